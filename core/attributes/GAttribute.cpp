@@ -1,0 +1,112 @@
+#include "GAttribute.h"
+
+#include "AttributeStreamIO.h"
+#include "GClassRegistration.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GAttribute::GAttribute() noexcept = default;
+
+GAttribute::GAttribute(const std::uint32_t& key) noexcept : GObject(key) {}
+
+GAttribute::GAttribute(const GAttribute& other) noexcept : GObject(other), changed_(other.changed_) {}
+
+GAttribute& GAttribute::operator=(const GAttribute& other) noexcept
+{
+    if (this != &other) {
+        GObject::operator=(other);
+        changed_ = other.changed_;
+    }
+    return *this;
+}
+
+GAttribute::~GAttribute() = default;
+
+std::uint32_t GAttribute::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 8;
+}
+
+void GAttribute::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version() << changed_;
+}
+
+void GAttribute::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    f.Write(changed_);
+}
+
+bool GAttribute::restoreVersion(RWvistream& s, std::uint32_t accepted)
+{
+    std::uint32_t word = 0;
+    if (restoreRefused())
+        return false;
+    if (!attrio::read(s, word) || word != accepted) {
+        refuseRestore();
+        return false;
+    }
+    return true;
+}
+
+bool GAttribute::restoreVersion(RWFile& f, std::uint32_t accepted)
+{
+    std::uint32_t word = 0;
+    if (restoreRefused())
+        return false;
+    if (!attrio::read(f, word) || word != accepted) {
+        refuseRestore();
+        return false;
+    }
+    return true;
+}
+
+template <typename In> void GAttribute::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (!restoreVersion(in, version()))
+        return;
+    std::int32_t flag = 0;
+    if (attrio::read(in, flag))
+        changed_ = flag;
+}
+
+void GAttribute::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GAttribute::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GAttribute::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GAttribute, id);
+}
+
+std::int32_t GAttribute::merge(GAttribute* other)
+{
+    if (!other || !notEqualTo(other))
+        return 0;
+    GObject::operator=(*other);
+    changed_ = other->changed_;
+    return changed_;
+}
+
+RWvistream& operator>>(RWvistream& s, GAttribute*& p)
+{
+    p = GClassRegistration::restoreAs<GAttribute>(s);
+    return s;
+}
+
+RWFile& operator>>(RWFile& f, GAttribute*& p)
+{
+    p = GClassRegistration::restoreAs<GAttribute>(f);
+    return f;
+}

@@ -1,0 +1,6 @@
+#include "GRectStage.h"
+
+GRect GRectStage::bounds() const
+{
+    return rect_;
+}

@@ -1,0 +1,549 @@
+// Round trips of the row coders through decoders written from the published
+// definitions of PCL raster compression methods 2, 3 and 5, and a check of
+// every coded row against a byte-at-a-time coder that follows the cutting
+// rules literally. Rows are random, sparse, constant, equal to the seed row
+// or near it, and made of runs around the 128-byte limits.
+
+#include "GAdaptiveStage.h"
+#include "GDeltaRowStage.h"
+#include "GPackBitsStage.h"
+
+#include "GoldenBytes.h"
+#include "RasterTestUtil.h"
+#include "RowSourceStage.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <span>
+
+using rastertest::Bytes;
+using Invert = GRasterEncoderStage::Invert;
+
+namespace {
+
+// ---- Decoders, from the published method definitions ----
+
+// Method 2 (PackBits): a control byte n read as signed; 0..127 copies the
+// next n + 1 bytes, -1..-127 repeats the next byte 1 - n times, -128 does
+// nothing. Null when the data ends inside a run.
+std::optional<Bytes> decodeMethod2(std::span<const std::uint8_t> in)
+{
+    Bytes out;
+    std::size_t i = 0;
+    while (i < in.size()) {
+        auto n = static_cast<std::int8_t>(in[i++]);
+        if (n >= 0) {
+            if (in.size() - i < static_cast<std::size_t>(n) + 1)
+                return std::nullopt;
+            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+                       in.begin() + static_cast<std::ptrdiff_t>(i) + n + 1);
+            i += static_cast<std::size_t>(n) + 1;
+        } else if (n != -128) {
+            if (i >= in.size())
+                return std::nullopt;
+            out.insert(out.end(), static_cast<std::size_t>(1 - n), in[i++]);
+        }
+    }
+    return out;
+}
+
+// Method 3 (delta row): each command byte holds the count of replacement
+// bytes less one in its top 3 bits and an offset in its low 5 bits. The
+// offset counts from the byte after the last one replaced (the row start at
+// first). An offset of 31 continues in the following bytes, which are added
+// to it for as long as they are 255 and once more for the first that is not.
+// Replacement bytes past the row end are dropped. False on truncated data.
+bool decodeMethod3(std::span<const std::uint8_t> in, Bytes& seed)
+{
+    std::size_t i = 0;
+    std::size_t position = 0;
+    while (i < in.size()) {
+        std::uint8_t command = in[i++];
+        std::size_t count = (command >> 5) + 1u;
+        std::size_t offset = command & 31u;
+        if (offset == 31) {
+            std::uint8_t more;
+            do {
+                if (i >= in.size())
+                    return false;
+                more = in[i++];
+                offset += more;
+            } while (more == 255);
+        }
+        if (in.size() - i < count)
+            return false;
+        position += offset;
+        for (std::size_t k = 0; k < count; ++k, ++position) {
+            if (position < seed.size())
+                seed[position] = in[i + k];
+        }
+        i += count;
+    }
+    return true;
+}
+
+// Method 5 (adaptive): blocks of a command byte, a 16-bit count high byte
+// first, and the count's data. 0 unencoded, 1 run-length pairs, 2 method 2,
+// 3 method 3 (all describe one row; short rows end in zeros, long ones are
+// cut at the width), 4 count empty rows, 5 count copies of the last row. The
+// last row is the seed of the next. False on malformed data.
+bool decodeMethod5(std::span<const std::uint8_t> in, Bytes& seed, std::vector<Bytes>& rows)
+{
+    const std::size_t width = seed.size();
+    std::size_t i = 0;
+    while (i < in.size()) {
+        if (in.size() - i < 3)
+            return false;
+        std::uint8_t command = in[i];
+        std::size_t count = static_cast<std::size_t>(in[i + 1]) << 8 | in[i + 2];
+        i += 3;
+        if (command <= 3 && in.size() - i < count)
+            return false;
+        std::span<const std::uint8_t> data = in.subspan(i, command <= 3 ? count : 0);
+        Bytes row;
+        switch (command) {
+        case 0:
+            row.assign(data.begin(), data.end());
+            break;
+        case 1:
+            if (data.size() % 2)
+                return false;
+            for (std::size_t k = 0; k < data.size(); k += 2)
+                row.insert(row.end(), data[k] + 1u, data[k + 1]);
+            break;
+        case 2: {
+            auto decoded = decodeMethod2(data);
+            if (!decoded)
+                return false;
+            row = *decoded;
+            break;
+        }
+        case 3:
+            row = seed;
+            if (!decodeMethod3(data, row))
+                return false;
+            break;
+        case 4:
+            seed.assign(width, 0);
+            rows.insert(rows.end(), count, seed);
+            continue;
+        case 5:
+            rows.insert(rows.end(), count, seed);
+            continue;
+        default:
+            return false;
+        }
+        row.resize(width, 0);
+        seed = row;
+        rows.push_back(row);
+        i += count;
+    }
+    return true;
+}
+
+// ---- Coders that follow the cutting rules byte by byte ----
+
+Bytes rulesMethod2(const Bytes& in)
+{
+    Bytes out;
+    Bytes literal;
+    std::uint8_t repeatByte = 0;
+    unsigned repeat = 0;
+    auto closeLiteral = [&] {
+        if (!literal.empty()) {
+            out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
+            out.insert(out.end(), literal.begin(), literal.end());
+            literal.clear();
+        }
+    };
+    auto closeRepeat = [&] {
+        if (repeat) {
+            out.push_back(static_cast<std::uint8_t>(257 - repeat));
+            out.push_back(repeatByte);
+            repeat = 0;
+        }
+    };
+    for (std::uint8_t b : in) {
+        if (repeat) {
+            // A repeat run grows by equal bytes up to 128 copies.
+            if (b == repeatByte && repeat < 128) {
+                ++repeat;
+                continue;
+            }
+            closeRepeat();
+            literal.push_back(b);
+            continue;
+        }
+        std::size_t n = literal.size();
+        if (n == 1 && b == literal[0]) {
+            // A one-byte literal followed by the same byte becomes a repeat of 2.
+            literal.clear();
+            repeatByte = b;
+            repeat = 2;
+        } else if (n >= 2 && literal[n - 1] == literal[n - 2] && b == literal[n - 1]) {
+            // Two equal bytes leave the literal and form a repeat of 3.
+            literal.resize(n - 2);
+            closeLiteral();
+            repeatByte = b;
+            repeat = 3;
+        } else if (n == 128) {
+            // Held open at 128 only because it ended in a pair.
+            closeLiteral();
+            literal.push_back(b);
+        } else {
+            literal.push_back(b);
+            if (literal.size() == 128 && literal[126] != literal[127])
+                closeLiteral();
+        }
+    }
+    closeLiteral();
+    closeRepeat();
+    return out;
+}
+
+void putDeltaGroup(Bytes& out, const Bytes& group, std::uint32_t offset)
+{
+    std::uint8_t command = static_cast<std::uint8_t>((group.size() - 1) * 32);
+    if (offset < 31) {
+        out.push_back(static_cast<std::uint8_t>(command + offset));
+    } else {
+        out.push_back(static_cast<std::uint8_t>(command + 31));
+        out.insert(out.end(), (offset - 31) / 255, 0xFF);
+        out.push_back(static_cast<std::uint8_t>((offset - 31) % 255));
+    }
+    out.insert(out.end(), group.begin(), group.end());
+}
+
+// `row` is the source row; `xorMask` flips the bytes written, never the seed.
+Bytes rulesMethod3(const Bytes& row, Bytes& seed, std::uint8_t xorMask)
+{
+    Bytes out;
+    Bytes group;
+    std::uint32_t offset = 0;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == seed[i]) {
+            if (!group.empty()) {
+                putDeltaGroup(out, group, offset);
+                group.clear();
+                offset = 0;
+            }
+            ++offset;
+            continue;
+        }
+        group.push_back(row[i] ^ xorMask);
+        seed[i] = row[i];
+        if (group.size() == 8) {
+            putDeltaGroup(out, group, offset);
+            group.clear();
+            offset = 0;
+        }
+    }
+    if (!group.empty())
+        putDeltaGroup(out, group, offset);
+    return out;
+}
+
+Bytes flipped(Bytes b, std::uint8_t xorMask)
+{
+    for (auto& x : b)
+        x ^= xorMask;
+    return b;
+}
+
+// ---- Rows ----
+
+class RowMaker {
+public:
+    explicit RowMaker(std::uint32_t seed) : rng_(seed) {}
+
+    Bytes next(std::size_t width, const Bytes& previous)
+    {
+        Bytes row(width, 0);
+        switch (pick(9)) {
+        case 0: // random
+            for (auto& b : row)
+                b = byte();
+            break;
+        case 1: // sparse, like text: zeros and a few short marks
+            for (unsigned marks = pick(4); marks--;) {
+                std::size_t at = pick(static_cast<unsigned>(width));
+                for (std::size_t k = at, e = std::min(width, at + 1 + pick(6)); k < e; ++k)
+                    row[k] = byte();
+            }
+            break;
+        case 2: // constant
+            std::fill(row.begin(), row.end(), pick(3) ? std::uint8_t{0} : byte());
+            break;
+        case 3: // equal to the seed row
+            if (previous.size() == width)
+                row = previous;
+            break;
+        case 4: // near the seed row, changes spread far apart
+            if (previous.size() == width)
+                row = previous;
+            for (unsigned changes = 1 + pick(12); changes--;)
+                row[pick(static_cast<unsigned>(width))] = byte();
+            break;
+        case 5: // literal stretches ending just before, at and after 128 bytes, then a short run
+            for (std::size_t k = 0; k < width;) {
+                static constexpr unsigned literals[] = {1, 2, 124, 125, 126, 127, 128, 129, 130, 255, 256};
+                static constexpr unsigned runs[] = {2, 3, 4, 128, 129};
+                for (unsigned n = literals[pick(std::size(literals))]; n-- && k < width; ++k) {
+                    // No byte equal to the one before: the stretch stays literal.
+                    row[k] = byte();
+                    if (k > 0 && row[k] == row[k - 1])
+                        row[k] = static_cast<std::uint8_t>(row[k] + 1);
+                }
+                std::uint8_t v = byte();
+                for (unsigned n = runs[pick(std::size(runs))]; n-- && k < width; ++k)
+                    row[k] = v;
+            }
+            break;
+        default: // runs around the 128-byte limits, from a small alphabet
+            for (std::size_t k = 0; k < width;) {
+                static constexpr unsigned lengths[] = {1, 1, 2, 2, 3, 4, 126, 127, 128, 129, 130, 255, 256, 257};
+                unsigned n = pick(3) ? 1 + pick(5) : lengths[pick(std::size(lengths))];
+                std::uint8_t v = static_cast<std::uint8_t>(pick(4));
+                for (; n-- && k < width; ++k)
+                    row[k] = v;
+            }
+            break;
+        }
+        return row;
+    }
+
+    std::uint8_t repeat() { return pick(10) ? 1 : static_cast<std::uint8_t>(2 + pick(254)); }
+    unsigned pick(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng_); }
+
+private:
+    std::uint8_t byte() { return static_cast<std::uint8_t>(pick(256)); }
+    std::mt19937 rng_;
+};
+
+struct Config {
+    std::int16_t width;
+    std::uint8_t bpp;
+    std::uint16_t alignment;
+    Invert invert;
+};
+
+// 100 chains of 100 rows each: 10,000 rows per coder.
+std::vector<Config> configs()
+{
+    const std::int16_t widths[] = {1,   2,   3,   4,   7,   8,   9,   15,  16,  17,  31,  32,  33,
+                                   126, 127, 128, 129, 130, 255, 256, 257, 300, 638, 1000};
+    std::vector<Config> out;
+    for (std::int16_t w : widths)
+        for (std::uint16_t a : {1, 4})
+            for (Invert inv : {Invert::No, Invert::Yes})
+                out.push_back({w, 8, a, inv});
+    // A 600-dpi mono row (R = 638) and a 24-bit row (R = 3003).
+    for (Invert inv : {Invert::No, Invert::Yes}) {
+        out.push_back({5100, 1, 1, inv});
+        out.push_back({1001, 24, 4, inv});
+    }
+    return out;
+}
+
+constexpr int rowsPerChain = 100;
+
+std::size_t rowBytesOf(const Config& c)
+{
+    return (static_cast<std::size_t>(c.bpp) * static_cast<std::size_t>(c.width) + 7) / 8;
+}
+
+} // namespace
+
+TEST(RasterCodecs, PackBitsRoundTripsAndFollowsTheCuttingRules)
+{
+    RowMaker maker(2);
+    int rows = 0;
+    for (const Config& c : configs()) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " bpp " << int(c.bpp) << " alignment "
+                                        << c.alignment << " invert " << int(c.invert));
+        const std::size_t r = rowBytesOf(c);
+        const std::size_t pad = (c.alignment - r % c.alignment) % c.alignment;
+        const std::uint8_t mask = c.invert == Invert::Yes ? 0xFF : 0x00;
+        RowSourceStage source(GRect(0, 0, c.width, rowsPerChain), c.bpp, static_cast<std::uint32_t>(r));
+        std::vector<Bytes> input;
+        for (int i = 0; i < rowsPerChain; ++i) {
+            input.push_back(maker.next(r, input.empty() ? Bytes{} : input.back()));
+            source.add(input.back());
+        }
+        GPackBitsStage coder(c.alignment, c.invert);
+        coder.setSource(&source);
+        ASSERT_EQ(1, coder.begin());
+        for (const Bytes& row : input) {
+            Bytes coded = rastertest::readOne(coder).bytes;
+            ASSERT_LE(coded.size(), coder.maxRowBytes());
+            Bytes expected = flipped(row, mask);
+            expected.insert(expected.end(), pad, 0);
+            auto decoded = decodeMethod2(coded);
+            ASSERT_TRUE(decoded.has_value());
+            ASSERT_TRUE(drvtest::sameBytes(expected, *decoded));
+            ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), coded));
+            ++rows;
+        }
+    }
+    EXPECT_EQ(10'000, rows);
+}
+
+TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
+{
+    RowMaker maker(3);
+    int rows = 0;
+    for (const Config& c : configs()) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " bpp " << int(c.bpp) << " invert "
+                                        << int(c.invert));
+        const std::size_t r = rowBytesOf(c);
+        const std::uint8_t mask = c.invert == Invert::Yes ? 0xFF : 0x00;
+        RowSourceStage source(GRect(0, 0, c.width, rowsPerChain), c.bpp, static_cast<std::uint32_t>(r));
+        std::vector<Bytes> input;
+        for (int i = 0; i < rowsPerChain; ++i) {
+            input.push_back(maker.next(r, input.empty() ? Bytes{} : input.back()));
+            source.add(input.back());
+        }
+        GDeltaRowStage coder(c.alignment, c.invert);
+        coder.setSource(&source);
+        ASSERT_EQ(1, coder.begin());
+        // The printer's seed holds what it printed and starts at zeros; the
+        // rules coder's holds source rows, so it starts at the mask.
+        Bytes printed(r, 0);
+        Bytes rulesSeed(r, mask);
+        for (const Bytes& row : input) {
+            Bytes coded = rastertest::readOne(coder).bytes;
+            ASSERT_LE(coded.size(), coder.maxRowBytes());
+            ASSERT_TRUE(decodeMethod3(coded, printed));
+            ASSERT_TRUE(drvtest::sameBytes(row, flipped(printed, mask)));
+            ASSERT_TRUE(drvtest::sameBytes(rulesMethod3(row, rulesSeed, mask), coded));
+            ++rows;
+        }
+        EXPECT_TRUE(drvtest::sameBytes(input.back(), Bytes(coder.seedRow(), coder.seedRow() + r)));
+    }
+    EXPECT_EQ(10'000, rows);
+}
+
+TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
+{
+    RowMaker maker(5);
+    int rows = 0;
+    for (Config c : configs()) {
+        c.alignment = 1; // the only alignment the stage is built for
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " bpp " << int(c.bpp) << " invert "
+                                        << int(c.invert));
+        const std::size_t r = rowBytesOf(c);
+        const std::uint8_t mask = c.invert == Invert::Yes ? 0xFF : 0x00;
+        RowSourceStage source(GRect(0, 0, c.width, rowsPerChain), c.bpp, static_cast<std::uint32_t>(r));
+        std::vector<Bytes> input;
+        std::vector<std::uint8_t> repeats;
+        for (int i = 0; i < rowsPerChain; ++i) {
+            input.push_back(maker.next(r, input.empty() ? Bytes{} : input.back()));
+            repeats.push_back(maker.repeat());
+            source.add(input.back(), repeats.back());
+        }
+        GAdaptiveStage coder(c.alignment, c.invert);
+        coder.setSource(&source);
+        ASSERT_EQ(1, coder.begin());
+        const std::uint32_t threshold = static_cast<std::uint32_t>(r / 3);
+        Bytes printerSeed(r, 0);
+        Bytes rulesSeed(r, mask);
+        bool firstOfBlock = true;
+        for (std::size_t i = 0; i < input.size(); ++i) {
+            const Bytes& row = input[i];
+            if (maker.pick(16) == 0) {
+                // A new transfer: both sides start again from a zero seed.
+                coder.resetSeedRow();
+                printerSeed.assign(r, 0);
+                rulesSeed.assign(r, mask);
+                firstOfBlock = true;
+            }
+            rastertest::Delivered d = rastertest::readOne(coder);
+            ASSERT_LE(d.bytes.size(), coder.maxRowBytes());
+
+            // Decoded: the row, standing for all its repeats in one send.
+            std::vector<Bytes> decoded;
+            ASSERT_TRUE(decodeMethod5(d.bytes, printerSeed, decoded));
+            ASSERT_EQ(repeats[i], decoded.size());
+            for (const Bytes& out : decoded)
+                ASSERT_TRUE(drvtest::sameBytes(flipped(row, mask), out));
+            EXPECT_EQ(1, d.repeat);
+            EXPECT_EQ(repeats[i], d.covered);
+
+            // The block, from the rules.
+            std::uint32_t seedMatches = 0, sameAsBefore = 0;
+            for (std::size_t k = 0; k < r; ++k) {
+                seedMatches += !firstOfBlock && row[k] == rulesSeed[k];
+                sameAsBefore += k > 0 && row[k] == row[k - 1];
+            }
+            firstOfBlock = false;
+            Bytes data;
+            std::uint8_t method;
+            if (seedMatches < threshold && sameAsBefore < threshold) {
+                method = 0;
+                data = flipped(row, mask);
+                rulesSeed = row;
+            } else if (sameAsBefore > seedMatches) {
+                method = 2;
+                data = rulesMethod2(flipped(row, mask));
+                rulesSeed = row;
+            } else {
+                method = 3;
+                data = rulesMethod3(row, rulesSeed, mask);
+            }
+            Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+            block.insert(block.end(), data.begin(), data.end());
+            if (repeats[i] > 1)
+                block.insert(block.end(), {5, 0, static_cast<std::uint8_t>(repeats[i] - 1)});
+            ASSERT_TRUE(drvtest::sameBytes(block, d.bytes));
+            ++rows;
+        }
+    }
+    EXPECT_EQ(10'000, rows);
+}
+
+TEST(RasterCodecs, WorstCaseRowsStayWithinMaxRowBytes)
+{
+    // Rows built to defeat run-length coding: no three equal bytes, pairs
+    // placed across the 128-byte literal limit, and endings that pull pad
+    // bytes into a literal. Every alignment, not only the ones the
+    // back-ends use.
+    for (std::uint16_t alignment = 1; alignment <= 8; ++alignment) {
+        for (std::int16_t width = 1; width <= 400; ++width) {
+            for (int variant = 0; variant < 4; ++variant) {
+                Bytes row(static_cast<std::size_t>(width));
+                for (std::size_t k = 0; k < row.size(); ++k) {
+                    // 1 2 1 2 ... never three in a row; variants add pairs or end in zeros.
+                    row[k] = static_cast<std::uint8_t>(1 + k % 2);
+                    if (variant == 1 && k % 128 == 127)
+                        row[k] = row[k - 1];
+                    if (variant == 2 && k + 1 == row.size())
+                        row[k] = 0;
+                    if (variant == 3 && k % 3 == 2)
+                        row[k] = row[k - 1];
+                }
+                for (Invert invert : {Invert::No, Invert::Yes}) {
+                    RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(width));
+                    source.add(row);
+                    GPackBitsStage coder(alignment, invert);
+                    coder.setSource(&source);
+                    ASSERT_EQ(1, coder.begin());
+                    ASSERT_LE(rastertest::readOne(coder).bytes.size(), coder.maxRowBytes())
+                        << "alignment " << alignment << " width " << width << " variant " << variant;
+                }
+            }
+        }
+    }
+}
+
+TEST(RasterCodecs, EncodeAppliesAnyMaskToDataBytesOnly)
+{
+    Bytes in = rastertest::hex("41 42 42 42 43 44");
+    Bytes plain(GPackBitsStage::maxEncodedBytes(6));
+    Bytes masked(plain.size());
+    plain.resize(GPackBitsStage::encode(in.data(), 6, plain.data()));
+    masked.resize(GPackBitsStage::encode(in.data(), 6, masked.data(), 0x0F));
+    EXPECT_EQ(rastertest::hex("00 41 FE 42 01 43 44"), plain);
+    EXPECT_EQ(rastertest::hex("00 4E FE 4D 01 4C 4B"), masked);
+}

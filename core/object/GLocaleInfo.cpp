@@ -1,0 +1,135 @@
+#include "GLocaleInfo.h"
+
+#include "GStoredFields.h"
+
+GOBJECT_DEFINE(GLocaleInfo)
+
+// The field lists in stored order, shared by save, restore, size and
+// equality so that no field can be missed in one of them.
+template <typename F, typename Fn> void GLocaleInfo::forEachNumber(F& f, Fn fn)
+{
+    fn(f.countryCode_);
+    fn(f.currencyDigits_);
+    fn(f.currencyFormat_);
+    fn(f.dateOrder_);
+    fn(f.decimalDigits_);
+    fn(f.leadingZero_);
+    fn(f.measureSystem_);
+    fn(f.negativeCurrencyFormat_);
+    fn(f.timeFormat_);
+    fn(f.timeLeadingZero_);
+    fn(f.localeId_);
+}
+
+template <typename F, typename Fn> void GLocaleInfo::forEachText(F& f, Fn fn)
+{
+    fn(f.amSymbol_);
+    fn(f.pmSymbol_);
+    fn(f.countryName_);
+    fn(f.currencySymbol_);
+    fn(f.dateSeparator_);
+    fn(f.decimalSeparator_);
+    fn(f.language_);
+    fn(f.listSeparator_);
+    fn(f.longDateFormat_);
+    fn(f.shortDateFormat_);
+    fn(f.thousandSeparator_);
+    fn(f.timeSeparator_);
+}
+
+GLocaleInfo::GLocaleInfo() = default;
+
+GLocaleInfo::GLocaleInfo(const std::uint32_t& key) : GObject(key) {}
+
+GLocaleInfo::GLocaleInfo(const GLocaleInfo& other) = default;
+
+GLocaleInfo& GLocaleInfo::operator=(const GLocaleInfo& other)
+{
+    if (this != &other) {
+        GObject::operator=(other);
+        f_ = other.f_;
+    }
+    return *this;
+}
+
+GLocaleInfo::~GLocaleInfo() = default;
+
+std::uint32_t GLocaleInfo::binaryStoreSize() const
+{
+    // The version word, eleven numbers and twelve text lengths: 4 bytes each.
+    std::uint32_t size = GObject::binaryStoreSize() + 96;
+    forEachText(f_, [&](const RWCString& t) { size += static_cast<std::uint32_t>(t.length()); });
+    return size;
+}
+
+template <typename Out> void GLocaleInfo::saveParts(Out& out) const
+{
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    forEachNumber(f_, [&](std::int32_t v) { gstored::put(out, v); });
+    forEachText(f_, [&](const RWCString& t) { gstored::put(out, t); });
+}
+
+void GLocaleInfo::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GLocaleInfo::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GLocaleInfo::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ver = 0;
+    if (!gstored::get(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
+    Fields read;
+    bool ok = true;
+    forEachNumber(read, [&](std::int32_t& v) { ok = ok && gstored::get(in, v); });
+    forEachText(read, [&](RWCString& t) { ok = ok && gstored::get(in, t); });
+    if (ok)
+        f_ = std::move(read);
+}
+
+void GLocaleInfo::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GLocaleInfo::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GLocaleInfo::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA())
+        return 0;
+    const auto* o = dynamic_cast<const GLocaleInfo*>(other);
+    if (!o || !GObject::equalTo(other))
+        return 0;
+    // Gather both records' fields in order and compare them pairwise.
+    std::int32_t mine[11];
+    const RWCString* myTexts[12];
+    int i = 0;
+    forEachNumber(f_, [&](std::int32_t v) { mine[i++] = v; });
+    i = 0;
+    forEachText(f_, [&](const RWCString& t) { myTexts[i++] = &t; });
+    bool same = true;
+    i = 0;
+    forEachNumber(o->f_, [&](std::int32_t v) { same = same && mine[i++] == v; });
+    i = 0;
+    forEachText(o->f_, [&](const RWCString& t) { same = same && *myTexts[i++] == t; });
+    return same ? 1 : 0;
+}

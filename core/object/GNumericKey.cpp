@@ -1,0 +1,3 @@
+#include "GNumericKey.h"
+
+GNumericKey::~GNumericKey() = default;

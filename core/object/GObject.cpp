@@ -1,0 +1,410 @@
+#include "GObject.h"
+
+#include "GEmptyIterator.h"
+#include "MPersistentComposite.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Constant-initialised, so no object built during library load can see it
+// before it is set up. Hosts call in from several threads: atomic.
+constinit std::atomic<std::uint32_t> nextSerial{0};
+
+bool readU32(RWvistream& s, std::uint32_t& v)
+{
+    s >> v;
+    return s.good();
+}
+
+bool readU32(RWFile& f, std::uint32_t& v)
+{
+    return f.Read(v) && !f.Error();
+}
+
+template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holding)
+{
+    // A record of an object read earlier in the same operation comes back as
+    // that object again. It is new when the read added a table entry for it.
+    RWReadTable* table = in.readTable();
+    std::size_t before = table ? table->entries.size() : 0;
+    RWCollectable* got = RWCollectable::tryRecursiveRestore(in);
+    if (!got)
+        return nullptr;
+    bool fresh = !table || (table->entries.size() > before && table->entries[before].object == got);
+    GObject* obj = dynamic_cast<GObject*>(got);
+
+    if (!fresh) {
+        if (!obj)
+            return nullptr; // someone else owns it
+        // Sharing is sound only among counted holders. An object without a
+        // counted holder is owned outright elsewhere: the caller gets a copy.
+        if (holding == GObject::Holding::counted && obj->references() > 0)
+            return obj;
+        return static_cast<GObject*>(obj->copy());
+    }
+    if (!obj) {
+        delete got;
+        return nullptr;
+    }
+    return obj;
+}
+
+} // namespace
+
+GObject::GObject() noexcept
+{
+    assignSerial();
+}
+
+GObject::GObject(const std::uint32_t& key) noexcept : key_(key)
+{
+    assignSerial();
+}
+
+GObject::GObject(const GObject& other) noexcept
+    : RWCollectable(other), key_(other.key_), serial_(other.serial_)
+{
+}
+
+GObject& GObject::operator=(const GObject& other) noexcept
+{
+    if (this != &other) {
+        key_ = other.key_;
+        serial_ = other.serial_;
+    }
+    return *this;
+}
+
+GObject::~GObject() = default;
+
+std::uint32_t GObject::assignSerial() noexcept
+{
+    std::uint32_t current = nextSerial.load(std::memory_order_relaxed);
+    std::uint32_t serial;
+    do {
+        serial = current == 0 ? 1 : current;
+    } while (!nextSerial.compare_exchange_weak(current, serial + 1, std::memory_order_relaxed));
+    serial_ = serial;
+    return serial;
+}
+
+void GObject::setSerialCounter(std::uint32_t next) noexcept
+{
+    nextSerial.store(next, std::memory_order_relaxed);
+}
+
+std::uint32_t GObject::serialCounter() noexcept
+{
+    return nextSerial.load(std::memory_order_relaxed);
+}
+
+void GObject::clearSerials()
+{
+    serial_ = 0;
+    if (!isComposite())
+        return;
+    std::unique_ptr<GObjectIterator> it(newIterator());
+    while (it && (*it)())
+        if (GObject* child = it->key())
+            child->clearSerials();
+}
+
+int GObject::sameIdentity(const GObject* a, const GObject* b) noexcept
+{
+    if (!a || !b)
+        return 0;
+    return a->familyId() == b->familyId() && a->key_ == b->key_ ? 1 : 0;
+}
+
+std::uint32_t GObject::binaryStoreSize() const
+{
+    return RWCollectable::binaryStoreSize() + 12;
+}
+
+int GObject::compareTo(const RWCollectable* other) const
+{
+    const RWCollectable* self = this;
+    if (self == other)
+        return 0;
+    return std::less<const RWCollectable*>()(self, other) ? -1 : 1;
+}
+
+RWBoolean GObject::isEqual(const RWCollectable* other) const
+{
+    if (!other || other->isA() != isA())
+        return 0;
+    const GObject* o = dynamic_cast<const GObject*>(other);
+    return o && equalTo(o) ? 1 : 0;
+}
+
+void GObject::saveGuts(RWvostream& s) const
+{
+    RWCollectable::saveGuts(s);
+    s << version() << key_ << serial_;
+}
+
+void GObject::saveGuts(RWFile& f) const
+{
+    RWCollectable::saveGuts(f);
+    f.Write(version());
+    f.Write(key_);
+    f.Write(serial_);
+}
+
+template <typename In> void GObject::restoreParts(In& in)
+{
+    restoreRefused_ = false;
+    RWCollectable::restoreGuts(in);
+    std::uint32_t version = 0;
+    if (!readU32(in, version))
+        return;
+    if (version != GObject::version()) {
+        restoreRefused_ = true;
+        return;
+    }
+    std::uint32_t key = 0;
+    std::uint32_t serial = 0;
+    if (!readU32(in, key) || !readU32(in, serial))
+        return;
+    key_ = key;
+    if (serial != 0)
+        serial_ = serial;
+}
+
+void GObject::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GObject::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+GObject* GObject::restoreChild(RWvistream& s, Holding holding)
+{
+    return restoreChildFrom(s, holding);
+}
+
+GObject* GObject::restoreChild(RWFile& f, Holding holding)
+{
+    return restoreChildFrom(f, holding);
+}
+
+int GObject::isKindOf(RWClassID id) const
+{
+    return id == GClassId::GObject ? 1 : 0;
+}
+
+int GObject::equalTo(const GObject* other) const
+{
+    return other && other->key_ == key_ ? 1 : 0;
+}
+
+int GObject::notEqualTo(const GObject* other) const
+{
+    return equalTo(other) ? 0 : 1;
+}
+
+// ---- Leaf defaults of the tree interface ----------------------------------
+
+void GObject::append(GObject*) {}
+
+void GObject::prepend(GObject*) {}
+
+GObject* GObject::remove(const GObject*)
+{
+    return nullptr;
+}
+
+GObject* GObject::removeByKey(const std::uint32_t&)
+{
+    return nullptr;
+}
+
+GObject* GObject::removeByClassId(const RWClassID&)
+{
+    return nullptr;
+}
+
+int GObject::replaceByKey(const std::uint32_t&, const GObject*)
+{
+    return 0;
+}
+
+int GObject::replaceByClassId(const RWClassID&, const GObject*)
+{
+    return 0;
+}
+
+int GObject::replace(const GObject*, const GObject*)
+{
+    return 0;
+}
+
+int GObject::replaceByKind(const RWClassID&, const GObject*)
+{
+    return 0;
+}
+
+void GObject::appendRef(const GCountedPtr&) {}
+
+void GObject::insertRef(const GCountedPtr&) {}
+
+GCountedPtr GObject::extract(const GObject*)
+{
+    return GCountedPtr();
+}
+
+GCountedPtr GObject::extractByKey(const std::uint32_t&)
+{
+    return GCountedPtr();
+}
+
+GCountedPtr GObject::extractByClassId(const RWClassID&)
+{
+    return GCountedPtr();
+}
+
+int GObject::replaceStoredByKey(const std::uint32_t&, const GObject*)
+{
+    return 0;
+}
+
+int GObject::replaceStoredByClassId(const RWClassID&, const GObject*)
+{
+    return 0;
+}
+
+void GObject::clear() {}
+
+GObject* GObject::findByKey(const std::uint32_t& key) const
+{
+    return key_ == key ? const_cast<GObject*>(this) : nullptr;
+}
+
+GObject* GObject::findByClassId(const RWClassID& id) const
+{
+    return isA() == id ? const_cast<GObject*>(this) : nullptr;
+}
+
+GObject* GObject::find(const GObject* object) const
+{
+    return equalTo(object) ? const_cast<GObject*>(this) : nullptr;
+}
+
+GObject* GObject::findByKind(const RWClassID& id) const
+{
+    return isKindOf(id) ? const_cast<GObject*>(this) : nullptr;
+}
+
+MPersistentComposite* GObject::collectByClassId(const RWClassID& id, MPersistentComposite* target) const
+{
+    if (target && isA() == id)
+        target->append(const_cast<GObject*>(this));
+    return target;
+}
+
+MPersistentComposite* GObject::collectByKey(const std::uint32_t& key, MPersistentComposite* target) const
+{
+    if (target && key_ == key)
+        target->append(const_cast<GObject*>(this));
+    return target;
+}
+
+MPersistentComposite* GObject::collectByKind(const RWClassID& id, MPersistentComposite* target) const
+{
+    if (target && isKindOf(id))
+        target->append(const_cast<GObject*>(this));
+    return target;
+}
+
+namespace {
+
+MPersistentComposite* selectSelf(const GObject* self, bool matches)
+{
+    if (!matches)
+        return nullptr;
+    auto* result = new MPersistentComposite;
+    result->append(const_cast<GObject*>(self));
+    return result;
+}
+
+} // namespace
+
+MPersistentComposite* GObject::selectByKey(const std::uint32_t& key) const
+{
+    return selectSelf(this, key_ == key);
+}
+
+MPersistentComposite* GObject::selectByClassId(const RWClassID& id) const
+{
+    return selectSelf(this, isA() == id);
+}
+
+MPersistentComposite* GObject::selectByKind(const RWClassID& id) const
+{
+    return selectSelf(this, isKindOf(id) != 0);
+}
+
+GCountedPtr GObject::fetchByKey(const std::uint32_t& key) const
+{
+    return key_ == key ? GCountedPtr(const_cast<GObject*>(this)) : GCountedPtr();
+}
+
+GCountedPtr GObject::fetchByClassId(const RWClassID& id) const
+{
+    return isA() == id ? GCountedPtr(const_cast<GObject*>(this)) : GCountedPtr();
+}
+
+GCountedPtr GObject::fetch(const GObject* object) const
+{
+    return equalTo(object) ? GCountedPtr(const_cast<GObject*>(this)) : GCountedPtr();
+}
+
+GObject* GObject::isComposite() const
+{
+    return nullptr;
+}
+
+int GObject::entries() const
+{
+    return 1;
+}
+
+int GObject::treeSize() const
+{
+    return 1;
+}
+
+GObjectIterator* GObject::newIterator() const
+{
+    return new GEmptyIterator;
+}
+
+RWClassID GObject::familyId() const
+{
+    return isA();
+}
+
+GObject* GObject::deepCopy() const
+{
+    if (!isComposite())
+        return static_cast<GObject*>(copy());
+    auto* result = static_cast<GObject*>(newSpecies());
+    if (!result)
+        return nullptr;
+    result->setKey(key_);
+    std::unique_ptr<GObjectIterator> it(newIterator());
+    while (it && (*it)())
+        if (GObject* child = it->key())
+            result->append(child->deepCopy());
+    return result;
+}

@@ -1,0 +1,17 @@
+#include "GObjectIterator.h"
+
+GObjectIterator::~GObjectIterator() = default;
+
+GCountedPtr GObjectIterator::current()
+{
+    return GCountedPtr();
+}
+
+void GObjectIterator::removeCurrent() {}
+
+void GObjectIterator::replaceCurrent(const GCountedPtr&) {}
+
+int GObjectIterator::previous()
+{
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A persistable unsigned 32-bit number, used as a key in stored lists and dictionaries
+// (the named-object store, the font database, the device-font lists).
+//
+// Stored form: the GObject part, u32 version (1), the value (unsigned 32-bit).
+
+#include "GClassRegistration.h"
+#include "GObject.h"
+
+#include <cstdint>
+
+class GPersistableULong : public GObject {
+    GOBJECT_DECLARE(GPersistableULong)
+public:
+    /// The version word of this class's part of the stored form.
+    static constexpr std::uint32_t version() noexcept { return 1; }
+
+    /// Key 0, value 0.
+    GPersistableULong() noexcept;
+    /// Key 0, the given value.
+    explicit GPersistableULong(std::uint32_t value) noexcept;
+    /// Key 0 and a fresh serial (not the source's); the value is copied.
+    GPersistableULong(const GPersistableULong& other) noexcept;
+    GPersistableULong& operator=(const GPersistableULong&) = delete;
+    ~GPersistableULong() override;
+
+    std::uint32_t value() const noexcept { return value_; }
+
+    /// The GObject part + 8.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    /// Stops after a refused version word; otherwise reads the value.
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+
+    /// Against an object of another class (or null): the GObject address
+    /// order. Otherwise 1, -1 or 0 as this value is greater than, smaller
+    /// than or equal to the other's (unsigned comparison).
+    int compareTo(const RWCollectable* other) const override;
+    /// 1 for the same class id and equal values; the keys are not compared.
+    RWBoolean isEqual(const RWCollectable* other) const override;
+    /// 1 for the same class id, equal keys and equal values.
+    int equalTo(const GObject* other) const override;
+
+private:
+    template <typename In> void restoreParts(In& in);
+
+    std::uint32_t value_ = 0;
+};

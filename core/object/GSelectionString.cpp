@@ -1,0 +1,92 @@
+#include "GSelectionString.h"
+
+#include "GStoredFields.h"
+
+GOBJECT_DEFINE(GSelectionString)
+
+GSelectionString::GSelectionString() = default;
+
+GSelectionString::GSelectionString(const char* text, std::int16_t code, const std::uint32_t& key)
+    : GObject(key), code_(code), text_(text)
+{
+}
+
+GSelectionString::GSelectionString(const GSelectionString& other) = default;
+
+GSelectionString& GSelectionString::operator=(const GSelectionString& other)
+{
+    if (this != &other) {
+        GObject::operator=(other);
+        assign(other);
+    }
+    return *this;
+}
+
+GSelectionString::~GSelectionString() = default;
+
+void GSelectionString::assign(const GSelectionString& other)
+{
+    code_ = other.code_;
+    text_ = other.text_;
+}
+
+std::uint32_t GSelectionString::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + static_cast<std::uint32_t>(text_.length()) + 10;
+}
+
+void GSelectionString::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version();
+    text_.saveOn(s);
+    s << code_;
+}
+
+void GSelectionString::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    text_.saveOn(f);
+    f.Write(code_);
+}
+
+template <typename In> void GSelectionString::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ver = 0;
+    if (!gstored::get(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
+    RWCString text;
+    std::int16_t code = 0;
+    if (!gstored::get(in, text) || !gstored::get(in, code))
+        return;
+    text_ = std::move(text);
+    code_ = code;
+}
+
+void GSelectionString::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GSelectionString::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GSelectionString::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || !GObject::equalTo(other))
+        return 0;
+    const auto* o = dynamic_cast<const GSelectionString*>(other);
+    return o && o->code_ == code_ && o->text_ == text_ ? 1 : 0;
+}

@@ -1,0 +1,122 @@
+#include "MPersistentAssociation.h"
+
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GOBJECT_DEFINE(MPersistentAssociation)
+
+namespace {
+
+GObject* copyOf(const GObject* obj)
+{
+    return obj ? static_cast<GObject*>(obj->copy()) : nullptr;
+}
+
+bool readU32(RWvistream& s, std::uint32_t& v)
+{
+    s >> v;
+    return s.good();
+}
+
+bool readU32(RWFile& f, std::uint32_t& v)
+{
+    return f.Read(v) && !f.Error();
+}
+
+} // namespace
+
+MPersistentAssociation::MPersistentAssociation() = default;
+
+MPersistentAssociation::MPersistentAssociation(GObject* keyObject, GObject* value, const std::uint32_t& key)
+    : GObject(key), keyObject_(keyObject), value_(value)
+{
+}
+
+MPersistentAssociation::MPersistentAssociation(const MPersistentAssociation& other)
+    : GObject(), keyObject_(copyOf(other.keyObject_)), value_(copyOf(other.value_))
+{
+}
+
+MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssociation& other)
+{
+    if (this != &other) {
+        // Copy first: the source's objects may be reachable from ours.
+        GObject* keyObject = copyOf(other.keyObject_);
+        GObject* value = copyOf(other.value_);
+        delete keyObject_;
+        delete value_;
+        keyObject_ = keyObject;
+        value_ = value;
+    }
+    return *this;
+}
+
+MPersistentAssociation::~MPersistentAssociation()
+{
+    delete keyObject_;
+    delete value_;
+}
+
+std::uint32_t MPersistentAssociation::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(keyObject_) +
+           RWCollectable::recordStoreSize(value_);
+}
+
+void MPersistentAssociation::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version();
+    s << static_cast<const RWCollectable*>(keyObject_);
+    s << static_cast<const RWCollectable*>(value_);
+}
+
+void MPersistentAssociation::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    f << static_cast<const RWCollectable*>(keyObject_);
+    f << static_cast<const RWCollectable*>(value_);
+}
+
+template <typename In> void MPersistentAssociation::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ver = 0;
+    if (!readU32(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
+    delete keyObject_;
+    keyObject_ = GObject::restoreChild(in, Holding::owned);
+    delete value_;
+    value_ = GObject::restoreChild(in, Holding::owned);
+}
+
+void MPersistentAssociation::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void MPersistentAssociation::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int MPersistentAssociation::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->GObject::key() != GObject::key())
+        return 0;
+    const auto* o = dynamic_cast<const MPersistentAssociation*>(other);
+    if (!o || !keyObject_ || !value_ || !o->keyObject_ || !o->value_)
+        return 0;
+    return keyObject_->notEqualTo(o->keyObject_) == 0 && value_->notEqualTo(o->value_) == 0 ? 1 : 0;
+}

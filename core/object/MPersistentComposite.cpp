@@ -1,0 +1,384 @@
+#include "MPersistentComposite.h"
+
+#include "MPersistentCompositeIterator.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+#include <memory>
+
+GOBJECT_DEFINE(MPersistentComposite)
+
+namespace {
+
+bool readU32(RWvistream& s, std::uint32_t& v)
+{
+    s >> v;
+    return s.good();
+}
+
+bool readU32(RWFile& f, std::uint32_t& v)
+{
+    return f.Read(v) && !f.Error();
+}
+
+bool good(const RWvistream& s)
+{
+    return s.good();
+}
+
+bool good(const RWFile& f)
+{
+    return !f.Error();
+}
+
+} // namespace
+
+MPersistentComposite::MPersistentComposite() = default;
+
+MPersistentComposite::MPersistentComposite(const std::uint32_t& key) : GObject(key) {}
+
+MPersistentComposite::MPersistentComposite(const MPersistentComposite& other)
+    : GObject(other), children_(other.children_), capacity_(other.capacity_)
+{
+}
+
+MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite& other)
+{
+    if (this == &other || equalTo(&other))
+        return *this;
+    GObject::operator=(other);
+    std::vector<GCountedPtr> shared(other.children_); // before the old children go
+    children_.swap(shared);
+    capacity_ = other.capacity_;
+    return *this;
+}
+
+MPersistentComposite::~MPersistentComposite() = default;
+
+void MPersistentComposite::growIfFull()
+{
+    if (children_.size() >= capacity_) {
+        capacity_ = static_cast<std::uint32_t>(children_.size()) + growth;
+        children_.reserve(capacity_);
+    }
+}
+
+void MPersistentComposite::pushChild(GCountedPtr child)
+{
+    growIfFull();
+    children_.push_back(std::move(child));
+}
+
+// ---- Stored form ------------------------------------------------------------
+
+std::uint32_t MPersistentComposite::binaryStoreSize() const
+{
+    std::uint32_t size = GObject::binaryStoreSize() + 8;
+    for (const GCountedPtr& child : children_)
+        size += RWCollectable::recordStoreSize(child.get());
+    return size;
+}
+
+void MPersistentComposite::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version() << static_cast<std::uint32_t>(children_.size());
+    for (const GCountedPtr& child : children_)
+        s << static_cast<const RWCollectable*>(child.get());
+}
+
+void MPersistentComposite::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    f.Write(static_cast<std::uint32_t>(children_.size()));
+    for (const GCountedPtr& child : children_)
+        f << static_cast<const RWCollectable*>(child.get());
+}
+
+template <typename In> void MPersistentComposite::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ver = 0;
+    if (!readU32(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
+    MPersistentComposite::clear();
+    std::uint32_t count = 0;
+    if (!readU32(in, count) || !in.checkCount(count, RWCollectable::nilStoreSize))
+        return;
+    for (std::uint32_t i = 0; i < count && good(in); ++i) {
+        GObject* child = GObject::restoreChild(in, Holding::counted);
+        if (!child)
+            continue; // the list never holds a null child
+        if (child == this)
+            continue; // never hold itself, whatever the input says
+        pushChild(GCountedPtr(child));
+    }
+}
+
+void MPersistentComposite::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void MPersistentComposite::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int MPersistentComposite::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->key() != key())
+        return 0;
+    const auto* o = dynamic_cast<const MPersistentComposite*>(other);
+    if (!o || o->children_.size() != children_.size())
+        return 0;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->notEqualTo(o->children_[i].get()))
+            return 0;
+    return 1;
+}
+
+// ---- Changes -------------------------------------------------------------------
+
+void MPersistentComposite::append(GObject* object)
+{
+    if (!object || object == this)
+        return;
+    if (children_.size() >= entryLimit()) {
+        // Refused. Letting go through a counted handle deletes the object
+        // only when nobody else holds it.
+        GCountedPtr refused(object);
+        return;
+    }
+    pushChild(GCountedPtr(object));
+}
+
+void MPersistentComposite::prepend(GObject* object)
+{
+    if (!object || object == this)
+        return;
+    growIfFull();
+    children_.insert(children_.begin(), GCountedPtr(object));
+}
+
+template <typename Match, typename Recurse>
+GObject* MPersistentComposite::removeWhere(Match match, Recurse recurse)
+{
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        GObject* child = children_[i].get();
+        if (match(child)) {
+            GCountedPtr taken = std::move(children_[i]);
+            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+            return taken.release();
+        }
+        if (GObject* found = recurse(child))
+            return found;
+    }
+    return nullptr;
+}
+
+GObject* MPersistentComposite::remove(const GObject* object)
+{
+    return removeWhere([object](const GObject* c) { return c == object; },
+                       [object](GObject* c) { return c->remove(object); });
+}
+
+GObject* MPersistentComposite::removeByKey(const std::uint32_t& key)
+{
+    return removeWhere([&key](const GObject* c) { return c->key() == key; },
+                       [&key](GObject* c) { return c->removeByKey(key); });
+}
+
+GObject* MPersistentComposite::removeByClassId(const RWClassID& id)
+{
+    return removeWhere([&id](const GObject* c) { return c->isA() == id; },
+                       [&id](GObject* c) { return c->removeByClassId(id); });
+}
+
+template <typename Match, typename Recurse>
+int MPersistentComposite::replaceWhere(Match match, Recurse recurse, const GObject* replacement)
+{
+    if (!replacement)
+        return 0;
+    for (GCountedPtr& child : children_) {
+        if (match(child.get())) {
+            GObject* copy = replacement->deepCopy();
+            if (!copy)
+                return 0;
+            child = copy;
+            return 1;
+        }
+        if (int done = recurse(child.get()))
+            return done;
+    }
+    return 0;
+}
+
+int MPersistentComposite::replaceByKey(const std::uint32_t& key, const GObject* replacement)
+{
+    return replaceWhere([&key](const GObject* c) { return c->key() == key; },
+                        [&](GObject* c) { return c->replaceByKey(key, replacement); }, replacement);
+}
+
+int MPersistentComposite::replaceByClassId(const RWClassID& id, const GObject* replacement)
+{
+    return replaceWhere([&id](const GObject* c) { return c->isA() == id; },
+                        [&](GObject* c) { return c->replaceByClassId(id, replacement); }, replacement);
+}
+
+int MPersistentComposite::replace(const GObject* old, const GObject* replacement)
+{
+    return replaceWhere([old](const GObject* c) { return c == old; },
+                        [&](GObject* c) { return c->replace(old, replacement); }, replacement);
+}
+
+int MPersistentComposite::replaceByKind(const RWClassID& id, const GObject* replacement)
+{
+    return replaceWhere([&id](const GObject* c) { return c->isKindOf(id) != 0; },
+                        [&](GObject* c) { return c->replaceByKind(id, replacement); }, replacement);
+}
+
+void MPersistentComposite::clear()
+{
+    std::vector<GCountedPtr> old;
+    old.swap(children_); // children may reach back into this list while they go
+    capacity_ = clearedCapacity;
+    old.clear();
+    children_.reserve(capacity_);
+}
+
+// ---- Queries -------------------------------------------------------------------
+
+template <typename Match, typename Recurse>
+GObject* MPersistentComposite::findWhere(Match match, Recurse recurse) const
+{
+    for (const GCountedPtr& child : children_) {
+        if (match(child.get()))
+            return child.get();
+        if (GObject* found = recurse(child.get()))
+            return found;
+    }
+    return nullptr;
+}
+
+GObject* MPersistentComposite::findByKey(const std::uint32_t& key) const
+{
+    return findWhere([&key](const GObject* c) { return c->key() == key; },
+                     [&key](const GObject* c) { return c->findByKey(key); });
+}
+
+GObject* MPersistentComposite::findByClassId(const RWClassID& id) const
+{
+    return findWhere([&id](const GObject* c) { return c->isA() == id; },
+                     [&id](const GObject* c) { return c->findByClassId(id); });
+}
+
+GObject* MPersistentComposite::find(const GObject* object) const
+{
+    return findWhere([object](const GObject* c) { return c->equalTo(object) != 0; },
+                     [object](const GObject* c) { return c->find(object); });
+}
+
+GObject* MPersistentComposite::findByKind(const RWClassID& id) const
+{
+    return findWhere([&id](const GObject* c) { return c->isKindOf(id) != 0; },
+                     [&id](const GObject* c) { return c->findByKind(id); });
+}
+
+MPersistentComposite* MPersistentComposite::collectByClassId(const RWClassID& id,
+                                                             MPersistentComposite* target) const
+{
+    // Indexed, and bounded by the count at the start: the target may be this list.
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+        children_[i]->collectByClassId(id, target);
+    return target;
+}
+
+MPersistentComposite* MPersistentComposite::collectByKey(const std::uint32_t& key,
+                                                         MPersistentComposite* target) const
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+        children_[i]->collectByKey(key, target);
+    return target;
+}
+
+MPersistentComposite* MPersistentComposite::collectByKind(const RWClassID& id,
+                                                          MPersistentComposite* target) const
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+        children_[i]->collectByKind(id, target);
+    return target;
+}
+
+template <typename Collect> MPersistentComposite* MPersistentComposite::selectWith(Collect collect) const
+{
+    auto result = std::make_unique<MPersistentComposite>();
+    for (const GCountedPtr& child : children_)
+        collect(child.get(), result.get());
+    if (result->entries() == 0)
+        return nullptr;
+    return result.release();
+}
+
+MPersistentComposite* MPersistentComposite::selectByKey(const std::uint32_t& key) const
+{
+    return selectWith([&key](const GObject* c, MPersistentComposite* t) { c->collectByKey(key, t); });
+}
+
+MPersistentComposite* MPersistentComposite::selectByClassId(const RWClassID& id) const
+{
+    return selectWith([&id](const GObject* c, MPersistentComposite* t) { c->collectByClassId(id, t); });
+}
+
+MPersistentComposite* MPersistentComposite::selectByKind(const RWClassID& id) const
+{
+    return selectWith([&id](const GObject* c, MPersistentComposite* t) { c->collectByKind(id, t); });
+}
+
+GObject* MPersistentComposite::isComposite() const
+{
+    return const_cast<MPersistentComposite*>(this);
+}
+
+int MPersistentComposite::entries() const
+{
+    return static_cast<int>(children_.size());
+}
+
+int MPersistentComposite::treeSize() const
+{
+    int size = 1;
+    for (const GCountedPtr& child : children_)
+        size += child->treeSize();
+    return size;
+}
+
+GObjectIterator* MPersistentComposite::newIterator() const
+{
+    return new MPersistentCompositeIterator(const_cast<MPersistentComposite&>(*this));
+}
+
+void MPersistentComposite::forEach(ForEachFn fn, void* userData)
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
+        fn(children_[i], userData);
+}
+
+GObject* MPersistentComposite::detect(DetectFn fn, void* userData) const
+{
+    for (const GCountedPtr& child : children_)
+        if (fn(child, userData))
+            return child.get();
+    return nullptr;
+}

@@ -1,0 +1,291 @@
+// The persistable base: serials, copy rules, the stored GObject part, the
+// comparisons and the leaf defaults of the tree interface.
+
+#include "GObject.h"
+
+#include "GObjectIterator.h"
+#include "MPersistentComposite.h"
+#include "ObjectStreams.h"
+#include "RWReference.h"
+#include "TestLeaf.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+using namespace objtest;
+
+namespace {
+
+TEST(GObjectSerial, CounterSequenceTable)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t counter;
+        std::uint32_t first;
+        std::uint32_t second;
+    } cases[] = {
+        {"fresh process: first object gets 1", 0, 1, 2},
+        {"ordinary counter value", 41, 41, 42},
+        {"last value before the wrap, then 0 is skipped", 0xFFFFFFFF, 0xFFFFFFFF, 1},
+        {"one below the wrap", 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GObject::setSerialCounter(c.counter);
+        TestLeaf a;
+        TestLeaf b(7);
+        EXPECT_EQ(a.serial(), c.first);
+        EXPECT_EQ(b.serial(), c.second);
+        EXPECT_EQ(b.key(), 7u);
+    }
+}
+
+TEST(GObjectSerial, AssignSerialNeverHandsOutZeroUnderThreads)
+{
+    TestLeaf leaves[4];
+    GObject::setSerialCounter(0xFFFFFF00);
+    std::vector<std::thread> threads;
+    std::atomic<int> zeros{0};
+    for (TestLeaf& leaf : leaves)
+        threads.emplace_back([&zeros, &leaf] {
+            for (int i = 0; i < 1000; ++i)
+                if (leaf.assignSerial() == 0)
+                    ++zeros;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(zeros.load(), 0);
+    // 256 serials up to 0xFFFFFFFF, then 1, 2, ...: no serial lost or repeated.
+    EXPECT_EQ(GObject::serialCounter(), 4000u - 0x100u + 1u);
+}
+
+TEST(GObjectCopy, CopyAndAssignmentRules)
+{
+    GCountedPtr holder(new TestLeaf(5, 50));
+    auto* source = static_cast<TestLeaf*>(holder.get());
+    source->setSerial(1234);
+    ASSERT_EQ(source->references(), 1u);
+
+    // The copy constructor keeps key and serial and starts unshared.
+    TestLeaf copied(*source);
+    EXPECT_EQ(copied.key(), 5u);
+    EXPECT_EQ(copied.serial(), 1234u);
+    EXPECT_EQ(copied.references(), 0u);
+
+    // Assignment copies key and serial, never the reference count.
+    GCountedPtr otherHolder(new TestLeaf(9));
+    GCountedPtr secondRef(otherHolder);
+    auto* target = static_cast<TestLeaf*>(otherHolder.get());
+    *target = *source;
+    EXPECT_EQ(target->key(), 5u);
+    EXPECT_EQ(target->serial(), 1234u);
+    EXPECT_EQ(target->references(), 2u);
+    EXPECT_EQ(source->references(), 1u);
+
+    // Self-assignment changes nothing.
+    *target = *target;
+    EXPECT_EQ(target->serial(), 1234u);
+}
+
+// Restores the GObject part (through a test leaf) from hand-built bytes.
+struct RestoreCase {
+    const char* name;
+    std::uint32_t version;
+    std::uint32_t storedKey;
+    std::uint32_t storedSerial;
+    std::uint32_t expectKey;
+    bool expectStoredSerial; // else the constructor's serial stays
+    bool expectValue;        // the subclass part was read
+    std::uint64_t bytesRead; // of the body
+};
+
+TEST(GObjectRestore, VersionAndSerialTable)
+{
+    const RestoreCase cases[] = {
+        {"stored serial 0 keeps the fresh serial", 1, 11, 0, 11, false, true, 20},
+        {"stored serial 5 is taken, even if another object has 5", 1, 11, 5, 11, true, true, 20},
+        {"refused version 2: only the version word is read", 2, 11, 5, 3, false, false, 4},
+        {"refused version 0", 0, 11, 5, 3, false, false, 4},
+    };
+    for (const RestoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLeaf existingFive(1);
+        existingFive.setSerial(5);
+
+        std::string body = LeBytes().objectPart(c.version, c.storedKey, c.storedSerial).u32(1).u32(77).out;
+        std::istringstream is(body);
+        RWbistream s(is);
+        TestLeaf leaf(3);
+        const std::uint32_t fresh = leaf.serial();
+        leaf.restoreGuts(s);
+        EXPECT_TRUE(s.good());
+        EXPECT_EQ(s.position(), c.bytesRead);
+        EXPECT_EQ(leaf.key(), c.expectKey);
+        EXPECT_EQ(leaf.serial(), c.expectStoredSerial ? c.storedSerial : fresh);
+        // A refused GObject version stops the subclass too: its field stays as constructed.
+        EXPECT_EQ(leaf.value, c.expectValue ? 77u : 0u);
+    }
+}
+
+TEST(GObjectRestore, RefusedVersionInsideARecordKeepsTheStreamAligned)
+{
+    // Two records in a row; the first one's GObject part is refused.
+    std::string bytes = LeBytes()
+                            .object(leafId, LeBytes().objectPart(2, 11, 5).u32(1).u32(77).out)
+                            .object(leafId, LeBytes().objectPart(1, 12, 6).u32(1).u32(88).out)
+                            .out;
+    std::istringstream is(bytes);
+    RWbistream s(is);
+    RWCollectable* first = nullptr;
+    RWCollectable* second = nullptr;
+    s >> first >> second;
+    std::unique_ptr<RWCollectable> a(first), b(second);
+    ASSERT_TRUE(s.good());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(static_cast<TestLeaf*>(first)->key(), 0u);
+    EXPECT_EQ(static_cast<TestLeaf*>(second)->key(), 12u);
+    EXPECT_EQ(static_cast<TestLeaf*>(second)->value, 88u);
+}
+
+TEST(GObjectStoredForm, BinaryBytesOfTheObjectPart)
+{
+    TestLeaf leaf(0x01020304, 9);
+    leaf.setSerial(0xA0B0C0D0);
+    std::string expected =
+        LeBytes().object(leafId, LeBytes().objectPart(1, 0x01020304, 0xA0B0C0D0).u32(1).u32(9).out).out;
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeBinary(&leaf))));
+    EXPECT_EQ(leaf.recursiveStoreSize(), expected.size());
+}
+
+TEST(GObjectCompare, IsEqualNeedsTheSameClassEqualToOnlyTheKey)
+{
+    TestLeaf a(4, 1);
+    OtherLeaf b(4, 1);
+    TestLeaf c(4, 1);
+    EXPECT_EQ(a.isEqual(&b), 0);
+    EXPECT_EQ(a.GObject::equalTo(&b), 1);
+    EXPECT_EQ(a.isEqual(&c), 1);
+    EXPECT_EQ(a.notEqualTo(&c), 0);
+    EXPECT_EQ(a.isEqual(nullptr), 0);
+    EXPECT_EQ(a.equalTo(nullptr), 0);
+
+    EXPECT_EQ(a.compareTo(&a), 0);
+    EXPECT_EQ(a.compareTo(&c), -c.compareTo(&a));
+    EXPECT_NE(a.compareTo(&c), 0);
+}
+
+TEST(GObjectCompare, SameIdentityUsesFamilyAndKey)
+{
+    TestLeaf a(4), b(4), c(5);
+    OtherLeaf d(4);
+    EXPECT_EQ(GObject::sameIdentity(&a, &b), 1);
+    EXPECT_EQ(GObject::sameIdentity(&a, &c), 0);
+    EXPECT_EQ(GObject::sameIdentity(&a, &d), 0);
+    EXPECT_EQ(GObject::sameIdentity(&a, nullptr), 0);
+}
+
+TEST(GObjectTree, LeafDefaults)
+{
+    GCountedPtr held(new TestLeaf(8, 1));
+    GObject* leaf = held.get();
+
+    EXPECT_EQ(leaf->findByKey(8), leaf);
+    EXPECT_EQ(leaf->findByKey(9), nullptr);
+    EXPECT_EQ(leaf->findByClassId(leafId), leaf);
+    EXPECT_EQ(leaf->findByKind(GClassId::GObject), leaf);
+    EXPECT_EQ(leaf->findByKind(GClassId::MPersistentComposite), nullptr);
+    EXPECT_EQ(leaf->isComposite(), nullptr);
+    EXPECT_EQ(leaf->entries(), 1);
+    EXPECT_EQ(leaf->treeSize(), 1);
+    EXPECT_EQ(leaf->remove(leaf), nullptr);
+    EXPECT_EQ(leaf->replaceByKey(8, leaf), 0);
+    EXPECT_EQ(leaf->extractByKey(8).get(), nullptr);
+    EXPECT_EQ(leaf->familyId(), leafId);
+
+    std::unique_ptr<GObjectIterator> it(leaf->newIterator());
+    EXPECT_EQ((*it)(), 0);
+    EXPECT_EQ(it->key(), nullptr);
+    EXPECT_EQ(it->current().get(), nullptr);
+    EXPECT_EQ(it->previous(), 0);
+
+    // select: null on a miss; on a match a new composite holding the leaf,
+    // which gains one reference.
+    EXPECT_EQ(leaf->selectByKey(9), nullptr);
+    std::unique_ptr<MPersistentComposite> selected(leaf->selectByKey(8));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->entries(), 1);
+    EXPECT_EQ(selected->findByKey(8), leaf);
+    EXPECT_EQ(leaf->references(), 2u);
+    selected.reset();
+    EXPECT_EQ(leaf->references(), 1u);
+
+    // fetch adds one reference on a match.
+    GCountedPtr fetched = leaf->fetchByKey(8);
+    EXPECT_EQ(fetched.get(), leaf);
+    EXPECT_EQ(leaf->references(), 2u);
+    EXPECT_EQ(leaf->fetchByClassId(GClassId::MPersistentComposite).get(), nullptr);
+}
+
+// root(1) [ inner(2) [ leaf(3), deeper(4) [ leaf(5) ] ], leaf(6) ]
+std::unique_ptr<MPersistentComposite> makeTree()
+{
+    auto root = std::make_unique<MPersistentComposite>(1);
+    auto* inner = new MPersistentComposite(2);
+    auto* deeper = new MPersistentComposite(4);
+    deeper->append(new TestLeaf(5, 50));
+    inner->append(new TestLeaf(3, 30));
+    inner->append(deeper);
+    root->append(inner);
+    root->append(new TestLeaf(6, 60));
+    return root;
+}
+
+TEST(GObjectTree, DeepCopyGivesNewCompositesWithFreshSerials)
+{
+    auto tree = makeTree();
+    std::unique_ptr<GObject> copy(tree->deepCopy());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEqual(tree.get()));
+    EXPECT_NE(copy->serial(), tree->serial());
+
+    for (std::uint32_t key : {2u, 4u}) {
+        SCOPED_TRACE(key);
+        GObject* original = tree->findByKey(key);
+        GObject* copied = copy->findByKey(key);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, original);
+        EXPECT_NE(copied->serial(), original->serial());
+    }
+    // A leaf's deep copy is its copy: key and serial as the copy constructor keeps them.
+    GObject* leaf = tree->findByKey(5);
+    GObject* leafCopy = copy->findByKey(5);
+    EXPECT_NE(leafCopy, leaf);
+    EXPECT_EQ(leafCopy->serial(), leaf->serial());
+    EXPECT_EQ(leafCopy->references(), 1u);
+}
+
+TEST(GObjectTree, ClearSerialsReachesEveryDepth)
+{
+    auto tree = makeTree();
+    tree->clearSerials();
+    for (std::uint32_t key : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(key);
+        GObject* obj = key == 1 ? tree.get() : tree->findByKey(key);
+        ASSERT_NE(obj, nullptr);
+        EXPECT_EQ(obj->serial(), 0u);
+    }
+    // Restored from a form with cleared serials, every object takes a fresh one.
+    std::unique_ptr<RWCollectable> restored(restoreRecord(storeBinary(tree.get()), RWStreamFormat::binary));
+    auto* root = dynamic_cast<MPersistentComposite*>(restored.get());
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(root->serial(), 0u);
+    EXPECT_NE(root->findByKey(5)->serial(), 0u);
+}
+
+} // namespace

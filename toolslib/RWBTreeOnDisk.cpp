@@ -1,0 +1,769 @@
+#include "RWBTreeOnDisk.h"
+
+#include "RWByteOrder.h"
+#include "RWFileManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <utility>
+
+namespace {
+
+constexpr auto LE = rwdetail::ByteOrder::little;
+
+struct Le16 {
+    std::uint8_t b[2];
+    std::uint16_t get() const noexcept { return static_cast<std::uint16_t>(rwdetail::decode(b, 2, LE)); }
+    void set(std::uint16_t v) noexcept { rwdetail::encode(v, 2, LE, b); }
+};
+static_assert(sizeof(Le16) == 2);
+
+struct Le32 {
+    std::uint8_t b[4];
+    std::uint32_t get() const noexcept { return rwdetail::decode(b, 4, LE); }
+    void set(std::uint32_t v) noexcept { rwdetail::encode(v, 4, LE, b); }
+};
+static_assert(sizeof(Le32) == 4);
+
+constexpr std::uint32_t treeMagic = 0x45525442u; // "BTRE"
+constexpr std::uint32_t nodeMagic = 0x444E5442u; // "BTND"
+constexpr std::uint16_t treeVersion = 1;
+
+/// Tree header, in its own block at baseLocation().
+struct BTreeHeader {
+    Le32 magic;     ///< "BTRE"
+    Le16 version;   ///< 1
+    Le16 keyLength; ///< bytes of every key
+    Le16 halfOrder; ///< h: a node holds at most 2h keys
+    Le16 minFill;   ///< keys a node other than the root keeps at least (1 .. h)
+    Le16 flags;     ///< bit 0: ignoreNull (keys are all keyLength bytes)
+    Le16 height;    ///< levels of nodes, 0 when empty
+    Le32 root;      ///< root node offset, 0xFFFFFFFF when empty
+    Le32 entries;   ///< keys held
+    Le32 nodeSize;  ///< bytes of a node, as keyLength and halfOrder give it
+    Le32 reserved;  ///< 0
+};
+static_assert(sizeof(BTreeHeader) == 32);
+
+/// Start of every node block; the key, value and child arrays follow.
+struct BTreeNodeHeader {
+    Le32 magic; ///< "BTND"
+    Le16 count; ///< keys in use, 1 .. 2h
+    Le16 level; ///< 0 for a leaf; a child is exactly one level below its parent
+};
+static_assert(sizeof(BTreeNodeHeader) == 8);
+
+constexpr std::uint32_t nil32 = 0xFFFFFFFFu;
+constexpr unsigned maxKeyLength = 512;
+constexpr unsigned maxHalfOrder = 255;
+// A fanout of at least 2 and at most 2^32 keys need fewer levels than this.
+constexpr unsigned maxHeight = 48;
+
+constexpr std::uint32_t nodeBytes(unsigned keyLength, unsigned halfOrder) noexcept
+{
+    std::uint32_t slots = 2 * halfOrder;
+    return static_cast<std::uint32_t>(sizeof(BTreeNodeHeader)) + slots * keyLength + slots * 4 + (slots + 1) * 4;
+}
+
+template <typename T> T fromBytes(const std::uint8_t* in) noexcept
+{
+    T v;
+    std::memcpy(&v, in, sizeof(T));
+    return v;
+}
+
+template <typename T> void toBytes(const T& v, std::uint8_t* out) noexcept
+{
+    std::memcpy(out, &v, sizeof(T));
+}
+
+std::uint32_t getLe32(const std::uint8_t* p) noexcept
+{
+    return rwdetail::decode(p, 4, LE);
+}
+
+void putLe32(std::uint32_t v, std::uint8_t* p) noexcept
+{
+    rwdetail::encode(v, 4, LE, p);
+}
+
+bool storable(RWoffset v) noexcept
+{
+    return v == RWNIL || (v >= 0 && v < static_cast<RWoffset>(nil32));
+}
+
+RWoffset fromStored(std::uint32_t v) noexcept
+{
+    return v == nil32 ? RWNIL : static_cast<RWoffset>(v);
+}
+
+std::uint32_t toStored(RWoffset v) noexcept
+{
+    return v == RWNIL ? nil32 : static_cast<std::uint32_t>(v);
+}
+
+} // namespace
+
+struct RWBTreeOnDisk::Node {
+    std::uint32_t self = nil32;
+    unsigned level = 0;
+    std::vector<char> keys; // count × keyLength
+    std::vector<std::uint32_t> values;
+    std::vector<std::uint32_t> kids; // count + 1 for inner nodes, empty for leaves
+
+    std::size_t count() const noexcept { return values.size(); }
+    bool leaf() const noexcept { return level == 0; }
+};
+
+struct RWBTreeOnDisk::Step {
+    Node node;
+    std::size_t index = 0; // the key found, or the child taken
+    bool dirty = false;
+};
+
+struct RWBTreeOnDisk::CacheSlot {
+    Node node;
+};
+
+namespace {
+
+using Keys = std::vector<char>;
+
+void insertKey(Keys& keys, std::size_t at, const char* key, unsigned kl)
+{
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at * kl), key, key + kl);
+}
+
+void eraseKey(Keys& keys, std::size_t at, unsigned kl)
+{
+    auto first = keys.begin() + static_cast<std::ptrdiff_t>(at * kl);
+    keys.erase(first, first + kl);
+}
+
+void setKey(Keys& keys, std::size_t at, const char* key, unsigned kl)
+{
+    std::memcpy(keys.data() + at * kl, key, kl);
+}
+
+} // namespace
+
+RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& file, unsigned nbuf, createMode mode, unsigned keyLength,
+                             RWBoolean ignoreNull, RWoffset start, int /*style*/, unsigned halfOrder,
+                             unsigned minFill)
+    : file_(file), cacheSize_(std::max(nbuf, 1u))
+{
+    if (!file_.isValid() || file_.Error()) {
+        status_ = Status::badFile;
+        return;
+    }
+    if (keyLength == 0 || keyLength > maxKeyLength || halfOrder == 0 || halfOrder > maxHalfOrder) {
+        status_ = Status::badHeader;
+        return;
+    }
+    keyLength_ = keyLength;
+    halfOrder_ = halfOrder;
+    minFill_ = std::clamp(minFill, 1u, halfOrder);
+    flags_ = ignoreNull ? 1u : 0u;
+    nodeSize_ = nodeBytes(keyLength_, halfOrder_);
+    key_.assign(keyLength_, 0);
+
+    RWoffset at = start != RWNIL ? start : file_.start();
+    if (mode == alwaysCreate || at == RWNIL)
+        createTree(start);
+    else
+        openTree(at, ignoreNull);
+}
+
+RWBTreeOnDisk::~RWBTreeOnDisk()
+{
+    if (file_.isValid() && !file_.Error())
+        file_.Flush();
+}
+
+const char* RWBTreeOnDisk::statusText(Status s) noexcept
+{
+    switch (s) {
+    case Status::ok: return "ok";
+    case Status::badFile: return "file not usable";
+    case Status::badHeader: return "no tree of these parameters";
+    case Status::badNode: return "damaged tree node";
+    case Status::noSpace: return "no space for a node";
+    }
+    return "unknown";
+}
+
+bool RWBTreeOnDisk::fail(Status s) noexcept
+{
+    status_ = s;
+    return false;
+}
+
+bool RWBTreeOnDisk::usable() noexcept
+{
+    if (status_ == Status::badHeader || status_ == Status::badNode)
+        return false;
+    if (!file_.isValid() || file_.Error())
+        return fail(Status::badFile);
+    status_ = Status::ok;
+    return true;
+}
+
+std::uint64_t RWBTreeOnDisk::nodeBudget() const noexcept
+{
+    // No file can hold more distinct nodes than this.
+    return static_cast<std::uint64_t>(file_.endData()) / (nodeSize_ + 8u) + 1;
+}
+
+void RWBTreeOnDisk::setComparison(RWdiskTreeCompareFunction fn) noexcept
+{
+    textCompare_ = fn;
+    byteCompare_ = nullptr;
+}
+
+void RWBTreeOnDisk::setComparison(RWdiskTreeByteCompareFunction fn) noexcept
+{
+    byteCompare_ = fn;
+    textCompare_ = nullptr;
+}
+
+int RWBTreeOnDisk::compare(const char* a, const char* b) const noexcept
+{
+    if (textCompare_)
+        return textCompare_(a, b, keyLength_);
+    if (byteCompare_)
+        return byteCompare_(a, b, keyLength_);
+    return std::memcmp(a, b, keyLength_);
+}
+
+bool RWBTreeOnDisk::normalise(const char* key) noexcept
+{
+    if (!key)
+        return false;
+    if (flags_ & 1u) {
+        std::memcpy(key_.data(), key, keyLength_);
+    } else {
+        std::size_t n = strnlen(key, keyLength_);
+        std::memcpy(key_.data(), key, n);
+        std::fill(key_.begin() + static_cast<std::ptrdiff_t>(n), key_.end(), 0);
+    }
+    return true;
+}
+
+bool RWBTreeOnDisk::createTree(RWoffset start)
+{
+    RWoffset at = file_.allocate(sizeof(BTreeHeader));
+    if (at == RWNIL)
+        return fail(Status::noSpace);
+    base_ = at;
+    root_ = nil32;
+    height_ = 0;
+    entries_ = 0;
+    if (!writeHeader())
+        return fail(Status::badFile);
+    if (start == RWNIL && !file_.setStart(base_))
+        return fail(Status::badFile);
+    return true;
+}
+
+bool RWBTreeOnDisk::openTree(RWoffset at, RWBoolean ignoreNull)
+{
+    std::uint8_t raw[sizeof(BTreeHeader)];
+    if (!file_.readBlock(at, raw))
+        return fail(file_.Error() ? Status::badFile : Status::badHeader);
+    auto h = fromBytes<BTreeHeader>(raw);
+    unsigned half = h.halfOrder.get();
+    unsigned fill = h.minFill.get();
+    unsigned height = h.height.get();
+    std::uint32_t root = h.root.get();
+    if (h.magic.get() != treeMagic || h.version.get() != treeVersion || h.keyLength.get() != keyLength_ ||
+        (h.flags.get() & 1u) != (ignoreNull ? 1u : 0u) || half == 0 || half > maxHalfOrder || fill == 0 ||
+        fill > half || h.nodeSize.get() != nodeBytes(keyLength_, half) || height > maxHeight ||
+        (root == nil32) != (height == 0))
+        return fail(Status::badHeader);
+    base_ = at;
+    halfOrder_ = half;
+    minFill_ = fill;
+    nodeSize_ = h.nodeSize.get();
+    height_ = height;
+    root_ = root;
+    entries_ = h.entries.get();
+    flags_ = h.flags.get() & 1u;
+    if (root_ != nil32) {
+        Node n;
+        if (!readNode(root_, height_ - 1, n))
+            return false;
+    }
+    return true;
+}
+
+bool RWBTreeOnDisk::writeHeader()
+{
+    BTreeHeader h{};
+    h.magic.set(treeMagic);
+    h.version.set(treeVersion);
+    h.keyLength.set(static_cast<std::uint16_t>(keyLength_));
+    h.halfOrder.set(static_cast<std::uint16_t>(halfOrder_));
+    h.minFill.set(static_cast<std::uint16_t>(minFill_));
+    h.flags.set(static_cast<std::uint16_t>(flags_));
+    h.height.set(static_cast<std::uint16_t>(height_));
+    h.root.set(root_);
+    h.entries.set(entries_);
+    h.nodeSize.set(nodeSize_);
+    h.reserved.set(0);
+    std::uint8_t raw[sizeof h];
+    toBytes(h, raw);
+    return file_.writeBlock(base_, raw) || fail(Status::badFile);
+}
+
+void RWBTreeOnDisk::remember(const Node& n)
+{
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->node.self == n.self) {
+            it->node = n;
+            std::rotate(it, it + 1, cache_.end());
+            return;
+        }
+    }
+    if (cache_.size() >= cacheSize_)
+        cache_.erase(cache_.begin());
+    cache_.push_back(CacheSlot{n});
+}
+
+void RWBTreeOnDisk::forget(std::uint32_t offset) noexcept
+{
+    std::erase_if(cache_, [offset](const CacheSlot& s) { return s.node.self == offset; });
+}
+
+bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
+{
+    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+        if (it->node.self == offset) {
+            if (it->node.level != level)
+                return fail(Status::badNode);
+            out = it->node;
+            std::rotate(it, it + 1, cache_.end());
+            return true;
+        }
+    }
+    if (offset == nil32)
+        return fail(Status::badNode);
+    std::vector<std::uint8_t> raw(nodeSize_);
+    if (!file_.readBlock(offset, raw))
+        return fail(file_.Error() ? Status::badFile : Status::badNode);
+    auto h = fromBytes<BTreeNodeHeader>(raw.data());
+    std::size_t count = h.count.get();
+    std::size_t slots = 2 * halfOrder_;
+    if (h.magic.get() != nodeMagic || count == 0 || count > slots || h.level.get() != level)
+        return fail(Status::badNode);
+
+    out.self = offset;
+    out.level = level;
+    const std::uint8_t* p = raw.data() + sizeof(BTreeNodeHeader);
+    out.keys.resize(count * keyLength_);
+    std::memcpy(out.keys.data(), p, count * keyLength_);
+    p += slots * keyLength_;
+    out.values.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out.values[i] = getLe32(p + 4 * i);
+    p += slots * 4;
+    out.kids.clear();
+    if (level > 0) {
+        out.kids.resize(count + 1);
+        for (std::size_t i = 0; i <= count; ++i)
+            out.kids[i] = getLe32(p + 4 * i);
+    }
+    remember(out);
+    return true;
+}
+
+bool RWBTreeOnDisk::writeNode(const Node& n)
+{
+    std::vector<std::uint8_t> raw(nodeSize_, 0);
+    std::size_t slots = 2 * halfOrder_;
+    BTreeNodeHeader h;
+    h.magic.set(nodeMagic);
+    h.count.set(static_cast<std::uint16_t>(n.count()));
+    h.level.set(static_cast<std::uint16_t>(n.level));
+    toBytes(h, raw.data());
+    std::uint8_t* p = raw.data() + sizeof(BTreeNodeHeader);
+    std::memcpy(p, n.keys.data(), n.keys.size());
+    p += slots * keyLength_;
+    for (std::size_t i = 0; i < n.count(); ++i)
+        putLe32(n.values[i], p + 4 * i);
+    p += slots * 4;
+    for (std::size_t i = 0; i < n.kids.size(); ++i)
+        putLe32(n.kids[i], p + 4 * i);
+    if (!file_.writeBlock(n.self, raw))
+        return fail(Status::badFile);
+    remember(n);
+    return true;
+}
+
+std::size_t RWBTreeOnDisk::search(const Node& n, const char* key, bool& found) const noexcept
+{
+    std::size_t lo = 0, hi = n.count();
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (compare(n.keys.data() + mid * keyLength_, key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    found = lo < n.count() && compare(n.keys.data() + lo * keyLength_, key) == 0;
+    return lo;
+}
+
+bool RWBTreeOnDisk::descend(const char* key, std::vector<Step>& path, bool& found)
+{
+    path.clear();
+    found = false;
+    if (root_ == nil32)
+        return true;
+    std::uint32_t offset = root_;
+    // Levels fall by one at each step, so this ends after height_ nodes.
+    for (unsigned level = height_ - 1;; --level) {
+        Step s;
+        if (!readNode(offset, level, s.node))
+            return false;
+        s.index = search(s.node, key, found);
+        path.push_back(std::move(s));
+        if (found || level == 0)
+            return true;
+        offset = path.back().node.kids[path.back().index];
+    }
+}
+
+int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
+{
+    if (!storable(value) || !usable() || !normalise(key))
+        return 0;
+    std::vector<Step> path;
+    bool found = false;
+    if (!descend(key_.data(), path, found) || found)
+        return 0;
+    if (entries_ == nil32)
+        return fail(Status::noSpace);
+
+    // Every block the insertion needs is allocated before anything changes.
+    const std::size_t maxKeys = 2 * halfOrder_;
+    std::size_t splits = 0;
+    while (splits < path.size() && path[path.size() - 1 - splits].node.count() >= maxKeys)
+        ++splits;
+    bool newRoot = path.empty() || splits == path.size();
+    if (newRoot && height_ >= maxHeight)
+        return fail(Status::noSpace);
+    std::vector<std::uint32_t> blocks;
+    for (std::size_t i = 0; i < splits + (newRoot ? 1 : 0); ++i) {
+        RWoffset b = file_.allocate(nodeSize_);
+        if (b == RWNIL) {
+            for (std::uint32_t got : blocks)
+                (void)file_.deallocate(got);
+            return fail(Status::noSpace);
+        }
+        blocks.push_back(static_cast<std::uint32_t>(b));
+    }
+
+    std::vector<const Node*> changed;
+    Node top;
+    std::vector<Node> rights;
+    rights.reserve(splits);
+    std::vector<char> carry(key_);
+    std::uint32_t carryValue = toStored(value);
+    std::uint32_t carryRight = nil32;
+    bool rising = true;
+    for (std::size_t i = path.size(); i-- > 0 && rising;) {
+        Node& n = path[i].node;
+        std::size_t at = path[i].index;
+        insertKey(n.keys, at, carry.data(), keyLength_);
+        n.values.insert(n.values.begin() + static_cast<std::ptrdiff_t>(at), carryValue);
+        if (!n.leaf())
+            n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at) + 1, carryRight);
+        changed.push_back(&n);
+        if (n.count() <= maxKeys) {
+            rising = false;
+            break;
+        }
+        // Split 2h + 1 keys: h stay, the middle one rises, h move right.
+        const std::size_t h = halfOrder_;
+        Node& r = rights.emplace_back();
+        r.self = blocks.back();
+        blocks.pop_back();
+        r.level = n.level;
+        r.keys.assign(n.keys.begin() + static_cast<std::ptrdiff_t>((h + 1) * keyLength_), n.keys.end());
+        r.values.assign(n.values.begin() + static_cast<std::ptrdiff_t>(h + 1), n.values.end());
+        if (!n.leaf())
+            r.kids.assign(n.kids.begin() + static_cast<std::ptrdiff_t>(h + 1), n.kids.end());
+        std::memcpy(carry.data(), n.keys.data() + h * keyLength_, keyLength_);
+        carryValue = n.values[h];
+        carryRight = r.self;
+        n.keys.resize(h * keyLength_);
+        n.values.resize(h);
+        if (!n.leaf())
+            n.kids.resize(h + 1);
+    }
+    if (newRoot) {
+        top.self = blocks.back();
+        blocks.pop_back();
+        top.keys = carry;
+        top.values = {carryValue};
+        if (!path.empty()) {
+            top.level = path.front().node.level + 1;
+            top.kids = {path.front().node.self, carryRight};
+        }
+        root_ = top.self;
+        ++height_;
+    }
+    ++entries_;
+
+    for (const Node* n : changed)
+        if (!writeNode(*n))
+            return 0;
+    for (const Node& r : rights)
+        if (!writeNode(r))
+            return 0;
+    if (newRoot && !writeNode(top))
+        return 0;
+    return writeHeader() ? 1 : 0;
+}
+
+RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffset& value)
+{
+    value = RWNIL;
+    if (!usable() || !normalise(key))
+        return 0;
+    std::vector<Step> path;
+    bool found = false;
+    if (!descend(key_.data(), path, found) || !found)
+        return 0;
+    const Step& s = path.back();
+    value = fromStored(s.node.values[s.index]);
+    if (foundKey)
+        std::memcpy(foundKey, s.node.keys.data() + s.index * keyLength_, keyLength_);
+    return 1;
+}
+
+RWoffset RWBTreeOnDisk::findValue(const char* key)
+{
+    RWoffset value = RWNIL;
+    findKeyAndValue(key, nullptr, value);
+    return value;
+}
+
+RWBoolean RWBTreeOnDisk::replaceValue(const char* key, RWoffset value)
+{
+    if (!storable(value) || !usable() || !normalise(key))
+        return 0;
+    std::vector<Step> path;
+    bool found = false;
+    if (!descend(key_.data(), path, found) || !found)
+        return 0;
+    Step& s = path.back();
+    s.node.values[s.index] = toStored(value);
+    return writeNode(s.node);
+}
+
+RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
+{
+    value = RWNIL;
+    if (!usable() || !normalise(key))
+        return 0;
+    std::vector<Step> path;
+    bool found = false;
+    if (!descend(key_.data(), path, found) || !found)
+        return 0;
+    const std::size_t kl = keyLength_;
+    const std::size_t holder = path.size() - 1;
+    const std::size_t at = path[holder].index;
+    RWoffset removed = fromStored(path[holder].node.values[at]);
+
+    if (path[holder].node.leaf()) {
+        Node& n = path[holder].node;
+        eraseKey(n.keys, at, keyLength_);
+        n.values.erase(n.values.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+        // An inner key is replaced by its predecessor, the last key of the
+        // rightmost leaf of its left subtree.
+        std::uint32_t offset = path[holder].node.kids[at];
+        for (unsigned level = path[holder].node.level - 1;; --level) {
+            Step s;
+            if (!readNode(offset, level, s.node))
+                return 0;
+            s.index = s.node.count();
+            path.push_back(std::move(s));
+            if (level == 0)
+                break;
+            offset = path.back().node.kids[path.back().index];
+        }
+        Node& leaf = path.back().node;
+        std::size_t last = leaf.count() - 1;
+        setKey(path[holder].node.keys, at, leaf.keys.data() + last * kl, keyLength_);
+        path[holder].node.values[at] = leaf.values[last];
+        path[holder].dirty = true;
+        leaf.keys.resize(last * kl);
+        leaf.values.pop_back();
+    }
+    path.back().dirty = true;
+
+    // Refill nodes that fell below the minimum, from the leaf upwards.
+    std::vector<Node> siblings;
+    std::vector<std::uint32_t> freed;
+    for (std::size_t i = path.size() - 1; i > 0; --i) {
+        Node& n = path[i].node;
+        if (n.count() >= minFill_)
+            break;
+        Node& parent = path[i - 1].node;
+        const std::size_t ci = path[i - 1].index;
+        path[i - 1].dirty = true;
+        const bool hasLeft = ci > 0;
+        const bool hasRight = ci < parent.count();
+        Node left, right;
+        if (hasLeft && (!readNode(parent.kids[ci - 1], n.level, left) || left.self == n.self))
+            return fail(Status::badNode);
+        if (hasLeft && left.count() > minFill_) {
+            insertKey(n.keys, 0, parent.keys.data() + (ci - 1) * kl, keyLength_);
+            n.values.insert(n.values.begin(), parent.values[ci - 1]);
+            if (!n.leaf()) {
+                n.kids.insert(n.kids.begin(), left.kids.back());
+                left.kids.pop_back();
+            }
+            std::size_t last = left.count() - 1;
+            setKey(parent.keys, ci - 1, left.keys.data() + last * kl, keyLength_);
+            parent.values[ci - 1] = left.values[last];
+            left.keys.resize(last * kl);
+            left.values.pop_back();
+            siblings.push_back(std::move(left));
+            break;
+        }
+        if (hasRight && (!readNode(parent.kids[ci + 1], n.level, right) || right.self == n.self))
+            return fail(Status::badNode);
+        if (hasRight && right.count() > minFill_) {
+            n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
+                          parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
+            n.values.push_back(parent.values[ci]);
+            if (!n.leaf()) {
+                n.kids.push_back(right.kids.front());
+                right.kids.erase(right.kids.begin());
+            }
+            setKey(parent.keys, ci, right.keys.data(), keyLength_);
+            parent.values[ci] = right.values.front();
+            eraseKey(right.keys, 0, keyLength_);
+            right.values.erase(right.values.begin());
+            siblings.push_back(std::move(right));
+            break;
+        }
+        // Neither sibling can lend: merge with one of them. Both hold at most
+        // minFill keys and this node fewer, so the result fits in 2h.
+        if (hasLeft) {
+            left.keys.insert(left.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>((ci - 1) * kl),
+                             parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl));
+            left.values.push_back(parent.values[ci - 1]);
+            left.keys.insert(left.keys.end(), n.keys.begin(), n.keys.end());
+            left.values.insert(left.values.end(), n.values.begin(), n.values.end());
+            left.kids.insert(left.kids.end(), n.kids.begin(), n.kids.end());
+            eraseKey(parent.keys, ci - 1, keyLength_);
+            parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci - 1));
+            parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci));
+            freed.push_back(n.self);
+            path[i].dirty = false;
+            siblings.push_back(std::move(left));
+        } else if (hasRight) {
+            n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
+                          parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
+            n.values.push_back(parent.values[ci]);
+            n.keys.insert(n.keys.end(), right.keys.begin(), right.keys.end());
+            n.values.insert(n.values.end(), right.values.begin(), right.values.end());
+            n.kids.insert(n.kids.end(), right.kids.begin(), right.kids.end());
+            eraseKey(parent.keys, ci, keyLength_);
+            parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci));
+            parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci) + 1);
+            freed.push_back(right.self);
+        } else {
+            return fail(Status::badNode);
+        }
+    }
+    Node& top = path.front().node;
+    if (top.count() == 0) {
+        root_ = top.leaf() ? nil32 : top.kids.front();
+        --height_;
+        freed.push_back(top.self);
+        path.front().dirty = false;
+    }
+    if (entries_ > 0)
+        --entries_;
+
+    for (const Step& s : path)
+        if (s.dirty && !writeNode(s.node))
+            return 0;
+    for (const Node& s : siblings)
+        if (!writeNode(s))
+            return 0;
+    if (!writeHeader())
+        return 0;
+    // Freed only once the tree no longer refers to them.
+    for (std::uint32_t b : freed) {
+        forget(b);
+        (void)file_.deallocate(b);
+    }
+    value = removed;
+    return 1;
+}
+
+bool RWBTreeOnDisk::walk(std::uint32_t offset, unsigned level, std::uint64_t& budget,
+                         RWdiskTreeApplyFunction fn, void* user, std::vector<std::uint32_t>* nodes)
+{
+    // The level check rules out loops; the budget rules out a node shared by
+    // many parents, which would otherwise multiply the work.
+    if (budget == 0)
+        return fail(Status::badNode);
+    --budget;
+    Node n;
+    if (!readNode(offset, level, n))
+        return false;
+    if (nodes)
+        nodes->push_back(offset);
+    std::vector<char> key(keyLength_ + 1, 0);
+    for (std::size_t i = 0; i <= n.count(); ++i) {
+        if (!n.leaf() && !walk(n.kids[i], level - 1, budget, fn, user, nodes))
+            return false;
+        if (fn && i < n.count()) {
+            std::memcpy(key.data(), n.keys.data() + i * keyLength_, keyLength_);
+            fn(key.data(), fromStored(n.values[i]), user);
+        }
+    }
+    return true;
+}
+
+RWBoolean RWBTreeOnDisk::applyToKeyAndValue(RWdiskTreeApplyFunction fn, void* user)
+{
+    if (!usable())
+        return 0;
+    if (root_ == nil32)
+        return 1;
+    std::uint64_t budget = nodeBudget();
+    return walk(root_, height_ - 1, budget, fn, user, nullptr);
+}
+
+RWBoolean RWBTreeOnDisk::clear()
+{
+    if (status_ == Status::badHeader || base_ == RWNIL)
+        return 0;
+    if (!file_.isValid() || file_.Error())
+        return fail(Status::badFile);
+    // Collect what can be reached safely; on damage the rest stays allocated.
+    std::vector<std::uint32_t> nodes;
+    if (root_ != nil32) {
+        std::uint64_t budget = nodeBudget();
+        walk(root_, height_ - 1, budget, nullptr, nullptr, &nodes);
+    }
+    status_ = Status::ok;
+    root_ = nil32;
+    height_ = 0;
+    entries_ = 0;
+    cache_.clear();
+    if (!writeHeader())
+        return 0;
+    for (std::uint32_t b : nodes)
+        (void)file_.deallocate(b);
+    return 1;
+}

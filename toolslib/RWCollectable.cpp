@@ -1,0 +1,395 @@
+#include "RWCollectable.h"
+
+#include "RWFactory.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
+#include "RWStoreTable.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+#include "RWxmsg.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <unordered_set>
+
+namespace {
+
+enum : std::uint16_t { tagNil = 0, tagObject = 1, tagReference = 2 };
+
+// Adapters give the record code one view of streams and files.
+struct StreamOut {
+    RWvostream& s;
+    bool ok() const { return s.good(); }
+    void fail() { s.setFail(); }
+    RWStoreTable* table() const { return s.storeTable(); }
+    void setTable(RWStoreTable* t) { s.setStoreTable(t); }
+    void u16(std::uint16_t v) { s << v; }
+    void u32(std::uint32_t v) { s << v; }
+    // The body is captured first, so its encoded length can precede it.
+    void body(const RWCollectable& obj)
+    {
+        s.beginCapture();
+        obj.saveGuts(s);
+        std::string bytes = s.endCapture();
+        if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+            s.setFail();
+            return;
+        }
+        s << static_cast<std::uint32_t>(bytes.size());
+        s.putEncoded(bytes);
+    }
+};
+
+struct FileOut {
+    RWFile& f;
+    bool ok() const { return !f.Error(); }
+    void fail() { f.SetError(); }
+    RWStoreTable* table() const { return f.storeTable(); }
+    void setTable(RWStoreTable* t) { f.setStoreTable(t); }
+    void u16(std::uint16_t v) { f.Write(v); }
+    void u32(std::uint32_t v) { f.Write(v); }
+    // A file can seek, so the length is written after the body, in place.
+    void body(const RWCollectable& obj)
+    {
+        RWoffset lengthAt = f.CurOffset();
+        f.Write(std::uint32_t{0});
+        RWoffset start = f.CurOffset();
+        obj.saveGuts(f);
+        RWoffset end = f.CurOffset();
+        if (f.Error())
+            return;
+        f.SeekTo(lengthAt);
+        f.Write(static_cast<std::uint32_t>(end - start));
+        f.SeekTo(end);
+    }
+};
+
+struct StreamIn {
+    RWvistream& s;
+    bool ok() const { return s.good(); }
+    void fail() { s.setFail(); }
+    RWReadTable* table() const { return s.readTable(); }
+    void setTable(RWReadTable* t) { s.setReadTable(t); }
+    std::uint16_t u16()
+    {
+        std::uint16_t v = 0;
+        s >> v;
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        std::uint32_t v = 0;
+        s >> v;
+        return v;
+    }
+    bool fits(std::uint32_t length) { return length <= s.remaining() || (s.setFail(), false); }
+    std::uint64_t position() const { return s.position(); }
+    void pushLimit(std::uint64_t end) { s.pushLimit(end); }
+    void popLimit() { s.popLimit(); }
+    void skipTo(std::uint64_t end) { s.skipTo(end); }
+    void restoreInto(RWCollectable& obj) { obj.restoreGuts(s); }
+};
+
+struct FileIn {
+    RWFile& f;
+    bool ok() const { return !f.Error(); }
+    void fail() { f.SetError(); }
+    RWReadTable* table() const { return f.readTable(); }
+    void setTable(RWReadTable* t) { f.setReadTable(t); }
+    std::uint16_t u16()
+    {
+        std::uint16_t v = 0;
+        f.Read(v);
+        return v;
+    }
+    std::uint32_t u32()
+    {
+        std::uint32_t v = 0;
+        f.Read(v);
+        return v;
+    }
+    bool fits(std::uint32_t length) { return f.checkCount(length, 1); }
+    std::uint64_t position() const { return static_cast<std::uint64_t>(f.CurOffset()); }
+    void pushLimit(std::uint64_t end) { f.pushLimit(end); }
+    void popLimit() { f.popLimit(); }
+    void skipTo(std::uint64_t end)
+    {
+        if (position() <= end)
+            f.SeekTo(static_cast<RWoffset>(end));
+    }
+    void restoreInto(RWCollectable& obj) { obj.restoreGuts(f); }
+};
+
+template <typename Out> void storeRecord(Out out, const RWCollectable* p)
+{
+    RWStoreTable local;
+    bool outer = out.table() == nullptr;
+    if (outer)
+        out.setTable(&local);
+    RWStoreTable& table = *out.table();
+
+    if (!p) {
+        out.u16(tagNil);
+        out.u32(0);
+    } else if (std::int64_t number = table.find(p); number >= 0) {
+        out.u16(tagReference);
+        out.u32(static_cast<std::uint32_t>(number));
+    } else {
+        table.add(p);
+        out.u16(tagObject);
+        out.u16(p->isA());
+        out.body(*p);
+    }
+    if (outer)
+        out.setTable(nullptr);
+}
+
+template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
+{
+    RWReadTable local;
+    bool outer = in.table() == nullptr;
+    if (outer)
+        in.setTable(&local);
+    RWReadTable& table = *in.table();
+    struct Reset {
+        In& in;
+        bool outer;
+        ~Reset()
+        {
+            if (outer)
+                in.setTable(nullptr);
+        }
+    } reset{in, outer};
+
+    if (!in.ok())
+        return nullptr;
+    if (table.depth >= RWCollectable::maxRestoreDepth) {
+        in.fail();
+        return nullptr;
+    }
+
+    std::uint16_t tag = in.u16();
+    if (!in.ok())
+        return nullptr;
+    switch (tag) {
+    case tagNil:
+        if (in.u32() != 0)
+            in.fail();
+        return nullptr;
+    case tagReference: {
+        std::uint32_t number = in.u32();
+        // A reference into an object still being read would make a cycle of
+        // owners: damaged input.
+        if (!in.ok() || into || number >= table.entries.size() || table.entries[number].reading) {
+            in.fail();
+            return nullptr;
+        }
+        return table.entries[number].object;
+    }
+    case tagObject:
+        break;
+    default:
+        in.fail();
+        return nullptr;
+    }
+
+    RWClassID id = in.u16();
+    std::uint32_t length = in.u32();
+    if (!in.ok() || !in.fits(length))
+        return nullptr;
+    std::uint64_t end = in.position() + length;
+
+    RWCollectable* obj = nullptr;
+    if (into) {
+        if (into->isA() != id) {
+            in.skipTo(end);
+            in.fail();
+            return nullptr;
+        }
+        obj = into;
+    } else {
+        obj = rwCreateFromFactory(id); // null for an unknown class: the record is skipped
+    }
+    std::size_t number = table.entries.size();
+    table.entries.push_back({obj, true});
+
+    if (obj) {
+        in.pushLimit(end);
+        ++table.depth;
+        try {
+            in.restoreInto(*obj);
+        } catch (const RWxmsg&) {
+            in.fail();
+        }
+        --table.depth;
+        in.popLimit();
+    }
+    table.entries[number].reading = false;
+    if (!in.ok()) {
+        // Nothing can hold a half-read object (references into it are
+        // refused), so it is dropped here.
+        if (obj && obj != into)
+            delete obj;
+        table.entries[number].object = nullptr;
+        return nullptr;
+    }
+    in.skipTo(end); // fields this class did not read, or a refused version
+    return obj;
+}
+
+// Objects already counted by the outermost size computation in progress.
+thread_local std::unordered_set<const RWCollectable*>* sizeTable = nullptr;
+
+} // namespace
+
+RWCollectable* RWCollectable::newSpecies() const
+{
+    return rwCreateFromFactory(isA());
+}
+
+RWCollectable* RWCollectable::copy() const
+{
+    return newSpecies();
+}
+
+RWClassID RWCollectable::isA() const
+{
+    return RWCollectableID;
+}
+
+RWCollectable::~RWCollectable() = default;
+
+std::uint32_t RWCollectable::binaryStoreSize() const
+{
+    return 0;
+}
+
+int RWCollectable::compareTo(const RWCollectable* other) const
+{
+    if (this == other)
+        return 0;
+    return std::less<const RWCollectable*>()(this, other) ? -1 : 1;
+}
+
+unsigned RWCollectable::hash() const
+{
+    auto v = reinterpret_cast<std::uintptr_t>(this);
+    return static_cast<unsigned>(v >> 3) ^ static_cast<unsigned>(v >> 35);
+}
+
+RWBoolean RWCollectable::isEqual(const RWCollectable* other) const
+{
+    return this == other;
+}
+
+void RWCollectable::restoreGuts(RWvistream&) {}
+void RWCollectable::restoreGuts(RWFile&) {}
+void RWCollectable::saveGuts(RWvostream&) const {}
+void RWCollectable::saveGuts(RWFile&) const {}
+
+std::uint32_t RWCollectable::recordStoreSize(const RWCollectable* p)
+{
+    if (!p)
+        return nilStoreSize;
+    std::unordered_set<const RWCollectable*> local;
+    bool outer = sizeTable == nullptr;
+    if (outer)
+        sizeTable = &local;
+    std::uint32_t size;
+    if (!sizeTable->insert(p).second) {
+        size = nilStoreSize; // a reference record
+    } else {
+        try {
+            size = objectHeaderSize + p->binaryStoreSize();
+        } catch (...) {
+            if (outer)
+                sizeTable = nullptr;
+            throw;
+        }
+    }
+    if (outer)
+        sizeTable = nullptr;
+    return size;
+}
+
+std::uint32_t RWCollectable::recursiveStoreSize() const
+{
+    return recordStoreSize(this);
+}
+
+void RWCollectable::recursiveSaveOn(RWvostream& s) const
+{
+    storeRecord(StreamOut{s}, this);
+}
+
+void RWCollectable::recursiveSaveOn(RWFile& f) const
+{
+    storeRecord(FileOut{f}, this);
+}
+
+RWCollectable* RWCollectable::tryRecursiveRestore(RWvistream& s)
+{
+    return restoreRecord(StreamIn{s}, nullptr);
+}
+
+RWCollectable* RWCollectable::tryRecursiveRestore(RWFile& f)
+{
+    return restoreRecord(FileIn{f}, nullptr);
+}
+
+RWCollectable* RWCollectable::recursiveRestoreFrom(RWFile& f, RWCollectable* into)
+{
+    return restoreRecord(FileIn{f}, into);
+}
+
+RWCollectable* RWCollectable::recursiveRestoreFrom(RWvistream& s, RWCollectable* into)
+{
+    return restoreRecord(StreamIn{s}, into);
+}
+
+RWvostream& operator<<(RWvostream& s, const RWCollectable* p)
+{
+    storeRecord(StreamOut{s}, p);
+    return s;
+}
+
+RWFile& operator<<(RWFile& f, const RWCollectable* p)
+{
+    storeRecord(FileOut{f}, p);
+    return f;
+}
+
+RWvostream& operator<<(RWvostream& s, const RWCollectable& obj)
+{
+    return s << &obj;
+}
+
+RWFile& operator<<(RWFile& f, const RWCollectable& obj)
+{
+    return f << &obj;
+}
+
+RWvistream& operator>>(RWvistream& s, RWCollectable*& p)
+{
+    p = RWCollectable::tryRecursiveRestore(s);
+    return s;
+}
+
+RWFile& operator>>(RWFile& f, RWCollectable*& p)
+{
+    p = RWCollectable::tryRecursiveRestore(f);
+    return f;
+}
+
+RWvistream& operator>>(RWvistream& s, RWCollectable& obj)
+{
+    RWCollectable::recursiveRestoreFrom(s, &obj);
+    return s;
+}
+
+RWFile& operator>>(RWFile& f, RWCollectable& obj)
+{
+    RWCollectable::recursiveRestoreFrom(f, &obj);
+    return f;
+}

@@ -1,0 +1,391 @@
+#include "RWFile.h"
+
+#include "RWByteOrder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+enum : int { opNone = 0, opRead = 1, opWrite = 2 };
+constexpr auto LE = rwdetail::ByteOrder::little;
+} // namespace
+
+RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
+{
+    if (!name)
+        return;
+    if (mode) {
+        mode_ = mode;
+    } else {
+        mode_ = Exists(name) ? "rb+" : "wb+";
+    }
+    fp_ = std::fopen(name, mode_.c_str());
+    if (fp_) {
+        struct stat st;
+        if (::fstat(fileno(fp_), &st) == 0)
+            extent_ = st.st_size;
+        if (mode_[0] == 'a')
+            offset_ = extent_;
+    }
+}
+
+RWFile::~RWFile()
+{
+    if (fp_)
+        std::fclose(fp_);
+}
+
+RWBoolean RWFile::Exists(const char* name)
+{
+    struct stat st;
+    return name && ::stat(name, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+RWBoolean RWFile::IsEmpty()
+{
+    return size() == 0;
+}
+
+RWoffset RWFile::size()
+{
+    // Every write through this object moves the extent, so the size known
+    // at open plus our own writes is the size.
+    return fp_ ? extent_ : 0;
+}
+
+void RWFile::switchTo(int op)
+{
+    // stdio needs a positioning call between reads and writes on one stream.
+    if (lastOp_ != opNone && lastOp_ != op)
+        std::fseek(fp_, static_cast<long>(offset_), SEEK_SET);
+    lastOp_ = op;
+}
+
+RWBoolean RWFile::readRaw(void* p, std::size_t n)
+{
+    if (n == 0)
+        return !error_ && fp_;
+    if (!fp_ || error_) {
+        std::memset(p, 0, n);
+        return 0;
+    }
+    if (n > remaining()) {
+        error_ = 1;
+        std::memset(p, 0, n);
+        return 0;
+    }
+    switchTo(opRead);
+    std::size_t got = std::fread(p, 1, n, fp_);
+    offset_ += static_cast<RWoffset>(got);
+    if (got != n) {
+        error_ = 1;
+        std::memset(static_cast<char*>(p) + got, 0, n - got);
+        return 0;
+    }
+    return 1;
+}
+
+RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
+{
+    if (n == 0)
+        return !error_ && fp_;
+    if (!fp_ || error_)
+        return 0;
+    switchTo(opWrite);
+    std::size_t put = std::fwrite(p, 1, n, fp_);
+    offset_ += static_cast<RWoffset>(put);
+    extent_ = std::max(extent_, offset_);
+    if (put != n) {
+        error_ = 1;
+        return 0;
+    }
+    return 1;
+}
+
+RWBoolean RWFile::Read(char& v)
+{
+    return readRaw(&v, 1);
+}
+
+RWBoolean RWFile::Read(signed char& v)
+{
+    return readRaw(&v, 1);
+}
+
+RWBoolean RWFile::Read(unsigned char& v)
+{
+    return readRaw(&v, 1);
+}
+
+RWBoolean RWFile::Read(std::int16_t& v)
+{
+    unsigned char b[2];
+    RWBoolean ok = readRaw(b, 2);
+    v = static_cast<std::int16_t>(rwdetail::decode(b, 2, LE));
+    return ok;
+}
+
+RWBoolean RWFile::Read(std::uint16_t& v)
+{
+    unsigned char b[2];
+    RWBoolean ok = readRaw(b, 2);
+    v = static_cast<std::uint16_t>(rwdetail::decode(b, 2, LE));
+    return ok;
+}
+
+RWBoolean RWFile::Read(std::int32_t& v)
+{
+    unsigned char b[4];
+    RWBoolean ok = readRaw(b, 4);
+    v = static_cast<std::int32_t>(rwdetail::decode(b, 4, LE));
+    return ok;
+}
+
+RWBoolean RWFile::Read(std::uint32_t& v)
+{
+    unsigned char b[4];
+    RWBoolean ok = readRaw(b, 4);
+    v = rwdetail::decode(b, 4, LE);
+    return ok;
+}
+
+RWBoolean RWFile::Read(float& v)
+{
+    std::uint32_t bits = 0;
+    RWBoolean ok = Read(bits);
+    v = std::bit_cast<float>(bits);
+    return ok;
+}
+
+RWBoolean RWFile::Read(double& v)
+{
+    unsigned char b[8];
+    RWBoolean ok = readRaw(b, 8);
+    v = std::bit_cast<double>(rwdetail::decode64(b, LE));
+    return ok;
+}
+
+RWBoolean RWFile::Read(char* p, std::size_t n)
+{
+    return readRaw(p, n);
+}
+
+RWBoolean RWFile::Read(std::uint8_t* p, std::size_t n)
+{
+    return readRaw(p, n);
+}
+
+template <typename T> static RWBoolean readArray(RWFile& f, T* p, std::size_t n)
+{
+    if (!f.checkCount(n, sizeof(T))) {
+        std::fill(p, p + n, T{});
+        return 0;
+    }
+    RWBoolean ok = 1;
+    for (std::size_t i = 0; i < n; ++i)
+        ok &= f.Read(p[i]);
+    return ok;
+}
+
+RWBoolean RWFile::Read(std::int16_t* p, std::size_t n)
+{
+    return readArray(*this, p, n);
+}
+
+RWBoolean RWFile::Read(std::uint16_t* p, std::size_t n)
+{
+    return readArray(*this, p, n);
+}
+
+RWBoolean RWFile::Read(std::int32_t* p, std::size_t n)
+{
+    return readArray(*this, p, n);
+}
+
+RWBoolean RWFile::Read(std::uint32_t* p, std::size_t n)
+{
+    return readArray(*this, p, n);
+}
+
+RWBoolean RWFile::Read(float* p, std::size_t n)
+{
+    return readArray(*this, p, n);
+}
+
+RWBoolean RWFile::Write(char v)
+{
+    return writeRaw(&v, 1);
+}
+
+RWBoolean RWFile::Write(signed char v)
+{
+    return writeRaw(&v, 1);
+}
+
+RWBoolean RWFile::Write(unsigned char v)
+{
+    return writeRaw(&v, 1);
+}
+
+static RWBoolean writeLE(RWFile& f, std::uint32_t v, unsigned width)
+{
+    unsigned char b[4];
+    rwdetail::encode(v, width, LE, b);
+    return f.Write(reinterpret_cast<const std::uint8_t*>(b), width);
+}
+
+RWBoolean RWFile::Write(std::int16_t v)
+{
+    return writeLE(*this, static_cast<std::uint16_t>(v), 2);
+}
+
+RWBoolean RWFile::Write(std::uint16_t v)
+{
+    return writeLE(*this, v, 2);
+}
+
+RWBoolean RWFile::Write(std::int32_t v)
+{
+    return writeLE(*this, static_cast<std::uint32_t>(v), 4);
+}
+
+RWBoolean RWFile::Write(std::uint32_t v)
+{
+    return writeLE(*this, v, 4);
+}
+
+RWBoolean RWFile::Write(float v)
+{
+    return writeLE(*this, std::bit_cast<std::uint32_t>(v), 4);
+}
+
+RWBoolean RWFile::Write(double v)
+{
+    unsigned char b[8];
+    rwdetail::encode64(std::bit_cast<std::uint64_t>(v), LE, b);
+    return writeRaw(b, 8);
+}
+
+RWBoolean RWFile::Write(const char* p, std::size_t n)
+{
+    return writeRaw(p, n);
+}
+
+RWBoolean RWFile::Write(const std::uint8_t* p, std::size_t n)
+{
+    return writeRaw(p, n);
+}
+
+template <typename T> static RWBoolean writeArray(RWFile& f, const T* p, std::size_t n)
+{
+    RWBoolean ok = 1;
+    for (std::size_t i = 0; i < n && ok; ++i)
+        ok = f.Write(p[i]);
+    return ok;
+}
+
+RWBoolean RWFile::Write(const std::int16_t* p, std::size_t n)
+{
+    return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::Write(const std::uint16_t* p, std::size_t n)
+{
+    return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::Write(const std::int32_t* p, std::size_t n)
+{
+    return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::Write(const std::uint32_t* p, std::size_t n)
+{
+    return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::Write(const float* p, std::size_t n)
+{
+    return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::SeekTo(RWoffset offset)
+{
+    if (!fp_ || offset < 0)
+        return 0;
+    if (std::fseek(fp_, static_cast<long>(offset), SEEK_SET) != 0)
+        return 0;
+    offset_ = offset;
+    lastOp_ = opNone;
+    return 1;
+}
+
+RWBoolean RWFile::SeekToEnd()
+{
+    if (!fp_ || std::fseek(fp_, 0, SEEK_END) != 0)
+        return 0;
+    long pos = std::ftell(fp_);
+    if (pos < 0)
+        return 0;
+    offset_ = pos;
+    extent_ = std::max<RWoffset>(extent_, pos);
+    lastOp_ = opNone;
+    return 1;
+}
+
+RWBoolean RWFile::Eof()
+{
+    return !fp_ || offset_ >= size();
+}
+
+RWBoolean RWFile::Erase()
+{
+    if (!fp_)
+        return 0;
+    std::fflush(fp_);
+    if (::ftruncate(fileno(fp_), 0) != 0)
+        return 0;
+    extent_ = 0;
+    return SeekTo(0);
+}
+
+RWBoolean RWFile::Flush()
+{
+    return fp_ && std::fflush(fp_) == 0;
+}
+
+std::uint64_t RWFile::remaining()
+{
+    std::uint64_t end = static_cast<std::uint64_t>(size());
+    if (!limits_.empty())
+        end = std::min(end, limits_.back());
+    std::uint64_t here = static_cast<std::uint64_t>(offset_);
+    return end > here ? end - here : 0;
+}
+
+int RWFile::checkCount(std::uint64_t count, std::uint32_t minBytesEach)
+{
+    if (error_)
+        return 0;
+    if (minBytesEach != 0 && count > remaining() / minBytesEach) {
+        error_ = 1;
+        return 0;
+    }
+    return 1;
+}
+
+void RWFile::pushLimit(std::uint64_t end)
+{
+    if (!limits_.empty())
+        end = std::min(end, limits_.back());
+    limits_.push_back(end);
+}
+
+void RWFile::popLimit()
+{
+    if (!limits_.empty())
+        limits_.pop_back();
+}

@@ -1,0 +1,454 @@
+#include "RWFileManager.h"
+
+#include "RWByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+constexpr auto LE = rwdetail::ByteOrder::little;
+
+struct Le32 {
+    std::uint8_t b[4];
+    std::uint32_t get() const noexcept { return rwdetail::decode(b, 4, LE); }
+    void set(std::uint32_t v) noexcept { rwdetail::encode(v, 4, LE, b); }
+};
+static_assert(sizeof(Le32) == 4);
+
+constexpr std::uint8_t fileMagic[8] = {'T', 'L', 'F', 'M', 'G', 'R', '\r', '\n'};
+constexpr std::uint32_t fileVersion = 1;
+
+/// File header of a managed file, at offset 0.
+struct FileManagerHeader {
+    std::uint8_t magic[8]; ///< "TLFMGR\r\n"
+    Le32 version;          ///< 1
+    Le32 headerSize;       ///< 32: where the first block header starts
+    Le32 freeList;         ///< payload offset of the lowest free block, 0xFFFFFFFF when none
+    Le32 start;            ///< root slot: a block offset or 0xFFFFFFFF
+    Le32 endData;          ///< offset just past the last block
+    Le32 reserved;         ///< 0
+};
+static_assert(sizeof(FileManagerHeader) == 32);
+
+/// In front of every block's payload.
+struct BlockHeader {
+    Le32 size;  ///< usable payload bytes, a multiple of 8, at least 8
+    Le32 check; ///< usedTag or freeTag, exclusive-or the payload offset
+};
+static_assert(sizeof(BlockHeader) == 8);
+
+/// A free block's header and the start of its payload.
+struct FreeBlock {
+    BlockHeader header;
+    Le32 next; ///< payload offset of the next higher free block, 0xFFFFFFFF at the end
+};
+static_assert(sizeof(FreeBlock) == 12);
+
+constexpr std::uint32_t nil32 = 0xFFFFFFFFu;
+constexpr std::uint32_t headerBytes = sizeof(FileManagerHeader);
+constexpr std::uint32_t blockHeaderBytes = sizeof(BlockHeader);
+constexpr std::uint32_t minPayload = 8; // room for the free-list link
+constexpr std::uint64_t maxEnd = 0xFFFFFFF8u;
+// The check word ties a header to its own offset, so a stale or forged
+// header copied elsewhere does not pass for a block.
+constexpr std::uint32_t usedTag = 0x44455355u; // "USED"
+constexpr std::uint32_t freeTag = 0x45455246u; // "FREE"
+
+template <typename T> void toBytes(const T& v, std::uint8_t* out) noexcept
+{
+    std::memcpy(out, &v, sizeof(T));
+}
+
+template <typename T> T fromBytes(const std::uint8_t* in) noexcept
+{
+    T v;
+    std::memcpy(&v, in, sizeof(T));
+    return v;
+}
+
+constexpr std::uint32_t toStored(RWoffset o) noexcept
+{
+    return o == RWNIL ? nil32 : static_cast<std::uint32_t>(o);
+}
+
+constexpr RWoffset fromStored(std::uint32_t v) noexcept
+{
+    return v == nil32 ? RWNIL : static_cast<RWoffset>(v);
+}
+
+} // namespace
+
+RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, mode)
+{
+    if (!RWFile::isValid()) {
+        status_ = Status::notOpen;
+    } else {
+        ready_ = size() == 0 ? initialise() : load();
+    }
+    if (!ready_)
+        SetError();
+}
+
+RWFileManager::~RWFileManager()
+{
+    if (RWFile::isValid())
+        Flush();
+}
+
+const char* RWFileManager::statusText(Status s) noexcept
+{
+    switch (s) {
+    case Status::ok: return "ok";
+    case Status::notOpen: return "file could not be opened";
+    case Status::badHeader: return "not a managed file";
+    case Status::truncated: return "file shorter than its header claims";
+    case Status::badFreeList: return "damaged free list";
+    case Status::badBlock: return "not an allocated block";
+    case Status::full: return "file offset range exhausted";
+    case Status::ioError: return "read or write failed";
+    }
+    return "unknown";
+}
+
+bool RWFileManager::fail(Status s) noexcept
+{
+    status_ = s;
+    return false;
+}
+
+bool RWFileManager::usable() noexcept
+{
+    // A refused file keeps the reason it was refused for.
+    if (!ready_)
+        return false;
+    if (Error())
+        return fail(Status::ioError);
+    return true;
+}
+
+bool RWFileManager::readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t n)
+{
+    // Checked here so a request past the end is a refusal, not a sticky
+    // read error of the file.
+    if (offset > static_cast<std::uint64_t>(size()) || n > static_cast<std::uint64_t>(size()) - offset)
+        return false;
+    return SeekTo(static_cast<RWoffset>(offset)) && Read(p, n);
+}
+
+bool RWFileManager::writeAt(std::uint64_t offset, const std::uint8_t* p, std::uint64_t n)
+{
+    if (!SeekTo(static_cast<RWoffset>(offset))) {
+        SetError();
+        return false;
+    }
+    return Write(p, n);
+}
+
+bool RWFileManager::initialise()
+{
+    free_.clear();
+    start_ = RWNIL;
+    endData_ = headerBytes;
+    if (!writeHeader() || !Flush())
+        return fail(Status::ioError);
+    status_ = Status::ok;
+    return true;
+}
+
+bool RWFileManager::load()
+{
+    if (static_cast<std::uint64_t>(size()) < headerBytes)
+        return fail(Status::truncated);
+    std::uint8_t raw[headerBytes];
+    if (!readAt(0, raw, headerBytes))
+        return fail(Status::ioError);
+    auto h = fromBytes<FileManagerHeader>(raw);
+    if (std::memcmp(h.magic, fileMagic, sizeof fileMagic) != 0 || h.version.get() != fileVersion ||
+        h.headerSize.get() != headerBytes)
+        return fail(Status::badHeader);
+
+    std::uint32_t end = h.endData.get();
+    if (end < headerBytes || end > maxEnd || end % 8 != 0)
+        return fail(Status::badHeader);
+    if (end > static_cast<std::uint64_t>(size()))
+        return fail(Status::truncated);
+    std::uint32_t root = h.start.get();
+    if (root != nil32 && (root < firstBlock || root % 8 != 0 || root >= end))
+        return fail(Status::badHeader);
+    endData_ = end;
+    start_ = fromStored(root);
+
+    // Each entry must lie above the previous block, so the walk ends after
+    // at most (end of data / 16) steps whatever the file says.
+    std::uint64_t prevEnd = headerBytes;
+    for (std::uint32_t off = h.freeList.get(); off != nil32;) {
+        if (off % 8 != 0 || off < prevEnd + blockHeaderBytes ||
+            static_cast<std::uint64_t>(off) + minPayload > end)
+            return fail(Status::badFreeList);
+        std::uint8_t fb[sizeof(FreeBlock)];
+        if (!readAt(off - blockHeaderBytes, fb, sizeof fb))
+            return fail(Status::ioError);
+        auto f = fromBytes<FreeBlock>(fb);
+        std::uint32_t sz = f.header.size.get();
+        if (f.header.check.get() != (freeTag ^ off) || sz % 8 != 0 || sz < minPayload || sz > end - off)
+            return fail(Status::badFreeList);
+        free_.emplace(off, sz);
+        prevEnd = static_cast<std::uint64_t>(off) + sz;
+        off = f.next.get();
+    }
+    status_ = Status::ok;
+    return true;
+}
+
+bool RWFileManager::writeHeader()
+{
+    FileManagerHeader h{};
+    std::memcpy(h.magic, fileMagic, sizeof fileMagic);
+    h.version.set(fileVersion);
+    h.headerSize.set(headerBytes);
+    h.freeList.set(free_.empty() ? nil32 : free_.begin()->first);
+    h.start.set(toStored(start_));
+    h.endData.set(static_cast<std::uint32_t>(endData_));
+    h.reserved.set(0);
+    std::uint8_t raw[headerBytes];
+    toBytes(h, raw);
+    return writeAt(0, raw, sizeof raw);
+}
+
+bool RWFileManager::writeUsedHeader(std::uint32_t payload, std::uint32_t size)
+{
+    BlockHeader b;
+    b.size.set(size);
+    b.check.set(usedTag ^ payload);
+    std::uint8_t raw[sizeof b];
+    toBytes(b, raw);
+    return writeAt(payload - blockHeaderBytes, raw, sizeof raw);
+}
+
+bool RWFileManager::writeFreeBlock(std::uint32_t payload, std::uint32_t size)
+{
+    auto next = free_.upper_bound(payload);
+    FreeBlock f;
+    f.header.size.set(size);
+    f.header.check.set(freeTag ^ payload);
+    f.next.set(next == free_.end() ? nil32 : next->first);
+    std::uint8_t raw[sizeof f];
+    toBytes(f, raw);
+    return writeAt(payload - blockHeaderBytes, raw, sizeof raw);
+}
+
+bool RWFileManager::linkInto(std::uint32_t payload)
+{
+    // The free block below `payload` (or the file header) must point at the
+    // first free block at or above it, as the in-memory list now says.
+    auto at = free_.lower_bound(payload);
+    std::uint32_t target = at == free_.end() ? nil32 : at->first;
+    if (at == free_.begin())
+        return writeHeader();
+    Le32 next;
+    next.set(target);
+    return writeAt(std::prev(at)->first, next.b, sizeof next.b);
+}
+
+bool RWFileManager::usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size,
+                              std::uint8_t* payloadOut)
+{
+    size = 0;
+    if (!usable())
+        return false;
+    if (offset < firstBlock || offset % 8 != 0 || offset > endData_ - static_cast<RWoffset>(minPayload) ||
+        static_cast<std::uint64_t>(offset) + minSize > static_cast<std::uint64_t>(endData_))
+        return fail(Status::badBlock);
+    auto off = static_cast<std::uint32_t>(offset);
+
+    std::vector<std::uint8_t> raw(blockHeaderBytes + (payloadOut ? minSize : 0));
+    if (!readAt(off - blockHeaderBytes, raw.data(), raw.size()))
+        return fail(Error() ? Status::ioError : Status::badBlock);
+    auto b = fromBytes<BlockHeader>(raw.data());
+    std::uint32_t sz = b.size.get();
+    if (b.check.get() != (usedTag ^ off) || sz % 8 != 0 || sz < minPayload || sz < minSize ||
+        sz > endData_ - off)
+        return fail(Status::badBlock);
+
+    // A block may not reach into a free one: this refuses a second free of a
+    // block that was merged into its neighbour.
+    auto above = free_.upper_bound(off);
+    if (above != free_.end() && above->first - blockHeaderBytes < static_cast<std::uint64_t>(off) + sz)
+        return fail(Status::badBlock);
+    if (above != free_.begin()) {
+        auto below = std::prev(above);
+        if (static_cast<std::uint64_t>(below->first) + below->second > off - blockHeaderBytes)
+            return fail(Status::badBlock);
+    }
+    if (payloadOut)
+        std::memcpy(payloadOut, raw.data() + blockHeaderBytes, minSize);
+    size = sz;
+    return true;
+}
+
+RWoffset RWFileManager::allocate(std::uint32_t size)
+{
+    if (!usable()) {
+        SetError();
+        return RWNIL;
+    }
+    std::uint64_t need = (std::max<std::uint64_t>(size, minPayload) + 7) & ~std::uint64_t{7};
+
+    for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if (it->second < need)
+            continue;
+        std::uint32_t off = it->first;
+        std::uint32_t have = it->second;
+        free_.erase(it);
+        bool ok;
+        if (have - need >= blockHeaderBytes + minPayload) {
+            // Split: the rest stays free in the same place of the list.
+            auto rest = static_cast<std::uint32_t>(off + need + blockHeaderBytes);
+            auto restSize = static_cast<std::uint32_t>(have - need - blockHeaderBytes);
+            free_.emplace(rest, restSize);
+            ok = writeFreeBlock(rest, restSize) && linkInto(rest) &&
+                 writeUsedHeader(off, static_cast<std::uint32_t>(need));
+        } else {
+            ok = linkInto(off) && writeUsedHeader(off, have);
+        }
+        if (!ok) {
+            fail(Status::ioError);
+            return RWNIL;
+        }
+        status_ = Status::ok;
+        return off;
+    }
+
+    std::uint64_t off = static_cast<std::uint64_t>(endData_) + blockHeaderBytes;
+    if (off + need > maxEnd) {
+        SetError();
+        fail(Status::full);
+        return RWNIL;
+    }
+    std::uint64_t end = off + need;
+    bool ok = writeUsedHeader(static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(need));
+    // The file must hold the whole block even before its owner writes it.
+    if (ok && end > static_cast<std::uint64_t>(this->size())) {
+        const std::uint8_t zero = 0;
+        ok = writeAt(end - 1, &zero, 1);
+    }
+    endData_ = static_cast<RWoffset>(end);
+    if (!ok || !writeHeader()) {
+        fail(Status::ioError);
+        return RWNIL;
+    }
+    status_ = Status::ok;
+    return static_cast<RWoffset>(off);
+}
+
+RWBoolean RWFileManager::deallocate(RWoffset offset)
+{
+    std::uint32_t size = 0;
+    if (!usedBlock(offset, 0, size, nullptr))
+        return 0;
+    auto off = static_cast<std::uint32_t>(offset);
+    std::uint32_t first = off;
+    std::uint64_t total = size;
+
+    auto above = free_.upper_bound(off);
+    if (above != free_.end() && static_cast<std::uint64_t>(off) + size + blockHeaderBytes == above->first) {
+        total += blockHeaderBytes + above->second;
+        above = free_.erase(above);
+    }
+    bool mergedBelow = false;
+    if (above != free_.begin()) {
+        auto below = std::prev(above);
+        if (static_cast<std::uint64_t>(below->first) + below->second + blockHeaderBytes == off) {
+            first = below->first;
+            total += blockHeaderBytes + below->second;
+            mergedBelow = true;
+        }
+    }
+
+    bool ok = true;
+    if (mergedBelow) {
+        // The absorbed header must not pass for a block again.
+        const std::uint8_t zeros[blockHeaderBytes] = {};
+        ok = writeAt(off - blockHeaderBytes, zeros, sizeof zeros);
+    }
+    if (first + total == static_cast<std::uint64_t>(endData_)) {
+        // The last block goes back to the end of data.
+        free_.erase(first);
+        endData_ = first - blockHeaderBytes;
+        ok = ok && linkInto(first) && writeHeader();
+    } else {
+        free_[first] = static_cast<std::uint32_t>(total);
+        ok = ok && writeFreeBlock(first, static_cast<std::uint32_t>(total)) && (mergedBelow || linkInto(first));
+    }
+    if (!ok)
+        return fail(Status::ioError);
+    status_ = Status::ok;
+    return 1;
+}
+
+std::uint32_t RWFileManager::blockSize(RWoffset offset)
+{
+    std::uint32_t size = 0;
+    if (!usedBlock(offset, 0, size, nullptr))
+        return 0;
+    status_ = Status::ok;
+    return size;
+}
+
+RWBoolean RWFileManager::readBlock(RWoffset offset, std::span<std::uint8_t> bytes)
+{
+    std::uint32_t size = 0;
+    if (bytes.size() > maxEnd)
+        return fail(Status::badBlock);
+    if (!usedBlock(offset, static_cast<std::uint32_t>(bytes.size()), size, bytes.data()))
+        return 0;
+    status_ = Status::ok;
+    return 1;
+}
+
+RWBoolean RWFileManager::writeBlock(RWoffset offset, std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t size = 0;
+    if (bytes.size() > maxEnd)
+        return fail(Status::badBlock);
+    if (!usedBlock(offset, static_cast<std::uint32_t>(bytes.size()), size, nullptr))
+        return 0;
+    if (!writeAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()))
+        return fail(Status::ioError);
+    status_ = Status::ok;
+    return 1;
+}
+
+RWBoolean RWFileManager::setStart(RWoffset offset)
+{
+    if (!usable())
+        return 0;
+    std::uint32_t size = 0;
+    if (offset != RWNIL && !usedBlock(offset, 0, size, nullptr))
+        return 0;
+    RWoffset old = start_;
+    start_ = offset;
+    if (!writeHeader()) {
+        start_ = old;
+        return fail(Status::ioError);
+    }
+    status_ = Status::ok;
+    return 1;
+}
+
+RWBoolean RWFileManager::Erase()
+{
+    if (!RWFile::isValid() || !RWFile::Erase()) {
+        ready_ = false;
+        SetError();
+        return fail(Status::ioError);
+    }
+    ClearErr();
+    ready_ = initialise();
+    if (!ready_)
+        SetError();
+    return ready_;
+}

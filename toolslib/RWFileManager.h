@@ -1,0 +1,118 @@
+#pragma once
+// A file whose space is handed out in blocks: allocate() gives a block,
+// deallocate() returns it for reuse, and one persistent root slot (start())
+// lets a structure such as an RWBTreeOnDisk be found again after reopening.
+//
+// File layout, all fields little-endian:
+//   offset 0   file header (32 bytes): magic "TLFMGR\r\n", version 1, header
+//              size 32, first free block, root slot, end of data, reserved
+//   offset 32  blocks, back to back up to the end of data. Each block is an
+//              8-byte block header (usable size, check word) and its payload;
+//              offsets handed out are payload offsets, always multiples of 8.
+// Free blocks form a list in ascending offset order; the first 4 bytes of a
+// free block's payload hold the next free block. Neighbouring free blocks
+// are merged, and a free block that reaches the end of data is given back to
+// the end, so rewriting values of one size does not grow the file. Offsets
+// are stored as 32 bits (0xFFFFFFFF for RWNIL), which caps a file at 4 GiB.
+//
+// The file is untrusted: opening checks the header and walks the whole free
+// list (it must ascend, stay inside the data and describe free blocks), and
+// refuses the file with a status when anything is wrong. Offsets passed in
+// are checked against the block headers and the free list before use.
+// Every structure change is written through at once; nothing is cached that
+// the file does not also hold.
+
+#include "RWFile.h"
+
+#include <cstdint>
+#include <map>
+#include <span>
+
+class RWFileManager : public RWFile {
+public:
+    /// Why the manager is unusable or why its last operation was refused.
+    enum class Status : std::uint8_t {
+        ok = 0,
+        notOpen,     ///< the file could not be opened or created
+        badHeader,   ///< not a managed file: magic, version or header fields wrong
+        truncated,   ///< the file is shorter than its header or data claim
+        badFreeList, ///< a free-list entry is outside the data, out of order or not a free block
+        badBlock,    ///< an offset passed in is not an allocated block (not sticky)
+        full,        ///< the 32-bit offset range is exhausted
+        ioError      ///< a read or write of the file failed
+    };
+
+    /// Opens `name` for update, or creates it; `mode` as for RWFile (the
+    /// default opens an existing file "rb+" and creates a missing one "wb+").
+    /// A new or empty file gets a fresh header. A damaged file is refused:
+    /// isValid() is 0, Error() is 1 and status() says why.
+    explicit RWFileManager(const char* name, const char* mode = nullptr);
+    /// Flushes; the file holds every change already.
+    ~RWFileManager();
+
+    /// 1 when the file is open and its header and free list were accepted.
+    /// Hides RWFile::isValid so users of the manager see a refused file as
+    /// not valid.
+    RWBoolean isValid() const noexcept { return RWFile::isValid() && ready_; }
+
+    /// Why the file was refused at opening; on an accepted file, the result
+    /// of the last allocate, deallocate, blockSize, readBlock, writeBlock or
+    /// setStart (ok on success).
+    Status status() const noexcept { return status_; }
+    /// Short English text for a status, for messages.
+    static const char* statusText(Status s) noexcept;
+
+    /// A block of at least `size` usable bytes (payload offset), reusing
+    /// free space first. Its contents are unspecified. RWNIL when the
+    /// manager is not valid, the file has failed, or the space is exhausted;
+    /// a failure marks the file failed (Error() is 1), so writes that a
+    /// caller makes "while the file reports no error" cannot land elsewhere.
+    RWoffset allocate(std::uint32_t size);
+    /// Gives a block back. Returns 0, changing nothing, when `offset` is not
+    /// an allocated block (a damaged value or a second free): status() is
+    /// then badBlock and the file is not marked failed.
+    RWBoolean deallocate(RWoffset offset);
+    /// Usable bytes of the allocated block at `offset` (at least what was
+    /// asked for), or 0 when it is not one.
+    std::uint32_t blockSize(RWoffset offset);
+
+    /// Bounded I/O for users of blocks: reads/writes `bytes.size()` bytes at
+    /// the start of the allocated block at `offset`. Returns 0, transferring
+    /// nothing, when `offset` is not an allocated block holding that many
+    /// bytes or the file has failed.
+    RWBoolean readBlock(RWoffset offset, std::span<std::uint8_t> bytes);
+    RWBoolean writeBlock(RWoffset offset, std::span<const std::uint8_t> bytes);
+
+    /// The persistent root slot: RWNIL until set.
+    RWoffset start() const noexcept { return start_; }
+    /// Sets the root slot (RWNIL or a block offset) and writes it through.
+    RWBoolean setStart(RWoffset offset);
+    /// Offset just past the last block; the file holds at least this much.
+    RWoffset endData() const noexcept { return endData_; }
+    /// Offset of the first payload a new file hands out.
+    static constexpr RWoffset firstBlock = 40;
+
+    /// Empties the file and writes a fresh header: every block is gone and
+    /// the root slot is RWNIL. Hides RWFile::Erase so the manager stays
+    /// consistent with its file. Returns 0 when the file could not be reset.
+    RWBoolean Erase();
+
+private:
+    bool initialise();
+    bool load();
+    bool readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t n);
+    bool writeAt(std::uint64_t offset, const std::uint8_t* p, std::uint64_t n);
+    bool writeHeader();
+    bool writeUsedHeader(std::uint32_t payload, std::uint32_t size);
+    bool writeFreeBlock(std::uint32_t payload, std::uint32_t size);
+    bool linkInto(std::uint32_t payload);
+    bool usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size, std::uint8_t* payloadOut);
+    bool fail(Status s) noexcept;
+    bool usable() noexcept;
+
+    std::map<std::uint32_t, std::uint32_t> free_; // payload offset -> usable size
+    RWoffset start_ = RWNIL;
+    RWoffset endData_ = 0;
+    Status status_ = Status::ok;
+    bool ready_ = false;
+};

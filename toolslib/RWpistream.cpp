@@ -1,0 +1,153 @@
+#include "RWpistream.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+RWpistream::RWpistream(std::istream& is) : RWvistream(is, RWStreamFormat::portable) {}
+
+static bool isSpace(int c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+void RWpistream::skipSpace()
+{
+    char c;
+    while (isSpace(peekByte()))
+        take(&c, 1);
+}
+
+std::string RWpistream::token()
+{
+    skipSpace();
+    std::string t;
+    char c;
+    // No value of this format is longer than a double's shortest form.
+    while (good()) {
+        int next = peekByte();
+        if (next < 0 || isSpace(next))
+            break;
+        take(&c, 1);
+        t.push_back(c);
+        if (t.size() > 64) {
+            setFail();
+            return {};
+        }
+    }
+    if (t.empty())
+        setFail();
+    else if (peekByte() >= 0)
+        take(&c, 1); // the white space that ends the value
+    return t;
+}
+
+std::uint32_t RWpistream::getUnsigned(unsigned width)
+{
+    std::string t = token();
+    if (!good())
+        return 0;
+    std::uint32_t v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    std::uint32_t max = width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || v > max) {
+        setFail();
+        return 0;
+    }
+    return v;
+}
+
+std::int32_t RWpistream::getSigned(unsigned width)
+{
+    std::string t = token();
+    if (!good())
+        return 0;
+    std::int32_t v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    std::int32_t max = width >= 4 ? std::numeric_limits<std::int32_t>::max() : (1 << (8 * width - 1)) - 1;
+    std::int32_t min = width >= 4 ? std::numeric_limits<std::int32_t>::min() : -(1 << (8 * width - 1));
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || v > max || v < min) {
+        setFail();
+        return 0;
+    }
+    return v;
+}
+
+template <typename T> static bool parseFloating(const std::string& t, T& v)
+{
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+float RWpistream::getFloat()
+{
+    std::string t = token();
+    float v = 0;
+    if (good() && !parseFloating(t, v)) {
+        setFail();
+        v = 0;
+    }
+    return v;
+}
+
+double RWpistream::getDouble()
+{
+    std::string t = token();
+    double v = 0;
+    if (good() && !parseFloating(t, v)) {
+        setFail();
+        v = 0;
+    }
+    return v;
+}
+
+static int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void RWpistream::getBytes(std::uint8_t* p, std::size_t n)
+{
+    skipSpace();
+    std::size_t i = 0;
+    char c = 0;
+    take(&c, 1);
+    if (good() && c != ':')
+        setFail();
+    for (; i < n && good(); ++i) {
+        if (!take(&c, 1))
+            break;
+        if (c == '\\') {
+            char h[2];
+            if (!take(h, 2))
+                break;
+            int hi = hexValue(h[0]), lo = hexValue(h[1]);
+            if (hi < 0 || lo < 0) {
+                setFail();
+                break;
+            }
+            p[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        } else if (c > ' ' && c <= '~') {
+            p[i] = static_cast<std::uint8_t>(c);
+        } else {
+            setFail();
+            break;
+        }
+    }
+    if (!good()) {
+        std::memset(p + i, 0, n - i);
+        return;
+    }
+    // The array ends its line.
+    int next = peekByte();
+    if (next >= 0 && !isSpace(next))
+        setFail();
+    else if (next >= 0)
+        take(&c, 1);
+}

@@ -1,0 +1,346 @@
+// Polymorphic records: identity within one store operation, exact size
+// accounting, skipping of refused and unknown records, damaged input.
+
+#include "GoldenBytes.h"
+#include "RWFile.h"
+#include "RWbistream.h"
+#include "RWbostream.h"
+#include "RWeistream.h"
+#include "RWeostream.h"
+#include "RWpistream.h"
+#include "RWpostream.h"
+#include "TestCollectables.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+using namespace tcoll;
+using drvtest::Bytes;
+using drvtest::sameBytes;
+using drvtest::toBytes;
+
+namespace {
+
+struct Deleter {
+    void operator()(RWCollectable* p) const
+    {
+        auto* c = dynamic_cast<Counted*>(p);
+        if (c && c->refs.references() > 0)
+            release(c);
+        else
+            delete p;
+    }
+};
+using Owned = std::unique_ptr<RWCollectable, Deleter>;
+
+Leaf* leaf(std::int32_t v, std::initializer_list<std::uint8_t> bytes = {})
+{
+    auto* l = new Leaf;
+    l->value = v;
+    l->bytes = bytes;
+    return l;
+}
+
+// root -> [shared, inner -> [shared, leaf 3]]
+Node* sharedTree()
+{
+    Leaf* shared = leaf(1, {0xAA});
+    auto* inner = new Node;
+    inner->add(shared);
+    inner->add(leaf(3));
+    auto* root = new Node;
+    root->add(shared);
+    root->add(inner);
+    return root;
+}
+
+class CollectableTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerClasses(); }
+};
+
+TEST_F(CollectableTest, NullRecordIsSixBytes)
+{
+    std::ostringstream os;
+    RWbostream s(os);
+    s << static_cast<const RWCollectable*>(nullptr);
+    EXPECT_TRUE(sameBytes(Bytes{0, 0, 0, 0, 0, 0}, toBytes(os.str())));
+    EXPECT_EQ(RWCollectable::recordStoreSize(nullptr), 6u);
+
+    std::istringstream is(os.str());
+    RWbistream in(is);
+    RWCollectable* p = leaf(0);
+    Owned old(p);
+    in >> p;
+    EXPECT_EQ(p, nullptr);
+    EXPECT_TRUE(in.good());
+}
+
+TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
+{
+    Owned root(sharedTree());
+    std::ostringstream os;
+    RWbostream s(os);
+    s << root.get();
+    const Bytes expected = {
+        0x01, 0x00, 0x62, 0xEA, 0x47, 0x00, 0x00, 0x00, // object 0: node, 71 bytes
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, //   version 1, 2 children
+        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, //   object 1: leaf, 13 bytes
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, //     version 1, value 1
+        0x01, 0x00, 0x00, 0x00, 0xAA,                   //     1 byte
+        0x01, 0x00, 0x62, 0xEA, 0x22, 0x00, 0x00, 0x00, //   object 2: node, 34 bytes
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, //     version 1, 2 children
+        0x02, 0x00, 0x01, 0x00, 0x00, 0x00,             //     reference to object 1
+        0x01, 0x00, 0x61, 0xEA, 0x0C, 0x00, 0x00, 0x00, //     object 3: leaf, 12 bytes
+        0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, //       version 1, value 3
+        0x00, 0x00, 0x00, 0x00,                         //       no bytes
+    };
+    EXPECT_TRUE(sameBytes(expected, toBytes(os.str())));
+    EXPECT_EQ(root->recursiveStoreSize(), expected.size());
+}
+
+class CollectableFormats : public ::testing::TestWithParam<RWStreamFormat> {
+protected:
+    void SetUp() override { registerClasses(); }
+    std::string store(const RWCollectable* p, int times = 1)
+    {
+        std::ostringstream os;
+        std::unique_ptr<RWvostream> s;
+        if (GetParam() == RWStreamFormat::portable)
+            s = std::make_unique<RWpostream>(os);
+        else if (GetParam() == RWStreamFormat::binary)
+            s = std::make_unique<RWbostream>(os);
+        else
+            s = std::make_unique<RWeostream>(os);
+        for (int i = 0; i < times; ++i)
+            *s << p;
+        *s << std::uint32_t{0x5EED}; // something after, to check alignment
+        EXPECT_TRUE(s->good());
+        return os.str();
+    }
+    std::unique_ptr<RWvistream> reader(std::istream& is)
+    {
+        if (GetParam() == RWStreamFormat::portable)
+            return std::make_unique<RWpistream>(is);
+        if (GetParam() == RWStreamFormat::binary)
+            return std::make_unique<RWbistream>(is);
+        return std::make_unique<RWeistream>(is);
+    }
+};
+
+TEST_P(CollectableFormats, SharedChildRestoresAsOneObject)
+{
+    Owned root(sharedTree());
+    std::istringstream is(store(root.get()));
+    auto in = reader(is);
+    Owned back(RWCollectable::tryRecursiveRestore(*in));
+    std::uint32_t tail = 0;
+    *in >> tail;
+    ASSERT_TRUE(in->good());
+    EXPECT_EQ(tail, 0x5EEDu);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(root.get()));
+    auto* r = static_cast<Node*>(back.get());
+    auto* inner = static_cast<Node*>(r->children[1]);
+    EXPECT_EQ(r->children[0], inner->children[0]);
+    EXPECT_EQ(r->children[0]->refs.references(), 2u);
+}
+
+TEST_P(CollectableFormats, SeparateStoreOperationsDoNotShareIdentity)
+{
+    Owned one(leaf(4));
+    std::istringstream is(store(one.get(), 2));
+    auto in = reader(is);
+    Owned a(RWCollectable::tryRecursiveRestore(*in));
+    Owned b(RWCollectable::tryRecursiveRestore(*in));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.get(), b.get());
+    EXPECT_TRUE(a->isEqual(b.get()));
+}
+
+TEST_P(CollectableFormats, RefusedVersionAndUnknownClassAreSkipped)
+{
+    auto* root = new Node;
+    root->add(new Future);
+    root->add(new Unknown);
+    root->add(leaf(8, {1, 2}));
+    Owned owner(root);
+    std::istringstream is(store(root));
+    auto in = reader(is);
+    Owned back(RWCollectable::tryRecursiveRestore(*in));
+    std::uint32_t tail = 0;
+    *in >> tail;
+    ASSERT_TRUE(in->good());
+    EXPECT_EQ(tail, 0x5EEDu);
+    auto* r = dynamic_cast<Node*>(back.get());
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->children.size(), 2u) << "the unknown class restores as nothing";
+    EXPECT_EQ(static_cast<Leaf*>(r->children[0])->value, 0) << "refused version keeps constructed state";
+    EXPECT_TRUE(r->children[1]->isEqual(root->children[2]));
+}
+
+TEST_P(CollectableFormats, EveryTruncationFailsCleanly)
+{
+    Owned root(sharedTree());
+    std::string all = store(root.get());
+    for (std::size_t cut = 0; cut + 1 < all.size(); ++cut) {
+        std::istringstream is(all.substr(0, cut));
+        auto in = reader(is);
+        Owned back(RWCollectable::tryRecursiveRestore(*in));
+        if (back) // only a prefix that holds the whole record restores
+            EXPECT_TRUE(back->isEqual(root.get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, CollectableFormats,
+                         ::testing::Values(RWStreamFormat::portable, RWStreamFormat::binary,
+                                           RWStreamFormat::endianNeutral));
+
+TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
+{
+    std::string dir = drvtest::makeTempDir("coll");
+    std::string path = dir + "/tree.bin";
+    Owned root(sharedTree());
+    std::ostringstream os;
+    RWbostream s(os);
+    s << root.get();
+    {
+        RWFile f(path.c_str());
+        f.Write(std::uint32_t{0xCAFE}); // records need not start at offset 0
+        f << root.get();
+        f.Write(std::uint32_t{0xF00D});
+        EXPECT_EQ(static_cast<std::uint32_t>(f.CurOffset()), 8 + root->recursiveStoreSize());
+    }
+    std::ifstream raw(path, std::ios::binary);
+    Bytes bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 8 + os.str().size());
+    EXPECT_TRUE(sameBytes(toBytes(os.str()), Bytes(bytes.begin() + 4, bytes.end() - 4)));
+
+    RWFile f(path.c_str());
+    std::uint32_t head = 0, tail = 0;
+    f.Read(head);
+    Owned back(RWCollectable::tryRecursiveRestore(f));
+    f.Read(tail);
+    EXPECT_FALSE(f.Error());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->isEqual(root.get()));
+    EXPECT_EQ(tail, 0xF00Du);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CollectableTest, RestoreIntoAnExistingObject)
+{
+    Leaf src;
+    src.value = 42;
+    std::ostringstream os;
+    RWbostream s(os);
+    s << src;
+    std::istringstream is(os.str());
+    RWbistream in(is);
+    Leaf dst;
+    in >> dst;
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(dst.value, 42);
+
+    std::istringstream again(os.str());
+    RWbistream in2(again);
+    Node wrongClass;
+    in2 >> wrongClass;
+    EXPECT_TRUE(in2.fail());
+}
+
+// Damaged framing: every case fails, and nothing leaks or overruns.
+TEST_F(CollectableTest, DamagedFramingFails)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"unknown tag", {0x07, 0x00, 0, 0, 0, 0}},
+        {"reference to nothing yet", {0x02, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"nil with a non-zero word", {0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
+        {"length past the end", {0x01, 0x00, 0x61, 0xEA, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}},
+        {"body reads past its own length",
+         {0x01, 0x00, 0x61, 0xEA, 0x08, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0xAA}},
+        {"child count beyond the input",
+         {0x01, 0x00, 0x62, 0xEA, 0x08, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.bytes.begin(), c.bytes.end());
+        std::istringstream is(text);
+        RWbistream in(is);
+        Owned back(RWCollectable::tryRecursiveRestore(in));
+        EXPECT_EQ(back, nullptr);
+        EXPECT_TRUE(in.fail());
+    }
+}
+
+TEST_F(CollectableTest, DeepNestingIsRefused)
+{
+    // Nodes nested far deeper than any stored tree, each claiming one child.
+    Bytes bytes;
+    const int depth = 5000;
+    for (int i = 0; i < depth; ++i) {
+        std::uint32_t len = static_cast<std::uint32_t>((depth - i) * 16 - 8);
+        Bytes head = {0x01, 0x00, 0x62, 0xEA, Bytes::value_type(len), Bytes::value_type(len >> 8),
+                      Bytes::value_type(len >> 16), 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        bytes.insert(bytes.end(), head.begin(), head.end());
+    }
+    std::string text(bytes.begin(), bytes.end());
+    std::istringstream is(text);
+    RWbistream in(is);
+    Owned back(RWCollectable::tryRecursiveRestore(in));
+    EXPECT_EQ(back, nullptr);
+    EXPECT_TRUE(in.fail());
+}
+
+TEST_F(CollectableTest, FactoryKeepsTheFirstClassOnAnId)
+{
+    rwAddToFactory([]() -> RWCollectable* { return new Leaf; }, 60010, RWStringID("FirstOn60010"));
+    rwAddToFactory([]() -> RWCollectable* { return new Node; }, 60010, RWStringID("SecondOn60010"));
+    Owned byId(rwCreateFromFactory(60010));
+    Owned second(rwCreateFromFactory(RWStringID("SecondOn60010")));
+    EXPECT_NE(dynamic_cast<Leaf*>(byId.get()), nullptr);
+    EXPECT_NE(dynamic_cast<Node*>(second.get()), nullptr);
+    EXPECT_EQ(rwNameOfClassId(60010).name(), "FirstOn60010");
+    rwRemoveFromFactory(60010);
+    rwRemoveFromFactory(RWStringID("FirstOn60010"));
+    rwRemoveFromFactory(RWStringID("SecondOn60010"));
+    EXPECT_FALSE(rwIsRegistered(60010));
+    EXPECT_EQ(rwCreateFromFactory(60010), nullptr);
+}
+
+TEST_F(CollectableTest, BaseProtocolDefaults)
+{
+    RWCollectable a, b;
+    EXPECT_EQ(a.compareTo(&a), 0);
+    EXPECT_EQ(a.compareTo(&b), -b.compareTo(&a));
+    EXPECT_TRUE(a.isEqual(&a));
+    EXPECT_FALSE(a.isEqual(&b));
+    EXPECT_EQ(a.isA(), RWCollectableID);
+    EXPECT_EQ(a.newSpecies(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CollectableTest, ReferenceIntoAnObjectStillBeingReadIsRefused)
+{
+    // A node whose child is a reference to the node itself.
+    const Bytes bytes = {0x01, 0x00, 0x62, 0xEA, 0x0E, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x02, 0x00, 0, 0, 0, 0};
+    std::string text(bytes.begin(), bytes.end());
+    std::istringstream is(text);
+    RWbistream in(is);
+    Owned back(RWCollectable::tryRecursiveRestore(in));
+    EXPECT_EQ(back, nullptr);
+    EXPECT_TRUE(in.fail());
+}
+
+} // namespace

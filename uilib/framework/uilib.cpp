@@ -1,0 +1,1 @@
+// UI_* entry points of drvuilib6. They land here as the library grows.
