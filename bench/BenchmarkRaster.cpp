@@ -7,13 +7,17 @@
 //   halftone  A4 at 600 dpi, 1 bit: a dithered photograph (random bits)
 //   blank     A4 at 600 dpi, 1 bit: all white
 //   rgb300    A4 at 300 dpi, 24 bits: smooth shading with noise (PCL XL's path)
+//   rgb1000   1000 x 1000, 24 bits, every pixel one of 256 colours at random:
+//             colour reduction through the hash, and by linear search
 //
 // After the usual table a summary gives MB/s, the ratio to memcpy, ms per
 // page and the coded size as a fraction of the input.
 
 #include "GAdaptiveStage.h"
+#include "GColorReducer.h"
 #include "GDeltaRowStage.h"
 #include "GPackBitsStage.h"
+#include "GRGBColor.h"
 #include "GUncompressedStage.h"
 
 #include <benchmark/benchmark.h>
@@ -42,9 +46,9 @@ Page makePage(const std::string& name)
 {
     Page p;
     p.name = name;
-    bool colour = name == "rgb300";
-    p.width = colour ? 2480 : 4960;
-    p.height = colour ? 3508 : 7016;
+    bool colour = name == "rgb300" || name == "rgb1000";
+    p.width = name == "rgb1000" ? 1000 : colour ? 2480 : 4960;
+    p.height = name == "rgb1000" ? 1000 : colour ? 3508 : 7016;
     p.bpp = colour ? 24 : 1;
     p.rowBytes = (static_cast<std::uint32_t>(p.bpp) * static_cast<std::uint32_t>(p.width) + 7) / 8;
     p.bytes.assign(static_cast<std::size_t>(p.rowBytes) * static_cast<std::size_t>(p.height), 0);
@@ -76,6 +80,16 @@ Page makePage(const std::string& name)
     } else if (name == "halftone") {
         for (auto& b : p.bytes)
             b = static_cast<std::uint8_t>(rng());
+    } else if (name == "rgb1000") {
+        std::uint32_t colours[256];
+        for (auto& c : colours)
+            c = rng() & 0xFFFFFF;
+        for (std::size_t i = 0; i + 2 < p.bytes.size(); i += 3) {
+            std::uint32_t c = colours[rng() % 256];
+            p.bytes[i] = static_cast<std::uint8_t>(c);
+            p.bytes[i + 1] = static_cast<std::uint8_t>(c >> 8);
+            p.bytes[i + 2] = static_cast<std::uint8_t>(c >> 16);
+        }
     } else if (name == "rgb300") {
         for (int y = 0; y < p.height; ++y) {
             std::uint8_t* r = row(y);
@@ -98,7 +112,8 @@ public:
             byteCount = 0;
             return 0;
         }
-        std::memcpy(row, page_.bytes.data() + static_cast<std::size_t>(next_) * page_.rowBytes, page_.rowBytes);
+        std::memcpy(row, page_.bytes.data() + static_cast<std::size_t>(next_) * page_.rowBytes,
+                    page_.rowBytes);
         rowNumber = static_cast<std::int16_t>(next_++);
         byteCount = page_.rowBytes;
         repeatCount = 1;
@@ -149,7 +164,8 @@ void copyPage(benchmark::State& state, const Page& page)
     std::vector<std::uint8_t> out(page.rowBytes);
     for (auto _ : state) {
         for (int y = 0; y < page.height; ++y) {
-            std::memcpy(out.data(), page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes, page.rowBytes);
+            std::memcpy(out.data(), page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes,
+                        page.rowBytes);
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         }
@@ -157,6 +173,45 @@ void copyPage(benchmark::State& state, const Page& page)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(page.bytes.size()));
     state.counters["coded/input"] = 1.0;
+}
+
+void reduceHashed(benchmark::State& state, const Page& page)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(page.width));
+    for (auto _ : state) {
+        GColorReducer reducer;
+        for (int y = 0; y < page.height; ++y) {
+            reducer.reduceRow(page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes,
+                              static_cast<std::uint32_t>(page.width), out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(page.bytes.size()));
+}
+
+// The list searched from the start with equalTo for every pixel.
+void reduceLinear(benchmark::State& state, const Page& page)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(page.width));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<GRGBColor>> list;
+        for (int y = 0; y < page.height; ++y) {
+            const std::uint8_t* p = page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes;
+            for (int x = 0; x < page.width; ++x, p += 3) {
+                GRGBColor c(p[2], p[1], p[0], 255);
+                std::size_t i = 0;
+                while (i < list.size() && !list[i]->equalTo(&c))
+                    ++i;
+                if (i == list.size() && list.size() < 256)
+                    list.push_back(std::make_unique<GRGBColor>(c));
+                out[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(i < list.size() ? i : 0);
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(page.bytes.size()));
 }
 
 // Keeps each run's rate so the summary can set it against memcpy.
@@ -172,13 +227,14 @@ public:
             auto ratio = run.counters.find("coded/input");
             if (rate != run.counters.end())
                 results_.push_back({run.benchmark_name(), rate->second.value,
-                                    ratio != run.counters.end() ? ratio->second.value : 0.0});
+                                    ratio != run.counters.end() ? ratio->second.value : -1.0});
         }
     }
 
     void printSummary(const std::map<std::string, double>& pageBytes) const
     {
-        std::printf("\n%-24s %10s %10s %10s %12s\n", "coder/page", "MB/s", "x memcpy", "ms/page", "coded/input");
+        std::printf("\n%-30s %10s %10s %10s %12s\n", "coder/page", "MB/s", "x memcpy", "ms/page",
+                    "coded/input");
         for (const Result& r : results_) {
             std::string page = r.name.substr(r.name.find('/') + 1);
             double memcpyRate = 0;
@@ -186,8 +242,12 @@ public:
                 if (m.name == "memcpy/" + page)
                     memcpyRate = m.rate;
             double bytes = pageBytes.at(page);
-            std::printf("%-24s %10.0f %10.3f %10.2f %12.4f\n", r.name.c_str(), r.rate / 1e6,
-                        memcpyRate > 0 ? r.rate / memcpyRate : 0.0, bytes / r.rate * 1e3, r.ratio);
+            std::printf("%-30s %10.0f %10.3f %10.2f ", r.name.c_str(), r.rate / 1e6,
+                        memcpyRate > 0 ? r.rate / memcpyRate : 0.0, bytes / r.rate * 1e3);
+            if (r.ratio >= 0)
+                std::printf("%12.4f\n", r.ratio);
+            else
+                std::printf("%12s\n", "-");
         }
     }
 
@@ -206,7 +266,7 @@ int main(int argc, char** argv)
 {
     using Invert = GRasterEncoderStage::Invert;
     static std::vector<Page> pages;
-    for (const char* name : {"text", "halftone", "blank", "rgb300"})
+    for (const char* name : {"text", "halftone", "blank", "rgb300", "rgb1000"})
         pages.push_back(makePage(name));
 
     const std::vector<std::pair<std::string, Factory>> coders = {
@@ -221,6 +281,13 @@ int main(int argc, char** argv)
         pageBytes[page.name] = static_cast<double>(page.bytes.size());
         benchmark::RegisterBenchmark(("memcpy/" + page.name).c_str(), copyPage, std::cref(page))
             ->Unit(benchmark::kMillisecond);
+        if (page.name == "rgb1000") {
+            benchmark::RegisterBenchmark("ColourReduction/rgb1000", reduceHashed, std::cref(page))
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark("ColourReductionLinear/rgb1000", reduceLinear, std::cref(page))
+                ->Unit(benchmark::kMillisecond);
+            continue;
+        }
         for (const auto& [name, factory] : coders)
             benchmark::RegisterBenchmark((name + "/" + page.name).c_str(), codePage, std::cref(page), factory)
                 ->Unit(benchmark::kMillisecond);

@@ -1,14 +1,13 @@
 # drv_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
-# One GoogleTest executable, registered test by test, carrying the folder's label.
-include(GoogleTest)
+# One GoogleTest executable, run by CTest as one test carrying the folder's
+# label (one process per executable keeps sanitizer start-up off the clock;
+# --gtest_filter picks single cases when working on one).
 function(drv_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE drvtestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${T_LABEL}"
-    DISCOVERY_TIMEOUT 60
-    DISCOVERY_MODE PRE_TEST)
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
 endfunction()
 
 # drv_add_fuzzer(<name> SOURCE <file> LIBS <targets...> [CORPUS <dir>])

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
-#include <utility>
 
 namespace {
 
@@ -63,7 +61,8 @@ constexpr unsigned maxHeight = 48;
 constexpr std::uint32_t nodeBytes(unsigned keyLength, unsigned halfOrder) noexcept
 {
     std::uint32_t slots = 2 * halfOrder;
-    return static_cast<std::uint32_t>(sizeof(BTreeNodeHeader)) + slots * keyLength + slots * 4 + (slots + 1) * 4;
+    return static_cast<std::uint32_t>(sizeof(BTreeNodeHeader)) + slots * keyLength + slots * 4 +
+           (slots + 1) * 4;
 }
 
 template <typename T> T fromBytes(const std::uint8_t* in) noexcept
@@ -119,11 +118,35 @@ struct RWBTreeOnDisk::Node {
 struct RWBTreeOnDisk::Step {
     Node node;
     std::size_t index = 0; // the key found, or the child taken
-    bool dirty = false;
+    bool dirty = false;    // to be written when the operation succeeds
+};
+
+// A stack of steps whose nodes keep their storage when popped, so a path
+// reuses the vectors of the previous operation.
+struct RWBTreeOnDisk::Steps {
+    std::vector<Step> items;
+    std::size_t used = 0;
+
+    void clear() noexcept { used = 0; }
+    Step& push()
+    {
+        if (used == items.size())
+            items.emplace_back();
+        Step& s = items[used++];
+        s.index = 0;
+        s.dirty = false;
+        return s;
+    }
+    std::size_t size() const noexcept { return used; }
+    bool empty() const noexcept { return used == 0; }
+    Step& operator[](std::size_t i) noexcept { return items[i]; }
+    Step& front() noexcept { return items[0]; }
+    Step& back() noexcept { return items[used - 1]; }
 };
 
 struct RWBTreeOnDisk::CacheSlot {
     Node node;
+    std::uint64_t lastUse = 0;
 };
 
 namespace {
@@ -151,7 +174,8 @@ void setKey(Keys& keys, std::size_t at, const char* key, unsigned kl)
 RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& file, unsigned nbuf, createMode mode, unsigned keyLength,
                              RWBoolean ignoreNull, RWoffset start, int /*style*/, unsigned halfOrder,
                              unsigned minFill)
-    : file_(file), cacheSize_(std::max(nbuf, 1u))
+    : file_(file), cacheSize_(std::max(nbuf, 1u)), path_(std::make_unique<Steps>()),
+      spare_(std::make_unique<Steps>())
 {
     if (!file_.isValid() || file_.Error()) {
         status_ = Status::badFile;
@@ -184,11 +208,16 @@ RWBTreeOnDisk::~RWBTreeOnDisk()
 const char* RWBTreeOnDisk::statusText(Status s) noexcept
 {
     switch (s) {
-    case Status::ok: return "ok";
-    case Status::badFile: return "file not usable";
-    case Status::badHeader: return "no tree of these parameters";
-    case Status::badNode: return "damaged tree node";
-    case Status::noSpace: return "no space for a node";
+    case Status::ok:
+        return "ok";
+    case Status::badFile:
+        return "file not usable";
+    case Status::badHeader:
+        return "no tree of these parameters";
+    case Status::badNode:
+        return "damaged tree node";
+    case Status::noSpace:
+        return "no space for a node";
     }
     return "unknown";
 }
@@ -260,7 +289,7 @@ bool RWBTreeOnDisk::createTree(RWoffset start)
     height_ = 0;
     entries_ = 0;
     if (!writeHeader())
-        return fail(Status::badFile);
+        return false;
     if (start == RWNIL && !file_.setStart(base_))
         return fail(Status::badFile);
     return true;
@@ -288,10 +317,9 @@ bool RWBTreeOnDisk::openTree(RWoffset at, RWBoolean ignoreNull)
     height_ = height;
     root_ = root;
     entries_ = h.entries.get();
-    flags_ = h.flags.get() & 1u;
     if (root_ != nil32) {
-        Node n;
-        if (!readNode(root_, height_ - 1, n))
+        Node root;
+        if (!readNode(root_, height_ - 1, root))
             return false;
     }
     return true;
@@ -318,40 +346,47 @@ bool RWBTreeOnDisk::writeHeader()
 
 void RWBTreeOnDisk::remember(const Node& n)
 {
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (it->node.self == n.self) {
-            it->node = n;
-            std::rotate(it, it + 1, cache_.end());
-            return;
+    CacheSlot* victim = nullptr;
+    for (CacheSlot& slot : cache_) {
+        if (slot.node.self == n.self) {
+            victim = &slot;
+            break;
         }
+        if (!victim || slot.lastUse < victim->lastUse)
+            victim = &slot;
     }
-    if (cache_.size() >= cacheSize_)
-        cache_.erase(cache_.begin());
-    cache_.push_back(CacheSlot{n});
+    if (cache_.size() < cacheSize_ && (!victim || victim->node.self != n.self))
+        victim = &cache_.emplace_back();
+    victim->node = n;
+    victim->lastUse = ++useCounter_;
 }
 
 void RWBTreeOnDisk::forget(std::uint32_t offset) noexcept
 {
-    std::erase_if(cache_, [offset](const CacheSlot& s) { return s.node.self == offset; });
+    for (CacheSlot& slot : cache_)
+        if (slot.node.self == offset) {
+            slot.node.self = nil32;
+            slot.lastUse = 0;
+        }
 }
 
 bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
 {
-    for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-        if (it->node.self == offset) {
-            if (it->node.level != level)
+    if (offset == nil32)
+        return fail(Status::badNode);
+    for (CacheSlot& slot : cache_) {
+        if (slot.node.self == offset) {
+            if (slot.node.level != level)
                 return fail(Status::badNode);
-            out = it->node;
-            std::rotate(it, it + 1, cache_.end());
+            out = slot.node;
+            slot.lastUse = ++useCounter_;
             return true;
         }
     }
-    if (offset == nil32)
-        return fail(Status::badNode);
-    std::vector<std::uint8_t> raw(nodeSize_);
-    if (!file_.readBlock(offset, raw))
+    io_.resize(nodeSize_);
+    if (!file_.readBlock(offset, io_))
         return fail(file_.Error() ? Status::badFile : Status::badNode);
-    auto h = fromBytes<BTreeNodeHeader>(raw.data());
+    auto h = fromBytes<BTreeNodeHeader>(io_.data());
     std::size_t count = h.count.get();
     std::size_t slots = 2 * halfOrder_;
     if (h.magic.get() != nodeMagic || count == 0 || count > slots || h.level.get() != level)
@@ -359,7 +394,7 @@ bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
 
     out.self = offset;
     out.level = level;
-    const std::uint8_t* p = raw.data() + sizeof(BTreeNodeHeader);
+    const std::uint8_t* p = io_.data() + sizeof(BTreeNodeHeader);
     out.keys.resize(count * keyLength_);
     std::memcpy(out.keys.data(), p, count * keyLength_);
     p += slots * keyLength_;
@@ -379,14 +414,14 @@ bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
 
 bool RWBTreeOnDisk::writeNode(const Node& n)
 {
-    std::vector<std::uint8_t> raw(nodeSize_, 0);
+    io_.assign(nodeSize_, 0);
     std::size_t slots = 2 * halfOrder_;
     BTreeNodeHeader h;
     h.magic.set(nodeMagic);
     h.count.set(static_cast<std::uint16_t>(n.count()));
     h.level.set(static_cast<std::uint16_t>(n.level));
-    toBytes(h, raw.data());
-    std::uint8_t* p = raw.data() + sizeof(BTreeNodeHeader);
+    toBytes(h, io_.data());
+    std::uint8_t* p = io_.data() + sizeof(BTreeNodeHeader);
     std::memcpy(p, n.keys.data(), n.keys.size());
     p += slots * keyLength_;
     for (std::size_t i = 0; i < n.count(); ++i)
@@ -394,7 +429,7 @@ bool RWBTreeOnDisk::writeNode(const Node& n)
     p += slots * 4;
     for (std::size_t i = 0; i < n.kids.size(); ++i)
         putLe32(n.kids[i], p + 4 * i);
-    if (!file_.writeBlock(n.self, raw))
+    if (!file_.writeBlock(n.self, io_))
         return fail(Status::badFile);
     remember(n);
     return true;
@@ -414,7 +449,7 @@ std::size_t RWBTreeOnDisk::search(const Node& n, const char* key, bool& found) c
     return lo;
 }
 
-bool RWBTreeOnDisk::descend(const char* key, std::vector<Step>& path, bool& found)
+bool RWBTreeOnDisk::descend(const char* key, Steps& path, bool& found)
 {
     path.clear();
     found = false;
@@ -423,14 +458,13 @@ bool RWBTreeOnDisk::descend(const char* key, std::vector<Step>& path, bool& foun
     std::uint32_t offset = root_;
     // Levels fall by one at each step, so this ends after height_ nodes.
     for (unsigned level = height_ - 1;; --level) {
-        Step s;
+        Step& s = path.push();
         if (!readNode(offset, level, s.node))
             return false;
         s.index = search(s.node, key, found);
-        path.push_back(std::move(s));
         if (found || level == 0)
             return true;
-        offset = path.back().node.kids[path.back().index];
+        offset = s.node.kids[s.index];
     }
 }
 
@@ -438,7 +472,7 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 {
     if (!storable(value) || !usable() || !normalise(key))
         return 0;
-    std::vector<Step> path;
+    Steps& path = *path_;
     bool found = false;
     if (!descend(key_.data(), path, found) || found)
         return 0;
@@ -450,48 +484,46 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     std::size_t splits = 0;
     while (splits < path.size() && path[path.size() - 1 - splits].node.count() >= maxKeys)
         ++splits;
-    bool newRoot = path.empty() || splits == path.size();
+    const bool newRoot = splits == path.size();
     if (newRoot && height_ >= maxHeight)
         return fail(Status::noSpace);
-    std::vector<std::uint32_t> blocks;
-    for (std::size_t i = 0; i < splits + (newRoot ? 1 : 0); ++i) {
+    std::uint32_t blocks[maxHeight + 1];
+    std::size_t got = 0;
+    for (; got < splits + (newRoot ? 1 : 0); ++got) {
         RWoffset b = file_.allocate(nodeSize_);
         if (b == RWNIL) {
-            for (std::uint32_t got : blocks)
-                (void)file_.deallocate(got);
+            while (got > 0)
+                (void)file_.deallocate(blocks[--got]);
             return fail(Status::noSpace);
         }
-        blocks.push_back(static_cast<std::uint32_t>(b));
+        blocks[got] = static_cast<std::uint32_t>(b);
     }
 
-    std::vector<const Node*> changed;
-    Node top;
-    std::vector<Node> rights;
-    rights.reserve(splits);
-    std::vector<char> carry(key_);
+    // Insert at the leaf; a node that overflows splits and the middle key
+    // rises into its parent.
+    Steps& made = *spare_;
+    made.clear();
+    std::vector<char>& carry = key_; // the argument key is not needed again
     std::uint32_t carryValue = toStored(value);
     std::uint32_t carryRight = nil32;
-    bool rising = true;
-    for (std::size_t i = path.size(); i-- > 0 && rising;) {
+    for (std::size_t i = path.size(); i-- > 0;) {
         Node& n = path[i].node;
-        std::size_t at = path[i].index;
+        const std::size_t at = path[i].index;
         insertKey(n.keys, at, carry.data(), keyLength_);
         n.values.insert(n.values.begin() + static_cast<std::ptrdiff_t>(at), carryValue);
         if (!n.leaf())
             n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at) + 1, carryRight);
-        changed.push_back(&n);
-        if (n.count() <= maxKeys) {
-            rising = false;
+        path[i].dirty = true;
+        if (n.count() <= maxKeys)
             break;
-        }
-        // Split 2h + 1 keys: h stay, the middle one rises, h move right.
+        // 2h + 1 keys: h stay, the middle one rises, h move right.
         const std::size_t h = halfOrder_;
-        Node& r = rights.emplace_back();
-        r.self = blocks.back();
-        blocks.pop_back();
+        Node& r = made.push().node;
+        r.self = blocks[--got];
         r.level = n.level;
         r.keys.assign(n.keys.begin() + static_cast<std::ptrdiff_t>((h + 1) * keyLength_), n.keys.end());
         r.values.assign(n.values.begin() + static_cast<std::ptrdiff_t>(h + 1), n.values.end());
+        r.kids.clear();
         if (!n.leaf())
             r.kids.assign(n.kids.begin() + static_cast<std::ptrdiff_t>(h + 1), n.kids.end());
         std::memcpy(carry.data(), n.keys.data() + h * keyLength_, keyLength_);
@@ -503,10 +535,12 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
             n.kids.resize(h + 1);
     }
     if (newRoot) {
-        top.self = blocks.back();
-        blocks.pop_back();
-        top.keys = carry;
-        top.values = {carryValue};
+        Node& top = made.push().node;
+        top.self = blocks[--got];
+        top.keys.assign(carry.begin(), carry.end());
+        top.values.assign(1, carryValue);
+        top.kids.clear();
+        top.level = 0;
         if (!path.empty()) {
             top.level = path.front().node.level + 1;
             top.kids = {path.front().node.self, carryRight};
@@ -516,14 +550,12 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     }
     ++entries_;
 
-    for (const Node* n : changed)
-        if (!writeNode(*n))
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path[i].dirty && !writeNode(path[i].node))
             return 0;
-    for (const Node& r : rights)
-        if (!writeNode(r))
+    for (std::size_t i = 0; i < made.size(); ++i)
+        if (!writeNode(made[i].node))
             return 0;
-    if (newRoot && !writeNode(top))
-        return 0;
     return writeHeader() ? 1 : 0;
 }
 
@@ -532,7 +564,7 @@ RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffs
     value = RWNIL;
     if (!usable() || !normalise(key))
         return 0;
-    std::vector<Step> path;
+    Steps& path = *path_;
     bool found = false;
     if (!descend(key_.data(), path, found) || !found)
         return 0;
@@ -554,7 +586,7 @@ RWBoolean RWBTreeOnDisk::replaceValue(const char* key, RWoffset value)
 {
     if (!storable(value) || !usable() || !normalise(key))
         return 0;
-    std::vector<Step> path;
+    Steps& path = *path_;
     bool found = false;
     if (!descend(key_.data(), path, found) || !found)
         return 0;
@@ -568,7 +600,7 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
     value = RWNIL;
     if (!usable() || !normalise(key))
         return 0;
-    std::vector<Step> path;
+    Steps& path = *path_;
     bool found = false;
     if (!descend(key_.data(), path, found) || !found)
         return 0;
@@ -586,14 +618,13 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
         // rightmost leaf of its left subtree.
         std::uint32_t offset = path[holder].node.kids[at];
         for (unsigned level = path[holder].node.level - 1;; --level) {
-            Step s;
+            Step& s = path.push();
             if (!readNode(offset, level, s.node))
                 return 0;
             s.index = s.node.count();
-            path.push_back(std::move(s));
             if (level == 0)
                 break;
-            offset = path.back().node.kids[path.back().index];
+            offset = s.node.kids[s.index];
         }
         Node& leaf = path.back().node;
         std::size_t last = leaf.count() - 1;
@@ -605,9 +636,12 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
     }
     path.back().dirty = true;
 
-    // Refill nodes that fell below the minimum, from the leaf upwards.
-    std::vector<Node> siblings;
-    std::vector<std::uint32_t> freed;
+    // Refill nodes that fell below the minimum, from the leaf upwards. Only
+    // the siblings marked dirty are written.
+    Steps& siblings = *spare_;
+    siblings.clear();
+    std::uint32_t freed[maxHeight + 1];
+    std::size_t nfreed = 0;
     for (std::size_t i = path.size() - 1; i > 0; --i) {
         Node& n = path[i].node;
         if (n.count() >= minFill_)
@@ -617,67 +651,79 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
         path[i - 1].dirty = true;
         const bool hasLeft = ci > 0;
         const bool hasRight = ci < parent.count();
-        Node left, right;
-        if (hasLeft && (!readNode(parent.kids[ci - 1], n.level, left) || left.self == n.self))
-            return fail(Status::badNode);
-        if (hasLeft && left.count() > minFill_) {
-            insertKey(n.keys, 0, parent.keys.data() + (ci - 1) * kl, keyLength_);
-            n.values.insert(n.values.begin(), parent.values[ci - 1]);
-            if (!n.leaf()) {
-                n.kids.insert(n.kids.begin(), left.kids.back());
-                left.kids.pop_back();
+        // Indices, not pointers: a push may move the steps.
+        constexpr std::size_t none = ~std::size_t{0};
+        std::size_t left = none, right = none;
+        if (hasLeft) {
+            left = siblings.size();
+            Node& l = siblings.push().node;
+            if (!readNode(parent.kids[ci - 1], n.level, l) || l.self == n.self)
+                return fail(Status::badNode);
+            if (l.count() > minFill_) {
+                insertKey(n.keys, 0, parent.keys.data() + (ci - 1) * kl, keyLength_);
+                n.values.insert(n.values.begin(), parent.values[ci - 1]);
+                if (!n.leaf()) {
+                    n.kids.insert(n.kids.begin(), l.kids.back());
+                    l.kids.pop_back();
+                }
+                std::size_t last = l.count() - 1;
+                setKey(parent.keys, ci - 1, l.keys.data() + last * kl, keyLength_);
+                parent.values[ci - 1] = l.values[last];
+                l.keys.resize(last * kl);
+                l.values.pop_back();
+                siblings[left].dirty = true;
+                break;
             }
-            std::size_t last = left.count() - 1;
-            setKey(parent.keys, ci - 1, left.keys.data() + last * kl, keyLength_);
-            parent.values[ci - 1] = left.values[last];
-            left.keys.resize(last * kl);
-            left.values.pop_back();
-            siblings.push_back(std::move(left));
-            break;
         }
-        if (hasRight && (!readNode(parent.kids[ci + 1], n.level, right) || right.self == n.self))
-            return fail(Status::badNode);
-        if (hasRight && right.count() > minFill_) {
-            n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
-                          parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
-            n.values.push_back(parent.values[ci]);
-            if (!n.leaf()) {
-                n.kids.push_back(right.kids.front());
-                right.kids.erase(right.kids.begin());
+        if (hasRight) {
+            right = siblings.size();
+            Node& r = siblings.push().node;
+            if (!readNode(parent.kids[ci + 1], n.level, r) || r.self == n.self)
+                return fail(Status::badNode);
+            if (r.count() > minFill_) {
+                n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
+                              parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
+                n.values.push_back(parent.values[ci]);
+                if (!n.leaf()) {
+                    n.kids.push_back(r.kids.front());
+                    r.kids.erase(r.kids.begin());
+                }
+                setKey(parent.keys, ci, r.keys.data(), keyLength_);
+                parent.values[ci] = r.values.front();
+                eraseKey(r.keys, 0, keyLength_);
+                r.values.erase(r.values.begin());
+                siblings[right].dirty = true;
+                break;
             }
-            setKey(parent.keys, ci, right.keys.data(), keyLength_);
-            parent.values[ci] = right.values.front();
-            eraseKey(right.keys, 0, keyLength_);
-            right.values.erase(right.values.begin());
-            siblings.push_back(std::move(right));
-            break;
         }
         // Neither sibling can lend: merge with one of them. Both hold at most
         // minFill keys and this node fewer, so the result fits in 2h.
-        if (hasLeft) {
-            left.keys.insert(left.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>((ci - 1) * kl),
-                             parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl));
-            left.values.push_back(parent.values[ci - 1]);
-            left.keys.insert(left.keys.end(), n.keys.begin(), n.keys.end());
-            left.values.insert(left.values.end(), n.values.begin(), n.values.end());
-            left.kids.insert(left.kids.end(), n.kids.begin(), n.kids.end());
+        if (left != none) {
+            Node& l = siblings[left].node;
+            l.keys.insert(l.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>((ci - 1) * kl),
+                          parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl));
+            l.values.push_back(parent.values[ci - 1]);
+            l.keys.insert(l.keys.end(), n.keys.begin(), n.keys.end());
+            l.values.insert(l.values.end(), n.values.begin(), n.values.end());
+            l.kids.insert(l.kids.end(), n.kids.begin(), n.kids.end());
             eraseKey(parent.keys, ci - 1, keyLength_);
             parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci - 1));
             parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci));
-            freed.push_back(n.self);
+            freed[nfreed++] = n.self;
             path[i].dirty = false;
-            siblings.push_back(std::move(left));
-        } else if (hasRight) {
+            siblings[left].dirty = true;
+        } else if (right != none) {
+            Node& r = siblings[right].node;
             n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
                           parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
             n.values.push_back(parent.values[ci]);
-            n.keys.insert(n.keys.end(), right.keys.begin(), right.keys.end());
-            n.values.insert(n.values.end(), right.values.begin(), right.values.end());
-            n.kids.insert(n.kids.end(), right.kids.begin(), right.kids.end());
+            n.keys.insert(n.keys.end(), r.keys.begin(), r.keys.end());
+            n.values.insert(n.values.end(), r.values.begin(), r.values.end());
+            n.kids.insert(n.kids.end(), r.kids.begin(), r.kids.end());
             eraseKey(parent.keys, ci, keyLength_);
             parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci));
             parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci) + 1);
-            freed.push_back(right.self);
+            freed[nfreed++] = r.self;
         } else {
             return fail(Status::badNode);
         }
@@ -686,24 +732,24 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
     if (top.count() == 0) {
         root_ = top.leaf() ? nil32 : top.kids.front();
         --height_;
-        freed.push_back(top.self);
+        freed[nfreed++] = top.self;
         path.front().dirty = false;
     }
     if (entries_ > 0)
         --entries_;
 
-    for (const Step& s : path)
-        if (s.dirty && !writeNode(s.node))
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (path[i].dirty && !writeNode(path[i].node))
             return 0;
-    for (const Node& s : siblings)
-        if (!writeNode(s))
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].dirty && !writeNode(siblings[i].node))
             return 0;
     if (!writeHeader())
         return 0;
     // Freed only once the tree no longer refers to them.
-    for (std::uint32_t b : freed) {
-        forget(b);
-        (void)file_.deallocate(b);
+    for (std::size_t i = 0; i < nfreed; ++i) {
+        forget(freed[i]);
+        (void)file_.deallocate(freed[i]);
     }
     value = removed;
     return 1;

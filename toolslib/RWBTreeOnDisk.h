@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RWFileManager;
@@ -122,6 +123,7 @@ public:
 private:
     struct Node;
     struct Step;
+    struct Steps;
     struct CacheSlot;
 
     bool createTree(RWoffset start);
@@ -134,7 +136,7 @@ private:
     bool normalise(const char* key) noexcept;
     int compare(const char* a, const char* b) const noexcept;
     std::size_t search(const Node& n, const char* key, bool& found) const noexcept;
-    bool descend(const char* key, std::vector<Step>& path, bool& found);
+    bool descend(const char* key, Steps& path, bool& found);
     bool walk(std::uint32_t offset, unsigned level, std::uint64_t& budget, RWdiskTreeApplyFunction fn,
               void* user, std::vector<std::uint32_t>* nodes);
     bool usable() noexcept;
@@ -154,7 +156,12 @@ private:
     std::uint32_t nodeSize_ = 0;
     RWdiskTreeCompareFunction textCompare_ = nullptr;
     RWdiskTreeByteCompareFunction byteCompare_ = nullptr;
-    std::vector<char> key_;         // the normalised argument key
-    std::vector<CacheSlot> cache_;  // most recently used last
+    std::vector<char> key_;        // the normalised argument key
+    std::vector<CacheSlot> cache_; // up to cacheSize_ nodes
+    std::uint64_t useCounter_ = 0; // for least-recently-used eviction
     unsigned cacheSize_ = 10;
+    // Working storage kept between operations so steady use allocates nothing.
+    std::unique_ptr<Steps> path_;
+    std::unique_ptr<Steps> spare_;
+    std::vector<std::uint8_t> io_;
 };

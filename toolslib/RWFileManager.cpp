@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 namespace {
 
@@ -101,14 +100,22 @@ RWFileManager::~RWFileManager()
 const char* RWFileManager::statusText(Status s) noexcept
 {
     switch (s) {
-    case Status::ok: return "ok";
-    case Status::notOpen: return "file could not be opened";
-    case Status::badHeader: return "not a managed file";
-    case Status::truncated: return "file shorter than its header claims";
-    case Status::badFreeList: return "damaged free list";
-    case Status::badBlock: return "not an allocated block";
-    case Status::full: return "file offset range exhausted";
-    case Status::ioError: return "read or write failed";
+    case Status::ok:
+        return "ok";
+    case Status::notOpen:
+        return "file could not be opened";
+    case Status::badHeader:
+        return "not a managed file";
+    case Status::truncated:
+        return "file shorter than its header claims";
+    case Status::badFreeList:
+        return "damaged free list";
+    case Status::badBlock:
+        return "not an allocated block";
+    case Status::full:
+        return "file offset range exhausted";
+    case Status::ioError:
+        return "read or write failed";
     }
     return "unknown";
 }
@@ -259,33 +266,46 @@ bool RWFileManager::usedBlock(RWoffset offset, std::uint32_t minSize, std::uint3
     size = 0;
     if (!usable())
         return false;
-    if (offset < firstBlock || offset % 8 != 0 || offset > endData_ - static_cast<RWoffset>(minPayload) ||
-        static_cast<std::uint64_t>(offset) + minSize > static_cast<std::uint64_t>(endData_))
+    if (!inData(offset, minSize))
         return fail(Status::badBlock);
     auto off = static_cast<std::uint32_t>(offset);
 
-    std::vector<std::uint8_t> raw(blockHeaderBytes + (payloadOut ? minSize : 0));
-    if (!readAt(off - blockHeaderBytes, raw.data(), raw.size()))
+    std::uint8_t raw[blockHeaderBytes];
+    if (!readAt(off - blockHeaderBytes, raw, sizeof raw))
         return fail(Error() ? Status::ioError : Status::badBlock);
-    auto b = fromBytes<BlockHeader>(raw.data());
+    auto b = fromBytes<BlockHeader>(raw);
     std::uint32_t sz = b.size.get();
     if (b.check.get() != (usedTag ^ off) || sz % 8 != 0 || sz < minPayload || sz < minSize ||
         sz > endData_ - off)
         return fail(Status::badBlock);
-
-    // A block may not reach into a free one: this refuses a second free of a
-    // block that was merged into its neighbour.
-    auto above = free_.upper_bound(off);
-    if (above != free_.end() && above->first - blockHeaderBytes < static_cast<std::uint64_t>(off) + sz)
+    if (!outsideFree(off, sz))
         return fail(Status::badBlock);
+    // The payload follows the header, so this read continues without a seek.
+    if (payloadOut && !Read(payloadOut, minSize))
+        return fail(Status::ioError);
+    size = sz;
+    return true;
+}
+
+bool RWFileManager::inData(RWoffset offset, std::uint64_t bytes) const noexcept
+{
+    return offset >= firstBlock && offset % 8 == 0 &&
+           offset <= endData_ - static_cast<RWoffset>(minPayload) &&
+           static_cast<std::uint64_t>(offset) + bytes <= static_cast<std::uint64_t>(endData_);
+}
+
+bool RWFileManager::outsideFree(std::uint32_t off, std::uint64_t bytes) const noexcept
+{
+    // A block may not reach into a free one: this refuses a second free of a
+    // block that was merged into its neighbour, and a write to freed space.
+    auto above = free_.upper_bound(off);
+    if (above != free_.end() && above->first - blockHeaderBytes < static_cast<std::uint64_t>(off) + bytes)
+        return false;
     if (above != free_.begin()) {
         auto below = std::prev(above);
         if (static_cast<std::uint64_t>(below->first) + below->second > off - blockHeaderBytes)
-            return fail(Status::badBlock);
+            return false;
     }
-    if (payloadOut)
-        std::memcpy(payloadOut, raw.data() + blockHeaderBytes, minSize);
-    size = sz;
     return true;
 }
 
@@ -381,7 +401,8 @@ RWBoolean RWFileManager::deallocate(RWoffset offset)
         ok = ok && linkInto(first) && writeHeader();
     } else {
         free_[first] = static_cast<std::uint32_t>(total);
-        ok = ok && writeFreeBlock(first, static_cast<std::uint32_t>(total)) && (mergedBelow || linkInto(first));
+        ok = ok && writeFreeBlock(first, static_cast<std::uint32_t>(total)) &&
+             (mergedBelow || linkInto(first));
     }
     if (!ok)
         return fail(Status::ioError);
@@ -411,11 +432,14 @@ RWBoolean RWFileManager::readBlock(RWoffset offset, std::span<std::uint8_t> byte
 
 RWBoolean RWFileManager::writeBlock(RWoffset offset, std::span<const std::uint8_t> bytes)
 {
-    std::uint32_t size = 0;
-    if (bytes.size() > maxEnd)
-        return fail(Status::badBlock);
-    if (!usedBlock(offset, static_cast<std::uint32_t>(bytes.size()), size, nullptr))
+    // No read of the block header here: writes go to blocks the caller got
+    // from allocate() or checked with readBlock(), and the bounds and the
+    // free list are checked in memory.
+    if (!usable())
         return 0;
+    if (bytes.size() > maxEnd || !inData(offset, bytes.size()) ||
+        !outsideFree(static_cast<std::uint32_t>(offset), bytes.size()))
+        return fail(Status::badBlock);
     if (!writeAt(static_cast<std::uint64_t>(offset), bytes.data(), bytes.size()))
         return fail(Status::ioError);
     status_ = Status::ok;

@@ -17,8 +17,10 @@
 //
 // The file is untrusted: opening checks the header and walks the whole free
 // list (it must ascend, stay inside the data and describe free blocks), and
-// refuses the file with a status when anything is wrong. Offsets passed in
-// are checked against the block headers and the free list before use.
+// refuses the file with a status when anything is wrong. Offsets passed to
+// deallocate, blockSize and readBlock must name a block header written for
+// that very offset and lie outside free space; writeBlock checks the bounds
+// and the free list in memory.
 // Every structure change is written through at once; nothing is cached that
 // the file does not also hold.
 
@@ -76,11 +78,15 @@ public:
     /// asked for), or 0 when it is not one.
     std::uint32_t blockSize(RWoffset offset);
 
-    /// Bounded I/O for users of blocks: reads/writes `bytes.size()` bytes at
-    /// the start of the allocated block at `offset`. Returns 0, transferring
-    /// nothing, when `offset` is not an allocated block holding that many
-    /// bytes or the file has failed.
+    /// Reads `bytes.size()` bytes from the start of the allocated block at
+    /// `offset`. Returns 0 when `offset` is not an allocated block holding
+    /// that many bytes (status badBlock) or the file failed; `bytes` is then
+    /// unspecified.
     RWBoolean readBlock(RWoffset offset, std::span<std::uint8_t> bytes);
+    /// Writes `bytes` at `offset`, which must be a block from allocate() or
+    /// one readBlock() or blockSize() accepted. The bytes must lie inside the
+    /// data and outside free space (checked in memory; the block header is
+    /// not read again), else 0 and status badBlock, nothing written.
     RWBoolean writeBlock(RWoffset offset, std::span<const std::uint8_t> bytes);
 
     /// The persistent root slot: RWNIL until set.
@@ -109,6 +115,8 @@ private:
     bool usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size, std::uint8_t* payloadOut);
     bool fail(Status s) noexcept;
     bool usable() noexcept;
+    bool inData(RWoffset offset, std::uint64_t bytes) const noexcept;
+    bool outsideFree(std::uint32_t payload, std::uint64_t bytes) const noexcept;
 
     std::map<std::uint32_t, std::uint32_t> free_; // payload offset -> usable size
     RWoffset start_ = RWNIL;

@@ -55,7 +55,8 @@ int GAdaptiveStage::begin()
     threshold_ = rowBytes_ / 3;
     // With an alignment above 1 an unencoded row carries pad bytes that the
     // coders' bounds do not count.
-    std::uint32_t data = std::max({packBits_->maxRowBytes(), deltaRow_->maxRowBytes(), rowBytes_ + padBytes_});
+    std::uint32_t data =
+        std::max({packBits_->maxRowBytes(), deltaRow_->maxRowBytes(), rowBytes_ + padBytes_});
     maxRowBytes_ = data + 6;
     wide_ = data > maxBlockLength;
     input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_ + padBytes_));

@@ -24,7 +24,9 @@
 
 class GAdaptiveStage : public GRasterEncoderStage {
 public:
-    GAdaptiveStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert) {}
+    GAdaptiveStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert)
+    {
+    }
     ~GAdaptiveStage() override;
 
     /// Reads the source's row and writes its block (and any duplicate-rows

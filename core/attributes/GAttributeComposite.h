@@ -201,6 +201,10 @@ protected:
     virtual void childReplaced(const GAttribute* old, GAttribute* replacement);
     /// Adds an attribute at the end without the tests of append.
     void pushChild(GAttribute* child);
+    /// Puts `replacement` (shared, not copied) in place of the direct child
+    /// at `index`, which must be below entries(); the old child loses this
+    /// composite's reference. Subclasses hear of it through childReplaced.
+    void replaceAt(std::size_t index, GAttribute* replacement);
     /// Drops every child; capacity becomes 64 (clear without the override).
     void clearChildren();
     /// The position of `child` among the direct children (by address), or -1.

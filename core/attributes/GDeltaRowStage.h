@@ -22,7 +22,9 @@
 
 class GDeltaRowStage : public GRasterEncoderStage {
 public:
-    GDeltaRowStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert) {}
+    GDeltaRowStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert)
+    {
+    }
     ~GDeltaRowStage() override;
 
     /// Reads the source's row and codes its R bytes into `row` against the

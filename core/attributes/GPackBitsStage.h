@@ -19,7 +19,9 @@
 
 class GPackBitsStage : public GRasterEncoderStage {
 public:
-    GPackBitsStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert) {}
+    GPackBitsStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert)
+    {
+    }
     ~GPackBitsStage() override;
 
     /// Reads the source's row into the stage's own buffer and codes exactly

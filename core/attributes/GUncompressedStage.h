@@ -8,7 +8,10 @@
 
 class GUncompressedStage : public GRasterEncoderStage {
 public:
-    GUncompressedStage(std::uint16_t alignment, Invert invert) noexcept : GRasterEncoderStage(alignment, invert) {}
+    GUncompressedStage(std::uint16_t alignment, Invert invert) noexcept
+        : GRasterEncoderStage(alignment, invert)
+    {
+    }
 
     /// The source's row read straight into `row`, inverted when asked, then
     /// zero pad bytes (never inverted) up to the alignment, counted in

@@ -9,7 +9,8 @@ public:
     /// The origin (0, 0).
     constexpr GPoint() noexcept = default;
     /// Each coordinate is stored as 16 bits; wider values wrap modulo 65536.
-    constexpr GPoint(int x, int y) noexcept : x_(static_cast<std::int16_t>(x)), y_(static_cast<std::int16_t>(y))
+    constexpr GPoint(int x, int y) noexcept
+        : x_(static_cast<std::int16_t>(x)), y_(static_cast<std::int16_t>(y))
     {
     }
     constexpr GPoint(const GPoint&) noexcept = default;

@@ -15,7 +15,8 @@ std::int16_t GRect::height() const noexcept
 void GRect::offset(const GPoint& by) noexcept
 {
     topLeft_.set(static_cast<std::int16_t>(left() + by.x()), static_cast<std::int16_t>(top() + by.y()));
-    bottomRight_.set(static_cast<std::int16_t>(right() + by.x()), static_cast<std::int16_t>(bottom() + by.y()));
+    bottomRight_.set(static_cast<std::int16_t>(right() + by.x()),
+                     static_cast<std::int16_t>(bottom() + by.y()));
 }
 
 void GRect::normalize() noexcept

@@ -303,7 +303,8 @@ public:
             break;
         default: // runs around the 128-byte limits, from a small alphabet
             for (std::size_t k = 0; k < width;) {
-                static constexpr unsigned lengths[] = {1, 1, 2, 2, 3, 4, 126, 127, 128, 129, 130, 255, 256, 257};
+                static constexpr unsigned lengths[] = {1,   1,   2,   2,   3,   4,   126,
+                                                       127, 128, 129, 130, 255, 256, 257};
                 unsigned n = pick(3) ? 1 + pick(5) : lengths[pick(std::size(lengths))];
                 std::uint8_t v = static_cast<std::uint8_t>(pick(4));
                 for (; n-- && k < width; ++k)
@@ -332,8 +333,8 @@ struct Config {
 // 100 chains of 100 rows each: 10,000 rows per coder.
 std::vector<Config> configs()
 {
-    const std::int16_t widths[] = {1,   2,   3,   4,   7,   8,   9,   15,  16,  17,  31,  32,  33,
-                                   126, 127, 128, 129, 130, 255, 256, 257, 300, 638, 1000};
+    const std::int16_t widths[] = {1,  2,   3,   4,   7,   8,   9,   15,  16,  17,  31,  32,
+                                   33, 126, 127, 128, 129, 130, 255, 256, 257, 300, 638, 1000};
     std::vector<Config> out;
     for (std::int16_t w : widths)
         for (std::uint16_t a : {1, 4})
@@ -395,8 +396,8 @@ TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
     RowMaker maker(3);
     int rows = 0;
     for (const Config& c : configs()) {
-        SCOPED_TRACE(testing::Message() << "width " << c.width << " bpp " << int(c.bpp) << " invert "
-                                        << int(c.invert));
+        SCOPED_TRACE(testing::Message()
+                     << "width " << c.width << " bpp " << int(c.bpp) << " invert " << int(c.invert));
         const std::size_t r = rowBytesOf(c);
         const std::uint8_t mask = c.invert == Invert::Yes ? 0xFF : 0x00;
         RowSourceStage source(GRect(0, 0, c.width, rowsPerChain), c.bpp, static_cast<std::uint32_t>(r));
@@ -431,8 +432,8 @@ TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
     int rows = 0;
     for (Config c : configs()) {
         c.alignment = 1; // the only alignment the stage is built for
-        SCOPED_TRACE(testing::Message() << "width " << c.width << " bpp " << int(c.bpp) << " invert "
-                                        << int(c.invert));
+        SCOPED_TRACE(testing::Message()
+                     << "width " << c.width << " bpp " << int(c.bpp) << " invert " << int(c.invert));
         const std::size_t r = rowBytesOf(c);
         const std::uint8_t mask = c.invert == Invert::Yes ? 0xFF : 0x00;
         RowSourceStage source(GRect(0, 0, c.width, rowsPerChain), c.bpp, static_cast<std::uint32_t>(r));
@@ -492,7 +493,8 @@ TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
                 method = 3;
                 data = rulesMethod3(row, rulesSeed, mask);
             }
-            Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+            Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8),
+                           static_cast<std::uint8_t>(data.size())};
             block.insert(block.end(), data.begin(), data.end());
             if (repeats[i] > 1)
                 block.insert(block.end(), {5, 0, static_cast<std::uint8_t>(repeats[i] - 1)});

@@ -83,64 +83,178 @@ std::vector<GoldenCase> goldenCases()
     return {
         // PackBits cutting, the worked examples first.
         {"pair becomes repeat", Coder::PackBits, 1, Invert::No, 2, {{hex("41 41")}}, {hex("FF 41")}},
-        {"pair stays literal", Coder::PackBits, 1, Invert::No, 4, {{hex("41 42 42 43")}}, {hex("03 41 42 42 43")}},
-        {"triple splits literal", Coder::PackBits, 1, Invert::No, 4, {{hex("41 42 42 42")}}, {hex("00 41 FE 42")}},
+        {"pair stays literal",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         4,
+         {{hex("41 42 42 43")}},
+         {hex("03 41 42 42 43")}},
+        {"triple splits literal",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         4,
+         {{hex("41 42 42 42")}},
+         {hex("00 41 FE 42")}},
         {"repeat of 128", Coder::PackBits, 1, Invert::No, 128, {{filled(128, 0x55)}}, {hex("81 55")}},
-        {"repeat of 129 leaves one literal", Coder::PackBits, 1, Invert::No, 129, {{filled(129, 0)}},
+        {"repeat of 129 leaves one literal",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         129,
+         {{filled(129, 0)}},
          {hex("81 00 00 00")}},
-        {"literal of 129 splits at 128", Coder::PackBits, 1, Invert::No, 129, {{ramp129}},
+        {"literal of 129 splits at 128",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         129,
+         {{ramp129}},
          {concat({hex("7F"), counting(128), hex("00 80")})}},
-        {"pad to alignment 4", Coder::PackBits, 4, Invert::No, 5, {{hex("01 02 03 04 05")}},
+        {"pad to alignment 4",
+         Coder::PackBits,
+         4,
+         Invert::No,
+         5,
+         {{hex("01 02 03 04 05")}},
          {hex("04 01 02 03 04 05 FE 00")}},
-        {"inverted data, pad stays zero", Coder::PackBits, 4, Invert::Yes, 5, {{hex("01 02 03 04 05")}},
+        {"inverted data, pad stays zero",
+         Coder::PackBits,
+         4,
+         Invert::Yes,
+         5,
+         {{hex("01 02 03 04 05")}},
          {hex("04 FE FD FC FB FA FE 00")}},
-        {"full literal ending in a pair, then the pair's byte", Coder::PackBits, 1, Invert::No, 129,
-         {{concat({counting(126, 1), hex("AA AA AA")})}}, {concat({hex("7D"), counting(126, 1), hex("FE AA")})}},
-        {"literal of 127 takes the first byte of a triple", Coder::PackBits, 1, Invert::No, 130,
+        {"full literal ending in a pair, then the pair's byte",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         129,
+         {{concat({counting(126, 1), hex("AA AA AA")})}},
+         {concat({hex("7D"), counting(126, 1), hex("FE AA")})}},
+        {"literal of 127 takes the first byte of a triple",
+         Coder::PackBits,
+         1,
+         Invert::No,
+         130,
          {{concat({counting(127, 1), hex("AA AA AA")})}},
          {concat({hex("7F"), counting(127, 1), hex("AA FF AA")})}},
 
         // Delta row: groups of at most 8, offsets and their extension bytes.
-        {"nine changed bytes", Coder::DeltaRow, 1, Invert::No, 9, {{counting(9, 1)}},
+        {"nine changed bytes",
+         Coder::DeltaRow,
+         1,
+         Invert::No,
+         9,
+         {{counting(9, 1)}},
          {concat({hex("E0"), counting(8, 1), hex("00 09")})}},
         {"offset 30", Coder::DeltaRow, 1, Invert::No, 40, {{oneAt(40, 30, 7)}}, {hex("1E 07")}},
         {"offset 31", Coder::DeltaRow, 1, Invert::No, 40, {{oneAt(40, 31, 7)}}, {hex("1F 00 07")}},
         {"offset 285", Coder::DeltaRow, 1, Invert::No, 300, {{oneAt(300, 285, 7)}}, {hex("1F FE 07")}},
         {"offset 286", Coder::DeltaRow, 1, Invert::No, 300, {{oneAt(300, 286, 7)}}, {hex("1F FF 00 07")}},
-        {"offset counts from the previous group", Coder::DeltaRow, 1, Invert::No, 8,
-         {{hex("01 00 00 02 03 00 00 00")}}, {hex("00 01 22 02 03")}},
-        {"row equal to seed codes to nothing", Coder::DeltaRow, 1, Invert::No, 3,
-         {{hex("05 06 07")}, {hex("05 06 07")}}, {hex("40 05 06 07"), Bytes{}}},
-        {"seed keeps the uninverted row", Coder::DeltaRow, 1, Invert::Yes, 2, {{hex("01 02")}, {hex("01 03")}},
+        {"offset counts from the previous group",
+         Coder::DeltaRow,
+         1,
+         Invert::No,
+         8,
+         {{hex("01 00 00 02 03 00 00 00")}},
+         {hex("00 01 22 02 03")}},
+        {"row equal to seed codes to nothing",
+         Coder::DeltaRow,
+         1,
+         Invert::No,
+         3,
+         {{hex("05 06 07")}, {hex("05 06 07")}},
+         {hex("40 05 06 07"), Bytes{}}},
+        {"seed keeps the uninverted row",
+         Coder::DeltaRow,
+         1,
+         Invert::Yes,
+         2,
+         {{hex("01 02")}, {hex("01 03")}},
          {hex("20 FE FD"), hex("01 FC")}},
-        {"inverted zero row differs from the printer's zero seed", Coder::DeltaRow, 1, Invert::Yes, 2,
-         {{hex("00 00")}, {hex("00 00")}}, {hex("20 FF FF"), Bytes{}}},
+        {"inverted zero row differs from the printer's zero seed",
+         Coder::DeltaRow,
+         1,
+         Invert::Yes,
+         2,
+         {{hex("00 00")}, {hex("00 00")}},
+         {hex("20 FF FF"), Bytes{}}},
 
         // Adaptive: method choice, the shared seed row and duplicate rows.
-        {"first row ignores seed, then ties go to delta", Coder::Adaptive, 1, Invert::No, 300,
-         {{zeros300}, {zeros300}}, {packedZeros300, hex("03 00 00")}},
-        {"threshold 0 below three bytes", Coder::Adaptive, 1, Invert::No, 2, {{hex("01 02")}},
+        {"first row ignores seed, then ties go to delta",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         300,
+         {{zeros300}, {zeros300}},
+         {packedZeros300, hex("03 00 00")}},
+        {"threshold 0 below three bytes",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         2,
+         {{hex("01 02")}},
          {hex("03 00 03 20 01 02")}},
-        {"both counts low: unencoded", Coder::Adaptive, 1, Invert::No, 6, {{hex("01 02 03 04 05 06")}},
+        {"both counts low: unencoded",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         6,
+         {{hex("01 02 03 04 05 06")}},
          {hex("00 00 06 01 02 03 04 05 06")}},
-        {"unencoded inverted", Coder::Adaptive, 1, Invert::Yes, 6, {{hex("01 02 03 04 05 06")}},
+        {"unencoded inverted",
+         Coder::Adaptive,
+         1,
+         Invert::Yes,
+         6,
+         {{hex("01 02 03 04 05 06")}},
          {hex("00 00 06 FE FD FC FB FA F9")}},
-        {"repeats above seed matches: PackBits", Coder::Adaptive, 1, Invert::No, 6,
+        {"repeats above seed matches: PackBits",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         6,
          {{hex("01 02 03 04 05 06")}, {hex("09 09 09 09 09 01")}},
          {hex("00 00 06 01 02 03 04 05 06"), hex("02 00 04 FC 09 00 01")}},
-        {"seed matches win: delta row", Coder::Adaptive, 1, Invert::No, 6,
+        {"seed matches win: delta row",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         6,
          {{hex("01 02 03 04 05 06")}, {hex("01 02 03 04 05 07")}},
          {hex("00 00 06 01 02 03 04 05 06"), hex("03 00 02 05 07")}},
-        {"repeat count folds into duplicate rows", Coder::Adaptive, 1, Invert::No, 2, {{hex("01 02"), 4}},
+        {"repeat count folds into duplicate rows",
+         Coder::Adaptive,
+         1,
+         Invert::No,
+         2,
+         {{hex("01 02"), 4}},
          {hex("03 00 03 20 01 02 05 00 03")}},
 
         // Uncompressed: padding follows the delivered count.
-        {"pad 5 bytes to 8", Coder::Uncompressed, 4, Invert::No, 5, {{hex("01 02 03 04 05")}},
+        {"pad 5 bytes to 8",
+         Coder::Uncompressed,
+         4,
+         Invert::No,
+         5,
+         {{hex("01 02 03 04 05")}},
          {hex("01 02 03 04 05 00 00 00")}},
         {"8 bytes need no pad", Coder::Uncompressed, 4, Invert::No, 8, {{counting(8, 1)}}, {counting(8, 1)}},
-        {"inverted, pad stays zero", Coder::Uncompressed, 4, Invert::Yes, 5, {{hex("01 02 03 04 05")}},
+        {"inverted, pad stays zero",
+         Coder::Uncompressed,
+         4,
+         Invert::Yes,
+         5,
+         {{hex("01 02 03 04 05")}},
          {hex("FE FD FC FB FA 00 00 00")}},
-        {"short row padded by its own count", Coder::Uncompressed, 4, Invert::No, 8, {{hex("01 02 03")}},
+        {"short row padded by its own count",
+         Coder::Uncompressed,
+         4,
+         Invert::No,
+         8,
+         {{hex("01 02 03")}},
          {hex("01 02 03 00")}},
     };
 }
@@ -379,4 +493,41 @@ TEST(RasterStage, StageWithoutSourceAnswersNeutralValues)
     EXPECT_TRUE(readOne(pass).bytes.empty());
     GPackBitsStage coder(1, Invert::No);
     EXPECT_EQ(GRect(), coder.bounds());
+}
+
+TEST(RasterStage, AdaptiveRowsTooWideForTheBlockLength)
+{
+    // 30,000 pixels of 24 bits: R = 90,000, beyond the 16-bit block length.
+    const std::size_t r = 90000;
+    RowSourceStage source(GRect(0, 0, 30000, 3), 24, static_cast<std::uint32_t>(r));
+    Bytes noise(r);
+    std::uint32_t x = 1;
+    for (auto& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    Bytes marked(r, 0);
+    marked[40] = 9;
+    source.add(Bytes(r, 0));
+    source.add(noise);
+    source.add(marked);
+    GAdaptiveStage coder(1, Invert::No);
+    coder.setSource(&source);
+    ASSERT_EQ(1, coder.begin());
+
+    // Zeros compress well under the limit.
+    rastertest::Delivered first = readOne(coder);
+    EXPECT_EQ(0, first.status);
+    EXPECT_EQ(2, first.bytes[0]);
+    EXPECT_EQ(first.bytes.size() - 3, std::size_t(first.bytes[1] << 8 | first.bytes[2]));
+
+    // Noise fits no method: the block repeats the seed row and the status says so.
+    rastertest::Delivered second = readOne(coder);
+    EXPECT_EQ(1, second.status);
+    EXPECT_EQ(hex("03 00 00"), second.bytes);
+
+    // Our seed row stayed the printer's (zeros), so the next row codes against it.
+    rastertest::Delivered third = readOne(coder);
+    EXPECT_EQ(0, third.status);
+    EXPECT_EQ(hex("03 00 03 1F 09 09"), third.bytes);
 }

@@ -24,7 +24,8 @@ inline Bytes hex(std::string_view text)
             ++i;
             continue;
         }
-        out.push_back(static_cast<std::uint8_t>(std::strtoul(std::string(text.substr(i, 2)).c_str(), nullptr, 16)));
+        out.push_back(
+            static_cast<std::uint8_t>(std::strtoul(std::string(text.substr(i, 2)).c_str(), nullptr, 16)));
         i += 2;
     }
     return out;

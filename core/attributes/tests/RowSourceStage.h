@@ -21,7 +21,10 @@ public:
     {
     }
 
-    void add(std::vector<std::uint8_t> bytes, std::uint8_t repeat = 1) { rows_.push_back({std::move(bytes), repeat}); }
+    void add(std::vector<std::uint8_t> bytes, std::uint8_t repeat = 1)
+    {
+        rows_.push_back({std::move(bytes), repeat});
+    }
 
     std::int32_t readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
                          std::uint8_t& repeatCount, std::uint8_t& coveredRows) override

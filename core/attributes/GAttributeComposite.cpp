@@ -1,0 +1,601 @@
+#include "GAttributeComposite.h"
+
+#include "AttributeStreamIO.h"
+#include "GAttributeCompositeIterator.h"
+#include "GObjectIterator.h"
+#include "MPersistentComposite.h"
+#include "RWBoundsErr.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+
+GOBJECT_DEFINE(GAttributeComposite)
+
+namespace {
+
+std::uint32_t addSaturated(std::uint32_t a, std::uint64_t b)
+{
+    std::uint64_t sum = std::uint64_t{a} + b;
+    return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
+}
+
+} // namespace
+
+GAttributeComposite::GAttributeComposite() = default;
+
+GAttributeComposite::GAttributeComposite(const std::uint32_t& key) : GAttribute(key) {}
+
+GAttributeComposite::GAttributeComposite(const GAttributeComposite& other)
+    : GAttribute(other), children_(other.children_), capacity_(other.capacity_),
+      restoredTreeSize_(other.restoredTreeSize_)
+{
+}
+
+GAttributeComposite& GAttributeComposite::operator=(const GAttributeComposite& other)
+{
+    if (this == &other)
+        return *this;
+    GAttribute::operator=(other);
+    std::vector<GCountedPtr> shared(other.children_); // before the old children go
+    children_.swap(shared);
+    capacity_ = other.capacity_;
+    restoredTreeSize_ = other.restoredTreeSize_;
+    return *this;
+}
+
+GAttributeComposite::~GAttributeComposite() = default;
+
+GAttribute* GAttributeComposite::child(std::size_t index) const noexcept
+{
+    // Only attributes ever get into the list.
+    return static_cast<GAttribute*>(children_[index].get());
+}
+
+GAttribute* GAttributeComposite::at(std::uint32_t index) const
+{
+    if (index >= children_.size())
+        throw RWBoundsErr("GAttributeComposite: index " + std::to_string(index) + " is not below the count " +
+                          std::to_string(children_.size()));
+    return child(index);
+}
+
+void GAttributeComposite::growIfFull()
+{
+    if (children_.size() >= capacity_) {
+        capacity_ = static_cast<std::uint32_t>(children_.size()) + growth;
+        children_.reserve(capacity_);
+    }
+}
+
+void GAttributeComposite::pushChild(GAttribute* child)
+{
+    growIfFull();
+    children_.emplace_back(child);
+}
+
+void GAttributeComposite::setChild(std::size_t index, GAttribute* replacement)
+{
+    // The old child goes only after the subclass has heard of the change.
+    GCountedPtr old = std::move(children_[index]);
+    children_[index] = replacement;
+    childReplaced(static_cast<const GAttribute*>(old.get()), replacement);
+}
+
+void GAttributeComposite::replaceAt(std::size_t index, GAttribute* replacement)
+{
+    setChild(index, replacement);
+}
+
+void GAttributeComposite::childReplaced(const GAttribute*, GAttribute*) {}
+
+std::int64_t GAttributeComposite::indexOf(const GObject* object) const noexcept
+{
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i].get() == object)
+            return static_cast<std::int64_t>(i);
+    return -1;
+}
+
+GObject* GAttributeComposite::takeChild(std::size_t index)
+{
+    GCountedPtr taken = std::move(children_[index]);
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    return taken.release();
+}
+
+// ---- Stored form ------------------------------------------------------------
+
+std::uint32_t GAttributeComposite::binaryStoreSize() const
+{
+    std::uint32_t size = GAttribute::binaryStoreSize() + 8;
+    for (const GCountedPtr& c : children_)
+        size += RWCollectable::recordStoreSize(c.get());
+    return size;
+}
+
+void GAttributeComposite::saveGuts(RWvostream& s) const
+{
+    GAttribute::saveGuts(s);
+    s << version() << static_cast<std::uint32_t>(children_.size());
+    for (const GCountedPtr& c : children_)
+        s << static_cast<const RWCollectable*>(c.get());
+}
+
+void GAttributeComposite::saveGuts(RWFile& f) const
+{
+    GAttribute::saveGuts(f);
+    f.Write(version());
+    f.Write(static_cast<std::uint32_t>(children_.size()));
+    for (const GCountedPtr& c : children_)
+        f << static_cast<const RWCollectable*>(c.get());
+}
+
+template <typename In> void GAttributeComposite::restoreParts(In& in)
+{
+    GAttribute::restoreGuts(in);
+    if (!restoreVersion(in, version()))
+        return;
+    clearChildren();
+    restoredTreeSize_ = 1;
+    std::uint32_t count = 0;
+    if (!attrio::read(in, count) || !attrio::countFits(in, count, RWCollectable::nilStoreSize))
+        return;
+    for (std::uint32_t i = 0; i < count && attrio::good(in); ++i) {
+        GAttribute* restored = attrio::restoreAttribute(in, [this](GAttribute* a) { return a != this; });
+        if (!restored)
+            continue;
+        pushChild(restored);
+        auto* sub = dynamic_cast<const GAttributeComposite*>(restored);
+        restoredTreeSize_ =
+            addSaturated(restoredTreeSize_,
+                         sub ? sub->restoredTreeSize_ : static_cast<std::uint64_t>(restored->treeSize()));
+        if (restoredTreeSize_ > maxRestoredTreeSize) {
+            clearChildren();
+            attrio::fail(in);
+            return;
+        }
+    }
+}
+
+void GAttributeComposite::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GAttributeComposite::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GAttributeComposite::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->key() != key())
+        return 0;
+    const auto* o = dynamic_cast<const GAttributeComposite*>(other);
+    if (!o || o->children_.size() != children_.size())
+        return 0;
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        if (children_[i]->notEqualTo(o->children_[i].get()))
+            return 0;
+    return 1;
+}
+
+// ---- Changes -------------------------------------------------------------------
+
+void GAttributeComposite::append(GObject* object)
+{
+    if (!object || object == this)
+        return;
+    auto* attribute = dynamic_cast<GAttribute*>(object);
+    if (!attribute) {
+        GCountedPtr refused(object); // deleted here unless someone else holds it
+        return;
+    }
+    pushChild(attribute);
+}
+
+void GAttributeComposite::prepend(GObject*) {}
+
+template <typename Match, typename Recurse>
+GObject* GAttributeComposite::removeWhere(Match match, Recurse recurse)
+{
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        GObject* c = children_[i].get();
+        if (match(c))
+            return takeChild(i);
+        GCountedPtr hold = children_[i]; // the child's own removal may drop our last use of it
+        if (GObject* found = recurse(c))
+            return found;
+    }
+    return nullptr;
+}
+
+GObject* GAttributeComposite::remove(const GObject* object)
+{
+    if (!object)
+        return nullptr;
+    return removeWhere([object](const GObject* c) { return c == object; },
+                       [object](GObject* c) { return c->remove(object); });
+}
+
+GObject* GAttributeComposite::removeByKey(const std::uint32_t& key)
+{
+    const std::uint32_t k = key; // the key may belong to the child that goes
+    return removeWhere([k](const GObject* c) { return c->key() == k; },
+                       [k](GObject* c) { return c->removeByKey(k); });
+}
+
+GObject* GAttributeComposite::removeByClassId(const RWClassID& id)
+{
+    const RWClassID wanted = id;
+    return removeWhere([wanted](const GObject* c) { return c->isA() == wanted; },
+                       [wanted](GObject* c) { return c->removeByClassId(wanted); });
+}
+
+template <typename Match, typename Recurse>
+int GAttributeComposite::replaceWhere(Match match, Recurse recurse, const GObject* replacement)
+{
+    if (!replacement || !dynamic_cast<const GAttribute*>(replacement))
+        return 0;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        GObject* c = children_[i].get();
+        if (match(c)) {
+            std::unique_ptr<GObject> copy(replacement->deepCopy());
+            auto* attribute = dynamic_cast<GAttribute*>(copy.get());
+            if (!attribute)
+                return 0;
+            copy.release();
+            setChild(i, attribute);
+            return 1;
+        }
+        GCountedPtr hold = children_[i];
+        if (int done = recurse(c))
+            return done;
+    }
+    return 0;
+}
+
+int GAttributeComposite::replaceByKey(const std::uint32_t& key, const GObject* replacement)
+{
+    const std::uint32_t k = key;
+    return replaceWhere([k](const GObject* c) { return c->key() == k; },
+                        [&](GObject* c) { return c->replaceByKey(k, replacement); }, replacement);
+}
+
+int GAttributeComposite::replaceByClassId(const RWClassID& id, const GObject* replacement)
+{
+    const RWClassID wanted = id;
+    return replaceWhere([wanted](const GObject* c) { return c->isA() == wanted; },
+                        [&](GObject* c) { return c->replaceByClassId(wanted, replacement); }, replacement);
+}
+
+int GAttributeComposite::replace(const GObject* old, const GObject* replacement)
+{
+    return replaceWhere([old](const GObject* c) { return c == old; },
+                        [&](GObject* c) { return c->replace(old, replacement); }, replacement);
+}
+
+int GAttributeComposite::replaceByKind(const RWClassID& id, const GObject* replacement)
+{
+    const RWClassID wanted = id;
+    return replaceWhere([wanted](const GObject* c) { return c->isKindOf(wanted) != 0; },
+                        [&](GObject* c) { return c->replaceByKind(wanted, replacement); }, replacement);
+}
+
+void GAttributeComposite::clearChildren()
+{
+    std::vector<GCountedPtr> old;
+    old.swap(children_); // children may reach back into this list while they go
+    capacity_ = clearedCapacity;
+    children_.reserve(capacity_);
+    old.clear();
+}
+
+void GAttributeComposite::clear()
+{
+    clearChildren();
+}
+
+// ---- Queries -------------------------------------------------------------------
+
+template <typename Match, typename Recurse>
+GObject* GAttributeComposite::findWhere(Match match, Recurse recurse) const
+{
+    for (const GCountedPtr& c : children_) {
+        if (match(c.get()))
+            return c.get();
+        if (GObject* found = recurse(c.get()))
+            return found;
+    }
+    return nullptr;
+}
+
+GObject* GAttributeComposite::findByKey(const std::uint32_t& key) const
+{
+    return findWhere([&key](const GObject* c) { return c->key() == key; },
+                     [&key](const GObject* c) { return c->findByKey(key); });
+}
+
+GObject* GAttributeComposite::findByClassId(const RWClassID& id) const
+{
+    return findWhere([&id](const GObject* c) { return c->isA() == id; },
+                     [&id](const GObject* c) { return c->findByClassId(id); });
+}
+
+GObject* GAttributeComposite::findByKind(const RWClassID& id) const
+{
+    return findWhere([&id](const GObject* c) { return c->isKindOf(id) != 0; },
+                     [&id](const GObject* c) { return c->findByKind(id); });
+}
+
+GObject* GAttributeComposite::find(const GObject* object) const
+{
+    // A leaf child answers for itself with GObject's find (equality); a
+    // composite child only searches its own children.
+    return findWhere([object](const GObject* c) { return c == object; },
+                     [object](const GObject* c) { return c->find(object); });
+}
+
+namespace {
+
+// Collects the matching leaves below `node` into `target`. Attribute
+// composites and any other composite are passed through, never collected.
+template <typename Match> void collectBelow(const GObject* node, Match& match, GAttributeComposite* target)
+{
+    std::unique_ptr<GObjectIterator> it(node->newIterator());
+    // Bounded by the count at the start: the target may be part of this tree.
+    int remaining = node->entries();
+    while (it && remaining-- > 0 && (*it)()) {
+        GCountedPtr c(it->key());
+        if (!c)
+            continue;
+        if (c->isComposite())
+            collectBelow(c.get(), match, target);
+        else if (match(c.get()))
+            target->append(c.get());
+    }
+}
+
+} // namespace
+
+template <typename Match>
+void GAttributeComposite::collectWhere(Match match, GAttributeComposite* target) const
+{
+    if (!target)
+        return;
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr c = children_[i];
+        if (c->isComposite())
+            collectBelow(c.get(), match, target);
+        else if (match(c.get()))
+            target->append(c.get());
+    }
+}
+
+GAttributeComposite* GAttributeComposite::collectByKey(const std::uint32_t& key,
+                                                       GAttributeComposite* target) const
+{
+    const std::uint32_t k = key;
+    collectWhere([k](const GObject* c) { return c->key() == k; }, target);
+    return target;
+}
+
+GAttributeComposite* GAttributeComposite::collectByClassId(const RWClassID& id,
+                                                           GAttributeComposite* target) const
+{
+    const RWClassID wanted = id;
+    collectWhere([wanted](const GObject* c) { return c->isA() == wanted; }, target);
+    return target;
+}
+
+GAttributeComposite* GAttributeComposite::collectByKind(const RWClassID& id,
+                                                        GAttributeComposite* target) const
+{
+    const RWClassID wanted = id;
+    collectWhere([wanted](const GObject* c) { return c->isKindOf(wanted) != 0; }, target);
+    return target;
+}
+
+namespace {
+
+GAttributeComposite* nonEmptyOrNull(std::unique_ptr<GAttributeComposite> result)
+{
+    return result->entries() == 0 ? nullptr : result.release();
+}
+
+MPersistentComposite* nonEmptyOrNull(std::unique_ptr<MPersistentComposite> result)
+{
+    return result->entries() == 0 ? nullptr : result.release();
+}
+
+} // namespace
+
+GAttributeComposite* GAttributeComposite::selectAttributesByKey(const std::uint32_t& key) const
+{
+    auto result = std::make_unique<GAttributeComposite>();
+    collectByKey(key, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+GAttributeComposite* GAttributeComposite::selectAttributesByClassId(const RWClassID& id) const
+{
+    auto result = std::make_unique<GAttributeComposite>();
+    collectByClassId(id, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+GAttributeComposite* GAttributeComposite::selectAttributesByKind(const RWClassID& id) const
+{
+    auto result = std::make_unique<GAttributeComposite>();
+    collectByKind(id, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+MPersistentComposite* GAttributeComposite::collectByClassId(const RWClassID& id,
+                                                            MPersistentComposite* target) const
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr c = children_[i];
+        c->collectByClassId(id, target);
+    }
+    return target;
+}
+
+MPersistentComposite* GAttributeComposite::collectByKey(const std::uint32_t& key,
+                                                        MPersistentComposite* target) const
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr c = children_[i];
+        c->collectByKey(key, target);
+    }
+    return target;
+}
+
+MPersistentComposite* GAttributeComposite::collectByKind(const RWClassID& id,
+                                                         MPersistentComposite* target) const
+{
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr c = children_[i];
+        c->collectByKind(id, target);
+    }
+    return target;
+}
+
+MPersistentComposite* GAttributeComposite::selectByKey(const std::uint32_t& key) const
+{
+    auto result = std::make_unique<MPersistentComposite>();
+    collectByKey(key, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+MPersistentComposite* GAttributeComposite::selectByClassId(const RWClassID& id) const
+{
+    auto result = std::make_unique<MPersistentComposite>();
+    collectByClassId(id, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+MPersistentComposite* GAttributeComposite::selectByKind(const RWClassID& id) const
+{
+    auto result = std::make_unique<MPersistentComposite>();
+    collectByKind(id, result.get());
+    return nonEmptyOrNull(std::move(result));
+}
+
+GObject* GAttributeComposite::isComposite() const
+{
+    return const_cast<GAttributeComposite*>(this);
+}
+
+int GAttributeComposite::entries() const
+{
+    return static_cast<int>(children_.size());
+}
+
+int GAttributeComposite::treeSize() const
+{
+    std::int64_t size = 1;
+    for (const GCountedPtr& c : children_) {
+        size += c->treeSize();
+        if (size >= INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(size);
+}
+
+GObjectIterator* GAttributeComposite::newIterator() const
+{
+    return new GAttributeCompositeIterator(const_cast<GAttributeComposite&>(*this));
+}
+
+// ---- Attribute operations --------------------------------------------------------
+
+std::int32_t GAttributeComposite::merge(GAttribute* other)
+{
+    if (!other)
+        return 0;
+    if (other->familyId() == familyId() && other->key() == key()) {
+        auto* o = dynamic_cast<GAttributeComposite*>(other);
+        if (!o)
+            return 0;
+        // Count first: `other` may be this composite, which grows as we go.
+        const std::size_t n = o->children_.size();
+        for (std::size_t i = 0; i < n && i < o->children_.size(); ++i)
+            append(static_cast<GObject*>(o->children_[i]->copy()));
+        return 0;
+    }
+    append(static_cast<GObject*>(other->copy()));
+    return 0;
+}
+
+std::int16_t GAttributeComposite::accept(GPeripheral* peripheral)
+{
+    if (!peripheral)
+        return 0;
+    std::int16_t result = 0;
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr hold = children_[i];
+        auto* c = static_cast<GAttribute*>(hold.get());
+        if (!c->changed())
+            continue;
+        if (std::int16_t answer = c->accept(peripheral))
+            result = answer;
+    }
+    setChanged(0);
+    return result;
+}
+
+void GAttributeComposite::markAllChanged()
+{
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        child(i)->setChanged(1);
+    setChanged(1);
+}
+
+void GAttributeComposite::clearAllChanged()
+{
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        child(i)->setChanged(0);
+    setChanged(0);
+}
+
+void GAttributeComposite::apply(ApplyFunction fn, std::uintptr_t userValue)
+{
+    if (!fn)
+        return;
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        GCountedPtr before = children_[i];
+        fn(&children_[i], userValue);
+        if (i >= children_.size())
+            break;
+        GObject* now = children_[i].get();
+        if (now == before.get())
+            continue;
+        auto* attribute = dynamic_cast<GAttribute*>(now);
+        if (!attribute || attribute == this) {
+            children_[i] = before; // the list holds attributes only
+            continue;
+        }
+        childReplaced(static_cast<const GAttribute*>(before.get()), attribute);
+    }
+}
+
+GAttribute* GAttributeComposite::detect(DetectFunction fn, std::uintptr_t userValue)
+{
+    if (!fn)
+        return nullptr;
+    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
+        // The function sees a handle of its own, so the list cannot change under it.
+        GCountedPtr probe = children_[i];
+        if (fn(&probe, userValue))
+            return indexOf(probe.get()) >= 0 ? static_cast<GAttribute*>(probe.get()) : nullptr;
+    }
+    return nullptr;
+}

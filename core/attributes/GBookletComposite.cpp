@@ -1,0 +1,132 @@
+#include "GBookletComposite.h"
+
+#include "AttributeStreamIO.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GOBJECT_DEFINE(GBookletComposite)
+
+GBookletComposite::GBookletComposite() = default;
+
+GBookletComposite::GBookletComposite(std::int16_t selector, std::int16_t auxiliary)
+    : auxiliary_(auxiliary), selector_(selector)
+{
+}
+
+GBookletComposite::GBookletComposite(const GBookletComposite& other) = default;
+
+GBookletComposite& GBookletComposite::operator=(const GBookletComposite& other)
+{
+    if (this != &other) {
+        GAttribute::operator=(other);
+        auxiliary_ = other.auxiliary_;
+        selector_ = other.selector_;
+        values_ = other.values_;
+    }
+    return *this;
+}
+
+GBookletComposite::~GBookletComposite() = default;
+
+void GBookletComposite::appendPair(std::int16_t first, std::int16_t second)
+{
+    values_.push_back(first);
+    values_.push_back(second);
+}
+
+void GBookletComposite::addPair(std::int16_t first, std::int16_t second)
+{
+    appendPair(first, second);
+}
+
+int GBookletComposite::entries() const
+{
+    return static_cast<int>(values_.size());
+}
+
+std::int16_t GBookletComposite::valueAt(std::int16_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= values_.size())
+        return -1;
+    return values_[static_cast<std::size_t>(index)];
+}
+
+std::uint32_t GBookletComposite::binaryStoreSize() const
+{
+    return GAttribute::binaryStoreSize() + 12 + 2 * static_cast<std::uint32_t>(values_.size());
+}
+
+void GBookletComposite::saveGuts(RWvostream& s) const
+{
+    GAttribute::saveGuts(s);
+    s << version() << selector_ << auxiliary_ << static_cast<std::uint32_t>(values_.size());
+    for (std::int16_t v : values_)
+        s << v;
+}
+
+void GBookletComposite::saveGuts(RWFile& f) const
+{
+    GAttribute::saveGuts(f);
+    f.Write(version());
+    f.Write(selector_);
+    f.Write(auxiliary_);
+    f.Write(static_cast<std::uint32_t>(values_.size()));
+    for (std::int16_t v : values_)
+        f.Write(v);
+}
+
+template <typename In> void GBookletComposite::restoreParts(In& in)
+{
+    GAttribute::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t word = 0;
+    if (!attrio::read(in, word) || !attrio::read(in, selector_) || !attrio::read(in, auxiliary_))
+        return;
+    if (word > version()) {
+        refuseRestore();
+        return;
+    }
+    values_.clear();
+    std::uint32_t count = 0;
+    if (!attrio::read(in, count) || !attrio::countFits(in, count, 2))
+        return;
+    values_.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::int16_t v = 0;
+        if (!attrio::read(in, v))
+            return;
+        values_.push_back(v);
+    }
+}
+
+void GBookletComposite::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GBookletComposite::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GBookletComposite::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->key() != key())
+        return 0;
+    const auto* o = dynamic_cast<const GBookletComposite*>(other);
+    return o && o->selector_ == selector_ && o->values_ == values_ ? 1 : 0;
+}
+
+GObjectIterator* GBookletComposite::newIterator() const
+{
+    return nullptr;
+}
+
+std::int16_t GBookletComposite::accept(GPeripheral*)
+{
+    return 1;
+}

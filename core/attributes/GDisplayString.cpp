@@ -1,0 +1,91 @@
+#include "GDisplayString.h"
+
+#include "AttributeStreamIO.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GOBJECT_DEFINE(GDisplayString)
+
+GDisplayString::GDisplayString() = default;
+
+GDisplayString::GDisplayString(std::uint16_t stringId, const char* text, const char* resourceLibrary)
+    : stringId_(stringId), text_(text ? text : ""), resourceLibrary_(resourceLibrary ? resourceLibrary : "")
+{
+}
+
+GDisplayString::GDisplayString(const GDisplayString& other) = default;
+
+GDisplayString& GDisplayString::operator=(const GDisplayString& other)
+{
+    if (this != &other) {
+        GObject::operator=(other);
+        stringId_ = other.stringId_;
+        text_ = other.text_;
+        resourceLibrary_ = other.resourceLibrary_;
+    }
+    return *this;
+}
+
+GDisplayString::~GDisplayString() = default;
+
+std::uint32_t GDisplayString::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 4 + resourceLibrary_.binaryStoreSize() + text_.binaryStoreSize() + 2;
+}
+
+void GDisplayString::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version();
+    resourceLibrary_.saveOn(s);
+    text_.saveOn(s);
+    s << stringId_;
+}
+
+void GDisplayString::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    resourceLibrary_.saveOn(f);
+    text_.saveOn(f);
+    f.Write(stringId_);
+}
+
+template <typename In> void GDisplayString::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t word = 0;
+    if (!attrio::read(in, word))
+        return;
+    if (word != version()) {
+        refuseRestore();
+        return;
+    }
+    resourceLibrary_.restoreFrom(in);
+    text_.restoreFrom(in);
+    attrio::read(in, stringId_);
+}
+
+void GDisplayString::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GDisplayString::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GDisplayString::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->key() != key())
+        return 0;
+    const auto* o = dynamic_cast<const GDisplayString*>(other);
+    return o && o->stringId_ == stringId_ && o->text_ == text_ && o->resourceLibrary_ == resourceLibrary_ ? 1
+                                                                                                          : 0;
+}

@@ -1,0 +1,92 @@
+#include "GDisplayStringAttribute.h"
+
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GOBJECT_DEFINE(GDisplayStringAttribute)
+
+GDisplayStringAttribute::GDisplayStringAttribute() = default;
+
+GDisplayStringAttribute::GDisplayStringAttribute(std::uint16_t stringId, const char* text,
+                                                 const char* resourceLibrary, const std::uint32_t& key)
+    : GAttribute(key), displayString_(stringId, text, resourceLibrary)
+{
+}
+
+GDisplayStringAttribute::GDisplayStringAttribute(std::uint16_t stringId, const char* text,
+                                                 const char* resourceLibrary)
+    : displayString_(stringId, text, resourceLibrary)
+{
+}
+
+GDisplayStringAttribute::GDisplayStringAttribute(const GDisplayStringAttribute& other) = default;
+
+GDisplayStringAttribute& GDisplayStringAttribute::operator=(const GDisplayStringAttribute& other)
+{
+    if (this != &other) {
+        GAttribute::operator=(other);
+        displayString_ = other.displayString_;
+    }
+    return *this;
+}
+
+GDisplayStringAttribute::~GDisplayStringAttribute() = default;
+
+void GDisplayStringAttribute::setDisplayString(const GDisplayString& value)
+{
+    displayString_ = value;
+}
+
+std::uint32_t GDisplayStringAttribute::binaryStoreSize() const
+{
+    // The embedded string goes out as a whole record, header included.
+    return GAttribute::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(&displayString_);
+}
+
+void GDisplayStringAttribute::saveGuts(RWvostream& s) const
+{
+    GAttribute::saveGuts(s);
+    s << version();
+    displayString_.recursiveSaveOn(s);
+}
+
+void GDisplayStringAttribute::saveGuts(RWFile& f) const
+{
+    GAttribute::saveGuts(f);
+    f.Write(version());
+    displayString_.recursiveSaveOn(f);
+}
+
+template <typename In> void GDisplayStringAttribute::restoreParts(In& in)
+{
+    GAttribute::restoreGuts(in);
+    if (restoreVersion(in, version()))
+        RWCollectable::recursiveRestoreFrom(in, &displayString_);
+}
+
+void GDisplayStringAttribute::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GDisplayStringAttribute::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GDisplayStringAttribute::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || other->key() != key())
+        return 0;
+    const auto* o = dynamic_cast<const GDisplayStringAttribute*>(other);
+    return o && displayString_.equalTo(&o->displayString_) ? 1 : 0;
+}
+
+std::int16_t GDisplayStringAttribute::accept(GPeripheral*)
+{
+    return 0;
+}

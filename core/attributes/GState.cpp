@@ -1,0 +1,151 @@
+#include "GState.h"
+
+#include "AttributeStreamIO.h"
+#include "GObjectIterator.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+#include <memory>
+
+GOBJECT_DEFINE(GState)
+
+namespace {
+
+// True when `node` is `target` or holds it at any depth (by address).
+bool holds(const GObject* node, const GObject* target)
+{
+    if (node == target)
+        return true;
+    if (!node->isComposite())
+        return false;
+    std::unique_ptr<GObjectIterator> it(node->newIterator());
+    while (it && (*it)())
+        if (const GObject* c = it->key(); c && holds(c, target))
+            return true;
+    return false;
+}
+
+} // namespace
+
+GState::GState() = default;
+
+GState::GState(const std::uint32_t& key) : GAttributeComposite(key) {}
+
+GState::GState(const GState& other) = default;
+
+GState& GState::operator=(const GState& other) = default;
+
+GState::~GState() = default;
+
+std::uint32_t GState::binaryStoreSize() const
+{
+    return GAttributeComposite::binaryStoreSize() + 4;
+}
+
+void GState::saveGuts(RWvostream& s) const
+{
+    GAttributeComposite::saveGuts(s);
+    s << version();
+}
+
+void GState::saveGuts(RWFile& f) const
+{
+    GAttributeComposite::saveGuts(f);
+    f.Write(version());
+}
+
+template <typename In> void GState::restoreParts(In& in)
+{
+    GAttributeComposite::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ignored = 0;
+    attrio::read(in, ignored);
+}
+
+void GState::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GState::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+std::int64_t GState::memberLike(const GObject* attribute) const
+{
+    const RWClassID family = attribute->familyId();
+    const std::uint32_t k = attribute->key();
+    for (int i = 0, n = entries(); i < n; ++i) {
+        const GAttribute* m = at(static_cast<std::uint32_t>(i));
+        if (m->familyId() == family && m->key() == k)
+            return i;
+    }
+    return -1;
+}
+
+void GState::append(GObject* attribute)
+{
+    if (!attribute || attribute == this || indexOf(attribute) >= 0)
+        return;
+    GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
+    auto* a = dynamic_cast<GAttribute*>(attribute);
+    if (!a)
+        return;
+    std::int64_t i = memberLike(a);
+    if (i < 0) {
+        GAttributeComposite::append(a);
+        return;
+    }
+    if (at(static_cast<std::uint32_t>(i))->equalTo(a))
+        return;
+    replaceAt(static_cast<std::size_t>(i), a);
+}
+
+void GState::install(GAttribute* a)
+{
+    std::int64_t i = memberLike(a);
+    if (i >= 0 && at(static_cast<std::uint32_t>(i))->equalTo(a))
+        return;
+    a->setChanged(1);
+    if (i < 0)
+        GAttributeComposite::append(a);
+    else
+        replaceAt(static_cast<std::size_t>(i), a);
+}
+
+std::int32_t GState::merge(GAttribute* other)
+{
+    if (!other || other == this)
+        return 0;
+    if (holds(other, this))
+        return 0;
+    // A counted `other` may be one of our own members: keep it alive while
+    // its members move. One without counted holders belongs to the caller.
+    GCountedPtr keep;
+    if (other->references() > 0)
+        keep = other;
+    if (other->familyId() == familyId() && other->key() == key()) {
+        auto* o = dynamic_cast<GAttributeComposite*>(other);
+        if (!o)
+            return 0;
+        for (int j = 0, n = o->entries(); j < n && j < o->entries(); ++j) {
+            GCountedPtr m(o->at(static_cast<std::uint32_t>(j)));
+            auto* member = static_cast<GAttribute*>(m.get());
+            std::int64_t i = memberLike(member);
+            if (i >= 0) {
+                GAttribute* t = at(static_cast<std::uint32_t>(i));
+                if (t->isA() == GClassId::GState) {
+                    t->merge(member);
+                    continue;
+                }
+            }
+            install(member);
+        }
+        return 0;
+    }
+    install(other);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The attribute composite that commands and peripherals carry as their
+// state (document, page, graphic and default state). It holds at most one
+// member per family id and key: installing a member of the same family and
+// key replaces the old one in place. Merging another state installs that
+// state's differing members and marks them changed, so the peripheral that
+// owns this state re-emits exactly those values.
+//
+// Members installed by merge are shared with the state they came from, not
+// copied.
+//
+// Stored form: the GAttributeComposite part, u32 version (1; read and not
+// checked, since nothing follows it).
+
+#include "GAttributeComposite.h"
+#include "GClassRegistration.h"
+
+#include <cstdint>
+
+class GState : public GAttributeComposite {
+    GOBJECT_DECLARE(GState)
+public:
+    /// The version word of this class's part of the stored form.
+    static constexpr std::uint32_t version() noexcept { return 1; }
+
+    /// Key 0, no members, changed flag 1.
+    GState();
+    /// The given key, no members, changed flag 1.
+    explicit GState(const std::uint32_t& key);
+    /// Shares every member of `other`.
+    GState(const GState& other);
+    GState& operator=(const GState& other);
+    ~GState() override;
+
+    /// GAttributeComposite's + 4.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+
+    /// Adopts `attribute`. Without a member of its family id and key it is
+    /// appended (as GAttributeComposite::append, which lets a non-attribute
+    /// go). With one that is equal, `attribute` is deleted (unless a counted
+    /// holder has it) and the member stays, changed flag included. With one
+    /// that differs, `attribute` takes the member's place and keeps its own
+    /// changed flag. Null, and an attribute that already is a member, change
+    /// nothing.
+    void append(GObject* attribute) override;
+    /// With null: nothing. When `other` has this state's family id and key,
+    /// each of its members m (as many as it had at the start) is installed:
+    /// into a member state of the same family and key by that state's merge;
+    /// in place of a differing member of m's family and key, or appended when
+    /// there is none, shared and with m's changed flag set to 1; an equal
+    /// member stays as it is. Otherwise `other` itself is installed as one
+    /// member by the rule of append, shared and flagged 1 when installed.
+    /// `other` and its members are never deleted (their holders keep them);
+    /// what is installed is shared, so `other` should be held through
+    /// counted references, as a command holds its state.
+    /// An `other` that contains this state is refused, since the tree would
+    /// hold itself. Always 0.
+    std::int32_t merge(GAttribute* other) override;
+
+private:
+    template <typename In> void restoreParts(In& in);
+    /// The first direct member with the family id and key of `attribute`, or -1.
+    std::int64_t memberLike(const GObject* attribute) const;
+    /// Installs a shared `attribute` flagged changed, by the rule of append;
+    /// nothing when an equal member is present.
+    void install(GAttribute* attribute);
+};

@@ -1,0 +1,285 @@
+// Enumerations (the current choice and its stepping) and states (one member
+// per family and key; merge installs differing members and flags them).
+
+#include "AttributeTestSupport.h"
+#include "GEnumAttribute.h"
+#include "GPersistableLong.h"
+#include "GRangeAttribute.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GValueAttribute.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace attrtest;
+
+namespace {
+
+// Choices A, B, C of keys 1, 2, 3, current B.
+struct ThreeChoices {
+    GEnumAttribute e{50};
+    GValueAttribute* a = new GValueAttribute(10, 1);
+    GValueAttribute* b = new GValueAttribute(20, 2);
+    GValueAttribute* c = new GValueAttribute(30, 3);
+    ThreeChoices()
+    {
+        e.append(a);
+        e.append(b);
+        e.append(c);
+        e.setCurrent(b);
+    }
+};
+
+TEST(GEnumAttribute, FirstChoiceFixesTheClassAndBecomesCurrent)
+{
+    GEnumAttribute e(5);
+    auto* first = new GValueAttribute(1, 1);
+    e.append(first);
+    EXPECT_EQ(e.memberClassId(), GClassId::GValueAttribute);
+    EXPECT_EQ(e.current(), first);
+
+    e.append(new GStringAttribute("x", 2)); // another class: refused
+    e.append(new GValueAttribute(1, 1));    // equal to a choice: refused
+    e.append(first);                        // already a choice: nothing, and it stays alive
+    ASSERT_EQ(e.entries(), 1);
+    EXPECT_EQ(static_cast<GValueAttribute*>(e.at(0))->value(), 1);
+
+    e.clear();
+    EXPECT_EQ(e.current(), nullptr);
+    EXPECT_EQ(e.memberClassId(), GClassId::GValueAttribute); // kept after clear
+    e.append(new GStringAttribute("x", 2));
+    EXPECT_EQ(e.entries(), 0);
+
+    // A non-attribute never fixes the member class.
+    GEnumAttribute fresh;
+    fresh.append(new GPersistableLong(3));
+    EXPECT_EQ(fresh.memberClassId(), 0);
+}
+
+TEST(GEnumAttribute, SteppingDoesNotWrap)
+{
+    ThreeChoices t;
+    t.e.selectNext();
+    EXPECT_EQ(t.e.current(), t.c);
+    t.e.selectNext();
+    EXPECT_EQ(t.e.current(), t.c);
+    t.e.setCurrent(t.a);
+    t.e.selectPrevious();
+    EXPECT_EQ(t.e.current(), t.a);
+    t.e.selectNext();
+    EXPECT_EQ(t.e.current(), t.b);
+
+    GEnumAttribute empty;
+    empty.selectNext();
+    empty.selectPrevious();
+    EXPECT_EQ(empty.current(), nullptr);
+}
+
+TEST(GEnumAttribute, SetCurrentFindsTheEnumerationsOwnChild)
+{
+    ThreeChoices t;
+    GValueAttribute equalToA(10, 1);
+    EXPECT_EQ(t.e.setCurrent(&equalToA), t.a);
+    EXPECT_EQ(t.e.current(), t.a);
+    GValueAttribute stranger(99, 9);
+    EXPECT_EQ(t.e.setCurrent(&stranger), nullptr);
+    EXPECT_EQ(t.e.current(), t.a);
+}
+
+TEST(GEnumAttribute, RemovingTheCurrentChoiceMovesIt)
+{
+    ThreeChoices t;
+    std::unique_ptr<GObject> removed(t.e.remove(t.b));
+    EXPECT_EQ(removed.get(), t.b);
+    EXPECT_EQ(t.e.current(), t.a);
+
+    // Also when a copy comes back because someone else holds the choice.
+    GCountedPtr shared(t.a);
+    std::unique_ptr<GObject> copy(t.e.removeByKey(1));
+    EXPECT_NE(copy.get(), t.a);
+    EXPECT_EQ(t.e.current(), t.c);
+
+    std::unique_ptr<GObject> last(t.e.removeByClassId(GClassId::GValueAttribute));
+    EXPECT_EQ(t.e.current(), nullptr);
+    EXPECT_EQ(t.e.remove(t.c), nullptr); // no longer a child
+}
+
+TEST(GEnumAttribute, ReplacingTheCurrentChoiceKeepsItAChild)
+{
+    ThreeChoices t;
+    GValueAttribute replacement(21, 2);
+    EXPECT_EQ(t.e.replaceByKey(2, &replacement), 1);
+    ASSERT_NE(t.e.current(), nullptr);
+    EXPECT_EQ(t.e.current(), t.e.at(1));
+    EXPECT_TRUE(t.e.current()->equalTo(&replacement));
+}
+
+TEST(GEnumAttribute, EqualityComparesCurrentChoicesAndMemberClass)
+{
+    GEnumAttribute one(1), two(1);
+    one.append(new GValueAttribute(1, 1));
+    two.append(new GValueAttribute(1, 1));
+    EXPECT_TRUE(one.equalTo(&two));
+    one.append(new GValueAttribute(2, 2));
+    two.append(new GValueAttribute(2, 2));
+    two.setCurrent(two.at(1));
+    EXPECT_FALSE(one.equalTo(&two));
+
+    // No current choices: the member class ids decide.
+    GEnumAttribute a(1), b(1);
+    a.append(new GValueAttribute(1, 1));
+    b.append(new GStringAttribute("s", 1));
+    a.clear();
+    b.clear();
+    EXPECT_FALSE(a.equalTo(&b));
+}
+
+TEST(GEnumAttribute, ArrivesAsAWholeAndNeverMerges)
+{
+    ThreeChoices t;
+    RecordingPeripheral p;
+    p.answers[&t.e] = 4;
+    EXPECT_EQ(t.e.accept(&p), 4);
+    ASSERT_EQ(p.visits.size(), 1u);
+    EXPECT_EQ(p.visits[0].operation, "enum");
+    EXPECT_EQ(t.e.changed(), 0);
+    GEnumAttribute other(50);
+    other.append(new GValueAttribute(1, 1));
+    EXPECT_EQ(t.e.merge(&other), 0);
+    EXPECT_EQ(t.e.entries(), 3);
+}
+
+TEST(GEnumAttribute, CopiesShareChoicesAndDeepCopiesKeepThePosition)
+{
+    ThreeChoices t;
+    std::unique_ptr<GEnumAttribute> shallow(static_cast<GEnumAttribute*>(t.e.copy()));
+    EXPECT_EQ(shallow->current(), t.b);
+    std::unique_ptr<GEnumAttribute> deep(static_cast<GEnumAttribute*>(t.e.deepCopy()));
+    ASSERT_EQ(deep->entries(), 3);
+    EXPECT_NE(deep->current(), t.b);
+    EXPECT_EQ(deep->current(), deep->at(1));
+    EXPECT_EQ(deep->memberClassId(), GClassId::GValueAttribute);
+    EXPECT_TRUE(deep->equalTo(&t.e));
+}
+
+TEST(GState, AppendKeepsOneMemberPerFamilyAndKey)
+{
+    GState s(243);
+    auto* first = new GValueAttribute(5, 12);
+    s.append(new GValueAttribute(1, 11));
+    s.append(first);
+    first->setChanged(0);
+
+    // Equal: the newcomer goes, the member stays with its flag.
+    s.append(new GValueAttribute(5, 12));
+    ASSERT_EQ(s.entries(), 2);
+    EXPECT_EQ(s.at(1), first);
+    EXPECT_EQ(first->changed(), 0);
+
+    // Different: replaced in place, the newcomer's flag as it comes.
+    auto* replacement = new GValueAttribute(3, 12);
+    replacement->setChanged(0);
+    s.append(replacement);
+    ASSERT_EQ(s.entries(), 2);
+    EXPECT_EQ(s.at(1), replacement);
+    EXPECT_EQ(replacement->changed(), 0);
+
+    // Another family under the same key is a member of its own.
+    s.append(new GRangeAttribute(0, 10, 1, 3, 12));
+    EXPECT_EQ(s.entries(), 3);
+
+    // Appending a member again changes nothing and deletes nothing.
+    s.append(replacement);
+    EXPECT_EQ(s.entries(), 3);
+    EXPECT_EQ(static_cast<GValueAttribute*>(s.at(1))->value(), 3);
+}
+
+TEST(GState, MergeInstallsDifferingMembersAndFlagsExactlyThose)
+{
+    GState mine(243);
+    auto* keep = new GValueAttribute(1, 1);
+    auto* differ = new GValueAttribute(2, 2);
+    auto* sub = new GState(244);
+    auto* subMember = new GValueAttribute(7, 70);
+    sub->append(subMember);
+    mine.append(keep);
+    mine.append(differ);
+    mine.append(sub);
+    mine.clearAllChanged();
+    subMember->setChanged(0);
+
+    auto other = std::make_unique<GState>(243);
+    auto* same = new GValueAttribute(1, 1);
+    auto* newer = new GValueAttribute(22, 2);
+    auto* added = new GStringAttribute("new", 3);
+    auto* otherSub = new GState(244);
+    auto* otherSubMember = new GValueAttribute(8, 70);
+    otherSub->append(otherSubMember);
+    other->append(same);
+    other->append(newer);
+    other->append(added);
+    other->append(otherSub);
+    other->clearAllChanged();
+    same->setChanged(0);
+    otherSubMember->setChanged(0);
+
+    mine.merge(other.get());
+    ASSERT_EQ(mine.entries(), 4);
+    EXPECT_EQ(mine.at(0), keep); // equal: untouched
+    EXPECT_EQ(keep->changed(), 0);
+    EXPECT_EQ(mine.at(1), newer); // differing: shared, in place, flagged
+    EXPECT_EQ(newer->changed(), 1);
+    EXPECT_EQ(newer->references(), 2u);
+    EXPECT_EQ(mine.at(2), sub); // a sub-state merges by the same rules
+    EXPECT_EQ(sub->at(0), otherSubMember);
+    EXPECT_EQ(otherSubMember->changed(), 1);
+    EXPECT_EQ(mine.at(3), added); // missing: appended, flagged
+    EXPECT_EQ(added->changed(), 1);
+    EXPECT_EQ(same->changed(), 0);
+
+    // The other state and its members stay alive with their holder.
+    other.reset();
+    EXPECT_EQ(newer->references(), 1u);
+    EXPECT_EQ(static_cast<GValueAttribute*>(mine.at(1))->value(), 22);
+}
+
+TEST(GState, MergeOfAnotherKeyInstallsTheWholeState)
+{
+    GState mine(243);
+    GCountedPtr held(new GState(256));
+    auto* page = static_cast<GState*>(held.get());
+    page->append(new GValueAttribute(1, 1));
+    page->setChanged(0);
+    mine.merge(page);
+    ASSERT_EQ(mine.entries(), 1);
+    EXPECT_EQ(mine.at(0), page);
+    EXPECT_EQ(page->changed(), 1);
+
+    // A second, equal state of that key leaves the first member in place.
+    GCountedPtr second(new GState(256));
+    auto* equalPage = static_cast<GState*>(second.get());
+    equalPage->append(new GValueAttribute(1, 1));
+    equalPage->setChanged(0);
+    mine.merge(equalPage);
+    EXPECT_EQ(mine.at(0), page);
+    EXPECT_EQ(equalPage->changed(), 0);
+    EXPECT_EQ(equalPage->references(), 1u);
+}
+
+TEST(GState, MergeRefusesWhatWouldMakeTheTreeHoldItself)
+{
+    GCountedPtr mineHandle(new GState(243));
+    auto* mine = static_cast<GState*>(mineHandle.get());
+    GCountedPtr outerHandle(new GState(300));
+    auto* outer = static_cast<GState*>(outerHandle.get());
+    outer->append(mine);
+    mine->merge(outer);
+    EXPECT_EQ(mine->entries(), 0);
+    mine->merge(mine);
+    EXPECT_EQ(mine->entries(), 0);
+    EXPECT_EQ(outer->treeSize(), 2);
+}
+
+} // namespace

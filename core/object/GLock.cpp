@@ -1,0 +1,3 @@
+#include "GLock.h"
+
+GLock::~GLock() = default;

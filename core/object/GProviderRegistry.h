@@ -1,0 +1,73 @@
+#pragma once
+// The process-wide registry of output providers. A host module registers
+// its provider under a name when it loads and removes it by name when it
+// unloads; the registry never owns or deletes a provider.
+//
+// Two lists keep registration order: the output list holds providers with
+// any of the low 16 capability bits, the query list those with any of the
+// high 16 bits (a provider with both is in both, under one name). A name
+// occurs at most once in the registry; names are compared byte for byte.
+//
+// No lock: registration and removal happen while host modules load or
+// unload, lookups while jobs are played.
+
+#include "RWCString.h"
+#include "RWIsvSlink.h"
+#include "RWTIsvSlist.h"
+#include "RWWString.h"
+
+#include <cstdint>
+
+class GDriverInstance;
+class GOutputChannel;
+class GOutputProvider;
+class GProviderQuery;
+class GRenderSession;
+
+class GProviderRegistry {
+public:
+    /// The registry of the process, created empty on first use.
+    static GProviderRegistry& instance();
+
+    /// An empty registry. The process uses instance(); tests may build their own.
+    GProviderRegistry();
+    /// Frees every entry with its name copy; deletes no provider.
+    ~GProviderRegistry();
+    GProviderRegistry(const GProviderRegistry&) = delete;
+    GProviderRegistry& operator=(const GProviderRegistry&) = delete;
+
+    /// Enters `provider` (not owned) under a copy of `name` in the output
+    /// list when its capabilities have any low 16 bit, and in the query list
+    /// when they have any high 16 bit; a provider with capabilities 0 is
+    /// entered nowhere. Returns 0, or 1 when the name is already registered
+    /// or the provider is null (nothing changes). `reserved` is not used.
+    int registerProvider(GOutputProvider* provider, const RWCString& name, std::uint32_t reserved = 0);
+    /// Removes the first entry with the name from each list. The provider is
+    /// not deleted. Always returns 0.
+    int unregisterProvider(const RWCString& name);
+
+    /// Asks, in registration order, every output provider whose capabilities
+    /// include all of `flags` to open a channel; the first non-null channel
+    /// is returned (owned by the caller), else null.
+    GOutputChannel* openChannel(GRenderSession* session, const RWWString& outputName, std::uint32_t flags);
+    /// The same walk over the query list with createQuery.
+    GProviderQuery* createQuery(GDriverInstance* instance, const RWWString& text, std::uint32_t flags);
+    /// The number of providers that support `flags`: output providers are
+    /// counted when `flags` has any low 16 bit, query providers when it has
+    /// any high 16 bit (each asked with the whole value), so a provider in
+    /// both lists can count twice. 0 for flags 0.
+    int countSupporting(std::uint32_t flags) const;
+    /// The provider registered under `name` (output list first), or null.
+    GOutputProvider* findProvider(const RWCString& name) const;
+
+private:
+    struct Entry : RWIsvSlink {
+        Entry(const RWCString& n, GOutputProvider* p) : name(n), provider(p) {}
+        RWCString name;
+        GOutputProvider* provider;
+    };
+    static Entry* findIn(const RWTIsvSlist<Entry>& list, const RWCString& name);
+
+    RWTIsvSlist<Entry> outputs_;
+    RWTIsvSlist<Entry> queries_;
+};

@@ -1,0 +1,3 @@
+#include "GValueStore.h"
+
+GValueStore::~GValueStore() = default;

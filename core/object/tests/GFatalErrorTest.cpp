@@ -1,0 +1,81 @@
+// The fatal-error reporter: which severities end the process, that the
+// driver server is put into shutdown first, and that a fatal error raised
+// during that shutdown cannot recurse.
+
+#include "GDriverServerHook.h"
+#include "GFatalError.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> shutdowns{0};
+
+void announceShutdown()
+{
+    ++shutdowns;
+    static const char text[] = "server shutdown begun\n";
+    static_cast<void>(::write(STDERR_FILENO, text, sizeof text - 1));
+}
+
+// A shutdown that meets a failing lock, as a server table lock would.
+void failingShutdown()
+{
+    announceShutdown();
+    reportFatalError(2, 301, "drvrsrvr", 1, "");
+}
+
+std::int32_t releaseNothing()
+{
+    return 0;
+}
+
+const GDriverServerHook::Calls announcingServer{&releaseNothing, &announceShutdown};
+const GDriverServerHook::Calls failingServer{&releaseNothing, &failingShutdown};
+
+class GFatalErrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        GDriverServerHook::install(&announcingServer);
+        shutdowns = 0;
+    }
+    void TearDown() override { GDriverServerHook::install(nullptr); }
+};
+
+TEST_F(GFatalErrorTest, OtherSeveritiesReturnWithoutEffect)
+{
+    for (std::int32_t severity : {0, 3, -1}) {
+        SCOPED_TRACE(severity);
+        reportFatalError(severity, 301, "osfactry", 578, "");
+    }
+    EXPECT_EQ(shutdowns.load(), 0);
+}
+
+TEST_F(GFatalErrorTest, SeverityOneEndsAtOnce)
+{
+    EXPECT_EXIT(reportFatalError(1, 501, "drvrsrvr", 300, ""), ::testing::KilledBySignal(SIGABRT),
+                "Error id = 501  \\(No error string table, yet\\.\\.\\.\\).*id=501 severity=1 source=drvrsrvr "
+                "line=300\n$");
+}
+
+TEST_F(GFatalErrorTest, SeverityTwoShutsTheServerDownFirst)
+{
+    EXPECT_EXIT(reportFatalError(2, 302, "ftdtabse", 12, ""), ::testing::KilledBySignal(SIGABRT),
+                "cannot continue.*\\(Error id = 302\\).*id=302 severity=2 source=ftdtabse line=12\n"
+                "server shutdown begun\n$");
+}
+
+TEST_F(GFatalErrorTest, FatalErrorDuringShutdownEndsWithoutRecursion)
+{
+    GDriverServerHook::install(&failingServer);
+    EXPECT_EXIT(reportFatalError(2, 101, "newhndlr", 448, ""), ::testing::KilledBySignal(SIGABRT),
+                "source=newhndlr line=448\nserver shutdown begun\n.*source=drvrsrvr line=1\n$");
+}
+
+} // namespace

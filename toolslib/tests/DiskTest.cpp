@@ -1,0 +1,529 @@
+// The disk allocator and the on-disk B-tree: the tree against std::map over
+// many random operations with reopening, the exact bytes of a new file,
+// reuse and merging of freed space, and damaged files refused cleanly.
+
+#include "DiskExercise.h"
+#include "GoldenBytes.h"
+#include "RWBTreeOnDisk.h"
+#include "RWFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using drvtest::Bytes;
+using drvtest::sameBytes;
+
+namespace {
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t le32(const Bytes& b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void putLe32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void putLe16(Bytes& b, std::size_t at, std::uint16_t v)
+{
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+// Offsets inside the file header, the tree header and a node of a tree with
+// 16-byte keys and half order 10.
+constexpr std::size_t fileFreeList = 16, fileStart = 20, fileEndData = 24;
+constexpr std::size_t treeRoot = 16, treeHeight = 14;
+constexpr std::size_t nodeCount = 4, nodeValues16 = 8 + 20 * 16, nodeKids16 = nodeValues16 + 20 * 4;
+constexpr std::uint32_t treeHeaderBlock = 32;
+
+struct TreeConfig {
+    const char* name;
+    unsigned keyLength;
+    RWBoolean ignoreNull;
+};
+
+void PrintTo(const TreeConfig& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The two configurations the stores use: text keys compared with strncmp,
+// and 48-byte binary keys compared with memcmp.
+const TreeConfig textKeys{"text16", 16, 0};
+const TreeConfig byteKeys{"bytes48", 48, 1};
+
+struct OpenTree {
+    std::unique_ptr<RWFileManager> file;
+    std::unique_ptr<RWBTreeOnDisk> tree;
+
+    // The tree refers to the file manager, so it goes first.
+    void close()
+    {
+        tree.reset();
+        file.reset();
+    }
+};
+
+OpenTree openTree(const std::string& path, const TreeConfig& c)
+{
+    OpenTree t;
+    t.file = std::make_unique<RWFileManager>(path.c_str());
+    t.tree =
+        std::make_unique<RWBTreeOnDisk>(*t.file, 10, RWBTreeOnDisk::autoCreate, c.keyLength, c.ignoreNull);
+    if (c.ignoreNull)
+        t.tree->setComparison(std::memcmp);
+    else
+        t.tree->setComparison(std::strncmp);
+    return t;
+}
+
+using Walk = std::vector<std::pair<std::string, RWoffset>>;
+
+Walk walkTree(RWBTreeOnDisk& tree)
+{
+    struct Ctx {
+        Walk out;
+        unsigned keyLength;
+    } ctx{{}, tree.keyLength()};
+    EXPECT_TRUE(tree.applyToKeyAndValue(
+        [](const char* key, RWoffset value, void* user) {
+            auto* c = static_cast<Ctx*>(user);
+            c->out.emplace_back(std::string(key, c->keyLength), value);
+        },
+        &ctx));
+    return ctx.out;
+}
+
+// The argument handed to the tree, and the key it stands for (padded to the
+// key length, as the tree keeps it; std::string orders like memcmp).
+struct Key {
+    std::string arg;
+    std::string stored;
+};
+
+Key makeKey(const TreeConfig& c, std::uint32_t r)
+{
+    Key k;
+    if (!c.ignoreNull) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%x", r);
+        k.arg = hex;
+        if (r % 7 == 0)
+            k.arg += std::string(18, 'x'); // longer than the key: cut at 16 bytes
+        if (r % 11 == 0)
+            k.arg += std::string(1, '\0') + "tail"; // text ends at the NUL
+        std::string text(k.arg.c_str(), strnlen(k.arg.c_str(), c.keyLength));
+        k.stored = text + std::string(c.keyLength - text.size(), '\0');
+    } else {
+        // Binary keys with zero bytes before the bytes that tell them apart,
+        // and high bytes that must order as unsigned.
+        k.arg.assign(c.keyLength, '\0');
+        std::size_t at = (r % 4) * 14;
+        for (int i = 0; i < 4; ++i)
+            k.arg[at + i] = static_cast<char>((r >> (8 * i)) ^ (i == 0 ? 0x80 : 0));
+        k.stored = k.arg;
+    }
+    return k;
+}
+
+class DiskTreeProperty : public ::testing::TestWithParam<TreeConfig> {};
+
+TEST_P(DiskTreeProperty, MatchesStdMapAcrossReopens)
+{
+    const TreeConfig& c = GetParam();
+    const std::string path = drvtest::makeTempDir("disk-property") + "/tree.dat";
+    std::map<std::string, RWoffset> model;
+    OpenTree t = openTree(path, c);
+    ASSERT_TRUE(t.tree->isValid());
+
+    auto checkAll = [&] {
+        ASSERT_EQ(t.tree->entries(), model.size());
+        Walk expected(model.begin(), model.end());
+        ASSERT_EQ(walkTree(*t.tree), expected);
+    };
+
+    std::mt19937 rng(20240611u + c.keyLength);
+    constexpr int operations = 100000;
+    constexpr std::uint32_t keySpace = 12000;
+    char found[48];
+    for (int i = 0; i < operations; ++i) {
+        if (i == operations / 3 || i == 2 * operations / 3) {
+            checkAll();
+            t.close();
+            t = openTree(path, c);
+            ASSERT_TRUE(t.tree->isValid()) << RWBTreeOnDisk::statusText(t.tree->status());
+            checkAll();
+        }
+        Key k = makeKey(c, rng() % keySpace);
+        auto it = model.find(k.stored);
+        RWoffset value = RWNIL;
+        switch (rng() % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            RWoffset v = rng() % 50 == 0 ? RWNIL : static_cast<RWoffset>(rng() % 0xFFFFFFFFu);
+            ASSERT_EQ(t.tree->insertKeyAndValue(k.arg.c_str(), v), it == model.end() ? 1 : 0) << i;
+            model.emplace(k.stored, v);
+            break;
+        }
+        case 4:
+        case 5:
+        case 6:
+            ASSERT_EQ(t.tree->findKeyAndValue(k.arg.c_str(), found, value), it != model.end() ? 1 : 0) << i;
+            if (it != model.end()) {
+                ASSERT_EQ(value, it->second);
+                ASSERT_EQ(std::string(found, c.keyLength), k.stored);
+            }
+            break;
+        case 7:
+        case 8:
+            ASSERT_EQ(t.tree->removeKeyAndValue(k.arg.c_str(), value), it != model.end() ? 1 : 0) << i;
+            if (it != model.end()) {
+                ASSERT_EQ(value, it->second);
+                model.erase(it);
+            }
+            break;
+        default: {
+            RWoffset v = static_cast<RWoffset>(rng() % 1000);
+            ASSERT_EQ(t.tree->replaceValue(k.arg.c_str(), v), it != model.end() ? 1 : 0) << i;
+            if (it != model.end())
+                it->second = v;
+            break;
+        }
+        }
+        ASSERT_EQ(t.tree->status(), RWBTreeOnDisk::Status::ok) << i;
+    }
+    checkAll();
+    EXPECT_GE(t.tree->height(), 3u);
+
+    // Emptying the tree gives every node block back: only the tree header
+    // is left in the file.
+    std::vector<std::string> keys;
+    for (const auto& [stored, value] : model)
+        keys.push_back(stored);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (const std::string& stored : keys) {
+        RWoffset value = RWNIL;
+        ASSERT_EQ(t.tree->removeKeyAndValue(stored.data(), value), 1);
+    }
+    EXPECT_EQ(t.tree->entries(), 0u);
+    EXPECT_EQ(t.tree->height(), 0u);
+    EXPECT_EQ(t.file->endData(), RWFileManager::firstBlock + treeHeaderBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty, ::testing::Values(textKeys, byteKeys),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiskFile, NewFileAndFirstTreeBytes)
+{
+    const std::string path = drvtest::makeTempDir("disk-golden") + "/tree.dat";
+    {
+        OpenTree t = openTree(path, textKeys);
+        ASSERT_EQ(t.tree->insertKeyAndValue("a", 7), 1);
+        EXPECT_EQ(t.tree->baseLocation(), 40);
+    }
+    Bytes file = readFile(path);
+    ASSERT_EQ(file.size(), 32u + 8 + 32 + 8 + 496);
+    const Bytes head = {
+        // file header: magic, version 1, header size 32, no free block,
+        // root slot 40, end of data 0x240
+        'T', 'L', 'F', 'M', 'G', 'R', '\r', '\n', 0x01, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,       //
+        0xFF, 0xFF, 0xFF, 0xFF, 0x28, 0x00, 0x00, 0x00, 0x40, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        // block header: 32 bytes, "USED" ^ 40
+        0x20, 0x00, 0x00, 0x00, 0x7D, 0x53, 0x45, 0x44,
+        // tree header: "BTRE", version 1, key length 16, half order 10,
+        // minimum fill 10, flags 0, height 1, root 0x50, 1 entry, node 492 bytes
+        'B', 'T', 'R', 'E', 0x01, 0x00, 0x10, 0x00, 0x0A, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x00,     //
+        0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xEC, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        // block header: 496 bytes, "USED" ^ 0x50
+        0xF0, 0x01, 0x00, 0x00, 0x05, 0x53, 0x45, 0x44,
+        // node: "BTND", 1 key, leaf, key "a" padded to 16 bytes
+        'B', 'T', 'N', 'D', 0x01, 0x00, 0x00, 0x00, 'a', 0, 0, 0, 0, 0, 0, 0, //
+        0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(sameBytes(head, std::span(file).first(head.size())));
+    EXPECT_EQ(le32(file, 80 + nodeValues16), 7u);
+}
+
+TEST(DiskFile, FreedSpaceIsMergedReusedAndKeptAcrossReopen)
+{
+    const std::string path = drvtest::makeTempDir("disk-free") + "/blocks.dat";
+    {
+        RWFileManager f(path.c_str());
+        ASSERT_TRUE(f.isValid());
+        EXPECT_EQ(f.allocate(1), 40); // rounded up to 8
+        EXPECT_EQ(f.allocate(16), 56);
+        EXPECT_EQ(f.allocate(20), 80); // rounded up to 24
+        EXPECT_EQ(f.allocate(8), 112);
+        EXPECT_EQ(f.endData(), 120);
+        EXPECT_EQ(f.blockSize(80), 24u);
+
+        ASSERT_TRUE(f.deallocate(56));
+        ASSERT_TRUE(f.deallocate(40));  // merges with the block above: 8 + 8 + 16 bytes at 40
+        EXPECT_FALSE(f.deallocate(56)); // already free, inside the merged block
+        EXPECT_EQ(f.status(), RWFileManager::Status::badBlock);
+        EXPECT_FALSE(f.deallocate(84)); // not a block start
+        EXPECT_FALSE(f.deallocate(4096));
+        EXPECT_EQ(f.blockSize(40), 0u);
+        EXPECT_FALSE(f.Error()); // refused frees do not fail the file
+    }
+    {
+        RWFileManager f(path.c_str());
+        ASSERT_TRUE(f.isValid()) << RWFileManager::statusText(f.status());
+        EXPECT_EQ(f.allocate(8), 40);  // first fit splits the merged block...
+        EXPECT_EQ(f.allocate(16), 56); // ...and its rest fits exactly
+        EXPECT_EQ(f.allocate(8), 128); // nothing free is left: the end grows
+
+        // Freeing the blocks at the end gives the space back to the end.
+        ASSERT_TRUE(f.deallocate(128));
+        ASSERT_TRUE(f.deallocate(80));
+        ASSERT_TRUE(f.deallocate(112));
+        EXPECT_EQ(f.endData(), 80 - 8);
+    }
+    RWFileManager f(path.c_str());
+    ASSERT_TRUE(f.isValid());
+    EXPECT_EQ(f.endData(), 72);
+    EXPECT_EQ(le32(readFile(path), fileFreeList), 0xFFFFFFFFu);
+}
+
+TEST(DiskFile, RewritingValuesOfOneSizeDoesNotGrowTheFile)
+{
+    // A store's update: write the new block, repoint the key, free the old.
+    const std::string path = drvtest::makeTempDir("disk-reuse") + "/values.dat";
+    OpenTree t = openTree(path, byteKeys);
+    std::vector<std::uint8_t> payload(101);
+    RWoffset endAfterFirstRewrite = 0;
+    for (int round = 0; round < 60; ++round) {
+        for (std::uint32_t k = 0; k < 40; ++k) {
+            Key key = makeKey(byteKeys, k);
+            RWoffset block = t.file->allocate(static_cast<std::uint32_t>(payload.size()) - k % 3);
+            ASSERT_NE(block, RWNIL);
+            std::fill(payload.begin(), payload.end(), static_cast<std::uint8_t>(round));
+            ASSERT_TRUE(t.file->writeBlock(block, std::span(payload).first(payload.size() - k % 3)));
+            RWoffset old = t.tree->findValue(key.arg.data());
+            if (old == RWNIL) {
+                ASSERT_EQ(t.tree->insertKeyAndValue(key.arg.data(), block), 1);
+            } else {
+                ASSERT_TRUE(t.tree->replaceValue(key.arg.data(), block));
+                ASSERT_TRUE(t.file->deallocate(old));
+            }
+        }
+        if (round == 1)
+            endAfterFirstRewrite = t.file->endData();
+    }
+    EXPECT_EQ(t.file->endData(), endAfterFirstRewrite);
+    EXPECT_EQ(t.file->size(), endAfterFirstRewrite);
+
+    std::vector<std::uint8_t> back(98);
+    ASSERT_TRUE(t.file->readBlock(t.tree->findValue(makeKey(byteKeys, 5).arg.data()), back));
+    EXPECT_EQ(back.front(), 59);
+    EXPECT_EQ(back.back(), 59);
+}
+
+TEST(DiskFile, ClearFreesEveryNodeAndEraseResetsTheFile)
+{
+    const std::string path = drvtest::makeTempDir("disk-clear") + "/tree.dat";
+    OpenTree t = openTree(path, textKeys);
+    for (std::uint32_t i = 0; i < 500; ++i)
+        ASSERT_EQ(t.tree->insertKeyAndValue(makeKey(textKeys, i).arg.c_str(), i), 1);
+    ASSERT_EQ(t.tree->height(), 3u);
+    ASSERT_TRUE(t.tree->clear());
+    EXPECT_EQ(t.tree->entries(), 0u);
+    EXPECT_EQ(t.file->endData(), RWFileManager::firstBlock + treeHeaderBlock);
+    EXPECT_EQ(t.tree->findValue("1"), RWNIL);
+    ASSERT_EQ(t.tree->insertKeyAndValue("1", 1), 1);
+
+    t.tree.reset();
+    ASSERT_TRUE(t.file->Erase());
+    EXPECT_EQ(t.file->start(), RWNIL);
+    EXPECT_EQ(t.file->size(), 32);
+    t.close();
+    t = openTree(path, textKeys);
+    EXPECT_TRUE(t.tree->isValid());
+    EXPECT_EQ(t.tree->entries(), 0u);
+}
+
+TEST(DiskFile, TreeMustMatchTheParametersItWasMadeWith)
+{
+    const std::string path = drvtest::makeTempDir("disk-params") + "/tree.dat";
+    {
+        OpenTree t = openTree(path, textKeys);
+        ASSERT_EQ(t.tree->insertKeyAndValue("k", 1), 1);
+    }
+    OpenTree t = openTree(path, byteKeys);
+    EXPECT_FALSE(t.tree->isValid());
+    EXPECT_EQ(t.tree->status(), RWBTreeOnDisk::Status::badHeader);
+    RWoffset value = 0;
+    EXPECT_EQ(t.tree->insertKeyAndValue(makeKey(byteKeys, 1).arg.data(), 2), 0);
+    EXPECT_FALSE(t.tree->findKeyAndValue(makeKey(byteKeys, 1).arg.data(), nullptr, value));
+
+    // A second tree at its own start offset, beside the one in the root slot.
+    RWFileManager f(path.c_str());
+    RWBTreeOnDisk second(f, 10, RWBTreeOnDisk::alwaysCreate, 48, 1, f.start());
+    ASSERT_TRUE(second.isValid());
+    ASSERT_EQ(second.insertKeyAndValue(makeKey(byteKeys, 1).arg.data(), 2), 1);
+    RWBTreeOnDisk again(f, 10, RWBTreeOnDisk::autoCreate, 48, 1, second.baseLocation());
+    EXPECT_EQ(again.findValue(makeKey(byteKeys, 1).arg.data()), 2);
+    RWBTreeOnDisk first(f, 10, RWBTreeOnDisk::autoCreate, 16, 0);
+    EXPECT_EQ(first.findValue("k"), 1);
+}
+
+// A valid file to damage: a tree of 150 text keys whose values are blocks,
+// with every tenth value freed again so the free list has entries in the
+// middle of the data.
+struct Sample {
+    std::string path;
+    Bytes bytes;
+    std::uint32_t root = 0;
+    std::uint32_t leaf = 0;
+    std::uint32_t valueBlock = 0;
+};
+
+Sample makeSample()
+{
+    Sample s;
+    s.path = drvtest::makeTempDir("disk-damage") + "/sample.dat";
+    {
+        OpenTree t = openTree(s.path, textKeys);
+        std::vector<RWoffset> blocks;
+        for (std::uint32_t i = 0; i < 150; ++i) {
+            blocks.push_back(t.file->allocate(24));
+            EXPECT_EQ(t.tree->insertKeyAndValue(makeKey(textKeys, i).arg.c_str(), blocks.back()), 1);
+        }
+        for (std::size_t i = 5; i < blocks.size(); i += 10) {
+            EXPECT_TRUE(t.file->deallocate(blocks[i]));
+        }
+        EXPECT_EQ(t.tree->height(), 2u);
+    }
+    s.bytes = readFile(s.path);
+    std::uint32_t base = le32(s.bytes, fileStart);
+    s.root = le32(s.bytes, base + treeRoot);
+    s.leaf = le32(s.bytes, s.root + nodeKids16);
+    s.valueBlock = le32(s.bytes, s.leaf + nodeValues16);
+    return s;
+}
+
+TEST(DiskFile, DamagedFilesAreRefusedCleanly)
+{
+    using FM = RWFileManager::Status;
+    using BT = RWBTreeOnDisk::Status;
+    struct Case {
+        const char* name;
+        void (*damage)(Sample&);
+        FM file; // status of the manager after opening
+        BT tree; // status of the tree after opening
+        BT walk; // status of the tree after a full walk
+    };
+    const Case cases[] = {
+        {"intact", [](Sample&) {}, FM::ok, BT::ok, BT::ok},
+        {"empty file is a new file", [](Sample& s) { s.bytes.clear(); }, FM::ok, BT::ok, BT::ok},
+        {"shorter than the header", [](Sample& s) { s.bytes.resize(20); }, FM::truncated, BT::badFile,
+         BT::badFile},
+        {"bad magic", [](Sample& s) { s.bytes[0] = 'X'; }, FM::badHeader, BT::badFile, BT::badFile},
+        {"unknown version", [](Sample& s) { putLe32(s.bytes, 8, 2); }, FM::badHeader, BT::badFile,
+         BT::badFile},
+        {"data cut short", [](Sample& s) { s.bytes.resize(le32(s.bytes, fileEndData) - 100); }, FM::truncated,
+         BT::badFile, BT::badFile},
+        {"end of data not aligned",
+         [](Sample& s) { putLe32(s.bytes, fileEndData, le32(s.bytes, fileEndData) - 4); }, FM::badHeader,
+         BT::badFile, BT::badFile},
+        {"root slot outside the data", [](Sample& s) { putLe32(s.bytes, fileStart, 0x7FFFFFF0); },
+         FM::badHeader, BT::badFile, BT::badFile},
+        {"free list points past the end",
+         [](Sample& s) { putLe32(s.bytes, fileFreeList, le32(s.bytes, fileEndData) + 64); }, FM::badFreeList,
+         BT::badFile, BT::badFile},
+        {"free list loops to itself",
+         [](Sample& s) {
+             std::uint32_t first = le32(s.bytes, fileFreeList);
+             putLe32(s.bytes, first, first);
+         },
+         FM::badFreeList, BT::badFile, BT::badFile},
+        {"free list loops back",
+         [](Sample& s) {
+             std::uint32_t first = le32(s.bytes, fileFreeList);
+             std::uint32_t second = le32(s.bytes, first);
+             putLe32(s.bytes, second, first);
+         },
+         FM::badFreeList, BT::badFile, BT::badFile},
+        {"free block size past the end",
+         [](Sample& s) { putLe32(s.bytes, le32(s.bytes, fileFreeList) - 8, 0x00100000); }, FM::badFreeList,
+         BT::badFile, BT::badFile},
+        {"free list points at a used block", [](Sample& s) { putLe32(s.bytes, fileFreeList, s.valueBlock); },
+         FM::badFreeList, BT::badFile, BT::badFile},
+        {"tree header magic", [](Sample& s) { s.bytes[le32(s.bytes, fileStart)] = 'X'; }, FM::ok,
+         BT::badHeader, BT::badHeader},
+        {"tree height beyond the root",
+         [](Sample& s) { putLe16(s.bytes, le32(s.bytes, fileStart) + treeHeight, 3); }, FM::ok, BT::badNode,
+         BT::badNode},
+        {"root key count too large", [](Sample& s) { putLe16(s.bytes, s.root + nodeCount, 0xFFFF); }, FM::ok,
+         BT::badNode, BT::badNode},
+        {"leaf key count too large", [](Sample& s) { putLe16(s.bytes, s.leaf + nodeCount, 21); }, FM::ok,
+         BT::ok, BT::badNode},
+        {"child loops to its parent", [](Sample& s) { putLe32(s.bytes, s.root + nodeKids16, s.root); },
+         FM::ok, BT::ok, BT::badNode},
+        {"child points at a value block",
+         [](Sample& s) { putLe32(s.bytes, s.root + nodeKids16 + 4, s.valueBlock); }, FM::ok, BT::ok,
+         BT::badNode},
+        {"child points outside the file",
+         [](Sample& s) { putLe32(s.bytes, s.root + nodeKids16 + 8, 0xFFFFFFF0); }, FM::ok, BT::ok,
+         BT::badNode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample s = makeSample();
+        c.damage(s);
+        writeFile(s.path, s.bytes);
+        {
+            RWFileManager f(s.path.c_str());
+            EXPECT_EQ(f.status(), c.file) << RWFileManager::statusText(f.status());
+            EXPECT_EQ(static_cast<bool>(f.isValid()), c.file == FM::ok);
+            EXPECT_EQ(static_cast<bool>(f.Error()), c.file != FM::ok);
+            if (c.file != FM::ok) {
+                EXPECT_EQ(f.allocate(8), RWNIL);
+                EXPECT_FALSE(f.deallocate(s.valueBlock));
+                EXPECT_EQ(f.status(), c.file); // the reason stays
+            }
+            RWBTreeOnDisk tree(f, 10, RWBTreeOnDisk::autoCreate, 16, 0);
+            tree.setComparison(std::strncmp);
+            EXPECT_EQ(tree.status(), c.tree) << RWBTreeOnDisk::statusText(tree.status());
+            tree.applyToKeyAndValue(disktest::ignoreEntry, nullptr);
+            EXPECT_EQ(tree.status(), c.walk) << RWBTreeOnDisk::statusText(tree.status());
+            if (c.walk == BT::badNode) {
+                // Damage is sticky until clear(), which starts an empty tree.
+                EXPECT_EQ(tree.insertKeyAndValue("new", 1), 0);
+                EXPECT_TRUE(tree.clear());
+                EXPECT_EQ(tree.insertKeyAndValue("new", 1), 1);
+                EXPECT_EQ(tree.findValue("new"), 1);
+            }
+        }
+        writeFile(s.path, s.bytes);
+        disktest::exerciseDiskStore(s.path.c_str());
+    }
+}
+
+} // namespace
