@@ -94,6 +94,11 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
         return !error_ && fp_;
     if (!fp_ || error_)
         return 0;
+    // A limit bounds writes too: a record may never spill into the next block.
+    if (!limits_.empty() && static_cast<std::uint64_t>(offset_) + n > limits_.back()) {
+        error_ = 1;
+        return 0;
+    }
     switchTo(opWrite);
     std::size_t put = std::fwrite(p, 1, n, fp_);
     offset_ += static_cast<RWoffset>(put);

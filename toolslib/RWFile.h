@@ -92,6 +92,8 @@ public:
     // Bounded reading, as on the virtual input streams.
     std::uint64_t remaining();
     int checkCount(std::uint64_t count, std::uint32_t minBytesEach);
+    /// Until popLimit, reads and writes may not pass `end` (an offset); one
+    /// that would fails and sets the error. Limits nest; the tighter wins.
     void pushLimit(std::uint64_t end);
     void popLimit();
     RWReadTable* readTable() const noexcept { return readTable_; }

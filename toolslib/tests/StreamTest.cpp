@@ -358,3 +358,21 @@ TEST(SpanStreams, FixedBlockNeverGrowsAndTellsItsRoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RWFileForm, LimitBoundsWritesAsWellAsReads)
+{
+    std::string dir = drvtest::makeTempDir("rwfile");
+    std::string path = dir + "/limit.bin";
+    RWFile f(path.c_str());
+    f.pushLimit(6);
+    EXPECT_TRUE(f.Write(std::uint32_t{1}));
+    EXPECT_FALSE(f.Write(std::uint32_t{2})) << "bytes 4..7 pass the limit at 6";
+    EXPECT_TRUE(f.Error());
+    f.popLimit();
+    EXPECT_EQ(f.size(), 4);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
