@@ -231,7 +231,9 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
         // refused), so it is dropped here.
         if (obj && obj != into)
             delete obj;
-        table.entries[number].object = nullptr;
+        // Everything read inside the record went with it.
+        for (std::size_t i = number; i < table.entries.size(); ++i)
+            table.entries[i].object = nullptr;
         return nullptr;
     }
     in.skipTo(end); // fields this class did not read, or a refused version
@@ -346,6 +348,57 @@ RWCollectable* RWCollectable::recursiveRestoreFrom(RWFile& f, RWCollectable* int
 RWCollectable* RWCollectable::recursiveRestoreFrom(RWvistream& s, RWCollectable* into)
 {
     return restoreRecord(StreamIn{s}, into);
+}
+
+template <typename In> static std::size_t markOf(const In& in)
+{
+    const RWReadTable* table = in.readTable();
+    return table ? table->entries.size() : 0;
+}
+
+template <typename In> static void forgetSince(In& in, std::size_t mark)
+{
+    RWReadTable* table = in.readTable();
+    if (!table)
+        return;
+    for (std::size_t i = mark; i < table->entries.size(); ++i)
+        table->entries[i].object = nullptr;
+}
+
+template <typename In> static RWCollectable* entryAt(const In& in, std::size_t index)
+{
+    const RWReadTable* table = in.readTable();
+    return table && index < table->entries.size() ? table->entries[index].object : nullptr;
+}
+
+std::size_t RWCollectable::restoreMark(const RWvistream& s)
+{
+    return markOf(s);
+}
+
+std::size_t RWCollectable::restoreMark(const RWFile& f)
+{
+    return markOf(f);
+}
+
+void RWCollectable::forgetRestoredSince(RWvistream& s, std::size_t mark)
+{
+    forgetSince(s, mark);
+}
+
+void RWCollectable::forgetRestoredSince(RWFile& f, std::size_t mark)
+{
+    forgetSince(f, mark);
+}
+
+RWCollectable* RWCollectable::restoredAt(const RWvistream& s, std::size_t index)
+{
+    return entryAt(s, index);
+}
+
+RWCollectable* RWCollectable::restoredAt(const RWFile& f, std::size_t index)
+{
+    return entryAt(f, index);
 }
 
 RWvostream& operator<<(RWvostream& s, const RWCollectable* p)

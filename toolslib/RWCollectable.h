@@ -18,6 +18,7 @@
 
 #include "RWDefs.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class RWvistream;
@@ -65,6 +66,22 @@ public:
     /// (returns it), otherwise as tryRecursiveRestore.
     static RWCollectable* recursiveRestoreFrom(RWFile&, RWCollectable* into = nullptr);
     static RWCollectable* recursiveRestoreFrom(RWvistream&, RWCollectable* into = nullptr);
+
+    /// How many objects the restore in progress on the input has read (0
+    /// outside a restore). With forgetRestoredSince, a holder that drops an
+    /// object it has just read makes later references to that object, and
+    /// to everything read inside its record, restore as null instead of
+    /// reaching freed memory.
+    static std::size_t restoreMark(const RWvistream&);
+    static std::size_t restoreMark(const RWFile&);
+    static void forgetRestoredSince(RWvistream&, std::size_t mark);
+    static void forgetRestoredSince(RWFile&, std::size_t mark);
+    /// The object the restore in progress on the input read as its object
+    /// number `index` (an index below restoreMark); null when there is no
+    /// restore in progress, the index is beyond what was read, or the object
+    /// was forgotten or failed. The object stays with its holder.
+    static RWCollectable* restoredAt(const RWvistream&, std::size_t index);
+    static RWCollectable* restoredAt(const RWFile&, std::size_t index);
 
     /// Size of a record for `p`, 6 for null.
     static std::uint32_t recordStoreSize(const RWCollectable* p);

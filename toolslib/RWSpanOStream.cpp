@@ -9,7 +9,8 @@ RWSpanOStream::Buf::Buf(char* p, std::size_t n)
 
 std::size_t RWSpanOStream::Buf::high() const noexcept
 {
-    return std::max(high_, static_cast<std::size_t>(pptr() - pbase()));
+    std::ptrdiff_t here = pptr() - pbase();
+    return here != seekedTo_ ? std::max(high_, static_cast<std::size_t>(here)) : high_;
 }
 
 RWSpanOStream::Buf::int_type RWSpanOStream::Buf::overflow(int_type)
@@ -32,6 +33,7 @@ RWSpanOStream::Buf::pos_type RWSpanOStream::Buf::seekoff(off_type off, std::ios_
     char* end = epptr();
     setp(start, end);
     pbump(static_cast<int>(target));
+    seekedTo_ = static_cast<std::ptrdiff_t>(target);
     return pos_type(target);
 }
 

@@ -10,7 +10,8 @@
 class RWSpanOStream : public std::ostream {
 public:
     RWSpanOStream(void* data, std::size_t size);
-    /// Bytes written from the start of the block up to the furthest write.
+    /// Bytes from the start of the block up to the furthest byte written
+    /// (a seek alone writes nothing).
     std::size_t written() const noexcept { return buf_.high(); }
 
 private:
@@ -26,6 +27,7 @@ private:
 
     private:
         std::size_t high_ = 0;
+        std::ptrdiff_t seekedTo_ = 0; ///< position of the last seek; writes move it
     };
     Buf buf_;
 };

@@ -4,8 +4,8 @@
 // whether the input is still sound; after a failure the value is untouched.
 
 #include "GAttribute.h"
+#include "RWCollectable.h"
 #include "RWFile.h"
-#include "RWReadTable.h"
 #include "RWvistream.h"
 
 #include <cstddef>
@@ -64,47 +64,23 @@ inline bool countFits(RWFile& f, std::uint32_t count, std::uint32_t minBinaryByt
     return f.checkCount(count, minBinaryBytesEach) != 0;
 }
 
-/// The number of objects the restore in progress has read so far.
-template <typename In> std::size_t objectsRead(const In& in)
-{
-    const RWReadTable* table = in.readTable();
-    return table ? table->entries.size() : 0;
-}
-
-/// Forgets the objects read since `mark` (see objectsRead), so that a later
-/// reference to one of them restores as null instead of reaching an object
-/// that is about to be deleted.
-template <typename In> void forgetObjectsSince(const In& in, std::size_t mark)
-{
-    RWReadTable* table = in.readTable();
-    if (!table)
-        return;
-    for (std::size_t i = mark; i < table->entries.size(); ++i)
-        table->entries[i].object = nullptr;
-}
-
 /// Reads one child record for a holder that keeps only attributes, and
 /// only those `keep` accepts. A null record, damaged input, an object that
 /// is no attribute and one `keep` refuses all give null; such an object is
-/// let go without disturbing the rest of the restore (it is deleted when no
-/// one else holds it, and a later reference to it restores as null). A
-/// reference to an object that a counted holder already has comes back
-/// shared, as GObject::restoreChild does.
+/// let go with GObject::dropRestored (deleted unless a counted holder has
+/// it; a later reference to it restores as null). A reference to an object
+/// that a counted holder already has comes back shared, as
+/// GObject::restoreChild does.
 template <typename In, typename Keep> GAttribute* restoreAttribute(In& in, Keep keep)
 {
-    std::size_t mark = objectsRead(in);
+    const std::size_t mark = RWCollectable::restoreMark(in);
     GObject* object = GObject::restoreChild(in, GObject::Holding::counted);
     if (!object)
         return nullptr;
     auto* attribute = dynamic_cast<GAttribute*>(object);
     if (attribute && keep(attribute))
         return attribute;
-    if (object->references() == 0) {
-        // Read just now or copied for us: nobody else holds it. Objects read
-        // inside its record are only reachable through it, so they go too.
-        forgetObjectsSince(in, mark);
-        delete object;
-    }
+    GObject::dropRestored(in, mark, object);
     return nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "AttributeStreamIO.h"
 #include "GAttributeCompositeIterator.h"
 #include "GObjectIterator.h"
-#include "MPersistentComposite.h"
 #include "RWBoundsErr.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -15,16 +14,6 @@
 #include <string>
 
 GOBJECT_DEFINE(GAttributeComposite)
-
-namespace {
-
-std::uint32_t addSaturated(std::uint32_t a, std::uint64_t b)
-{
-    std::uint64_t sum = std::uint64_t{a} + b;
-    return sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum);
-}
-
-} // namespace
 
 GAttributeComposite::GAttributeComposite() = default;
 
@@ -145,21 +134,27 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
     std::uint32_t count = 0;
     if (!attrio::read(in, count) || !attrio::countFits(in, count, RWCollectable::nilStoreSize))
         return;
+    const std::size_t mark = RWCollectable::restoreMark(in);
     for (std::uint32_t i = 0; i < count && attrio::good(in); ++i) {
         GAttribute* restored = attrio::restoreAttribute(in, [this](GAttribute* a) { return a != this; });
         if (!restored)
             continue;
-        pushChild(restored);
-        auto* sub = dynamic_cast<const GAttributeComposite*>(restored);
-        restoredTreeSize_ =
-            addSaturated(restoredTreeSize_,
-                         sub ? sub->restoredTreeSize_ : static_cast<std::uint64_t>(restored->treeSize()));
-        if (restoredTreeSize_ > maxRestoredTreeSize) {
+        if (!addRestoredTreeSize(restoredTreeSize_, *restored)) {
+            // Everything read for this tree goes, so nothing later in the
+            // input can reach it.
+            GObject::dropRestored(in, mark, restored);
             clearChildren();
+            restoredTreeSize_ = 1;
             attrio::fail(in);
             return;
         }
+        pushChild(restored);
     }
+}
+
+std::uint32_t GAttributeComposite::restoredTreeSize() const
+{
+    return restoredTreeSize_;
 }
 
 void GAttributeComposite::restoreGuts(RWvistream& s)
@@ -343,63 +338,36 @@ GObject* GAttributeComposite::find(const GObject* object) const
                      [object](const GObject* c) { return c->find(object); });
 }
 
-namespace {
-
-// Collects the matching leaves below `node` into `target`. Attribute
-// composites and any other composite are passed through, never collected.
-template <typename Match> void collectBelow(const GObject* node, Match& match, GAttributeComposite* target)
-{
-    std::unique_ptr<GObjectIterator> it(node->newIterator());
-    // Bounded by the count at the start: the target may be part of this tree.
-    int remaining = node->entries();
-    while (it && remaining-- > 0 && (*it)()) {
-        GCountedPtr c(it->key());
-        if (!c)
-            continue;
-        if (c->isComposite())
-            collectBelow(c.get(), match, target);
-        else if (match(c.get()))
-            target->append(c.get());
-    }
-}
-
-} // namespace
-
-template <typename Match>
-void GAttributeComposite::collectWhere(Match match, GAttributeComposite* target) const
+template <typename Collect> void GAttributeComposite::collectInto(Collect collect, GObject* target) const
 {
     if (!target)
         return;
+    // Bounded by the count at the start: the target may be this list. Each
+    // child is held meanwhile, since the target's append may let objects go.
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
         GCountedPtr c = children_[i];
-        if (c->isComposite())
-            collectBelow(c.get(), match, target);
-        else if (match(c.get()))
-            target->append(c.get());
+        collect(*c);
     }
 }
 
-GAttributeComposite* GAttributeComposite::collectByKey(const std::uint32_t& key,
-                                                       GAttributeComposite* target) const
+GObject* GAttributeComposite::collectByKey(const std::uint32_t& key, GObject* target) const
 {
-    const std::uint32_t k = key;
-    collectWhere([k](const GObject* c) { return c->key() == k; }, target);
+    const std::uint32_t k = key; // the key may belong to an object the target lets go
+    collectInto([k, target](const GObject& c) { c.collectByKey(k, target); }, target);
     return target;
 }
 
-GAttributeComposite* GAttributeComposite::collectByClassId(const RWClassID& id,
-                                                           GAttributeComposite* target) const
+GObject* GAttributeComposite::collectByClassId(const RWClassID& id, GObject* target) const
 {
     const RWClassID wanted = id;
-    collectWhere([wanted](const GObject* c) { return c->isA() == wanted; }, target);
+    collectInto([wanted, target](const GObject& c) { c.collectByClassId(wanted, target); }, target);
     return target;
 }
 
-GAttributeComposite* GAttributeComposite::collectByKind(const RWClassID& id,
-                                                        GAttributeComposite* target) const
+GObject* GAttributeComposite::collectByKind(const RWClassID& id, GObject* target) const
 {
     const RWClassID wanted = id;
-    collectWhere([wanted](const GObject* c) { return c->isKindOf(wanted) != 0; }, target);
+    collectInto([wanted, target](const GObject& c) { c.collectByKind(wanted, target); }, target);
     return target;
 }
 
@@ -410,81 +378,25 @@ GAttributeComposite* nonEmptyOrNull(std::unique_ptr<GAttributeComposite> result)
     return result->entries() == 0 ? nullptr : result.release();
 }
 
-MPersistentComposite* nonEmptyOrNull(std::unique_ptr<MPersistentComposite> result)
-{
-    return result->entries() == 0 ? nullptr : result.release();
-}
-
 } // namespace
 
-GAttributeComposite* GAttributeComposite::selectAttributesByKey(const std::uint32_t& key) const
+GAttributeComposite* GAttributeComposite::selectByKey(const std::uint32_t& key) const
 {
     auto result = std::make_unique<GAttributeComposite>();
     collectByKey(key, result.get());
     return nonEmptyOrNull(std::move(result));
 }
 
-GAttributeComposite* GAttributeComposite::selectAttributesByClassId(const RWClassID& id) const
+GAttributeComposite* GAttributeComposite::selectByClassId(const RWClassID& id) const
 {
     auto result = std::make_unique<GAttributeComposite>();
     collectByClassId(id, result.get());
     return nonEmptyOrNull(std::move(result));
 }
 
-GAttributeComposite* GAttributeComposite::selectAttributesByKind(const RWClassID& id) const
+GAttributeComposite* GAttributeComposite::selectByKind(const RWClassID& id) const
 {
     auto result = std::make_unique<GAttributeComposite>();
-    collectByKind(id, result.get());
-    return nonEmptyOrNull(std::move(result));
-}
-
-MPersistentComposite* GAttributeComposite::collectByClassId(const RWClassID& id,
-                                                            MPersistentComposite* target) const
-{
-    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
-        GCountedPtr c = children_[i];
-        c->collectByClassId(id, target);
-    }
-    return target;
-}
-
-MPersistentComposite* GAttributeComposite::collectByKey(const std::uint32_t& key,
-                                                        MPersistentComposite* target) const
-{
-    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
-        GCountedPtr c = children_[i];
-        c->collectByKey(key, target);
-    }
-    return target;
-}
-
-MPersistentComposite* GAttributeComposite::collectByKind(const RWClassID& id,
-                                                         MPersistentComposite* target) const
-{
-    for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i) {
-        GCountedPtr c = children_[i];
-        c->collectByKind(id, target);
-    }
-    return target;
-}
-
-MPersistentComposite* GAttributeComposite::selectByKey(const std::uint32_t& key) const
-{
-    auto result = std::make_unique<MPersistentComposite>();
-    collectByKey(key, result.get());
-    return nonEmptyOrNull(std::move(result));
-}
-
-MPersistentComposite* GAttributeComposite::selectByClassId(const RWClassID& id) const
-{
-    auto result = std::make_unique<MPersistentComposite>();
-    collectByClassId(id, result.get());
-    return nonEmptyOrNull(std::move(result));
-}
-
-MPersistentComposite* GAttributeComposite::selectByKind(const RWClassID& id) const
-{
-    auto result = std::make_unique<MPersistentComposite>();
     collectByKind(id, result.get());
     return nonEmptyOrNull(std::move(result));
 }

@@ -31,7 +31,6 @@
 #include <vector>
 
 class GAttributeCompositeIterator;
-class MPersistentComposite;
 
 class GAttributeComposite : public GAttribute {
     GOBJECT_DECLARE(GAttributeComposite)
@@ -43,11 +42,6 @@ public:
     static constexpr std::uint32_t clearedCapacity = 64;
     /// Children added each time a full list grows.
     static constexpr std::uint32_t growth = 64;
-    /// The most nodes a restored tree may reach when every shared child is
-    /// counted once per holder. Stored input can share one child many times
-    /// over; a restore that would expand beyond this fails instead of
-    /// handing out a tree that every walk takes forever on.
-    static constexpr std::uint32_t maxRestoredTreeSize = 1u << 20;
 
     /// Called by apply with a child's counted handle and the caller's value.
     /// The function may put another attribute in the handle.
@@ -85,7 +79,8 @@ public:
     /// reads the count (bounded by what the input can hold) and adds each
     /// stored child in order. A null record and an object that is no
     /// attribute are dropped, never put in the tree. A tree that would expand
-    /// beyond maxRestoredTreeSize fails the input.
+    /// beyond maxRestoredTreeSize (GObject; shared children counted once per
+    /// holder) fails the input and leaves no children.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
 
@@ -135,27 +130,21 @@ public:
     /// matches when it is equal to `object` (a composite never does).
     GObject* find(const GObject* object) const override;
 
-    /// Appends every matching leaf at any depth to `target` with the target's
-    /// own append (the target shares them, nothing is copied) and returns
-    /// `target`. Composites are passed through, never collected. A null
-    /// `target` does nothing.
-    GAttributeComposite* collectByKey(const std::uint32_t& key, GAttributeComposite* target) const;
-    GAttributeComposite* collectByClassId(const RWClassID& id, GAttributeComposite* target) const;
-    GAttributeComposite* collectByKind(const RWClassID& id, GAttributeComposite* target) const;
+    /// Hands `target` to each direct child's operation of the same name, in
+    /// order, for as many children as there were at the start (the target
+    /// may be part of this tree), and returns `target`. A matching leaf at
+    /// any depth appends itself with the target's own append (the target
+    /// shares it, nothing is copied); composites pass the call on and are
+    /// never collected. The target must be a composite: a GAttributeComposite,
+    /// an MPersistentComposite or any other. A null `target` does nothing.
+    GObject* collectByKey(const std::uint32_t& key, GObject* target) const override;
+    GObject* collectByClassId(const RWClassID& id, GObject* target) const override;
+    GObject* collectByKind(const RWClassID& id, GObject* target) const override;
     /// A new GAttributeComposite, owned by the caller, holding every matching
     /// leaf (shared, not copied); null when nothing matches.
-    GAttributeComposite* selectAttributesByKey(const std::uint32_t& key) const;
-    GAttributeComposite* selectAttributesByClassId(const RWClassID& id) const;
-    GAttributeComposite* selectAttributesByKind(const RWClassID& id) const;
-
-    /// The same collection into a general persistent composite, for callers
-    /// that hold the tree as a GObject.
-    MPersistentComposite* collectByClassId(const RWClassID& id, MPersistentComposite* target) const override;
-    MPersistentComposite* collectByKey(const std::uint32_t& key, MPersistentComposite* target) const override;
-    MPersistentComposite* collectByKind(const RWClassID& id, MPersistentComposite* target) const override;
-    MPersistentComposite* selectByKey(const std::uint32_t& key) const override;
-    MPersistentComposite* selectByClassId(const RWClassID& id) const override;
-    MPersistentComposite* selectByKind(const RWClassID& id) const override;
+    GAttributeComposite* selectByKey(const std::uint32_t& key) const override;
+    GAttributeComposite* selectByClassId(const RWClassID& id) const override;
+    GAttributeComposite* selectByKind(const RWClassID& id) const override;
 
     /// This composite.
     GObject* isComposite() const override;
@@ -167,6 +156,8 @@ public:
     /// A new GAttributeCompositeIterator before the first child, owned by the
     /// caller; it must not outlive this composite.
     GObjectIterator* newIterator() const override;
+    /// The node count the last restore gave this tree (see GObject).
+    std::uint32_t restoredTreeSize() const override;
 
     // ---- Attribute operations --------------------------------------------------
 
@@ -220,7 +211,7 @@ private:
     template <typename Match, typename Recurse>
     int replaceWhere(Match match, Recurse recurse, const GObject* replacement);
     template <typename Match, typename Recurse> GObject* findWhere(Match match, Recurse recurse) const;
-    template <typename Match> void collectWhere(Match match, GAttributeComposite* target) const;
+    template <typename Collect> void collectInto(Collect collect, GObject* target) const;
     void growIfFull();
     void setChild(std::size_t index, GAttribute* child);
     GAttribute* child(std::size_t index) const noexcept;

@@ -86,6 +86,11 @@ int GDisplayStringAttribute::equalTo(const GObject* other) const
     return o && displayString_.equalTo(&o->displayString_) ? 1 : 0;
 }
 
+void GDisplayStringAttribute::clearEmbeddedSerials()
+{
+    displayString_.clearSerials();
+}
+
 std::int16_t GDisplayStringAttribute::accept(GPeripheral*)
 {
     return 0;

@@ -52,6 +52,11 @@ public:
     /// 0; the peripheral is not called.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+protected:
+    /// Clears the embedded display string's serial, so a stored settings
+    /// tree carries no serial of it.
+    void clearEmbeddedSerials() override;
+
 private:
     template <typename In> void restoreParts(In& in);
 

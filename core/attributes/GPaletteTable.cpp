@@ -129,11 +129,12 @@ template <typename In> void GPaletteTable::restoreParts(In& in)
     if (!gstored::get(in, count) || !gstored::fits(in, count, RWCollectable::nilStoreSize))
         return;
     for (std::uint32_t i = 0; i < count && gstored::good(in); ++i) {
+        const std::size_t mark = RWCollectable::restoreMark(in);
         GObject* obj = GObject::restoreChild(in, Holding::owned);
         if (auto* colour = dynamic_cast<GColor*>(obj))
             colours_.append(colour);
         else
-            delete obj;
+            GObject::dropRestored(in, mark, obj);
     }
 }
 

@@ -1,28 +1,629 @@
 #include "GPeripheral.h"
 
 #include "GClassIds.h"
+#include "GCommand.h"
+#include "GCommandComposite.h"
+#include "GConfiguration.h"
+#include "GErrorCommand.h"
+#include "GObjectIterator.h"
+#include "GOutputChannel.h"
+#include "GState.h"
+#include "GStoredFields.h"
+#include "GTransformAttribute.h"
+#include "RWCollectable.h"
+#include "RWInternalErr.h"
+#include "RWReadTable.h"
+#include "RWStoreTable.h"
 
-GPeripheral::GPeripheral() = default;
+#include <algorithm>
+#include <memory>
+#include <utility>
 
-GPeripheral::GPeripheral(const std::uint32_t& key) : GAttribute(key) {}
+namespace {
 
-GPeripheral::GPeripheral(const GPeripheral& other) = default;
+// Tags of the stored observer list and of the records inside it.
+constexpr char listTag = ':';
+constexpr char sharedListTag = '@';
+constexpr std::uint16_t nilRecord = 0;
+constexpr std::uint16_t referenceRecord = 2;
+// Bytes of the list header (tag and count) and of one observer record.
+constexpr std::uint32_t listHeaderSize = 5;
+constexpr std::uint32_t observerRecordSize = 6;
 
-GPeripheral& GPeripheral::operator=(const GPeripheral& other) = default;
+bool sameOrEqual(const GCountedPtr& a, const GCountedPtr& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a.get() == b.get() || a->equalTo(b.get());
+}
 
-GPeripheral::~GPeripheral() = default;
+RWStoreTable* storeTableOf(RWvostream& s)
+{
+    return s.storeTable();
+}
+
+RWStoreTable* storeTableOf(RWFile& f)
+{
+    return f.storeTable();
+}
+
+} // namespace
+
+// ---- Construction --------------------------------------------------------------
+
+GPeripheral::GPeripheral() : GPeripheral(std::uint32_t{0}) {}
+
+GPeripheral::GPeripheral(const std::uint32_t& key)
+    : GAttribute(key), state_(new GState(stateKey)), defaultState_(new GState(stateKey)),
+      configuration_(new GConfiguration(configurationKey))
+{
+}
+
+GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                         const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+                         std::int32_t proxyMode)
+    : GAttribute(key), name_(name), addOnListKey_(addOnListKey), proxyKind_(proxyKind), proxyMode_(proxyMode)
+{
+    setConfiguration(configuration ? configuration : new GConfiguration(configurationKey));
+    setDefaultState(defaultState ? defaultState : new GState(stateKey));
+    setState(new GState(stateKey));
+    reset();
+}
+
+GPeripheral::GPeripheral(const GPeripheral& other)
+    : GAttribute(other), name_(other.name_), addOnListKey_(other.addOnListKey_), proxyKind_(other.proxyKind_),
+      proxyMode_(other.proxyMode_), state_(other.state_), defaultState_(other.defaultState_),
+      configuration_(other.configuration_), active_(other.active_)
+{
+}
+
+GPeripheral& GPeripheral::operator=(const GPeripheral& other)
+{
+    if (this == &other || equalTo(&other))
+        return *this;
+    GAttribute::operator=(other);
+    name_ = other.name_;
+    addOnListKey_ = other.addOnListKey_;
+    proxyKind_ = other.proxyKind_;
+    proxyMode_ = other.proxyMode_;
+    active_ = other.active_;
+    state_ = other.state_;
+    defaultState_ = other.defaultState_;
+    configuration_ = other.configuration_;
+    dropOutputChannel();
+    forgetSubStates();
+    jobMode_ = idle;
+    return *this;
+}
+
+GPeripheral::~GPeripheral()
+{
+    dropOutputChannel();
+}
+
+// ---- Collectable protocol ---------------------------------------------------------
+
+std::uint32_t GPeripheral::binaryStoreSize() const
+{
+    return GAttribute::binaryStoreSize() + 4 + defaultState_.recursiveStoreSize() +
+           state_.recursiveStoreSize() + configuration_.recursiveStoreSize() + listHeaderSize +
+           observerRecordSize * static_cast<std::uint32_t>(observers_.size()) + name_.binaryStoreSize() + 12;
+}
+
+template <typename Out> void GPeripheral::saveParts(Out& out) const
+{
+    gstored::put(out, version());
+    defaultState_.recursiveSaveOn(out);
+    state_.recursiveSaveOn(out);
+    configuration_.recursiveSaveOn(out);
+
+    // An observer is a link to a peripheral stored elsewhere in the same
+    // operation (a parent in its chain); it is never stored for its own sake.
+    gstored::put(out, listTag);
+    gstored::put(out, static_cast<std::uint32_t>(observers_.size()));
+    const RWStoreTable* table = storeTableOf(out);
+    for (const GPeripheral* observer : observers_) {
+        std::int64_t number = table ? table->find(observer) : -1;
+        if (number >= 0) {
+            gstored::put(out, referenceRecord);
+            gstored::put(out, static_cast<std::uint32_t>(number));
+        } else {
+            gstored::put(out, nilRecord);
+            gstored::put(out, std::uint32_t{0});
+        }
+    }
+
+    gstored::put(out, name_);
+    gstored::put(out, addOnListKey_);
+    gstored::put(out, proxyKind_);
+    gstored::put(out, proxyMode_);
+}
+
+void GPeripheral::saveGuts(RWvostream& s) const
+{
+    GAttribute::saveGuts(s);
+    saveParts(s);
+}
+
+void GPeripheral::saveGuts(RWFile& f) const
+{
+    GAttribute::saveGuts(f);
+    saveParts(f);
+}
+
+template <typename In> void GPeripheral::restoreObservers(In& in)
+{
+    observers_.clear();
+    char tag = 0;
+    if (!gstored::get(in, tag))
+        return;
+    if (tag == sharedListTag)
+        // Each peripheral has a list of its own: a list stored before in the
+        // same operation is never this one.
+        throw RWInternalErr("stored observer list refers to another list");
+    if (tag != listTag)
+        throw RWInternalErr("stored observer list has a bad tag");
+    std::uint32_t count = 0;
+    if (!gstored::get(in, count) || !gstored::fits(in, count, observerRecordSize))
+        return;
+    const RWReadTable* table = in.readTable();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint16_t record = 0;
+        std::uint32_t value = 0;
+        if (!gstored::get(in, record) || !gstored::get(in, value))
+            return;
+        if (record == nilRecord) {
+            if (value != 0)
+                throw RWInternalErr("stored observer list has a bad null record");
+            continue;
+        }
+        if (record != referenceRecord || !table || value >= table->entries.size())
+            throw RWInternalErr("stored observer is not a peripheral read before");
+        // The observer may still be being read (a parent restoring its
+        // children): a link, unlike an owner, may point to it.
+        RWCollectable* object = table->entries[value].object;
+        if (!object)
+            continue; // dropped earlier in this restore
+        auto* observer = dynamic_cast<GPeripheral*>(object);
+        if (!observer)
+            throw RWInternalErr("stored observer is not a peripheral");
+        if (observer != this)
+            observers_.push_back(observer);
+    }
+}
+
+template <typename In> void GPeripheral::restoreParts(In& in)
+{
+    GAttribute::restoreGuts(in);
+    if (!restoreVersion(in, version()))
+        return;
+
+    RWCollectable::recursiveRestoreFrom(in, &defaultState_);
+    RWCollectable::recursiveRestoreFrom(in, &state_);
+    RWCollectable::recursiveRestoreFrom(in, &configuration_);
+    forgetSubStates();
+    // The job must be playable whatever the input held.
+    if (!defaultState_)
+        defaultState_ = new GState(stateKey);
+    if (!state_)
+        state_ = new GState(stateKey);
+    const bool statesSound = dynamic_cast<GState*>(defaultState_.get()) &&
+                             dynamic_cast<GState*>(state_.get()) &&
+                             (!configuration_ || dynamic_cast<GConfiguration*>(configuration_.get()));
+    if (!statesSound) {
+        defaultState_ = new GState(stateKey);
+        state_ = new GState(stateKey);
+        configuration_ = new GConfiguration(configurationKey);
+        gstored::fail(in);
+        return;
+    }
+    if (!gstored::good(in))
+        return;
+
+    restoreObservers(in);
+    RWCString name;
+    if (!gstored::get(in, name))
+        return;
+    name_ = std::move(name);
+    forgetSubStates();
+    jobMode_ = idle;
+
+    std::uint32_t addOnListKey = 0;
+    std::int32_t proxyKind = 0;
+    std::int32_t proxyMode = 0;
+    if (!gstored::get(in, addOnListKey) || !gstored::get(in, proxyKind) || !gstored::get(in, proxyMode))
+        return;
+    addOnListKey_ = addOnListKey;
+    proxyKind_ = proxyKind;
+    proxyMode_ = proxyMode;
+}
+
+void GPeripheral::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GPeripheral::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
 
 int GPeripheral::isKindOf(RWClassID id) const
 {
     return GClassTable::isKindOf(GClassId::GPeripheral, id);
 }
 
-std::int16_t GPeripheral::accept(GPeripheral*)
+int GPeripheral::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    const auto* o = dynamic_cast<const GPeripheral*>(other);
+    if (!o || !GAttribute::equalTo(other))
+        return 0;
+    return o->name_ == name_ && o->jobMode_ == jobMode_ && o->addOnListKey_ == addOnListKey_ &&
+                   o->proxyKind_ == proxyKind_ && o->proxyMode_ == proxyMode_ && o->active_ == active_ &&
+                   o->observers_ == observers_ && sameOrEqual(o->defaultState_, defaultState_) &&
+                   sameOrEqual(o->state_, state_) && sameOrEqual(o->configuration_, configuration_)
+               ? 1
+               : 0;
+}
+
+GObject* GPeripheral::deepCopy() const
+{
+    auto* result = dynamic_cast<GPeripheral*>(static_cast<RWCollectable*>(copy()));
+    if (!result)
+        return nullptr;
+    result->state_ = state_.deepCopyTarget();
+    result->defaultState_ = defaultState_.deepCopyTarget();
+    result->configuration_ = configuration_.deepCopyTarget();
+    result->forgetSubStates();
+    return result;
+}
+
+// ---- Attribute -----------------------------------------------------------------------
+
+std::int16_t GPeripheral::accept(GPeripheral* peripheral)
+{
+    GState* current = state();
+    if (!peripheral || !current)
+        return 0;
+    std::int16_t result = 0;
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(current->entries()); ++i) {
+        GCountedPtr member(current->at(i)); // the visit may change the state
+        std::int16_t r = static_cast<GAttribute*>(member.get())->accept(peripheral);
+        if (r != 0)
+            result = r;
+    }
+    setChanged(0);
+    return result;
+}
+
+// ---- Playing commands ---------------------------------------------------------------
+
+GCommand* GPeripheral::process(GCommand* command)
+{
+    GCommandRef current(command);
+    if (command && isActive()) {
+        if (command->isComposite())
+            current = processComposite(current);
+        GCommand* leaf = current.get();
+        if (leaf && !leaf->isComposite() && leaf->isA() != GClassId::GNoCommand &&
+            leaf->isA() != GClassId::GErrorCommand) {
+            if (auto* commandState = dynamic_cast<GAttribute*>(leaf->state())) {
+                const std::uint32_t key = commandState->key();
+                mergeState(commandState);
+                applyStateChanges(key);
+            }
+            current = dispatch(current);
+        }
+    }
+    // Hand the result over without deleting it: either another holder keeps
+    // it, or the caller becomes its owner.
+    GCommand* result = current.get();
+    (void)current.exchange(nullptr);
+    return result;
+}
+
+GCommandRef GPeripheral::dispatch(GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (!visited)
+        return command;
+    std::int16_t code = visited->accept(this);
+    if (code != 0)
+        command = GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    return command;
+}
+
+GCommandRef GPeripheral::processComposite(GCommandRef& command)
+{
+    GCommand* composite = command.get();
+    if (!composite || !composite->isComposite())
+        return command;
+    const bool onDisk = composite->isA() == GClassId::GCommandCompositeOnDisk;
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && isActive() && (*it)()) {
+        GCountedPtr stored; // keeps a child read back from a file alive
+        GCommandRef child;
+        if (onDisk) {
+            stored = it->current();
+            child = GCommandRef(dynamic_cast<GCommand*>(stored.get()));
+        } else {
+            child = GCommandRef(dynamic_cast<GCommand*>(it->key()));
+        }
+        if (!child)
+            continue;
+
+        GCommandRef result(process(child.get()));
+        if (!result)
+            continue;
+        if (auto* error = dynamic_cast<GErrorCommand*>(result.get())) {
+            // The failed child stays as it was and the later children are not
+            // played; the failure reaches the caller instead of a composite
+            // that looks printed.
+            return GCommandRef(new GErrorCommand(error->errorCode(), composite, 0));
+        }
+        auto* resultComposite = dynamic_cast<GCommandComposite*>(result.get());
+        const bool changed = result.get() != child.get() || result->notEqualTo(child.get()) ||
+                             (resultComposite && resultComposite->isA() == GClassId::GCommandComposite &&
+                              resultComposite->isModified());
+        if (!changed)
+            continue;
+        if (onDisk)
+            it->replaceCurrent(GCountedPtr(result.get()));
+        else
+            it->replaceCurrent(result.get());
+    }
+    return command;
+}
+
+void GPeripheral::mergeState(GAttribute* state)
+{
+    if (!state)
+        return;
+    const std::uint32_t key = state->key();
+    if (GAttribute* target = stateFor(key)) {
+        target->merge(state);
+    } else if (GState* current = this->state()) {
+        current->append(state);
+    }
+}
+
+void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
+{
+    const std::uint32_t key = stateKeyRef;
+    GCountedPtr held(stateFor(key)); // kept alive while the visits run
+    auto* sub = dynamic_cast<GAttributeComposite*>(held.get());
+    if (!sub)
+        return;
+
+    if (key == graphicStateKey) {
+        auto* transform =
+            dynamic_cast<GTransformAttribute*>(sub->findByClassId(GClassId::GTransformAttribute));
+        if (transform && transform->changed()) {
+            GCountedPtr keep(transform);
+            transform->accept(this);
+            sub->markAllChanged();
+            transform->setChanged(0);
+        }
+    }
+
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(sub->entries()); ++i) {
+        GCountedPtr member(sub->at(i));
+        auto* attribute = static_cast<GAttribute*>(member.get());
+        if (attribute->changed())
+            attribute->accept(this);
+    }
+}
+
+GCountedPtr* GPeripheral::subStateSlot(std::uint32_t key) noexcept
+{
+    switch (key) {
+    case graphicStateKey:
+        return &graphicState_;
+    case pageStateKey:
+        return &pageState_;
+    case documentStateKey:
+        return &documentState_;
+    default:
+        return nullptr;
+    }
+}
+
+void GPeripheral::forgetSubStates() noexcept
+{
+    graphicState_ = GCountedPtr();
+    pageState_ = GCountedPtr();
+    documentState_ = GCountedPtr();
+}
+
+GAttribute* GPeripheral::stateFor(const std::uint32_t& keyRef)
+{
+    const std::uint32_t key = keyRef;
+    GState* current = state();
+    GCountedPtr* slot = subStateSlot(key);
+    if (!slot)
+        return current;
+    if (*slot)
+        return static_cast<GAttribute*>(slot->get());
+    if (!current)
+        return nullptr;
+    GCountedPtr sub(dynamic_cast<GAttribute*>(current->findByKey(key)));
+    if (!sub) {
+        sub = new GState(key);
+        current->append(sub.get());
+    }
+    *slot = sub;
+    return static_cast<GAttribute*>(sub.get());
+}
+
+// ---- States and configuration ---------------------------------------------------------
+
+void GPeripheral::setDefaultState(GState* state)
+{
+    if (!state)
+        state = new GState;
+    state->setKey(stateKey);
+    defaultState_ = state;
+}
+
+std::int32_t GPeripheral::setState(GState* state)
+{
+    if (!state)
+        state = new GState;
+    state->setKey(stateKey);
+    state_ = state;
+    forgetSubStates();
+    return 0;
+}
+
+void GPeripheral::setConfiguration(GConfiguration* configuration)
+{
+    configuration_ = configuration;
+    configurationChanged(this);
+}
+
+GState* GPeripheral::takeDefaultState()
+{
+    return static_cast<GState*>(defaultState_.reset(new GState(stateKey)));
+}
+
+GState* GPeripheral::takeState()
+{
+    forgetSubStates();
+    return static_cast<GState*>(state_.reset(new GState(stateKey)));
+}
+
+GConfiguration* GPeripheral::takeConfiguration()
+{
+    auto* old = static_cast<GConfiguration*>(configuration_.reset(new GConfiguration(configurationKey)));
+    configurationChanged(this);
+    return old;
+}
+
+void GPeripheral::reset()
+{
+    activate();
+    state_ = GCountedPtr();
+    GObject* fresh = defaultState_.deepCopyTarget();
+    state_ = fresh ? fresh : new GState(stateKey);
+    forgetSubStates();
+    configurationChanged(this);
+    dropOutputChannel();
+}
+
+void GPeripheral::setName(RWCString name)
+{
+    name_ = std::move(name);
+}
+
+GState* GPeripheral::state() const
+{
+    return static_cast<GState*>(state_.get());
+}
+
+GState* GPeripheral::defaultState() const
+{
+    return static_cast<GState*>(defaultState_.get());
+}
+
+GConfiguration* GPeripheral::configuration() const
+{
+    return static_cast<GConfiguration*>(configuration_.get());
+}
+
+RWCString GPeripheral::name() const
+{
+    return name_;
+}
+
+// ---- Observers -------------------------------------------------------------------------
+
+void GPeripheral::addObserver(GPeripheral* observer)
+{
+    // Observing itself would report each change to itself without end.
+    if (observer && observer != this)
+        observers_.push_back(observer);
+}
+
+void GPeripheral::removeObserver(GPeripheral* observer)
+{
+    auto it = std::find(observers_.begin(), observers_.end(), observer);
+    if (it != observers_.end())
+        observers_.erase(it);
+}
+
+void GPeripheral::configurationChanged(GPeripheral*)
+{
+    // A copy: an observer may register or leave while it is told.
+    const std::vector<GPeripheral*> observers = observers_;
+    for (GPeripheral* observer : observers)
+        observer->configurationChanged(this);
+}
+
+// ---- Job mode and page scale ---------------------------------------------------------------
+
+void GPeripheral::setInDocument()
+{
+    jobMode_ = inDocument;
+}
+
+void GPeripheral::setInPage()
+{
+    jobMode_ = inPage;
+}
+
+void GPeripheral::setIdle()
+{
+    jobMode_ = idle;
+}
+
+int GPeripheral::isInDocument() const
+{
+    return jobMode_ == inDocument ? 1 : 0;
+}
+
+int GPeripheral::isInPage() const
+{
+    return jobMode_ == inPage ? 1 : 0;
+}
+
+int GPeripheral::canReportPageScale() const
 {
     return 0;
 }
 
-// ---- Visit operations: the base accepts everything and does nothing. -------
+GScaleFactors GPeripheral::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
+                                     std::uint32_t*)
+{
+    return GScaleFactors(0.0f, 0.0f);
+}
+
+// ---- Output channel -----------------------------------------------------------------------
+
+void GPeripheral::setOutputChannel(GOutputChannel* channel, ChannelOwnership ownership)
+{
+    if (channel != channel_)
+        dropOutputChannel();
+    channel_ = channel;
+    ownsChannel_ = channel && ownership == ChannelOwnership::owned ? 1 : 0;
+}
+
+GOutputChannel* GPeripheral::detachOutputChannel() noexcept
+{
+    ownsChannel_ = 0;
+    return std::exchange(channel_, nullptr);
+}
+
+void GPeripheral::dropOutputChannel() noexcept
+{
+    GOutputChannel* channel = std::exchange(channel_, nullptr);
+    if (ownsChannel_)
+        delete channel;
+    ownsChannel_ = 0;
+}
+
+// ---- Visit operations: the base accepts everything. --------------------------
 
 std::int16_t GPeripheral::visitArcGraphic(GArcGraphic*)
 {
@@ -116,11 +717,13 @@ std::int16_t GPeripheral::visitDownloadFace(GDownloadFace*)
 
 std::int16_t GPeripheral::visitDocumentStart(GDocumentStart*)
 {
+    setInDocument();
     return 0;
 }
 
 std::int16_t GPeripheral::visitDocumentEnd(GDocumentEnd*)
 {
+    setIdle();
     return 0;
 }
 
@@ -131,16 +734,21 @@ std::int16_t GPeripheral::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
 
 std::int16_t GPeripheral::visitPageStart(GPageStart*)
 {
+    setInPage();
     return 0;
 }
 
 std::int16_t GPeripheral::visitPageEnd(GPageEnd*)
 {
+    setInDocument();
     return 0;
 }
 
 std::int16_t GPeripheral::visitJobAbort(GJobAbort*)
 {
+    setIdle();
+    if (ownsChannel_ && channel_)
+        return static_cast<std::int16_t>(channel_->abort());
     return 0;
 }
 

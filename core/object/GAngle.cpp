@@ -31,10 +31,12 @@ float GAngle::normalize(float degrees) noexcept
 
 double GAngle::sin() const noexcept
 {
-    return static_cast<double>(std::sin(static_cast<long double>(degrees_) * static_cast<long double>(degreeFactor)));
+    return static_cast<double>(
+        std::sin(static_cast<long double>(degrees_) * static_cast<long double>(degreeFactor)));
 }
 
 double GAngle::cos() const noexcept
 {
-    return static_cast<double>(std::cos(static_cast<long double>(degrees_) * static_cast<long double>(degreeFactor)));
+    return static_cast<double>(
+        std::cos(static_cast<long double>(degrees_) * static_cast<long double>(degreeFactor)));
 }

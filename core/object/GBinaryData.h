@@ -26,7 +26,8 @@ public:
     explicit GBinaryData(const std::uint32_t& key) noexcept;
     /// Takes the three values as they are: with `owns` nonzero the record
     /// adopts `data` (allocated with new[]).
-    GBinaryData(std::uint8_t* data, std::uint32_t length, std::int32_t owns, const std::uint32_t& key) noexcept;
+    GBinaryData(std::uint8_t* data, std::uint32_t length, std::int32_t owns,
+                const std::uint32_t& key) noexcept;
     /// Key 0 and a fresh serial, with a private copy of the source's bytes
     /// that the copy owns. When the copy cannot be allocated the record is
     /// empty (length 0).

@@ -34,6 +34,8 @@
 #include "RWCollectable.h"
 #include "RWFactory.h"
 
+#include <cstddef>
+
 class RWFile;
 class RWvistream;
 
@@ -55,37 +57,40 @@ public:
 
     /// Reads one polymorphic record whose object the caller will own (see
     /// GObject::restoreChild) and hands it out when it is a `T`; an object
-    /// of another class is dropped and the result is null.
+    /// of another class is dropped (GObject::dropRestored, so a later
+    /// reference to it in the same restore gives null) and the result is null.
     template <typename T> static T* restoreAs(RWvistream& s);
     template <typename T> static T* restoreAs(RWFile& f);
 
 private:
     static GObject* restoreOwned(RWvistream& s);
     static GObject* restoreOwned(RWFile& f);
-    template <typename T> static T* narrow(GObject* obj);
+    template <typename T, typename In> static T* narrow(In& in, std::size_t mark, GObject* obj);
 
     RWClassID id_;
     const char* name_;
 };
 
-template <typename T> T* GClassRegistration::narrow(GObject* obj)
+template <typename T, typename In> T* GClassRegistration::narrow(In& in, std::size_t mark, GObject* obj)
 {
     if (!obj)
         return nullptr;
     T* typed = dynamic_cast<T*>(obj);
     if (!typed)
-        delete obj;
+        GObject::dropRestored(in, mark, obj);
     return typed;
 }
 
 template <typename T> T* GClassRegistration::restoreAs(RWvistream& s)
 {
-    return narrow<T>(restoreOwned(s));
+    const std::size_t mark = RWCollectable::restoreMark(s);
+    return narrow<T>(s, mark, restoreOwned(s));
 }
 
 template <typename T> T* GClassRegistration::restoreAs(RWFile& f)
 {
-    return narrow<T>(restoreOwned(f));
+    const std::size_t mark = RWCollectable::restoreMark(f);
+    return narrow<T>(f, mark, restoreOwned(f));
 }
 
 #define GOBJECT_DECLARE(ClassName)                                                                           \

@@ -15,7 +15,6 @@ void writeAll(const char* text, int length)
 {
     if (length <= 0)
         return;
-    // snprintf reports what it would have written; the buffer holds less.
     std::size_t left = static_cast<std::size_t>(length);
     while (left > 0) {
         ssize_t n = ::write(STDERR_FILENO, text, left);
@@ -30,6 +29,8 @@ void writeReport(std::int32_t severity, std::uint16_t id, const RWCString& sourc
                  const RWCString& text)
 {
     // The message for the user, composed as the driver always composed it.
+    // snprintf answers what it would have written, so each length is
+    // clamped to what its buffer holds.
     char message[256];
     int n = severity == 2
                 ? std::snprintf(message, sizeof message,
@@ -41,7 +42,8 @@ void writeReport(std::int32_t severity, std::uint16_t id, const RWCString& sourc
     writeAll(message, n < static_cast<int>(sizeof message) ? n : static_cast<int>(sizeof message) - 1);
 
     char detail[512];
-    n = std::snprintf(detail, sizeof detail, "\nfatal error: id=%u severity=%d source=%.100s line=%d%s%.200s\n",
+    n = std::snprintf(detail, sizeof detail,
+                      "\nfatal error: id=%u severity=%d source=%.100s line=%d%s%.200s\n",
                       static_cast<unsigned>(id), static_cast<int>(severity), sourceFile.data(),
                       static_cast<int>(line), text.isNull() ? "" : " text=", text.data());
     writeAll(detail, n < static_cast<int>(sizeof detail) ? n : static_cast<int>(sizeof detail) - 1);

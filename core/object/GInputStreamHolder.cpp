@@ -31,10 +31,17 @@ GInputStreamHolder::~GInputStreamHolder()
 void GInputStreamHolder::attach(int format)
 {
     switch (format) {
-    case 0: stream_ = std::make_unique<RWpistream>(*narrow_); break;
-    case 1: stream_ = std::make_unique<RWbistream>(*narrow_); break;
-    case 2: stream_ = std::make_unique<RWeistream>(*narrow_); break;
-    default: break;
+    case 0:
+        stream_ = std::make_unique<RWpistream>(*narrow_);
+        break;
+    case 1:
+        stream_ = std::make_unique<RWbistream>(*narrow_);
+        break;
+    case 2:
+        stream_ = std::make_unique<RWeistream>(*narrow_);
+        break;
+    default:
+        break;
     }
 }
 

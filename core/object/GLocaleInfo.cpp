@@ -8,33 +8,33 @@ GOBJECT_DEFINE(GLocaleInfo)
 // equality so that no field can be missed in one of them.
 template <typename F, typename Fn> void GLocaleInfo::forEachNumber(F& f, Fn fn)
 {
-    fn(f.countryCode_);
-    fn(f.currencyDigits_);
-    fn(f.currencyFormat_);
-    fn(f.dateOrder_);
-    fn(f.decimalDigits_);
-    fn(f.leadingZero_);
-    fn(f.measureSystem_);
-    fn(f.negativeCurrencyFormat_);
-    fn(f.timeFormat_);
-    fn(f.timeLeadingZero_);
-    fn(f.localeId_);
+    fn(f.countryCode);
+    fn(f.currencyDigits);
+    fn(f.currencyFormat);
+    fn(f.dateOrder);
+    fn(f.decimalDigits);
+    fn(f.leadingZero);
+    fn(f.measureSystem);
+    fn(f.negativeCurrencyFormat);
+    fn(f.timeFormat);
+    fn(f.timeLeadingZero);
+    fn(f.localeId);
 }
 
 template <typename F, typename Fn> void GLocaleInfo::forEachText(F& f, Fn fn)
 {
-    fn(f.amSymbol_);
-    fn(f.pmSymbol_);
-    fn(f.countryName_);
-    fn(f.currencySymbol_);
-    fn(f.dateSeparator_);
-    fn(f.decimalSeparator_);
-    fn(f.language_);
-    fn(f.listSeparator_);
-    fn(f.longDateFormat_);
-    fn(f.shortDateFormat_);
-    fn(f.thousandSeparator_);
-    fn(f.timeSeparator_);
+    fn(f.amSymbol);
+    fn(f.pmSymbol);
+    fn(f.countryName);
+    fn(f.currencySymbol);
+    fn(f.dateSeparator);
+    fn(f.decimalSeparator);
+    fn(f.language);
+    fn(f.listSeparator);
+    fn(f.longDateFormat);
+    fn(f.shortDateFormat);
+    fn(f.thousandSeparator);
+    fn(f.timeSeparator);
 }
 
 GLocaleInfo::GLocaleInfo() = default;

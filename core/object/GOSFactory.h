@@ -198,7 +198,8 @@ public:
     virtual GValueStore* createValueStore(GDriverInstance* instance) = 0;
     /// Pure. Store a named value of the printer: 1 on success, 0 on failure.
     virtual int setPrinterDword(GDriverInstance* instance, const RWWString& name, std::uint32_t value) = 0;
-    virtual int setPrinterString(GDriverInstance* instance, const RWWString& name, const RWWString& value) = 0;
+    virtual int setPrinterString(GDriverInstance* instance, const RWWString& name,
+                                 const RWWString& value) = 0;
     /// Pure. A byte block of any size (`data` may be null when `size` is 0).
     virtual int setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                                  std::uint32_t size) = 0;
@@ -247,8 +248,9 @@ public:
 
     /// The file-system name of a path of the system: the narrow form
     /// (toNarrowString) with every backslash turned into '/'. An
-    /// implementation whose paths live elsewhere maps them here; every
-    /// operation that opens, tests or creates a file goes through it.
+    /// implementation maps its paths here in every operation that opens,
+    /// tests or creates a file, and core code that hands a system path to
+    /// the file system itself (a disk store's file) maps it here first.
     virtual std::string hostPath(const RWWString& path) const;
 
 protected:

@@ -3,7 +3,6 @@
 #include "GEmptyIterator.h"
 #include "MPersistentComposite.h"
 #include "RWFile.h"
-#include "RWReadTable.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
 
@@ -28,16 +27,30 @@ bool readU32(RWFile& f, std::uint32_t& v)
     return f.Read(v) && !f.Error();
 }
 
+// Forgets what was read since `mark` (the object a holder does not keep and
+// all that was read inside its record), then deletes the object unless it
+// is `shared` with a counted holder. Forgetting first: nothing may find the
+// object in the identity table once it is gone.
+template <typename In> void dropRead(In& in, std::size_t mark, RWCollectable* object, bool shared) noexcept
+{
+    RWCollectable::forgetRestoredSince(in, mark);
+    if (!shared)
+        delete object;
+}
+
 template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holding)
 {
     // A record of an object read earlier in the same operation comes back as
-    // that object again. It is new when the read added a table entry for it.
-    RWReadTable* table = in.readTable();
-    std::size_t before = table ? table->entries.size() : 0;
+    // that object again. It is new when the read numbered it: the mark grew
+    // and the object at the old mark is this one. Inside a restore the mark
+    // is never 0 (the object being read holds number 0 or later), so 0
+    // means an outermost read, which can only give a new object.
+    std::size_t before = RWCollectable::restoreMark(in);
     RWCollectable* got = RWCollectable::tryRecursiveRestore(in);
     if (!got)
         return nullptr;
-    bool fresh = !table || (table->entries.size() > before && table->entries[before].object == got);
+    bool fresh = before == 0 ||
+                 (RWCollectable::restoreMark(in) > before && RWCollectable::restoredAt(in, before) == got);
     GObject* obj = dynamic_cast<GObject*>(got);
 
     if (!fresh) {
@@ -50,7 +63,7 @@ template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holdin
         return static_cast<GObject*>(obj->copy());
     }
     if (!obj) {
-        delete got;
+        dropRead(in, before, got, false);
         return nullptr;
     }
     return obj;
@@ -105,9 +118,12 @@ std::uint32_t GObject::serialCounter() noexcept
     return nextSerial.load(std::memory_order_relaxed);
 }
 
+void GObject::clearEmbeddedSerials() {}
+
 void GObject::clearSerials()
 {
     serial_ = 0;
+    clearEmbeddedSerials();
     if (!isComposite())
         return;
     std::unique_ptr<GObjectIterator> it(newIterator());
@@ -196,6 +212,31 @@ GObject* GObject::restoreChild(RWvistream& s, Holding holding)
 GObject* GObject::restoreChild(RWFile& f, Holding holding)
 {
     return restoreChildFrom(f, holding);
+}
+
+void GObject::dropRestored(RWvistream& s, std::size_t mark, GObject* object) noexcept
+{
+    dropRead(s, mark, object, object && object->references() > 0);
+}
+
+void GObject::dropRestored(RWFile& f, std::size_t mark, GObject* object) noexcept
+{
+    dropRead(f, mark, object, object && object->references() > 0);
+}
+
+std::uint32_t GObject::restoredTreeSize() const
+{
+    if (!isComposite())
+        return 1;
+    int size = treeSize();
+    return size < 1 ? 1u : static_cast<std::uint32_t>(size);
+}
+
+bool GObject::addRestoredTreeSize(std::uint32_t& total, const GObject& child)
+{
+    std::uint64_t sum = std::uint64_t{total} + child.restoredTreeSize();
+    total = sum > maxRestoredTreeSize ? maxRestoredTreeSize + 1 : static_cast<std::uint32_t>(sum);
+    return total <= maxRestoredTreeSize;
 }
 
 int GObject::isKindOf(RWClassID id) const
@@ -305,21 +346,21 @@ GObject* GObject::findByKind(const RWClassID& id) const
     return isKindOf(id) ? const_cast<GObject*>(this) : nullptr;
 }
 
-MPersistentComposite* GObject::collectByClassId(const RWClassID& id, MPersistentComposite* target) const
+GObject* GObject::collectByClassId(const RWClassID& id, GObject* target) const
 {
     if (target && isA() == id)
         target->append(const_cast<GObject*>(this));
     return target;
 }
 
-MPersistentComposite* GObject::collectByKey(const std::uint32_t& key, MPersistentComposite* target) const
+GObject* GObject::collectByKey(const std::uint32_t& key, GObject* target) const
 {
     if (target && key_ == key)
         target->append(const_cast<GObject*>(this));
     return target;
 }
 
-MPersistentComposite* GObject::collectByKind(const RWClassID& id, MPersistentComposite* target) const
+GObject* GObject::collectByKind(const RWClassID& id, GObject* target) const
 {
     if (target && isKindOf(id))
         target->append(const_cast<GObject*>(this));
@@ -328,7 +369,7 @@ MPersistentComposite* GObject::collectByKind(const RWClassID& id, MPersistentCom
 
 namespace {
 
-MPersistentComposite* selectSelf(const GObject* self, bool matches)
+GObject* selectSelf(const GObject* self, bool matches)
 {
     if (!matches)
         return nullptr;
@@ -339,17 +380,17 @@ MPersistentComposite* selectSelf(const GObject* self, bool matches)
 
 } // namespace
 
-MPersistentComposite* GObject::selectByKey(const std::uint32_t& key) const
+GObject* GObject::selectByKey(const std::uint32_t& key) const
 {
     return selectSelf(this, key_ == key);
 }
 
-MPersistentComposite* GObject::selectByClassId(const RWClassID& id) const
+GObject* GObject::selectByClassId(const RWClassID& id) const
 {
     return selectSelf(this, isA() == id);
 }
 
-MPersistentComposite* GObject::selectByKind(const RWClassID& id) const
+GObject* GObject::selectByKind(const RWClassID& id) const
 {
     return selectSelf(this, isKindOf(id) != 0);
 }

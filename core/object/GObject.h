@@ -15,6 +15,8 @@
 //   - find operations return raw pointers that stay owned by the tree;
 //   - select operations and newIterator return new objects owned by the
 //     caller;
+//   - collect operations append to a target composite through its own
+//     append, so the target's rules decide what it keeps;
 //   - replace operations store a deep copy; the caller keeps the argument.
 // Children are shared through counted references, so query operations are
 // const but hand out non-const children.
@@ -29,6 +31,7 @@
 #include "RWCollectable.h"
 #include "RWReference.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class GObjectIterator;
@@ -57,8 +60,9 @@ public:
     /// Serials start at 1; 0 is never handed out, also not after the
     /// counter wraps (0xFFFFFFFF is followed by 1). Safe from any thread.
     std::uint32_t assignSerial() noexcept;
-    /// Sets the serial of this object and of every descendant, at every
-    /// depth, to 0, so that a stored copy takes fresh serials when restored.
+    /// Sets the serial of this object, of every object it embeds (see
+    /// clearEmbeddedSerials) and of every descendant, at every depth, to 0,
+    /// so that a stored copy takes fresh serials when restored.
     void clearSerials();
     /// 1 when both objects have the same familyId and the same key; 0 when
     /// either is null.
@@ -147,19 +151,25 @@ public:
     virtual GObject* findByClassId(const RWClassID& id) const;
     virtual GObject* find(const GObject* object) const;
     virtual GObject* findByKind(const RWClassID& id) const;
-    /// Appends every matching leaf to `target` (which takes counted
-    /// references) and returns `target`. A leaf appends itself when it
-    /// matches; composites are never collected. Null `target` does nothing.
-    virtual MPersistentComposite* collectByClassId(const RWClassID& id, MPersistentComposite* target) const;
-    virtual MPersistentComposite* collectByKey(const std::uint32_t& key, MPersistentComposite* target) const;
-    virtual MPersistentComposite* collectByKind(const RWClassID& id, MPersistentComposite* target) const;
+    /// Hands every matching leaf to `target`'s append and returns `target`.
+    /// The target must be a composite; it shares what it keeps (a counted
+    /// reference), and its append decides: an attribute composite lets go
+    /// of what is no attribute, a leaf target keeps nothing. A leaf appends
+    /// itself when it matches, so a matching leaf that no counted holder had
+    /// is owned by the target from then on. Composites are never collected.
+    /// Null `target` does nothing.
+    virtual GObject* collectByClassId(const RWClassID& id, GObject* target) const;
+    virtual GObject* collectByKey(const std::uint32_t& key, GObject* target) const;
+    virtual GObject* collectByKind(const RWClassID& id, GObject* target) const;
     /// A new composite, owned by the caller, holding every matching leaf;
-    /// null when nothing matches. A matching leaf returns a composite that
-    /// holds itself: the leaf gains a counted reference, so if no counted
-    /// holder had it before, deleting the composite deletes the leaf.
-    virtual MPersistentComposite* selectByKey(const std::uint32_t& key) const;
-    virtual MPersistentComposite* selectByClassId(const RWClassID& id) const;
-    virtual MPersistentComposite* selectByKind(const RWClassID& id) const;
+    /// null when nothing matches. Each composite class answers with a
+    /// composite of its own kind (an attribute composite with a
+    /// GAttributeComposite); a leaf answers with an MPersistentComposite
+    /// that holds itself: the leaf gains a counted reference, so if no
+    /// counted holder had it before, deleting the composite deletes the leaf.
+    virtual GObject* selectByKey(const std::uint32_t& key) const;
+    virtual GObject* selectByClassId(const RWClassID& id) const;
+    virtual GObject* selectByKind(const RWClassID& id) const;
     /// A counted handle to the matching object (one reference more), else a
     /// handle without target. A leaf tests itself (key; isA; equalTo); like
     /// select, the handle owns a leaf that no counted holder had.
@@ -192,7 +202,7 @@ public:
     };
     /// Reads one polymorphic record for a holder inside a restore. Null for
     /// a null record, an unknown class, a failed read or a record that is
-    /// not a GObject (that object is deleted). A back-reference to an
+    /// not a GObject (that object is let go as dropRestored does). A back-reference to an
     /// object read earlier in the same operation is shared only when
     /// `holding` is counted and the object already has a counted holder;
     /// otherwise the caller gets a copy, so no object ever has two owners.
@@ -200,6 +210,36 @@ public:
     /// stream: the class library refuses cycles.)
     static GObject* restoreChild(RWvistream& s, Holding holding);
     static GObject* restoreChild(RWFile& f, Holding holding);
+    /// Lets go of `object`, which a holder read with restoreChild (or one of
+    /// the restore operators) and does not keep. `mark` is the input's
+    /// RWCollectable::restoreMark taken just before that read. The object
+    /// is deleted unless a counted holder has it, and the restore forgets
+    /// every object read since `mark` (the object itself and everything read
+    /// inside its record), so a later reference to one of them restores as
+    /// null instead of reaching freed memory. Null `object` only forgets.
+    static void dropRestored(RWvistream& s, std::size_t mark, GObject* object) noexcept;
+    static void dropRestored(RWFile& f, std::size_t mark, GObject* object) noexcept;
+
+    /// The most nodes a restored tree may reach when each shared child is
+    /// counted once per holder. Stored input can share one child at every
+    /// level, so a few bytes can describe a tree of billions of nodes; a
+    /// composite whose restore would expand beyond this fails the input
+    /// instead of handing out a tree that every walk takes forever on.
+    static constexpr std::uint32_t maxRestoredTreeSize = 1u << 20;
+    /// This object's node count as its last restore left it, each shared
+    /// child counted once per holder: 1 for a leaf, treeSize() for a
+    /// composite that does not keep the count. A composite that restores
+    /// children keeps it with addRestoredTreeSize and answers it here, so
+    /// that its holders need not walk a tree that sharing may have blown up
+    /// (a class that embeds such a composite answers the embedded one's).
+    /// Meaningful only during the restore operation that read the object.
+    virtual std::uint32_t restoredTreeSize() const;
+    /// For a composite's restore: adds the restoredTreeSize of `child` to
+    /// `total` (saturating). False once `total` exceeds maxRestoredTreeSize;
+    /// the composite then lets go of the child with dropRestored (with the
+    /// mark taken before its first child), drops its children and fails the
+    /// input.
+    static bool addRestoredTreeSize(std::uint32_t& total, const GObject& child);
 
 protected:
     /// Key 0 and a fresh serial.
@@ -219,6 +259,11 @@ protected:
     /// Marks the restore in progress as refused (a subclass's own version
     /// word was not accepted), so that further subclasses stop as well.
     void refuseRestore() noexcept { restoreRefused_ = true; }
+
+    /// Called by clearSerials for this object alone: a class that embeds
+    /// persistable objects by value (not as children) clears their serials
+    /// here, with their clearSerials. Default: nothing.
+    virtual void clearEmbeddedSerials();
 
 private:
     template <typename In> void restoreParts(In& in);

@@ -18,7 +18,8 @@ GOutputStreamHolder::GOutputStreamHolder(const RWWString& fileName, int format)
 {
     RWCString name;
     toNarrowString(fileName, name);
-    narrow_ = std::make_unique<std::ofstream>(name.data(), std::ios::out | std::ios::trunc | std::ios::binary);
+    narrow_ =
+        std::make_unique<std::ofstream>(name.data(), std::ios::out | std::ios::trunc | std::ios::binary);
     attach(format);
 }
 
@@ -31,10 +32,17 @@ GOutputStreamHolder::~GOutputStreamHolder()
 void GOutputStreamHolder::attach(int format)
 {
     switch (format) {
-    case 0: stream_ = std::make_unique<RWpostream>(*narrow_); break;
-    case 1: stream_ = std::make_unique<RWbostream>(*narrow_); break;
-    case 2: stream_ = std::make_unique<RWeostream>(*narrow_, RWeostream::HostEndian); break;
-    default: break;
+    case 0:
+        stream_ = std::make_unique<RWpostream>(*narrow_);
+        break;
+    case 1:
+        stream_ = std::make_unique<RWbostream>(*narrow_);
+        break;
+    case 2:
+        stream_ = std::make_unique<RWeostream>(*narrow_, RWeostream::HostEndian);
+        break;
+    default:
+        break;
     }
 }
 

@@ -8,7 +8,9 @@ GPersistableLong::GPersistableLong() noexcept = default;
 
 GPersistableLong::GPersistableLong(std::int32_t value) noexcept : value_(value) {}
 
-GPersistableLong::GPersistableLong(const GPersistableLong& other) noexcept : GObject(), value_(other.value_) {}
+GPersistableLong::GPersistableLong(const GPersistableLong& other) noexcept : GObject(), value_(other.value_)
+{
+}
 
 GPersistableLong::~GPersistableLong() = default;
 

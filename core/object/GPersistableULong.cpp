@@ -8,7 +8,10 @@ GPersistableULong::GPersistableULong() noexcept = default;
 
 GPersistableULong::GPersistableULong(std::uint32_t value) noexcept : value_(value) {}
 
-GPersistableULong::GPersistableULong(const GPersistableULong& other) noexcept : GObject(), value_(other.value_) {}
+GPersistableULong::GPersistableULong(const GPersistableULong& other) noexcept
+    : GObject(), value_(other.value_)
+{
+}
 
 GPersistableULong::~GPersistableULong() = default;
 

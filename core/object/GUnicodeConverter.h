@@ -19,7 +19,10 @@ public:
 
     /// The names the font and text code uses for the two conversions.
     std::uint16_t toUnicode(std::uint16_t code, std::uint32_t encoding) { return convert(code, encoding); }
-    std::uint16_t fromUnicode(std::uint16_t code, std::uint32_t target) { return convertByTable(code, target); }
+    std::uint16_t fromUnicode(std::uint16_t code, std::uint32_t target)
+    {
+        return convertByTable(code, target);
+    }
 
     /// The process-wide converter, created through the current platform
     /// services on first use; null when there are no platform services or

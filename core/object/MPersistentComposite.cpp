@@ -33,6 +33,16 @@ bool good(const RWFile& f)
     return !f.Error();
 }
 
+void fail(RWvistream& s)
+{
+    s.setFail();
+}
+
+void fail(RWFile& f)
+{
+    f.SetError();
+}
+
 } // namespace
 
 MPersistentComposite::MPersistentComposite() = default;
@@ -40,7 +50,8 @@ MPersistentComposite::MPersistentComposite() = default;
 MPersistentComposite::MPersistentComposite(const std::uint32_t& key) : GObject(key) {}
 
 MPersistentComposite::MPersistentComposite(const MPersistentComposite& other)
-    : GObject(other), children_(other.children_), capacity_(other.capacity_)
+    : GObject(other), children_(other.children_), capacity_(other.capacity_),
+      restoredTreeSize_(other.restoredTreeSize_)
 {
 }
 
@@ -52,6 +63,7 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
     std::vector<GCountedPtr> shared(other.children_); // before the old children go
     children_.swap(shared);
     capacity_ = other.capacity_;
+    restoredTreeSize_ = other.restoredTreeSize_;
     return *this;
 }
 
@@ -111,17 +123,33 @@ template <typename In> void MPersistentComposite::restoreParts(In& in)
         return;
     }
     MPersistentComposite::clear();
+    restoredTreeSize_ = 1;
     std::uint32_t count = 0;
     if (!readU32(in, count) || !in.checkCount(count, RWCollectable::nilStoreSize))
         return;
+    const std::size_t mark = RWCollectable::restoreMark(in);
     for (std::uint32_t i = 0; i < count && good(in); ++i) {
         GObject* child = GObject::restoreChild(in, Holding::counted);
         if (!child)
             continue; // the list never holds a null child
         if (child == this)
             continue; // never hold itself, whatever the input says
+        if (!addRestoredTreeSize(restoredTreeSize_, *child)) {
+            // Everything read for this list goes, so nothing later in the
+            // input can reach it.
+            GObject::dropRestored(in, mark, child);
+            MPersistentComposite::clear();
+            restoredTreeSize_ = 1;
+            fail(in);
+            return;
+        }
         pushChild(GCountedPtr(child));
     }
+}
+
+std::uint32_t MPersistentComposite::restoredTreeSize() const
+{
+    return restoredTreeSize_;
 }
 
 void MPersistentComposite::restoreGuts(RWvistream& s)
@@ -296,8 +324,7 @@ GObject* MPersistentComposite::findByKind(const RWClassID& id) const
                      [&id](const GObject* c) { return c->findByKind(id); });
 }
 
-MPersistentComposite* MPersistentComposite::collectByClassId(const RWClassID& id,
-                                                             MPersistentComposite* target) const
+GObject* MPersistentComposite::collectByClassId(const RWClassID& id, GObject* target) const
 {
     // Indexed, and bounded by the count at the start: the target may be this list.
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
@@ -305,16 +332,14 @@ MPersistentComposite* MPersistentComposite::collectByClassId(const RWClassID& id
     return target;
 }
 
-MPersistentComposite* MPersistentComposite::collectByKey(const std::uint32_t& key,
-                                                         MPersistentComposite* target) const
+GObject* MPersistentComposite::collectByKey(const std::uint32_t& key, GObject* target) const
 {
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
         children_[i]->collectByKey(key, target);
     return target;
 }
 
-MPersistentComposite* MPersistentComposite::collectByKind(const RWClassID& id,
-                                                          MPersistentComposite* target) const
+GObject* MPersistentComposite::collectByKind(const RWClassID& id, GObject* target) const
 {
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
         children_[i]->collectByKind(id, target);
@@ -324,8 +349,7 @@ MPersistentComposite* MPersistentComposite::collectByKind(const RWClassID& id,
 template <typename Collect> MPersistentComposite* MPersistentComposite::selectWith(Collect collect) const
 {
     auto result = std::make_unique<MPersistentComposite>();
-    for (const GCountedPtr& child : children_)
-        collect(child.get(), result.get());
+    collect(result.get());
     if (result->entries() == 0)
         return nullptr;
     return result.release();
@@ -333,17 +357,17 @@ template <typename Collect> MPersistentComposite* MPersistentComposite::selectWi
 
 MPersistentComposite* MPersistentComposite::selectByKey(const std::uint32_t& key) const
 {
-    return selectWith([&key](const GObject* c, MPersistentComposite* t) { c->collectByKey(key, t); });
+    return selectWith([this, &key](GObject* t) { collectByKey(key, t); });
 }
 
 MPersistentComposite* MPersistentComposite::selectByClassId(const RWClassID& id) const
 {
-    return selectWith([&id](const GObject* c, MPersistentComposite* t) { c->collectByClassId(id, t); });
+    return selectWith([this, &id](GObject* t) { collectByClassId(id, t); });
 }
 
 MPersistentComposite* MPersistentComposite::selectByKind(const RWClassID& id) const
 {
-    return selectWith([&id](const GObject* c, MPersistentComposite* t) { c->collectByKind(id, t); });
+    return selectWith([this, &id](GObject* t) { collectByKind(id, t); });
 }
 
 GObject* MPersistentComposite::isComposite() const

@@ -58,7 +58,9 @@ public:
     /// Otherwise empties the list, reads the count (checked against what the
     /// input can hold) and adds each restored child. A record that restores
     /// as no object, as an object that is no GObject, or as this composite is
-    /// skipped.
+    /// skipped. A tree that would expand beyond maxRestoredTreeSize (shared
+    /// children counted once per holder) fails the input and leaves the list
+    /// empty.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
 
@@ -87,9 +89,13 @@ public:
     GObject* findByClassId(const RWClassID& id) const override;
     GObject* find(const GObject* object) const override;
     GObject* findByKind(const RWClassID& id) const override;
-    MPersistentComposite* collectByClassId(const RWClassID& id, MPersistentComposite* target) const override;
-    MPersistentComposite* collectByKey(const std::uint32_t& key, MPersistentComposite* target) const override;
-    MPersistentComposite* collectByKind(const RWClassID& id, MPersistentComposite* target) const override;
+    /// Passes `target` to each child's collect operation, in order, for as
+    /// many children as there were at the start (the target may be this list).
+    GObject* collectByClassId(const RWClassID& id, GObject* target) const override;
+    GObject* collectByKey(const std::uint32_t& key, GObject* target) const override;
+    GObject* collectByKind(const RWClassID& id, GObject* target) const override;
+    /// A new MPersistentComposite, owned by the caller, holding every
+    /// matching leaf (shared, not copied); null when nothing matches.
     MPersistentComposite* selectByKey(const std::uint32_t& key) const override;
     MPersistentComposite* selectByClassId(const RWClassID& id) const override;
     MPersistentComposite* selectByKind(const RWClassID& id) const override;
@@ -100,6 +106,8 @@ public:
     int treeSize() const override;
     /// A new MPersistentCompositeIterator before the first child.
     GObjectIterator* newIterator() const override;
+    /// The node count the last restore gave this list (see GObject).
+    std::uint32_t restoredTreeSize() const override;
 
     using ForEachFn = void (*)(GCountedPtr& child, void* userData);
     using DetectFn = int (*)(const GCountedPtr& child, void* userData);
@@ -130,4 +138,7 @@ private:
 
     std::vector<GCountedPtr> children_;
     std::uint32_t capacity_ = initialCapacity;
+    // Node count of this tree as restored, shared children counted once per
+    // holder; read only while a restore is in progress.
+    std::uint32_t restoredTreeSize_ = 1;
 };

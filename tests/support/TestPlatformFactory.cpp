@@ -9,6 +9,7 @@
 #include "TestCodePageConverter.h"
 #include "TestPrinterValueStore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -89,6 +90,16 @@ std::string TestPlatformFactory::driverHostDirectory() const
 {
     std::lock_guard guard(mutex_);
     return driverHost_;
+}
+
+std::vector<std::string> TestPlatformFactory::tempHostFiles() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(tempHostDirectory(), ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void TestPlatformFactory::setTempHostDirectory(const std::string& directory)
@@ -370,7 +381,7 @@ int TestPlatformFactory::storeValue(GDriverInstance* instance, const RWWString& 
 }
 
 const TestPlatformFactory::PrinterValue* TestPlatformFactory::findValue(GDriverInstance* instance,
-                                                                       const RWWString& name) const
+                                                                        const RWWString& name) const
 {
     auto printer = printerValues_.find(instance);
     if (printer == printerValues_.end())
@@ -379,8 +390,8 @@ const TestPlatformFactory::PrinterValue* TestPlatformFactory::findValue(GDriverI
     return value == printer->second.end() ? nullptr : &value->second;
 }
 
-std::optional<TestPlatformFactory::PrinterValue> TestPlatformFactory::printerValue(GDriverInstance* instance,
-                                                                                   const RWWString& name) const
+std::optional<TestPlatformFactory::PrinterValue>
+TestPlatformFactory::printerValue(GDriverInstance* instance, const RWWString& name) const
 {
     std::lock_guard guard(mutex_);
     const PrinterValue* value = findValue(instance, name);
@@ -399,7 +410,8 @@ GValueStore* TestPlatformFactory::createValueStore(GDriverInstance* instance)
     return new TestPrinterValueStore(*this, instance);
 }
 
-int TestPlatformFactory::setPrinterDword(GDriverInstance* instance, const RWWString& name, std::uint32_t value)
+int TestPlatformFactory::setPrinterDword(GDriverInstance* instance, const RWWString& name,
+                                         std::uint32_t value)
 {
     PrinterValue v;
     v.kind = PrinterValue::Kind::dword;
@@ -503,7 +515,8 @@ std::uint64_t TestPlatformFactory::deallocations() const
 
 // ---- Objects the platform makes --------------------------------------------------------
 
-void TestPlatformFactory::setInterfaceSessionMaker(std::function<GInterfaceSession*(const GPrinterKey&)> maker)
+void TestPlatformFactory::setInterfaceSessionMaker(
+    std::function<GInterfaceSession*(const GPrinterKey&)> maker)
 {
     std::lock_guard guard(mutex_);
     interfaceSessionMaker_ = std::move(maker);

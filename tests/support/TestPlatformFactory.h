@@ -4,9 +4,11 @@
 // its own, draws deterministic random numbers, converts character codes
 // through one code page, and makes locks that can be told to fail.
 //
-// Life. Construct it with `new` or as a local that is destroyed before the
-// next factory is constructed (constructing a factory deletes the one made
-// before it, see GOSFactory). On construction it
+// Life. Construct it with `new` (a std::unique_ptr is fine) or as a local
+// that is destroyed before the next factory is constructed: constructing a
+// factory deletes the one made before it, and the core deletes the last one
+// at exit (see GOSFactory), so never keep one in a static. On construction
+// it
 //   - makes a fresh directory "drvtest-platform-XXXXXX" under the system
 //     temporary directory, with "temp" and "driver" inside;
 //   - installs a TestLock as the global lock;
@@ -22,9 +24,8 @@
 // Printer values are kept per GDriverInstance pointer (null is a printer
 // of its own); names compare without regard to ASCII case, as the
 // platform's do. A binary value answers the size probe of printerBinary
-// with the upper bound the chunked platform store gives (whole chunks of
-// 248 bytes plus one), so callers that take the probe as the exact size
-// are caught.
+// with the upper bound the chunked platform store gives, (size / 248 + 1)
+// x 248 bytes, so callers that take the probe as the exact size are caught.
 //
 // Knobs and counters are safe from any thread.
 
@@ -74,6 +75,9 @@ public:
     /// The host directories behind tempDirectory and driverDirectory.
     std::string tempHostDirectory() const;
     std::string driverHostDirectory() const;
+    /// The names of the entries in the temporary directory, sorted; tests
+    /// check with it that every temporary file was removed.
+    std::vector<std::string> tempHostFiles() const;
     /// Points tempDirectory (for every printer) at another host directory.
     void setTempHostDirectory(const std::string& directory);
     /// Points driverDirectory, and GDynamicLibrary's default directory, at

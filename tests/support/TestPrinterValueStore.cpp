@@ -53,7 +53,8 @@ RWWString TestPrinterValueStore::string(const RWWString& name, const RWWString& 
     return factory_.printerString(instance_, name, defaultValue);
 }
 
-int TestPrinterValueStore::binary(const RWWString& name, void* buffer, std::uint32_t size, std::uint32_t& sizeOut)
+int TestPrinterValueStore::binary(const RWWString& name, void* buffer, std::uint32_t size,
+                                  std::uint32_t& sizeOut)
 {
     return factory_.printerBinary(instance_, name, buffer, size, sizeOut);
 }

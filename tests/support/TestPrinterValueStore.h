@@ -15,7 +15,10 @@ class TestPrinterValueStore : public GValueStore {
 public:
     /// Neither `factory` nor `instance` is owned; the factory must outlive
     /// the store.
-    TestPrinterValueStore(GOSFactory& factory, GDriverInstance* instance) : factory_(factory), instance_(instance) {}
+    TestPrinterValueStore(GOSFactory& factory, GDriverInstance* instance)
+        : factory_(factory), instance_(instance)
+    {
+    }
     ~TestPrinterValueStore() override;
 
     int setDword(const RWWString& name, std::uint32_t value) override;

@@ -376,3 +376,23 @@ TEST(RWFileForm, LimitBoundsWritesAsWellAsReads)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SpanStreams, WrittenCountsWritesNotSeeks)
+{
+    char block[16] = {};
+    RWSpanOStream os(block, sizeof block);
+    os.seekp(0, std::ios::end);
+    os.seekp(0);
+    EXPECT_EQ(os.written(), 0u);
+    os.write("abc", 3);
+    EXPECT_EQ(os.written(), 3u);
+    os.seekp(0, std::ios::end);
+    EXPECT_EQ(os.written(), 3u);
+    os.seekp(1);
+    os.write("x", 1);
+    EXPECT_EQ(os.written(), 3u);
+}
+
+} // namespace

@@ -62,13 +62,9 @@ GBookletComposite* sampleBooklet()
     return b;
 }
 
-// The embedded display string draws a serial of its own, which clearSerials
-// does not reach; fixed here so stored bytes do not depend on test order.
 GDisplayStringAttribute* sampleDisplayString()
 {
-    auto* a = new GDisplayStringAttribute(12, "Tray 1", "res.dll", 7);
-    a->displayString()->setSerial(0x77);
-    return a;
+    return new GDisplayStringAttribute(12, "Tray 1", "res.dll", 7);
 }
 
 GTransformAttribute* sampleTransform()
@@ -132,8 +128,9 @@ void expectRoundTrip(const GObject* original)
     for (const Format& f : allFormats) {
         SCOPED_TRACE(f.name);
         std::string bytes = storeRecord(original, f.format);
-        if (f.format == RWStreamFormat::binary)
+        if (f.format == RWStreamFormat::binary) {
             EXPECT_EQ(bytes.size(), original->recursiveStoreSize());
+        }
         bool ok = false;
         std::unique_ptr<RWCollectable> back(restoreAny(bytes, f.format, &ok));
         ASSERT_TRUE(ok);
@@ -230,6 +227,31 @@ TEST(AttributeStoredForm, GoldenBytesOfASettingsTreeOfEachKind)
     EXPECT_TRUE(
         drvtest::sameBytes(drvtest::toBytes(LeBytes().object(GClassId::GAttributeComposite, root.out).out),
                            drvtest::toBytes(settingsBytes(new GValueAttribute(-2, 11)))));
+}
+
+// The DEVMODE stores settings with cleared serials, so that every copy
+// restored from it draws fresh ones: also the display string embedded in an
+// attribute, which is no child of it.
+TEST(AttributeStoredForm, ClearSerialsReachesEmbeddedObjects)
+{
+    GAttributeComposite root(1);
+    auto* named = sampleDisplayString();
+    root.append(named);
+    ASSERT_NE(named->displayString()->serial(), 0u);
+    root.clearSerials();
+    EXPECT_EQ(named->serial(), 0u);
+    EXPECT_EQ(named->displayString()->serial(), 0u);
+
+    const std::string stored = storeRecord(&root);
+    std::unique_ptr<GAttribute> first = restoreAttribute(stored);
+    std::unique_ptr<GAttribute> second = restoreAttribute(stored);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto serialOf = [](const GAttribute& tree) {
+        return static_cast<const GDisplayStringAttribute*>(tree.findByKey(7))->displayString()->serial();
+    };
+    EXPECT_NE(serialOf(*first), 0u);
+    EXPECT_NE(serialOf(*first), serialOf(*second));
 }
 
 TEST(AttributeStoredForm, SettingsSurviveTheDevmodePath)
@@ -420,6 +442,50 @@ TEST(AttributeStoredForm, SharingThatExpandsBeyondTheLimitIsRefused)
                                RWStreamFormat::binary, &ok),
               nullptr);
     EXPECT_FALSE(ok);
+}
+
+// The same limit holds across composite classes: general composites that
+// double an attribute tree count it from the size its restore recorded.
+TEST(AttributeStoredForm, SharingAcrossCompositeClassesIsBoundedToo)
+{
+    // An attribute tree of 2^19 - 1 nodes: level i holds level i-1 in place
+    // and a reference to it. Records are numbered from the outermost one.
+    auto doubling = [](int levels, std::uint32_t firstNumber, RWClassID id, std::string inner) {
+        for (int i = 1; i <= levels; ++i) {
+            LeBytes level;
+            if (id == GClassId::GAttributeComposite)
+                level.attributePart(1, 0, 1).compositePart(1, 2);
+            else
+                level.u32(1).u32(1).u32(0).u32(1).u32(2);
+            level.raw(inner).reference(firstNumber + static_cast<std::uint32_t>(levels - i + 1));
+            inner = LeBytes().object(id, level.out).out;
+        }
+        return inner;
+    };
+    LeBytes leaf;
+    leaf.attributePart(1, 0, 1).u32(1).u16(1);
+    const std::string value = LeBytes().object(GClassId::GValueAttribute, leaf.out).out;
+    struct Case {
+        const char* name;
+        int generalLevels;
+        bool restores;
+    } cases[] = {
+        {"one general level: 2^20 - 1 nodes", 1, true},
+        {"two general levels: beyond the limit", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto generalCount = static_cast<std::uint32_t>(c.generalLevels);
+        std::string bytes = doubling(c.generalLevels, 0, GClassId::MPersistentComposite,
+                                     doubling(18, generalCount, GClassId::GAttributeComposite, value));
+        bool ok = !c.restores;
+        std::unique_ptr<RWCollectable> back(restoreAny(bytes, RWStreamFormat::binary, &ok));
+        EXPECT_EQ(ok, c.restores);
+        EXPECT_EQ(back != nullptr, c.restores);
+        if (back) {
+            EXPECT_EQ(static_cast<GObject*>(back.get())->treeSize(), (1 << 20) - 1);
+        }
+    }
 }
 
 TEST(AttributeStoredForm, ExportedOperatorsHandOutTheRightClasses)

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the attribute-model tests: a peripheral that records
+// Helpers shared by the attribute-model tests: a peripheral that records
 // the visits it receives, store and restore over memory streams in the
 // three virtual-stream formats and over RWFile, and a builder for
 // hand-made little-endian input.

@@ -182,8 +182,9 @@ TEST(GTransformAttribute, ComposeScalesTheInnerOriginAndTruncates)
         EXPECT_EQ(r.origin(origin), c.origin);
         r.scale(scale);
         EXPECT_EQ(scale.x(), c.scale.x());
-        if (c.scale.y() == c.scale.y())
+        if (c.scale.y() == c.scale.y()) { // NaN compares unequal to itself
             EXPECT_EQ(scale.y(), c.scale.y());
+        }
         EXPECT_EQ(r.key(), 0u);
         EXPECT_EQ(r.changed(), 1);
     }

@@ -112,10 +112,10 @@ TEST(GAttributeComposite, CompositesAreFoundButNeverCollected)
     GAttributeComposite target;
     t.root.collectByClassId(GClassId::GAttributeComposite, &target);
     EXPECT_EQ(target.entries(), 0);
-    EXPECT_EQ(t.root.selectAttributesByClassId(GClassId::GAttributeComposite), nullptr);
+    EXPECT_EQ(t.root.selectByClassId(GClassId::GAttributeComposite), nullptr);
 
     // Leaves are collected at every depth, in order, shared rather than copied.
-    std::unique_ptr<GAttributeComposite> byKey(t.root.selectAttributesByKey(5));
+    std::unique_ptr<GAttributeComposite> byKey(t.root.selectByKey(5));
     ASSERT_NE(byKey, nullptr);
     ASSERT_EQ(byKey->entries(), 2);
     EXPECT_EQ(byKey->at(0), t.x);
@@ -127,10 +127,42 @@ TEST(GAttributeComposite, CompositesAreFoundButNeverCollected)
     ASSERT_EQ(state.entries(), 1);
     EXPECT_EQ(state.at(0), t.b);
 
-    // The same through the general composite, for callers holding a GObject.
-    std::unique_ptr<MPersistentComposite> general(t.root.selectByKey(5));
+    // Through the base interface the selection is still an attribute composite.
+    const GObject& asObject = t.root;
+    std::unique_ptr<GObject> general(asObject.selectByKind(GClassId::GAttribute));
     ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->isA(), GClassId::GAttributeComposite);
     EXPECT_EQ(general->entries(), 2);
+
+    // Any composite can be the target: a general one shares the leaves too.
+    MPersistentComposite list;
+    EXPECT_EQ(asObject.collectByKey(5, &list), &list);
+    ASSERT_EQ(list.entries(), 2);
+    EXPECT_EQ(list.findByKey(5), t.x);
+}
+
+// A general composite collecting into an attribute composite: the target's
+// append keeps the attributes and lets go of the rest, which stay alive
+// with the tree that holds them.
+TEST(GAttributeComposite, CollectingFromAGeneralTreeKeepsOnlyAttributes)
+{
+    MPersistentComposite tree;
+    auto* attribute = value(1, 5);
+    auto* other = new CountedLong;
+    other->setKey(5);
+    tree.append(attribute);
+    tree.append(other);
+    CountedLong::deleted = 0;
+    GAttributeComposite target;
+    EXPECT_EQ(tree.collectByKey(5, &target), &target);
+    ASSERT_EQ(target.entries(), 1);
+    EXPECT_EQ(target.at(0), attribute);
+    EXPECT_EQ(CountedLong::deleted, 0);
+    EXPECT_EQ(other->references(), 1u);
+
+    std::unique_ptr<MPersistentComposite> selected(tree.selectByKey(5));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->entries(), 2);
 }
 
 TEST(GAttributeComposite, RemovingASharedChildReturnsACopy)

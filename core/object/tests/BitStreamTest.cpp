@@ -41,7 +41,12 @@ TEST(BitStream, Packing)
          },
          {0xFF, 0x80}},
         {"a field, highest bit first", [](GBitStream& b) { b.writeBits(0xABCD, 16); }, {0xAB, 0xCD}},
-        {"a field across bytes", [](GBitStream& b) { b.writeBits(0x1FF, 9); b.writeBits(0, 7); }, {0xFF, 0x80}},
+        {"a field across bytes",
+         [](GBitStream& b) {
+             b.writeBits(0x1FF, 9);
+             b.writeBits(0, 7);
+         },
+         {0xFF, 0x80}},
         {"count 0 means 32", [](GBitStream& b) { b.writeBits(0x12345678, 0); }, {0x12, 0x34, 0x56, 0x78}},
         {"count taken modulo 32", [](GBitStream& b) { b.writeBits(1, 33); }, {0x80}},
         {"nothing written, nothing put", [](GBitStream&) {}, {}},

@@ -56,7 +56,7 @@ Bytes zlibOf(const Bytes& in)
 
 struct Coded {
     int result;
-    Bytes block;        ///< the whole output block
+    Bytes block;         ///< the whole output block
     std::size_t written; ///< bytes the coder wrote into it
 };
 
@@ -105,7 +105,8 @@ TEST(StreamCompressor, CompressNeedsRoomAndShrinkage)
         EXPECT_EQ(out.result, c.result);
         if (!c.result) {
             EXPECT_EQ(out.written, 0u);
-            EXPECT_TRUE(std::all_of(out.block.begin(), out.block.end(), [](auto b) { return b == sentinel; }));
+            EXPECT_TRUE(
+                std::all_of(out.block.begin(), out.block.end(), [](auto b) { return b == sentinel; }));
             continue;
         }
         // The compressed form sits at the start and expands to the input.
@@ -121,7 +122,9 @@ TEST(StreamCompressor, RoundTripSizes)
     struct Case {
         const char* name;
         std::size_t size;
-    } cases[] = {{"run boundary 127", 127}, {"run boundary 128", 128}, {"run boundary 129", 129},
+    } cases[] = {{"run boundary 127", 127},
+                 {"run boundary 128", 128},
+                 {"run boundary 129", 129},
                  {"largest expansion", GStreamCompressor::maxExpandedSize}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +228,7 @@ TEST(StreamCompressor, FuzzSeedsAreSettingsBlobs)
 {
     auto tree = settingsTree();
     const char* names[] = {"settings.portable", "settings.binary", "settings.endian"};
-    const std::string dir = std::string(DRV_SOURCE_DIR) + "/core/object/fuzz/corpus/";
+    const std::string dir = std::string(DRV_SOURCE_DIR) + "/core/object/fuzz/corpus-settings/";
     const char* update = std::getenv("UPDATE_GOLDEN");
     auto write = [](const std::string& path, const Bytes& bytes) {
         std::ofstream(path, std::ios::binary)

@@ -2,8 +2,8 @@
 // driver server is put into shutdown first, and that a fatal error raised
 // during that shutdown cannot recurse.
 
-#include "GDriverServerHook.h"
 #include "GFatalError.h"
+#include "GDriverServerHook.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,10 @@ TEST_F(GFatalErrorTest, OtherSeveritiesReturnWithoutEffect)
 
 TEST_F(GFatalErrorTest, SeverityOneEndsAtOnce)
 {
-    EXPECT_EXIT(reportFatalError(1, 501, "drvrsrvr", 300, ""), ::testing::KilledBySignal(SIGABRT),
-                "Error id = 501  \\(No error string table, yet\\.\\.\\.\\).*id=501 severity=1 source=drvrsrvr "
-                "line=300\n$");
+    EXPECT_EXIT(
+        reportFatalError(1, 501, "drvrsrvr", 300, ""), ::testing::KilledBySignal(SIGABRT),
+        "Error id = 501  \\(No error string table, yet\\.\\.\\.\\).*id=501 severity=1 source=drvrsrvr "
+        "line=300\n$");
 }
 
 TEST_F(GFatalErrorTest, SeverityTwoShutsTheServerDownFirst)

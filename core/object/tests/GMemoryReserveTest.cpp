@@ -2,9 +2,9 @@
 // installing and removing the handler, drawing the reserve when memory runs
 // out, and the fatal end when nothing more can be found.
 
+#include "GMemoryReserve.h"
 #include "FailingAllocator.h"
 #include "GDriverServerHook.h"
-#include "GMemoryReserve.h"
 #include "GOSFactory.h"
 #include "TestPlatformFactory.h"
 
@@ -50,6 +50,9 @@ void beginShutdown()
 
 const GDriverServerHook::Calls generousServer{&releaseSomething, &beginShutdown};
 const GDriverServerHook::Calls emptyServer{&releaseNothing, &beginShutdown};
+
+// Where death tests put their allocation, so it cannot be left out.
+std::uint8_t* volatile keep = nullptr;
 
 void sentinelHandler()
 {
@@ -129,9 +132,9 @@ TEST_F(GMemoryReserveTest, FailedAllocationDrawsTheReserveAndSucceeds)
     installMemoryReserve(1024);
 
     failAllocations(1);
-    auto* block = new std::uint8_t[64];
-    ASSERT_NE(block, nullptr);
-    delete[] block;
+    keep = new std::uint8_t[64];
+    ASSERT_NE(keep, nullptr);
+    delete[] keep;
     EXPECT_EQ(releases.load(), 1);
     EXPECT_EQ(shutdowns.load(), 0);
     EXPECT_EQ(memoryReserveHeld(), 1); // taken again after the server released
@@ -147,7 +150,7 @@ TEST_F(GMemoryReserveTest, ExhaustionDrawsTheReserveThenEndsWith101)
     EXPECT_EXIT(
         {
             failAllocations(-1);
-            static_cast<void>(new std::uint8_t[64]);
+            keep = new std::uint8_t[64];
         },
         ::testing::KilledBySignal(SIGABRT),
         "server released memory\n.*\\(Error id = 101\\).*id=101 severity=2 source=newhndlr line=448\n"
@@ -162,7 +165,7 @@ TEST_F(GMemoryReserveTest, ServerThatReleasesNothingEndsWith101)
     EXPECT_EXIT(
         {
             failAllocations(1);
-            static_cast<void>(new std::uint8_t[64]);
+            keep = new std::uint8_t[64];
         },
         ::testing::KilledBySignal(SIGABRT),
         "server shutdown begun\n.*id=101 severity=2 source=gbnewhnd line=148\nserver shutdown begun\n$");
@@ -175,7 +178,7 @@ TEST_F(GMemoryReserveTest, NoServerEndsWith101)
     EXPECT_EXIT(
         {
             failAllocations(1);
-            static_cast<void>(new std::uint8_t[64]);
+            keep = new std::uint8_t[64];
         },
         ::testing::KilledBySignal(SIGABRT), "id=101 severity=2 source=gbnewhnd line=148\n$");
 }

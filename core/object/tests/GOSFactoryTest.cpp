@@ -2,8 +2,8 @@
 // instance record, lazily created locks, temporary names, objects kept in
 // printer values, and the fatal ends of failing locks.
 
-#include "GLock.h"
 #include "GOSFactory.h"
+#include "GLock.h"
 #include "GOSVersion.h"
 #include "GStringConversion.h"
 #include "GUnicodeConverter.h"
@@ -21,8 +21,8 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
+#include <vector>
 
 using drvtest::TestLock;
 using drvtest::TestPlatformFactory;
@@ -37,11 +37,17 @@ std::string narrow(const RWWString& wide)
     return n.str();
 }
 
-RWWString wide(const std::string& text)
+// Eight base-36 characters, a point and three more.
+bool hasDefaultTemplateForm(const std::string& name)
 {
-    RWWString w;
-    toWideString(RWCString(text), w);
-    return w;
+    if (name.size() != 12 || name[8] != '.')
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i != 8 && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
 }
 
 class GOSFactoryTest : public ::testing::Test {
@@ -128,20 +134,22 @@ TEST_F(GOSFactoryTest, UniqueTempNamePatterns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         platform->scriptRandom({0, 9, 10, 35, 36});
-        EXPECT_EQ(platform->uniqueTempName(RWWString(c.directory), RWWString(c.pattern),
-                                           GOSFactory::TempName::nameOnly)
-                      .str(),
-                  c.expected);
+        EXPECT_EQ(
+            platform
+                ->uniqueTempName(RWWString(c.directory), RWWString(c.pattern), GOSFactory::TempName::nameOnly)
+                .str(),
+            c.expected);
     }
 }
 
 TEST_F(GOSFactoryTest, UniqueTempNameDefaultTemplateAndCut)
 {
     const RWWString dir = platform->tempDirectory(nullptr);
-    const std::string name = narrow(platform->uniqueTempName(dir, RWWString(), GOSFactory::TempName::nameOnly));
+    const std::string name =
+        narrow(platform->uniqueTempName(dir, RWWString(), GOSFactory::TempName::nameOnly));
     const std::string prefix = narrow(dir) + "\\";
     ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
-    EXPECT_TRUE(std::regex_match(name.substr(prefix.size()), std::regex("[0-9A-Z]{8}\\.[0-9A-Z]{3}"))) << name;
+    EXPECT_TRUE(hasDefaultTemplateForm(name.substr(prefix.size()))) << name;
 
     // A template longer than 259 characters is cut to 259.
     const RWWString longTemplate(u'x', 300);
@@ -164,6 +172,7 @@ TEST_F(GOSFactoryTest, UniqueTempNameCreatesEmptyFileAndSkipsTakenNames)
     EXPECT_EQ(host, hostDir + "/B.TMP");
     ASSERT_TRUE(std::filesystem::is_regular_file(host));
     EXPECT_EQ(std::filesystem::file_size(host), 0u);
+    EXPECT_EQ(platform->tempHostFiles(), (std::vector<std::string>{"A.TMP", "B.TMP"}));
 }
 
 TEST_F(GOSFactoryTest, UniqueTempNameGivesUpWithEmptyName)
@@ -277,7 +286,8 @@ TEST_F(GOSFactoryTest, StoreObjectGrowsItsBufferThreeTimesAtMost)
         EXPECT_EQ(platform->allocations(), platform->deallocations());
         const auto stored = platform->printerValue(nullptr, RWWString(u"Slot"))->bytes;
         if (c.result) {
-            EXPECT_EQ(std::string(stored.begin(), stored.end()), storeRecord(&probe, RWStreamFormat::portable));
+            EXPECT_EQ(std::string(stored.begin(), stored.end()),
+                      storeRecord(&probe, RWStreamFormat::portable));
         } else {
             EXPECT_EQ(std::string(stored.begin(), stored.end()), "old"); // left unchanged
         }
@@ -396,15 +406,14 @@ TEST_P(LockFailureTest, EndsTheProcessNamingIdAndSource)
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, LockFailureTest,
-    ::testing::Values(
-        LockFailureCase{"GlobalAcquire", TestLock::Failure::acquire, false,
-                        "Error id = 301.*id=301 severity=2 source=osfactry line=578"},
-        LockFailureCase{"GlobalRelease", TestLock::Failure::release, false,
-                        "Error id = 302.*id=302 severity=2 source=osfactry line=587"},
-        LockFailureCase{"ConverterAcquire", TestLock::Failure::acquire, true,
-                        "id=301 severity=2 source=unicode line=138"},
-        LockFailureCase{"ConverterRelease", TestLock::Failure::release, true,
-                        "id=302 severity=2 source=unicode line=153"}),
+    ::testing::Values(LockFailureCase{"GlobalAcquire", TestLock::Failure::acquire, false,
+                                      "Error id = 301.*id=301 severity=2 source=osfactry line=578"},
+                      LockFailureCase{"GlobalRelease", TestLock::Failure::release, false,
+                                      "Error id = 302.*id=302 severity=2 source=osfactry line=587"},
+                      LockFailureCase{"ConverterAcquire", TestLock::Failure::acquire, true,
+                                      "id=301 severity=2 source=unicode line=138"},
+                      LockFailureCase{"ConverterRelease", TestLock::Failure::release, true,
+                                      "id=302 severity=2 source=unicode line=153"}),
     [](const ::testing::TestParamInfo<LockFailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -217,8 +217,9 @@ TEST(GObjectTree, LeafDefaults)
     // select: null on a miss; on a match a new composite holding the leaf,
     // which gains one reference.
     EXPECT_EQ(leaf->selectByKey(9), nullptr);
-    std::unique_ptr<MPersistentComposite> selected(leaf->selectByKey(8));
+    std::unique_ptr<GObject> selected(leaf->selectByKey(8));
     ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->isA(), GClassId::MPersistentComposite);
     EXPECT_EQ(selected->entries(), 1);
     EXPECT_EQ(selected->findByKey(8), leaf);
     EXPECT_EQ(leaf->references(), 2u);

@@ -94,6 +94,23 @@ TEST(MPersistentCompositeSearch, CollectAndSelectGatherLeavesOnly)
     EXPECT_EQ(t.root->collectByClassId(leafId, &target), &target);
     EXPECT_EQ(target.entries(), 2);
     EXPECT_EQ(t.root->collectByKey(7, nullptr), nullptr);
+
+    // Through the base interface: the selection is a composite of the same
+    // kind, and a leaf as target keeps nothing (its append does nothing).
+    const GObject& asObject = *t.root;
+    std::unique_ptr<GObject> selected(asObject.selectByKind(GClassId::GObject));
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->isA(), GClassId::MPersistentComposite);
+    EXPECT_EQ(selected->entries(), 3);
+    TestLeaf leafTarget(1);
+    const std::uint32_t referencesBefore = t.a1->references();
+    EXPECT_EQ(asObject.collectByKey(7, &leafTarget), &leafTarget);
+    EXPECT_EQ(leafTarget.entries(), 1);
+    EXPECT_EQ(t.a1->references(), referencesBefore);
+
+    // Collecting into the list itself takes the children there were at the start.
+    EXPECT_EQ(t.a->collectByKey(7, t.a), t.a);
+    EXPECT_EQ(t.a->entries(), 3);
 }
 
 TEST(MPersistentCompositeOwnership, RemoveReplaceExtractTable)

@@ -106,19 +106,25 @@ std::vector<RecordCase> recordCases()
              .out,
          nullptr, true},
         {"GBinaryData empty", [] { return keyed(new GBinaryData(testKey)); },
-         LeBytes().object(GClassId::GBinaryData, LeBytes().raw(part()).u32(1).u32(0).u32(0).out).out, nullptr},
+         LeBytes().object(GClassId::GBinaryData, LeBytes().raw(part()).u32(1).u32(0).u32(0).out).out,
+         nullptr},
         {"GPersistableLong -2", [] { return keyed(new GPersistableLong(-2)); },
-         LeBytes().object(GClassId::GPersistableLong, LeBytes().raw(part()).u32(1).u32(0xFFFFFFFE).out).out, nullptr},
+         LeBytes().object(GClassId::GPersistableLong, LeBytes().raw(part()).u32(1).u32(0xFFFFFFFE).out).out,
+         nullptr},
         {"GPersistableULong max", [] { return keyed(new GPersistableULong(0xFFFFFFFF)); },
          LeBytes().object(GClassId::GPersistableULong, LeBytes().raw(part()).u32(1).u32(0xFFFFFFFF).out).out,
          nullptr},
         {"GSelectionString stores text before code",
          [] { return keyed(new GSelectionString("\x1b&l26A", 26, testKey)); },
-         LeBytes().object(GClassId::GSelectionString, LeBytes().raw(part()).u32(1).u32(6).raw("\x1b&l26A").u16(26).out)
+         LeBytes()
+             .object(GClassId::GSelectionString,
+                     LeBytes().raw(part()).u32(1).u32(6).raw("\x1b&l26A").u16(26).out)
              .out,
          nullptr},
         {"GSelectionString empty text", [] { return keyed(new GSelectionString("", -1, testKey)); },
-         LeBytes().object(GClassId::GSelectionString, LeBytes().raw(part()).u32(1).u32(0).u16(0xFFFF).out).out,
+         LeBytes()
+             .object(GClassId::GSelectionString, LeBytes().raw(part()).u32(1).u32(0).u16(0xFFFF).out)
+             .out,
          nullptr},
         {"GPMDVersionInfo stores the second version first", versionInfo,
          LeBytes()
@@ -144,7 +150,8 @@ std::vector<RecordCase> recordCases()
                      LeBytes().raw(part()).u32(1).u32(0).u32(0).u16(1).u32(0).u32(0).u32(0).out)
              .out,
          nullptr},
-        {"GPMLDescriptor", [] { return keyed(new GPMLDescriptor(RWWString(u"Tr\u00e4y"), -3, RWCString("\x01\x02\x03"))); },
+        {"GPMLDescriptor",
+         [] { return keyed(new GPMLDescriptor(RWWString(u"Tr\u00e4y"), -3, RWCString("\x01\x02\x03"))); },
          LeBytes()
              .object(GClassId::GPMLDescriptor, LeBytes()
                                                    .raw(part())
@@ -160,7 +167,9 @@ std::vector<RecordCase> recordCases()
                                                    .out)
              .out,
          nullptr},
-        {"GLocaleInfo with every field changed", changedLocale, {},
+        {"GLocaleInfo with every field changed",
+         changedLocale,
+         {},
          "core/object/tests/golden/GLocaleInfo.all-fields.binary.bin"},
     };
 }
@@ -274,14 +283,20 @@ TEST(Records, DamagedAndRefusedInput)
         std::function<bool(const RWCollectable&)> asConstructed = nullptr;
     } cases[] = {
         {"GBinaryData length far beyond the input",
-         LeBytes().object(GClassId::GBinaryData, LeBytes().raw(partBytes).u32(1).u32(0xFFFFFFF0).u32(1).raw("abc").out)
+         LeBytes()
+             .object(GClassId::GBinaryData,
+                     LeBytes().raw(partBytes).u32(1).u32(0xFFFFFFF0).u32(1).raw("abc").out)
              .out,
          false},
         {"GBinaryData bytes cut short",
-         LeBytes().object(GClassId::GBinaryData, LeBytes().raw(partBytes).u32(1).u32(4).u32(1).raw("ab").out).out,
+         LeBytes()
+             .object(GClassId::GBinaryData, LeBytes().raw(partBytes).u32(1).u32(4).u32(1).raw("ab").out)
+             .out,
          false},
         {"GBinaryData version 2 keeps the constructed record",
-         LeBytes().object(GClassId::GBinaryData, LeBytes().raw(partBytes).u32(2).u32(3).u32(1).raw("abc").out).out,
+         LeBytes()
+             .object(GClassId::GBinaryData, LeBytes().raw(partBytes).u32(2).u32(3).u32(1).raw("abc").out)
+             .out,
          true,
          [](const RWCollectable& o) {
              auto& d = static_cast<const GBinaryData&>(o);
@@ -295,7 +310,8 @@ TEST(Records, DamagedAndRefusedInput)
          false},
         {"GPMLDescriptor version 2 restores empty",
          LeBytes()
-             .object(GClassId::GPMLDescriptor, LeBytes().raw(partBytes).u32(2).u32(1).u16('X').u32(5).u32(0).out)
+             .object(GClassId::GPMLDescriptor,
+                     LeBytes().raw(partBytes).u32(2).u32(1).u16('X').u32(5).u32(0).out)
              .out,
          true,
          [](const RWCollectable& o) {

@@ -147,7 +147,8 @@ TEST(GAngleValues, SineAndCosine)
         float degrees;
         double sin, cos;
     } cases[] = {
-        {0.0f, 0.0, 1.0}, {30.0f, 0.5, 0.8660254037844386}, {90.0f, 1.0, 0.0}, {180.0f, 0.0, -1.0}, {270.0f, -1.0, 0.0},
+        {0.0f, 0.0, 1.0},    {30.0f, 0.5, 0.8660254037844386}, {90.0f, 1.0, 0.0}, {180.0f, 0.0, -1.0},
+        {270.0f, -1.0, 0.0},
     };
     // The degree factor is a float, so results are close to the exact ones
     // only to within its precision.
@@ -188,7 +189,8 @@ TEST(LibraryVersion, PrintsAsFourNumbers)
     EXPECT_EQ(first, 0x00040002u);
     EXPECT_EQ(second, 0x00010008u);
     char text[32];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", first >> 16, first & 0xFFFF, second >> 16, second & 0xFFFF);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", first >> 16, first & 0xFFFF, second >> 16,
+                  second & 0xFFFF);
     EXPECT_STREQ(text, "4.2.1.8");
     EXPECT_EQ(getLibraryBuildDate(), "Jul  7 2000");
     EXPECT_EQ(getLibraryBuildTime(), "22:09:22");
@@ -215,7 +217,10 @@ TEST_F(StringConversion, RoundTripsThroughTheMultibyteLocale)
     } cases[] = {
         {"empty", "", u""},
         {"ASCII one byte each", "Tray 1", u"Tray 1"},
-        {"Latin letters, two bytes each", "Gr\xc3\xb6\xc3\x9f" "e", u"Gr\u00f6\u00dfe"},
+        {"Latin letters, two bytes each",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e",
+         u"Gr\u00f6\u00dfe"},
         {"euro sign, three bytes", "\xe2\x82\xac 5", u"\u20ac 5"},
         {"outside the BMP becomes a surrogate pair", "\xf0\x9f\x96\xa8", u"\U0001F5A8"},
     };

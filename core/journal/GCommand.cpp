@@ -1,0 +1,144 @@
+#include "GCommand.h"
+
+#include "GStoredFields.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWvistream.h"
+#include "RWvostream.h"
+
+GCommand::GCommand() noexcept = default;
+
+GCommand::GCommand(const std::uint32_t& key) noexcept : GObject(key) {}
+
+GCommand::GCommand(GObject* state, const std::uint32_t& key) noexcept : GObject(key), state_(state) {}
+
+// The object part of a copy is new: key 0 and a serial of its own.
+GCommand::GCommand(const GCommand& other) noexcept : GObject(), state_(other.state_) {}
+
+GCommand& GCommand::operator=(const GCommand& other) noexcept
+{
+    state_ = other.state_;
+    return *this;
+}
+
+GCommand::~GCommand() = default;
+
+std::uint32_t GCommand::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(state_.get());
+}
+
+void GCommand::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    s << version() << static_cast<const RWCollectable*>(state_.get());
+}
+
+void GCommand::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    f.Write(version());
+    f << static_cast<const RWCollectable*>(state_.get());
+}
+
+template <typename In> bool GCommand::readVersion(In& in, std::uint32_t accepted)
+{
+    if (restoreRefused())
+        return false;
+    std::uint32_t v = 0;
+    if (!gstored::get(in, v) || v != accepted) {
+        refuseRestore();
+        return false;
+    }
+    return true;
+}
+
+bool GCommand::restoreVersion(RWvistream& s, std::uint32_t accepted)
+{
+    return readVersion(s, accepted);
+}
+
+bool GCommand::restoreVersion(RWFile& f, std::uint32_t accepted)
+{
+    return readVersion(f, accepted);
+}
+
+template <typename In> void GCommand::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (!readVersion(in, version()))
+        return;
+    GObject* restored = GObject::restoreChild(in, GObject::Holding::counted);
+    if (gstored::good(in))
+        state_ = restored;
+}
+
+void GCommand::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GCommand::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GCommand::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GCommand, id);
+}
+
+int GCommand::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!GObject::equalTo(other))
+        return 0;
+    const auto* o = dynamic_cast<const GCommand*>(other);
+    if (!o)
+        return 0;
+    const GObject* a = state_.get();
+    const GObject* b = o->state_.get();
+    if (a == b)
+        return 1;
+    return a && b && a->equalTo(b) ? 1 : 0;
+}
+
+int GCommand::isCommand() const
+{
+    return 1;
+}
+
+void GCommand::setState(GObject* state)
+{
+    state_ = state;
+}
+
+void GCommand::assignState(GCountedPtr& state)
+{
+    state_ = state;
+}
+
+GObject* GCommand::takeState()
+{
+    return state_.release();
+}
+
+GCountedPtr GCommand::getState() const
+{
+    return state_;
+}
+
+void GCommand::ownData() {}
+
+void GCommand::adoptTypedState(GObject* state, RWClassID kind, std::uint32_t key)
+{
+    if (!state || state == state_.get())
+        return;
+    if (!state->isKindOf(kind)) {
+        GCountedPtr refused(state); // deleted here unless another holder has it
+        return;
+    }
+    state->setKey(key);
+    state_ = state;
+}

@@ -1,0 +1,138 @@
+#include "GDocumentCommand.h"
+
+#include "GOutputChannel.h"
+#include "GState.h"
+#include "GStoredFields.h"
+
+#include <utility>
+
+namespace {
+
+// The document state a document command holds: `state` with key 246, or a
+// new empty one.
+GObject* documentState(GObject* state)
+{
+    if (!state)
+        return new GState(GDocumentCommand::stateKey);
+    state->setKey(GDocumentCommand::stateKey);
+    return state;
+}
+
+} // namespace
+
+GDocumentCommand::GDocumentCommand() : GCommand(documentState(nullptr), 0) {}
+
+GDocumentCommand::GDocumentCommand(const std::uint32_t& key) : GCommand(documentState(nullptr), key) {}
+
+GDocumentCommand::GDocumentCommand(GObject* state, const std::uint32_t& key)
+    : GCommand(documentState(state), key)
+{
+}
+
+GDocumentCommand::GDocumentCommand(const RWWString& documentName, const RWWString& outputName,
+                                   const std::uint32_t& key)
+    : GCommand(documentState(nullptr), key), documentName_(documentName), outputName_(outputName)
+{
+}
+
+GDocumentCommand::GDocumentCommand(const RWWString& documentName, const RWWString& outputName, GObject* state,
+                                   const std::uint32_t& key)
+    : GCommand(documentState(state), key), documentName_(documentName), outputName_(outputName)
+{
+}
+
+GDocumentCommand::GDocumentCommand(const GDocumentCommand& other)
+    : GCommand(other), documentName_(other.documentName_), outputName_(other.outputName_),
+      channel_(other.channel_)
+{
+}
+
+GDocumentCommand& GDocumentCommand::operator=(const GDocumentCommand& other)
+{
+    if (this != &other) {
+        GCommand::operator=(other);
+        documentName_ = other.documentName_;
+        outputName_ = other.outputName_;
+        channel_ = other.channel_;
+    }
+    return *this;
+}
+
+GDocumentCommand::~GDocumentCommand() = default;
+
+std::uint32_t GDocumentCommand::binaryStoreSize() const
+{
+    return GCommand::binaryStoreSize() + documentName_.binaryStoreSize() + outputName_.binaryStoreSize() + 4;
+}
+
+void GDocumentCommand::saveGuts(RWvostream& s) const
+{
+    GCommand::saveGuts(s);
+    gstored::put(s, version());
+    gstored::put(s, documentName_);
+    gstored::put(s, outputName_);
+}
+
+void GDocumentCommand::saveGuts(RWFile& f) const
+{
+    GCommand::saveGuts(f);
+    gstored::put(f, version());
+    gstored::put(f, documentName_);
+    gstored::put(f, outputName_);
+}
+
+template <typename In> void GDocumentCommand::restoreParts(In& in)
+{
+    GCommand::restoreGuts(in);
+    if (!restoreVersion(in, version()))
+        return;
+    RWWString documentName;
+    RWWString outputName;
+    if (gstored::get(in, documentName) && gstored::get(in, outputName)) {
+        documentName_ = std::move(documentName);
+        outputName_ = std::move(outputName);
+    }
+}
+
+void GDocumentCommand::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GDocumentCommand::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GDocumentCommand::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GDocumentCommand, id);
+}
+
+int GDocumentCommand::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    const auto* o = dynamic_cast<const GDocumentCommand*>(other);
+    if (!o || !GCommand::equalTo(other))
+        return 0;
+    return o->outputName_ == outputName_ && o->documentName_ == documentName_ ? 1 : 0;
+}
+
+void GDocumentCommand::setState(GObject* state)
+{
+    adoptTypedState(state, GClassId::GState, stateKey);
+}
+
+GOutputChannel* GDocumentCommand::setOutputChannel(GOutputChannel* channel)
+{
+    if (channel_ != channel)
+        delete channel_;
+    channel_ = channel;
+    return channel_;
+}
+
+GOutputChannel* GDocumentCommand::takeOutputChannel() noexcept
+{
+    return std::exchange(channel_, nullptr);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The command that ends the first half of a manual-duplex job: the sides
+// printed before the user turns the stack.
+//
+// Stored form: the document-command part, then u32 version (1).
+
+#include "GClassRegistration.h"
+#include "GDocumentCommand.h"
+
+#include <cstdint>
+
+class GManualDuplexFirstHalf : public GDocumentCommand {
+    GOBJECT_DECLARE(GManualDuplexFirstHalf)
+public:
+    /// The version word of this class's part of the stored form.
+    static constexpr std::uint32_t version() noexcept { return 1; }
+
+    /// Key 0 (unless given), empty names, a new empty document state.
+    GManualDuplexFirstHalf();
+    explicit GManualDuplexFirstHalf(const std::uint32_t& key);
+    /// Copies of the names and a new empty document state.
+    GManualDuplexFirstHalf(const RWWString& documentName, const RWWString& outputName,
+                           const std::uint32_t& key);
+    /// The same with `state` as document state (its key becomes 246; a new
+    /// empty one when null).
+    GManualDuplexFirstHalf(const RWWString& documentName, const RWWString& outputName, GObject* state,
+                           const std::uint32_t& key);
+    GManualDuplexFirstHalf(const GManualDuplexFirstHalf& other);
+    GManualDuplexFirstHalf& operator=(const GManualDuplexFirstHalf& other);
+    ~GManualDuplexFirstHalf() override;
+
+    /// The document-command part's + 4.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// 1 for the same object; else the class ids and the document-command
+    /// parts equal.
+    int equalTo(const GObject* other) const override;
+    /// The result of the peripheral's visitManualDuplexFirstHalf.
+    std::int16_t accept(GPeripheral* peripheral) override;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The command that closes a page.
+//
+// Stored form: the page-command part, then u32 version (1).
+
+#include "GClassRegistration.h"
+#include "GPageCommand.h"
+
+#include <cstdint>
+
+class GPageEnd : public GPageCommand {
+    GOBJECT_DECLARE(GPageEnd)
+public:
+    /// The version word of this class's part of the stored form.
+    static constexpr std::uint32_t version() noexcept { return 1; }
+
+    /// Key 0 (unless given) and a new empty page state.
+    GPageEnd();
+    explicit GPageEnd(const std::uint32_t& key);
+    /// `state` as page state (its key becomes 256; a new empty one when null).
+    GPageEnd(GObject* state, const std::uint32_t& key);
+    GPageEnd(const GPageEnd& other);
+    GPageEnd& operator=(const GPageEnd& other);
+    ~GPageEnd() override;
+
+    /// The page-command part's + 4.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// 1 for the same object; else the class ids and the page-command parts equal.
+    int equalTo(const GObject* other) const override;
+    /// The result of the peripheral's visitPageEnd.
+    std::int16_t accept(GPeripheral* peripheral) override;
+};

@@ -1,0 +1,226 @@
+#include "MPersistentCompositeOnDiskImp.h"
+
+#include "GStoredFields.h"
+#include "MOnDiskLock.h"
+#include "MOnDiskRegistry.h"
+#include "MPersistentCompositeOnDiskIterator.h"
+#include "RWBTreeOnDisk.h"
+#include "RWFileManager.h"
+
+GOBJECT_DEFINE(MPersistentCompositeOnDiskImp)
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key)
+    : GObject(key), fileName_(file)
+{
+    open();
+}
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other)
+    : GObject(other)
+{
+}
+
+MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
+{
+    MOnDiskLock lock;
+    close();
+    // The records go while the lock is held: proxies detach nested handles.
+    index_.clearChildren();
+}
+
+std::int32_t MPersistentCompositeOnDiskImp::errorState() const
+{
+    MOnDiskLock lock;
+    if (error_)
+        return error_;
+    return file_ && file_->Error() ? 1 : 0;
+}
+
+// ---- GObject protocol ----------------------------------------------------------
+
+std::uint32_t MPersistentCompositeOnDiskImp::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 4;
+}
+
+void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    gstored::put(s, version());
+}
+
+void MPersistentCompositeOnDiskImp::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    gstored::put(f, version());
+}
+
+template <typename In> void MPersistentCompositeOnDiskImp::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    // Read and not checked: nothing of the store follows it.
+    std::uint32_t ver = 0;
+    (void)gstored::get(in, ver);
+}
+
+void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int MPersistentCompositeOnDiskImp::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || !GObject::equalTo(other))
+        return 0;
+    const auto* o = dynamic_cast<const MPersistentCompositeOnDiskImp*>(other);
+    MOnDiskLock lock;
+    return o && o->index_.entries() == index_.entries() && o->index_.sameChildren(index_) ? 1 : 0;
+}
+
+// ---- Tree interface --------------------------------------------------------------
+
+void MPersistentCompositeOnDiskImp::appendRef(const GCountedPtr& ref)
+{
+    MOnDiskLock lock;
+    if (ref)
+        (void)storeObject(*ref, 0);
+}
+
+void MPersistentCompositeOnDiskImp::insertRef(const GCountedPtr& ref)
+{
+    appendRef(ref);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::extract(const GObject* object)
+{
+    MOnDiskLock lock;
+    return index_.extract(object, *this);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::extractByKey(const std::uint32_t& key)
+{
+    MOnDiskLock lock;
+    return index_.extractByKey(key, *this);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::extractByClassId(const RWClassID& id)
+{
+    MOnDiskLock lock;
+    return index_.extractByClassId(id, *this);
+}
+
+int MPersistentCompositeOnDiskImp::replaceStoredByKey(const std::uint32_t& key, const GObject* replacement)
+{
+    MOnDiskLock lock;
+    return index_.replaceStoredByKey(key, replacement, *this);
+}
+
+int MPersistentCompositeOnDiskImp::replaceStoredByClassId(const RWClassID& id, const GObject* replacement)
+{
+    MOnDiskLock lock;
+    return index_.replaceStoredByClassId(id, replacement, *this);
+}
+
+int MPersistentCompositeOnDiskImp::replaceStored(const GObject* old, const GObject* replacement)
+{
+    MOnDiskLock lock;
+    return index_.replaceStored(old, replacement, *this);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::fetchByKey(const std::uint32_t& key) const
+{
+    MOnDiskLock lock;
+    auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
+    return self->index_.fetchByKey(key, *self);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::fetchByClassId(const RWClassID& id) const
+{
+    MOnDiskLock lock;
+    auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
+    return self->index_.fetchByClassId(id, *self);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::fetch(const GObject* object) const
+{
+    MOnDiskLock lock;
+    auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
+    return self->index_.fetch(object, *self);
+}
+
+GObject* MPersistentCompositeOnDiskImp::isComposite() const
+{
+    return const_cast<MPersistentCompositeOnDiskImp*>(this);
+}
+
+int MPersistentCompositeOnDiskImp::entries() const
+{
+    MOnDiskLock lock;
+    return index_.entries();
+}
+
+int MPersistentCompositeOnDiskImp::treeSize() const
+{
+    return entries();
+}
+
+GObjectIterator* MPersistentCompositeOnDiskImp::newIterator() const
+{
+    return new MPersistentCompositeOnDiskIterator(const_cast<MPersistentCompositeOnDiskImp*>(this));
+}
+
+// ---- Positional access -------------------------------------------------------------
+
+std::uint32_t MPersistentCompositeOnDiskImp::recordCount() const
+{
+    MOnDiskLock lock;
+    return index_.count();
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::fetchAt(std::uint32_t position)
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return {};
+    GRecordPtr record(index_.child(position));
+    return fetchObject(*record);
+}
+
+bool MPersistentCompositeOnDiskImp::extractAt(std::uint32_t position)
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return false;
+    GRecordPtr record(index_.child(position));
+    (void)extractObject(*record);
+    if (position < index_.count() && index_.child(position) == record.get())
+        (void)index_.removeChild(position);
+    return true;
+}
+
+int MPersistentCompositeOnDiskImp::replaceAt(std::uint32_t position, const GObject* replacement)
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return 0;
+    GRecordPtr record(index_.child(position));
+    std::uint32_t before = index_.count();
+    int done = replaceObject(*record, replacement);
+    if (index_.count() > before) {
+        GRecordPtr moved = index_.takeLast();
+        if (position < index_.count() && index_.child(position) == record.get())
+            index_.replaceChild(position, moved);
+    }
+    return done;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// The store of one open disk-backed composite file. Handles
+// (MPersistentCompositeOnDisk) attached to the same file share one store
+// through counted references; the store closes its file when the last
+// reference goes.
+//
+// The file is a disk-allocator file (RWFileManager) holding one B-tree
+// (RWBTreeOnDisk: key length 16, text keys compared with strncmp, 10 cache
+// buffers, half order 10, minimum fill 10) that maps key texts to block
+// offsets:
+//   - the key text of a stored object's serial (GRecord::keyText) names the
+//     block that holds the object as one polymorphic record; a composite is
+//     written as an empty object of its class carrying its key and serial,
+//     and each of its children, at every depth, has a block of its own;
+//   - "IndexOfRecords" names the block of the record index, written with
+//     recursiveSaveOn when the store closes, and read back and freed when
+//     it opens: the key is present only while the file is closed.
+// Every block has exactly the size of what it holds (recursiveStoreSize);
+// writing more than that fails and sets the store's error instead of
+// running into the next block.
+//
+// Only the record index (class id, serial and key of each stored object)
+// stays in memory; every read goes to the file again.
+//
+// Errors are sticky: after the first file error the store refuses every
+// further store, and reads find nothing, until clear() opens the file
+// again. A file that is damaged is refused when it opens and left as it was.
+//
+// Locking: every operation takes the on-disk lock (MOnDiskLock) for its
+// whole length, reads included, since they move the file position that
+// writes use.
+//
+// Stored form: the GObject part, then u32 version (1). Nothing else of the
+// store is written; its restore reads the version word and ignores it.
+
+#include "GClassRegistration.h"
+#include "GObject.h"
+#include "GRecordComposite.h"
+#include "GRecordPtr.h"
+#include "RWCString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GObjectIterator;
+class RWBTreeOnDisk;
+class RWFileManager;
+
+class MPersistentCompositeOnDiskImp : public GObject {
+    GOBJECT_DECLARE(MPersistentCompositeOnDiskImp)
+public:
+    static constexpr std::uint32_t version() noexcept { return 1; }
+    /// The key of the record index's block while the file is closed.
+    static constexpr const char* indexKey() noexcept { return "IndexOfRecords"; }
+    /// A store refuses an object (other than the exceptions of storeObject)
+    /// while its record index holds more top-level records than this.
+    static constexpr std::uint32_t maxRecords = 0x3FFFFFEF;
+    /// The B-tree's key length.
+    static constexpr unsigned keyLength = 16;
+
+    /// A closed store: no file, an empty record index, no name, error flag 0.
+    MPersistentCompositeOnDiskImp();
+    /// Key `key`; opens (or creates) the file `file` (see open).
+    MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key);
+    /// A closed store with the other's key and serial, no name and no records.
+    MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other);
+    MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
+    /// Closes the file (writing the record index), then lets go of the
+    /// records; a file asked to be removed goes once nothing uses it.
+    ~MPersistentCompositeOnDiskImp() override;
+
+    // ---- File --------------------------------------------------------------
+
+    /// Opens the store's file, or creates it. On an existing file the
+    /// record index is read back from "IndexOfRecords", whose key and block
+    /// are then removed; on a new file the index starts empty. Returns the
+    /// file's error state; on failure (no file, a damaged one, or a file
+    /// another store of this process has open) the error flag is set, the
+    /// file is left as it was and the store holds no records.
+    int open();
+    /// Writes the record index into a block of its size under
+    /// "IndexOfRecords" and flushes, each step only while the file reports
+    /// no error (an error sets the error flag); then lets go of the B-tree
+    /// and the file. Safe to call on a closed store.
+    void close();
+    /// The name the store was opened with.
+    RWCString fileName() const { return fileName_; }
+    /// Nonzero after a file error (or while no file could be opened); 0
+    /// otherwise.
+    std::int32_t errorState() const;
+    /// True while the store has its file open.
+    bool isOpen() const noexcept { return file_ != nullptr; }
+    /// True when the open file's B-tree holds `keyText` (a record's key
+    /// text, or indexKey()); false when the store is closed or in error.
+    bool containsKey(const RWCString& keyText);
+    /// Number of keys in the open file's B-tree: one per stored object at
+    /// every depth (the index has none while the file is open); 0 when closed.
+    std::uint32_t keyCount() const;
+
+    // ---- Storing and reading ------------------------------------------------
+
+    /// Stores `object` and returns its record; an empty record when the
+    /// store is in error, has no file, or refuses the object for the record
+    /// limit (noLimit 0 only). A GPageEnd (710) is never refused, nor a
+    /// GEndScanLine (703) right after a GStartScanLine (702) or a
+    /// GScanLineGraphic (661). A disk-backed composite (781, 606) gets a
+    /// GRecordProxy holding its copy; another composite gets a
+    /// GRecordComposite with its children stored first, each in a block of
+    /// its own; a leaf gets a GRecord. Only the outermost object's record
+    /// joins the record index. Takes the on-disk lock.
+    GRecordPtr storeObject(const GObject& object, int noLimit);
+    /// Writes `object` into a new block under `record`'s key text. When
+    /// that key is already in the file (objects and their copies share a
+    /// serial), the object is written with a fresh serial that no block of
+    /// the file uses, and `record` takes that serial, so nothing stored
+    /// before is shadowed. Returns the file's error state (an error sets
+    /// the error flag; the block is freed when it was not entered).
+    int writeObject(GRecord& record, const GObject& object);
+    /// Reads back the object of `record` and removes it, with the blocks
+    /// of its stored descendants, from the file; a composite comes back as
+    /// an object of its class with its children appended in order. Empty
+    /// when the key is not in the file or the block cannot be read.
+    GCountedPtr extractObject(GRecord& record);
+    /// As extractObject, but everything stays stored.
+    GCountedPtr fetchObject(GRecord& record);
+    /// Removes the object of `record` and stores `replacement` (without the
+    /// record limit); the replacement's record is appended to the record
+    /// index, from where the calling record operation moves it into the old
+    /// record's place. 1 when replaced; 0 when the key is not in the file
+    /// (nothing changes) or the replacement could not be stored.
+    int replaceObject(GRecord& record, const GObject* replacement);
+    /// The record index: its children are the top-level records in store order.
+    GRecordComposite& index() noexcept { return index_; }
+    const GRecordComposite& index() const noexcept { return index_; }
+
+    // ---- Positional access for the iterator ---------------------------------
+
+    /// Number of top-level records.
+    std::uint32_t recordCount() const;
+    /// The object of the top-level record at `position`; empty when there
+    /// is none.
+    GCountedPtr fetchAt(std::uint32_t position);
+    /// Removes the object of the top-level record at `position` and its
+    /// record; false when there is no such record.
+    bool extractAt(std::uint32_t position);
+    /// Replaces the object of the top-level record at `position`; the
+    /// replacement's record takes its place. 1 when replaced, else 0.
+    int replaceAt(std::uint32_t position, const GObject* replacement);
+
+    // ---- GObject ---------------------------------------------------------------
+
+    /// The GObject size + 4.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// 1 when the class ids and keys are equal, both stores count the same
+    /// stored leaves and both indexes hold the same record objects in the
+    /// same order (so two distinct stores are equal only while empty).
+    int equalTo(const GObject* other) const override;
+
+    /// storeObject of the target with noLimit 0; the record is dropped.
+    void appendRef(const GCountedPtr& ref) override;
+    /// The same as appendRef.
+    void insertRef(const GCountedPtr& ref) override;
+    GCountedPtr extract(const GObject* object) override;
+    GCountedPtr extractByKey(const std::uint32_t& key) override;
+    GCountedPtr extractByClassId(const RWClassID& id) override;
+    int replaceStoredByKey(const std::uint32_t& key, const GObject* replacement) override;
+    int replaceStoredByClassId(const RWClassID& id, const GObject* replacement) override;
+    /// Replaces the first stored object whose serial is old's serial.
+    virtual int replaceStored(const GObject* old, const GObject* replacement);
+    /// Empties the B-tree and the file, forgets every record and opens the
+    /// file again, which clears the error flag.
+    void clear() override;
+    GCountedPtr fetchByKey(const std::uint32_t& key) const override;
+    GCountedPtr fetchByClassId(const RWClassID& id) const override;
+    GCountedPtr fetch(const GObject* object) const override;
+    /// This store.
+    GObject* isComposite() const override;
+    /// Both: the number of stored leaf records (a stored composite counts
+    /// its children, a nested disk-backed composite 1).
+    int entries() const override;
+    int treeSize() const override;
+    /// A new MPersistentCompositeOnDiskIterator, owned by the caller; it
+    /// must not outlive the attachment that keeps this store alive.
+    GObjectIterator* newIterator() const override;
+
+    /// Test-only: the record limit storeObject applies (maxRecords unless
+    /// set); 0 restores the default.
+    static void setRecordLimit(std::uint32_t limit) noexcept;
+
+private:
+    template <typename In> void restoreParts(In& in);
+    bool fileFailed() const;
+    void setErrorFromFile();
+    bool keyInFile(const RWCString& keyText);
+    GCountedPtr readObject(GRecord& record, bool remove);
+    GObject* renamedCopy(const GObject& object);
+
+    std::unique_ptr<RWFileManager> file_;
+    std::unique_ptr<RWBTreeOnDisk> tree_;
+    GRecordComposite index_{GRecordComposite::Role::index};
+    RWCString fileName_;
+    std::string claimedPath_; // resolved path while this store has the file claimed
+    std::int32_t error_ = 0;
+    std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
+};

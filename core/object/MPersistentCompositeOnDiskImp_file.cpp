@@ -1,0 +1,370 @@
+// The store's file: opening and closing, and storing, reading, removing and
+// replacing objects in their blocks.
+#include "MPersistentCompositeOnDiskImp.h"
+
+#include "GObjectIterator.h"
+#include "GRecordProxy.h"
+#include "MOnDiskLock.h"
+#include "MOnDiskRegistry.h"
+#include "MPersistentCompositeOnDisk.h"
+#include "RWBTreeOnDisk.h"
+#include "RWFileManager.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// The class id of the object storeObject stored last, in any store: the
+// record limit lets a scan-line end through only right after a scan line.
+// Changed only under the on-disk lock.
+RWClassID lastStoredClassId = 0xFFFF;
+
+constinit std::atomic<std::uint32_t> recordLimit{MPersistentCompositeOnDiskImp::maxRecords};
+
+int compareKeys(const char* a, const char* b, std::size_t n)
+{
+    return std::strncmp(a, b, n);
+}
+
+bool passesLimit(RWClassID id)
+{
+    if (id == GClassId::GPageEnd)
+        return true;
+    return id == GClassId::GEndScanLine &&
+           (lastStoredClassId == GClassId::GStartScanLine || lastStoredClassId == GClassId::GScanLineGraphic);
+}
+
+} // namespace
+
+void MPersistentCompositeOnDiskImp::setRecordLimit(std::uint32_t limit) noexcept
+{
+    recordLimit.store(limit ? limit : maxRecords, std::memory_order_relaxed);
+}
+
+bool MPersistentCompositeOnDiskImp::fileFailed() const
+{
+    return !file_ || !tree_ || file_->Error() || !tree_->isValid();
+}
+
+void MPersistentCompositeOnDiskImp::setErrorFromFile()
+{
+    if (fileFailed())
+        error_ = 1;
+}
+
+bool MPersistentCompositeOnDiskImp::keyInFile(const RWCString& keyText)
+{
+    RWoffset offset = RWNIL;
+    return !fileFailed() && tree_->findKeyAndValue(keyText.data(), nullptr, offset);
+}
+
+bool MPersistentCompositeOnDiskImp::containsKey(const RWCString& keyText)
+{
+    MOnDiskLock lock;
+    return keyInFile(keyText);
+}
+
+std::uint32_t MPersistentCompositeOnDiskImp::keyCount() const
+{
+    MOnDiskLock lock;
+    return fileFailed() ? 0 : tree_->entries();
+}
+
+// ---- Opening and closing -----------------------------------------------------------
+
+int MPersistentCompositeOnDiskImp::open()
+{
+    MOnDiskLock lock;
+    if (file_)
+        return errorState();
+    error_ = 0;
+    index_.clearChildren();
+
+    // A name with a NUL would open a file of another name.
+    bool usable = !fileName_.isNull() && fileName_.str().find('\0') == std::string::npos;
+    MOnDiskRegistry& registry = MOnDiskRegistry::instance();
+    if (usable && claimedPath_.empty() && !registry.claimFile(fileName_, claimedPath_)) {
+        claimedPath_.clear(); // another store has this file open
+        usable = false;
+    }
+    if (usable) {
+        file_ = std::make_unique<RWFileManager>(fileName_.data());
+        usable = file_->isValid() && !file_->Error();
+    }
+    if (usable) {
+        registry.fileOpened(fileName_);
+        tree_ = std::make_unique<RWBTreeOnDisk>(*file_, 10, RWBTreeOnDisk::autoCreate, keyLength, 0, RWNIL, 0,
+                                                10, 10);
+        tree_->setComparison(&compareKeys);
+        usable = !fileFailed();
+    }
+    if (usable && std::strcmp(file_->Access(), "rb+") == 0) {
+        // The index is taken out of the file only once it has been read
+        // whole, so a file that cannot be read stays as it was.
+        RWoffset at = RWNIL;
+        if (tree_->findKeyAndValue(indexKey(), nullptr, at)) {
+            std::uint32_t size = file_->blockSize(at);
+            usable = size != 0 && file_->SeekTo(at);
+            if (usable) {
+                file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+                RWCollectable* got = RWCollectable::recursiveRestoreFrom(*file_, &index_);
+                file_->popLimit();
+                usable = got == &index_ && !index_.restoreRefused() && !fileFailed();
+            }
+            RWoffset removed = RWNIL;
+            usable = usable && tree_->removeKeyAndValue(indexKey(), removed) && file_->deallocate(removed) &&
+                     !fileFailed();
+        }
+        usable = usable && !fileFailed();
+    }
+    if (!usable) {
+        // Leave the file untouched: no B-tree, no file, nothing written at close.
+        index_.clearChildren();
+        tree_.reset();
+        file_.reset();
+        if (!claimedPath_.empty()) {
+            registry.releaseFile(fileName_, claimedPath_);
+            claimedPath_.clear();
+        }
+        error_ = 1;
+        return 1;
+    }
+    return errorState();
+}
+
+void MPersistentCompositeOnDiskImp::close()
+{
+    MOnDiskLock lock;
+    if (file_ && tree_) {
+        std::uint32_t size = index_.recursiveStoreSize();
+        RWoffset at = RWNIL;
+        if (!fileFailed())
+            at = file_->allocate(size);
+        if (!fileFailed())
+            file_->SeekTo(at);
+        if (!fileFailed()) {
+            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+            index_.recursiveSaveOn(static_cast<RWFile&>(*file_));
+            file_->popLimit();
+        }
+        if (!fileFailed() && !tree_->insertKeyAndValue(indexKey(), at))
+            error_ = 1;
+        if (!fileFailed())
+            file_->Flush();
+        setErrorFromFile();
+    }
+    tree_.reset();
+    file_.reset();
+    if (!claimedPath_.empty()) {
+        MOnDiskRegistry::instance().releaseFile(fileName_, claimedPath_);
+        claimedPath_.clear();
+    }
+}
+
+void MPersistentCompositeOnDiskImp::clear()
+{
+    MOnDiskLock lock;
+    if (!fileFailed())
+        tree_->clear();
+    tree_.reset();
+    if (file_ && !file_->Error())
+        file_->Erase();
+    file_.reset();
+    // The claim is kept: the store opens the same file again at once.
+    index_.clearChildren();
+    open();
+}
+
+// ---- Storing -----------------------------------------------------------------------
+
+GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int noLimit)
+{
+    MOnDiskLock lock;
+    if (error_)
+        return {};
+    if (!file_ || !tree_) {
+        error_ = 1; // a closed store cannot keep anything
+        return {};
+    }
+    const RWClassID id = object.isA();
+    if (noLimit == 0 && index_.count() > recordLimit.load(std::memory_order_relaxed) && !passesLimit(id))
+        return {};
+    lastStoredClassId = id;
+
+    GRecordPtr record;
+    std::unique_ptr<GObject> species;
+    const GObject* toWrite = &object;
+    if (GRecordProxy::isDiskComposite(id)) {
+        // A store that held a handle on its own file would keep itself open.
+        const auto* handle = dynamic_cast<const MPersistentCompositeOnDisk*>(&object);
+        if (handle && handle->name() == fileName_)
+            return {};
+        record = new GRecordProxy(object);
+    } else if (object.isComposite()) {
+        ++storingDepth_;
+        auto* composite = new GRecordComposite(object);
+        record = composite;
+        std::unique_ptr<GObjectIterator> it(object.newIterator());
+        while (it && (*it)()) {
+            const GObject* child = it->key();
+            if (!child)
+                continue;
+            GRecordPtr childRecord = storeObject(*child, noLimit);
+            if (error_)
+                break;
+            composite->appendChild(childRecord);
+        }
+        if (!error_) {
+            // The composite's own block holds an empty object of its class
+            // that carries its key and serial.
+            species.reset(static_cast<GObject*>(object.newSpecies()));
+            if (species) {
+                species->setKey(object.key());
+                species->setSerial(object.serial());
+                toWrite = species.get();
+            }
+        }
+        --storingDepth_;
+    } else {
+        record = new GRecord(object);
+    }
+    if (!error_) {
+        if (storingDepth_ == 0)
+            index_.appendChild(record);
+        (void)writeObject(*record, *toWrite);
+    }
+    return record;
+}
+
+GObject* MPersistentCompositeOnDiskImp::renamedCopy(const GObject& object)
+{
+    auto* copy = static_cast<GObject*>(object.copy());
+    if (!copy)
+        return nullptr;
+    copy->setKey(object.key());
+    // A store reopened by another process holds serials of that process, so
+    // a fresh serial may be taken too; there are at most as many as keys.
+    for (std::uint64_t tries = std::uint64_t{tree_->entries()} + 2; tries > 0; --tries) {
+        copy->assignSerial();
+        if (!keyInFile(GRecord::keyTextOf(copy->serial())))
+            return copy;
+    }
+    delete copy;
+    return nullptr;
+}
+
+int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& object)
+{
+    MOnDiskLock lock;
+    if (!file_ || !tree_) {
+        error_ = 1;
+        return 1;
+    }
+    // Objects and their copies share a serial. A second block under one
+    // key would never be reached, and its record would read the first
+    // object: the newcomer takes a serial of its own instead.
+    std::unique_ptr<GObject> renamed;
+    const GObject* toWrite = &object;
+    if (keyInFile(record.keyText())) {
+        renamed.reset(renamedCopy(object));
+        if (!renamed) {
+            error_ = 1;
+            return errorState();
+        }
+        record.serial() = renamed->serial();
+        toWrite = renamed.get();
+    }
+
+    const RWCString keyText = record.keyText();
+    const std::uint32_t size = toWrite->recursiveStoreSize();
+    RWoffset at = RWNIL;
+    if (!fileFailed())
+        at = file_->allocate(size);
+    if (!fileFailed())
+        file_->SeekTo(at);
+    if (!fileFailed()) {
+        // The block has exactly the size the object reports; a write that
+        // would pass its end fails here instead of overwriting the next block.
+        file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+        static_cast<RWFile&>(*file_) << static_cast<const RWCollectable*>(toWrite);
+        file_->popLimit();
+    }
+    if (!fileFailed() && !tree_->insertKeyAndValue(keyText.data(), at)) {
+        if (!fileFailed())
+            (void)file_->deallocate(at);
+        error_ = 1;
+    }
+    setErrorFromFile();
+    return errorState();
+}
+
+// ---- Reading -----------------------------------------------------------------------
+
+GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remove)
+{
+    MOnDiskLock lock;
+    if (fileFailed())
+        return {};
+    const RWCString keyText = record.keyText();
+    RWoffset at = RWNIL;
+    bool found = remove ? tree_->removeKeyAndValue(keyText.data(), at)
+                        : tree_->findKeyAndValue(keyText.data(), nullptr, at);
+    if (!found) {
+        setErrorFromFile();
+        return {};
+    }
+
+    GCountedPtr result;
+    std::uint32_t size = file_->blockSize(at);
+    if (size == 0) {
+        error_ = 1; // the tree names something that is no block: damage
+    } else if (file_->SeekTo(at)) {
+        file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+        result = GObject::restoreChild(*file_, GObject::Holding::owned);
+        file_->popLimit();
+        if (remove && !fileFailed())
+            (void)file_->deallocate(at);
+    }
+
+    if (GRecord* parent = record.children()) {
+        auto& composite = static_cast<GRecordComposite&>(*parent);
+        for (std::uint32_t i = 0; i < composite.count(); ++i) {
+            GRecordPtr childRecord(composite.child(i));
+            GCountedPtr child = readObject(*childRecord, remove);
+            if (!child || !result)
+                continue;
+            // In-memory composites ignore appendRef, so a disk-backed child
+            // would be lost there: only a disk-backed parent takes stored
+            // children by reference.
+            if (GRecordProxy::isDiskComposite(result->isA()))
+                result->appendRef(child);
+            else
+                result->append(child.release());
+        }
+    }
+    setErrorFromFile();
+    return result;
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::extractObject(GRecord& record)
+{
+    return readObject(record, true);
+}
+
+GCountedPtr MPersistentCompositeOnDiskImp::fetchObject(GRecord& record)
+{
+    return readObject(record, false);
+}
+
+int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject* replacement)
+{
+    MOnDiskLock lock;
+    if (!replacement || !keyInFile(record.keyText()))
+        return 0;
+    (void)extractObject(record);
+    // Stored without the record limit; its record lands at the end of the
+    // index, from where the calling record operation moves it.
+    GRecordPtr stored = storeObject(*replacement, 1);
+    return stored && !error_ ? 1 : 0;
+}

@@ -1,0 +1,281 @@
+// The five faults a disk-backed store must not have. Each test fails on the
+// faulty behaviour: two stores on one file, a second object with a stored
+// serial shadowed, a disk-backed child lost from an in-memory composite on
+// read-back, a block overrun into its neighbour, and a file removed while
+// a store still has it open.
+
+#include "DiskStoreSupport.h"
+#include "MAttachedCompositeIterator.h"
+#include "MOnDiskRegistry.h"
+#include "MPersistentCompositeOnDisk.h"
+#include "MPersistentCompositeOnDiskImp.h"
+#include "ObjectStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <map>
+
+using namespace disktest;
+using objtest::TestLeaf;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+MPersistentCompositeOnDiskImp* storeOf(MPersistentCompositeOnDisk& h)
+{
+    return static_cast<MPersistentCompositeOnDiskImp*>(h.imp().get());
+}
+
+std::size_t entriesOf(const std::string& path)
+{
+    return MOnDiskRegistry::instance().count(RWCString(path.c_str()));
+}
+
+// ---- One registry entry per attached handle -------------------------------------------
+
+TEST(DiskCompositeFault, AttachedCopiesHaveEntriesSoAFreshHandleSharesTheStore)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    {
+        auto original = openStore(path);
+        add(*original, new TestLeaf(1, 10));
+        MPersistentCompositeOnDisk copy(*original);
+        EXPECT_EQ(entriesOf(path), 2u);
+        original.reset(); // the copy still holds the store
+        EXPECT_EQ(entriesOf(path), 1u);
+
+        auto fresh = openStore(path);
+        EXPECT_EQ(fresh->imp(), copy.imp()) << "a second store on the same file";
+        add(*fresh, new TestLeaf(2, 20));
+        add(copy, new TestLeaf(3, 30));
+    }
+    EXPECT_EQ(entriesOf(path), 0u);
+    EXPECT_EQ(listing(*openStore(path)), (Lines{"L1:10", "L2:20", "L3:30"}));
+}
+
+TEST(DiskCompositeFault, AssignmentMovesTheEntryToTheNewFile)
+{
+    StoreDir dir;
+    const std::string a = dir.name(), b = dir.name();
+    auto onA = openStore(a);
+    auto onB = openStore(b);
+    add(*onB, new TestLeaf(9, 90));
+    {
+        MPersistentCompositeOnDisk moving(*onB);
+        moving = *onA;
+        EXPECT_EQ(entriesOf(a), 2u);
+        EXPECT_EQ(entriesOf(b), 1u);
+
+        onA.reset();
+        auto fresh = openStore(a);
+        EXPECT_EQ(fresh->imp(), moving.imp());
+        add(*fresh, new TestLeaf(1, 10));
+        add(moving, new TestLeaf(2, 20));
+
+        // b's only handle goes: its store closes and writes its index.
+        onB.reset();
+        EXPECT_NE(std::find(fileKeys(b).begin(), fileKeys(b).end(), "IndexOfRecords"), fileKeys(b).end());
+    }
+    EXPECT_EQ(listing(*openStore(a)), (Lines{"L1:10", "L2:20"}));
+    EXPECT_EQ(listing(*openStore(b)), (Lines{"L9:90"}));
+}
+
+TEST(DiskCompositeFault, ASecondStoreOnAnOpenFileIsRefused)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    const std::string base = path.substr(path.rfind('/') + 1);
+
+    // Kept open by a counted reference after its handle went.
+    GCountedPtr held;
+    {
+        auto h = openStore(path);
+        add(*h, new TestLeaf(1, 10));
+        held = h->imp();
+    }
+    struct Case {
+        const char* name;
+        std::string spelling;
+    } cases[] = {
+        {"the same name, no handle attached", path},
+        {"another spelling of the same file", dir.path() + "/./" + base},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto second = openStore(c.spelling);
+        EXPECT_NE(second->imp(), held);
+        EXPECT_NE(second->errorState(), 0);
+        add(*second, new TestLeaf(2, 20));
+        EXPECT_EQ(second->entries(), 0);
+    }
+    held = GCountedPtr(); // closes and writes the index
+    EXPECT_EQ(listing(*openStore(path)), (Lines{"L1:10"}));
+}
+
+// ---- A serial already in the store ----------------------------------------------------
+
+TEST(DiskCompositeFault, ASecondObjectWithAStoredSerialGetsAFreshOne)
+{
+    StoreDir dir;
+    struct Case {
+        const char* name;
+        bool reopen; // the first object was stored in an earlier session
+    } cases[] = {
+        {"a copy stored in the same session", false},
+        {"a serial an earlier session used", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.name();
+        GCountedPtr first(new TestLeaf(1, 10));
+        GCountedPtr twin;
+        auto h = openStore(path);
+        h->appendRef(first);
+        if (c.reopen) {
+            h.reset();
+            // A new process hands out the same serials again.
+            const std::uint32_t resume = GObject::serialCounter();
+            GObject::setSerialCounter(first->serial());
+            twin = new TestLeaf(1, 20);
+            GObject::setSerialCounter(resume);
+            h = openStore(path);
+        } else {
+            twin = static_cast<GObject*>(first->copy());
+            static_cast<TestLeaf*>(twin.get())->value = 20;
+        }
+        ASSERT_EQ(twin->serial(), first->serial());
+        h->appendRef(twin);
+
+        EXPECT_EQ(listing(*h), (Lines{"L1:10", "L1:20"}));
+        EXPECT_EQ(describe(h->fetch(first.get()).get()), "L1:10");
+        EXPECT_EQ(storeOf(*h)->keyCount(), 2u);
+        // The newcomer is found by its own serial.
+        MAttachedCompositeIterator it(*h);
+        ASSERT_TRUE(it());
+        ASSERT_TRUE(it());
+        GCountedPtr second = it.current();
+        EXPECT_NE(second->serial(), first->serial());
+        EXPECT_EQ(describe(h->extract(second.get()).get()), "L1:20");
+        EXPECT_EQ(listing(*h), (Lines{"L1:10"}));
+    }
+}
+
+// ---- A disk-backed child of an in-memory composite ------------------------------------
+
+TEST(DiskCompositeFault, ADiskBackedChildOfAnInMemoryCompositeComesBack)
+{
+    StoreDir dir;
+    const std::string nestedPath = dir.name("nested"), outerPath = dir.name("outer");
+    auto nested = openStore(nestedPath);
+    add(*nested, new TestLeaf(5, 50));
+    add(*nested, new TestLeaf(6, 60));
+
+    auto* parent = new MPersistentComposite(10);
+    parent->append(new TestLeaf(1, 10));
+    parent->append(new MPersistentCompositeOnDisk(*nested));
+    GCountedPtr keep(parent);
+    {
+        auto outer = openStore(outerPath);
+        outer->appendRef(keep);
+        EXPECT_EQ(describe(outer->fetch(parent).get()), "C10{L1:10,D0[2]}");
+    }
+    // Also from the reopened file, and on extraction.
+    auto outer = openStore(outerPath);
+    GCountedPtr back = outer->extract(parent);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(describe(back.get()), "C10{L1:10,D0[2]}");
+    auto* child =
+        dynamic_cast<MPersistentCompositeOnDisk*>(back->findByClassId(GClassId::MPersistentCompositeOnDisk));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->imp(), nested->imp());
+    EXPECT_EQ(listing(*child), (Lines{"L5:50", "L6:60"}));
+}
+
+// ---- A write past the end of its block -------------------------------------------------
+
+// Reports a binary store size 16 bytes short of what it writes.
+class LyingLeaf : public objtest::TestLeafT<61011> {
+public:
+    using TestLeafT::TestLeafT;
+    RWCollectable* copy() const override { return new LyingLeaf(*this); }
+    void saveGuts(RWFile& f) const override
+    {
+        TestLeafT::saveGuts(f);
+        for (std::uint32_t i = 0; i < 4; ++i)
+            f.Write(std::uint32_t{0xDEADBEEF});
+    }
+};
+
+std::map<std::string, RWoffset> blockOffsets(const std::string& path)
+{
+    std::map<std::string, RWoffset> out;
+    RWFileManager file(path.c_str(), "rb");
+    RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+    tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+    tree.applyToKeyAndValue(
+        [](const char* key, RWoffset value, void* user) {
+            (*static_cast<std::map<std::string, RWoffset>*>(user))[key] = value;
+        },
+        &out);
+    return out;
+}
+
+TEST(DiskCompositeFault, AWritePastTheEndOfItsBlockSetsTheErrorAndSparesTheNextBlock)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    GCountedPtr a(new TestLeaf(1, 10));
+    GCountedPtr b(new TestLeaf(2, 20));
+    const std::string bBytes = objtest::storeBinary(b.get());
+    {
+        auto h = openStore(path);
+        h->appendRef(a);
+        h->appendRef(b);
+    }
+    auto offsets = blockOffsets(path);
+    const std::string aKey = GRecord::keyTextOf(a->serial()).str(),
+                      bKey = GRecord::keyTextOf(b->serial()).str();
+    ASSERT_LT(offsets.at(aKey), offsets.at(bKey)) << "b's block follows a's";
+    {
+        auto h = openStore(path);
+        ASSERT_TRUE(h->extract(a.get())); // frees the block right before b's
+        add(*h, new LyingLeaf(3, 30));    // reuses it and writes 16 bytes too many
+        EXPECT_NE(h->errorState(), 0);
+        const int entries = h->entries();
+        add(*h, new TestLeaf(4, 40));
+        EXPECT_EQ(h->entries(), entries) << "the error is sticky";
+    }
+    RWFileManager file(path.c_str(), "rb");
+    ASSERT_TRUE(file.isValid()) << RWFileManager::statusText(file.status());
+    RWoffset bAt = blockOffsets(path).at(bKey);
+    ASSERT_GE(file.blockSize(bAt), bBytes.size());
+    std::vector<std::uint8_t> stored(bBytes.size());
+    ASSERT_TRUE(file.readBlock(bAt, stored));
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(bBytes), stored));
+}
+
+// ---- Removing a file another store has open --------------------------------------------
+
+TEST(DiskCompositeFault, AFileIsRemovedOnlyOnceNoStoreHasItOpen)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto keeper = openStore(path, 0);
+    {
+        auto temporary = openStore(path, 1);
+        add(*temporary, new TestLeaf(1, 10));
+    }
+    EXPECT_TRUE(exists(path)) << "removed under a store that has it open";
+    EXPECT_TRUE(MOnDiskRegistry::instance().removalPending(RWCString(path.c_str())));
+    add(*keeper, new TestLeaf(2, 20));
+    EXPECT_EQ(listing(*keeper), (Lines{"L1:10", "L2:20"}));
+    keeper.reset();
+    EXPECT_FALSE(exists(path)) << "removed once nothing uses it";
+    EXPECT_FALSE(MOnDiskRegistry::instance().removalPending(RWCString(path.c_str())));
+}
+
+} // namespace

@@ -1,0 +1,454 @@
+// The disk-backed composite store: sharing through the registry, opening,
+// closing and reopening files, stored composites, failures, the record
+// limit, removal of files, iteration, and the faults the store is built to
+// avoid (each of those tests fails on the faulty behaviour).
+
+#include "DiskStoreSupport.h"
+#include "GCriticalSection.h"
+#include "GPersistableLong.h"
+#include "MAttachedCompositeIterator.h"
+#include "MOnDiskLock.h"
+#include "MOnDiskRegistry.h"
+#include "MPersistentComposite.h"
+#include "MPersistentCompositeOnDisk.h"
+#include "MPersistentCompositeOnDiskImp.h"
+#include "ObjectStreams.h"
+#include "RWFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+using namespace disktest;
+using objtest::OtherLeaf;
+using objtest::TestLeaf;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+MPersistentCompositeOnDiskImp* storeOf(MPersistentCompositeOnDisk& h)
+{
+    return static_cast<MPersistentCompositeOnDiskImp*>(h.imp().get());
+}
+
+MPersistentComposite* composite(std::uint32_t key, std::initializer_list<GObject*> children)
+{
+    auto* c = new MPersistentComposite(key);
+    for (GObject* child : children)
+        c->append(child);
+    return c;
+}
+
+bool contains(const Lines& keys, const std::string& key)
+{
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// ---- Sharing, opening and closing ----------------------------------------------
+
+TEST(DiskCompositeRegistry, HandlesOfOneFileShareOneStoreWithAdjacentEntries)
+{
+    StoreDir dir;
+    const std::string a = dir.name(), b = dir.name();
+    auto first = openStore(a);
+    auto other = openStore(b);
+    auto second = openStore(a);
+    EXPECT_EQ(first->imp(), second->imp());
+    EXPECT_NE(first->imp(), other->imp());
+
+    add(*first, new TestLeaf(1, 10));
+    EXPECT_EQ(listing(*second), (Lines{"L1:10"}));
+
+    // Two entries of the name, the second right after the first, although
+    // another file was attached in between.
+    std::vector<std::size_t> positions;
+    auto owners = MOnDiskRegistry::instance().owners(RWCString(a.c_str()), &positions);
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0], first.get());
+    EXPECT_EQ(owners[1], second.get());
+    EXPECT_EQ(positions[1], positions[0] + 1);
+}
+
+TEST(DiskCompositeRegistry, FileClosesWithItsLastHandleAndKeepsTheIndexOnlyWhileClosed)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto one = openStore(path);
+    auto two = openStore(path);
+    add(*one, new TestLeaf(1, 10));
+    add(*one, new OtherLeaf(2, 20));
+    add(*one, new TestLeaf(3, 30));
+    MPersistentCompositeOnDiskImp* store = storeOf(*one);
+    EXPECT_FALSE(store->containsKey(MPersistentCompositeOnDiskImp::indexKey()));
+
+    one->detach();
+    EXPECT_TRUE(store->isOpen()) << "the second handle keeps the file open";
+    two->detach();
+    EXPECT_TRUE(contains(fileKeys(path), "IndexOfRecords"));
+
+    // Reopened: the index is back in the old order, its key and block are
+    // gone from the file while it is open.
+    auto again = openStore(path);
+    EXPECT_EQ(listing(*again), (Lines{"L1:10", "O2:20", "L3:30"}));
+    MPersistentCompositeOnDiskImp* reopened = storeOf(*again);
+    EXPECT_FALSE(reopened->containsKey(MPersistentCompositeOnDiskImp::indexKey()));
+    EXPECT_EQ(reopened->keyCount(), 3u);
+    again.reset();
+    EXPECT_EQ(fileKeys(path).size(), 4u);
+}
+
+TEST(DiskCompositeStore, CompositesAreStoredAsTheirChildrenPlusAnEmptyObject)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name());
+    auto* inner = composite(20, {new TestLeaf(3, 30), new OtherLeaf(4, 40)});
+    auto* outer = composite(10, {new TestLeaf(2, 20), inner});
+    GCountedPtr keep(outer);
+    h->appendRef(keep);
+    add(*h, new TestLeaf(5, 50));
+
+    MPersistentCompositeOnDiskImp* store = storeOf(*h);
+    EXPECT_EQ(store->recordCount(), 2u) << "one top-level record per stored object";
+    EXPECT_EQ(h->entries(), 4) << "leaves only";
+    EXPECT_EQ(store->keyCount(), 6u) << "a block for every object of the tree";
+
+    GCountedPtr back = h->fetch(outer);
+    ASSERT_TRUE(back);
+    EXPECT_NE(back.get(), outer);
+    EXPECT_EQ(back->serial(), outer->serial());
+    EXPECT_EQ(describe(back.get()), "C10{L2:20,C20{L3:30,O4:40}}");
+    EXPECT_TRUE(back->equalTo(outer));
+    // Fetched again, another fresh object; everything stays stored.
+    EXPECT_NE(h->fetch(outer).get(), back.get());
+    EXPECT_EQ(store->keyCount(), 6u);
+}
+
+TEST(DiskCompositeStore, LaterChangesInMemoryDoNotReachTheFile)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name());
+    GCountedPtr leaf(new TestLeaf(1, 10));
+    h->appendRef(leaf);
+    static_cast<TestLeaf*>(leaf.get())->value = 99;
+    EXPECT_EQ(listing(*h), (Lines{"L1:10"}));
+}
+
+// ---- Extract, replace, iterate ------------------------------------------------------
+
+TEST(DiskCompositeStore, ExtractAndFetchMissesLeaveTheFileAlone)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name());
+    GCountedPtr a(new TestLeaf(1, 10));
+    h->appendRef(a);
+    add(*h, new TestLeaf(2, 20));
+    MPersistentCompositeOnDiskImp* store = storeOf(*h);
+
+    struct Case {
+        const char* name;
+        std::function<GCountedPtr()> op;
+        const char* expected;
+        Lines after;
+    } cases[] = {
+        {"class id nobody has", [&] { return h->extractByClassId(4242); }, "null", {"L1:10", "L2:20"}},
+        {"key nobody has", [&] { return h->extractByKey(77); }, "null", {"L1:10", "L2:20"}},
+        {"fetch by key", [&] { return h->fetchByKey(2); }, "L2:20", {"L1:10", "L2:20"}},
+        {"extract by object", [&] { return h->extract(a.get()); }, "L1:10", {"L2:20"}},
+        {"extract it again", [&] { return h->extract(a.get()); }, "null", {"L2:20"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t keysBefore = store->keyCount();
+        GCountedPtr got = c.op();
+        EXPECT_EQ(describe(got.get()), c.expected);
+        EXPECT_EQ(listing(*h), c.after);
+        if (!got || std::string(c.name).starts_with("fetch")) {
+            EXPECT_EQ(store->keyCount(), keysBefore);
+        }
+    }
+}
+
+TEST(DiskCompositeIterator, RemoveCurrentVisitsEachRecordOnceAndEmptiesTheStore)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name());
+    for (std::uint32_t i = 1; i <= 5; ++i)
+        add(*h, new TestLeaf(i, i * 10));
+    Lines seen;
+    {
+        MAttachedCompositeIterator it(*h);
+        while (it()) {
+            seen.push_back(describe(it.current().get()));
+            it.removeCurrent();
+        }
+        EXPECT_FALSE(it.current()) << "past the end";
+    }
+    EXPECT_EQ(seen, (Lines{"L1:10", "L2:20", "L3:30", "L4:40", "L5:50"}));
+    EXPECT_EQ(h->entries(), 0);
+    EXPECT_EQ(storeOf(*h)->keyCount(), 0u);
+}
+
+TEST(DiskCompositeIterator, ReplaceCurrentKeepsThePlaceAndPreviousWalksBack)
+{
+    StoreDir dir;
+    auto h = openStore(dir.name());
+    for (std::uint32_t i = 1; i <= 3; ++i)
+        add(*h, new TestLeaf(i, i * 10));
+    MAttachedCompositeIterator it(*h);
+    EXPECT_EQ(it.key(), nullptr);
+    ASSERT_TRUE(it());
+    ASSERT_TRUE(it());
+    it.replaceCurrent(GCountedPtr(new OtherLeaf(8, 80)));
+    EXPECT_EQ(describe(it.current().get()), "O8:80");
+    EXPECT_EQ(it.previous(), 1);
+    EXPECT_EQ(describe(it.current().get()), "L1:10");
+    EXPECT_EQ(it.previous(), 0);
+    EXPECT_EQ(listing(*h), (Lines{"L1:10", "O8:80", "L3:30"}));
+}
+
+// ---- Failures -------------------------------------------------------------------------
+
+TEST(DiskCompositeFailure, AFileThatCannotBeCreatedStoresNothing)
+{
+    StoreDir dir;
+    auto h = openStore(dir.path() + "/missing-directory/store.dsk");
+    add(*h, new TestLeaf(1, 10));
+    EXPECT_EQ(h->entries(), 0);
+    EXPECT_NE(h->errorState(), 0);
+    EXPECT_EQ(listing(*h), Lines{});
+    // The error is sticky: a second store stays refused.
+    add(*h, new TestLeaf(2, 20));
+    EXPECT_EQ(h->entries(), 0);
+}
+
+TEST(DiskCompositeFailure, ADamagedFileIsRefusedAndLeftAsItWas)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "not a store file at all, just some text";
+    }
+    const auto before = std::filesystem::file_size(path);
+    {
+        auto h = openStore(path, 1);
+        add(*h, new TestLeaf(1, 10));
+        EXPECT_NE(h->errorState(), 0);
+        EXPECT_EQ(h->entries(), 0);
+    }
+    ASSERT_TRUE(exists(path)) << "never removed: no store accepted it";
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+}
+
+TEST(DiskCompositeFailure, ErrorStateOfADetachedHandleIsTheLastOneRead)
+{
+    StoreDir dir;
+    MPersistentCompositeOnDisk never;
+    EXPECT_EQ(never.errorState(), 0);
+    EXPECT_EQ(never.state(), MPersistentCompositeOnDisk::detached);
+    // Without a file name there is nowhere to store: an error, not a silent drop.
+    add(never, new TestLeaf(1));
+    EXPECT_EQ(never.entries(), 0);
+    EXPECT_NE(never.errorState(), 0);
+
+    auto bad = openStore(dir.path() + "/no/such/dir.dsk");
+    EXPECT_NE(bad->errorState(), 0);
+    bad->detach();
+    EXPECT_NE(bad->errorState(), 0);
+    EXPECT_EQ(bad->state(), MPersistentCompositeOnDisk::detached) << "asking did not attach";
+}
+
+TEST(DiskCompositeFailure, ClearEmptiesTheStoreAndClearsTheError)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto h = openStore(path);
+    add(*h, new TestLeaf(1, 10));
+    add(*h, composite(5, {new TestLeaf(2, 20)}));
+    h->clear();
+    EXPECT_EQ(h->entries(), 0);
+    EXPECT_EQ(storeOf(*h)->keyCount(), 0u);
+    add(*h, new TestLeaf(3, 30));
+    EXPECT_EQ(listing(*h), (Lines{"L3:30"}));
+}
+
+// ---- The record limit -----------------------------------------------------------------
+
+GObject* standIn(RWClassID id)
+{
+    // Stand-ins with the journal's class ids: only isA matters to the limit.
+    switch (id) {
+    case GClassId::GPageEnd:
+        return new objtest::TestLeafT<GClassId::GPageEnd>(7);
+    case GClassId::GStartScanLine:
+        return new objtest::TestLeafT<GClassId::GStartScanLine>(7);
+    case GClassId::GEndScanLine:
+        return new objtest::TestLeafT<GClassId::GEndScanLine>(7);
+    case GClassId::GScanLineGraphic:
+        return new objtest::TestLeafT<GClassId::GScanLineGraphic>(7);
+    default:
+        return new TestLeaf(7);
+    }
+}
+
+TEST(DiskCompositeLimit, OverTheLimitOnlyPageEndsAndScanLineEndsAfterAScanLinePass)
+{
+    constexpr RWClassID leaf = objtest::leafId, start = GClassId::GStartScanLine,
+                        end = GClassId::GEndScanLine, line = GClassId::GScanLineGraphic,
+                        pageEnd = GClassId::GPageEnd;
+    // Each row starts with two records under a limit of two: the first
+    // object of the sequence still fits, everything after it is over.
+    struct Case {
+        const char* name;
+        std::vector<RWClassID> sequence;
+        std::vector<int> stored;
+    } cases[] = {
+        {"any other object is refused", {leaf, leaf}, {1, 0}},
+        {"a page end passes", {leaf, pageEnd, pageEnd}, {1, 1, 1}},
+        {"scan-line end after a scan-line start", {start, end}, {1, 1}},
+        {"scan-line end after a scan line", {line, end}, {1, 1}},
+        {"scan-line end after another object", {leaf, end}, {1, 0}},
+        {"a refused object is not 'stored before'", {start, leaf, end}, {1, 0, 1}},
+        {"a page end is 'stored before'", {start, pageEnd, end}, {1, 1, 0}},
+    };
+    MPersistentCompositeOnDiskImp::setRecordLimit(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDir dir;
+        auto h = openStore(dir.name());
+        add(*h, new TestLeaf(1));
+        add(*h, new TestLeaf(2));
+        for (std::size_t i = 0; i < c.sequence.size(); ++i) {
+            int before = h->entries();
+            add(*h, standIn(c.sequence[i]));
+            EXPECT_EQ(h->entries(), before + c.stored[i]) << "step " << i;
+        }
+        EXPECT_EQ(h->errorState(), 0) << "a refusal is no error";
+    }
+    MPersistentCompositeOnDiskImp::setRecordLimit(0);
+}
+
+// ---- Stored handles ---------------------------------------------------------------------
+
+TEST(DiskCompositeHandle, StoredFormAndARestoredHandleIsAttached)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto h = openStore(path);
+    h->setKey(0x21);
+    h->setSerial(0x33);
+    add(*h, new TestLeaf(1, 10));
+
+    // GObject part, version, attach state, name, delete flag.
+    objtest::LeBytes body;
+    body.objectPart(1, 0x21, 0x33)
+        .u32(1)
+        .u32(1)
+        .u32(static_cast<std::uint32_t>(path.size()))
+        .raw(path)
+        .u32(0);
+    std::string expected = objtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
+    std::string bytes = objtest::storeBinary(h.get());
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
+    EXPECT_EQ(bytes.size(), h->recursiveStoreSize());
+
+    // The stored state says detached: the restored handle is attached anyway.
+    MPersistentCompositeOnDisk detachedCopy(*h);
+    detachedCopy.detach();
+    std::unique_ptr<RWCollectable> back(
+        objtest::restoreRecord(objtest::storeBinary(&detachedCopy), RWStreamFormat::binary));
+    auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::attached);
+    EXPECT_EQ(restored->imp(), h->imp());
+    EXPECT_EQ(listing(*restored), (Lines{"L1:10"}));
+    EXPECT_EQ(MOnDiskRegistry::instance().count(RWCString(path.c_str())), 2u);
+}
+
+TEST(DiskCompositeHandle, ARestoredHandleNeverCreatesTheFileItsDataNames)
+{
+    // A stored handle is outside data (a spooled page, a settings blob): the
+    // name it carries may open an existing store but never make a new file.
+    StoreDir dir;
+    const std::string path = dir.name();
+    std::string bytes;
+    {
+        auto h = openStore(path);
+        add(*h, new TestLeaf(1, 10));
+        bytes = objtest::storeBinary(h.get());
+    }
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary));
+    auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);
+    restored->entries(); // an operation that would attach
+    EXPECT_FALSE(RWFile::Exists(path.c_str()));
+    EXPECT_EQ(restored->errorState(), 1);
+}
+
+TEST(DiskCompositeHandle, RefusedVersionLeavesTheHandleDetachedAndUnnamed)
+{
+    objtest::LeBytes body;
+    body.objectPart(1, 0, 0).u32(2).u32(1).u32(3).raw("abc").u32(0);
+    std::string bytes = objtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
+    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary));
+    auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);
+    EXPECT_TRUE(restored->name().isNull());
+    EXPECT_FALSE(exists("abc"));
+}
+
+TEST(DiskCompositeHandle, DeleteFlagAloneOnItsFileRemovesIt)
+{
+    StoreDir dir;
+    const std::string kept = dir.name(), removed = dir.name();
+    {
+        auto h = openStore(kept, 0);
+        auto g = openStore(removed, 1);
+        add(*g, new TestLeaf(1));
+    }
+    EXPECT_TRUE(exists(kept));
+    EXPECT_FALSE(exists(removed));
+}
+
+TEST(DiskCompositeLock, TheOnDiskLockIsReentrantAndNotThePageLock)
+{
+    EXPECT_NE(&MOnDiskLock::section(), &GCriticalSection::globalPageLock());
+    MOnDiskLock outer;
+    MOnDiskLock inner;
+    EXPECT_EQ(MOnDiskLock::section().depth(), 2u);
+    EXPECT_FALSE(GCriticalSection::globalPageLock().isHeld());
+}
+
+TEST(DiskCompositeLock, ThreadsStoringThroughTheirOwnHandlesLoseNothing)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    constexpr std::uint32_t perThread = 150;
+    auto work = [&](std::uint32_t base) {
+        auto h = openStore(path);
+        for (std::uint32_t i = 0; i < perThread; ++i) {
+            add(*h, new TestLeaf(base + i, i));
+            (void)h->fetchByKey(base + i / 2);
+        }
+    };
+    auto keeper = openStore(path);
+    std::thread a(work, 1000), b(work, 5000);
+    a.join();
+    b.join();
+    EXPECT_EQ(keeper->entries(), static_cast<int>(2 * perThread));
+    for (std::uint32_t i = 0; i < perThread; ++i) {
+        EXPECT_EQ(describe(keeper->fetchByKey(1000 + i).get()),
+                  "L" + std::to_string(1000 + i) + ":" + std::to_string(i));
+        EXPECT_EQ(describe(keeper->fetchByKey(5000 + i).get()),
+                  "L" + std::to_string(5000 + i) + ":" + std::to_string(i));
+    }
+}
+
+} // namespace
