@@ -1,13 +1,10 @@
 #include "RWCString.h"
 
 #include "RWBoundsErr.h"
-#include "RWFile.h"
-#include "RWvistream.h"
-#include "RWvostream.h"
+#include "RWStoredText.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -263,48 +260,22 @@ std::uint32_t RWCString::binaryStoreSize() const noexcept
 
 void RWCString::saveOn(RWvostream& s) const
 {
-    if (s_.size() > std::numeric_limits<std::uint32_t>::max() - 4) {
-        s.setFail();
-        return;
-    }
-    s << static_cast<std::uint32_t>(s_.size());
-    // An empty array would still be a (blank) value in the portable form.
-    if (!s_.empty())
-        s.put(s_.data(), s_.size());
+    rwdetail::saveText<char>(s, s_);
 }
 
 void RWCString::saveOn(RWFile& f) const
 {
-    if (s_.size() > std::numeric_limits<std::uint32_t>::max() - 4) {
-        f.SetError();
-        return;
-    }
-    if (f.Write(static_cast<std::uint32_t>(s_.size())) && !s_.empty())
-        (void)f.Write(s_.data(), s_.size());
+    rwdetail::saveText<char>(f, s_);
 }
 
 void RWCString::restoreFrom(RWvistream& s)
 {
-    s_.clear();
-    std::uint32_t len = 0;
-    s >> len;
-    if (!s.good() || !s.checkCount(len, 1) || len == 0)
-        return;
-    std::string bytes(len, '\0');
-    s.get(bytes.data(), len);
-    if (s.good())
-        s_ = std::move(bytes);
+    rwdetail::restoreText<char>(s, s_);
 }
 
 void RWCString::restoreFrom(RWFile& f)
 {
-    s_.clear();
-    std::uint32_t len = 0;
-    if (!f.Read(len) || !f.checkCount(len, 1) || len == 0)
-        return;
-    std::string bytes(len, '\0');
-    if (f.Read(bytes.data(), len))
-        s_ = std::move(bytes);
+    rwdetail::restoreText<char>(f, s_);
 }
 
 bool operator==(const RWCString& a, const char* b) noexcept

@@ -1,16 +1,12 @@
 #include "RWWString.h"
 
 #include "RWBoundsErr.h"
-#include "RWFile.h"
-#include "RWvistream.h"
-#include "RWvostream.h"
+#include "RWStoredText.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
-#include <limits>
-#include <vector>
 
 // The multibyte conversions hand whole code points to the C library.
 static_assert(sizeof(wchar_t) >= 4, "wchar_t must hold a Unicode code point");
@@ -86,8 +82,6 @@ void appendCodePoint(std::u16string& out, char32_t cp)
     out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
 }
-
-constexpr std::size_t maxStoredUnits = (std::numeric_limits<std::uint32_t>::max() - 4) / 2;
 
 } // namespace
 
@@ -365,50 +359,22 @@ std::uint32_t RWWString::binaryStoreSize() const noexcept
 
 void RWWString::saveOn(RWvostream& s) const
 {
-    if (s_.size() > maxStoredUnits) {
-        s.setFail();
-        return;
-    }
-    std::vector<std::uint16_t> units(s_.begin(), s_.end());
-    s << static_cast<std::uint32_t>(units.size());
-    // An empty array would still be a (blank) value in the portable form.
-    if (!units.empty())
-        s.put(units.data(), units.size());
+    rwdetail::saveText<std::uint16_t>(s, s_);
 }
 
 void RWWString::saveOn(RWFile& f) const
 {
-    if (s_.size() > maxStoredUnits) {
-        f.SetError();
-        return;
-    }
-    std::vector<std::uint16_t> units(s_.begin(), s_.end());
-    if (f.Write(static_cast<std::uint32_t>(units.size())) && !units.empty())
-        (void)f.Write(units.data(), units.size());
+    rwdetail::saveText<std::uint16_t>(f, s_);
 }
 
 void RWWString::restoreFrom(RWvistream& s)
 {
-    s_.clear();
-    std::uint32_t len = 0;
-    s >> len;
-    if (!s.good() || !s.checkCount(len, 2) || len == 0)
-        return;
-    std::vector<std::uint16_t> units(len);
-    s.get(units.data(), len);
-    if (s.good())
-        s_.assign(units.begin(), units.end());
+    rwdetail::restoreText<std::uint16_t>(s, s_);
 }
 
 void RWWString::restoreFrom(RWFile& f)
 {
-    s_.clear();
-    std::uint32_t len = 0;
-    if (!f.Read(len) || !f.checkCount(len, 2) || len == 0)
-        return;
-    std::vector<std::uint16_t> units(len);
-    if (f.Read(units.data(), len))
-        s_.assign(units.begin(), units.end());
+    rwdetail::restoreText<std::uint16_t>(f, s_);
 }
 
 bool operator==(const RWWString& a, const char16_t* b) noexcept

@@ -1,6 +1,7 @@
 #include "GAttributeComposite.h"
 
 #include "AttributeStreamIO.h"
+#include "ChildList.h"
 #include "GAttributeCompositeIterator.h"
 #include "GObjectIterator.h"
 #include "RWBoundsErr.h"
@@ -92,36 +93,26 @@ std::int64_t GAttributeComposite::indexOf(const GObject* object) const noexcept
 
 GObject* GAttributeComposite::takeChild(std::size_t index)
 {
-    GCountedPtr taken = std::move(children_[index]);
-    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
-    return taken.release();
+    return childlist::take(children_, index);
 }
 
 // ---- Stored form ------------------------------------------------------------
 
 std::uint32_t GAttributeComposite::binaryStoreSize() const
 {
-    std::uint32_t size = GAttribute::binaryStoreSize() + 8;
-    for (const GCountedPtr& c : children_)
-        size += RWCollectable::recordStoreSize(c.get());
-    return size;
+    return GAttribute::binaryStoreSize() + childlist::storeSize(children_);
 }
 
 void GAttributeComposite::saveGuts(RWvostream& s) const
 {
     GAttribute::saveGuts(s);
-    s << version() << static_cast<std::uint32_t>(children_.size());
-    for (const GCountedPtr& c : children_)
-        s << static_cast<const RWCollectable*>(c.get());
+    childlist::save(s, version(), children_);
 }
 
 void GAttributeComposite::saveGuts(RWFile& f) const
 {
     GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(static_cast<std::uint32_t>(children_.size()));
-    for (const GCountedPtr& c : children_)
-        f << static_cast<const RWCollectable*>(c.get());
+    childlist::save(f, version(), children_);
 }
 
 template <typename In> void GAttributeComposite::restoreParts(In& in)
@@ -174,12 +165,7 @@ int GAttributeComposite::equalTo(const GObject* other) const
     if (!other || other->isA() != isA() || other->key() != key())
         return 0;
     const auto* o = dynamic_cast<const GAttributeComposite*>(other);
-    if (!o || o->children_.size() != children_.size())
-        return 0;
-    for (std::size_t i = 0; i < children_.size(); ++i)
-        if (children_[i]->notEqualTo(o->children_[i].get()))
-            return 0;
-    return 1;
+    return o ? childlist::equal(children_, o->children_) : 0;
 }
 
 // ---- Changes -------------------------------------------------------------------
@@ -201,15 +187,8 @@ void GAttributeComposite::prepend(GObject*) {}
 template <typename Match, typename Recurse>
 GObject* GAttributeComposite::removeWhere(Match match, Recurse recurse)
 {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        GObject* c = children_[i].get();
-        if (match(c))
-            return takeChild(i);
-        GCountedPtr hold = children_[i]; // the child's own removal may drop our last use of it
-        if (GObject* found = recurse(c))
-            return found;
-    }
-    return nullptr;
+    return childlist::change<GObject*>(
+        children_, match, [this](std::size_t i) { return takeChild(i); }, recurse);
 }
 
 GObject* GAttributeComposite::remove(const GObject* object)
@@ -239,22 +218,16 @@ int GAttributeComposite::replaceWhere(Match match, Recurse recurse, const GObjec
 {
     if (!replacement || !dynamic_cast<const GAttribute*>(replacement))
         return 0;
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        GObject* c = children_[i].get();
-        if (match(c)) {
-            std::unique_ptr<GObject> copy(replacement->deepCopy());
-            auto* attribute = dynamic_cast<GAttribute*>(copy.get());
-            if (!attribute)
-                return 0;
-            copy.release();
-            setChild(i, attribute);
-            return 1;
-        }
-        GCountedPtr hold = children_[i];
-        if (int done = recurse(c))
-            return done;
-    }
-    return 0;
+    auto place = [this, replacement](std::size_t i) {
+        std::unique_ptr<GObject> copy(replacement->deepCopy());
+        auto* attribute = dynamic_cast<GAttribute*>(copy.get());
+        if (!attribute)
+            return 0;
+        copy.release();
+        setChild(i, attribute);
+        return 1;
+    };
+    return childlist::change<int>(children_, match, place, recurse);
 }
 
 int GAttributeComposite::replaceByKey(const std::uint32_t& key, const GObject* replacement)
@@ -300,42 +273,34 @@ void GAttributeComposite::clear()
 
 // ---- Queries -------------------------------------------------------------------
 
-template <typename Match, typename Recurse>
-GObject* GAttributeComposite::findWhere(Match match, Recurse recurse) const
-{
-    for (const GCountedPtr& c : children_) {
-        if (match(c.get()))
-            return c.get();
-        if (GObject* found = recurse(c.get()))
-            return found;
-    }
-    return nullptr;
-}
-
 GObject* GAttributeComposite::findByKey(const std::uint32_t& key) const
 {
-    return findWhere([&key](const GObject* c) { return c->key() == key; },
-                     [&key](const GObject* c) { return c->findByKey(key); });
+    return childlist::find(
+        children_, [&key](const GObject* c) { return c->key() == key; },
+        [&key](const GObject* c) { return c->findByKey(key); });
 }
 
 GObject* GAttributeComposite::findByClassId(const RWClassID& id) const
 {
-    return findWhere([&id](const GObject* c) { return c->isA() == id; },
-                     [&id](const GObject* c) { return c->findByClassId(id); });
+    return childlist::find(
+        children_, [&id](const GObject* c) { return c->isA() == id; },
+        [&id](const GObject* c) { return c->findByClassId(id); });
 }
 
 GObject* GAttributeComposite::findByKind(const RWClassID& id) const
 {
-    return findWhere([&id](const GObject* c) { return c->isKindOf(id) != 0; },
-                     [&id](const GObject* c) { return c->findByKind(id); });
+    return childlist::find(
+        children_, [&id](const GObject* c) { return c->isKindOf(id) != 0; },
+        [&id](const GObject* c) { return c->findByKind(id); });
 }
 
 GObject* GAttributeComposite::find(const GObject* object) const
 {
     // A leaf child answers for itself with GObject's find (equality); a
     // composite child only searches its own children.
-    return findWhere([object](const GObject* c) { return c == object; },
-                     [object](const GObject* c) { return c->find(object); });
+    return childlist::find(
+        children_, [object](const GObject* c) { return c == object; },
+        [object](const GObject* c) { return c->find(object); });
 }
 
 template <typename Collect> void GAttributeComposite::collectInto(Collect collect, GObject* target) const

@@ -210,7 +210,6 @@ private:
     template <typename Match, typename Recurse> GObject* removeWhere(Match match, Recurse recurse);
     template <typename Match, typename Recurse>
     int replaceWhere(Match match, Recurse recurse, const GObject* replacement);
-    template <typename Match, typename Recurse> GObject* findWhere(Match match, Recurse recurse) const;
     template <typename Collect> void collectInto(Collect collect, GObject* target) const;
     void growIfFull();
     void setChild(std::size_t index, GAttribute* child);

@@ -33,8 +33,7 @@ struct TreeScan {
 void scanEntry(const char* key, RWoffset value, void* user)
 {
     auto& scan = *static_cast<TreeScan*>(user);
-    if (!scan.previous.empty() &&
-        std::memcmp(scan.previous.data(), key, GFileDataStore::keyLength) >= 0)
+    if (!scan.previous.empty() && std::memcmp(scan.previous.data(), key, GFileDataStore::keyLength) >= 0)
         scan.ordered = false;
     scan.previous.assign(key, key + GFileDataStore::keyLength);
     scan.values.push_back(value);
@@ -131,8 +130,8 @@ int GFileDataStore::open(const RWWString& fileName)
     if (!file->isValid() || file->Error())
         return fail(Status::damagedFile);
 
-    auto tree = std::make_unique<RWBTreeOnDisk>(*file, 10, RWBTreeOnDisk::autoCreate, keyLength, 1, RWNIL, 0,
-                                                10, 10);
+    auto tree =
+        std::make_unique<RWBTreeOnDisk>(*file, 10, RWBTreeOnDisk::autoCreate, keyLength, 1, RWNIL, 0, 10, 10);
     tree->setComparison(&compareKeys);
     if (!tree->isValid())
         return fail(file->Error() ? Status::cannotOpen : Status::damagedTree);
@@ -263,7 +262,8 @@ int GFileDataStore::storeAt(const Key& key, const GObject* object)
     bool replacing = false;
     if (ok) {
         replacing = tree_->findKeyAndValue(key.data(), nullptr, old) != 0;
-        ok = replacing ? tree_->replaceValue(key.data(), at) != 0 : tree_->insertKeyAndValue(key.data(), at) == 1;
+        ok = replacing ? tree_->replaceValue(key.data(), at) != 0
+                       : tree_->insertKeyAndValue(key.data(), at) == 1;
         ok = ok && !fileFailed();
     }
     if (!ok) {

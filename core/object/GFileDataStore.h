@@ -47,18 +47,18 @@ public:
     /// Why the store is closed, or why its last operation failed.
     enum class Status : std::uint8_t {
         ok = 0,
-        closed,        ///< the store has no open file
-        badName,       ///< the file name is empty or holds a null character
-        cannotOpen,    ///< the file could not be opened or created
-        damagedFile,   ///< the file's allocator (header or free space) is damaged
-        damagedTree,   ///< the B-tree, or a block it names, is damaged
-        notFound,      ///< no value under the key
-        wrongKind,     ///< the stored value is of another class than asked for
-        damagedValue,  ///< the value's block holds no readable object
-        bufferTooSmall,///< binary: the buffer cannot hold the value
-        tooLarge,      ///< the value is too large for the file's 32-bit sizes
-        writeFailed    ///< the file refused the write (no space, I/O error, or
-                       ///< an object that wrote more than it said it would)
+        closed,         ///< the store has no open file
+        badName,        ///< the file name is empty or holds a null character
+        cannotOpen,     ///< the file could not be opened or created
+        damagedFile,    ///< the file's allocator (header or free space) is damaged
+        damagedTree,    ///< the B-tree, or a block it names, is damaged
+        notFound,       ///< no value under the key
+        wrongKind,      ///< the stored value is of another class than asked for
+        damagedValue,   ///< the value's block holds no readable object
+        bufferTooSmall, ///< binary: the buffer cannot hold the value
+        tooLarge,       ///< the value is too large for the file's 32-bit sizes
+        writeFailed     ///< the file refused the write (no space, I/O error, or
+                        ///< an object that wrote more than it said it would)
     };
 
     /// Closed (status closed).

@@ -1,5 +1,6 @@
 #include "MPersistentComposite.h"
 
+#include "ChildList.h"
 #include "MPersistentCompositeIterator.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -87,27 +88,19 @@ void MPersistentComposite::pushChild(GCountedPtr child)
 
 std::uint32_t MPersistentComposite::binaryStoreSize() const
 {
-    std::uint32_t size = GObject::binaryStoreSize() + 8;
-    for (const GCountedPtr& child : children_)
-        size += RWCollectable::recordStoreSize(child.get());
-    return size;
+    return GObject::binaryStoreSize() + childlist::storeSize(children_);
 }
 
 void MPersistentComposite::saveGuts(RWvostream& s) const
 {
     GObject::saveGuts(s);
-    s << version() << static_cast<std::uint32_t>(children_.size());
-    for (const GCountedPtr& child : children_)
-        s << static_cast<const RWCollectable*>(child.get());
+    childlist::save(s, version(), children_);
 }
 
 void MPersistentComposite::saveGuts(RWFile& f) const
 {
     GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(static_cast<std::uint32_t>(children_.size()));
-    for (const GCountedPtr& child : children_)
-        f << static_cast<const RWCollectable*>(child.get());
+    childlist::save(f, version(), children_);
 }
 
 template <typename In> void MPersistentComposite::restoreParts(In& in)
@@ -169,12 +162,7 @@ int MPersistentComposite::equalTo(const GObject* other) const
     if (!other || other->isA() != isA() || other->key() != key())
         return 0;
     const auto* o = dynamic_cast<const MPersistentComposite*>(other);
-    if (!o || o->children_.size() != children_.size())
-        return 0;
-    for (std::size_t i = 0; i < children_.size(); ++i)
-        if (children_[i]->notEqualTo(o->children_[i].get()))
-            return 0;
-    return 1;
+    return o ? childlist::equal(children_, o->children_) : 0;
 }
 
 // ---- Changes -------------------------------------------------------------------
@@ -203,17 +191,8 @@ void MPersistentComposite::prepend(GObject* object)
 template <typename Match, typename Recurse>
 GObject* MPersistentComposite::removeWhere(Match match, Recurse recurse)
 {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        GObject* child = children_[i].get();
-        if (match(child)) {
-            GCountedPtr taken = std::move(children_[i]);
-            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
-            return taken.release();
-        }
-        if (GObject* found = recurse(child))
-            return found;
-    }
-    return nullptr;
+    return childlist::change<GObject*>(
+        children_, match, [this](std::size_t i) { return childlist::take(children_, i); }, recurse);
 }
 
 GObject* MPersistentComposite::remove(const GObject* object)
@@ -239,18 +218,14 @@ int MPersistentComposite::replaceWhere(Match match, Recurse recurse, const GObje
 {
     if (!replacement)
         return 0;
-    for (GCountedPtr& child : children_) {
-        if (match(child.get())) {
-            GObject* copy = replacement->deepCopy();
-            if (!copy)
-                return 0;
-            child = copy;
-            return 1;
-        }
-        if (int done = recurse(child.get()))
-            return done;
-    }
-    return 0;
+    auto place = [this, replacement](std::size_t i) {
+        GObject* copy = replacement->deepCopy();
+        if (!copy)
+            return 0;
+        children_[i] = copy;
+        return 1;
+    };
+    return childlist::change<int>(children_, match, place, recurse);
 }
 
 int MPersistentComposite::replaceByKey(const std::uint32_t& key, const GObject* replacement)
@@ -288,40 +263,32 @@ void MPersistentComposite::clear()
 
 // ---- Queries -------------------------------------------------------------------
 
-template <typename Match, typename Recurse>
-GObject* MPersistentComposite::findWhere(Match match, Recurse recurse) const
-{
-    for (const GCountedPtr& child : children_) {
-        if (match(child.get()))
-            return child.get();
-        if (GObject* found = recurse(child.get()))
-            return found;
-    }
-    return nullptr;
-}
-
 GObject* MPersistentComposite::findByKey(const std::uint32_t& key) const
 {
-    return findWhere([&key](const GObject* c) { return c->key() == key; },
-                     [&key](const GObject* c) { return c->findByKey(key); });
+    return childlist::find(
+        children_, [&key](const GObject* c) { return c->key() == key; },
+        [&key](const GObject* c) { return c->findByKey(key); });
 }
 
 GObject* MPersistentComposite::findByClassId(const RWClassID& id) const
 {
-    return findWhere([&id](const GObject* c) { return c->isA() == id; },
-                     [&id](const GObject* c) { return c->findByClassId(id); });
+    return childlist::find(
+        children_, [&id](const GObject* c) { return c->isA() == id; },
+        [&id](const GObject* c) { return c->findByClassId(id); });
 }
 
 GObject* MPersistentComposite::find(const GObject* object) const
 {
-    return findWhere([object](const GObject* c) { return c->equalTo(object) != 0; },
-                     [object](const GObject* c) { return c->find(object); });
+    return childlist::find(
+        children_, [object](const GObject* c) { return c->equalTo(object) != 0; },
+        [object](const GObject* c) { return c->find(object); });
 }
 
 GObject* MPersistentComposite::findByKind(const RWClassID& id) const
 {
-    return findWhere([&id](const GObject* c) { return c->isKindOf(id) != 0; },
-                     [&id](const GObject* c) { return c->findByKind(id); });
+    return childlist::find(
+        children_, [&id](const GObject* c) { return c->isKindOf(id) != 0; },
+        [&id](const GObject* c) { return c->findByKind(id); });
 }
 
 GObject* MPersistentComposite::collectByClassId(const RWClassID& id, GObject* target) const

@@ -132,7 +132,6 @@ private:
     template <typename Match, typename Recurse> GObject* removeWhere(Match match, Recurse recurse);
     template <typename Match, typename Recurse>
     int replaceWhere(Match match, Recurse recurse, const GObject* replacement);
-    template <typename Match, typename Recurse> GObject* findWhere(Match match, Recurse recurse) const;
     template <typename Collect> MPersistentComposite* selectWith(Collect collect) const;
     void growIfFull();
 

@@ -153,8 +153,20 @@ struct LeBytes {
     }
     LeBytes& nil() { return u16(0).u32(0); }
     LeBytes& reference(std::uint32_t number) { return u16(2).u32(number); }
-    /// The GObject part: version 1, key, serial.
-    LeBytes& objectPart(std::uint32_t key, std::uint32_t serial) { return u32(1).u32(key).u32(serial); }
+    /// The GObject part: version, key, serial.
+    LeBytes& objectPart(std::uint32_t version, std::uint32_t key, std::uint32_t serial)
+    {
+        return u32(version).u32(key).u32(serial);
+    }
+    /// The GObject part with version 1.
+    LeBytes& objectPart(std::uint32_t key, std::uint32_t serial) { return objectPart(1, key, serial); }
+    /// The GObject part (version 1) and the GAttribute part (version 1).
+    LeBytes& attributePart(std::uint32_t key, std::uint32_t serial, std::uint32_t changed)
+    {
+        return objectPart(key, serial).u32(1).u32(changed);
+    }
+    /// A composite's own part: version, then the child count.
+    LeBytes& compositePart(std::uint32_t version, std::uint32_t count) { return u32(version).u32(count); }
 };
 
 } // namespace drvtest

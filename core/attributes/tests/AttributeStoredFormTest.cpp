@@ -27,6 +27,12 @@
 #include <string>
 #include <vector>
 
+using drvtest::allStreamFormats;
+using drvtest::LeBytes;
+using drvtest::restoreInto;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
+using drvtest::StreamFormat;
 using namespace attrtest;
 
 namespace {
@@ -113,26 +119,16 @@ std::unique_ptr<GAttributeComposite> sampleTree()
     return root;
 }
 
-RWCollectable* restoreAny(const std::string& bytes, RWStreamFormat format, bool* ok)
-{
-    std::istringstream is(bytes);
-    std::unique_ptr<RWvistream> s = openInput(is, format);
-    RWCollectable* obj = nullptr;
-    *s >> obj;
-    *ok = s->good();
-    return obj;
-}
-
 void expectRoundTrip(const GObject* original)
 {
-    for (const Format& f : allFormats) {
+    for (const StreamFormat& f : allStreamFormats) {
         SCOPED_TRACE(f.name);
         std::string bytes = storeRecord(original, f.format);
         if (f.format == RWStreamFormat::binary) {
             EXPECT_EQ(bytes.size(), original->recursiveStoreSize());
         }
         bool ok = false;
-        std::unique_ptr<RWCollectable> back(restoreAny(bytes, f.format, &ok));
+        std::unique_ptr<RWCollectable> back(restoreRecord(bytes, f.format, &ok));
         ASSERT_TRUE(ok);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->isA(), original->isA());
@@ -479,7 +475,7 @@ TEST(AttributeStoredForm, SharingAcrossCompositeClassesIsBoundedToo)
         std::string bytes = doubling(c.generalLevels, 0, GClassId::MPersistentComposite,
                                      doubling(18, generalCount, GClassId::GAttributeComposite, value));
         bool ok = !c.restores;
-        std::unique_ptr<RWCollectable> back(restoreAny(bytes, RWStreamFormat::binary, &ok));
+        std::unique_ptr<RWCollectable> back(restoreRecord(bytes, RWStreamFormat::binary, &ok));
         EXPECT_EQ(ok, c.restores);
         EXPECT_EQ(back != nullptr, c.restores);
         if (back) {

@@ -9,11 +9,7 @@
 #include "GoldenBytes.h"
 #include "RWFile.h"
 #include "RWbistream.h"
-#include "RWbostream.h"
-#include "RWeistream.h"
-#include "RWeostream.h"
-#include "RWpistream.h"
-#include "RWpostream.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -22,97 +18,24 @@
 #include <sstream>
 #include <string>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
+
 namespace {
-
-std::unique_ptr<RWvostream> openOut(std::ostream& os, RWStreamFormat format)
-{
-    switch (format) {
-    case RWStreamFormat::portable:
-        return std::make_unique<RWpostream>(os);
-    case RWStreamFormat::endianNeutral:
-        return std::make_unique<RWeostream>(os, RWeostream::BigEndian);
-    case RWStreamFormat::binary:
-        break;
-    }
-    return std::make_unique<RWbostream>(os);
-}
-
-std::unique_ptr<RWvistream> openIn(std::istream& is, RWStreamFormat format)
-{
-    switch (format) {
-    case RWStreamFormat::portable:
-        return std::make_unique<RWpistream>(is);
-    case RWStreamFormat::endianNeutral:
-        return std::make_unique<RWeistream>(is);
-    case RWStreamFormat::binary:
-        break;
-    }
-    return std::make_unique<RWbistream>(is);
-}
-
-std::string store(const RWCollectable* obj, RWStreamFormat format = RWStreamFormat::binary)
-{
-    std::ostringstream os;
-    auto s = openOut(os, format);
-    *s << obj;
-    s->flush();
-    return os.str();
-}
-
-// Restores one record; the caller owns the result.
-std::unique_ptr<RWCollectable> restore(const std::string& bytes,
-                                       RWStreamFormat format = RWStreamFormat::binary, bool* good = nullptr)
-{
-    std::istringstream is(bytes);
-    auto s = openIn(is, format);
-    RWCollectable* obj = nullptr;
-    *s >> obj;
-    if (good)
-        *good = s->good();
-    return std::unique_ptr<RWCollectable>(obj);
-}
 
 drvtest::Bytes bytesOf(const std::string& s)
 {
     return drvtest::toBytes(s);
 }
 
-// Little-endian fields for hand-built records.
-struct Le {
-    std::string out;
-    Le& u8(std::uint8_t v)
-    {
-        out.push_back(static_cast<char>(v));
-        return *this;
-    }
-    Le& u16(std::uint16_t v)
-    {
-        return u8(static_cast<std::uint8_t>(v)).u8(static_cast<std::uint8_t>(v >> 8));
-    }
-    Le& u32(std::uint32_t v)
-    {
-        return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16));
-    }
-    Le& raw(const std::string& s)
-    {
-        out += s;
-        return *this;
-    }
-    Le& record(RWClassID id, const std::string& body)
-    {
-        return u16(1).u16(id).u32(static_cast<std::uint32_t>(body.size())).raw(body);
-    }
-    Le& nil() { return u16(0).u32(0); }
-    Le& reference(std::uint32_t number) { return u16(2).u32(number); }
-};
-
 // Body of a colour record: GObject part (version, key, serial), GColor
 // version, the class's version, then its bytes.
 std::string colourBody(std::uint32_t key, std::uint32_t serial, std::uint32_t classVersion,
                        std::initializer_list<std::uint8_t> bytes)
 {
-    Le b;
-    b.u32(1).u32(key).u32(serial).u32(1).u32(classVersion);
+    LeBytes b;
+    b.objectPart(key, serial).u32(1).u32(classVersion);
     for (std::uint8_t v : bytes)
         b.u8(v);
     return b.out;
@@ -140,8 +63,8 @@ TEST(ColourStoredForm, GoldenBytesOfEachClass)
         SCOPED_TRACE(c.name);
         c.colour->setKey(0x11);
         c.colour->setSerial(0x22);
-        std::string expected = Le().record(c.id, colourBody(0x11, 0x22, 1, c.bytes)).out;
-        std::string got = store(c.colour);
+        std::string expected = LeBytes().object(c.id, colourBody(0x11, 0x22, 1, c.bytes)).out;
+        std::string got = storeRecord(c.colour);
         EXPECT_TRUE(drvtest::sameBytes(bytesOf(expected), bytesOf(got)));
         EXPECT_EQ(got.size(), c.colour->recursiveStoreSize());
     }
@@ -154,16 +77,17 @@ TEST(ColourStoredForm, GoldenBytesOfAPalette)
     p.setSerial(4);
     p.at(0)->setSerial(5);
     p.at(1)->setSerial(6);
-    std::string body = Le().u32(1)
+    std::string body = LeBytes()
+                           .u32(1)
                            .u32(3)
                            .u32(4)
                            .u32(1)
                            .u32(2)
-                           .record(53, colourBody(0, 5, 1, {255, 255, 255, 255}))
-                           .record(53, colourBody(0, 6, 1, {0, 0, 0, 255}))
+                           .object(53, colourBody(0, 5, 1, {255, 255, 255, 255}))
+                           .object(53, colourBody(0, 6, 1, {0, 0, 0, 255}))
                            .out;
-    std::string expected = Le().record(553, body).out;
-    std::string got = store(&p);
+    std::string expected = LeBytes().object(553, body).out;
+    std::string got = storeRecord(&p);
     EXPECT_TRUE(drvtest::sameBytes(bytesOf(expected), bytesOf(got)));
     EXPECT_EQ(got.size(), p.recursiveStoreSize());
 }
@@ -184,16 +108,16 @@ TEST(ColourStoredForm, MixedPaletteRoundTripsInEveryForm)
     for (RWStreamFormat format :
          {RWStreamFormat::binary, RWStreamFormat::portable, RWStreamFormat::endianNeutral}) {
         SCOPED_TRACE(static_cast<int>(format));
-        std::string bytes = store(&p, format);
+        std::string bytes = storeRecord(&p, format);
         bool good = false;
-        auto back = restore(bytes, format, &good);
+        std::unique_ptr<RWCollectable> back(restoreRecord(bytes, format, &good));
         ASSERT_TRUE(good);
         auto* q = dynamic_cast<GPaletteTable*>(back.get());
         ASSERT_NE(nullptr, q);
         ASSERT_EQ(3, q->entries());
         EXPECT_EQ(1, q->equalTo(&p));
         EXPECT_EQ(GClassId::GGrayColor, q->at(1)->isA());
-        EXPECT_EQ(bytes, store(q, format));
+        EXPECT_EQ(bytes, storeRecord(q, format));
     }
 
     std::string path = drvtest::makeTempDir("palette") + "/p.bin";
@@ -216,16 +140,18 @@ TEST(ColourStoredForm, RefusedVersionLeavesTheColourAndTheStreamAligned)
 {
     // A palette whose first colour has version 2: that colour is left as
     // constructed, the next one still reads.
-    std::string body = Le().u32(1)
+    std::string body = LeBytes()
+                           .u32(1)
                            .u32(0)
                            .u32(0)
                            .u32(1)
                            .u32(2)
-                           .record(53, colourBody(0, 0, 2, {1, 2, 3, 4}))
-                           .record(54, colourBody(0, 0, 1, {9, 8}))
+                           .object(53, colourBody(0, 0, 2, {1, 2, 3, 4}))
+                           .object(54, colourBody(0, 0, 1, {9, 8}))
                            .out;
     bool good = false;
-    auto back = restore(Le().record(553, body).out, RWStreamFormat::binary, &good);
+    std::unique_ptr<RWCollectable> back(
+        restoreRecord(LeBytes().object(553, body).out, RWStreamFormat::binary, &good));
     ASSERT_TRUE(good);
     auto* p = dynamic_cast<GPaletteTable*>(back.get());
     ASSERT_NE(nullptr, p);
@@ -236,7 +162,7 @@ TEST(ColourStoredForm, RefusedVersionLeavesTheColourAndTheStreamAligned)
     // Restored into an existing colour, a refused version changes nothing.
     GRGBColor existing(7, 7, 7, 7);
     existing.setKey(1);
-    std::istringstream is(Le().record(53, colourBody(5, 0, 2, {1, 2, 3, 4})).out);
+    std::istringstream is(LeBytes().object(53, colourBody(5, 0, 2, {1, 2, 3, 4})).out);
     RWbistream s(is);
     RWCollectable::recursiveRestoreFrom(s, &existing);
     EXPECT_EQ(7, existing.red());
@@ -244,7 +170,7 @@ TEST(ColourStoredForm, RefusedVersionLeavesTheColourAndTheStreamAligned)
 
     // A refused palette version keeps its colours.
     GPaletteTable keep;
-    std::istringstream is2(Le().record(553, Le().u32(1).u32(0).u32(0).u32(2).u32(0).out).out);
+    std::istringstream is2(LeBytes().object(553, LeBytes().u32(1).u32(0).u32(0).u32(2).u32(0).out).out);
     RWbistream s2(is2);
     RWCollectable::recursiveRestoreFrom(s2, &keep);
     EXPECT_EQ(2, keep.entries());
@@ -258,21 +184,22 @@ TEST(ColourStoredForm, DamagedPalettesRestoreSafely)
         int entries;
         bool good;
     };
-    const std::string head = Le().u32(1).u32(0).u32(0).u32(1).out;
-    const std::string black = Le().record(53, colourBody(0, 0, 1, {0, 0, 0, 255})).out;
+    const std::string head = LeBytes().u32(1).u32(0).u32(0).u32(1).out;
+    const std::string black = LeBytes().object(53, colourBody(0, 0, 1, {0, 0, 0, 255})).out;
     const Case cases[] = {
-        {"count beyond the data", Le().raw(head).u32(0x40000000).raw(black).out, 0, false},
-        {"null record dropped", Le().raw(head).u32(2).nil().raw(black).out, 1, true},
+        {"count beyond the data", LeBytes().raw(head).u32(0x40000000).raw(black).out, 0, false},
+        {"null record dropped", LeBytes().raw(head).u32(2).nil().raw(black).out, 1, true},
         {"record of another class dropped",
-         Le().raw(head).u32(2).record(553, Le().raw(head).u32(0).out).raw(black).out, 1, true},
-        {"truncated colour", Le().raw(head).u32(1).raw(black.substr(0, black.size() - 2)).out, 0, false},
+         LeBytes().raw(head).u32(2).object(553, LeBytes().raw(head).u32(0).out).raw(black).out, 1, true},
+        {"truncated colour", LeBytes().raw(head).u32(1).raw(black.substr(0, black.size() - 2)).out, 0, false},
         // The outer palette is object 0, the dropped one 1 and its colour 2.
         // Once dropped, neither may be reached again: the references give
         // null instead of freed memory.
         {"references to a dropped record and to what it held",
-         Le().raw(head)
+         LeBytes()
+             .raw(head)
              .u32(4)
-             .record(553, Le().raw(head).u32(1).raw(black).out)
+             .object(553, LeBytes().raw(head).u32(1).raw(black).out)
              .reference(1)
              .reference(2)
              .raw(black)
@@ -282,7 +209,8 @@ TEST(ColourStoredForm, DamagedPalettesRestoreSafely)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool good = true;
-        auto back = restore(Le().record(553, c.body).out, RWStreamFormat::binary, &good);
+        std::unique_ptr<RWCollectable> back(
+            restoreRecord(LeBytes().object(553, c.body).out, RWStreamFormat::binary, &good));
         EXPECT_EQ(c.good, good);
         // A failed restore hands out nothing; a good one only colours.
         auto* p = dynamic_cast<GPaletteTable*>(back.get());
@@ -330,7 +258,8 @@ TEST(ColourStoredForm, KeptCrashPaletteDropsARecordThenRefersBackToIt)
         0x02, 0x03, 0x04,
     };
     bool good = true;
-    auto back = restore(std::string(std::begin(bytes), std::end(bytes)), RWStreamFormat::binary, &good);
+    std::unique_ptr<RWCollectable> back(
+        restoreRecord(std::string(std::begin(bytes), std::end(bytes)), RWStreamFormat::binary, &good));
     EXPECT_EQ(nullptr, back);
     EXPECT_FALSE(good);
 }

@@ -12,6 +12,9 @@
 #include <memory>
 #include <vector>
 
+using drvtest::LeBytes;
+using drvtest::restoreInto;
+using drvtest::storeRecord;
 using namespace attrtest;
 
 namespace {

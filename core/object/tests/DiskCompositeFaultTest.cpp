@@ -9,7 +9,7 @@
 #include "MOnDiskRegistry.h"
 #include "MPersistentCompositeOnDisk.h"
 #include "MPersistentCompositeOnDiskImp.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +230,7 @@ TEST(DiskCompositeFault, AWritePastTheEndOfItsBlockSetsTheErrorAndSparesTheNextB
     const std::string path = dir.name();
     GCountedPtr a(new TestLeaf(1, 10));
     GCountedPtr b(new TestLeaf(2, 20));
-    const std::string bBytes = objtest::storeBinary(b.get());
+    const std::string bBytes = drvtest::storeRecord(b.get());
     {
         auto h = openStore(path);
         h->appendRef(a);

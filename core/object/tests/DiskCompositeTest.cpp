@@ -12,8 +12,8 @@
 #include "MPersistentComposite.h"
 #include "MPersistentCompositeOnDisk.h"
 #include "MPersistentCompositeOnDiskImp.h"
-#include "ObjectStreams.h"
 #include "RWFile.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -344,15 +344,15 @@ TEST(DiskCompositeHandle, StoredFormAndARestoredHandleIsAttached)
     add(*h, new TestLeaf(1, 10));
 
     // GObject part, version, attach state, name, delete flag.
-    objtest::LeBytes body;
+    drvtest::LeBytes body;
     body.objectPart(1, 0x21, 0x33)
         .u32(1)
         .u32(1)
         .u32(static_cast<std::uint32_t>(path.size()))
         .raw(path)
         .u32(0);
-    std::string expected = objtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
-    std::string bytes = objtest::storeBinary(h.get());
+    std::string expected = drvtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
+    std::string bytes = drvtest::storeRecord(h.get());
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(bytes.size(), h->recursiveStoreSize());
 
@@ -360,7 +360,7 @@ TEST(DiskCompositeHandle, StoredFormAndARestoredHandleIsAttached)
     MPersistentCompositeOnDisk detachedCopy(*h);
     detachedCopy.detach();
     std::unique_ptr<RWCollectable> back(
-        objtest::restoreRecord(objtest::storeBinary(&detachedCopy), RWStreamFormat::binary));
+        drvtest::restoreRecord(drvtest::storeRecord(&detachedCopy), RWStreamFormat::binary));
     auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::attached);
@@ -379,10 +379,10 @@ TEST(DiskCompositeHandle, ARestoredHandleNeverCreatesTheFileItsDataNames)
     {
         auto h = openStore(path);
         add(*h, new TestLeaf(1, 10));
-        bytes = objtest::storeBinary(h.get());
+        bytes = drvtest::storeRecord(h.get());
     }
     ASSERT_EQ(std::remove(path.c_str()), 0);
-    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary));
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary));
     auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);
@@ -393,10 +393,10 @@ TEST(DiskCompositeHandle, ARestoredHandleNeverCreatesTheFileItsDataNames)
 
 TEST(DiskCompositeHandle, RefusedVersionLeavesTheHandleDetachedAndUnnamed)
 {
-    objtest::LeBytes body;
+    drvtest::LeBytes body;
     body.objectPart(1, 0, 0).u32(2).u32(1).u32(3).raw("abc").u32(0);
-    std::string bytes = objtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
-    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary));
+    std::string bytes = drvtest::LeBytes().object(GClassId::MPersistentCompositeOnDisk, body.out).out;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary));
     auto* restored = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);

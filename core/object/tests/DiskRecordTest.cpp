@@ -8,8 +8,8 @@
 #include "GRecordComposite.h"
 #include "GRecordProxy.h"
 #include "MPersistentCompositeOnDiskImp.h"
-#include "ObjectStreams.h"
 #include "RWFactory.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <functional>
 
 using namespace disktest;
-using objtest::LeBytes;
+using drvtest::LeBytes;
 using objtest::OtherLeaf;
 using objtest::TestLeaf;
 
@@ -55,12 +55,12 @@ TEST(GRecordForm, GoldenFourteenBytes)
                            "\x05\x00\x00\x00",
                            14);
     const std::string expected = LeBytes().object(GClassId::GRecord, body).out;
-    const std::string bytes = objtest::storeBinary(&record);
+    const std::string bytes = drvtest::storeRecord(&record);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(record.binaryStoreSize(), 14u);
     EXPECT_EQ(record.keyText().str(), "1a");
 
-    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary));
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary));
     auto* restored = dynamic_cast<GRecord*>(back.get());
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->classId(), GClassId::GPageEnd);
@@ -92,22 +92,22 @@ TEST(GRecordForm, ProxyAndCompositeFormsRoundTripInEveryFormat)
         EXPECT_EQ(c.record->binaryStoreSize(), c.size);
         for (RWStreamFormat format :
              {RWStreamFormat::binary, RWStreamFormat::portable, RWStreamFormat::endianNeutral}) {
-            std::string bytes = objtest::storeRecord(c.record, format);
+            std::string bytes = drvtest::storeRecord(c.record, format);
             if (format == RWStreamFormat::binary) {
                 EXPECT_EQ(bytes.size(), c.record->recursiveStoreSize());
             }
             bool ok = false;
-            std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, format, &ok));
+            std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, format, &ok));
             EXPECT_TRUE(ok);
             ASSERT_NE(back, nullptr);
             EXPECT_TRUE(back->isEqual(c.record));
-            EXPECT_EQ(objtest::storeRecord(back.get(), format), bytes);
+            EXPECT_EQ(drvtest::storeRecord(back.get(), format), bytes);
         }
     }
     delete cases[0].record;
     // The restored proxy's handle is attached to the same store.
     std::unique_ptr<RWCollectable> back(
-        objtest::restoreRecord(objtest::storeBinary(&proxy), RWStreamFormat::binary));
+        drvtest::restoreRecord(drvtest::storeRecord(&proxy), RWStreamFormat::binary));
     auto* handle =
         dynamic_cast<MPersistentCompositeOnDisk*>(static_cast<GRecordProxy*>(back.get())->handle());
     ASSERT_NE(handle, nullptr);

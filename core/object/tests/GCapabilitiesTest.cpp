@@ -3,14 +3,16 @@
 
 #include "GCapabilities.h"
 
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-using namespace objtest;
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -137,7 +139,7 @@ TEST(GCapabilities, GoldenBytesLeastSignificantBitFirst)
                                      .object(GClassId::GCapabilities,
                                              LeBytes().objectPart(1, 7, 9).u32(1).u32(10).raw("\x09\x02").out)
                                      .out;
-    const std::string bytes = storeBinary(&caps);
+    const std::string bytes = storeRecord(&caps);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(caps.recursiveStoreSize(), bytes.size());
 
@@ -165,7 +167,7 @@ TEST(GCapabilities, BitsPastTheLengthInTheLastByteAreStoredAsZero)
     EXPECT_EQ(setBitsOf(caps), (std::vector<std::uint32_t>{0, 2}));
     const std::string clean =
         LeBytes().object(GClassId::GCapabilities, LeBytes().objectPart(1, 0, 1).u32(1).u32(3).raw("\x05").out).out;
-    EXPECT_EQ(storeBinary(back.get()), clean);
+    EXPECT_EQ(storeRecord(back.get()), clean);
 }
 
 // The bytes of a capability record followed by a marker record, so a test
@@ -174,7 +176,7 @@ std::string withMarker(const std::string& capsBody)
 {
     GCapabilities marker(0xABCD);
     marker.setSerial(3);
-    return LeBytes().object(GClassId::GCapabilities, capsBody).raw(storeBinary(&marker)).out;
+    return LeBytes().object(GClassId::GCapabilities, capsBody).raw(storeRecord(&marker)).out;
 }
 
 TEST(GCapabilities, DamagedStoredLengths)

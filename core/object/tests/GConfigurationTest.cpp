@@ -5,13 +5,16 @@
 
 #include "GCapabilities.h"
 #include "GCountedPtr.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 using namespace objtest;
 
 namespace {
@@ -73,7 +76,7 @@ TEST(GConfiguration, StoredFormRoundTripAndDeepCopy)
                                      .object(GClassId::GConfiguration,
                                              LeBytes().objectPart(1, 0x11, 0x22).u32(1).u32(1).raw(capsRecord).u32(1).out)
                                      .out;
-    const std::string bytes = storeBinary(&config);
+    const std::string bytes = storeRecord(&config);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(config.recursiveStoreSize(), bytes.size());
 
@@ -82,7 +85,7 @@ TEST(GConfiguration, StoredFormRoundTripAndDeepCopy)
     ASSERT_TRUE(ok);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isEqual(&config));
-    EXPECT_EQ(storeBinary(back.get()), bytes);
+    EXPECT_EQ(storeRecord(back.get()), bytes);
 
     // The trailing version word is read whatever its value.
     std::string otherVersion = expected;

@@ -4,7 +4,7 @@
 #include "GCountedPtr.h"
 
 #include "GObject.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+using drvtest::LeBytes;
+using drvtest::storeRecord;
 using namespace objtest;
 
 namespace {
@@ -99,7 +101,7 @@ TEST(GCountedPtr, StoredFormIsTheTargetRecord)
     EXPECT_EQ(restored->references(), 1u);
 
     // A stored GCountedPtr record restores as null.
-    std::string record = storeBinary(&full);
+    std::string record = storeRecord(&full);
     GCountedPtr* p = &full;
     std::istringstream is2(record);
     RWbistream s2(is2);

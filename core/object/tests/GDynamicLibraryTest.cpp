@@ -4,7 +4,7 @@
 
 #include "GDynamicLibrary.h"
 
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
-using namespace objtest;
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -151,20 +153,20 @@ TEST_F(GDynamicLibraryTest, StoredFormKeepsOnlyTheNameAndRestoresUnloaded)
         LeBytes()
             .object(GClassId::GDynamicLibrary, LeBytes().objectPart(1, 3, 4).u32(1).u32(2).u16('a').u16('b').out)
             .out;
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeBinary(&library))));
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeRecord(&library))));
     EXPECT_EQ(library.recursiveStoreSize(), expected.size());
 
     GDynamicLibrary loaded(addonName);
     ASSERT_EQ(loaded.load(), 1);
     bool ok = false;
-    std::unique_ptr<RWCollectable> back(restoreRecord(storeBinary(&loaded), RWStreamFormat::binary, &ok));
+    std::unique_ptr<RWCollectable> back(restoreRecord(storeRecord(&loaded), RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);
     auto& restored = static_cast<GDynamicLibrary&>(*back);
     EXPECT_EQ(restored.name(), addonName);
     EXPECT_EQ(restored.isLoaded(), 0);
 
     // Restoring into a loaded record frees its hold on the library.
-    std::istringstream is(storeBinary(&loaded).substr(8));
+    std::istringstream is(storeRecord(&loaded).substr(8));
     RWbistream s(is);
     loaded.restoreGuts(s);
     EXPECT_EQ(loaded.isLoaded(), 0);

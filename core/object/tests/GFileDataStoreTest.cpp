@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -142,8 +143,9 @@ TEST_F(GFileDataStoreTest, KeysHoldTheNameUnitsOrTheDecimalDigits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(drvtest::sameBytes(std::span(reinterpret_cast<const std::uint8_t*>(c.expected.data()), 48),
-                                       std::span(reinterpret_cast<const std::uint8_t*>(c.actual.data()), 48)));
+        EXPECT_TRUE(
+            drvtest::sameBytes(std::span(reinterpret_cast<const std::uint8_t*>(c.expected.data()), 48),
+                               std::span(reinterpret_cast<const std::uint8_t*>(c.actual.data()), 48)));
     }
 }
 
@@ -387,9 +389,11 @@ TEST_F(GFileDataStoreTest, DamagedFilesAreRefusedAndLeftAsTheyWere)
         Status expected;
     };
     const Case cases[] = {
-        {"not a store file", [&](const std::string& p) { writeFile(p, std::vector<std::uint8_t>(200, 0xAB)); },
+        {"not a store file",
+         [&](const std::string& p) { writeFile(p, std::vector<std::uint8_t>(200, 0xAB)); },
          Status::damagedFile},
-        {"allocator magic broken", [&](const std::string& p) {
+        {"allocator magic broken",
+         [&](const std::string& p) {
              sampleFile(p);
              patch(p, "TLFMGR", "TLFMGX");
          },
@@ -402,12 +406,14 @@ TEST_F(GFileDataStoreTest, DamagedFilesAreRefusedAndLeftAsTheyWere)
              writeFile(p, bytes);
          },
          Status::damagedFile},
-        {"tree header magic broken", [&](const std::string& p) {
+        {"tree header magic broken",
+         [&](const std::string& p) {
              sampleFile(p);
              patch(p, "BTRE", "BTRX");
          },
          Status::damagedTree},
-        {"node magic broken", [&](const std::string& p) {
+        {"node magic broken",
+         [&](const std::string& p) {
              sampleFile(p);
              patch(p, "BTND", "BTNX");
          },
@@ -441,8 +447,9 @@ TEST_F(GFileDataStoreTest, DamagedFilesAreRefusedAndLeftAsTheyWere)
              RawTree raw(p);
              raw.tree.setComparison(&compareReversed);
              for (const char* n : {"a", "b", "c"})
-                 ASSERT_EQ(raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name(n)).data(), raw.valueBlock()),
-                           1);
+                 ASSERT_EQ(
+                     raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name(n)).data(), raw.valueBlock()),
+                     1);
          },
          Status::damagedTree},
     };
@@ -468,13 +475,15 @@ TEST_F(GFileDataStoreTest, DamagedValueBlocksFailAloneAndAreNeverFreedAsValues)
         RawTree raw(p);
         // A block of garbage under "Copies", and "Owner" naming the root
         // node of the tree itself.
-        ASSERT_EQ(raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name("Copies")).data(), raw.valueBlock()), 1);
+        ASSERT_EQ(
+            raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name("Copies")).data(), raw.valueBlock()), 1);
         const auto bytes = readFile(p);
         const char magic[] = "BTND";
         auto node = std::search(bytes.begin(), bytes.end(), magic, magic + 4);
         ASSERT_NE(node, bytes.end());
-        ASSERT_EQ(raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name("Owner")).data(), node - bytes.begin()),
-                  1);
+        ASSERT_EQ(
+            raw.tree.insertKeyAndValue(GFileDataStore::nameKey(name("Owner")).data(), node - bytes.begin()),
+            1);
     }
     {
         GFileDataStore store(wide(p));

@@ -9,7 +9,7 @@
 #include "GUnicodeConverter.h"
 #include "GValueStore.h"
 #include "MPersistentComposite.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 #include "TestLock.h"
 #include "TestPlatformFactory.h"
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+using drvtest::storeRecord;
 using drvtest::TestLock;
 using drvtest::TestPlatformFactory;
 using namespace objtest;

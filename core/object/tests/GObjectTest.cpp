@@ -5,8 +5,8 @@
 
 #include "GObjectIterator.h"
 #include "MPersistentComposite.h"
-#include "ObjectStreams.h"
 #include "RWReference.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,9 @@
 #include <thread>
 #include <vector>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 using namespace objtest;
 
 namespace {
@@ -159,7 +162,7 @@ TEST(GObjectStoredForm, BinaryBytesOfTheObjectPart)
     leaf.setSerial(0xA0B0C0D0);
     std::string expected =
         LeBytes().object(leafId, LeBytes().objectPart(1, 0x01020304, 0xA0B0C0D0).u32(1).u32(9).out).out;
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeBinary(&leaf))));
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeRecord(&leaf))));
     EXPECT_EQ(leaf.recursiveStoreSize(), expected.size());
 }
 
@@ -282,7 +285,7 @@ TEST(GObjectTree, ClearSerialsReachesEveryDepth)
         EXPECT_EQ(obj->serial(), 0u);
     }
     // Restored from a form with cleared serials, every object takes a fresh one.
-    std::unique_ptr<RWCollectable> restored(restoreRecord(storeBinary(tree.get()), RWStreamFormat::binary));
+    std::unique_ptr<RWCollectable> restored(restoreRecord(storeRecord(tree.get()), RWStreamFormat::binary));
     auto* root = dynamic_cast<MPersistentComposite*>(restored.get());
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->serial(), 0u);

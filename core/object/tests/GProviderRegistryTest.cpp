@@ -6,7 +6,7 @@
 
 #include "GOutputProvider.h"
 #include "GProviderQuery.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using namespace objtest;
+using drvtest::LeBytes;
 
 namespace {
 

@@ -5,13 +5,15 @@
 
 #include "GCountedPtr.h"
 #include "GResourceMapping.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-using namespace objtest;
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST(GResourceMapping, GoldenBytesAndRoundTrip)
             .object(GClassId::GResourceMapping,
                     LeBytes().objectPart(1, 0x55, 0x66).u32(1).u32(0x01020304).u16(0xFFFE).u16(0xFFFE).out)
             .out;
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeBinary(&mapping))));
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeRecord(&mapping))));
     EXPECT_EQ(mapping.recursiveStoreSize(), expected.size());
 
     // A refused version word leaves the fields as constructed.
@@ -137,7 +139,7 @@ TEST(GResourceMappingList, StoredFormRoundTripInEveryFormat)
         EXPECT_TRUE(back->isEqual(&list));
         EXPECT_EQ(storeRecord(back.get(), format), bytes);
     }
-    EXPECT_EQ(list.recursiveStoreSize(), storeBinary(&list).size());
+    EXPECT_EQ(list.recursiveStoreSize(), storeRecord(&list).size());
 
     // Deep copies keep every entry despite the no-op append.
     std::unique_ptr<GObject> copy(list.deepCopy());

@@ -4,13 +4,16 @@
 #include "MAssociationList.h"
 
 #include "MPersistentAssociation.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 using namespace objtest;
 
 namespace {
@@ -139,7 +142,7 @@ TEST(MPersistentAssociation, DefaultAssociationIsUnequalAndStoresNullRecords)
         LeBytes()
             .object(GClassId::MPersistentAssociation, LeBytes().objectPart(1, 0, 9).u32(1).nil().nil().out)
             .out;
-    std::string bytes = storeBinary(&a);
+    std::string bytes = storeRecord(&a);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(a.recursiveStoreSize(), 36u);
 
@@ -179,7 +182,7 @@ TEST(MAssociationList, StoredFormAndTrailingVersion)
 {
     MAssociationList list(3);
     list.replace(entry(1, 10, 7));
-    std::string bytes = storeBinary(&list);
+    std::string bytes = storeRecord(&list);
     EXPECT_EQ(bytes.size(), list.recursiveStoreSize());
     // The trailing word is the list's own version, 1.
     ASSERT_GE(bytes.size(), 4u);

@@ -6,14 +6,17 @@
 
 #include "GObjectIterator.h"
 #include "MPersistentCompositeIterator.h"
-#include "ObjectStreams.h"
 #include "RWBoundsErr.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 using namespace objtest;
 
 namespace {
@@ -408,7 +411,7 @@ TEST(MPersistentCompositeRestore, SharedChildKeepsItsIdentity)
     root.append(shared);
     inner->append(shared);
     root.append(inner);
-    std::string bytes = storeBinary(&root);
+    std::string bytes = storeRecord(&root);
     EXPECT_EQ(bytes.size(), root.recursiveStoreSize());
 
     std::unique_ptr<RWCollectable> restored(restoreRecord(bytes, RWStreamFormat::binary));

@@ -12,8 +12,8 @@
 #include "GPersistableLong.h"
 #include "GPersistableULong.h"
 #include "GSelectionString.h"
-#include "ObjectStreams.h"
 #include "RWFile.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@
 #include <memory>
 #include <vector>
 
-using namespace objtest;
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -206,7 +208,7 @@ TEST(Records, GoldenBinaryBytes)
     for (const RecordCase& c : recordCases()) {
         SCOPED_TRACE(c.name);
         auto obj = c.make();
-        std::string bytes = storeBinary(obj.get());
+        std::string bytes = storeRecord(obj.get());
         EXPECT_EQ(bytes.size(), obj->recursiveStoreSize());
         if (c.goldenFile) {
             EXPECT_TRUE(drvtest::matchesGoldenFile(c.goldenFile, drvtest::toBytes(bytes)));
@@ -267,7 +269,7 @@ TEST(Records, RWFileHoldsTheBinaryBytes)
         }
         std::ifstream in(path, std::ios::binary);
         std::string fileBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fileBytes, storeBinary(obj.get()));
+        EXPECT_EQ(fileBytes, storeRecord(obj.get()));
     }
 }
 
@@ -339,7 +341,7 @@ TEST(Records, DamagedAndRefusedInput)
          false},
     };
     const GPersistableLong fortyTwo(42);
-    const std::string follower = storeBinary(&fortyTwo);
+    const std::string follower = storeRecord(&fortyTwo);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::istringstream is(c.record + follower);
@@ -368,7 +370,7 @@ TEST(GBinaryDataRecord, OwnershipOfTheBytes)
     // restored, it comes back with its own copy that it frees itself.
     GBinaryData borrowed(callerBytes, 5, 0, 7);
     bool ok = false;
-    std::unique_ptr<RWCollectable> back(restoreRecord(storeBinary(&borrowed), RWStreamFormat::binary, &ok));
+    std::unique_ptr<RWCollectable> back(restoreRecord(storeRecord(&borrowed), RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);
     auto* restored = static_cast<GBinaryData*>(back.get());
     EXPECT_EQ(restored->owns(), 1);
@@ -471,7 +473,7 @@ TEST(GLocaleInfoRecord, DefaultsSizeAndCase)
     EXPECT_EQ(l.longDateFormat(), "dddd, MMMM dd, yyyy");
     EXPECT_EQ(l.countryName(), "United States");
     EXPECT_EQ(l.binaryStoreSize(), 12u + 96u + 51u);
-    EXPECT_EQ(storeBinary(&l).size(), 8u + 12u + 96u + 51u);
+    EXPECT_EQ(storeRecord(&l).size(), 8u + 12u + 96u + 51u);
 
     GLocaleInfo upper, lower;
     lower.setAmSymbol("am");

@@ -8,9 +8,9 @@
 #include "GClassRegistration.h"
 #include "GObject.h"
 #include "MAssociationList.h"
-#include "ObjectStreams.h"
 #include "RWFactory.h"
 #include "RWFile.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ TEST_P(RegisteredClass, CreatesStoresAndRestores)
     }
 
     // The binary stream: bytes written == recursiveStoreSize.
-    std::string bytes = objtest::storeBinary(obj.get());
+    std::string bytes = drvtest::storeRecord(obj.get());
     EXPECT_EQ(bytes.size(), obj->recursiveStoreSize());
 
     // RWFile: the same size, and the object restores.
@@ -80,13 +80,13 @@ TEST_P(RegisteredClass, CreatesStoresAndRestores)
 
     // The binary stream: restore, equality, and save -> load -> save identical.
     bool ok = false;
-    std::unique_ptr<RWCollectable> back(objtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);
     ASSERT_NE(back, nullptr);
     if (!neverEqualWhenDefault.count(id)) {
         EXPECT_TRUE(back->isEqual(obj.get()));
     }
-    EXPECT_EQ(objtest::storeBinary(back.get()), bytes);
+    EXPECT_EQ(drvtest::storeRecord(back.get()), bytes);
 }
 
 std::string className(const ::testing::TestParamInfo<RWClassID>& info)

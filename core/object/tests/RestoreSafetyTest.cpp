@@ -6,8 +6,8 @@
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "MPersistentComposite.h"
-#include "ObjectStreams.h"
 #include "RWFile.h"
+#include "StoredForms.h"
 #include "TestLeaf.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+using drvtest::LeBytes;
+using drvtest::restoreRecord;
 using namespace objtest;
 
 namespace {

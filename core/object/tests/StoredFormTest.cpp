@@ -4,8 +4,8 @@
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
-#include "ObjectStreams.h"
 #include "RWFile.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@
 #include <iterator>
 #include <memory>
 
-using namespace objtest;
+using drvtest::restoreRecord;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -41,7 +42,7 @@ std::unique_ptr<MPersistentComposite> twoChildComposite()
 TEST(StoredForm, TwoChildCompositeGoldenBinary)
 {
     auto root = twoChildComposite();
-    std::string bytes = storeBinary(root.get());
+    std::string bytes = storeRecord(root.get());
     // 8 record header + 12 GObject part + 4 version + 4 count, then the children:
     // 8 + 20 for the empty composite, 8 + 12 + 4 + 2 * (8 + 20) for the association.
     EXPECT_EQ(bytes.size(), 28u + 28u + 80u);
@@ -104,13 +105,13 @@ TEST(StoredForm, RoundTripThroughRWFile)
     // A file holds the same bytes as the binary stream.
     std::ifstream in(path, std::ios::binary);
     std::string fileBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(fileBytes, storeBinary(root.get()));
+    EXPECT_EQ(fileBytes, storeRecord(root.get()));
 }
 
 TEST(StoredForm, RestoreOperatorDropsARecordOfAnotherClass)
 {
     MPersistentAssociation association;
-    std::string bytes = storeBinary(&association);
+    std::string bytes = storeRecord(&association);
     std::istringstream is(bytes);
     RWbistream s(is);
     MPersistentComposite sentinel;

@@ -5,7 +5,7 @@
 #include "GOutputStreamHolder.h"
 #include "GPersistableLong.h"
 #include "GStringConversion.h"
-#include "ObjectStreams.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <iterator>
 #include <memory>
 
-using namespace objtest;
+using drvtest::storeRecord;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(StreamHolder, MemoryBlockFailsWhenFullAndNeverGrows)
             ASSERT_EQ(memory[i], 0xEE) << "written past the block at " << i;
     }
     // Exactly the record's size fits.
-    std::string expected = storeBinary(&record);
+    std::string expected = storeRecord(&record);
     std::vector<char> exact(expected.size());
     GOutputStreamHolder out(exact.data(), exact.size(), 1);
     *out.stream() << static_cast<const RWCollectable*>(&record);
@@ -111,7 +111,7 @@ TEST(StreamHolder, FilesByWideName)
     }
     std::ifstream file(dir + "/record.bin", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, storeBinary(&record));
+    EXPECT_EQ(bytes, storeRecord(&record));
 
     GInputStreamHolder in(name, 1);
     RWCollectable* back = nullptr;
