@@ -41,34 +41,10 @@ void GAttribute::saveGuts(RWFile& f) const
     f.Write(changed_);
 }
 
-bool GAttribute::restoreVersion(RWvistream& s, std::uint32_t accepted)
-{
-    std::uint32_t word = 0;
-    if (restoreRefused())
-        return false;
-    if (!attrio::read(s, word) || word != accepted) {
-        refuseRestore();
-        return false;
-    }
-    return true;
-}
-
-bool GAttribute::restoreVersion(RWFile& f, std::uint32_t accepted)
-{
-    std::uint32_t word = 0;
-    if (restoreRefused())
-        return false;
-    if (!attrio::read(f, word) || word != accepted) {
-        refuseRestore();
-        return false;
-    }
-    return true;
-}
-
 template <typename In> void GAttribute::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int32_t flag = 0;
     if (attrio::read(in, flag))

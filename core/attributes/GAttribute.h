@@ -63,13 +63,6 @@ protected:
     /// Key, serial and changed flag of `other` (nothing for itself).
     GAttribute& operator=(const GAttribute& other) noexcept;
 
-    /// For restore code: false when the restore of a base part was refused;
-    /// otherwise reads this level's version word and gives true when it is
-    /// `accepted`. Any other word (or a failed read) marks the restore refused
-    /// so that derived parts stop too, and gives false.
-    bool restoreVersion(RWvistream& s, std::uint32_t accepted);
-    bool restoreVersion(RWFile& f, std::uint32_t accepted);
-
 private:
     template <typename In> void restoreParts(In& in);
 

@@ -118,7 +118,7 @@ void GAttributeComposite::saveGuts(RWFile& f) const
 template <typename In> void GAttributeComposite::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     clearChildren();
     restoredTreeSize_ = 1;

@@ -127,15 +127,8 @@ private:
     template <typename In> void restoreParts(In& in)
     {
         GColor::restoreGuts(in);
-        if (restoreRefused())
+        if (!acceptVersion(in, Colour::version(), OnFailedRead::stop))
             return;
-        std::uint32_t ver = 0;
-        if (!gstored::get(in, ver))
-            return;
-        if (ver != Colour::version()) {
-            refuseRestore();
-            return;
-        }
         // All or nothing: a short input leaves every byte as it was.
         Channels channels{};
         std::uint8_t alpha = 0;

@@ -55,15 +55,8 @@ void GDisplayString::saveGuts(RWFile& f) const
 template <typename In> void GDisplayString::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t word = 0;
-    if (!attrio::read(in, word))
-        return;
-    if (word != version()) {
-        refuseRestore();
-        return;
-    }
     resourceLibrary_.restoreFrom(in);
     text_.restoreFrom(in);
     attrio::read(in, stringId_);

@@ -62,7 +62,7 @@ void GDisplayStringAttribute::saveGuts(RWFile& f) const
 template <typename In> void GDisplayStringAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (restoreVersion(in, version()))
+    if (acceptVersion(in, version(), OnFailedRead::refuse))
         RWCollectable::recursiveRestoreFrom(in, &displayString_);
 }
 

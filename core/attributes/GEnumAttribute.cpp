@@ -99,7 +99,7 @@ template <typename In> void GEnumAttribute::restoreParts(In& in)
     // The composite part may have replaced the children.
     if (current_ && indexOf(current_) < 0)
         current_ = nullptr;
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     // Only one of the children just read may become current.
     GAttribute* choice = attrio::restoreAttribute(in, [this](GAttribute* a) { return indexOf(a) >= 0; });

@@ -115,15 +115,8 @@ void GPaletteTable::saveGuts(RWFile& f) const
 template <typename In> void GPaletteTable::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     removeColours();
     std::uint32_t count = 0;
     if (!gstored::get(in, count) || !gstored::fits(in, count, RWCollectable::nilStoreSize))

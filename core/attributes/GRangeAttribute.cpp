@@ -104,7 +104,7 @@ void GRangeAttribute::saveGuts(RWFile& f) const
 template <typename In> void GRangeAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int16_t fields[4] = {minimum_, maximum_, step_, value_};
     for (std::int16_t& field : fields)

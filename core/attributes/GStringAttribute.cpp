@@ -64,7 +64,7 @@ void GStringAttribute::saveGuts(RWFile& f) const
 template <typename In> void GStringAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (restoreVersion(in, version()))
+    if (acceptVersion(in, version(), OnFailedRead::refuse))
         value_.restoreFrom(in);
 }
 

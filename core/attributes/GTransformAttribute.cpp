@@ -69,7 +69,7 @@ void GTransformAttribute::saveGuts(RWFile& f) const
 template <typename In> void GTransformAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int16_t angle = 0, x = 0, y = 0;
     float sx = 1.0f, sy = 1.0f;

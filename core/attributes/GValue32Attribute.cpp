@@ -48,7 +48,7 @@ void GValue32Attribute::saveGuts(RWFile& f) const
 template <typename In> void GValue32Attribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (restoreVersion(in, version()))
+    if (acceptVersion(in, version(), OnFailedRead::refuse))
         attrio::read(in, value_);
 }
 

@@ -61,7 +61,7 @@ void GValueAttribute::saveGuts(RWFile& f) const
 template <typename In> void GValueAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (restoreVersion(in, version()))
+    if (acceptVersion(in, version(), OnFailedRead::refuse))
         attrio::read(in, value_);
 }
 

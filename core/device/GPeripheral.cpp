@@ -195,7 +195,7 @@ template <typename In> void GPeripheral::restoreObservers(In& in)
 template <typename In> void GPeripheral::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
 
     RWCollectable::recursiveRestoreFrom(in, &defaultState_);

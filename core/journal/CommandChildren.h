@@ -207,7 +207,7 @@ private:
     template <typename In> void restoreParts(In& in)
     {
         Base::restoreGuts(in);
-        if (!this->restoreVersion(in, Derived::version()))
+        if (!this->acceptVersion(in, Derived::version(), GObject::OnFailedRead::refuse))
             return;
         RWCollectable::recursiveRestoreFrom(in, &children_);
         dropRefused();

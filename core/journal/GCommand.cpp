@@ -41,32 +41,10 @@ void GCommand::saveGuts(RWFile& f) const
     f << static_cast<const RWCollectable*>(state_.get());
 }
 
-template <typename In> bool GCommand::readVersion(In& in, std::uint32_t accepted)
-{
-    if (restoreRefused())
-        return false;
-    std::uint32_t v = 0;
-    if (!gstored::get(in, v) || v != accepted) {
-        refuseRestore();
-        return false;
-    }
-    return true;
-}
-
-bool GCommand::restoreVersion(RWvistream& s, std::uint32_t accepted)
-{
-    return readVersion(s, accepted);
-}
-
-bool GCommand::restoreVersion(RWFile& f, std::uint32_t accepted)
-{
-    return readVersion(f, accepted);
-}
-
 template <typename In> void GCommand::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (!readVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     GObject* restored = GObject::restoreChild(in, GObject::Holding::counted);
     if (gstored::good(in))

@@ -103,18 +103,11 @@ protected:
     /// setState does; any other object is let go (deleted unless a counted
     /// holder still has it) and the previous state stays.
     void adoptTypedState(GObject* state, RWClassID kind, std::uint32_t key);
-    /// For restore code of each part: false when the restore of a base part
-    /// was refused; otherwise reads this part's version word and gives true
-    /// when it is `accepted`. Any other word (or a failed read) marks the
-    /// restore refused, so derived parts stop too, and gives false.
-    bool restoreVersion(RWvistream& s, std::uint32_t accepted);
-    bool restoreVersion(RWFile& f, std::uint32_t accepted);
     /// Drops the state without any rule (GNoCommand keeps none).
     void clearState() noexcept { state_ = GCountedPtr(); }
 
 private:
     template <typename In> void restoreParts(In& in);
-    template <typename In> bool readVersion(In& in, std::uint32_t accepted);
 
     GCountedPtr state_;
 };

@@ -84,7 +84,7 @@ void GDocumentCommand::saveGuts(RWFile& f) const
 template <typename In> void GDocumentCommand::restoreParts(In& in)
 {
     GCommand::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     RWWString documentName;
     RWWString outputName;

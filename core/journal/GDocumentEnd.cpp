@@ -51,13 +51,13 @@ void GDocumentEnd::saveGuts(RWFile& f) const
 void GDocumentEnd::restoreGuts(RWvistream& s)
 {
     GDocumentCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GDocumentEnd::restoreGuts(RWFile& f)
 {
     GDocumentCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GDocumentEnd::equalTo(const GObject* other) const

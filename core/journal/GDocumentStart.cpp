@@ -91,7 +91,7 @@ void GDocumentStart::saveGuts(RWFile& f) const
 template <typename In> void GDocumentStart::restoreParts(In& in)
 {
     GDocumentCommand::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int32_t present = 0;
     if (!gstored::get(in, present) || present != 1)

@@ -86,7 +86,7 @@ void GErrorCommand::saveGuts(RWFile& f) const
 template <typename In> void GErrorCommand::restoreParts(In& in)
 {
     GCommand::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::uint16_t code = 0;
     std::int32_t present = 0;

@@ -39,13 +39,13 @@ void GJobAbort::saveGuts(RWFile& f) const
 void GJobAbort::restoreGuts(RWvistream& s)
 {
     GCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GJobAbort::restoreGuts(RWFile& f)
 {
     GCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GJobAbort::equalTo(const GObject* other) const

@@ -51,13 +51,13 @@ void GManualDuplexFirstHalf::saveGuts(RWFile& f) const
 void GManualDuplexFirstHalf::restoreGuts(RWvistream& s)
 {
     GDocumentCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GManualDuplexFirstHalf::restoreGuts(RWFile& f)
 {
     GDocumentCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GManualDuplexFirstHalf::equalTo(const GObject* other) const

@@ -50,7 +50,7 @@ void GNoCommand::restoreGuts(RWvistream& s)
 {
     std::size_t mark = RWCollectable::restoreMark(s);
     GCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
     dropRestoredState(s, mark);
 }
 
@@ -58,7 +58,7 @@ void GNoCommand::restoreGuts(RWFile& f)
 {
     std::size_t mark = RWCollectable::restoreMark(f);
     GCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
     dropRestoredState(f, mark);
 }
 

@@ -41,13 +41,13 @@ void GNullCommand::saveGuts(RWFile& f) const
 void GNullCommand::restoreGuts(RWvistream& s)
 {
     GCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GNullCommand::restoreGuts(RWFile& f)
 {
     GCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GNullCommand::equalTo(const GObject* other) const

@@ -51,13 +51,13 @@ void GPageCommand::saveGuts(RWFile& f) const
 void GPageCommand::restoreGuts(RWvistream& s)
 {
     GCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GPageCommand::restoreGuts(RWFile& f)
 {
     GCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GPageCommand::isKindOf(RWClassID id) const

@@ -41,13 +41,13 @@ void GPageEnd::saveGuts(RWFile& f) const
 void GPageEnd::restoreGuts(RWvistream& s)
 {
     GPageCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GPageEnd::restoreGuts(RWFile& f)
 {
     GPageCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GPageEnd::equalTo(const GObject* other) const

@@ -41,13 +41,13 @@ void GPageStart::saveGuts(RWFile& f) const
 void GPageStart::restoreGuts(RWvistream& s)
 {
     GPageCommand::restoreGuts(s);
-    (void)restoreVersion(s, version());
+    (void)acceptVersion(s, version(), OnFailedRead::refuse);
 }
 
 void GPageStart::restoreGuts(RWFile& f)
 {
     GPageCommand::restoreGuts(f);
-    (void)restoreVersion(f, version());
+    (void)acceptVersion(f, version(), OnFailedRead::refuse);
 }
 
 int GPageStart::equalTo(const GObject* other) const

@@ -90,7 +90,7 @@ void GPassThroughCommand::saveGuts(RWFile& f) const
 template <typename In> void GPassThroughCommand::restoreParts(In& in)
 {
     GCommand::restoreGuts(in);
-    if (!restoreVersion(in, version()))
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     owned_.reset();
     data_ = nullptr;

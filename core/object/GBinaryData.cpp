@@ -117,15 +117,8 @@ void GBinaryData::saveGuts(RWFile& f) const
 template <typename In> void GBinaryData::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     release();
     std::uint32_t length = 0;
     std::int32_t storedOwns = 0;

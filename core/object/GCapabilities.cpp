@@ -174,15 +174,8 @@ void GCapabilities::saveGuts(RWFile& f) const
 template <typename In> void GCapabilities::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::uint32_t n = 0;
     if (!gstored::get(in, n) || n == 0)
         return;

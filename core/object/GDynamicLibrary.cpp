@@ -210,15 +210,8 @@ void GDynamicLibrary::saveGuts(RWFile& f) const
 template <typename In> void GDynamicLibrary::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     RWWString name;
     if (gstored::get(in, name))
         name_ = std::move(name);

@@ -83,15 +83,8 @@ void GLocaleInfo::saveGuts(RWFile& f) const
 template <typename In> void GLocaleInfo::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     Fields read;
     bool ok = true;
     forEachNumber(read, [&](std::int32_t& v) { ok = ok && gstored::get(in, v); });

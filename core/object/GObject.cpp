@@ -178,13 +178,8 @@ template <typename In> void GObject::restoreParts(In& in)
 {
     restoreRefused_ = false;
     RWCollectable::restoreGuts(in);
-    std::uint32_t version = 0;
-    if (!readU32(in, version))
+    if (!acceptVersionFrom(in, version(), OnFailedRead::stop))
         return;
-    if (version != GObject::version()) {
-        restoreRefused_ = true;
-        return;
-    }
     std::uint32_t key = 0;
     std::uint32_t serial = 0;
     if (!readU32(in, key) || !readU32(in, serial))
@@ -202,6 +197,34 @@ void GObject::restoreGuts(RWvistream& s)
 void GObject::restoreGuts(RWFile& f)
 {
     restoreParts(f);
+}
+
+template <typename In>
+bool GObject::acceptVersionFrom(In& in, std::uint32_t expected, OnFailedRead onFailedRead)
+{
+    if (restoreRefused_)
+        return false;
+    std::uint32_t version = 0;
+    if (!readU32(in, version)) {
+        if (onFailedRead == OnFailedRead::refuse)
+            restoreRefused_ = true;
+        return false;
+    }
+    if (version != expected) {
+        restoreRefused_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool GObject::acceptVersion(RWvistream& s, std::uint32_t expected, OnFailedRead onFailedRead)
+{
+    return acceptVersionFrom(s, expected, onFailedRead);
+}
+
+bool GObject::acceptVersion(RWFile& f, std::uint32_t expected, OnFailedRead onFailedRead)
+{
+    return acceptVersionFrom(f, expected, onFailedRead);
 }
 
 GObject* GObject::restoreChild(RWvistream& s, Holding holding)

@@ -260,6 +260,21 @@ protected:
     /// word was not accepted), so that further subclasses stop as well.
     void refuseRestore() noexcept { restoreRefused_ = true; }
 
+    /// What acceptVersion does when the version word cannot be read. The
+    /// input has failed either way, so every later read fails too.
+    enum class OnFailedRead : std::uint8_t {
+        stop,  ///< gives false and leaves restoreRefused() as it was
+        refuse ///< also marks the restore refused, as a wrong word does
+    };
+    /// The opening step of a subclass's restore, called right after its base
+    /// part was restored: false, reading nothing, when that restore was
+    /// refused; otherwise reads this part's u32 version word and gives true
+    /// when it is `expected`. A different word marks the restore refused
+    /// (refuseRestore) and gives false; a failed read gives false and acts
+    /// as `onFailedRead` says. On false the subclass stops its restore.
+    [[nodiscard]] bool acceptVersion(RWvistream& s, std::uint32_t expected, OnFailedRead onFailedRead);
+    [[nodiscard]] bool acceptVersion(RWFile& f, std::uint32_t expected, OnFailedRead onFailedRead);
+
     /// Called by clearSerials for this object alone: a class that embeds
     /// persistable objects by value (not as children) clears their serials
     /// here, with their clearSerials. Default: nothing.
@@ -267,6 +282,7 @@ protected:
 
 private:
     template <typename In> void restoreParts(In& in);
+    template <typename In> bool acceptVersionFrom(In& in, std::uint32_t expected, OnFailedRead onFailedRead);
 
     RWReference refs_;
     std::uint32_t key_ = 0;

@@ -112,15 +112,8 @@ void GPMDVersionInfo::saveGuts(RWFile& f) const
 template <typename In> void GPMDVersionInfo::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::uint32_t second = 0, first = 0, value1 = 0, value2 = 0, count = 0;
     std::uint16_t code = 0;
     if (!gstored::get(in, second) || !gstored::get(in, first) || !gstored::get(in, code) ||

@@ -72,15 +72,8 @@ void GPMLDescriptor::saveGuts(RWFile& f) const
 template <typename In> void GPMLDescriptor::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     RWWString name;
     std::int32_t code = 0;
     RWCString data;

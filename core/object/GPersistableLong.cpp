@@ -35,15 +35,8 @@ void GPersistableLong::saveGuts(RWFile& f) const
 template <typename In> void GPersistableLong::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::int32_t value = 0;
     if (gstored::get(in, value))
         value_ = value;

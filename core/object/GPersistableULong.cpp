@@ -36,15 +36,8 @@ void GPersistableULong::saveGuts(RWFile& f) const
 template <typename In> void GPersistableULong::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::uint32_t value = 0;
     if (gstored::get(in, value))
         value_ = value;

@@ -54,15 +54,8 @@ void GResourceMapping::saveGuts(RWFile& f) const
 template <typename In> void GResourceMapping::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::uint32_t resourceId = 0;
     std::uint16_t systemId = 0;
     std::int16_t driverId = 0;

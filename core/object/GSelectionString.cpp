@@ -54,15 +54,8 @@ void GSelectionString::saveGuts(RWFile& f) const
 template <typename In> void GSelectionString::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     RWCString text;
     std::int16_t code = 0;
     if (!gstored::get(in, text) || !gstored::get(in, code))

@@ -14,17 +14,6 @@ GObject* copyOf(const GObject* obj)
     return obj ? static_cast<GObject*>(obj->copy()) : nullptr;
 }
 
-bool readU32(RWvistream& s, std::uint32_t& v)
-{
-    s >> v;
-    return s.good();
-}
-
-bool readU32(RWFile& f, std::uint32_t& v)
-{
-    return f.Read(v) && !f.Error();
-}
-
 } // namespace
 
 MPersistentAssociation::MPersistentAssociation() = default;
@@ -84,15 +73,8 @@ void MPersistentAssociation::saveGuts(RWFile& f) const
 template <typename In> void MPersistentAssociation::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!readU32(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     delete keyObject_;
     keyObject_ = GObject::restoreChild(in, Holding::owned);
     delete value_;

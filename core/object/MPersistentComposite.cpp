@@ -106,15 +106,8 @@ void MPersistentComposite::saveGuts(RWFile& f) const
 template <typename In> void MPersistentComposite::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!readU32(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     MPersistentComposite::clear();
     restoredTreeSize_ = 1;
     std::uint32_t count = 0;

@@ -172,15 +172,8 @@ void MPersistentCompositeOnDisk::saveGuts(RWFile& f) const
 template <typename In> void MPersistentCompositeOnDisk::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     std::int32_t storedState = 0;
     RWCString name;
     std::int32_t deleteFlag = 0;

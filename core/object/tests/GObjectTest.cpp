@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -154,6 +155,68 @@ TEST(GObjectRestore, RefusedVersionInsideARecordKeepsTheStreamAligned)
     EXPECT_EQ(static_cast<TestLeaf*>(first)->key(), 0u);
     EXPECT_EQ(static_cast<TestLeaf*>(second)->key(), 12u);
     EXPECT_EQ(static_cast<TestLeaf*>(second)->value, 88u);
+}
+
+// Opens acceptVersion to the test; the leaf part itself is never restored.
+struct VersionProbe : TestLeaf {
+    using GObject::acceptVersion;
+    using GObject::OnFailedRead;
+    using GObject::refuseRestore;
+    using GObject::restoreRefused;
+};
+
+TEST(GObjectRestore, AcceptVersionTable)
+{
+    using OnFailedRead = VersionProbe::OnFailedRead;
+    struct Case {
+        const char* name;
+        std::string input;
+        bool refusedBefore;
+        OnFailedRead onFailedRead;
+        bool accepted;
+        bool refusedAfter;
+        bool inputGood;
+        std::uint64_t bytesRead;
+    };
+    const Case cases[] = {
+        {"the expected word", LeBytes().u32(3).out, false, OnFailedRead::stop, true, false, true, 4},
+        {"another word refuses", LeBytes().u32(4).out, false, OnFailedRead::stop, false, true, true, 4},
+        {"a refused base part: nothing is read", LeBytes().u32(3).out, true, OnFailedRead::stop, false, true,
+         true, 0},
+        {"short input, stop: input failed, not refused", std::string(2, '\0'), false, OnFailedRead::stop,
+         false, false, false, 0},
+        {"short input, refuse: input failed and refused", std::string(2, '\0'), false, OnFailedRead::refuse,
+         false, true, false, 0},
+    };
+    const std::string path = drvtest::makeTempDir("object-acceptversion") + "/version.bin";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::istringstream is(c.input);
+            RWbistream s(is);
+            VersionProbe probe;
+            if (c.refusedBefore)
+                probe.refuseRestore();
+            EXPECT_EQ(probe.acceptVersion(s, 3, c.onFailedRead), c.accepted);
+            EXPECT_EQ(probe.restoreRefused(), c.refusedAfter);
+            EXPECT_EQ(s.good(), c.inputGood);
+            if (c.inputGood)
+                EXPECT_EQ(s.position(), c.bytesRead);
+        }
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.input;
+            RWFile f(path.c_str(), "rb");
+            ASSERT_TRUE(f.isValid());
+            VersionProbe probe;
+            if (c.refusedBefore)
+                probe.refuseRestore();
+            EXPECT_EQ(probe.acceptVersion(f, 3, c.onFailedRead), c.accepted);
+            EXPECT_EQ(probe.restoreRefused(), c.refusedAfter);
+            EXPECT_EQ(!f.Error(), c.inputGood);
+            if (c.inputGood)
+                EXPECT_EQ(static_cast<std::uint64_t>(f.CurOffset()), c.bytesRead);
+        }
+    }
 }
 
 TEST(GObjectStoredForm, BinaryBytesOfTheObjectPart)
