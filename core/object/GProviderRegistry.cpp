@@ -28,8 +28,20 @@ GProviderRegistry::Entry* GProviderRegistry::findIn(const RWTIsvSlist<Entry>& li
     return list.find([&name](Entry* e) { return e->name == name; });
 }
 
+std::vector<GProviderRegistry::Candidate> GProviderRegistry::candidates(const RWTIsvSlist<Entry>& list,
+                                                                       std::uint32_t flags) const
+{
+    std::lock_guard guard(lock_);
+    std::vector<Candidate> out;
+    for (Entry* e : list)
+        if ((e->provider->capabilities() & flags) == flags)
+            out.push_back({e->provider, e->name});
+    return out;
+}
+
 int GProviderRegistry::registerProvider(GOutputProvider* provider, const RWCString& name, std::uint32_t)
 {
+    std::lock_guard guard(lock_);
     if (!provider || findIn(outputs_, name) || findIn(queries_, name))
         return 1;
     const std::uint32_t caps = provider->capabilities();
@@ -42,6 +54,7 @@ int GProviderRegistry::registerProvider(GOutputProvider* provider, const RWCStri
 
 int GProviderRegistry::unregisterProvider(const RWCString& name)
 {
+    std::lock_guard guard(lock_);
     delete outputs_.remove([&name](Entry* e) { return e->name == name; });
     delete queries_.remove([&name](Entry* e) { return e->name == name; });
     return 0;
@@ -50,29 +63,24 @@ int GProviderRegistry::unregisterProvider(const RWCString& name)
 GOutputChannel* GProviderRegistry::openChannel(GRenderSession* session, const RWWString& outputName,
                                                std::uint32_t flags)
 {
-    for (Entry* e : outputs_) {
-        if ((e->provider->capabilities() & flags) != flags)
-            continue;
-        if (GOutputChannel* channel = e->provider->openChannel(session, e->name, flags, outputName))
+    for (const Candidate& c : candidates(outputs_, flags))
+        if (GOutputChannel* channel = c.provider->openChannel(session, c.name, flags, outputName))
             return channel;
-    }
     return nullptr;
 }
 
 GProviderQuery* GProviderRegistry::createQuery(GDriverInstance* instance, const RWWString& text,
                                                std::uint32_t flags)
 {
-    for (Entry* e : queries_) {
-        if ((e->provider->capabilities() & flags) != flags)
-            continue;
-        if (GProviderQuery* query = e->provider->createQuery(instance, e->name, flags, text))
+    for (const Candidate& c : candidates(queries_, flags))
+        if (GProviderQuery* query = c.provider->createQuery(instance, c.name, flags, text))
             return query;
-    }
     return nullptr;
 }
 
 int GProviderRegistry::countSupporting(std::uint32_t flags) const
 {
+    std::lock_guard guard(lock_);
     int count = 0;
     if (flags & outputBits)
         for (Entry* e : outputs_)
@@ -85,6 +93,7 @@ int GProviderRegistry::countSupporting(std::uint32_t flags) const
 
 GOutputProvider* GProviderRegistry::findProvider(const RWCString& name) const
 {
+    std::lock_guard guard(lock_);
     if (Entry* e = findIn(outputs_, name))
         return e->provider;
     if (Entry* e = findIn(queries_, name))

@@ -8,8 +8,10 @@
 // high 16 bits (a provider with both is in both, under one name). A name
 // occurs at most once in the registry; names are compared byte for byte.
 //
-// No lock: registration and removal happen while host modules load or
-// unload, lookups while jobs are played.
+// The lists are guarded by a lock of their own, since host modules load
+// and unload on other threads than the jobs that look providers up.
+// Providers are asked outside the lock, from a snapshot of the list, so a
+// provider may call back into the registry.
 
 #include "RWCString.h"
 #include "RWIsvSlink.h"
@@ -17,6 +19,8 @@
 #include "RWWString.h"
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 class GDriverInstance;
 class GOutputChannel;
@@ -66,8 +70,14 @@ private:
         RWCString name;
         GOutputProvider* provider;
     };
+    struct Candidate {
+        GOutputProvider* provider;
+        RWCString name;
+    };
     static Entry* findIn(const RWTIsvSlist<Entry>& list, const RWCString& name);
+    std::vector<Candidate> candidates(const RWTIsvSlist<Entry>& list, std::uint32_t flags) const;
 
+    mutable std::mutex lock_;
     RWTIsvSlist<Entry> outputs_;
     RWTIsvSlist<Entry> queries_;
 };

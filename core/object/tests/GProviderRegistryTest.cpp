@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using drvtest::LeBytes;
@@ -247,6 +248,59 @@ TEST(GProviderRegistry, TheProcessHasOneRegistry)
     EXPECT_EQ(process.findProvider("test provider"), &p);
     process.unregisterProvider("test provider");
     EXPECT_EQ(process.findProvider("test provider"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A provider that, asked for a channel, registers another provider: the
+// registry must ask providers outside its lock.
+class ReentrantProvider : public FakeProvider {
+public:
+    ReentrantProvider(GProviderRegistry& registry, GOutputProvider& other)
+        : FakeProvider(1, false), registry_(registry), other_(other)
+    {
+    }
+    GOutputChannel* openChannel(GRenderSession*, const RWCString&, std::uint32_t, const RWWString&) override
+    {
+        registry_.registerProvider(&other_, "late");
+        return nullptr;
+    }
+
+private:
+    GProviderRegistry& registry_;
+    GOutputProvider& other_;
+};
+
+TEST(GProviderRegistry, ProvidersMayCallBackAndOtherThreadsMayRegister)
+{
+    GProviderRegistry registry;
+    FakeProvider late(1, true);
+    ReentrantProvider first(registry, late);
+    registry.registerProvider(&first, "first");
+    EXPECT_EQ(registry.openChannel(nullptr, RWWString(u"x"), 1), nullptr) << "the snapshot predates 'late'";
+    EXPECT_EQ(registry.findProvider("late"), &late);
+    EXPECT_EQ(registry.openChannel(nullptr, RWWString(u"x"), 1), late.channel());
+
+    // Registration churn beside lookups: nothing is lost or corrupted.
+    std::vector<std::unique_ptr<FakeProvider>> providers;
+    for (int i = 0; i < 4; ++i)
+        providers.push_back(std::make_unique<FakeProvider>(2, false));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            const RWCString name(("p" + std::to_string(t)).c_str());
+            for (int i = 0; i < 500; ++i) {
+                registry.registerProvider(providers[t].get(), name);
+                registry.openChannel(nullptr, RWWString(u"x"), 2);
+                registry.unregisterProvider(name);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(registry.countSupporting(2), 0);
+    EXPECT_EQ(registry.countSupporting(1), 2);
 }
 
 } // namespace
