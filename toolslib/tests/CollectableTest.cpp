@@ -192,8 +192,9 @@ TEST_P(CollectableFormats, EveryTruncationFailsCleanly)
         std::istringstream is(all.substr(0, cut));
         auto in = reader(is);
         Owned back(RWCollectable::tryRecursiveRestore(*in));
-        if (back) // only a prefix that holds the whole record restores
+        if (back) { // only a prefix that holds the whole record restores
             EXPECT_TRUE(back->isEqual(root.get()));
+        }
     }
 }
 

@@ -99,8 +99,9 @@ TEST_F(PeripheralStoredForm, RoundTripsWithExactSizesInEveryForm)
     for (const drvtest::StreamFormat& format : drvtest::allStreamFormats) {
         SCOPED_TRACE(format.name);
         std::string bytes = drvtest::storeRecord(source.get(), format.format);
-        if (format.format == RWStreamFormat::binary)
+        if (format.format == RWStreamFormat::binary) {
             EXPECT_EQ(bytes.size(), source->recursiveStoreSize());
+        }
         bool ok = false;
         std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, format.format, &ok));
         ASSERT_TRUE(ok);

@@ -167,8 +167,9 @@ TEST(CommandBase, StoredFormsRoundTripWithExactSizes)
             EXPECT_EQ(back->isA(), row.id);
             EXPECT_TRUE(back->equalTo(command.get()));
             EXPECT_EQ(drvtest::storeRecord(back, format.format), bytes);
-            if (format.format == RWStreamFormat::binary)
+            if (format.format == RWStreamFormat::binary) {
                 EXPECT_EQ(bytes.size(), command->recursiveStoreSize());
+            }
         }
         std::string path = dir + "/" + row.name + ".rec";
         std::string fileBytes = drvtest::storeRecordInFile(command.get(), path);

@@ -200,8 +200,9 @@ TEST(GObjectRestore, AcceptVersionTable)
             EXPECT_EQ(probe.acceptVersion(s, 3, c.onFailedRead), c.accepted);
             EXPECT_EQ(probe.restoreRefused(), c.refusedAfter);
             EXPECT_EQ(s.good(), c.inputGood);
-            if (c.inputGood)
+            if (c.inputGood) {
                 EXPECT_EQ(s.position(), c.bytesRead);
+            }
         }
         {
             std::ofstream(path, std::ios::binary | std::ios::trunc) << c.input;
@@ -213,8 +214,9 @@ TEST(GObjectRestore, AcceptVersionTable)
             EXPECT_EQ(probe.acceptVersion(f, 3, c.onFailedRead), c.accepted);
             EXPECT_EQ(probe.restoreRefused(), c.refusedAfter);
             EXPECT_EQ(!f.Error(), c.inputGood);
-            if (c.inputGood)
+            if (c.inputGood) {
                 EXPECT_EQ(static_cast<std::uint64_t>(f.CurOffset()), c.bytesRead);
+            }
         }
     }
 }
