@@ -28,6 +28,8 @@
 // operators from RWvistream and RWFile into a pointer to the class.
 // GOBJECT_DEFINE also defines the registration object and checks at
 // compile time that the table has a row with the class's name and id.
+// GCOLLECTABLE_DECLARE / GCOLLECTABLE_DEFINE give the same minus isKindOf
+// and the restore operators, for persistable classes that are not GObjects.
 
 #include "GClassIds.h"
 #include "GObject.h"
@@ -93,7 +95,10 @@ template <typename T> T* GClassRegistration::restoreAs(RWFile& f)
     return narrow<T>(f, mark, restoreOwned(f));
 }
 
-#define GOBJECT_DECLARE(ClassName)                                                                           \
+// The factory protocol alone, for persistable classes that are not
+// GObjects (the disk store's records): newSpecies, copy, isA and classIsA,
+// the creator, registration on demand and the registration object.
+#define GCOLLECTABLE_DECLARE(ClassName)                                                                      \
 public:                                                                                                      \
     RWCollectable* newSpecies() const override;                                                              \
     RWCollectable* copy() const override;                                                                    \
@@ -102,14 +107,11 @@ public:                                                                         
     {                                                                                                        \
         return GClassId::ClassName;                                                                          \
     }                                                                                                        \
-    int isKindOf(RWClassID id) const override;                                                               \
     static RWCollectable* createForFactory();                                                                \
     static void addToFactory();                                                                              \
-    static void removeFromFactory();                                                                         \
-    friend RWvistream& operator>>(RWvistream& s, ClassName*& p);                                             \
-    friend RWFile& operator>>(RWFile& f, ClassName*& p);
+    static void removeFromFactory();
 
-#define GOBJECT_DEFINE(ClassName)                                                                            \
+#define GCOLLECTABLE_DEFINE(ClassName)                                                                       \
     static_assert(GClassTable::hasClass(GClassId::ClassName, #ClassName),                                    \
                   "the class table has no row for " #ClassName);                                             \
     RWCollectable* ClassName::newSpecies() const                                                             \
@@ -124,10 +126,6 @@ public:                                                                         
     {                                                                                                        \
         return GClassId::ClassName;                                                                          \
     }                                                                                                        \
-    int ClassName::isKindOf(RWClassID id) const                                                              \
-    {                                                                                                        \
-        return GClassTable::isKindOf(GClassId::ClassName, id);                                               \
-    }                                                                                                        \
     RWCollectable* ClassName::createForFactory()                                                             \
     {                                                                                                        \
         return new ClassName;                                                                                \
@@ -140,6 +138,23 @@ public:                                                                         
     {                                                                                                        \
         GClassRegistration::remove(GClassId::ClassName, #ClassName);                                         \
     }                                                                                                        \
+    namespace {                                                                                              \
+    const GClassRegistration registrationOf##ClassName(&ClassName::createForFactory, GClassId::ClassName,    \
+                                                       #ClassName);                                          \
+    }
+
+#define GOBJECT_DECLARE(ClassName)                                                                           \
+    GCOLLECTABLE_DECLARE(ClassName)                                                                          \
+    int isKindOf(RWClassID id) const override;                                                               \
+    friend RWvistream& operator>>(RWvistream& s, ClassName*& p);                                             \
+    friend RWFile& operator>>(RWFile& f, ClassName*& p);
+
+#define GOBJECT_DEFINE(ClassName)                                                                            \
+    GCOLLECTABLE_DEFINE(ClassName)                                                                           \
+    int ClassName::isKindOf(RWClassID id) const                                                              \
+    {                                                                                                        \
+        return GClassTable::isKindOf(GClassId::ClassName, id);                                               \
+    }                                                                                                        \
     RWvistream& operator>>(RWvistream& s, ClassName*& p)                                                     \
     {                                                                                                        \
         p = GClassRegistration::restoreAs<ClassName>(s);                                                     \
@@ -149,8 +164,4 @@ public:                                                                         
     {                                                                                                        \
         p = GClassRegistration::restoreAs<ClassName>(f);                                                     \
         return f;                                                                                            \
-    }                                                                                                        \
-    namespace {                                                                                              \
-    const GClassRegistration registrationOf##ClassName(&ClassName::createForFactory, GClassId::ClassName,    \
-                                                       #ClassName);                                          \
     }

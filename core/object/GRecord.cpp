@@ -8,13 +8,9 @@
 
 #include <charconv>
 
-static_assert(GClassTable::hasClass(GClassId::GRecord, "GRecord"), "the class table has no row for GRecord");
+GCOLLECTABLE_DEFINE(GRecord)
 
 namespace {
-
-// Records are no GObjects, so GOBJECT_DEFINE cannot serve; the
-// registration is written out.
-const GClassRegistration registrationOfGRecord(&GRecord::createForFactory, GClassId::GRecord, "GRecord");
 
 template <typename In> GRecord* restoreRecordFrom(In& in)
 {
@@ -72,36 +68,6 @@ RWCString GRecord::keyTextOf(std::uint32_t serial)
     auto [end, ec] = std::to_chars(text, text + sizeof text, serial, 16);
     (void)ec; // eight hex digits always fit
     return RWCString(text, static_cast<std::size_t>(end - text));
-}
-
-RWCollectable* GRecord::newSpecies() const
-{
-    return new GRecord;
-}
-
-RWCollectable* GRecord::copy() const
-{
-    return new GRecord(*this);
-}
-
-RWClassID GRecord::isA() const
-{
-    return GClassId::GRecord;
-}
-
-RWCollectable* GRecord::createForFactory()
-{
-    return new GRecord;
-}
-
-void GRecord::addToFactory()
-{
-    GClassRegistration::add(&GRecord::createForFactory, GClassId::GRecord, "GRecord");
-}
-
-void GRecord::removeFromFactory()
-{
-    GClassRegistration::remove(GClassId::GRecord, "GRecord");
 }
 
 std::uint32_t GRecord::binaryStoreSize() const

@@ -19,6 +19,7 @@
 //   u32 version (1), u16 class id, u32 serial, u32 key
 
 #include "GClassIds.h"
+#include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "RWCString.h"
 #include "RWCollectable.h"
@@ -71,10 +72,7 @@ public:
 
     // ---- Collectable protocol ---------------------------------------------
 
-    RWCollectable* newSpecies() const override;
-    RWCollectable* copy() const override;
-    RWClassID isA() const override;
-    static constexpr RWClassID classIsA() noexcept { return GClassId::GRecord; }
+    GCOLLECTABLE_DECLARE(GRecord)
     /// 14.
     std::uint32_t binaryStoreSize() const override;
     /// 1 when `other` is a record of the same class with the same class id,
@@ -86,12 +84,6 @@ public:
     /// the record keeps what it had. Otherwise reads the three fields.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-
-    /// The factory's creator and the registration on demand (the library
-    /// registers the class at load by itself).
-    static RWCollectable* createForFactory();
-    static void addToFactory();
-    static void removeFromFactory();
 
     // ---- Record operations --------------------------------------------------
     // Searches run depth first in store order: a record before its

@@ -4,13 +4,9 @@
 #include "GStoredFields.h"
 #include "MPersistentCompositeOnDiskImp.h"
 
-static_assert(GClassTable::hasClass(GClassId::GRecordComposite, "GRecordComposite"),
-              "the class table has no row for GRecordComposite");
+GCOLLECTABLE_DEFINE(GRecordComposite)
 
 namespace {
-
-const GClassRegistration registrationOfGRecordComposite(&GRecordComposite::createForFactory,
-                                                        GClassId::GRecordComposite, "GRecordComposite");
 
 } // namespace
 
@@ -30,37 +26,6 @@ GRecordComposite& GRecordComposite::operator=(const GRecordComposite& other)
 }
 
 GRecordComposite::~GRecordComposite() = default;
-
-RWCollectable* GRecordComposite::newSpecies() const
-{
-    return new GRecordComposite;
-}
-
-RWCollectable* GRecordComposite::copy() const
-{
-    return new GRecordComposite(*this);
-}
-
-RWClassID GRecordComposite::isA() const
-{
-    return GClassId::GRecordComposite;
-}
-
-RWCollectable* GRecordComposite::createForFactory()
-{
-    return new GRecordComposite;
-}
-
-void GRecordComposite::addToFactory()
-{
-    GClassRegistration::add(&GRecordComposite::createForFactory, GClassId::GRecordComposite,
-                            "GRecordComposite");
-}
-
-void GRecordComposite::removeFromFactory()
-{
-    GClassRegistration::remove(GClassId::GRecordComposite, "GRecordComposite");
-}
 
 std::uint32_t GRecordComposite::binaryStoreSize() const
 {

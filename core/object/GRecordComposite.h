@@ -37,10 +37,7 @@ public:
     GRecordComposite& operator=(const GRecordComposite& other);
     ~GRecordComposite() override;
 
-    RWCollectable* newSpecies() const override;
-    RWCollectable* copy() const override;
-    RWClassID isA() const override;
-    static constexpr RWClassID classIsA() noexcept { return GClassId::GRecordComposite; }
+    GCOLLECTABLE_DECLARE(GRecordComposite)
     /// The GRecord size + 8 + the record size of every child record.
     std::uint32_t binaryStoreSize() const override;
     /// The fields match and the child records are pairwise equal in order.
@@ -53,10 +50,6 @@ public:
     /// or as an object that is no record are skipped.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-
-    static RWCollectable* createForFactory();
-    static void addToFactory();
-    static void removeFromFactory();
 
     // ---- Child records --------------------------------------------------------
 

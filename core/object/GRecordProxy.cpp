@@ -4,13 +4,9 @@
 #include "GObject.h"
 #include "GStoredFields.h"
 
-static_assert(GClassTable::hasClass(GClassId::GRecordProxy, "GRecordProxy"),
-              "the class table has no row for GRecordProxy");
+GCOLLECTABLE_DEFINE(GRecordProxy)
 
 namespace {
-
-const GClassRegistration registrationOfGRecordProxy(&GRecordProxy::createForFactory, GClassId::GRecordProxy,
-                                                    "GRecordProxy");
 
 GObject* copyOf(const GObject* object)
 {
@@ -42,36 +38,6 @@ GRecordProxy& GRecordProxy::operator=(const GRecordProxy& other)
 GRecordProxy::~GRecordProxy()
 {
     delete handle_;
-}
-
-RWCollectable* GRecordProxy::newSpecies() const
-{
-    return new GRecordProxy;
-}
-
-RWCollectable* GRecordProxy::copy() const
-{
-    return new GRecordProxy(*this);
-}
-
-RWClassID GRecordProxy::isA() const
-{
-    return GClassId::GRecordProxy;
-}
-
-RWCollectable* GRecordProxy::createForFactory()
-{
-    return new GRecordProxy;
-}
-
-void GRecordProxy::addToFactory()
-{
-    GClassRegistration::add(&GRecordProxy::createForFactory, GClassId::GRecordProxy, "GRecordProxy");
-}
-
-void GRecordProxy::removeFromFactory()
-{
-    GClassRegistration::remove(GClassId::GRecordProxy, "GRecordProxy");
 }
 
 std::uint32_t GRecordProxy::binaryStoreSize() const

@@ -30,10 +30,7 @@ public:
     /// The held composite, owned by the proxy; null when none.
     GObject* handle() const noexcept { return handle_; }
 
-    RWCollectable* newSpecies() const override;
-    RWCollectable* copy() const override;
-    RWClassID isA() const override;
-    static constexpr RWClassID classIsA() noexcept { return GClassId::GRecordProxy; }
+    GCOLLECTABLE_DECLARE(GRecordProxy)
     /// The GRecord size + 4 + the held composite's record size (6 when none).
     std::uint32_t binaryStoreSize() const override;
     /// The fields match and both composites are equal (or both absent).
@@ -45,10 +42,6 @@ public:
     /// 781 or 606 is dropped and the proxy holds none.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-
-    static RWCollectable* createForFactory();
-    static void addToFactory();
-    static void removeFromFactory();
 
     /// Each family first matches the proxy's own fields (the nested
     /// composite's handle as stored in this store is read back, removed or
