@@ -87,14 +87,27 @@ void GMediaPool::dropNonMedia()
         if (child->isA() == GClassId::GMedia && dynamic_cast<GMedia*>(child))
             media.emplace_back(child);
     }
-    if (media.size() == static_cast<std::size_t>(count))
+    // A stored member class other than media would make append refuse every medium.
+    const bool memberSound =
+        memberClassId() == GClassId::GMedia || (memberClassId() == 0 && media.empty());
+    if (media.size() == static_cast<std::size_t>(count) && memberSound)
         return;
     const bool hadCurrent = current() != nullptr;
     GAttribute* kept = current() && current()->isA() == GClassId::GMedia ? current() : nullptr;
-    // One pass: the media keep their order and their objects.
-    clear();
+
+    // Rebuilt in one pass: the media keep their order and their objects.
+    GMediaPool rebuilt;
+    rebuilt.GEnumAttribute::append(new GMedia); // fixes the member class
+    rebuilt.clear();                            // which clear keeps
     for (const GCountedPtr& medium : media)
-        pushChild(static_cast<GAttribute*>(medium.get()));
+        rebuilt.pushChild(static_cast<GAttribute*>(medium.get()));
+    const std::uint32_t ownKey = key();
+    const std::uint32_t ownSerial = serial();
+    const std::int32_t ownChanged = changed();
+    GEnumAttribute::operator=(rebuilt);
+    setKey(ownKey);
+    setSerial(ownSerial);
+    setChanged(ownChanged);
     if (kept)
         setCurrent(kept);
     if (hadCurrent && !current() && entries() > 0)
@@ -123,6 +136,8 @@ void GMediaPool::saveGuts(RWFile& f) const
 template <typename In> void GMediaPool::restoreParts(In& in)
 {
     GEnumAttribute::restoreGuts(in);
+    // Counted before anything is dropped: an upper bound is all holders need.
+    restoredTreeSize_ = GEnumAttribute::restoredTreeSize();
     dropNonMedia();
     if (restoreRefused())
         return;
@@ -138,6 +153,11 @@ void GMediaPool::restoreGuts(RWvistream& s)
 void GMediaPool::restoreGuts(RWFile& f)
 {
     restoreParts(f);
+}
+
+std::uint32_t GMediaPool::restoredTreeSize() const
+{
+    return restoredTreeSize_;
 }
 
 int GMediaPool::equalTo(const GObject* other) const

@@ -61,16 +61,23 @@ public:
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
     /// GEnumAttribute's restore, then every child that is not a medium is
-    /// dropped; the version word is read and its value ignored.
+    /// dropped and the member class becomes GMedia; the version word is read
+    /// and its value ignored.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// 1 for the same object; otherwise equal class ids and GEnumAttribute's
     /// equality.
     int equalTo(const GObject* other) const override;
+    /// The node count the last restore read, before anything was dropped.
+    std::uint32_t restoredTreeSize() const override;
 
 private:
     friend class GMediaPoolIterator;
     explicit GMediaPool(const GEnumAttribute& choices);
     template <typename In> void restoreParts(In& in);
+    /// Keeps only media and makes the member class GMedia; the current
+    /// choice stays, or moves to the first medium when it was dropped.
     void dropNonMedia();
+
+    std::uint32_t restoredTreeSize_ = 1;
 };

@@ -345,6 +345,10 @@ TEST(PaperStoredForm, RestoresSkipWhatDoesNotBelong)
         ASSERT_EQ(pool->entries(), 2);
         EXPECT_EQ(pool->current(), pool->at(0));
         EXPECT_EQ(pool->findBySizeCode(2, 0, 600), pool->at(1));
+        // The stored member class said value attributes; media still go in.
+        EXPECT_EQ(pool->memberClassId(), GClassId::GMedia);
+        pool->append(letter(3));
+        EXPECT_EQ(pool->entries(), 3);
         EXPECT_TRUE(paperfuzz::exercise(*pool));
     }
     // An input device with a nil variant, bins, a leaf and trays: only the
