@@ -13,64 +13,56 @@ constexpr std::int32_t mm = GCustomMediaSize::millimetre;
 constexpr std::int32_t in10000 = GCustomMediaSize::tenThousandthInch;
 constexpr std::int32_t um = GCustomMediaSize::micrometre;
 
+// Not a unit: the row converts into dots at its resolution.
+constexpr std::int32_t dots = 1000;
+
 TEST(CustomMediaSize, ConvertsBetweenUnitsAndIntoDots)
 {
     struct Case {
         const char* name;
         std::int32_t from;
         Size size;
-        std::int32_t to;    // a unit, or -1 for dots at the resolution below
-        std::uint16_t dpi;  // for dots
+        std::int32_t to;
+        std::uint16_t x, y; // resolution for rows into dots
         Size expected;
     } cases[] = {
-        {"letter to mm", in100, {850, 1100}, mm, 0, {216, 279}},
-        {"letter back from mm loses 2 on the height", mm, {216, 279}, in100, 0, {850, 1098}},
-        {"A4 to hundredths", mm, {210, 297}, in100, 0, {827, 1169}},
-        {"hundredths to 1/10000 is exact x100", in100, {850, 1100}, in10000, 0, {85000, 110000}},
-        {"hundredths to um is exact x254", in100, {850, 1100}, um, 0, {215900, 279400}},
-        {"mm to um is exact x1000", mm, {210, 297}, um, 0, {210000, 297000}},
-        {"1 mm rounds up to 4 hundredths", mm, {1, 1}, in100, 0, {4, 4}},
-        {"2 hundredths round up to 1 mm", in100, {2, 2}, mm, 0, {1, 1}},
-        {"mm to 1/10000, odd divisor", mm, {210, 1}, in10000, 0, {82677, 394}},
-        {"1/10000 to mm, rounded", in10000, {1181, 196}, mm, 0, {3, 0}},
-        {"1/10000 to hundredths, half rounds up", in10000, {150, 149}, in100, 0, {2, 1}},
-        {"1/10000 to um", in10000, {10000, 1}, um, 0, {25400, 3}},
-        {"um to hundredths", um, {215900, 127}, in100, 0, {850, 1}},
-        {"um to mm, half rounds up", um, {1500, 1499}, mm, 0, {2, 1}},
-        {"um to 1/10000", um, {25400, 1}, in10000, 0, {10000, 0}},
-        {"the same unit is unchanged", mm, {7, 9}, mm, 0, {7, 9}},
-        {"an unknown unit leaves the numbers", 7, {7, 9}, mm, 0, {7, 9}},
-        {"into an unknown unit leaves the numbers", mm, {7, 9}, -5, 0, {7, 9}},
-        {"zero stays zero", mm, {0, 0}, in100, 0, {0, 0}},
-        {"values beyond 32 bits saturate", in100, {0xFFFFFFFFu, 1}, in10000, 0, {0xFFFFFFFFu, 100}},
+        {"letter to mm", in100, {850, 1100}, mm, 0, 0, {216, 279}},
+        {"letter back from mm loses 2 on the height", mm, {216, 279}, in100, 0, 0, {850, 1098}},
+        {"A4 to hundredths", mm, {210, 297}, in100, 0, 0, {827, 1169}},
+        {"hundredths to 1/10000 is exact x100", in100, {850, 1100}, in10000, 0, 0, {85000, 110000}},
+        {"hundredths to um is exact x254", in100, {850, 1100}, um, 0, 0, {215900, 279400}},
+        {"mm to um is exact x1000", mm, {210, 297}, um, 0, 0, {210000, 297000}},
+        {"1 mm rounds up to 4 hundredths", mm, {1, 1}, in100, 0, 0, {4, 4}},
+        {"2 hundredths round up to 1 mm", in100, {2, 2}, mm, 0, 0, {1, 1}},
+        {"mm to 1/10000, odd divisor", mm, {210, 1}, in10000, 0, 0, {82677, 394}},
+        {"1/10000 to mm, rounded", in10000, {1181, 196}, mm, 0, 0, {3, 0}},
+        {"1/10000 to hundredths, half rounds up", in10000, {150, 149}, in100, 0, 0, {2, 1}},
+        {"1/10000 to um", in10000, {10000, 1}, um, 0, 0, {25400, 3}},
+        {"um to hundredths", um, {215900, 127}, in100, 0, 0, {850, 1}},
+        {"um to mm, half rounds up", um, {1500, 1499}, mm, 0, 0, {2, 1}},
+        {"um to 1/10000", um, {25400, 1}, in10000, 0, 0, {10000, 0}},
+        {"the same unit is unchanged", mm, {7, 9}, mm, 0, 0, {7, 9}},
+        {"an unknown unit leaves the numbers", 7, {7, 9}, mm, 0, 0, {7, 9}},
+        {"into an unknown unit leaves the numbers", mm, {7, 9}, -5, 0, 0, {7, 9}},
+        {"zero stays zero", mm, {0, 0}, in100, 0, 0, {0, 0}},
+        {"values beyond 32 bits saturate", in100, {0xFFFFFFFFu, 1}, in10000, 0, 0, {0xFFFFFFFFu, 100}},
+        {"letter at 600 dpi", in100, {850, 1100}, dots, 600, 600, {5100, 6600}},
+        {"A4 at 600 dpi", mm, {210, 297}, dots, 600, 600, {4960, 7015}},
+        {"A4 at 300 x 600 dpi", mm, {210, 297}, dots, 300, 600, {2480, 7015}},
+        {"letter in um at 1200 dpi", um, {215900, 279400}, dots, 1200, 1200, {10200, 13200}},
+        {"resolution 0 gives no dots", mm, {210, 297}, dots, 0, 0, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GCustomMediaSize record(0x4001, "r", c.from, c.size.width, c.size.height, 0);
+        if (c.to == dots) {
+            EXPECT_EQ(record.sizeInDots(c.x, c.y), c.expected);
+            continue;
+        }
         Size out;
         convertMediaSize(out, c.from, c.to, c.size);
-        EXPECT_EQ(out.width, c.expected.width);
-        EXPECT_EQ(out.height, c.expected.height);
-        GCustomMediaSize record(0x4001, "r", c.from, c.size.width, c.size.height, 0);
+        EXPECT_EQ(out, c.expected);
         EXPECT_EQ(record.sizeIn(c.to), c.expected);
-    }
-
-    struct DotsCase {
-        const char* name;
-        std::int32_t unit;
-        Size size;
-        std::uint16_t x, y;
-        Size expected;
-    } dots[] = {
-        {"letter at 600", in100, {850, 1100}, 600, 600, {5100, 6600}},
-        {"A4 at 600", mm, {210, 297}, 600, 600, {4960, 7015}},
-        {"A4 at 300 x 600", mm, {210, 297}, 300, 600, {2480, 7015}},
-        {"letter in um at 1200", um, {215900, 279400}, 1200, 1200, {10200, 13200}},
-        {"resolution 0", mm, {210, 297}, 0, 0, {0, 0}},
-    };
-    for (const DotsCase& c : dots) {
-        SCOPED_TRACE(c.name);
-        GCustomMediaSize record(0x4001, "r", c.unit, c.size.width, c.size.height, 0);
-        EXPECT_EQ(record.sizeInDots(c.x, c.y), c.expected);
     }
 }
 
