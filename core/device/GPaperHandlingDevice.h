@@ -122,8 +122,8 @@ public:
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
     /// Reads versions 0 to 2; a newer version leaves the device as it was.
-    /// Nil variants and variants that are not composites of trays (input)
-    /// or bins (output) are skipped; a later duplicate id replaces the
+    /// Nil variants and variants that are not composites of bins (type 1)
+    /// or of trays (any other type) are skipped; a later duplicate id replaces the
     /// earlier one; the selected id stays as read. Versions 0 and 1 set the
     /// match mode to 1 and the select mode to 1 with more than one variant,
     /// else 0, and keep the display string.
