@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,6 +105,10 @@ const Sample samples[] = {
 TEST(PaperStoredForm, EveryClassRoundTripsWithExactSizes)
 {
     const std::string dir = drvtest::makeTempDir("device-paper");
+    struct RemoveDir {
+        const std::string& path;
+        ~RemoveDir() { std::filesystem::remove_all(path); }
+    } removeDir{dir}; // also when an assertion ends the test early
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.name);
         std::unique_ptr<GObject> original(s.make());
@@ -131,7 +136,6 @@ TEST(PaperStoredForm, EveryClassRoundTripsWithExactSizes)
         EXPECT_TRUE(static_cast<GObject*>(back.get())->equalTo(original.get()));
         EXPECT_TRUE(paperfuzz::exercise(*static_cast<GObject*>(back.get())));
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PaperStoredForm, RestoredObjectsKeepTheirParts)
