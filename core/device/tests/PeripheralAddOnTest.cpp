@@ -318,4 +318,34 @@ TEST_F(AddOns, ProxyRestoreLetsGoOfWhatItHeld)
     }
 }
 
+// The proxy's own fields go out as library, names, mode, then kind, and
+// the add-on holder last.
+TEST(ProxyStoredForm, FieldsInStoredOrder)
+{
+    const std::uint32_t counter = GObject::serialCounter();
+    GObject::setSerialCounter(2000);
+    GPeripheralProxy proxy(RWWString(u"libaddon.so"), 1, 2);
+    GObject::setSerialCounter(counter);
+
+    std::string bytes = drvtest::storeRecord(&proxy);
+    ASSERT_EQ(bytes.size(), proxy.recursiveStoreSize());
+    // Mode, kind, and the holder's record around the null record (no add-on).
+    const std::string tail =
+        drvtest::LeBytes{}.u32(2).u32(1).object(GClassId::GCountedPtr, drvtest::LeBytes{}.nil().out).out;
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+    const std::string names = drvtest::LeBytes{}.wide(u"_C_PCLXL_ADDON").wide(u"_D_PCLXL_ADDON").out;
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size() - names.size(), names.size()), names);
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/proxy.kind1-mode2.bin", drvtest::toBytes(bytes)));
+
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    ASSERT_TRUE(ok);
+    auto* restored = dynamic_cast<GPeripheralProxy*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->kind(), 1);
+    EXPECT_EQ(restored->mode(), 2);
+    EXPECT_EQ(restored->library().name(), RWWString(u"libaddon.so"));
+    EXPECT_FALSE(restored->library().isLoaded());
+}
+
 } // namespace
