@@ -191,8 +191,11 @@ template <typename In> void GPeripheralComposite::restoreParts(In& in)
     jobList_.clear();
     GPeripheral::restoreGuts(in);
     if (acceptVersion(in, version(), OnFailedRead::refuse)) {
-        if (RWCollectable::recursiveRestoreFrom(in, &children_) != &children_)
+        if (RWCollectable::recursiveRestoreFrom(in, &children_) != &children_) {
+            // Fail first: nothing read after this may refer to a child let go here.
+            gstored::fail(in);
             children_.clear();
+        }
         RWCollectable::recursiveRestoreFrom(in, &ownState_);
         RWCollectable::recursiveRestoreFrom(in, &ownDefaultState_);
         RWCollectable::recursiveRestoreFrom(in, &ownConfiguration_);
@@ -228,7 +231,8 @@ template <typename In> void GPeripheralComposite::restoreParts(In& in)
         for (GPeripheral* observer : observers)
             addObserver(observer);
     }
-    rebuildConfigurationView();
+    // The view stays as stored until the next change rebuilds it: emptying it
+    // now could free an object that a later record of this restore refers to.
 }
 
 void GPeripheralComposite::restoreGuts(RWvistream& s)

@@ -81,8 +81,9 @@ public:
     /// adds no configuration; an own state or
     /// default state that is not a GState, or an own configuration that is
     /// neither a GState nor a GConfiguration, is replaced by a new empty one
-    /// and fails the input. Afterwards the chain observes each child once,
-    /// the view is rebuilt and the job list is empty.
+    /// and fails the input. Afterwards the chain observes each child once
+    /// and the job list is empty; the configuration view is the stored one
+    /// until the next change rebuilds it.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// The child list's count, for the restore's tree-size budget.

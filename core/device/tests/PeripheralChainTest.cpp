@@ -25,8 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
+#include <cctype>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -489,6 +488,28 @@ TEST_F(ChainStoredForm, GoldenBytes)
     GObject::setSerialCounter(counter);
     EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/chain.two-children.bin",
                                            drvtest::toBytes(bytes)));
+}
+
+// A stored view may hold an object that only a later record refers to
+// again (here the own state): the restore must keep it alive.
+TEST_F(ChainStoredForm, ObjectHeldOnlyByTheStoredViewSurvivesTheRestore)
+{
+    GPeripheralComposite chain;
+    auto* ownState = new GState(GPeripheral::stateKey);
+    ownState->append(new GValueAttribute(3, 300));
+    chain.setState(ownState);                               // GPeripheral state and own state
+    chain.GPeripheral::setState(new GState(GPeripheral::stateKey)); // the GPeripheral state alone
+    chain.configuration()->append(ownState);                // the view holds it before the own state does
+    std::string bytes = drvtest::storeRecord(&chain);
+
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    ASSERT_TRUE(ok);
+    auto* restored = dynamic_cast<GPeripheralComposite*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->ownState(), nullptr);
+    EXPECT_NE(restored->ownState()->findByKey(300), nullptr);
+    EXPECT_EQ(drvtest::storeRecord(restored), bytes);
 }
 
 // Every truncation of a stored chain restores without harm and says so.
