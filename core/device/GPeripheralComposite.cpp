@@ -29,7 +29,8 @@ bool sameOrEqual(const GCountedPtr& a, const GCountedPtr& b)
 
 bool holds(const std::vector<GCountedPtr>& handles, const GObject* object)
 {
-    return std::any_of(handles.begin(), handles.end(), [object](const GCountedPtr& h) { return h.get() == object; });
+    return std::any_of(handles.begin(), handles.end(),
+                       [object](const GCountedPtr& h) { return h.get() == object; });
 }
 
 // True when `target` is `root` or one of its descendants (by address).
@@ -273,11 +274,11 @@ GObject* GPeripheralComposite::deepCopy() const
     base.release();
     // GPeripheral::deepCopy gave the copy states of its own; where this
     // chain shares one object between its two slots, so does the copy.
-    result->ownDefaultState_ =
-        ownDefaultState_.get() == GPeripheral::defaultState() ? GCountedPtr(result->GPeripheral::defaultState())
-                                                               : GCountedPtr(ownDefaultState_.deepCopyTarget());
+    result->ownDefaultState_ = ownDefaultState_.get() == GPeripheral::defaultState()
+                                   ? GCountedPtr(result->GPeripheral::defaultState())
+                                   : GCountedPtr(ownDefaultState_.deepCopyTarget());
     result->ownState_ = ownState_.get() == GPeripheral::state() ? GCountedPtr(result->GPeripheral::state())
-                                                                 : GCountedPtr(ownState_.deepCopyTarget());
+                                                                : GCountedPtr(ownState_.deepCopyTarget());
     result->ownConfiguration_ = ownConfiguration_.deepCopyTarget();
     result->jobList_.clear();
     result->children_.clear();
@@ -742,7 +743,8 @@ void GPeripheralComposite::rebuildConfigurationView()
         view->append(ownConfiguration_.get());
     for (GCountedPtr& handle : childHandles())
         if (auto* child = dynamic_cast<GPeripheral*>(handle.get()))
-            if (GConfiguration* configuration = child->configuration(); configuration && configuration != view)
+            if (GConfiguration* configuration = child->configuration();
+                configuration && configuration != view)
                 view->append(configuration);
 }
 
@@ -762,8 +764,9 @@ int GPeripheralComposite::canReportPageScale() const
     return 1;
 }
 
-GScaleFactors GPeripheralComposite::pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
-                                              std::uint32_t pageNumber, std::uint32_t* word)
+GScaleFactors GPeripheralComposite::pageScale(GAttributeComposite* documentSettings,
+                                              GAttributeComposite* pageState, std::uint32_t pageNumber,
+                                              std::uint32_t* word)
 {
     float x = 1.0f;
     float y = 1.0f;

@@ -19,10 +19,8 @@ struct EntryNames {
 };
 
 constexpr EntryNames entryNamesByKind[] = {
-    {u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"},
-    {u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
-    {u"_C_PCL_ADDON", u"_D_PCL_ADDON"},
-    {u"_C_PS_ADDON", u"_D_PS_ADDON"},
+    {u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"}, {u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
+    {u"_C_PCL_ADDON", u"_D_PCL_ADDON"},         {u"_C_PS_ADDON", u"_D_PS_ADDON"},
     {u"_C_PJL_ADDON", u"_D_PJL_ADDON"},
 };
 

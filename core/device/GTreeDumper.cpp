@@ -1,8 +1,8 @@
 #include "GTreeDumper.h"
 
+#include "GConfiguration.h"
 #include "GObject.h"
 #include "GObjectIterator.h"
-#include "GConfiguration.h"
 #include "GPeripheral.h"
 #include "GState.h"
 
@@ -58,8 +58,8 @@ void GTreeDumper::dumpNode(const GObject* object, std::int32_t depth)
         return;
     }
     out_ << ' ' << (object->key() == 0 ? "kAnonymousID" : "") << " (" << decimal(object->key()) << ") = "
-         << " (" << decimal(object->isA()) << ") @ " << address(object) << " R=" << decimal(shownReferences(*object))
-         << '\n';
+         << " (" << decimal(object->isA()) << ") @ " << address(object)
+         << " R=" << decimal(shownReferences(*object)) << '\n';
 
     const auto* peripheral = dynamic_cast<const GPeripheral*>(object);
     if (fullDump_ != 1 || !peripheral)

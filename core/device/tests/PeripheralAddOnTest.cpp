@@ -158,8 +158,8 @@ TEST_F(AddOns, StoredChainPlaysAJobThroughTheAddOn)
     EXPECT_EQ(drvtest::addOnProbe().destroyed, 1u);
     EXPECT_EQ(chain->entries(), 1);
     EXPECT_FALSE(addOnLoaded());
-    EXPECT_EQ(printer->operations(), (Log{"visitDocumentStart", "visitPageStart", "visitPageEnd", "visitPageStart",
-                                          "visitPageEnd", "visitDocumentEnd"}));
+    EXPECT_EQ(printer->operations(), (Log{"visitDocumentStart", "visitPageStart", "visitPageEnd",
+                                          "visitPageStart", "visitPageEnd", "visitDocumentEnd"}));
 }
 
 struct FailedEndCase {
@@ -237,9 +237,12 @@ struct KindCase {
 TEST_F(AddOns, EntryNamesFollowTheKind)
 {
     const KindCase cases[] = {
-        {0, u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"}, {1, u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
-        {2, u"_C_PCL_ADDON", u"_D_PCL_ADDON"},         {3, u"_C_PS_ADDON", u"_D_PS_ADDON"},
-        {4, u"_C_PJL_ADDON", u"_D_PJL_ADDON"},         {6, u"", u""},
+        {0, u"_C_GENERIC_ADDON", u"_D_GENERIC_ADDON"},
+        {1, u"_C_PCLXL_ADDON", u"_D_PCLXL_ADDON"},
+        {2, u"_C_PCL_ADDON", u"_D_PCL_ADDON"},
+        {3, u"_C_PS_ADDON", u"_D_PS_ADDON"},
+        {4, u"_C_PJL_ADDON", u"_D_PJL_ADDON"},
+        {6, u"", u""},
         {7, u"", u""}, // names nothing: never an add-on, even from a good library
     };
     for (const KindCase& c : cases) {
@@ -335,7 +338,8 @@ TEST(ProxyStoredForm, FieldsInStoredOrder)
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
     const std::string names = drvtest::LeBytes{}.wide(u"_C_PCLXL_ADDON").wide(u"_D_PCLXL_ADDON").out;
     EXPECT_EQ(bytes.substr(bytes.size() - tail.size() - names.size(), names.size()), names);
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/proxy.kind1-mode2.bin", drvtest::toBytes(bytes)));
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/proxy.kind1-mode2.bin",
+                                           drvtest::toBytes(bytes)));
 
     bool ok = false;
     std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));

@@ -64,7 +64,7 @@ public:
         GCommand* out = nullptr;
         if (isActive() && command && replaceClass != 0 && command->isA() == replaceClass)
             out = replacementClass == GClassId::GNoCommand ? static_cast<GCommand*>(new GNoCommand)
-                                                            : static_cast<GCommand*>(new GNullCommand);
+                                                           : static_cast<GCommand*>(new GNullCommand);
         else
             out = RecordingPeripheral::process(command);
         calls.push_back({step, command, out});
@@ -79,7 +79,8 @@ public:
     }
     std::uint32_t effectFlags() const override { return flags; }
     int canReportPageScale() const override { return reportsScale; }
-    GScaleFactors pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t, std::uint32_t*) override
+    GScaleFactors pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
+                            std::uint32_t*) override
     {
         ++scaleCalls;
         return scale;
@@ -155,8 +156,8 @@ struct ChildSpec {
 struct FeedCase {
     const char* name;
     std::vector<ChildSpec> children;
-    const char* commands; // DS PS PE DE AB, and R for a reset of the chain
-    const char* results;  // what the chain returned for each command
+    const char* commands;              // DS PS PE DE AB, and R for a reset of the chain
+    const char* results;               // what the chain returned for each command
     std::vector<const char*> received; // per child: what it was given
 };
 
@@ -298,16 +299,32 @@ struct ReportCase {
 const ReportCase reportCases[] = {
     {"products and OR of the active children",
      {{4, true, 0.5f, 0.5f, 1}, {42, true, 2.0f, 1.0f, 1}, {1, false, 3.0f, 3.0f, 1}},
-     46, 1.0f, 0.5f, 1, {1, 1, 0}},
+     46,
+     1.0f,
+     0.5f,
+     1,
+     {1, 1, 0}},
     {"a first active child at (0, 0) ends the asking",
      {{0, true, 0.0f, 0.0f, 1}, {0, true, 2.0f, 2.0f, 1}},
-     0, 0.0f, 0.0f, 1, {1, 0}},
+     0,
+     0.0f,
+     0.0f,
+     1,
+     {1, 0}},
     {"one zero factor alone does not end it",
      {{0, true, 0.0f, 2.0f, 1}, {0, true, 2.0f, 2.0f, 1}},
-     0, 0.0f, 4.0f, 1, {1, 1}},
+     0,
+     0.0f,
+     4.0f,
+     1,
+     {1, 1}},
     {"an inactive child that cannot report makes the chain unable to",
      {{8, true, 1.0f, 1.0f, 1}, {16, false, 1.0f, 1.0f, 0}},
-     8, 1.0f, 1.0f, 0, {1, 0}},
+     8,
+     1.0f,
+     1.0f,
+     0,
+     {1, 0}},
     {"no children", {}, 0, 1.0f, 1.0f, 1, {}},
 };
 
@@ -404,6 +421,24 @@ TEST(Chain, ObserversAndConfigurationViewFollowTheChildren)
     third->setConfiguration(configurationWith(503));
 }
 
+// What the full constructor is given is the chain's own: it outlives the
+// next rebuild of the view, and reset goes back to the given defaults.
+TEST(Chain, FullConstructorKeepsWhatItIsGiven)
+{
+    auto* defaults = new GState;
+    defaults->append(new GValueAttribute(2, 247));
+    GPeripheralComposite chain("chain", defaults, configurationWith(500), 9, 64, 0, 1);
+    chain.append(new ChainChild);
+    EXPECT_NE(chain.configuration()->findByKey(500), nullptr);
+    chain.reset();
+    EXPECT_NE(chain.state()->findByKey(247), nullptr);
+    EXPECT_EQ(chain.ownDefaultState(), chain.defaultState());
+    std::unique_ptr<GConfiguration> taken(chain.takeConfiguration());
+    ASSERT_NE(taken, nullptr);
+    EXPECT_NE(taken->findByKey(500), nullptr);
+    EXPECT_EQ(chain.configuration()->findByKey(500), nullptr);
+}
+
 TEST(Chain, IteratorsWalkTheChildrenInOrder)
 {
     GPeripheralComposite chain;
@@ -497,9 +532,9 @@ TEST_F(ChainStoredForm, ObjectHeldOnlyByTheStoredViewSurvivesTheRestore)
     GPeripheralComposite chain;
     auto* ownState = new GState(GPeripheral::stateKey);
     ownState->append(new GValueAttribute(3, 300));
-    chain.setState(ownState);                               // GPeripheral state and own state
+    chain.setState(ownState);                                       // GPeripheral state and own state
     chain.GPeripheral::setState(new GState(GPeripheral::stateKey)); // the GPeripheral state alone
-    chain.configuration()->append(ownState);                // the view holds it before the own state does
+    chain.configuration()->append(ownState); // the view holds it before the own state does
     std::string bytes = drvtest::storeRecord(&chain);
 
     bool ok = false;
@@ -518,8 +553,8 @@ TEST_F(ChainStoredForm, TruncatedInputFailsCleanly)
     std::string bytes = drvtest::storeRecord(smallChain().get());
     for (std::size_t size = 0; size < bytes.size(); ++size) {
         bool ok = true;
-        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes.substr(0, size),
-                                                                   RWStreamFormat::binary, &ok));
+        std::unique_ptr<RWCollectable> back(
+            drvtest::restoreRecord(bytes.substr(0, size), RWStreamFormat::binary, &ok));
         EXPECT_FALSE(ok && back) << "size " << size;
     }
 }
@@ -553,7 +588,8 @@ TEST(TreeDump, GoldenTextOfASmallChain)
     chain.childAt(0)->setDefaultState(new GState(documentDefaults));
 
     std::string text = "-- outline\n" + dumped(&chain, 0) + "-- full\n" + dumped(chain.childAt(0), 1);
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/chain.dump.txt", drvtest::toBytes(text)));
+    EXPECT_TRUE(
+        drvtest::matchesGoldenFile("core/device/tests/golden/chain.dump.txt", drvtest::toBytes(text)));
 }
 
 TEST(TreeDump, NullObjectIsIndentedAndNamed)

@@ -7,10 +7,10 @@
 namespace drvtest {
 
 struct AddOnProbe {
-    std::atomic<std::uint32_t> created{0};    ///< add-ons the create entry made
-    std::atomic<std::uint32_t> copied{0};     ///< add-ons made by copying one
-    std::atomic<std::uint32_t> destroyed{0};  ///< add-ons the destroy entry took back
-    std::atomic<std::uint32_t> processed{0};  ///< commands the add-ons were given
+    std::atomic<std::uint32_t> created{0};      ///< add-ons the create entry made
+    std::atomic<std::uint32_t> copied{0};       ///< add-ons made by copying one
+    std::atomic<std::uint32_t> destroyed{0};    ///< add-ons the destroy entry took back
+    std::atomic<std::uint32_t> processed{0};    ///< commands the add-ons were given
     std::atomic<std::uint32_t> badArguments{0}; ///< entry calls with an unexpected argument block
 
     /// Number of add-ons alive.

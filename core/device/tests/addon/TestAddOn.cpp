@@ -15,7 +15,10 @@ public:
     static constexpr RWClassID testClassId = 0x7E03;
 
     TestAddOnPeripheral() = default;
-    TestAddOnPeripheral(const TestAddOnPeripheral& other) : GPeripheral(other) { ++drvtest::addOnProbe().copied; }
+    TestAddOnPeripheral(const TestAddOnPeripheral& other) : GPeripheral(other)
+    {
+        ++drvtest::addOnProbe().copied;
+    }
 
     RWCollectable* newSpecies() const override { return new TestAddOnPeripheral; }
     RWCollectable* copy() const override { return new TestAddOnPeripheral(*this); }
