@@ -199,14 +199,11 @@ template <typename In> void GPeripheralProxy::restoreParts(In& in)
     mode_ = mode;
     kind_ = kind;
 
-    // The stored holder decides what the proxy holds. An add-on made here
-    // is destroyed through the library's own entry before the stored one
-    // takes its place (never dropped without it), and mode 2 makes none.
-    if (mode_ != 2)
-        addOn_ = createAddOn();
+    // The stored holder decides what the proxy holds. No add-on is made
+    // here, in any mode: one made now would only be destroyed again before
+    // the holder takes its place, and reading stored data loads no library.
     GCountedPtr stored;
     RWCollectable::recursiveRestoreFrom(in, &stored);
-    destroyAddOn();
     if (!stored)
         return;
     if (!dynamic_cast<GPeripheral*>(stored.get())) {

@@ -82,10 +82,10 @@ public:
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
     /// Stops after a version word other than 1. Otherwise destroys the
-    /// add-on held and frees the library, reads the library, names, mode
-    /// and kind, and holds the stored add-on (a peripheral) or none. In
-    /// modes other than 2 an add-on is first created and destroyed again
-    /// through the entries, before the stored holder takes its place.
+    /// add-on held (through the destroy entry) and frees the library, reads
+    /// the library, names, mode and kind, and holds the stored add-on (a
+    /// peripheral) or none. It never loads a library, in any mode; a stored
+    /// holder of anything but a peripheral fails the input.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// Same class, equal GPeripheral parts, equal library records, names,

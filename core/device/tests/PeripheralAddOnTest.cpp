@@ -286,24 +286,14 @@ TEST_F(AddOns, ProxyModes)
     EXPECT_EQ(drvtest::addOnProbe().destroyed, 5u);
 }
 
-struct RestoreCase {
-    const char* name;
-    std::int32_t storedMode;
-    std::uint32_t created; // add-ons made during the restore
-};
-
 // Restoring a proxy gives back the add-on it held through the library's
-// entry, takes the stored holder (here none: the add-on's class is not
-// registered) and makes nothing in mode 2.
-TEST_F(AddOns, ProxyRestoreLetsGoOfWhatItHeld)
+// entry and takes the stored holder (here none: the add-on's class is not
+// registered). Reading stored data loads no library, whatever the mode.
+TEST_F(AddOns, ProxyRestoreLetsGoOfWhatItHeldAndLoadsNothing)
 {
-    const RestoreCase cases[] = {
-        {"mode 1: made and given back before the stored holder", 1, 1},
-        {"mode 2: nothing made", 2, 0},
-    };
-    for (const RestoreCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        GPeripheralProxy stored(RWWString(u"libchainaddon.so"), 0, c.storedMode);
+    for (std::int32_t storedMode : {0, 1, 2}) {
+        SCOPED_TRACE(storedMode);
+        GPeripheralProxy stored(RWWString(u"libchainaddon.so"), 0, storedMode);
         std::string bytes = drvtest::storeRecord(&stored);
         EXPECT_EQ(bytes.size(), stored.recursiveStoreSize());
 
@@ -312,12 +302,16 @@ TEST_F(AddOns, ProxyRestoreLetsGoOfWhatItHeld)
         const std::uint32_t createdBefore = drvtest::addOnProbe().created;
         const std::uint32_t destroyedBefore = drvtest::addOnProbe().destroyed;
         EXPECT_TRUE(drvtest::restoreInto(bytes, target));
-        EXPECT_EQ(drvtest::addOnProbe().created - createdBefore, c.created);
-        EXPECT_EQ(drvtest::addOnProbe().destroyed - destroyedBefore, c.created + 1)
-            << "the held add-on went back too";
+        EXPECT_EQ(drvtest::addOnProbe().created - createdBefore, 0u);
+        EXPECT_EQ(drvtest::addOnProbe().destroyed - destroyedBefore, 1u) << "the held add-on went back";
         EXPECT_EQ(target.hasAddOn(), 0);
-        EXPECT_EQ(target.mode(), c.storedMode);
+        EXPECT_EQ(target.mode(), storedMode);
         EXPECT_FALSE(target.library().isLoaded());
+
+        bool ok = false;
+        std::unique_ptr<RWCollectable> fresh(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(drvtest::addOnProbe().created - createdBefore, 0u);
     }
 }
 
