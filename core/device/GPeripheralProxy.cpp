@@ -105,7 +105,9 @@ void GPeripheralProxy::destroyAddOn()
     // The add-on's code may live in the library: it goes before the library does.
     std::unique_ptr<GPeripheral> addOn(static_cast<GPeripheral*>(addOn_.release()));
     RWCString entry;
-    if (addOn && narrowEntryName(destroyEntry_, entry) && library_.load() &&
+    // Only a loaded library can have made the add-on; one restored from
+    // stored data goes without loading anything.
+    if (addOn && library_.isLoaded() && narrowEntryName(destroyEntry_, entry) &&
         ::dlsym(library_.handle(), entry.data()) != nullptr) {
         const DestroyArguments arguments{addOn.release()};
         (void)library_.invoke(entry, &arguments);

@@ -100,8 +100,8 @@ public:
     GPeripheral* createAddOn();
     /// Nothing without an add-on. Otherwise takes the add-on out of the
     /// holder (a copy when it is still shared elsewhere), hands it to the
-    /// destroy entry (deletes it itself when the entry is missing) and
-    /// frees the library.
+    /// destroy entry of the loaded library (deletes it itself when the
+    /// entry is missing or the library is not loaded) and frees the library.
     void destroyAddOn();
     /// 1 when an add-on is held.
     int hasAddOn() const noexcept { return addOn_ ? 1 : 0; }
