@@ -361,6 +361,10 @@ public:
     void setProxyKind(std::int32_t kind) noexcept { proxyKind_ = kind; }
     std::int32_t proxyMode() const noexcept { return proxyMode_; }
     void setProxyMode(std::int32_t mode) noexcept { proxyMode_ = mode; }
+    /// Add-ons of a chain (see GPeripheralComposite); nothing for a
+    /// peripheral that is no chain.
+    void loadAddOns();
+    void unloadAddOns();
 
     /// The observers in order (not owned).
     const std::vector<GPeripheral*>& observers() const noexcept { return observers_; }

@@ -1,0 +1,3 @@
+#include "GPeripheralIterator.h"
+
+GPeripheralIterator::~GPeripheralIterator() = default;

@@ -1,0 +1,11 @@
+#include "AddOnProbe.h"
+
+namespace drvtest {
+
+AddOnProbe& addOnProbe() noexcept
+{
+    static AddOnProbe probe;
+    return probe;
+}
+
+} // namespace drvtest
