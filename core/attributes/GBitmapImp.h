@@ -41,7 +41,13 @@ public:
     /// the version word included.
     static constexpr std::uint32_t fixedStoreSize = 81;
     /// Conversion modes of extractRow.
-    enum Mode : std::int32_t { greyMode = 0, invertedGreyMode = 1, bgrMode = 2, rgbMode = 3, invertedMode = 4 };
+    enum Mode : std::int32_t {
+        greyMode = 0,
+        invertedGreyMode = 1,
+        bgrMode = 2,
+        rgbMode = 3,
+        invertedMode = 4
+    };
 
     /// No bits, no palette, every field 0.
     GBitmapImp() noexcept;

@@ -35,10 +35,80 @@ struct ComponentScale {
 
     std::uint32_t operator()(std::uint32_t pixel) const noexcept
     {
-        const std::uint32_t v = ((pixel & mask) >> shift) * multiply / divide;
+        std::uint32_t v = ((pixel & mask) >> shift) * multiply;
+        // Masks wider than 8 bits are rare; spare the others the division.
+        if (divide != 1)
+            v /= divide;
         return v > 255 ? 255 : v;
     }
 };
+
+// Splits each 16- or 32-bit little-endian pixel through the masks and hands
+// red, green and blue to `emit`.
+template <bool Wide, typename Emit>
+void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
+{
+    const ComponentScale red = scale[0], green = scale[1], blue = scale[2];
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t pixel;
+        if constexpr (Wide) {
+            pixel = p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
+                    static_cast<std::uint32_t>(p[3]) << 24;
+            p += 4;
+        } else {
+            pixel = p[0] | static_cast<std::uint32_t>(p[1]) << 8;
+            p += 2;
+        }
+        emit(i, red(pixel), green(pixel), blue(pixel));
+    }
+}
+
+template <bool Wide>
+void convertPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], bool toGrey,
+                   bool redWeighted, bool swap, std::uint8_t* out) noexcept
+{
+    if (toGrey && redWeighted)
+        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+            out[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+        });
+    else if (toGrey)
+        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+            out[i] = static_cast<std::uint8_t>((11 * r + 59 * g + 30 * b) / 100);
+        });
+    else if (swap)
+        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+            out[3 * i] = static_cast<std::uint8_t>(r);
+            out[3 * i + 1] = static_cast<std::uint8_t>(g);
+            out[3 * i + 2] = static_cast<std::uint8_t>(b);
+        });
+    else
+        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+            out[3 * i] = static_cast<std::uint8_t>(b);
+            out[3 * i + 1] = static_cast<std::uint8_t>(g);
+            out[3 * i + 2] = static_cast<std::uint8_t>(r);
+        });
+}
+
+// Moves a span left by `s` bits (1 to 7): byte k = (src[k] << s) | (src[k + 1] >> (8 - s)).
+// `avail` is the number of source bytes that may be read; a byte past them reads as 0.
+void shiftLeft(const std::uint8_t* src, std::uint32_t avail, std::uint32_t s, std::uint8_t* out,
+               std::uint32_t length) noexcept
+{
+    std::uint32_t k = 0;
+    // Eight bytes at a time while the byte after them is still readable.
+    for (; k + 8 <= length && k + 8 < avail; k += 8) {
+        std::uint64_t w = 0;
+        for (int i = 0; i < 8; ++i)
+            w = w << 8 | src[k + i];
+        w = w << s | static_cast<std::uint64_t>(src[k + 8] >> (8 - s));
+        for (int i = 7; i >= 0; --i, w >>= 8)
+            out[k + i] = static_cast<std::uint8_t>(w);
+    }
+    for (; k < length; ++k) {
+        const std::uint32_t next = k + 1 < avail ? src[k + 1] : 0;
+        out[k] = static_cast<std::uint8_t>((src[k] << s) | (next >> (8 - s)));
+    }
+}
 
 enum class Format { none, bit1, bit1Planar, bit4, byte8, byte8Planar, word16, rgb24, word32 };
 
@@ -84,7 +154,8 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
         return 0;
     const std::uint32_t delivered = deliveredBitsPerPixel();
     const std::uint32_t length = (delivered * static_cast<std::uint32_t>(n) + 7) / 8;
-    const bool toGrey = delivered == 24 && (mode == greyMode || mode == invertedGreyMode || mode == invertedMode);
+    const bool toGrey =
+        delivered == 24 && (mode == greyMode || mode == invertedGreyMode || mode == invertedMode);
     const bool swap = (channelOrder_ == 1) != (mode == rgbMode);
     const Format format = formatOf(bitsPerPixel_, planes_);
     const bool perPixelGrey =
@@ -118,11 +189,7 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
             break;
         }
         // The byte after the span may lie past the row: it reads as 0.
-        for (std::uint32_t k = 0; k < length; ++k) {
-            const std::uint32_t at = start + k;
-            const std::uint32_t next = at + 1 < rowBytes_ ? src[at + 1] : 0;
-            out[k] = static_cast<std::uint8_t>((src[at] << s) | (next >> (8 - s)));
-        }
+        shiftLeft(src + start, rowBytes_ - start, s, out, length);
         break;
     }
     case Format::bit1Planar: {
@@ -149,11 +216,7 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
             std::memcpy(out, src + start, length);
             break;
         }
-        for (std::uint32_t k = 0; k < length; ++k) {
-            const std::uint32_t at = start + k;
-            const std::uint32_t next = at + 1 < rowBytes_ ? src[at + 1] : 0;
-            out[k] = static_cast<std::uint8_t>((src[at] << 4) | (next >> 4));
-        }
+        shiftLeft(src + start, rowBytes_ - start, 4, out, length);
         break;
     }
     case Format::byte8:
@@ -175,33 +238,15 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
     }
     case Format::word16:
     case Format::word32: {
-        const ComponentScale red(channels_[0].mask, channels_[0].shift, channels_[0].count);
-        const ComponentScale green(channels_[1].mask, channels_[1].shift, channels_[1].count);
-        const ComponentScale blue(channels_[2].mask, channels_[2].shift, channels_[2].count);
-        const bool wide = format == Format::word32;
-        const std::uint32_t step = wide ? 4 : 2;
-        const std::uint8_t* p = src + first * step;
+        const ComponentScale scale[3] = {{channels_[0].mask, channels_[0].shift, channels_[0].count},
+                                         {channels_[1].mask, channels_[1].shift, channels_[1].count},
+                                         {channels_[2].mask, channels_[2].shift, channels_[2].count}};
         // 16-bit pixels in blue-first order swap the red and blue weights.
-        const bool redWeighted = wide || channelOrder_ == 1;
-        for (std::uint32_t i = 0; i < count; ++i, p += step) {
-            std::uint32_t pixel = p[0] | static_cast<std::uint32_t>(p[1]) << 8;
-            if (wide)
-                pixel |= static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-            const std::uint32_t rv = red(pixel), gv = green(pixel), bv = blue(pixel);
-            if (toGrey) {
-                *out++ = static_cast<std::uint8_t>(redWeighted ? grey(rv, gv, bv) : grey(bv, gv, rv));
-            } else if (swap) {
-                out[0] = static_cast<std::uint8_t>(rv);
-                out[1] = static_cast<std::uint8_t>(gv);
-                out[2] = static_cast<std::uint8_t>(bv);
-                out += 3;
-            } else {
-                out[0] = static_cast<std::uint8_t>(bv);
-                out[1] = static_cast<std::uint8_t>(gv);
-                out[2] = static_cast<std::uint8_t>(rv);
-                out += 3;
-            }
-        }
+        const bool redWeighted = format == Format::word32 || channelOrder_ == 1;
+        if (format == Format::word32)
+            convertPixels<true>(src + first * 4, count, scale, toGrey, redWeighted, swap, out);
+        else
+            convertPixels<false>(src + first * 2, count, scale, toGrey, redWeighted, swap, out);
         break;
     }
     case Format::rgb24: {
@@ -209,7 +254,8 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
         if (toGrey) {
             const bool redFirst = channelOrder_ == 1;
             for (std::uint32_t i = 0; i < count; ++i, p += 3)
-                out[i] = static_cast<std::uint8_t>(redFirst ? grey(p[0], p[1], p[2]) : grey(p[2], p[1], p[0]));
+                out[i] =
+                    static_cast<std::uint8_t>(redFirst ? grey(p[0], p[1], p[2]) : grey(p[2], p[1], p[0]));
         } else if (swap) {
             for (std::uint32_t i = 0; i < count; ++i, p += 3, out += 3) {
                 out[0] = p[2];

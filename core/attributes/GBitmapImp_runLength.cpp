@@ -106,7 +106,8 @@ void GBitmapImp::decodeRunLength()
     const std::int32_t w = width();
     const std::int32_t h = height();
     // One spare row, as the rows were always sized; nothing is written there.
-    const std::uint64_t size = h >= 0 ? static_cast<std::uint64_t>(stride_) * (static_cast<std::uint64_t>(h) + 1) : 0;
+    const std::uint64_t size =
+        h >= 0 ? static_cast<std::uint64_t>(stride_) * (static_cast<std::uint64_t>(h) + 1) : 0;
     std::uint8_t* out = nullptr;
     if (size > 0 && size <= 0xFFFFFFFFu) {
         out = new (std::nothrow) std::uint8_t[size];

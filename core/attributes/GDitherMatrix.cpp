@@ -82,7 +82,8 @@ std::uint8_t GDitherMatrix::valueAt(std::uint8_t row, std::uint8_t column) const
     return thresholds_[static_cast<std::uint32_t>(row) * width() + column];
 }
 
-std::uint32_t GDitherMatrix::copyTo(std::uint8_t* buffer, std::uint8_t width, std::uint8_t height) const noexcept
+std::uint32_t GDitherMatrix::copyTo(std::uint8_t* buffer, std::uint8_t width,
+                                    std::uint8_t height) const noexcept
 {
     const std::uint32_t count = std::min<std::uint32_t>(static_cast<std::uint32_t>(width) * height, size());
     if (count && buffer)
@@ -135,7 +136,8 @@ int GDitherMatrix::equalTo(const GObject* other) const
         selection3_ != o->selection3_ || downloadFlag_ != o->downloadFlag_)
         return 0;
     const std::uint32_t n = size();
-    if (n && (!thresholds_ || !o->thresholds_ || std::memcmp(thresholds_.get(), o->thresholds_.get(), n) != 0))
+    if (n &&
+        (!thresholds_ || !o->thresholds_ || std::memcmp(thresholds_.get(), o->thresholds_.get(), n) != 0))
         return 0;
     return GObject::equalTo(other);
 }
@@ -244,7 +246,9 @@ GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolu
                                 std::uint8_t selection2, std::int16_t selection3,
                                 const RWTValOrderedVector<GCountedPtr>& list, std::size_t position)
 {
-    auto matches = [](std::int32_t have, std::int32_t want) { return have == want || have == 0 || want == 0; };
+    auto matches = [](std::int32_t have, std::int32_t want) {
+        return have == want || have == 0 || want == 0;
+    };
     const std::size_t from = position == beforeFirstMatrix ? 0 : position + 1;
     for (std::size_t i = from; i < list.entries(); ++i) {
         auto* m = dynamic_cast<GDitherMatrix*>(list(i).get());

@@ -9,6 +9,37 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// One row: bit 1 where the grey level of the pixel, still in place in its
+// byte, reaches the threshold. Everything the loop needs is local, so that
+// the stores into `out` cannot make it read the stage again.
+template <unsigned Depth>
+void thresholdPixels(const std::uint8_t* src, std::uint32_t pixels, const std::uint8_t* grey,
+                     const std::uint8_t* thresholds, std::uint32_t width, std::uint8_t* out) noexcept
+{
+    std::uint32_t t = 0;
+    std::uint32_t acc = 0;
+    for (std::uint32_t k = 0; k < pixels; ++k) {
+        std::uint32_t pixel;
+        if constexpr (Depth == 8)
+            pixel = src[k];
+        else if constexpr (Depth == 4)
+            pixel = src[k >> 1] & ((k & 1) ? 0x0F : 0xF0);
+        else
+            pixel = src[k >> 3] & (0x80u >> (k & 7));
+        acc = (acc << 1) | (grey[pixel] >= thresholds[t] ? 1u : 0u);
+        if (++t == width)
+            t = 0;
+        if ((k & 7) == 7)
+            out[k >> 3] = static_cast<std::uint8_t>(acc);
+    }
+    if (pixels & 7)
+        out[pixels >> 3] = static_cast<std::uint8_t>(acc << (8 - (pixels & 7)));
+}
+
+} // namespace
+
 GDitherStage::GDitherStage(const GRect& rect, const GDitherMatrix* matrix)
     : GPixelConverterStage(rect), matrix_(matrix)
 {
@@ -49,11 +80,13 @@ int GDitherStage::begin()
     // Grey table, indexed by a pixel still in place in its byte.
     if (const GPaletteTable* p = source_->palette()) {
         const std::uint32_t depth = sourceBitsPerPixel_;
-        const std::uint32_t used = std::min<std::uint32_t>(static_cast<std::uint32_t>(p->entries()), 1u << depth);
+        const std::uint32_t used =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(p->entries()), 1u << depth);
         std::memset(grey_, 0, sizeof grey_);
         for (std::uint32_t i = 0; i < used; ++i) {
             const GRGBColor c = p->at(i)->rgb();
-            const auto level = static_cast<std::uint8_t>((59 * c.green() + 30 * c.red() + 11 * c.blue()) / 100);
+            const auto level =
+                static_cast<std::uint8_t>((59 * c.green() + 30 * c.red() + 11 * c.blue()) / 100);
             for (std::uint32_t j = 0; j < 8 / depth; ++j)
                 grey_[(i << (depth * j)) & 0xFF] = level;
         }
@@ -128,28 +161,16 @@ std::int32_t GDitherStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, s
 void GDitherStage::threshold(std::int16_t rowNumber, std::uint8_t* out)
 {
     const std::int64_t h = matrixHeight_;
-    const auto matrixRow = static_cast<std::uint8_t>(((yPhase_ + static_cast<std::int64_t>(rowNumber)) % h + h) % h);
+    const auto matrixRow =
+        static_cast<std::uint8_t>(((yPhase_ + static_cast<std::int64_t>(rowNumber)) % h + h) % h);
     matrix_->rotatedRow(thresholdRow_.get(), matrixWidth_, static_cast<std::uint8_t>(xPhase_), matrixRow);
 
-    const std::uint8_t* src = rowBuffer_.get();
-    const std::uint8_t* thr = thresholdRow_.get();
-    const std::uint32_t pixels = static_cast<std::uint32_t>(static_cast<std::int32_t>(sourceRight_) - sourceLeft_);
-    std::uint32_t t = 0;
-    std::uint32_t acc = 0;
-    for (std::uint32_t k = 0; k < pixels; ++k) {
-        std::uint32_t pixel;
-        if (sourceBitsPerPixel_ == 8)
-            pixel = src[k];
-        else if (sourceBitsPerPixel_ == 4)
-            pixel = src[k >> 1] & ((k & 1) ? 0x0F : 0xF0);
-        else
-            pixel = src[k >> 3] & (0x80u >> (k & 7));
-        acc = (acc << 1) | (grey_[pixel] >= thr[t] ? 1u : 0u);
-        if (++t == matrixWidth_)
-            t = 0;
-        if ((k & 7) == 7)
-            out[k >> 3] = static_cast<std::uint8_t>(acc);
-    }
-    if (pixels & 7)
-        out[pixels >> 3] = static_cast<std::uint8_t>(acc << (8 - (pixels & 7)));
+    const std::uint32_t pixels =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(sourceRight_) - sourceLeft_);
+    if (sourceBitsPerPixel_ == 8)
+        thresholdPixels<8>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
+    else if (sourceBitsPerPixel_ == 4)
+        thresholdPixels<4>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
+    else
+        thresholdPixels<1>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
 }

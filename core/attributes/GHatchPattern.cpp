@@ -33,7 +33,8 @@ RWCollectable* GHatchPattern::createForFactory()
 
 void GHatchPattern::addToFactory()
 {
-    rwAddNameToFactory(&GHatchPattern::createForFactory, GClassId::GHatchPattern, RWStringID("GHatchPattern"));
+    rwAddNameToFactory(&GHatchPattern::createForFactory, GClassId::GHatchPattern,
+                       RWStringID("GHatchPattern"));
 }
 
 void GHatchPattern::removeFromFactory()

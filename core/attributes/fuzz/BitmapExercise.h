@@ -21,7 +21,9 @@ public:
     std::int32_t readRow(std::uint8_t* row, std::int16_t& number, std::uint32_t& count, std::uint8_t& repeat,
                          std::uint8_t& covered) override
     {
-        count = next_ < bitmap_.bounds().height() ? bitmap_.extractRow(row, 0, bitmap_.bounds().width(), next_, 3) : 0;
+        count = next_ < bitmap_.bounds().height()
+                    ? bitmap_.extractRow(row, 0, bitmap_.bounds().width(), next_, 3)
+                    : 0;
         number = next_++;
         repeat = covered = 1;
         return 0;

@@ -7,6 +7,7 @@
 #include "GDitherMatrix.h"
 #include "GHatchPattern.h"
 #include "MPersistentComposite.h"
+#include "RWFactory.h"
 
 #include "GoldenBytes.h"
 #include "StoredForms.h"
@@ -67,7 +68,9 @@ std::string impRecord(const ImpFields& f, std::uint32_t key = 0, std::uint32_t s
     b.u16(static_cast<std::uint16_t>(f.right)).u16(static_cast<std::uint16_t>(f.bottom));
     b.u8(f.bpp).u8(f.planes);
     b.u32(static_cast<std::uint32_t>(f.order)).u32(static_cast<std::uint32_t>(f.compression));
-    b.u32(static_cast<std::uint32_t>(f.bottomUp)).u8(f.alignment).u16(static_cast<std::uint16_t>(f.rowsPerBand));
+    b.u32(static_cast<std::uint32_t>(f.bottomUp))
+        .u8(f.alignment)
+        .u16(static_cast<std::uint16_t>(f.rowsPerBand));
     b.u32(f.bandExtra).u16(f.bandStep).u32(f.expandedSize).u32(static_cast<std::uint32_t>(f.expandedKnown));
     b.u32(f.stride).u32(f.rowBytes).u32(static_cast<std::uint32_t>(f.masksGiven));
     for (int i = 0; i < 3; ++i)
@@ -78,7 +81,8 @@ std::string impRecord(const ImpFields& f, std::uint32_t key = 0, std::uint32_t s
 }
 
 // A dither matrix record of `version` with the fields that version stores.
-std::string matrixRecord(std::uint32_t version, std::int16_t width, std::int16_t height, const Bytes& thresholds)
+std::string matrixRecord(std::uint32_t version, std::int16_t width, std::int16_t height,
+                         const Bytes& thresholds)
 {
     LeBytes b;
     b.objectPart(4, 0).u32(version);
@@ -105,8 +109,13 @@ GBitmap eightBitWithPalette()
 
 TEST(BitmapStoredForm, FieldsAreStoredInTheirOrder)
 {
-    GBitmapDescription d = describe({.width = 2, .height = 2, .channelOrder = 1, .bottomUp = 1, .rowAlignment = 2,
-                                     .masksGiven = 1, .masks = {0xF0, 0x0C, 0x03}},
+    GBitmapDescription d = describe({.width = 2,
+                                     .height = 2,
+                                     .channelOrder = 1,
+                                     .bottomUp = 1,
+                                     .rowAlignment = 2,
+                                     .masksGiven = 1,
+                                     .masks = {0xF0, 0x0C, 0x03}},
                                     {1, 2, 3, 4});
     d.bandStep = 1;
     d.rowsPerBand = 2;
@@ -131,7 +140,9 @@ TEST(BitmapStoredForm, FieldsAreStoredInTheirOrder)
     f.masks[1] = 0x0C;
     f.masks[2] = 0x03;
     const std::string expected =
-        LeBytes().object(GClassId::GBitmap, LeBytes().objectPart(5, 6).u32(1).raw(impRecord(f, 0, 7)).out).out;
+        LeBytes()
+            .object(GClassId::GBitmap, LeBytes().objectPart(5, 6).u32(1).raw(impRecord(f, 0, 7)).out)
+            .out;
     const std::string got = storeRecord(&bitmap);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(got)));
     EXPECT_EQ(got.size(), bitmap.recursiveStoreSize());
@@ -151,7 +162,8 @@ TEST(BitmapStoredForm, FieldsAreStoredInTheirOrder)
     w.shifts[1] = 5;
     w.counts[0] = w.counts[1] = w.counts[2] = 5;
     w.bits = {0, 0};
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(impRecord(w)), drvtest::toBytes(storeRecord(wide.imp()))));
+    EXPECT_TRUE(
+        drvtest::sameBytes(drvtest::toBytes(impRecord(w)), drvtest::toBytes(storeRecord(wide.imp()))));
 }
 
 TEST(BitmapStoredForm, GoldenBytesOfAHatchPatternAndADitherMatrix)
@@ -198,8 +210,8 @@ TEST(BitmapStoredForm, EveryClassRoundTripsInEachFormatAndInFiles)
 {
     GBitmap indexed = eightBitWithPalette();
     GBitmap empty;
-    GBitmap masked = makeBitmap({.bitsPerPixel = 16, .width = 2, .masksGiven = 1, .masks = {0xF800, 0x07E0, 0x1F}},
-                                {1, 2, 3, 4});
+    GBitmap masked = makeBitmap(
+        {.bitsPerPixel = 16, .width = 2, .masksGiven = 1, .masks = {0xF800, 0x07E0, 0x1F}}, {1, 2, 3, 4});
     auto imp = std::make_unique<GBitmapImp>(
         describe({.bitsPerPixel = 24, .width = 1, .height = 2, .bottomUp = 1, .rowAlignment = 4},
                  {1, 2, 3, 0, 4, 5, 6, 0}));
@@ -306,7 +318,12 @@ TEST(BitmapStoredForm, AHatchPatternKeepsTheStreamAligned)
     const std::string one = storeRecord(&hatch);
     ASSERT_TRUE(drvtest::restoreInto(one, into));
     EXPECT_EQ(one, storeRecord(&into));
-    EXPECT_EQ(GClassId::GHatchPattern, std::unique_ptr<RWCollectable>(rwCreateFromFactory(RWStringID("GHatchPattern")))->isA());
+
+    // The id creates a GBitmap whatever the load order; the name a GHatchPattern.
+    EXPECT_EQ("GBitmap", std::string(rwNameOfClassId(GClassId::GBitmap).name()));
+    std::unique_ptr<RWCollectable> byName(rwCreateFromFactory(RWStringID("GHatchPattern")));
+    ASSERT_NE(nullptr, byName);
+    EXPECT_NE(nullptr, dynamic_cast<GHatchPattern*>(byName.get()));
 }
 
 TEST(BitmapStoredForm, OlderDitherMatricesRestoreByVersionSteps)
@@ -396,25 +413,29 @@ TEST(BitmapStoredForm, RestoredGeometryIsCheckedRatherThanTrusted)
         {"stride too small", with([](ImpFields& f) { f.stride = 1; }), false},
         {"stride too large", with([](ImpFields& f) { f.stride = 3; }), false},
         {"row bytes wrong", with([](ImpFields& f) { f.rowBytes = 1; }), false},
-        {"fewer bits than the rows need", with([](ImpFields& f) { f.size = 3, f.bits = {1, 2, 3}; }), false},
+        {"fewer bits than the rows need", with([](ImpFields& f) {
+             f.size = 3, f.bits = {1, 2, 3};
+         }),
+         false},
         {"more bits claimed than stored", with([](ImpFields& f) { f.size = 100; }), false},
         {"size beyond any stream", with([](ImpFields& f) { f.size = 0xFFFFFFF0u; }), false},
         {"negative width", with([](ImpFields& f) { f.right = -2, f.stride = 0, f.rowBytes = 0; }), false},
         {"negative height", with([](ImpFields& f) { f.bottom = -1; }), false},
-        {"mask shift beyond the word",
-         with([](ImpFields& f) {
+        {"mask shift beyond the word", with([](ImpFields& f) {
              f.bpp = 16, f.right = 1, f.bottom = 1, f.size = 2, f.bits = {0, 0};
              f.masks[0] = 0x7C00, f.masks[1] = 0x03E0, f.masks[2] = 0x001F;
              f.shifts[0] = 40, f.shifts[1] = 5, f.counts[0] = f.counts[1] = f.counts[2] = 5;
          }),
          false},
         {"mask bit count wrong", with([](ImpFields& f) { f.counts[0] = 3; }), false},
-        {"expanded size cache wrong", with([](ImpFields& f) { f.expandedKnown = 1, f.expandedSize = 99; }), false},
+        {"expanded size cache wrong", with([](ImpFields& f) { f.expandedKnown = 1, f.expandedSize = 99; }),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool good = !c.good;
-        std::unique_ptr<RWCollectable> back(restoreRecord(impRecord(c.fields), RWStreamFormat::binary, &good));
+        std::unique_ptr<RWCollectable> back(
+            restoreRecord(impRecord(c.fields), RWStreamFormat::binary, &good));
         EXPECT_EQ(c.good, good);
         EXPECT_EQ(c.good, back != nullptr);
         if (auto* imp = dynamic_cast<GBitmapImp*>(back.get())) {

@@ -49,8 +49,22 @@ const Format f8planar{.bitsPerPixel = 8, .planes = 3, .width = 2};
 
 const ExtractCase extractCases[] = {
     // 16 bits: 5-bit components scale to 0..248 in steps of 8.
-    {"16-bit default masks, mode 2 gives blue green red", f16, px555, 0, 2, 0, bgr, {248, 248, 248, 0, 0, 248}},
-    {"16-bit default masks, mode 3 gives red green blue", f16, px555, 0, 2, 0, rgb, {248, 248, 248, 248, 0, 0}},
+    {"16-bit default masks, mode 2 gives blue green red",
+     f16,
+     px555,
+     0,
+     2,
+     0,
+     bgr,
+     {248, 248, 248, 0, 0, 248}},
+    {"16-bit default masks, mode 3 gives red green blue",
+     f16,
+     px555,
+     0,
+     2,
+     0,
+     rgb,
+     {248, 248, 248, 248, 0, 0}},
     {"16-bit blue-first grey weighs red by 11", f16, px555, 0, 2, 0, grey, {248, 27}},
     {"16-bit red-first grey weighs red by 30", f16rgb, px555, 0, 2, 0, grey, {248, 74}},
     {"16-bit red-first mode 2 gives red green blue", f16rgb, px555, 0, 2, 0, bgr, {248, 248, 248, 248, 0, 0}},
@@ -60,8 +74,22 @@ const ExtractCase extractCases[] = {
     {"32-bit default masks, mode 3", f32, {0x56, 0x34, 0x12, 0x00}, 0, 1, 0, rgb, {0x12, 0x34, 0x56}},
     {"32-bit default masks, mode 2", f32, {0x56, 0x34, 0x12, 0x00}, 0, 1, 0, bgr, {0x56, 0x34, 0x12}},
     {"32-bit grey in mode 4", f32, {0x56, 0x34, 0x12, 0x00}, 0, 1, 0, inverted, {45}},
-    {"32-bit grey is red-weighted in either order", f32rgb, {0x56, 0x34, 0x12, 0x00}, 0, 1, 0, invertedGrey, {45}},
-    {"32-bit mask of 32 bits and a zero mask", f32wide, {0xFF, 0x00, 0x00, 0x80}, 0, 1, 0, rgb, {127, 0, 255}},
+    {"32-bit grey is red-weighted in either order",
+     f32rgb,
+     {0x56, 0x34, 0x12, 0x00},
+     0,
+     1,
+     0,
+     invertedGrey,
+     {45}},
+    {"32-bit mask of 32 bits and a zero mask",
+     f32wide,
+     {0xFF, 0x00, 0x00, 0x80},
+     0,
+     1,
+     0,
+     rgb,
+     {127, 0, 255}},
     // 24 bits.
     {"24-bit blue-first grey", f24, {10, 20, 30}, 0, 1, 0, grey, {21}},
     {"24-bit blue-first mode 2 as stored", f24, {10, 20, 30}, 0, 1, 0, bgr, {10, 20, 30}},
@@ -72,7 +100,13 @@ const ExtractCase extractCases[] = {
     // 1 and 4 bits: the span is shifted to start at the top of the first byte.
     {"1-bit from column 3, the last byte ends the row", f1, {0xB6, 0x5C}, 3, 16, 0, bgr, {0xB2, 0xE0}},
     {"1-bit from column 0", f1, {0xB6, 0x5C}, 0, 16, 0, grey, {0xB6, 0x5C}},
-    {"1-bit three planes weigh 4, 2, 1; odd pixel padded with 7", f1planar, {0xA0, 0x60, 0xC0}, 0, 3, 0, bgr,
+    {"1-bit three planes weigh 4, 2, 1; odd pixel padded with 7",
+     f1planar,
+     {0xA0, 0x60, 0xC0},
+     0,
+     3,
+     0,
+     bgr,
      {0x53, 0x67}},
     {"1-bit three planes swapped in mode 3", f1planar, {0xA0, 0x60, 0xC0}, 0, 3, 0, rgb, {0x56, 0x37}},
     {"4-bit from an odd column", f4, {0x12, 0x34}, 1, 4, 0, grey, {0x23, 0x40}},
@@ -80,15 +114,39 @@ const ExtractCase extractCases[] = {
     {"8-bit span", f8, {1, 2, 3, 4}, 1, 3, 0, grey, {2, 3}},
     {"8-bit three planes interleave", f8planar, {1, 2, 3, 4, 5, 6}, 0, 2, 0, bgr, {1, 3, 5, 2, 4, 6}},
     {"8-bit three planes swapped in mode 3", f8planar, {1, 2, 3, 4, 5, 6}, 0, 2, 0, rgb, {5, 3, 1, 6, 4, 2}},
-    {"8-bit three planes stay interleaved in grey mode", f8planar, {1, 2, 3, 4, 5, 6}, 0, 2, 0, grey,
+    {"8-bit three planes stay interleaved in grey mode",
+     f8planar,
+     {1, 2, 3, 4, 5, 6},
+     0,
+     2,
+     0,
+     grey,
      {1, 3, 5, 2, 4, 6}},
     // Row addressing.
-    {"bottom-up row 0 reads the stored bottom row", {.width = 2, .height = 2, .bottomUp = 1}, {1, 2, 3, 4}, 0, 2,
-     0, grey, {3, 4}},
-    {"row alignment 0 counts as 1", {.width = 3, .height = 2, .rowAlignment = 0}, {1, 2, 3, 4, 5, 6}, 0, 3, 1,
-     grey, {4, 5, 6}},
-    {"row alignment 4 pads each row", {.width = 3, .height = 2, .rowAlignment = 4}, {1, 2, 3, 0, 4, 5, 6, 0}, 0,
-     3, 1, grey, {4, 5, 6}},
+    {"bottom-up row 0 reads the stored bottom row",
+     {.width = 2, .height = 2, .bottomUp = 1},
+     {1, 2, 3, 4},
+     0,
+     2,
+     0,
+     grey,
+     {3, 4}},
+    {"row alignment 0 counts as 1",
+     {.width = 3, .height = 2, .rowAlignment = 0},
+     {1, 2, 3, 4, 5, 6},
+     0,
+     3,
+     1,
+     grey,
+     {4, 5, 6}},
+    {"row alignment 4 pads each row",
+     {.width = 3, .height = 2, .rowAlignment = 4},
+     {1, 2, 3, 0, 4, 5, 6, 0},
+     0,
+     3,
+     1,
+     grey,
+     {4, 5, 6}},
 };
 
 } // namespace
@@ -181,31 +239,47 @@ TEST(BitmapRunLength, DecodesIntoZeroFilledRowsAndStopsSafely)
     const Format rle8{.width = 4, .height = 1, .compression = 2};
     const Format rle8x2{.width = 4, .height = 2, .compression = 2};
     const Case cases[] = {
-        {"a run, end of row, end of bitmap", rle8x2, {0x03, 0x07, 0x00, 0x00, 0x00, 0x01},
+        {"a run, end of row, end of bitmap",
+         rle8x2,
+         {0x03, 0x07, 0x00, 0x00, 0x00, 0x01},
          {7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"4-bit run alternates nibbles; 4-bit literal",
          {.bitsPerPixel = 4, .width = 4, .height = 2, .compression = 1},
          {0x04, 0x12, 0x00, 0x00, 0x00, 0x03, 0xAB, 0xC0, 0x00, 0x01},
          {0x12, 0x12, 0xAB, 0xC0, 0, 0}},
-        {"4-bit odd literal skips its pad byte", {.bitsPerPixel = 4, .width = 8, .height = 1, .compression = 1},
+        {"4-bit odd literal skips its pad byte",
+         {.bitsPerPixel = 4, .width = 8, .height = 1, .compression = 1},
          {0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0x77},
          {0x12, 0x34, 0x57, 0, 0, 0, 0, 0}},
-        {"odd 8-bit literal skips its pad byte", rle8, {0x00, 0x03, 1, 2, 3, 0x00, 0x01, 5}, {1, 2, 3, 5, 0, 0, 0, 0}},
-        {"delta moves down, then right", {.width = 4, .height = 3, .compression = 2},
-         {0x00, 0x02, 0x01, 0x01, 0x02, 0x09}, {0, 0, 0, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"delta to the right wraps", rle8x2, {0x00, 0x02, 0x05, 0x00, 0x01, 0x09},
+        {"odd 8-bit literal skips its pad byte",
+         rle8,
+         {0x00, 0x03, 1, 2, 3, 0x00, 0x01, 5},
+         {1, 2, 3, 5, 0, 0, 0, 0}},
+        {"delta moves down, then right",
+         {.width = 4, .height = 3, .compression = 2},
+         {0x00, 0x02, 0x01, 0x01, 0x02, 0x09},
+         {0, 0, 0, 0, 0, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"delta to the right wraps",
+         rle8x2,
+         {0x00, 0x02, 0x05, 0x00, 0x01, 0x09},
          {0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}},
-        {"a run wraps into the next row", {.width = 2, .height = 2, .compression = 2}, {0x03, 0x05},
+        {"a run wraps into the next row",
+         {.width = 2, .height = 2, .compression = 2},
+         {0x03, 0x05},
          {5, 5, 5, 0, 0, 0}},
         // Damaged data.
         {"truncated literal", rle8, {0x00, 0x05, 1, 2}, {1, 2, 0, 0, 0, 0, 0, 0}},
-        {"truncated 4-bit literal", {.bitsPerPixel = 4, .width = 8, .height = 1, .compression = 1},
-         {0x00, 0x08, 0x12}, {0x12, 0, 0, 0, 0, 0, 0, 0}},
+        {"truncated 4-bit literal",
+         {.bitsPerPixel = 4, .width = 8, .height = 1, .compression = 1},
+         {0x00, 0x08, 0x12},
+         {0x12, 0, 0, 0, 0, 0, 0, 0}},
         {"truncated delta", rle8, {0x01, 0x04, 0x00, 0x02, 0x01}, {4, 0, 0, 0, 0, 0, 0, 0}},
         {"delta below the bottom ends", rle8, {0x00, 0x02, 0xFF, 0xFF, 0x01, 0x07}, {0, 0, 0, 0, 0, 0, 0, 0}},
         {"a run past the height ends", rle8, {0xFF, 0x07, 0xFF, 0x08}, {7, 7, 7, 7, 0, 0, 0, 0}},
         {"literal past the height ends", rle8, {0x00, 0x06, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 0, 0, 0, 0}},
-        {"an odd last byte is ignored", {.width = 2, .height = 1, .compression = 2}, {0x01, 0x03, 0x07},
+        {"an odd last byte is ignored",
+         {.width = 2, .height = 1, .compression = 2},
+         {0x01, 0x03, 0x07},
          {3, 0, 0, 0}},
         {"no width, no rows", {.width = 0, .height = 2, .compression = 2}, {0x01, 0x03}, {}},
     };
@@ -261,7 +335,8 @@ TEST(BitmapColourReduction, TwoColoursBecomeOneBitWithTheFirstMetAsIndexZero)
     ASSERT_EQ(2, mono.palette()->entries());
     EXPECT_EQ(1, mono.palette()->at(0)->equalTo(std::make_unique<GRGBColor>(200, 100, 50, 255).get()));
     EXPECT_EQ(1, mono.palette()->at(1)->equalTo(std::make_unique<GRGBColor>(10, 20, 30, 255).get()));
-    EXPECT_TRUE(drvtest::sameBytes(Bytes{0x63, 0x80, 0xFF, 0xC0}, Bytes(mono.bits(), mono.bits() + mono.bitsSize())));
+    EXPECT_TRUE(
+        drvtest::sameBytes(Bytes{0x63, 0x80, 0xFF, 0xC0}, Bytes(mono.bits(), mono.bits() + mono.bitsSize())));
 }
 
 TEST(BitmapColourReduction, SmallDepthsShareAndIndexedBitmapsKeepOrShrink)
@@ -376,4 +451,29 @@ TEST(BitmapHandle, EnsureOwnBitsCopiesTheCallersBitsOnce)
     GBitmapDescription none = describe({.width = 4}, {});
     none.byteSize = 100;
     EXPECT_EQ(0u, GBitmap(none).bitsSize());
+}
+
+TEST(BitmapExtraction, LongShiftedSpansMatchTheSourceBitForBit)
+{
+    // Output bit j is source bit (first bit + j), and 0 past the row's end.
+    Bytes row(37);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<std::uint8_t>(i * 73 + 19);
+    auto sourceBit = [&](std::uint32_t bit) {
+        return bit < row.size() * 8 ? (row[bit / 8] >> (7 - bit % 8)) & 1 : 0;
+    };
+    struct Case {
+        std::uint8_t bpp;
+        std::int16_t a, b;
+    };
+    const Case cases[] = {{1, 3, 296}, {1, 7, 290}, {1, 1, 9}, {1, 13, 296}, {4, 1, 74}, {4, 5, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.bpp) << " bits from " << c.a << " to " << c.b);
+        GBitmap bitmap = makeBitmap({.bitsPerPixel = c.bpp, .width = static_cast<std::int16_t>(296 / c.bpp)}, row);
+        Bytes got = extract(bitmap, c.a, c.b, 0, bgr);
+        Bytes expected(got.size());
+        for (std::uint32_t j = 0; j < expected.size() * 8; ++j)
+            expected[j / 8] = static_cast<std::uint8_t>(expected[j / 8] | sourceBit(c.a * c.bpp + j) << (7 - j % 8));
+        EXPECT_TRUE(drvtest::sameBytes(expected, got));
+    }
 }

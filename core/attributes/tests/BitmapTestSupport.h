@@ -73,7 +73,8 @@ inline GPaletteTable* makePalette(std::initializer_list<std::uint32_t> colours)
 }
 
 /// One extracted span into a buffer of exactly rowBytesFor(a, b) bytes.
-inline Bytes extract(const GBitmap& bitmap, std::int16_t a, std::int16_t b, std::int16_t row, std::int32_t mode)
+inline Bytes extract(const GBitmap& bitmap, std::int16_t a, std::int16_t b, std::int16_t row,
+                     std::int32_t mode)
 {
     std::vector<std::uint8_t> buffer(bitmap.rowBytesFor(a, b));
     std::uint32_t n = bitmap.extractRow(buffer.data(), a, b, row, mode);

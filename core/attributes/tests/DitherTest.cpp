@@ -185,13 +185,20 @@ TEST(DitherStage, PalettePixelsAreLookedUpInPlace)
         {"1 bit, black then white", 1, 8, bitmaptest::makePalette({0x000000, 0xFFFFFF}), {0xA5}, {0xA5}},
         {"1 bit, white then black", 1, 8, bitmaptest::makePalette({0xFFFFFF, 0x000000}), {0xA5}, {0x5A}},
         {"1 bit, partial last byte", 1, 3, bitmaptest::makePalette({0x000000, 0xFFFFFF}), {0xA0}, {0xA0}},
-        {"4 bits, sixteen greys: 0 255 136 119", 4, 4,
-         bitmaptest::makePalette({0x000000, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
-                                  0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC, 0xDDDDDD, 0xEEEEEE, 0xFFFFFF}),
+        {"4 bits, sixteen greys: 0 255 136 119",
+         4,
+         4,
+         bitmaptest::makePalette({0x000000, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666,
+                                  0x777777, 0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC, 0xDDDDDD,
+                                  0xEEEEEE, 0xFFFFFF}),
          {0x0F, 0x87},
          {0x60}},
-        {"8 bits, palette greys by weight", 8, 3, bitmaptest::makePalette({0xFF0000, 0x00FF00, 0x0000FF}),
-         {0, 1, 2}, {0x40}},
+        {"8 bits, palette greys by weight",
+         8,
+         3,
+         bitmaptest::makePalette({0xFF0000, 0x00FF00, 0x0000FF}),
+         {0, 1, 2},
+         {0x40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,12 +239,9 @@ TEST(DitherStage, BeginFailsWhereItCannotDither)
         bool withSource;
     };
     const Case cases[] = {
-        {"no matrix", 8, 4, nullptr, true},
-        {"a matrix without rows or columns", 8, 4, &empty, true},
-        {"24-bit source", 24, 4, &good, true},
-        {"2-bit source", 2, 4, &good, true},
-        {"no source", 8, 4, &good, false},
-        {"no width", 8, 0, &good, true},
+        {"no matrix", 8, 4, nullptr, true},    {"a matrix without rows or columns", 8, 4, &empty, true},
+        {"24-bit source", 24, 4, &good, true}, {"2-bit source", 2, 4, &good, true},
+        {"no source", 8, 4, &good, false},     {"no width", 8, 0, &good, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
