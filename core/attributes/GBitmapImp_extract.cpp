@@ -33,11 +33,11 @@ struct ComponentScale {
         }
     }
 
-    std::uint32_t operator()(std::uint32_t pixel) const noexcept
+    /// Masks wider than 8 bits are rare: the others are spared the division.
+    template <bool Divides> std::uint32_t get(std::uint32_t pixel) const noexcept
     {
         std::uint32_t v = ((pixel & mask) >> shift) * multiply;
-        // Masks wider than 8 bits are rare; spare the others the division.
-        if (divide != 1)
+        if constexpr (Divides)
             v /= divide;
         return v > 255 ? 255 : v;
     }
@@ -45,8 +45,8 @@ struct ComponentScale {
 
 // Splits each 16- or 32-bit little-endian pixel through the masks and hands
 // red, green and blue to `emit`.
-template <bool Wide, typename Emit>
-void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
+template <bool Wide, bool Divides, typename Emit>
+void splitPixelsBy(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
 {
     const ComponentScale red = scale[0], green = scale[1], blue = scale[2];
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -59,8 +59,17 @@ void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScal
             pixel = p[0] | static_cast<std::uint32_t>(p[1]) << 8;
             p += 2;
         }
-        emit(i, red(pixel), green(pixel), blue(pixel));
+        emit(i, red.get<Divides>(pixel), green.get<Divides>(pixel), blue.get<Divides>(pixel));
     }
+}
+
+template <bool Wide, typename Emit>
+void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
+{
+    if (scale[0].divide != 1 || scale[1].divide != 1 || scale[2].divide != 1)
+        splitPixelsBy<Wide, true>(p, count, scale, emit);
+    else
+        splitPixelsBy<Wide, false>(p, count, scale, emit);
 }
 
 template <bool Wide>
