@@ -46,7 +46,8 @@ struct ComponentScale {
 // Splits each 16- or 32-bit little-endian pixel through the masks and hands
 // red, green and blue to `emit`.
 template <bool Wide, bool Divides, typename Emit>
-void splitPixelsBy(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
+void splitPixelsBy(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3],
+                   Emit emit) noexcept
 {
     const ComponentScale red = scale[0], green = scale[1], blue = scale[2];
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -64,7 +65,8 @@ void splitPixelsBy(const std::uint8_t* p, std::uint32_t count, const ComponentSc
 }
 
 template <bool Wide, typename Emit>
-void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3], Emit emit) noexcept
+void splitPixels(const std::uint8_t* p, std::uint32_t count, const ComponentScale (&scale)[3],
+                 Emit emit) noexcept
 {
     if (scale[0].divide != 1 || scale[1].divide != 1 || scale[2].divide != 1)
         splitPixelsBy<Wide, true>(p, count, scale, emit);
@@ -77,25 +79,29 @@ void convertPixels(const std::uint8_t* p, std::uint32_t count, const ComponentSc
                    bool redWeighted, bool swap, std::uint8_t* out) noexcept
 {
     if (toGrey && redWeighted)
-        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-            out[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
-        });
+        splitPixels<Wide>(p, count, scale,
+                          [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+                              out[i] = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+                          });
     else if (toGrey)
-        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-            out[i] = static_cast<std::uint8_t>((11 * r + 59 * g + 30 * b) / 100);
-        });
+        splitPixels<Wide>(p, count, scale,
+                          [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+                              out[i] = static_cast<std::uint8_t>((11 * r + 59 * g + 30 * b) / 100);
+                          });
     else if (swap)
-        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-            out[3 * i] = static_cast<std::uint8_t>(r);
-            out[3 * i + 1] = static_cast<std::uint8_t>(g);
-            out[3 * i + 2] = static_cast<std::uint8_t>(b);
-        });
+        splitPixels<Wide>(p, count, scale,
+                          [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+                              out[3 * i] = static_cast<std::uint8_t>(r);
+                              out[3 * i + 1] = static_cast<std::uint8_t>(g);
+                              out[3 * i + 2] = static_cast<std::uint8_t>(b);
+                          });
     else
-        splitPixels<Wide>(p, count, scale, [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-            out[3 * i] = static_cast<std::uint8_t>(b);
-            out[3 * i + 1] = static_cast<std::uint8_t>(g);
-            out[3 * i + 2] = static_cast<std::uint8_t>(r);
-        });
+        splitPixels<Wide>(p, count, scale,
+                          [out](std::uint32_t i, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+                              out[3 * i] = static_cast<std::uint8_t>(b);
+                              out[3 * i + 1] = static_cast<std::uint8_t>(g);
+                              out[3 * i + 2] = static_cast<std::uint8_t>(r);
+                          });
 }
 
 // Moves a span left by `s` bits (1 to 7): byte k = (src[k] << s) | (src[k + 1] >> (8 - s)).

@@ -12,30 +12,35 @@
 namespace {
 
 // One row: bit 1 where the grey level of the pixel, still in place in its
-// byte, reaches the threshold. Everything the loop needs is local, so that
-// the stores into `out` cannot make it read the stage again.
+// byte, reaches the threshold of its column. `thresholds` holds one byte per
+// pixel. Everything the loop needs is local, so that the stores into `out`
+// cannot make it read the stage again.
 template <unsigned Depth>
 void thresholdPixels(const std::uint8_t* src, std::uint32_t pixels, const std::uint8_t* grey,
-                     const std::uint8_t* thresholds, std::uint32_t width, std::uint8_t* out) noexcept
+                     const std::uint8_t* thresholds, std::uint8_t* out) noexcept
 {
-    std::uint32_t t = 0;
-    std::uint32_t acc = 0;
-    for (std::uint32_t k = 0; k < pixels; ++k) {
-        std::uint32_t pixel;
+    auto pixel = [src](std::uint32_t k) -> std::uint32_t {
         if constexpr (Depth == 8)
-            pixel = src[k];
+            return src[k];
         else if constexpr (Depth == 4)
-            pixel = src[k >> 1] & ((k & 1) ? 0x0F : 0xF0);
+            return src[k >> 1] & ((k & 1) ? 0x0F : 0xF0);
         else
-            pixel = src[k >> 3] & (0x80u >> (k & 7));
-        acc = (acc << 1) | (grey[pixel] >= thresholds[t] ? 1u : 0u);
-        if (++t == width)
-            t = 0;
-        if ((k & 7) == 7)
-            out[k >> 3] = static_cast<std::uint8_t>(acc);
+            return src[k >> 3] & (0x80u >> (k & 7));
+    };
+    const std::uint32_t whole = pixels / 8;
+    for (std::uint32_t i = 0; i < whole; ++i) {
+        const std::uint32_t k = i * 8;
+        std::uint32_t bits = 0;
+        for (std::uint32_t j = 0; j < 8; ++j)
+            bits = (bits << 1) | (grey[pixel(k + j)] >= thresholds[k + j] ? 1u : 0u);
+        out[i] = static_cast<std::uint8_t>(bits);
     }
-    if (pixels & 7)
-        out[pixels >> 3] = static_cast<std::uint8_t>(acc << (8 - (pixels & 7)));
+    if (const std::uint32_t rest = pixels & 7) {
+        std::uint32_t bits = 0;
+        for (std::uint32_t j = 0; j < rest; ++j)
+            bits = (bits << 1) | (grey[pixel(whole * 8 + j)] >= thresholds[whole * 8 + j] ? 1u : 0u);
+        out[whole] = static_cast<std::uint8_t>(bits << (8 - rest));
+    }
 }
 
 } // namespace
@@ -105,7 +110,8 @@ int GDitherStage::begin()
     if (y < 0)
         y += ((-y + h - 1) / h) * h;
     yPhase_ = static_cast<std::uint32_t>(y);
-    thresholdRow_ = std::make_unique<std::uint8_t[]>(matrixWidth_);
+    thresholdBytes_ = std::max(matrixWidth_, static_cast<std::uint32_t>(width));
+    thresholdRow_ = std::make_unique<std::uint8_t[]>(thresholdBytes_);
     nextRowNumber_ = 0;
     pendingRepeats_ = 0;
     ready_ = 1;
@@ -163,14 +169,18 @@ void GDitherStage::threshold(std::int16_t rowNumber, std::uint8_t* out)
     const std::int64_t h = matrixHeight_;
     const auto matrixRow =
         static_cast<std::uint8_t>(((yPhase_ + static_cast<std::int64_t>(rowNumber)) % h + h) % h);
-    matrix_->rotatedRow(thresholdRow_.get(), matrixWidth_, static_cast<std::uint8_t>(xPhase_), matrixRow);
+    // The matrix row, rotated by the x phase and repeated across the image.
+    std::uint8_t* thr = thresholdRow_.get();
+    matrix_->rotatedRow(thr, matrixWidth_, static_cast<std::uint8_t>(xPhase_), matrixRow);
+    for (std::uint32_t filled = matrixWidth_; filled < thresholdBytes_; filled *= 2)
+        std::memcpy(thr + filled, thr, std::min(filled, thresholdBytes_ - filled));
 
     const std::uint32_t pixels =
         static_cast<std::uint32_t>(static_cast<std::int32_t>(sourceRight_) - sourceLeft_);
     if (sourceBitsPerPixel_ == 8)
-        thresholdPixels<8>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
+        thresholdPixels<8>(rowBuffer_.get(), pixels, grey_, thr, out);
     else if (sourceBitsPerPixel_ == 4)
-        thresholdPixels<4>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
+        thresholdPixels<4>(rowBuffer_.get(), pixels, grey_, thr, out);
     else
-        thresholdPixels<1>(rowBuffer_.get(), pixels, grey_, thresholdRow_.get(), matrixWidth_, out);
+        thresholdPixels<1>(rowBuffer_.get(), pixels, grey_, thr, out);
 }

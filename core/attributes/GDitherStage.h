@@ -59,6 +59,8 @@ private:
     std::uint32_t matrixHeight_ = 0;
     std::uint32_t xPhase_ = 0;
     std::uint32_t yPhase_ = 0;
-    /// One matrix row, rotated by the x phase; width() bytes.
+    /// One matrix row, rotated by the x phase and repeated across the image
+    /// (sized from the matrix width and the image width, never less).
     std::unique_ptr<std::uint8_t[]> thresholdRow_;
+    std::uint32_t thresholdBytes_ = 0;
 };

@@ -469,11 +469,13 @@ TEST(BitmapExtraction, LongShiftedSpansMatchTheSourceBitForBit)
     const Case cases[] = {{1, 3, 296}, {1, 7, 290}, {1, 1, 9}, {1, 13, 296}, {4, 1, 74}, {4, 5, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.bpp) << " bits from " << c.a << " to " << c.b);
-        GBitmap bitmap = makeBitmap({.bitsPerPixel = c.bpp, .width = static_cast<std::int16_t>(296 / c.bpp)}, row);
+        GBitmap bitmap =
+            makeBitmap({.bitsPerPixel = c.bpp, .width = static_cast<std::int16_t>(296 / c.bpp)}, row);
         Bytes got = extract(bitmap, c.a, c.b, 0, bgr);
         Bytes expected(got.size());
         for (std::uint32_t j = 0; j < expected.size() * 8; ++j)
-            expected[j / 8] = static_cast<std::uint8_t>(expected[j / 8] | sourceBit(c.a * c.bpp + j) << (7 - j % 8));
+            expected[j / 8] =
+                static_cast<std::uint8_t>(expected[j / 8] | sourceBit(c.a * c.bpp + j) << (7 - j % 8));
         EXPECT_TRUE(drvtest::sameBytes(expected, got));
     }
 }
