@@ -40,8 +40,8 @@ inline constexpr RWClassID GClipToRectangle = 501;
 inline constexpr RWClassID GClipToPath = 502;
 inline constexpr RWClassID GClipToPage = 503;
 inline constexpr RWClassID GClipToSingleRectangle = 504;
-/// Shared by GBitmap and GHatchPattern; both store 551. The factory creates
-/// the class that registered the id first.
+/// Shared by GBitmap and GHatchPattern; both store 551. Only GBitmap registers
+/// the id, the hatch pattern by name, so a stored 551 always restores a bitmap.
 inline constexpr RWClassID GBitmap = 551;
 inline constexpr RWClassID GHatchPattern = 551;
 inline constexpr RWClassID GBitmapImp = 552;
