@@ -731,7 +731,8 @@ private:
             return;
         }
         const AttrSpec& spec = it->second;
-        line(std::string("  ") + spec.name + " " + describe(v));
+        line(std::string("  ") + spec.name + " " +
+             (id == 0x91 && v.tag == 0xC2 ? "uint32 " + hex(static_cast<std::uint32_t>(v.i()), 8) : describe(v)));
         if (!(spec.types & T(v.tag)))
             error(v.offset, "type", std::string(spec.name) + " cannot be " + typeName(v.tag));
         else if (spec.min <= spec.max && !v.isArray())
