@@ -457,6 +457,7 @@ private:
     std::string charFont_;
     std::uint32_t imageLines_ = 0;
     std::map<std::string, bool> warned_;
+    std::map<int, bool> earlierPageHad_;
 
     // ---- reporting ----
 
@@ -673,6 +674,8 @@ private:
                 return;
             }
             double c = 0;
+            if (in_[pos_] == 0xC0)
+                warn(v.offset, "deviation", "array count written as ubyte");
             std::uint8_t countType = in_[pos_++] & 7;
             if (!readElement(countType, c)) {
                 fatal(v.offset, "truncated", "array count runs past the end");
@@ -958,6 +961,14 @@ private:
                 warn(at, "deviation", "BeginPage without a media size");
             if (custom && !find(0x30))
                 error(at, "missing", "CustomMediaSize without CustomMediaSizeUnits");
+            // Omitted on a later page: a consumer may read "default" where "same" was meant.
+            for (int id : {0x26, 0x27}) {
+                if (find(id))
+                    earlierPageHad_[id] = true;
+                else if (earlierPageHad_[id])
+                    warn(at, "deviation",
+                         std::string(attributes().at(id).name) + " omitted after a page that set it");
+            }
             phase_ = InPage;
             gsDepth_ = 0;
             ++r_.pages;

@@ -280,6 +280,30 @@ TEST(PclXlChecker, FramingFaults)
     }
 }
 
+// Deviations of the back-end's own streams are warnings, not errors.
+TEST(PclXlChecker, KnownDeviationsAreWarnings)
+{
+    Bytes out = xltest::written([](XlStream* s) {
+        xlWriteStreamHeader(s, 2, 0, nullptr, 0);
+        xlBeginSession(s, 600, 600, 0, 3);
+        xlOpenDataSource(s, 0, 1);
+        xlBeginPageSource(s, 0, 2, 1);
+        // The manual-duplex marker: a comment whose count is a ubyte.
+        const std::uint8_t marker[] = {0xC8, 0xC0, 0x03, 0x48, 0x48, 0x48, 0xF8, 0x81, 0x47};
+        xlWriteRawBytes(s, marker, sizeof marker);
+        xlEndPage(s, 1);
+        xlBeginPage(s, 0, 2);
+        xlEndPage(s, 1);
+        xlCloseDataSource(s);
+        xlEndSession(s);
+    });
+    Report r = checkPclXl(out);
+    EXPECT_TRUE(r.ok()) << r.summary();
+    EXPECT_NE(r.summary().find("array count written as ubyte"), std::string::npos) << r.summary();
+    EXPECT_NE(r.summary().find("MediaSource omitted after a page that set it"), std::string::npos)
+        << r.summary();
+}
+
 // Nesting and sequence rules, each on a short stream.
 TEST(PclXlChecker, NestingFaults)
 {
