@@ -2,8 +2,14 @@
 
 namespace {
 
-void op(XlStream* s, std::uint8_t code) { xlWriteOperator(s, code); }
-void id(XlStream* s, std::uint8_t attribute) { xlWriteAttributeId(s, attribute); }
+void op(XlStream* s, std::uint8_t code)
+{
+    xlWriteOperator(s, code);
+}
+void id(XlStream* s, std::uint8_t attribute)
+{
+    xlWriteAttributeId(s, attribute);
+}
 
 void ubyte(XlStream* s, std::uint8_t v, std::uint8_t a)
 {
@@ -42,11 +48,26 @@ void uint16XY(XlStream* s, std::uint16_t x, std::uint16_t y, std::uint8_t a)
 }
 
 // Coordinate values by type, so one template serves every variant.
-void xy(XlStream* s, std::int16_t x, std::int16_t y) { xlWriteSInt16XY(s, x, y); }
-void xy(XlStream* s, std::uint16_t x, std::uint16_t y) { xlWriteUInt16XY(s, x, y); }
-void xy(XlStream* s, std::int32_t x, std::int32_t y) { xlWriteSInt32XY(s, x, y); }
-void xy(XlStream* s, std::uint32_t x, std::uint32_t y) { xlWriteUInt32XY(s, x, y); }
-void xy(XlStream* s, float x, float y) { xlWriteReal32XY(s, x, y); }
+void xy(XlStream* s, std::int16_t x, std::int16_t y)
+{
+    xlWriteSInt16XY(s, x, y);
+}
+void xy(XlStream* s, std::uint16_t x, std::uint16_t y)
+{
+    xlWriteUInt16XY(s, x, y);
+}
+void xy(XlStream* s, std::int32_t x, std::int32_t y)
+{
+    xlWriteSInt32XY(s, x, y);
+}
+void xy(XlStream* s, std::uint32_t x, std::uint32_t y)
+{
+    xlWriteUInt32XY(s, x, y);
+}
+void xy(XlStream* s, float x, float y)
+{
+    xlWriteReal32XY(s, x, y);
+}
 void box(XlStream* s, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
 {
     xlWriteSInt16Box(s, l, t, r, b);
@@ -59,36 +80,34 @@ void box(XlStream* s, std::int32_t l, std::int32_t t, std::int32_t r, std::int32
 {
     xlWriteSInt32Box(s, l, t, r, b);
 }
-void box(XlStream* s, float l, float t, float r, float b) { xlWriteReal32Box(s, l, t, r, b); }
+void box(XlStream* s, float l, float t, float r, float b)
+{
+    xlWriteReal32Box(s, l, t, r, b);
+}
 
-template <typename T>
-void xyAttr(XlStream* s, T x, T y, std::uint8_t a)
+template <typename T> void xyAttr(XlStream* s, T x, T y, std::uint8_t a)
 {
     xy(s, x, y);
     id(s, a);
 }
-template <typename T>
-void boxAttr(XlStream* s, T l, T t, T r, T b)
+template <typename T> void boxAttr(XlStream* s, T l, T t, T r, T b)
 {
     box(s, l, t, r, b);
     id(s, xaBoundingBox);
 }
 
-template <typename T>
-void clipRectangle(XlStream* s, T l, T t, T r, T b, std::uint8_t region)
+template <typename T> void clipRectangle(XlStream* s, T l, T t, T r, T b, std::uint8_t region)
 {
     boxAttr(s, l, t, r, b);
     ubyte(s, region, xaClipRegion);
     op(s, opSetClipRectangle);
 }
-template <std::uint8_t Op, typename T>
-void cursor(XlStream* s, T x, T y)
+template <std::uint8_t Op, typename T> void cursor(XlStream* s, T x, T y)
 {
     xyAttr(s, x, y, xaPoint);
     op(s, Op);
 }
-template <typename T>
-void pageOrigin(XlStream* s, T x, T y)
+template <typename T> void pageOrigin(XlStream* s, T x, T y)
 {
     xyAttr(s, x, y, xaPageOrigin);
     op(s, opSetPageOrigin);
@@ -110,28 +129,24 @@ void boxStartEnd(XlStream* s, T l, T t, T r, T b, T sx, T sy, T ex, T ey)
     xyAttr(s, ex, ey, xaEndPoint);
     op(s, Op);
 }
-template <std::uint8_t Op, typename T>
-void boxOnly(XlStream* s, T l, T t, T r, T b)
+template <std::uint8_t Op, typename T> void boxOnly(XlStream* s, T l, T t, T r, T b)
 {
     boxAttr(s, l, t, r, b);
     op(s, Op);
 }
-template <std::uint8_t Op, typename T>
-void endPointOnly(XlStream* s, T x, T y)
+template <std::uint8_t Op, typename T> void endPointOnly(XlStream* s, T x, T y)
 {
     xyAttr(s, x, y, xaEndPoint);
     op(s, Op);
 }
-template <std::uint8_t Op, typename T>
-void bezier(XlStream* s, T x1, T y1, T x2, T y2, T ex, T ey)
+template <std::uint8_t Op, typename T> void bezier(XlStream* s, T x1, T y1, T x2, T y2, T ex, T ey)
 {
     xyAttr(s, x1, y1, xaControlPoint1);
     xyAttr(s, x2, y2, xaControlPoint2);
     xyAttr(s, ex, ey, xaEndPoint);
     op(s, Op);
 }
-template <std::uint8_t Op, typename B, typename E>
-void roundRect(XlStream* s, B l, B t, B r, B b, E ex, E ey)
+template <std::uint8_t Op, typename B, typename E> void roundRect(XlStream* s, B l, B t, B r, B b, E ex, E ey)
 {
     boxAttr(s, l, t, r, b);
     xyAttr(s, ex, ey, xaEllipseDimension);
@@ -219,7 +234,10 @@ void spacing(XlStream* s, const std::int16_t* v, std::uint32_t n, std::uint8_t a
     id(s, a);
 }
 
-void codes(XlStream* s, const std::uint8_t* c, std::uint32_t n) { ubyteArray(s, c, n, xaTextData); }
+void codes(XlStream* s, const std::uint8_t* c, std::uint32_t n)
+{
+    ubyteArray(s, c, n, xaTextData);
+}
 void codes(XlStream* s, const std::uint16_t* c, std::uint32_t n)
 {
     xlWriteUInt16Array(s, c, n);
@@ -265,7 +283,10 @@ void xlBeginSessionNoErrorReport(XlStream* s, std::uint16_t ux, std::uint16_t uy
     ubyte(s, measure, xaMeasure);
     op(s, opBeginSession);
 }
-void xlEndSession(XlStream* s) { op(s, opEndSession); }
+void xlEndSession(XlStream* s)
+{
+    op(s, opEndSession);
+}
 
 namespace {
 void pageTail(XlStream* s, const std::uint8_t* type, std::uint32_t typeLength, int source)
@@ -330,7 +351,10 @@ void xlEndPage(XlStream* s, std::uint16_t copies)
     uint16(s, copies, xaPageCopies);
     op(s, opEndPage);
 }
-void xlEndPageNoCopies(XlStream* s) { op(s, opEndPage); }
+void xlEndPageNoCopies(XlStream* s)
+{
+    op(s, opEndPage);
+}
 void xlEndPageCopiesSource(XlStream* s, std::uint16_t copies, std::uint8_t source)
 {
     uint16(s, copies, xaPageCopies);
@@ -343,12 +367,18 @@ void xlEndPageSource(XlStream* s, std::uint8_t source)
     op(s, opEndPage);
 }
 
-void xlComment(XlStream* s, const std::uint8_t* d, std::uint32_t n) { nameOp(s, d, n, xaCommentData, opComment); }
+void xlComment(XlStream* s, const std::uint8_t* d, std::uint32_t n)
+{
+    nameOp(s, d, n, xaCommentData, opComment);
+}
 void xlEchoComment(XlStream* s, const std::uint8_t* d, std::uint32_t n)
 {
     nameOp(s, d, n, xaCommentData, opEchoComment);
 }
-void xlQuery(XlStream* s, const std::uint8_t* k, std::uint32_t n) { nameOp(s, k, n, xaQueryKey, opQuery); }
+void xlQuery(XlStream* s, const std::uint8_t* k, std::uint32_t n)
+{
+    nameOp(s, k, n, xaQueryKey, opQuery);
+}
 
 void xlOpenDataSource(XlStream* s, std::uint8_t sourceType, std::uint8_t dataOrg)
 {
@@ -361,7 +391,10 @@ void xlOpenDataSourceNoOrg(XlStream* s, std::uint8_t sourceType)
     ubyte(s, sourceType, xaSourceType);
     op(s, opOpenDataSource);
 }
-void xlCloseDataSource(XlStream* s) { op(s, opCloseDataSource); }
+void xlCloseDataSource(XlStream* s)
+{
+    op(s, opCloseDataSource);
+}
 
 // ---- Fonts and streams ----
 
@@ -376,15 +409,24 @@ void xlReadFontHeader(XlStream* s, std::uint16_t length)
     uint16(s, length, xaFontHeaderLength);
     op(s, opReadFontHeader);
 }
-void xlEndFontHeader(XlStream* s) { op(s, opEndFontHeader); }
-void xlBeginChar(XlStream* s, const std::uint8_t* name, std::uint32_t n) { nameOp(s, name, n, xaFontName, opBeginChar); }
+void xlEndFontHeader(XlStream* s)
+{
+    op(s, opEndFontHeader);
+}
+void xlBeginChar(XlStream* s, const std::uint8_t* name, std::uint32_t n)
+{
+    nameOp(s, name, n, xaFontName, opBeginChar);
+}
 void xlReadChar(XlStream* s, std::uint16_t code, std::uint32_t size)
 {
     uint16(s, code, xaCharCode);
     uint32(s, size, xaCharDataSize);
     op(s, opReadChar);
 }
-void xlEndChar(XlStream* s) { op(s, opEndChar); }
+void xlEndChar(XlStream* s)
+{
+    op(s, opEndChar);
+}
 void xlRemoveFont(XlStream* s, const std::uint8_t* name, std::uint32_t n)
 {
     nameOp(s, name, n, xaFontName, opRemoveFont);
@@ -404,7 +446,10 @@ void xlReadStream(XlStream* s, std::uint32_t length)
     uint32(s, length, xaStreamDataLength);
     op(s, opReadStream);
 }
-void xlEndStream(XlStream* s) { op(s, opEndStream); }
+void xlEndStream(XlStream* s)
+{
+    op(s, opEndStream);
+}
 void xlExecStream(XlStream* s, const std::uint8_t* name, std::uint32_t n)
 {
     nameOp(s, name, n, xaStreamName, opExecStream);
@@ -416,8 +461,14 @@ void xlRemoveStream(XlStream* s, const std::uint8_t* name, std::uint32_t n)
 
 // ---- Graphic state ----
 
-void xlPopGS(XlStream* s) { op(s, opPopGS); }
-void xlPushGS(XlStream* s) { op(s, opPushGS); }
+void xlPopGS(XlStream* s)
+{
+    op(s, opPopGS);
+}
+void xlPushGS(XlStream* s)
+{
+    op(s, opPushGS);
+}
 void xlSetClipReplace(XlStream* s, std::uint8_t region)
 {
     ubyte(s, region, xaClipRegion);
@@ -428,16 +479,28 @@ void xlSetClipIntersect(XlStream* s, std::uint8_t region)
     ubyte(s, region, xaClipRegion);
     op(s, opSetClipIntersect);
 }
-void xlSetClipToPage(XlStream* s) { op(s, opSetClipToPage); }
+void xlSetClipToPage(XlStream* s)
+{
+    op(s, opSetClipToPage);
+}
 void xlSetClipMode(XlStream* s, std::uint8_t mode)
 {
     ubyte(s, mode, xaClipMode);
     op(s, opSetClipMode);
 }
-void xlSetPathToClip(XlStream* s) { op(s, opSetPathToClip); }
+void xlSetPathToClip(XlStream* s)
+{
+    op(s, opSetPathToClip);
+}
 
-void xlSetBrushSourceGray(XlStream* s, std::uint8_t g) { sourceGray(s, opSetBrushSource, g); }
-void xlSetBrushSourceGrayReal32(XlStream* s, float g) { sourceGrayReal(s, opSetBrushSource, g); }
+void xlSetBrushSourceGray(XlStream* s, std::uint8_t g)
+{
+    sourceGray(s, opSetBrushSource, g);
+}
+void xlSetBrushSourceGrayReal32(XlStream* s, float g)
+{
+    sourceGrayReal(s, opSetBrushSource, g);
+}
 void xlSetBrushSourceRGB(XlStream* s, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     sourceRGB(s, opSetBrushSource, r, g, b);
@@ -451,7 +514,10 @@ void xlSetBrushSourceNull(XlStream* s)
     ubyte(s, 0, xaNullBrush);
     op(s, opSetBrushSource);
 }
-void xlSetBrushSourcePattern(XlStream* s, std::int16_t p) { sourcePattern(s, opSetBrushSource, p); }
+void xlSetBrushSourcePattern(XlStream* s, std::int16_t p)
+{
+    sourcePattern(s, opSetBrushSource, p);
+}
 void xlSetBrushSourcePatternScaled(XlStream* s, std::uint16_t w, std::uint16_t h, std::int16_t p)
 {
     sourcePatternScaled(s, opSetBrushSource, w, h, p);
@@ -460,8 +526,14 @@ void xlSetBrushSourcePrimaries(XlStream* s, std::uint8_t depth, const std::uint8
 {
     sourcePrimaries(s, opSetBrushSource, depth, p, n);
 }
-void xlSetPenSourceGray(XlStream* s, std::uint8_t g) { sourceGray(s, opSetPenSource, g); }
-void xlSetPenSourceGrayReal32(XlStream* s, float g) { sourceGrayReal(s, opSetPenSource, g); }
+void xlSetPenSourceGray(XlStream* s, std::uint8_t g)
+{
+    sourceGray(s, opSetPenSource, g);
+}
+void xlSetPenSourceGrayReal32(XlStream* s, float g)
+{
+    sourceGrayReal(s, opSetPenSource, g);
+}
 void xlSetPenSourceRGB(XlStream* s, std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     sourceRGB(s, opSetPenSource, r, g, b);
@@ -475,7 +547,10 @@ void xlSetPenSourceNull(XlStream* s)
     ubyte(s, 0, xaNullPen);
     op(s, opSetPenSource);
 }
-void xlSetPenSourcePattern(XlStream* s, std::int16_t p) { sourcePattern(s, opSetPenSource, p); }
+void xlSetPenSourcePattern(XlStream* s, std::int16_t p)
+{
+    sourcePattern(s, opSetPenSource, p);
+}
 void xlSetPenSourcePatternScaled(XlStream* s, std::uint16_t w, std::uint16_t h, std::int16_t p)
 {
     sourcePatternScaled(s, opSetPenSource, w, h, p);
@@ -547,7 +622,10 @@ void xlSetColorSpaceColorimetric(XlStream* s, std::uint8_t cs, const float* chro
     id(s, xaGammaGain);
     op(s, opSetColorSpace);
 }
-void xlSetNeutralAxis(XlStream* s) { op(s, opSetNeutralAxis); }
+void xlSetNeutralAxis(XlStream* s)
+{
+    op(s, opSetNeutralAxis);
+}
 
 void xlSetHalftoneMethod(XlStream* s, std::uint16_t w, std::uint16_t h, std::uint8_t depth,
                          std::uint8_t dataType)
@@ -622,7 +700,10 @@ void xlSetMiterLimitReal32(XlStream* s, float v)
     real32(s, v, xaMiterLength);
     op(s, opSetMiterLimit);
 }
-void xlSetPageDefaultCTM(XlStream* s) { op(s, opSetPageDefaultCTM); }
+void xlSetPageDefaultCTM(XlStream* s)
+{
+    op(s, opSetPageDefaultCTM);
+}
 void xlSetPageRotation(XlStream* s, std::int16_t a)
 {
     sint16(s, a, xaPageAngle);
@@ -666,32 +747,57 @@ void xlSetROP(XlStream* s, std::uint8_t rop)
 
 // ---- Paths ----
 
-void xlCloseSubPath(XlStream* s) { op(s, opCloseSubPath); }
-void xlNewPath(XlStream* s) { op(s, opNewPath); }
-void xlPaintPath(XlStream* s) { op(s, opPaintPath); }
-void xlLinePathPoints(XlStream* s, std::uint16_t n, std::uint8_t t) { pointList(s, n, t, opLinePath); }
-void xlLineRelPath(XlStream* s, std::uint16_t n, std::uint8_t t) { pointList(s, n, t, opLineRelPath); }
-void xlBezierPathPoints(XlStream* s, std::uint16_t n, std::uint8_t t) { pointList(s, n, t, opBezierPath); }
-void xlBezierRelPath(XlStream* s, std::uint16_t n, std::uint8_t t) { pointList(s, n, t, opBezierRelPath); }
+void xlCloseSubPath(XlStream* s)
+{
+    op(s, opCloseSubPath);
+}
+void xlNewPath(XlStream* s)
+{
+    op(s, opNewPath);
+}
+void xlPaintPath(XlStream* s)
+{
+    op(s, opPaintPath);
+}
+void xlLinePathPoints(XlStream* s, std::uint16_t n, std::uint8_t t)
+{
+    pointList(s, n, t, opLinePath);
+}
+void xlLineRelPath(XlStream* s, std::uint16_t n, std::uint8_t t)
+{
+    pointList(s, n, t, opLineRelPath);
+}
+void xlBezierPathPoints(XlStream* s, std::uint16_t n, std::uint8_t t)
+{
+    pointList(s, n, t, opBezierPath);
+}
+void xlBezierRelPath(XlStream* s, std::uint16_t n, std::uint8_t t)
+{
+    pointList(s, n, t, opBezierRelPath);
+}
 
 // ---- Coordinate variants ----
 
-void xlSetClipRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint8_t clipRegion)
+void xlSetClipRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                        std::int16_t boxBottom, std::uint8_t clipRegion)
 {
     clipRectangle(stream, boxLeft, boxTop, boxRight, boxBottom, clipRegion);
 }
 
-void xlSetClipRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint8_t clipRegion)
+void xlSetClipRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                              std::uint16_t boxRight, std::uint16_t boxBottom, std::uint8_t clipRegion)
 {
     clipRectangle(stream, boxLeft, boxTop, boxRight, boxBottom, clipRegion);
 }
 
-void xlSetClipRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::uint8_t clipRegion)
+void xlSetClipRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                              std::int32_t boxRight, std::int32_t boxBottom, std::uint8_t clipRegion)
 {
     clipRectangle(stream, boxLeft, boxTop, boxRight, boxBottom, clipRegion);
 }
 
-void xlSetClipRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, std::uint8_t clipRegion)
+void xlSetClipRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                              std::uint8_t clipRegion)
 {
     clipRectangle(stream, boxLeft, boxTop, boxRight, boxBottom, clipRegion);
 }
@@ -756,117 +862,155 @@ void xlSetPageOriginReal32(XlStream* stream, float originX, float originY)
     pageOrigin(stream, originX, originY);
 }
 
-void xlArcPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY, std::uint8_t direction)
+void xlArcPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+               std::int16_t endY, std::uint8_t direction)
 {
     arcPath(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY, direction);
 }
 
-void xlArcPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY, std::uint8_t direction)
+void xlArcPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                     std::uint16_t endY, std::uint8_t direction)
 {
     arcPath(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY, direction);
 }
 
-void xlArcPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY, std::uint8_t direction)
+void xlArcPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                     std::int32_t endY, std::uint8_t direction)
 {
     arcPath(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY, direction);
 }
 
-void xlArcPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY, std::uint8_t direction)
+void xlArcPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                     float startX, float startY, float endX, float endY, std::uint8_t direction)
 {
     arcPath(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY, direction);
 }
 
-void xlChordPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY)
+void xlChordPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                 std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+                 std::int16_t endY)
 {
     boxStartEnd<opChordPath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY)
+void xlChordPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                       std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY,
+                       std::uint16_t endX, std::uint16_t endY)
 {
     boxStartEnd<opChordPath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY)
+void xlChordPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                       std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                       std::int32_t endY)
 {
     boxStartEnd<opChordPath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY)
+void xlChordPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                       float startX, float startY, float endX, float endY)
 {
     boxStartEnd<opChordPath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPiePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY)
+void xlPiePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+               std::int16_t endY)
 {
     boxStartEnd<opPiePath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPiePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY)
+void xlPiePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                     std::uint16_t endY)
 {
     boxStartEnd<opPiePath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPiePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY)
+void xlPiePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                     std::int32_t endY)
 {
     boxStartEnd<opPiePath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPiePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY)
+void xlPiePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                     float startX, float startY, float endX, float endY)
 {
     boxStartEnd<opPiePath>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChord(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY)
+void xlChord(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+             std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+             std::int16_t endY)
 {
     boxStartEnd<opChord>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY)
+void xlChordUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                   std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                   std::uint16_t endY)
 {
     boxStartEnd<opChord>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY)
+void xlChordSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                   std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                   std::int32_t endY)
 {
     boxStartEnd<opChord>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlChordReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY)
+void xlChordReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                   float startX, float startY, float endX, float endY)
 {
     boxStartEnd<opChord>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPie(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY)
+void xlPie(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+           std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+           std::int16_t endY)
 {
     boxStartEnd<opPie>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPieUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY)
+void xlPieUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                 std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                 std::uint16_t endY)
 {
     boxStartEnd<opPie>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPieSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY)
+void xlPieSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                 std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                 std::int32_t endY)
 {
     boxStartEnd<opPie>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlPieReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY)
+void xlPieReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX,
+                 float startY, float endX, float endY)
 {
     boxStartEnd<opPie>(stream, boxLeft, boxTop, boxRight, boxBottom, startX, startY, endX, endY);
 }
 
-void xlEllipsePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom)
+void xlEllipsePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                   std::int16_t boxBottom)
 {
     boxOnly<opEllipsePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlEllipsePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom)
+void xlEllipsePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                         std::uint16_t boxRight, std::uint16_t boxBottom)
 {
     boxOnly<opEllipsePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlEllipsePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom)
+void xlEllipsePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                         std::int32_t boxBottom)
 {
     boxOnly<opEllipsePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
@@ -876,17 +1020,20 @@ void xlEllipsePathReal32(XlStream* stream, float boxLeft, float boxTop, float bo
     boxOnly<opEllipsePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom)
+void xlRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                     std::int16_t boxBottom)
 {
     boxOnly<opRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom)
+void xlRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                           std::uint16_t boxRight, std::uint16_t boxBottom)
 {
     boxOnly<opRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom)
+void xlRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                           std::int32_t boxBottom)
 {
     boxOnly<opRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
@@ -896,17 +1043,20 @@ void xlRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float 
     boxOnly<opRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlEllipse(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom)
+void xlEllipse(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom)
 {
     boxOnly<opEllipse>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlEllipseUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom)
+void xlEllipseUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom)
 {
     boxOnly<opEllipse>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlEllipseSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom)
+void xlEllipseSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom)
 {
     boxOnly<opEllipse>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
@@ -916,17 +1066,20 @@ void xlEllipseReal32(XlStream* stream, float boxLeft, float boxTop, float boxRig
     boxOnly<opEllipse>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom)
+void xlRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                 std::int16_t boxBottom)
 {
     boxOnly<opRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom)
+void xlRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                       std::uint16_t boxBottom)
 {
     boxOnly<opRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
 
-void xlRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom)
+void xlRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                       std::int32_t boxBottom)
 {
     boxOnly<opRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom);
 }
@@ -976,82 +1129,105 @@ void xlLineRelPathToReal32(XlStream* stream, float endX, float endY)
     endPointOnly<opLineRelPath>(stream, endX, endY);
 }
 
-void xlBezierPath(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY)
+void xlBezierPath(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X,
+                  std::int16_t control2Y, std::int16_t endX, std::int16_t endY)
 {
     bezier<opBezierPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierPathUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y, std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX, std::uint16_t endY)
+void xlBezierPathUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y,
+                        std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX,
+                        std::uint16_t endY)
 {
     bezier<opBezierPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierPathSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y, std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY)
+void xlBezierPathSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y,
+                        std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY)
 {
     bezier<opBezierPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierPathReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y, float endX, float endY)
+void xlBezierPathReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y,
+                        float endX, float endY)
 {
     bezier<opBezierPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierRelPathTo(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY)
+void xlBezierRelPathTo(XlStream* stream, std::int16_t control1X, std::int16_t control1Y,
+                       std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY)
 {
     bezier<opBezierRelPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierRelPathToUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y, std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX, std::uint16_t endY)
+void xlBezierRelPathToUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y,
+                             std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX,
+                             std::uint16_t endY)
 {
     bezier<opBezierRelPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierRelPathToSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y, std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY)
+void xlBezierRelPathToSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y,
+                             std::int32_t control2X, std::int32_t control2Y, std::int32_t endX,
+                             std::int32_t endY)
 {
     bezier<opBezierRelPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlBezierRelPathToReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y, float endX, float endY)
+void xlBezierRelPathToReal32(XlStream* stream, float control1X, float control1Y, float control2X,
+                             float control2Y, float endX, float endY)
 {
     bezier<opBezierRelPath>(stream, control1X, control1Y, control2X, control2Y, endX, endY);
 }
 
-void xlRoundRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
+void xlRoundRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                          std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
 {
     roundRect<opRoundRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
+void xlRoundRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                                std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX,
+                                std::uint16_t ellipseY)
 {
     roundRect<opRoundRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t ellipseX, std::int32_t ellipseY)
+void xlRoundRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                                std::int32_t boxRight, std::int32_t boxBottom, std::int32_t ellipseX,
+                                std::int32_t ellipseY)
 {
     roundRect<opRoundRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float ellipseX, float ellipseY)
+void xlRoundRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight,
+                                float boxBottom, float ellipseX, float ellipseY)
 {
     roundRect<opRoundRectanglePath>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
+void xlRoundRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                      std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
 {
     roundRect<opRoundRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY)
+void xlRoundRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                            std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX,
+                            std::uint16_t ellipseY)
 {
     roundRect<opRoundRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::uint32_t ellipseX, std::uint32_t ellipseY)
+void xlRoundRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                            std::int32_t boxRight, std::int32_t boxBottom, std::uint32_t ellipseX,
+                            std::uint32_t ellipseY)
 {
     roundRect<opRoundRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
 
-void xlRoundRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float ellipseX, float ellipseY)
+void xlRoundRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                            float ellipseX, float ellipseY)
 {
     roundRect<opRoundRectangle>(stream, boxLeft, boxTop, boxRight, boxBottom, ellipseX, ellipseY);
 }
@@ -1063,28 +1239,75 @@ using Codes16 = const std::uint16_t*;
 using Adv = const std::int16_t*;
 using U32 = std::uint32_t;
 
-void xlText(XlStream* s, Codes8 c, U32 n) { text(s, opText, c, n, nullptr, nullptr); }
-void xlText16(XlStream* s, Codes16 c, U32 n) { text(s, opText, c, n, nullptr, nullptr); }
-void xlTextX(XlStream* s, Codes8 c, U32 n, Adv dx) { text(s, opText, c, n, dx, nullptr); }
-void xlTextY(XlStream* s, Codes8 c, U32 n, Adv dy) { text(s, opText, c, n, nullptr, dy); }
-void xlTextXY(XlStream* s, Codes8 c, U32 n, Adv dx, Adv dy) { text(s, opText, c, n, dx, dy); }
-void xlText16X(XlStream* s, Codes16 c, U32 n, Adv dx) { text(s, opText, c, n, dx, nullptr); }
-void xlText16Y(XlStream* s, Codes16 c, U32 n, Adv dy) { text(s, opText, c, n, nullptr, dy); }
-void xlText16XY(XlStream* s, Codes16 c, U32 n, Adv dx, Adv dy) { text(s, opText, c, n, dx, dy); }
-void xlTextPath(XlStream* s, Codes8 c, U32 n) { text(s, opTextPath, c, n, nullptr, nullptr); }
-void xlTextPath16(XlStream* s, Codes16 c, U32 n) { text(s, opTextPath, c, n, nullptr, nullptr); }
-void xlTextPathX(XlStream* s, Codes8 c, U32 n, Adv dx) { text(s, opTextPath, c, n, dx, nullptr); }
-void xlTextPathY(XlStream* s, Codes8 c, U32 n, Adv dy) { text(s, opTextPath, c, n, nullptr, dy); }
-void xlTextPathXY(XlStream* s, Codes8 c, U32 n, Adv dx, Adv dy) { text(s, opTextPath, c, n, dx, dy); }
-void xlTextPath16X(XlStream* s, Codes16 c, U32 n, Adv dx) { text(s, opTextPath, c, n, dx, nullptr); }
-void xlTextPath16Y(XlStream* s, Codes16 c, U32 n, Adv dy) { text(s, opTextPath, c, n, nullptr, dy); }
-void xlTextPath16XY(XlStream* s, Codes16 c, U32 n, Adv dx, Adv dy) { text(s, opTextPath, c, n, dx, dy); }
+void xlText(XlStream* s, Codes8 c, U32 n)
+{
+    text(s, opText, c, n, nullptr, nullptr);
+}
+void xlText16(XlStream* s, Codes16 c, U32 n)
+{
+    text(s, opText, c, n, nullptr, nullptr);
+}
+void xlTextX(XlStream* s, Codes8 c, U32 n, Adv dx)
+{
+    text(s, opText, c, n, dx, nullptr);
+}
+void xlTextY(XlStream* s, Codes8 c, U32 n, Adv dy)
+{
+    text(s, opText, c, n, nullptr, dy);
+}
+void xlTextXY(XlStream* s, Codes8 c, U32 n, Adv dx, Adv dy)
+{
+    text(s, opText, c, n, dx, dy);
+}
+void xlText16X(XlStream* s, Codes16 c, U32 n, Adv dx)
+{
+    text(s, opText, c, n, dx, nullptr);
+}
+void xlText16Y(XlStream* s, Codes16 c, U32 n, Adv dy)
+{
+    text(s, opText, c, n, nullptr, dy);
+}
+void xlText16XY(XlStream* s, Codes16 c, U32 n, Adv dx, Adv dy)
+{
+    text(s, opText, c, n, dx, dy);
+}
+void xlTextPath(XlStream* s, Codes8 c, U32 n)
+{
+    text(s, opTextPath, c, n, nullptr, nullptr);
+}
+void xlTextPath16(XlStream* s, Codes16 c, U32 n)
+{
+    text(s, opTextPath, c, n, nullptr, nullptr);
+}
+void xlTextPathX(XlStream* s, Codes8 c, U32 n, Adv dx)
+{
+    text(s, opTextPath, c, n, dx, nullptr);
+}
+void xlTextPathY(XlStream* s, Codes8 c, U32 n, Adv dy)
+{
+    text(s, opTextPath, c, n, nullptr, dy);
+}
+void xlTextPathXY(XlStream* s, Codes8 c, U32 n, Adv dx, Adv dy)
+{
+    text(s, opTextPath, c, n, dx, dy);
+}
+void xlTextPath16X(XlStream* s, Codes16 c, U32 n, Adv dx)
+{
+    text(s, opTextPath, c, n, dx, nullptr);
+}
+void xlTextPath16Y(XlStream* s, Codes16 c, U32 n, Adv dy)
+{
+    text(s, opTextPath, c, n, nullptr, dy);
+}
+void xlTextPath16XY(XlStream* s, Codes16 c, U32 n, Adv dx, Adv dy)
+{
+    text(s, opTextPath, c, n, dx, dy);
+}
 
 // ---- Images and patterns ----
 
 namespace {
-template <typename T>
-void imageHead(XlStream* s, std::uint8_t mapping, std::uint8_t depth, T w, T h)
+template <typename T> void imageHead(XlStream* s, std::uint8_t mapping, std::uint8_t depth, T w, T h)
 {
     ubyte(s, mapping, xaColorMapping);
     ubyte(s, depth, xaColorDepth);
@@ -1096,8 +1319,7 @@ void imageHead(XlStream* s, std::uint8_t mapping, std::uint8_t depth, T w, T h)
         uint32(s, h, xaSourceHeight);
     }
 }
-template <typename T>
-void readBlock(XlStream* s, T start, T height, std::uint8_t compress, std::uint8_t code)
+template <typename T> void readBlock(XlStream* s, T start, T height, std::uint8_t compress, std::uint8_t code)
 {
     if constexpr (sizeof(T) == 2) {
         uint16(s, start, xaStartLine);
@@ -1138,7 +1360,10 @@ void xlReadImageUInt32(XlStream* s, std::uint32_t start, std::uint32_t height, s
 {
     readBlock(s, start, height, compress, opReadImage);
 }
-void xlEndImage(XlStream* s) { op(s, opEndImage); }
+void xlEndImage(XlStream* s)
+{
+    op(s, opEndImage);
+}
 
 void xlBeginRastPattern(XlStream* s, std::uint8_t mapping, std::uint8_t depth, std::uint16_t w,
                         std::uint16_t h, std::uint16_t dw, std::uint16_t dh, std::int16_t pattern,
@@ -1166,12 +1391,21 @@ void xlReadRastPatternUInt32(XlStream* s, std::uint32_t start, std::uint32_t hei
 {
     readBlock(s, start, height, compress, opReadRastPattern);
 }
-void xlEndRastPattern(XlStream* s) { op(s, opEndRastPattern); }
+void xlEndRastPattern(XlStream* s)
+{
+    op(s, opEndRastPattern);
+}
 
 // ---- Scan lines ----
 
-void xlBeginScan(XlStream* s) { op(s, opBeginScan); }
-void xlEndScan(XlStream* s) { op(s, opEndScan); }
+void xlBeginScan(XlStream* s)
+{
+    op(s, opBeginScan);
+}
+void xlEndScan(XlStream* s)
+{
+    op(s, opEndScan);
+}
 
 void xlScanLineRel(XlStream* s, std::uint16_t y, std::uint16_t xStart, std::uint16_t pairCount)
 {
@@ -1198,7 +1432,10 @@ void xlScanLineRelPairs(XlStream* s, std::uint16_t y, std::uint16_t xStart, cons
 }
 
 namespace {
-constexpr std::uint32_t scanLineWords(std::uint16_t pairCount) { return 3 + 2 * std::uint32_t{pairCount}; }
+constexpr std::uint32_t scanLineWords(std::uint16_t pairCount)
+{
+    return 3 + 2 * std::uint32_t{pairCount};
+}
 } // namespace
 
 void xlScanBatchFlush(XlStream* s, XlScanBatch* b)
@@ -1252,14 +1489,12 @@ void xlScanBatchAdd(XlStream* s, XlScanBatch* b, std::uint16_t y, std::uint16_t 
 // ---- Vendor-unique commands ----
 
 extern const XlVendorUniqueEntry xlVendorUniqueEntries[xlVendorUniqueTableSize] = {
-    {0x7176301B, 5, {}}, {0x7176301C, 5, {}}, {0x7176301D, 5, {}}, {0x7176301E, 5, {}},
-    {0x71763001, 4, {}}, {0x71763002, 4, {}}, {0x71763003, 4, {}}, {0x71763004, 4, {}},
-    {0x71763005, 4, {}}, {0x71763006, 4, {}}, {0x71763007, 4, {}}, {0x71763008, 4, {}},
-    {0x71763009, 3, {}}, {0x7176300A, 2, {}}, {0x7176300B, 3, {}}, {0x7176300C, 1, {}},
-    {0x7176300D, 2, {}}, {0x7176300E, 1, {}}, {0x7176300F, 1, {}}, {0x71763010, 3, {}},
-    {0x71763011, 3, {}}, {0x71763012, 3, {}}, {0x71763013, 3, {}}, {0x71763014, 3, {}},
-    {0x71763015, 3, {}}, {0x71763016, 3, {}}, {0x71763017, 3, {}}, {0x71763018, 3, {}},
-    {0x71763019, 3, {}}, {0x7176301A, 5, {}},
+    {0x7176301B, 5, {}}, {0x7176301C, 5, {}}, {0x7176301D, 5, {}}, {0x7176301E, 5, {}}, {0x71763001, 4, {}},
+    {0x71763002, 4, {}}, {0x71763003, 4, {}}, {0x71763004, 4, {}}, {0x71763005, 4, {}}, {0x71763006, 4, {}},
+    {0x71763007, 4, {}}, {0x71763008, 4, {}}, {0x71763009, 3, {}}, {0x7176300A, 2, {}}, {0x7176300B, 3, {}},
+    {0x7176300C, 1, {}}, {0x7176300D, 2, {}}, {0x7176300E, 1, {}}, {0x7176300F, 1, {}}, {0x71763010, 3, {}},
+    {0x71763011, 3, {}}, {0x71763012, 3, {}}, {0x71763013, 3, {}}, {0x71763014, 3, {}}, {0x71763015, 3, {}},
+    {0x71763016, 3, {}}, {0x71763017, 3, {}}, {0x71763018, 3, {}}, {0x71763019, 3, {}}, {0x7176301A, 5, {}},
 };
 
 void xlVendorUnique(XlStream* s, std::uint8_t level)

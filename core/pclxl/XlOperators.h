@@ -14,54 +14,195 @@
 
 /// Attribute identifiers the writers use.
 enum XlAttribute : std::uint8_t {
-    xaPaletteDepth = 0x02, xaColorSpace = 0x03, xaNullBrush = 0x04, xaNullPen = 0x05, xaPaletteData = 0x06,
-    xaPatternSelectID = 0x08, xaGrayLevel = 0x09, xaRGBColor = 0x0B, xaNewDestinationSize = 0x0D,
-    xaPrimaryArray = 0x0E, xaPrimaryDepth = 0x0F, xaColorimetricColorSpace = 0x11,
-    xaXYChromaticities = 0x12, xaWhiteReferencePoint = 0x13, xaCRGBMinMax = 0x14, xaGammaGain = 0x15,
-    xaDeviceMatrix = 0x21, xaDitherMatrixDataType = 0x22, xaDitherOrigin = 0x23, xaMediaSize = 0x25,
-    xaMediaSource = 0x26, xaMediaType = 0x27, xaOrientation = 0x28, xaPageAngle = 0x29,
-    xaPageOrigin = 0x2A, xaPageScale = 0x2B, xaROP3 = 0x2C, xaTxMode = 0x2D, xaCustomMediaSize = 0x2F,
-    xaCustomMediaSizeUnits = 0x30, xaPageCopies = 0x31, xaDitherMatrixSize = 0x32,
-    xaDitherMatrixDepth = 0x33, xaArcDirection = 0x41, xaBoundingBox = 0x42, xaDashOffset = 0x43,
-    xaEllipseDimension = 0x44, xaEndPoint = 0x45, xaFillMode = 0x46, xaLineCapStyle = 0x47,
-    xaLineJoinStyle = 0x48, xaMiterLength = 0x49, xaLineDashStyle = 0x4A, xaPenWidth = 0x4B,
-    xaPoint = 0x4C, xaNumberOfPoints = 0x4D, xaSolidLine = 0x4E, xaStartPoint = 0x4F, xaPointType = 0x50,
-    xaControlPoint1 = 0x51, xaControlPoint2 = 0x52, xaClipRegion = 0x53, xaClipMode = 0x54,
-    xaColorDepth = 0x62, xaBlockHeight = 0x63, xaColorMapping = 0x64, xaCompressMode = 0x65,
-    xaDestinationSize = 0x67, xaPatternPersistence = 0x68, xaPatternDefineID = 0x69,
-    xaSourceHeight = 0x6B, xaSourceWidth = 0x6C, xaStartLine = 0x6D, xaNumberOfScanLines = 0x73,
-    xaCommentData = 0x81, xaDataOrg = 0x82, xaMeasure = 0x86, xaSourceType = 0x88,
-    xaUnitsPerMeasure = 0x89, xaQueryKey = 0x8A, xaStreamName = 0x8B, xaStreamDataLength = 0x8C,
-    xaErrorReport = 0x8F, xaVUExtension = 0x91, xaVUDataLength = 0x92, xaVUAttr1 = 0x93, xaVUAttr2,
-    xaVUAttr3, xaVUAttr4, xaVUAttr5, xaVUAttr6, xaVUAttr7, xaVUAttr8, xaVUAttr9 = 0x9B,
-    xaCharAngle = 0xA1, xaCharCode = 0xA2, xaCharDataSize = 0xA3, xaCharScale = 0xA4,
-    xaCharShear = 0xA5, xaCharSize = 0xA6, xaFontHeaderLength = 0xA7, xaFontName = 0xA8,
-    xaFontFormat = 0xA9, xaSymbolSet = 0xAA, xaTextData = 0xAB, xaCharSubModeArray = 0xAC,
-    xaWritingMode = 0xAD, xaXSpacingData = 0xAF, xaYSpacingData = 0xB0, xaCharBoldValue = 0xB1,
+    xaPaletteDepth = 0x02,
+    xaColorSpace = 0x03,
+    xaNullBrush = 0x04,
+    xaNullPen = 0x05,
+    xaPaletteData = 0x06,
+    xaPatternSelectID = 0x08,
+    xaGrayLevel = 0x09,
+    xaRGBColor = 0x0B,
+    xaNewDestinationSize = 0x0D,
+    xaPrimaryArray = 0x0E,
+    xaPrimaryDepth = 0x0F,
+    xaColorimetricColorSpace = 0x11,
+    xaXYChromaticities = 0x12,
+    xaWhiteReferencePoint = 0x13,
+    xaCRGBMinMax = 0x14,
+    xaGammaGain = 0x15,
+    xaDeviceMatrix = 0x21,
+    xaDitherMatrixDataType = 0x22,
+    xaDitherOrigin = 0x23,
+    xaMediaSize = 0x25,
+    xaMediaSource = 0x26,
+    xaMediaType = 0x27,
+    xaOrientation = 0x28,
+    xaPageAngle = 0x29,
+    xaPageOrigin = 0x2A,
+    xaPageScale = 0x2B,
+    xaROP3 = 0x2C,
+    xaTxMode = 0x2D,
+    xaCustomMediaSize = 0x2F,
+    xaCustomMediaSizeUnits = 0x30,
+    xaPageCopies = 0x31,
+    xaDitherMatrixSize = 0x32,
+    xaDitherMatrixDepth = 0x33,
+    xaArcDirection = 0x41,
+    xaBoundingBox = 0x42,
+    xaDashOffset = 0x43,
+    xaEllipseDimension = 0x44,
+    xaEndPoint = 0x45,
+    xaFillMode = 0x46,
+    xaLineCapStyle = 0x47,
+    xaLineJoinStyle = 0x48,
+    xaMiterLength = 0x49,
+    xaLineDashStyle = 0x4A,
+    xaPenWidth = 0x4B,
+    xaPoint = 0x4C,
+    xaNumberOfPoints = 0x4D,
+    xaSolidLine = 0x4E,
+    xaStartPoint = 0x4F,
+    xaPointType = 0x50,
+    xaControlPoint1 = 0x51,
+    xaControlPoint2 = 0x52,
+    xaClipRegion = 0x53,
+    xaClipMode = 0x54,
+    xaColorDepth = 0x62,
+    xaBlockHeight = 0x63,
+    xaColorMapping = 0x64,
+    xaCompressMode = 0x65,
+    xaDestinationSize = 0x67,
+    xaPatternPersistence = 0x68,
+    xaPatternDefineID = 0x69,
+    xaSourceHeight = 0x6B,
+    xaSourceWidth = 0x6C,
+    xaStartLine = 0x6D,
+    xaNumberOfScanLines = 0x73,
+    xaCommentData = 0x81,
+    xaDataOrg = 0x82,
+    xaMeasure = 0x86,
+    xaSourceType = 0x88,
+    xaUnitsPerMeasure = 0x89,
+    xaQueryKey = 0x8A,
+    xaStreamName = 0x8B,
+    xaStreamDataLength = 0x8C,
+    xaErrorReport = 0x8F,
+    xaVUExtension = 0x91,
+    xaVUDataLength = 0x92,
+    xaVUAttr1 = 0x93,
+    xaVUAttr2,
+    xaVUAttr3,
+    xaVUAttr4,
+    xaVUAttr5,
+    xaVUAttr6,
+    xaVUAttr7,
+    xaVUAttr8,
+    xaVUAttr9 = 0x9B,
+    xaCharAngle = 0xA1,
+    xaCharCode = 0xA2,
+    xaCharDataSize = 0xA3,
+    xaCharScale = 0xA4,
+    xaCharShear = 0xA5,
+    xaCharSize = 0xA6,
+    xaFontHeaderLength = 0xA7,
+    xaFontName = 0xA8,
+    xaFontFormat = 0xA9,
+    xaSymbolSet = 0xAA,
+    xaTextData = 0xAB,
+    xaCharSubModeArray = 0xAC,
+    xaWritingMode = 0xAD,
+    xaXSpacingData = 0xAF,
+    xaYSpacingData = 0xB0,
+    xaCharBoldValue = 0xB1,
 };
 
 /// Operator codes.
 enum XlOperatorCode : std::uint8_t {
-    opBeginSession = 0x41, opEndSession = 0x42, opBeginPage = 0x43, opEndPage = 0x44,
-    opVendorUnique = 0x46, opComment = 0x47, opOpenDataSource = 0x48, opCloseDataSource = 0x49,
-    opEchoComment = 0x4A, opQuery = 0x4B, opBeginFontHeader = 0x4F, opReadFontHeader = 0x50,
-    opEndFontHeader = 0x51, opBeginChar = 0x52, opReadChar = 0x53, opEndChar = 0x54, opRemoveFont = 0x55,
-    opSetCharAttributes = 0x56, opBeginStream = 0x5B, opReadStream = 0x5C, opEndStream = 0x5D,
-    opExecStream = 0x5E, opRemoveStream = 0x5F, opPopGS = 0x60, opPushGS = 0x61, opSetClipReplace = 0x62,
-    opSetBrushSource = 0x63, opSetCharAngle = 0x64, opSetCharScale = 0x65, opSetCharShear = 0x66,
-    opSetClipIntersect = 0x67, opSetClipRectangle = 0x68, opSetClipToPage = 0x69, opSetColorSpace = 0x6A,
-    opSetCursor = 0x6B, opSetCursorRel = 0x6C, opSetHalftoneMethod = 0x6D, opSetFillMode = 0x6E,
-    opSetFont = 0x6F, opSetLineDash = 0x70, opSetLineCap = 0x71, opSetLineJoin = 0x72,
-    opSetMiterLimit = 0x73, opSetPageDefaultCTM = 0x74, opSetPageOrigin = 0x75, opSetPageRotation = 0x76,
-    opSetPageScale = 0x77, opSetPatternTxMode = 0x78, opSetPenSource = 0x79, opSetPenWidth = 0x7A,
-    opSetROP = 0x7B, opSetSourceTxMode = 0x7C, opSetCharBoldValue = 0x7D, opSetNeutralAxis = 0x7E,
-    opSetClipMode = 0x7F, opSetPathToClip = 0x80, opSetCharSubMode = 0x81, opCloseSubPath = 0x84,
-    opNewPath = 0x85, opPaintPath = 0x86, opArcPath = 0x91, opBezierPath = 0x93, opBezierRelPath = 0x95,
-    opChord = 0x96, opChordPath = 0x97, opEllipse = 0x98, opEllipsePath = 0x99, opLinePath = 0x9B,
-    opLineRelPath = 0x9D, opPie = 0x9E, opPiePath = 0x9F, opRectangle = 0xA0, opRectanglePath = 0xA1,
-    opRoundRectangle = 0xA2, opRoundRectanglePath = 0xA3, opText = 0xA8, opTextPath = 0xA9,
-    opBeginImage = 0xB0, opReadImage = 0xB1, opEndImage = 0xB2, opBeginRastPattern = 0xB3,
-    opReadRastPattern = 0xB4, opEndRastPattern = 0xB5, opBeginScan = 0xB6, opEndScan = 0xB8,
+    opBeginSession = 0x41,
+    opEndSession = 0x42,
+    opBeginPage = 0x43,
+    opEndPage = 0x44,
+    opVendorUnique = 0x46,
+    opComment = 0x47,
+    opOpenDataSource = 0x48,
+    opCloseDataSource = 0x49,
+    opEchoComment = 0x4A,
+    opQuery = 0x4B,
+    opBeginFontHeader = 0x4F,
+    opReadFontHeader = 0x50,
+    opEndFontHeader = 0x51,
+    opBeginChar = 0x52,
+    opReadChar = 0x53,
+    opEndChar = 0x54,
+    opRemoveFont = 0x55,
+    opSetCharAttributes = 0x56,
+    opBeginStream = 0x5B,
+    opReadStream = 0x5C,
+    opEndStream = 0x5D,
+    opExecStream = 0x5E,
+    opRemoveStream = 0x5F,
+    opPopGS = 0x60,
+    opPushGS = 0x61,
+    opSetClipReplace = 0x62,
+    opSetBrushSource = 0x63,
+    opSetCharAngle = 0x64,
+    opSetCharScale = 0x65,
+    opSetCharShear = 0x66,
+    opSetClipIntersect = 0x67,
+    opSetClipRectangle = 0x68,
+    opSetClipToPage = 0x69,
+    opSetColorSpace = 0x6A,
+    opSetCursor = 0x6B,
+    opSetCursorRel = 0x6C,
+    opSetHalftoneMethod = 0x6D,
+    opSetFillMode = 0x6E,
+    opSetFont = 0x6F,
+    opSetLineDash = 0x70,
+    opSetLineCap = 0x71,
+    opSetLineJoin = 0x72,
+    opSetMiterLimit = 0x73,
+    opSetPageDefaultCTM = 0x74,
+    opSetPageOrigin = 0x75,
+    opSetPageRotation = 0x76,
+    opSetPageScale = 0x77,
+    opSetPatternTxMode = 0x78,
+    opSetPenSource = 0x79,
+    opSetPenWidth = 0x7A,
+    opSetROP = 0x7B,
+    opSetSourceTxMode = 0x7C,
+    opSetCharBoldValue = 0x7D,
+    opSetNeutralAxis = 0x7E,
+    opSetClipMode = 0x7F,
+    opSetPathToClip = 0x80,
+    opSetCharSubMode = 0x81,
+    opCloseSubPath = 0x84,
+    opNewPath = 0x85,
+    opPaintPath = 0x86,
+    opArcPath = 0x91,
+    opBezierPath = 0x93,
+    opBezierRelPath = 0x95,
+    opChord = 0x96,
+    opChordPath = 0x97,
+    opEllipse = 0x98,
+    opEllipsePath = 0x99,
+    opLinePath = 0x9B,
+    opLineRelPath = 0x9D,
+    opPie = 0x9E,
+    opPiePath = 0x9F,
+    opRectangle = 0xA0,
+    opRectanglePath = 0xA1,
+    opRoundRectangle = 0xA2,
+    opRoundRectanglePath = 0xA3,
+    opText = 0xA8,
+    opTextPath = 0xA9,
+    opBeginImage = 0xB0,
+    opReadImage = 0xB1,
+    opEndImage = 0xB2,
+    opBeginRastPattern = 0xB3,
+    opReadRastPattern = 0xB4,
+    opEndRastPattern = 0xB5,
+    opBeginScan = 0xB6,
+    opEndScan = 0xB8,
     opScanLineRel = 0xB9,
 };
 
@@ -257,10 +398,14 @@ void xlBezierRelPath(XlStream* stream, std::uint16_t count, std::uint8_t pointTy
 // ---- Coordinate variants ----
 
 /// SetClipRectangle: BoundingBox, ClipRegion ubyte.
-void xlSetClipRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint8_t clipRegion);
-void xlSetClipRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint8_t clipRegion);
-void xlSetClipRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::uint8_t clipRegion);
-void xlSetClipRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, std::uint8_t clipRegion);
+void xlSetClipRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                        std::int16_t boxBottom, std::uint8_t clipRegion);
+void xlSetClipRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                              std::uint16_t boxRight, std::uint16_t boxBottom, std::uint8_t clipRegion);
+void xlSetClipRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                              std::int32_t boxRight, std::int32_t boxBottom, std::uint8_t clipRegion);
+void xlSetClipRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                              std::uint8_t clipRegion);
 
 /// SetCursor: Point.
 void xlSetCursor(XlStream* stream, std::int16_t pointX, std::int16_t pointY);
@@ -281,57 +426,104 @@ void xlSetPageOriginSInt32(XlStream* stream, std::int32_t originX, std::int32_t 
 void xlSetPageOriginReal32(XlStream* stream, float originX, float originY);
 
 /// ArcPath: BoundingBox, StartPoint, EndPoint, ArcDirection ubyte.
-void xlArcPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY, std::uint8_t direction);
-void xlArcPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY, std::uint8_t direction);
-void xlArcPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY, std::uint8_t direction);
-void xlArcPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY, std::uint8_t direction);
+void xlArcPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+               std::int16_t endY, std::uint8_t direction);
+void xlArcPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                     std::uint16_t endY, std::uint8_t direction);
+void xlArcPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                     std::int32_t endY, std::uint8_t direction);
+void xlArcPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                     float startX, float startY, float endX, float endY, std::uint8_t direction);
 
 /// ChordPath: BoundingBox, StartPoint, EndPoint.
-void xlChordPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY);
-void xlChordPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY);
-void xlChordPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY);
-void xlChordPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY);
+void xlChordPath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                 std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+                 std::int16_t endY);
+void xlChordPathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                       std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY,
+                       std::uint16_t endX, std::uint16_t endY);
+void xlChordPathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                       std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                       std::int32_t endY);
+void xlChordPathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                       float startX, float startY, float endX, float endY);
 
 /// PiePath: BoundingBox, StartPoint, EndPoint.
-void xlPiePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY);
-void xlPiePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY);
-void xlPiePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY);
-void xlPiePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY);
+void xlPiePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+               std::int16_t endY);
+void xlPiePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                     std::uint16_t endY);
+void xlPiePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                     std::int32_t endY);
+void xlPiePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                     float startX, float startY, float endX, float endY);
 
 /// Chord: BoundingBox, StartPoint, EndPoint.
-void xlChord(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY);
-void xlChordUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY);
-void xlChordSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY);
-void xlChordReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY);
+void xlChord(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+             std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+             std::int16_t endY);
+void xlChordUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                   std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                   std::uint16_t endY);
+void xlChordSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                   std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                   std::int32_t endY);
+void xlChordReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                   float startX, float startY, float endX, float endY);
 
 /// Pie: BoundingBox, StartPoint, EndPoint.
-void xlPie(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX, std::int16_t endY);
-void xlPieUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX, std::uint16_t endY);
-void xlPieSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX, std::int32_t endY);
-void xlPieReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX, float startY, float endX, float endY);
+void xlPie(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+           std::int16_t boxBottom, std::int16_t startX, std::int16_t startY, std::int16_t endX,
+           std::int16_t endY);
+void xlPieUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                 std::uint16_t boxBottom, std::uint16_t startX, std::uint16_t startY, std::uint16_t endX,
+                 std::uint16_t endY);
+void xlPieSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                 std::int32_t boxBottom, std::int32_t startX, std::int32_t startY, std::int32_t endX,
+                 std::int32_t endY);
+void xlPieReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float startX,
+                 float startY, float endX, float endY);
 
 /// EllipsePath: BoundingBox.
-void xlEllipsePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom);
-void xlEllipsePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom);
-void xlEllipsePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom);
+void xlEllipsePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                   std::int16_t boxBottom);
+void xlEllipsePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                         std::uint16_t boxRight, std::uint16_t boxBottom);
+void xlEllipsePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                         std::int32_t boxBottom);
 void xlEllipsePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom);
 
 /// RectanglePath: BoundingBox.
-void xlRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom);
-void xlRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom);
-void xlRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom);
+void xlRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                     std::int16_t boxBottom);
+void xlRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                           std::uint16_t boxRight, std::uint16_t boxBottom);
+void xlRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                           std::int32_t boxBottom);
 void xlRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom);
 
 /// Ellipse: BoundingBox.
-void xlEllipse(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom);
-void xlEllipseUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom);
-void xlEllipseSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom);
+void xlEllipse(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+               std::int16_t boxBottom);
+void xlEllipseUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                     std::uint16_t boxBottom);
+void xlEllipseSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                     std::int32_t boxBottom);
 void xlEllipseReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom);
 
 /// Rectangle: BoundingBox.
-void xlRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom);
-void xlRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom);
-void xlRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom);
+void xlRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                 std::int16_t boxBottom);
+void xlRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight,
+                       std::uint16_t boxBottom);
+void xlRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight,
+                       std::int32_t boxBottom);
 void xlRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom);
 
 /// LinePath: EndPoint.
@@ -347,28 +539,51 @@ void xlLineRelPathToSInt32(XlStream* stream, std::int32_t endX, std::int32_t end
 void xlLineRelPathToReal32(XlStream* stream, float endX, float endY);
 
 /// BezierPath: ControlPoint1, ControlPoint2, EndPoint.
-void xlBezierPath(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY);
-void xlBezierPathUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y, std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX, std::uint16_t endY);
-void xlBezierPathSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y, std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY);
-void xlBezierPathReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y, float endX, float endY);
+void xlBezierPath(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X,
+                  std::int16_t control2Y, std::int16_t endX, std::int16_t endY);
+void xlBezierPathUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y,
+                        std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX,
+                        std::uint16_t endY);
+void xlBezierPathSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y,
+                        std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY);
+void xlBezierPathReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y,
+                        float endX, float endY);
 
 /// BezierRelPath: ControlPoint1, ControlPoint2, EndPoint (relative).
-void xlBezierRelPathTo(XlStream* stream, std::int16_t control1X, std::int16_t control1Y, std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY);
-void xlBezierRelPathToUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y, std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX, std::uint16_t endY);
-void xlBezierRelPathToSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y, std::int32_t control2X, std::int32_t control2Y, std::int32_t endX, std::int32_t endY);
-void xlBezierRelPathToReal32(XlStream* stream, float control1X, float control1Y, float control2X, float control2Y, float endX, float endY);
+void xlBezierRelPathTo(XlStream* stream, std::int16_t control1X, std::int16_t control1Y,
+                       std::int16_t control2X, std::int16_t control2Y, std::int16_t endX, std::int16_t endY);
+void xlBezierRelPathToUInt16(XlStream* stream, std::uint16_t control1X, std::uint16_t control1Y,
+                             std::uint16_t control2X, std::uint16_t control2Y, std::uint16_t endX,
+                             std::uint16_t endY);
+void xlBezierRelPathToSInt32(XlStream* stream, std::int32_t control1X, std::int32_t control1Y,
+                             std::int32_t control2X, std::int32_t control2Y, std::int32_t endX,
+                             std::int32_t endY);
+void xlBezierRelPathToReal32(XlStream* stream, float control1X, float control1Y, float control2X,
+                             float control2Y, float endX, float endY);
 
 /// RoundRectanglePath: BoundingBox, EllipseDimension.
-void xlRoundRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
-void xlRoundRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
-void xlRoundRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::int32_t ellipseX, std::int32_t ellipseY);
-void xlRoundRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float ellipseX, float ellipseY);
+void xlRoundRectanglePath(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                          std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
+void xlRoundRectanglePathUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                                std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX,
+                                std::uint16_t ellipseY);
+void xlRoundRectanglePathSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                                std::int32_t boxRight, std::int32_t boxBottom, std::int32_t ellipseX,
+                                std::int32_t ellipseY);
+void xlRoundRectanglePathReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight,
+                                float boxBottom, float ellipseX, float ellipseY);
 
 /// RoundRectangle: BoundingBox, EllipseDimension.
-void xlRoundRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight, std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
-void xlRoundRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop, std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
-void xlRoundRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop, std::int32_t boxRight, std::int32_t boxBottom, std::uint32_t ellipseX, std::uint32_t ellipseY);
-void xlRoundRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom, float ellipseX, float ellipseY);
+void xlRoundRectangle(XlStream* stream, std::int16_t boxLeft, std::int16_t boxTop, std::int16_t boxRight,
+                      std::int16_t boxBottom, std::uint16_t ellipseX, std::uint16_t ellipseY);
+void xlRoundRectangleUInt16(XlStream* stream, std::uint16_t boxLeft, std::uint16_t boxTop,
+                            std::uint16_t boxRight, std::uint16_t boxBottom, std::uint16_t ellipseX,
+                            std::uint16_t ellipseY);
+void xlRoundRectangleSInt32(XlStream* stream, std::int32_t boxLeft, std::int32_t boxTop,
+                            std::int32_t boxRight, std::int32_t boxBottom, std::uint32_t ellipseX,
+                            std::uint32_t ellipseY);
+void xlRoundRectangleReal32(XlStream* stream, float boxLeft, float boxTop, float boxRight, float boxBottom,
+                            float ellipseX, float ellipseY);
 
 // ---- Text ----
 
@@ -392,12 +607,10 @@ void xlTextPathX(XlStream* stream, const std::uint8_t* codes, std::uint32_t coun
 void xlTextPathY(XlStream* stream, const std::uint8_t* codes, std::uint32_t count, const std::int16_t* dy);
 void xlTextPathXY(XlStream* stream, const std::uint8_t* codes, std::uint32_t count, const std::int16_t* dx,
                   const std::int16_t* dy);
-void xlTextPath16X(XlStream* stream, const std::uint16_t* codes, std::uint32_t count,
-                   const std::int16_t* dx);
-void xlTextPath16Y(XlStream* stream, const std::uint16_t* codes, std::uint32_t count,
-                   const std::int16_t* dy);
-void xlTextPath16XY(XlStream* stream, const std::uint16_t* codes, std::uint32_t count,
-                    const std::int16_t* dx, const std::int16_t* dy);
+void xlTextPath16X(XlStream* stream, const std::uint16_t* codes, std::uint32_t count, const std::int16_t* dx);
+void xlTextPath16Y(XlStream* stream, const std::uint16_t* codes, std::uint32_t count, const std::int16_t* dy);
+void xlTextPath16XY(XlStream* stream, const std::uint16_t* codes, std::uint32_t count, const std::int16_t* dx,
+                    const std::int16_t* dy);
 
 // ---- Images, patterns and scan lines ----
 
@@ -451,10 +664,10 @@ void xlScanLineRelPairs(XlStream* stream, std::uint16_t y, std::uint16_t xStart,
 /// Collects scan lines in caller-supplied 16-bit words (per line: x, y,
 /// pair count, then the pairs) and sends them in batches.
 struct XlScanBatch {
-    std::uint16_t* words;    ///< caller's storage
-    std::uint32_t capacity;  ///< words available
-    std::uint32_t used;      ///< words holding collected lines
-    std::uint16_t lines;     ///< lines collected
+    std::uint16_t* words;   ///< caller's storage
+    std::uint32_t capacity; ///< words available
+    std::uint32_t used;     ///< words holding collected lines
+    std::uint16_t lines;    ///< lines collected
 };
 /// Adds a line; a full batch is sent first. A line that does not fit even
 /// an empty batch is sent alone between BeginScan and EndScan.

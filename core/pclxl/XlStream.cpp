@@ -15,8 +15,7 @@ struct CodeRange {
     std::uint8_t last;
 };
 
-template <std::size_t N>
-constexpr std::array<std::uint8_t, 256> makeTable(const CodeRange (&ranges)[N])
+template <std::size_t N> constexpr std::array<std::uint8_t, 256> makeTable(const CodeRange (&ranges)[N])
 {
     std::array<std::uint8_t, 256> table{};
     for (const CodeRange& r : ranges)
@@ -28,10 +27,9 @@ constexpr std::array<std::uint8_t, 256> makeTable(const CodeRange (&ranges)[N])
 constexpr CodeRange attributeRanges[] = {{0x01, 0x1C}, {0x21, 0x2D}, {0x2F, 0x36}, {0x41, 0x54},
                                          {0x61, 0x69}, {0x6B, 0x73}, {0x81, 0x82}, {0x86, 0x86},
                                          {0x88, 0x8C}, {0x8F, 0x8F}, {0x91, 0xAD}, {0xAF, 0xB1}};
-constexpr CodeRange operatorRanges[] = {{0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82},
-                                        {0x84, 0x86}, {0x91, 0x91}, {0x93, 0x93}, {0x95, 0x99},
-                                        {0x9B, 0x9B}, {0x9D, 0xA3}, {0xA8, 0xAA}, {0xB0, 0xB6},
-                                        {0xB8, 0xB9}, {0xBF, 0xBF}};
+constexpr CodeRange operatorRanges[] = {{0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86},
+                                        {0x91, 0x91}, {0x93, 0x93}, {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3},
+                                        {0xA8, 0xAA}, {0xB0, 0xB6}, {0xB8, 0xB9}, {0xBF, 0xBF}};
 
 constexpr auto attributeTable = makeTable(attributeRanges);
 constexpr auto operatorTable = makeTable(operatorRanges);
@@ -76,18 +74,30 @@ void putItem(XlStream* s, std::uint32_t value, int bytes, bool bigEndian = false
     }
 }
 
-void putByte(XlStream* s, std::uint8_t b) { putItem(s, b, 1); }
-void put16(XlStream* s, std::uint16_t v, bool bigEndian = false) { putItem(s, v, 2, bigEndian); }
-void put32(XlStream* s, std::uint32_t v, bool bigEndian = false) { putItem(s, v, 4, bigEndian); }
-std::uint32_t realBits(float v) { return std::bit_cast<std::uint32_t>(v); }
+void putByte(XlStream* s, std::uint8_t b)
+{
+    putItem(s, b, 1);
+}
+void put16(XlStream* s, std::uint16_t v, bool bigEndian = false)
+{
+    putItem(s, v, 2, bigEndian);
+}
+void put32(XlStream* s, std::uint32_t v, bool bigEndian = false)
+{
+    putItem(s, v, 4, bigEndian);
+}
+std::uint32_t realBits(float v)
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
 
 void putBlock(XlStream* s, const std::uint8_t* data, std::uint32_t count)
 {
     while (count > 0 && !s->error) {
         if (s->room == 0)
             flushBuffer(s);
-        std::uint32_t n = count < static_cast<std::uint32_t>(s->room) ? count
-                                                                       : static_cast<std::uint32_t>(s->room);
+        std::uint32_t n =
+            count < static_cast<std::uint32_t>(s->room) ? count : static_cast<std::uint32_t>(s->room);
         std::memcpy(s->position, data, n);
         s->position += n;
         s->room -= static_cast<std::int32_t>(n);
@@ -447,13 +457,34 @@ void xlWriteEmbeddedReal32BigEndian(XlStream* s, const float* data, std::uint32_
 
 // ---- Raw data ----
 
-void xlWriteRawByte(XlStream* s, std::uint32_t v) { putByte(s, static_cast<std::uint8_t>(v)); }
-void xlWriteRawUInt16(XlStream* s, std::uint16_t v) { put16(s, v); }
-void xlWriteRawUInt16BigEndian(XlStream* s, std::uint16_t v) { put16(s, v, true); }
-void xlWriteRawUInt32(XlStream* s, std::uint32_t v) { put32(s, v); }
-void xlWriteRawUInt32BigEndian(XlStream* s, std::uint32_t v) { put32(s, v, true); }
-void xlWriteRawReal32(XlStream* s, float v) { put32(s, realBits(v)); }
-void xlWriteRawReal32BigEndian(XlStream* s, float v) { put32(s, realBits(v), true); }
+void xlWriteRawByte(XlStream* s, std::uint32_t v)
+{
+    putByte(s, static_cast<std::uint8_t>(v));
+}
+void xlWriteRawUInt16(XlStream* s, std::uint16_t v)
+{
+    put16(s, v);
+}
+void xlWriteRawUInt16BigEndian(XlStream* s, std::uint16_t v)
+{
+    put16(s, v, true);
+}
+void xlWriteRawUInt32(XlStream* s, std::uint32_t v)
+{
+    put32(s, v);
+}
+void xlWriteRawUInt32BigEndian(XlStream* s, std::uint32_t v)
+{
+    put32(s, v, true);
+}
+void xlWriteRawReal32(XlStream* s, float v)
+{
+    put32(s, realBits(v));
+}
+void xlWriteRawReal32BigEndian(XlStream* s, float v)
+{
+    put32(s, realBits(v), true);
+}
 void xlWriteRawBytes(XlStream* s, const std::uint8_t* data, std::uint32_t count)
 {
     if (!s->error)
@@ -499,8 +530,7 @@ namespace {
 // Cuts a row into packets and hands each (control byte, data, data bytes) to
 // `emit`, which returns false to stop; a repeat packet carries one data byte,
 // the padding packet is announced with -1 data bytes.
-template <typename Emit>
-void cutPackets(const std::uint8_t* row, std::int32_t length, Emit emit)
+template <typename Emit> void cutPackets(const std::uint8_t* row, std::int32_t length, Emit emit)
 {
     std::int32_t i = 0;
     while (i < length) {

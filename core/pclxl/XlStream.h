@@ -30,16 +30,16 @@ public:
 
 /// The stream record, created by xlCreateStream and freed by xlDeleteStream.
 struct XlStream {
-    std::uint8_t* start;      ///< first byte of the buffer
-    std::int32_t size;        ///< buffer size in bytes (the back-end asks for 8,192)
-    std::int32_t room;        ///< bytes still free in the buffer
-    std::uint8_t* position;   ///< next byte to write
-    std::uint8_t* end;        ///< start + size
-    std::int64_t total;       ///< bytes put into the stream since creation, flushed or not
-    std::int16_t error;       ///< 0, or the code of the last failure (sticky)
-    std::int16_t errorCount;  ///< number of failures recorded
+    std::uint8_t* start;       ///< first byte of the buffer
+    std::int32_t size;         ///< buffer size in bytes (the back-end asks for 8,192)
+    std::int32_t room;         ///< bytes still free in the buffer
+    std::uint8_t* position;    ///< next byte to write
+    std::uint8_t* end;         ///< start + size
+    std::int64_t total;        ///< bytes put into the stream since creation, flushed or not
+    std::int16_t error;        ///< 0, or the code of the last failure (sticky)
+    std::int16_t errorCount;   ///< number of failures recorded
     XlFlushCallback* callback; ///< receives the buffer loads; never null
-    std::uint32_t userValue;  ///< handed back to the callback unchanged
+    std::uint32_t userValue;   ///< handed back to the callback unchanged
 };
 
 /// Result codes kept in XlStream::error.

@@ -19,15 +19,15 @@ std::vector<std::string> splitLines(const std::string& s)
 }
 
 struct Edit {
-    char kind; // ' ', '-', '+'
-    std::size_t a;  // line index in expected (for ' ' and '-')
-    std::size_t b;  // line index in actual (for ' ' and '+')
+    char kind;     // ' ', '-', '+'
+    std::size_t a; // line index in expected (for ' ' and '-')
+    std::size_t b; // line index in actual (for ' ' and '+')
 };
 
 } // namespace
 
-std::string unifiedDiff(const std::string& expected, const std::string& actual, const std::string& expectedName,
-                        const std::string& actualName, int context)
+std::string unifiedDiff(const std::string& expected, const std::string& actual,
+                        const std::string& expectedName, const std::string& actualName, int context)
 {
     if (expected == actual)
         return {};
@@ -39,7 +39,8 @@ std::string unifiedDiff(const std::string& expected, const std::string& actual, 
     while (head < a.size() && head < b.size() && a[head] == b[head])
         ++head;
     std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
         ++tail;
     std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
 
@@ -52,7 +53,8 @@ std::string unifiedDiff(const std::string& expected, const std::string& actual, 
         auto at = [&](std::size_t i, std::size_t j) -> std::uint32_t& { return lcs[i * (m + 1) + j]; };
         for (std::size_t i = n; i-- > 0;)
             for (std::size_t j = m; j-- > 0;)
-                at(i, j) = a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+                at(i, j) =
+                    a[head + i] == b[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         std::size_t i = 0, j = 0;
         while (i < n || j < m) {
             if (i < n && j < m && a[head + i] == b[head + j]) {

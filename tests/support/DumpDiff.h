@@ -10,7 +10,7 @@ namespace drvtest {
 /// both; hunks carry `context` lines around each change and "@@" headers.
 /// Empty when the texts are equal.
 std::string unifiedDiff(const std::string& expected, const std::string& actual,
-                        const std::string& expectedName = "expected", const std::string& actualName = "actual",
-                        int context = 3);
+                        const std::string& expectedName = "expected",
+                        const std::string& actualName = "actual", int context = 3);
 
 } // namespace drvtest

@@ -15,7 +15,10 @@ namespace {
 
 // ---- Data types of the binary protocol ----
 
-constexpr std::uint64_t T(unsigned tag) { return 1ull << (tag - 0xC0); }
+constexpr std::uint64_t T(unsigned tag)
+{
+    return 1ull << (tag - 0xC0);
+}
 constexpr std::uint64_t UB = T(0xC0), U16 = T(0xC1), U32 = T(0xC2), S16 = T(0xC3), S32 = T(0xC4),
                         R32 = T(0xC5);
 constexpr std::uint64_t UBA = T(0xC8), U16A = T(0xC9), U32A = T(0xCA), S16A = T(0xCB), S32A = T(0xCC),
@@ -58,7 +61,7 @@ struct AttrSpec {
     const char* name = nullptr;
     std::uint64_t types = 0;
     int min = 0;
-    int max = -1; // min > max: no range
+    int max = -1;      // min > max: no range
     int minClass = 20; // class x 10 + revision
 };
 
@@ -220,8 +223,12 @@ const std::map<int, OpSpec>& operators()
         {0x42, {"EndSession", Session}},
         {0x43, {"BeginPage", Source, {{{0x28}, {0x25, 0x2F, 0x30, 0x26, 0x27, 0x24, 0x34, 0x35, 0x36}}}}},
         {0x44, {"EndPage", InPage, {{{}, {0x31, 0x26}}}}},
-        {0x46, {"VendorUnique", Data_, {{{0x91}, {0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B}}},
-                Data::Vendor, 21}},
+        {0x46,
+         {"VendorUnique",
+          Data_,
+          {{{0x91}, {0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B}}},
+          Data::Vendor,
+          21}},
         {0x47, {"Comment", AnyPhase, {{{}, {0x81}}}}},
         {0x48, {"OpenDataSource", Session, {{{0x88}, {0x82}}}}},
         {0x49, {"CloseDataSource", Source}},
@@ -250,11 +257,12 @@ const std::map<int, OpSpec>& operators()
         {0x67, {"SetClipIntersect", InPage, {{{0x53}, {}}}}},
         {0x68, {"SetClipRectangle", InPage, {{{0x53, 0x42}, {}}}}},
         {0x69, {"SetClipToPage"}},
-        {0x6A, {"SetColorSpace", InPage,
-                {{{0x03}, {0x02, 0x06}}, {{0x11}, {0x12, 0x13, 0x14, 0x15, 0x02, 0x06}}}}},
+        {0x6A,
+         {"SetColorSpace", InPage, {{{0x03}, {0x02, 0x06}}, {{0x11}, {0x12, 0x13, 0x14, 0x15, 0x02, 0x06}}}}},
         {0x6B, {"SetCursor", InPage, {{{0x4C}, {}}}}},
         {0x6C, {"SetCursorRel", InPage, {{{0x4C}, {}}}}},
-        {0x6D, {"SetHalftoneMethod", InPage, {{{0x21}, {0x23}}, {{0x22, 0x32, 0x33}, {0x23}}}, Data::Halftone}},
+        {0x6D,
+         {"SetHalftoneMethod", InPage, {{{0x21}, {0x23}}, {{0x22, 0x32, 0x33}, {0x23}}}, Data::Halftone}},
         {0x6E, {"SetFillMode", InPage, {{{0x46}, {}}}}},
         {0x6F, {"SetFont", InPage, {{{0xA8, 0xA6, 0xAA}, {}}}}},
         {0x70, {"SetLineDash", InPage, {{{0x4A}, {0x43}}, {{0x4E}, {}}}}},
@@ -722,7 +730,8 @@ private:
             pos_ += 2;
         }
         if (!loose_) {
-            error(at, "attribute", "attribute id " + hex(static_cast<std::uint32_t>(id)) + " without a value");
+            error(at, "attribute",
+                  "attribute id " + hex(static_cast<std::uint32_t>(id)) + " without a value");
             return;
         }
         Value v = std::move(*loose_);
@@ -735,7 +744,8 @@ private:
         }
         const AttrSpec& spec = it->second;
         line(std::string("  ") + spec.name + " " +
-             (id == 0x91 && v.tag == 0xC2 ? "uint32 " + hex(static_cast<std::uint32_t>(v.i()), 8) : describe(v)));
+             (id == 0x91 && v.tag == 0xC2 ? "uint32 " + hex(static_cast<std::uint32_t>(v.i()), 8)
+                                          : describe(v)));
         if (!(spec.types & T(v.tag)))
             error(v.offset, "type", std::string(spec.name) + " cannot be " + typeName(v.tag));
         else if (spec.min <= spec.max && !v.isArray())
@@ -759,8 +769,9 @@ private:
             s += "[" + std::to_string(v.v.size()) + "]";
             if ((v.tag & 7) == 0) {
                 std::string t = v.text();
-                bool printable = !t.empty() && t.size() <= 80 &&
-                                 std::all_of(t.begin(), t.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+                bool printable = !t.empty() && t.size() <= 80 && std::all_of(t.begin(), t.end(), [](char c) {
+                    return c >= 0x20 && c < 0x7F;
+                });
                 if (printable)
                     return s + " \"" + t + "\"";
             }
@@ -789,8 +800,8 @@ private:
     std::optional<std::span<const std::uint8_t>> readData()
     {
         std::size_t at = pos_;
-        while (pos_ < in_.size() && (in_[pos_] == 0x20 || in_[pos_] == 0x00 ||
-                                     (in_[pos_] >= 0x09 && in_[pos_] <= 0x0D)))
+        while (pos_ < in_.size() &&
+               (in_[pos_] == 0x20 || in_[pos_] == 0x00 || (in_[pos_] >= 0x09 && in_[pos_] <= 0x0D)))
             ++pos_;
         if (!have(1) || (in_[pos_] != 0xFA && in_[pos_] != 0xFB)) {
             fatal(at, "embedded", "operator expects embedded data");
@@ -860,8 +871,8 @@ private:
             std::size_t n = 0;
             for (int id : f.required)
                 if (!find(id)) {
-                    problems += std::string(problems.empty() ? "" : "; ") + "missing " +
-                                attributes().at(id).name;
+                    problems +=
+                        std::string(problems.empty() ? "" : "; ") + "missing " + attributes().at(id).name;
                     ++n;
                 }
             for (const Attr& a : attrs_)
@@ -890,30 +901,30 @@ private:
         // Inside a Begin/End block only its own operators may come.
         if (block_ != Block::None) {
             static const std::map<Block, std::vector<int>> allowed = {
-                {Block::Image, {0xB1, 0xB2}},      {Block::RastPattern, {0xB4, 0xB5}},
-                {Block::Scan, {0xB9, 0xB8}},       {Block::FontHeader, {0x50, 0x51}},
-                {Block::Char, {0x53, 0x54}},       {Block::Stream, {0x5C, 0x5D}},
+                {Block::Image, {0xB1, 0xB2}}, {Block::RastPattern, {0xB4, 0xB5}},
+                {Block::Scan, {0xB9, 0xB8}},  {Block::FontHeader, {0x50, 0x51}},
+                {Block::Char, {0x53, 0x54}},  {Block::Stream, {0x5C, 0x5D}},
             };
             const auto& ok = allowed.at(block_);
             if (std::find(ok.begin(), ok.end(), code) == ok.end()) {
-                error(at, "sequence", std::string(spec.name) + " inside an open " + blockName(block_) +
-                                          " sequence begun at " + std::to_string(blockOffset_));
+                error(at, "sequence",
+                      std::string(spec.name) + " inside an open " + blockName(block_) +
+                          " sequence begun at " + std::to_string(blockOffset_));
                 block_ = Block::None;
             }
         } else {
-            static const std::map<int, Block> inner = {{0xB1, Block::Image}, {0xB2, Block::Image},
-                                                       {0xB4, Block::RastPattern}, {0xB5, Block::RastPattern},
-                                                       {0xB9, Block::Scan}, {0xB8, Block::Scan},
-                                                       {0x50, Block::FontHeader}, {0x51, Block::FontHeader},
-                                                       {0x53, Block::Char}, {0x54, Block::Char},
-                                                       {0x5C, Block::Stream}, {0x5D, Block::Stream}};
+            static const std::map<int, Block> inner = {
+                {0xB1, Block::Image},       {0xB2, Block::Image},      {0xB4, Block::RastPattern},
+                {0xB5, Block::RastPattern}, {0xB9, Block::Scan},       {0xB8, Block::Scan},
+                {0x50, Block::FontHeader},  {0x51, Block::FontHeader}, {0x53, Block::Char},
+                {0x54, Block::Char},        {0x5C, Block::Stream},     {0x5D, Block::Stream}};
             auto it = inner.find(code);
             if (it != inner.end())
-                error(at, "sequence", std::string(spec.name) + " outside a " + blockName(it->second) +
-                                          " sequence");
+                error(at, "sequence",
+                      std::string(spec.name) + " outside a " + blockName(it->second) + " sequence");
         }
         if (!(spec.phases & phase_)) {
-            std::string where = phase_ == Outside  ? "outside a session"
+            std::string where = phase_ == Outside   ? "outside a session"
                                 : phase_ == Session ? "outside a data source"
                                 : phase_ == Source  ? "outside a page"
                                                     : "inside a page";
@@ -1009,9 +1020,10 @@ private:
         case 0xA8:
         case 0xA9:
             for (int id : {0xAF, 0xB0})
-                if (const Attr* a = find(id); a && find(0xAB) && a->value.v.size() != find(0xAB)->value.v.size())
-                    error(at, "attribute", std::string(attributes().at(id).name) +
-                                               " count differs from TextData count");
+                if (const Attr* a = find(id);
+                    a && find(0xAB) && a->value.v.size() != find(0xAB)->value.v.size())
+                    error(at, "attribute",
+                          std::string(attributes().at(id).name) + " count differs from TextData count");
             break;
         case 0x6F: {
             std::string name = fontName();
@@ -1123,7 +1135,8 @@ private:
     void open(std::size_t at, Block b)
     {
         if (opt_.nesting && block_ != Block::None)
-            error(at, "sequence", std::string("a ") + blockName(b) + " sequence inside an open " + blockName(block_));
+            error(at, "sequence",
+                  std::string("a ") + blockName(b) + " sequence inside an open " + blockName(block_));
         block_ = b;
         blockOffset_ = at;
     }
@@ -1137,8 +1150,9 @@ private:
         if (!d)
             return;
         if (d->size() != static_cast<std::size_t>(intOf(0xA7)))
-            error(at, "embedded", "font header piece of " + std::to_string(d->size()) +
-                                      " bytes, FontHeaderLength " + std::to_string(intOf(0xA7)));
+            error(at, "embedded",
+                  "font header piece of " + std::to_string(d->size()) + " bytes, FontHeaderLength " +
+                      std::to_string(intOf(0xA7)));
         if (block_ == Block::FontHeader && !r_.fonts.empty())
             r_.fonts.back().header.insert(r_.fonts.back().header.end(), d->begin(), d->end());
     }
@@ -1230,9 +1244,11 @@ private:
             std::size_t e = 12 + 16u * k;
             std::uint32_t offset = be32(s, e + 8), length = be32(s, e + 12);
             if (length != 0 && (offset > s.size() || s.size() - offset < length))
-                error(at, "font", "GT table " + std::string(s.begin() + static_cast<std::ptrdiff_t>(e),
-                                                            s.begin() + static_cast<std::ptrdiff_t>(e + 4)) +
-                                      " lies outside the segment");
+                error(at, "font",
+                      "GT table " +
+                          std::string(s.begin() + static_cast<std::ptrdiff_t>(e),
+                                      s.begin() + static_cast<std::ptrdiff_t>(e + 4)) +
+                          " lies outside the segment");
         }
     }
 
@@ -1242,8 +1258,9 @@ private:
         if (!d)
             return;
         if (d->size() != static_cast<std::size_t>(intOf(0xA3)))
-            error(at, "embedded", "character data of " + std::to_string(d->size()) + " bytes, CharDataSize " +
-                                      std::to_string(intOf(0xA3)));
+            error(at, "embedded",
+                  "character data of " + std::to_string(d->size()) + " bytes, CharDataSize " +
+                      std::to_string(intOf(0xA3)));
         Font* f = fontNamed(charFont_);
         std::span<const std::uint8_t> c = *d;
         if (c.size() < 2) {
@@ -1262,9 +1279,10 @@ private:
             std::size_t w = be16(c, 6), h = be16(c, 8);
             std::size_t want = 10 + (w + 7) / 8 * h;
             if (c.size() != want)
-                error(at, "font", "bitmap character " + std::to_string(w) + "x" + std::to_string(h) + " has " +
-                                      std::to_string(c.size() - 10) + " data bytes, rows of " +
-                                      std::to_string((w + 7) / 8) + " bytes need " + std::to_string(want - 10));
+                error(at, "font",
+                      "bitmap character " + std::to_string(w) + "x" + std::to_string(h) + " has " +
+                          std::to_string(c.size() - 10) + " data bytes, rows of " +
+                          std::to_string((w + 7) / 8) + " bytes need " + std::to_string(want - 10));
         } else if (c[0] == 1) {
             if (f && f->scaling != 1)
                 error(at, "font", "TrueType character in a font that is not a TrueType font");
@@ -1278,8 +1296,9 @@ private:
                 return;
             }
             if (be16(c, 2) != c.size() - 2)
-                error(at, "font", "TrueType character size field " + std::to_string(be16(c, 2)) +
-                                      ", record holds " + std::to_string(c.size() - 2));
+                error(at, "font",
+                      "TrueType character size field " + std::to_string(be16(c, 2)) + ", record holds " +
+                          std::to_string(c.size() - 2));
         } else {
             error(at, "font", "character format " + std::to_string(c[0]) + " is neither bitmap nor TrueType");
         }
@@ -1319,7 +1338,8 @@ private:
         std::uint32_t start = static_cast<std::uint32_t>(intOf(0x6D));
         std::uint32_t height = static_cast<std::uint32_t>(intOf(0x63));
         if (start != imageLines_)
-            error(at, "sequence", "StartLine " + std::to_string(start) + ", expected " + std::to_string(imageLines_));
+            error(at, "sequence",
+                  "StartLine " + std::to_string(start) + ", expected " + std::to_string(imageLines_));
         imageLines_ += height;
         if (imageLines_ > img.height)
             error(at, "sequence", "image blocks exceed SourceHeight");
@@ -1341,9 +1361,10 @@ private:
             return; // other compressions are not decoded here
         }
         if (raw.size() != want) {
-            error(at, "embedded", "image block decodes to " + std::to_string(raw.size()) + " bytes, " +
-                                      std::to_string(height) + " rows of " + std::to_string(padded) +
-                                      " need " + std::to_string(want));
+            error(at, "embedded",
+                  "image block decodes to " + std::to_string(raw.size()) + " bytes, " +
+                      std::to_string(height) + " rows of " + std::to_string(padded) + " need " +
+                      std::to_string(want));
             return;
         }
         for (std::uint32_t k = 0; k < height; ++k)
@@ -1353,9 +1374,11 @@ private:
 
     void endImage(std::size_t at)
     {
-        if ((block_ == Block::Image || block_ == Block::RastPattern) && imageLines_ != r_.images.back().height)
-            error(at, "sequence", "image blocks cover " + std::to_string(imageLines_) + " of " +
-                                      std::to_string(r_.images.back().height) + " lines");
+        if ((block_ == Block::Image || block_ == Block::RastPattern) &&
+            imageLines_ != r_.images.back().height)
+            error(at, "sequence",
+                  "image blocks cover " + std::to_string(imageLines_) + " of " +
+                      std::to_string(r_.images.back().height) + " lines");
         close();
     }
 
@@ -1370,8 +1393,9 @@ private:
         int type = static_cast<int>(intOf(0x50));
         std::size_t size = type < 2 ? 2 : 4;
         if (d->size() != n * size) {
-            error(at, "embedded", "point data of " + std::to_string(d->size()) + " bytes, " + std::to_string(n) +
-                                      " points need " + std::to_string(n * size));
+            error(at, "embedded",
+                  "point data of " + std::to_string(d->size()) + " bytes, " + std::to_string(n) +
+                      " points need " + std::to_string(n * size));
             return;
         }
         if ((code == 0x93 || code == 0x95) && n % 3 != 0)
@@ -1435,8 +1459,8 @@ private:
             r_.scanLines.push_back(std::move(sl));
         }
         if (p != s.size())
-            error(at, "embedded", "scan line data of " + std::to_string(s.size()) + " bytes, lines use " +
-                                      std::to_string(p));
+            error(at, "embedded",
+                  "scan line data of " + std::to_string(s.size()) + " bytes, lines use " + std::to_string(p));
     }
 
     void vendorData(std::size_t at, std::uint32_t length)
@@ -1467,7 +1491,8 @@ private:
         if (block_ != Block::None)
             error(pos_, "sequence", std::string("stream ends inside a ") + blockName(block_) + " sequence");
         if (opt_.framed && phase_ != Outside)
-            error(pos_, "nesting", phase_ == InPage ? "stream ends inside a page" : "stream ends inside a session");
+            error(pos_, "nesting",
+                  phase_ == InPage ? "stream ends inside a page" : "stream ends inside a session");
     }
 };
 
@@ -1504,7 +1529,10 @@ Report checkPclXl(std::span<const std::uint8_t> bytes, const Options& options)
     return r;
 }
 
-std::string dumpPclXl(std::span<const std::uint8_t> bytes) { return checkPclXl(bytes).dump; }
+std::string dumpPclXl(std::span<const std::uint8_t> bytes)
+{
+    return checkPclXl(bytes).dump;
+}
 
 ::testing::AssertionResult passesPclXlChecker(std::span<const std::uint8_t> bytes, const Options& options)
 {

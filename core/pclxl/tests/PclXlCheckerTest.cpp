@@ -30,8 +30,8 @@ enum class Mutation { None, LostEndPage, ShortCharData, PaddedBitmapChar, ShortI
 const std::vector<Bytes> imageRows = {{0xF0, 0x0F, 0xA0}, {0, 0, 0}, {0xFF, 0xFF, 0xF0}};
 const std::uint8_t relPoints[] = {0x0A, 0x00, 0x00, 0xFB, 0xF6, 0x05}; // (10,0) (0,-5) (-10,5)
 const std::uint16_t scanPairs[] = {0, 10, 5, 20};
-const Bytes bitmapFontHeader = {0x00, 0x00, 0x02, 0x77, 0xFE, 0x00, 0x00, 0x01, 'B', 'R', 0, 0, 0, 4,
-                                0x02, 0x58, 0x02, 0x58, 0xFF, 0xFF, 0, 0, 0, 0};
+const Bytes bitmapFontHeader = {0x00, 0x00, 0x02, 0x77, 0xFE, 0x00, 0x00, 0x01, 'B', 'R', 0, 0,
+                                0,    4,    0x02, 0x58, 0x02, 0x58, 0xFF, 0xFF, 0,   0,   0, 0};
 const Bytes bitmapChar = {0, 0, 0, 0, 0, 2, 0, 10, 0, 2, 0xFF, 0xC0, 0x80, 0x40}; // 10 x 2, rows of 2 bytes
 const Bytes paddedChar = {0, 0, 0, 0, 0, 2, 0, 10, 0, 2, 0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0}; // rows of 4
 const Bytes trueTypeChar = {1, 1, 0, 12, 0, 5, 0x02, 0x00, 0, 3, 0xDE, 0xAD, 0xBE, 0xEF};
@@ -39,9 +39,10 @@ const Bytes trueTypeChar = {1, 1, 0, 12, 0, 5, 0x02, 0x00, 0, 3, 0xDE, 0xAD, 0xB
 Bytes trueTypeFontHeader()
 {
     // An offset table with one table whose 4 bytes follow the directory.
-    Bytes sfnt = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, 'h', 'e', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 4,
-                  1, 2, 3, 4};
-    Bytes h = {0x00, 0x00, 0x02, 0x77, 0x01, 0x00, 0x00, 0x01, 'G', 'T', 0, 0, 0, static_cast<std::uint8_t>(sfnt.size())};
+    Bytes sfnt = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, 'h', 'e', 'a', 'd',
+                  0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 4, 1,   2,   3,   4};
+    Bytes h = {0x00, 0x00, 0x02, 0x77, 0x01, 0x00, 0x00,
+               0x01, 'G',  'T',  0,    0,    0,    static_cast<std::uint8_t>(sfnt.size())};
     h.insert(h.end(), sfnt.begin(), sfnt.end());
     h.insert(h.end(), {0xFF, 0xFF, 0, 0, 0, 0});
     return h;
@@ -60,8 +61,12 @@ Job buildJob(Mutation m = Mutation::None)
     Bytes prefix = drvtest::toBytes(uel + "@PJL JOB NAME=\"t\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n");
     CaptureCallback cb;
     XlStream* s = xlCreateStream(64, &cb, 0);
-    auto mark = [&](const char* name) { job.marks[name] = prefix.size() + static_cast<std::size_t>(s->total); };
-    auto markOp = [&](const char* name) { job.marks[name] = prefix.size() + static_cast<std::size_t>(s->total) - 1; };
+    auto mark = [&](const char* name) {
+        job.marks[name] = prefix.size() + static_cast<std::size_t>(s->total);
+    };
+    auto markOp = [&](const char* name) {
+        job.marks[name] = prefix.size() + static_cast<std::size_t>(s->total) - 1;
+    };
     auto data = [&](const Bytes& d) {
         xlWriteDataLength(s, static_cast<std::uint32_t>(d.size()));
         xlWriteRawBytes(s, d.data(), static_cast<std::uint32_t>(d.size()));
@@ -174,9 +179,10 @@ Job buildJob(Mutation m = Mutation::None)
 Bytes minimalJob()
 {
     Bytes b = drvtest::toBytes(") QV-PCL XL;2;0;Comment minimal\n");
-    const Bytes body = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03, 0xF8,
-                        0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48, 0xC0, 0x00, 0xF8,
-                        0x28, 0x43, 0xC0, 0x00, 0xF8, 0x54, 0x7F, 0xC1, 0x01, 0x00, 0xF8, 0x31, 0x44, 0x49, 0x42};
+    const Bytes body = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86,
+                        0xC0, 0x03, 0xF8, 0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01,
+                        0xF8, 0x82, 0x48, 0xC0, 0x00, 0xF8, 0x28, 0x43, 0xC0, 0x00, 0xF8,
+                        0x54, 0x7F, 0xC1, 0x01, 0x00, 0xF8, 0x31, 0x44, 0x49, 0x42};
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }
