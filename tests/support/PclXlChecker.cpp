@@ -1051,7 +1051,7 @@ private:
             break;
         }
         case 0x50:
-            fontHeaderPiece(at);
+            fontHeaderBlock(at);
             break;
         case 0x51:
             endFontHeader(at);
@@ -1144,14 +1144,14 @@ private:
 
     // ---- fonts ----
 
-    void fontHeaderPiece(std::size_t at)
+    void fontHeaderBlock(std::size_t at)
     {
         auto d = readData();
         if (!d)
             return;
         if (d->size() != static_cast<std::size_t>(intOf(0xA7)))
             error(at, "embedded",
-                  "font header piece of " + std::to_string(d->size()) + " bytes, FontHeaderLength " +
+                  "font header block of " + std::to_string(d->size()) + " bytes, FontHeaderLength " +
                       std::to_string(intOf(0xA7)));
         if (block_ == Block::FontHeader && !r_.fonts.empty())
             r_.fonts.back().header.insert(r_.fonts.back().header.end(), d->begin(), d->end());

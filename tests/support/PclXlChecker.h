@@ -12,7 +12,7 @@
 //  - Begin / Read / End sequences of images, raster patterns, scan lines,
 //    font headers, characters and streams, with contiguous image lines;
 //  - embedded data lengths: image blocks after run-length decoding, point
-//    lists, scan lines, font header pieces, characters, vendor data;
+//    lists, scan lines, font header blocks, characters, vendor data;
 //  - downloaded fonts (big-endian): header, segment chain ending in NULL,
 //    the TrueType offset table, bitmap and TrueType character records.
 // The dump has one token per line, so two dumps diff well.
@@ -94,7 +94,7 @@ struct Glyph {
 
 struct Font {
     std::string name;
-    std::vector<std::uint8_t> header; ///< all header pieces joined
+    std::vector<std::uint8_t> header; ///< all header blocks joined
     std::uint8_t scaling = 0;         ///< 1 TrueType, 254 bitmap
     std::uint16_t numChars = 0;
     bool removed = false;
