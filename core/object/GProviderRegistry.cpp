@@ -31,8 +31,8 @@ public:
         std::lock_guard guard(registry.lock_);
         if (r.removed)
             return false;
+        callsOfThisThread.push_back(&r); // first: it may throw
         ++r.calls;
-        callsOfThisThread.push_back(&r);
         return true;
     }
     Call(const GProviderRegistry& registry, Registration& r) : registry_(registry), r_(r) {}
