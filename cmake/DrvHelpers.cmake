@@ -1,3 +1,28 @@
+# Every test runs with TMPDIR pointing at one folder of the build tree, so
+# whatever a test leaves in the temporary directory lands there. A setup test
+# empties the folder before the tests of a run; a check that runs after all
+# of them fails and lists whatever is left.
+set(DRV_TEST_TMPDIR ${CMAKE_BINARY_DIR}/test-tmp)
+file(MAKE_DIRECTORY ${DRV_TEST_TMPDIR})
+if(BUILD_TESTING)
+  add_test(NAME drv.tmpdir.setup
+    COMMAND ${CMAKE_COMMAND} -DMODE=setup -DDIR=${DRV_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
+  add_test(NAME drv.tmpdir.check
+    COMMAND ${CMAKE_COMMAND} -DMODE=check -DDIR=${DRV_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTmpDir.cmake)
+  set_tests_properties(drv.tmpdir.setup PROPERTIES FIXTURES_SETUP drv_tmpdir LABELS tmpdir)
+  set_tests_properties(drv.tmpdir.check PROPERTIES FIXTURES_CLEANUP drv_tmpdir LABELS tmpdir)
+endif()
+
+# drv_use_test_tmpdir(<tests...>)
+# Runs the tests with TMPDIR set to the checked folder; drv_add_test and
+# drv_add_fuzzer do it for theirs, other add_test calls use this.
+function(drv_use_test_tmpdir)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "TMPDIR=${DRV_TEST_TMPDIR}")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED drv_tmpdir)
+  endforeach()
+endfunction()
+
 # drv_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest executable, run by CTest as one test carrying the folder's
 # label (one process per executable keeps sanitizer start-up off the clock;
@@ -8,6 +33,7 @@ function(drv_add_test name)
   target_link_libraries(${name} PRIVATE drvtestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
+  drv_use_test_tmpdir(${name})
 endfunction()
 
 # drv_add_fuzzer(<name> SOURCE <file> LIBS <targets...> [CORPUS <dir>])
@@ -24,6 +50,7 @@ function(drv_add_fuzzer name)
     if(F_CORPUS)
       add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
       set_tests_properties(${name}.replay PROPERTIES LABELS "fuzz-replay")
+      drv_use_test_tmpdir(${name}.replay)
     endif()
   endif()
 endfunction()

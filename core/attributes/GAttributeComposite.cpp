@@ -83,6 +83,11 @@ void GAttributeComposite::replaceAt(std::size_t index, GAttribute* replacement)
 
 void GAttributeComposite::childReplaced(const GAttribute*, GAttribute*) {}
 
+bool GAttributeComposite::keepRestoredChild(const GAttribute&) const
+{
+    return true;
+}
+
 std::int64_t GAttributeComposite::indexOf(const GObject* object) const noexcept
 {
     for (std::size_t i = 0; i < children_.size(); ++i)
@@ -127,7 +132,8 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
         return;
     const std::size_t mark = RWCollectable::restoreMark(in);
     for (std::uint32_t i = 0; i < count && attrio::good(in); ++i) {
-        GAttribute* restored = attrio::restoreAttribute(in, [this](GAttribute* a) { return a != this; });
+        GAttribute* restored =
+            attrio::restoreAttribute(in, [this](GAttribute* a) { return a != this && keepRestoredChild(*a); });
         if (!restored)
             continue;
         if (!addRestoredTreeSize(restoredTreeSize_, *restored)) {

@@ -190,6 +190,10 @@ protected:
     /// `replacement` (which now sits at its position). `old` may be deleted
     /// right afterwards. Default: nothing.
     virtual void childReplaced(const GAttribute* old, GAttribute* replacement);
+    /// Asked by restore for each child read, before it joins the children
+    /// read so far; a refused child is let go as a damaged record is (a
+    /// later reference to it restores as null). Default: every child.
+    virtual bool keepRestoredChild(const GAttribute& child) const;
     /// Adds an attribute at the end without the tests of append.
     void pushChild(GAttribute* child);
     /// Puts `replacement` (shared, not copied) in place of the direct child

@@ -187,8 +187,15 @@ void GEnumAttribute::clear()
 
 GObject* GEnumAttribute::deepCopy() const
 {
-    auto result = std::make_unique<GEnumAttribute>(key());
-    result->memberClassId_ = memberClassId_;
+    // A clone keeps the class (a media pool stays a pool) and whatever a
+    // subclass adds; only the shared choices are swapped for deep copies.
+    std::unique_ptr<GEnumAttribute> result(dynamic_cast<GEnumAttribute*>(static_cast<RWCollectable*>(copy())));
+    if (!result)
+        return nullptr;
+    result->clearChildren();
+    result->current_ = nullptr;
+    result->assignSerial();
+    result->setChanged(1);
     for (int i = 0, n = entries(); i < n; ++i) {
         const GAttribute* choice = at(static_cast<std::uint32_t>(i));
         auto* copied = dynamic_cast<GAttribute*>(choice->deepCopy());

@@ -82,8 +82,10 @@ public:
     GObject* removeByClassId(const RWClassID& id) override;
     /// Drops every choice and the current choice; the member class id stays.
     void clear() override;
-    /// A new enumeration with this key and member class id holding a deep
-    /// copy of every choice; the copy at the current choice's position is current.
+    /// A new enumeration of this enumeration's own class (a clone through
+    /// copy) with this key and member class id, a fresh serial and changed
+    /// flag 1, holding a deep copy of every choice; the copy at the current
+    /// choice's position is current.
     GObject* deepCopy() const override;
     /// 764 for this class and any class derived from it.
     RWClassID familyId() const override;

@@ -74,6 +74,11 @@ void GState::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
+bool GState::keepRestoredChild(const GAttribute& child) const
+{
+    return memberLike(&child) < 0;
+}
+
 std::int64_t GState::memberLike(const GObject* attribute) const
 {
     const RWClassID family = attribute->familyId();

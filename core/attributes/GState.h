@@ -36,6 +36,9 @@ public:
     std::uint32_t binaryStoreSize() const override;
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
+    /// Stored input may hold two members of one family and key; the first
+    /// is kept and the later ones are let go, so a restored state keeps the
+    /// rule every other operation relies on.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
 
@@ -60,6 +63,10 @@ public:
     /// An `other` that contains this state is refused, since the tree would
     /// hold itself. Always 0.
     std::int32_t merge(GAttribute* other) override;
+
+protected:
+    /// Refuses a child whose family id and key a child read before has.
+    bool keepRestoredChild(const GAttribute& child) const override;
 
 private:
     template <typename In> void restoreParts(In& in);

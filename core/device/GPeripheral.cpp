@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -187,7 +188,9 @@ template <typename In> void GPeripheral::restoreObservers(In& in)
         auto* observer = dynamic_cast<GPeripheral*>(object);
         if (!observer)
             throw RWInternalErr("stored observer is not a peripheral");
-        if (observer != this)
+        // A link that closes a cycle would make every configuration change
+        // go round the cycle: such input is not what a chain stores.
+        if (observer != this && !reachableFrom(observer))
             observers_.push_back(observer);
     }
 }
@@ -553,8 +556,32 @@ void GPeripheral::removeObserver(GPeripheral* observer)
         observers_.erase(it);
 }
 
+bool GPeripheral::reachableFrom(const GPeripheral* from) const
+{
+    std::vector<const GPeripheral*> pending{from};
+    std::unordered_set<const GPeripheral*> seen;
+    while (!pending.empty()) {
+        const GPeripheral* p = pending.back();
+        pending.pop_back();
+        if (p == this)
+            return true;
+        if (!seen.insert(p).second)
+            continue;
+        pending.insert(pending.end(), p->observers_.begin(), p->observers_.end());
+    }
+    return false;
+}
+
 void GPeripheral::configurationChanged(GPeripheral*)
 {
+    // Observers that observe each other would tell each other for ever.
+    if (notifying_)
+        return;
+    notifying_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{notifying_};
     // A copy: an observer may register or leave while it is told.
     const std::vector<GPeripheral*> observers = observers_;
     for (GPeripheral* observer : observers)
@@ -910,4 +937,16 @@ std::int16_t GPeripheral::visitTray(GTray*)
 std::int16_t GPeripheral::visitTransformAttribute(GTransformAttribute*)
 {
     return 0;
+}
+
+// ---- Free helpers ---------------------------------------------------------------------
+
+void skipPastCommand(GObjectIterator& iterator, const GCommand* command)
+{
+    while (iterator()) {
+        GCountedPtr stored = iterator.current(); // a fresh copy for stored children
+        const GObject* element = stored ? stored.get() : iterator.key();
+        if (element && command && element->equalTo(command))
+            return;
+    }
 }

@@ -48,6 +48,7 @@
 class GAttributeComposite;
 class GCommand;
 class GConfiguration;
+class GObjectIterator;
 class GOutputChannel;
 class GState;
 class GArcGraphic;
@@ -162,6 +163,8 @@ public:
     /// mode is idle. Damaged input raises RWInternalErr (a holder of another
     /// class than expected, a broken observer list); the record restore
     /// turns that into a failed input and drops the peripheral.
+    /// A stored observer link that would close a cycle (the observer, through
+    /// its own observers, already reaches this peripheral) is dropped.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// 1 for 760, 753 and 751.
@@ -244,7 +247,10 @@ public:
     /// Removes the first occurrence of `observer`; nothing when absent.
     virtual void removeObserver(GPeripheral* observer);
     /// `changed` (a peripheral whose configuration changed) is reported to
-    /// every observer in list order (configurationChanged(this)).
+    /// every observer in list order (configurationChanged(this)). A report
+    /// that reaches this peripheral again while it is still telling its
+    /// observers (observers that observe each other) is not passed on, so a
+    /// cycle of observers ends instead of recursing without end.
     virtual void configurationChanged(GPeripheral* changed);
     /// For 244, 256 and 246 the graphic, page or document sub-state: the
     /// remembered one, else the current state's member with that key, else a
@@ -347,6 +353,70 @@ public:
     virtual std::int16_t visitTray(GTray* tray);
     virtual std::int16_t visitTransformAttribute(GTransformAttribute* transform);
 
+    // ---- Exported visit entries ----------------------------------------------
+    // Non-virtual: each hands its object to the visit operation of its class
+    // on this peripheral and returns that operation's answer (overrides
+    // included). Hosts outside the core use them; nothing in the core calls
+    // them. The object stays its holder's.
+
+    std::int16_t visit(GArcGraphic* object);
+    std::int16_t visit(GChordGraphic* object);
+    std::int16_t visit(GEllipseGraphic* object);
+    std::int16_t visit(GEndScanLine* object);
+    std::int16_t visit(GPathGraphic* object);
+    std::int16_t visit(GPieGraphic* object);
+    std::int16_t visit(GPolyBezierGraphic* object);
+    std::int16_t visit(GPolyBezierToGraphic* object);
+    std::int16_t visit(GPolyLineGraphic* object);
+    std::int16_t visit(GPolyLineToGraphic* object);
+    std::int16_t visit(GPolygonGraphic* object);
+    std::int16_t visit(GRectangleGraphic* object);
+    std::int16_t visit(GRasterGraphic* object);
+    std::int16_t visit(GRoundedRectangleGraphic* object);
+    std::int16_t visit(GScanLineGraphic* object);
+    std::int16_t visit(GStartScanLine* object);
+    std::int16_t visit(GTextStringGraphic* object);
+    std::int16_t visit(GDownloadFace* object);
+    std::int16_t visit(GDocumentStart* object);
+    std::int16_t visit(GDocumentEnd* object);
+    std::int16_t visit(GManualDuplexFirstHalf* object);
+    std::int16_t visit(GPageStart* object);
+    std::int16_t visit(GPageEnd* object);
+    std::int16_t visit(GJobAbort* object);
+    std::int16_t visit(GErrorCommand* object);
+    std::int16_t visit(GPassThroughCommand* object);
+    std::int16_t visit(GDownloadHeaderCommand* object);
+    std::int16_t visit(GTextGraphic* object);
+    /// The entry of visitReserved, which no class calls.
+    std::int16_t reservedVisit(GObject* object);
+    std::int16_t visit(GBrush* object);
+    std::int16_t visit(GCap* object);
+    std::int16_t visit(GClipToPage* object);
+    std::int16_t visit(GClipToPath* object);
+    std::int16_t visit(GClipToRectangle* object);
+    std::int16_t visit(GClipToSingleRectangle* object);
+    std::int16_t visit(GColorMap* object);
+    std::int16_t visit(GDashedPen* object);
+    std::int16_t visit(GFillMode* object);
+    std::int16_t visit(GHalftone* object);
+    std::int16_t visit(GJoint* object);
+    std::int16_t visit(GMiterJoint* object);
+    std::int16_t visit(GNoBrush* object);
+    std::int16_t visit(GNoPen* object);
+    std::int16_t visit(GPen* object);
+    std::int16_t visit(GRasterOperation* object);
+    std::int16_t visit(GValueAttribute* object);
+    std::int16_t visit(GStringAttribute* object);
+    std::int16_t visit(GEnumAttribute* object);
+    std::int16_t visit(GRangeAttribute* object);
+    std::int16_t visit(GZephrin* object);
+    std::int16_t visit(GPcl5e* object);
+    std::int16_t visit(GPostScript* object);
+    std::int16_t visit(GPJL* object);
+    std::int16_t visit(GMedia* object);
+    std::int16_t visit(GTray* object);
+    std::int16_t visit(GTransformAttribute* object);
+
     // ---- Non-virtual operations ---------------------------------------------------
 
     int isActive() const noexcept { return active_ != 0 ? 1 : 0; }
@@ -400,6 +470,8 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
     template <typename In> void restoreObservers(In& in);
+    /// True when `this` can be reached from `from` through observer links.
+    bool reachableFrom(const GPeripheral* from) const;
     void forgetSubStates() noexcept;
     GCountedPtr* subStateSlot(std::uint32_t key) noexcept;
 
@@ -420,6 +492,16 @@ private:
     GCountedPtr defaultState_;
     GCountedPtr configuration_;
     std::int32_t active_ = 1;
+    // Set while configurationChanged tells the observers; never copied or stored.
+    bool notifying_ = false;
     std::uint32_t count_ = 0;
     std::uint32_t mark_ = 0;
 };
+
+/// Advances `iterator` (over a disk-backed command composite, or any other)
+/// one element at a time until it has stepped past the first element equal
+/// to `command` (equalTo): the iterator then stands on that element, and
+/// its next step goes to the one after it. Without such an element the
+/// iterator runs to its end. Stored elements are compared as read back
+/// (current), others as held (key).
+void skipPastCommand(GObjectIterator& iterator, const GCommand* command);

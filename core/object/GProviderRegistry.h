@@ -10,16 +10,25 @@
 //
 // The lists are guarded by a lock of their own, since host modules load
 // and unload on other threads than the jobs that look providers up.
-// Providers are asked outside the lock, from a snapshot of the list, so a
-// provider may call back into the registry.
+// Providers are asked outside the lock, so a provider may call back into
+// the registry (register, unregister, look up), itself included. Each
+// registration counts the calls in flight on it; unregisterProvider waits
+// for them to end, so once it returns no lookup reaches the provider and
+// the module may delete it. Calls the unregistering thread is itself inside
+// (a provider removing itself from its own callback) are not waited for.
+// Two providers that unregister each other from callbacks running at the
+// same time on two threads wait for each other: do not do that.
 
 #include "RWCString.h"
 #include "RWIsvSlink.h"
 #include "RWTIsvSlist.h"
 #include "RWWString.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class GDriverInstance;
@@ -46,8 +55,10 @@ public:
     /// entered nowhere. Returns 0, or 1 when the name is already registered
     /// or the provider is null (nothing changes). `reserved` is not used.
     int registerProvider(GOutputProvider* provider, const RWCString& name, std::uint32_t reserved = 0);
-    /// Removes the first entry with the name from each list. The provider is
-    /// not deleted. Always returns 0.
+    /// Removes the first entry with the name from each list, then waits
+    /// until no call into that provider made by another thread is in
+    /// flight; afterwards no lookup reaches it. The provider is not
+    /// deleted. Always returns 0.
     int unregisterProvider(const RWCString& name);
 
     /// Asks, in registration order, every output provider whose capabilities
@@ -65,19 +76,29 @@ public:
     GOutputProvider* findProvider(const RWCString& name) const;
 
 private:
+    // One provider under one name, shared by its entries in both lists and
+    // by the lookups walking it. `calls` and `removed` are guarded by lock_.
+    struct Registration {
+        Registration(const RWCString& n, GOutputProvider* p) : name(n), provider(p) {}
+        RWCString name;
+        GOutputProvider* provider;
+        std::uint32_t calls = 0;
+        bool removed = false;
+    };
     struct Entry : RWIsvSlink {
-        Entry(const RWCString& n, GOutputProvider* p) : name(n), provider(p) {}
-        RWCString name;
-        GOutputProvider* provider;
+        explicit Entry(std::shared_ptr<Registration> r) : registration(std::move(r)) {}
+        std::shared_ptr<Registration> registration;
     };
-    struct Candidate {
-        GOutputProvider* provider;
-        RWCString name;
-    };
+    class Call;
     static Entry* findIn(const RWTIsvSlist<Entry>& list, const RWCString& name);
-    std::vector<Candidate> candidates(const RWTIsvSlist<Entry>& list, std::uint32_t flags) const;
+    std::vector<std::shared_ptr<Registration>> snapshot(const RWTIsvSlist<Entry>& list) const;
+    // Calls `visit` with each registration of the list that is still
+    // registered when its turn comes, in order, outside the lock and
+    // counted as a call in flight, until `visit` returns true.
+    template <typename Visit> void visitEach(const RWTIsvSlist<Entry>& list, Visit visit) const;
 
     mutable std::mutex lock_;
+    mutable std::condition_variable callEnded_;
     RWTIsvSlist<Entry> outputs_;
     RWTIsvSlist<Entry> queries_;
 };

@@ -63,12 +63,4 @@ static std::string hexWindow(std::span<const std::uint8_t> b, std::size_t at)
     return sameBytes(expected, actual) << "\n  golden file: " << path;
 }
 
-std::string makeTempDir(const std::string& tag)
-{
-    std::string templ = (std::filesystem::temp_directory_path() / ("drvtest-" + tag + "-XXXXXX")).string();
-    if (!::mkdtemp(templ.data()))
-        return {};
-    return templ;
-}
-
 } // namespace drvtest

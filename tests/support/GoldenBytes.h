@@ -2,6 +2,8 @@
 // Byte comparison that reads well when it fails: the first differing offset
 // with a hex window around it on both sides.
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,8 +35,5 @@ using GoldenDumper = std::function<std::string(std::span<const std::uint8_t>)>;
 /// UPDATE_GOLDEN=1 in the environment the file is rewritten instead.
 ::testing::AssertionResult matchesGoldenFile(const std::string& relativePath,
                                              std::span<const std::uint8_t> actual);
-
-/// A fresh empty directory under the system temporary directory.
-std::string makeTempDir(const std::string& tag);
 
 } // namespace drvtest

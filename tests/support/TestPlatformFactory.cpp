@@ -41,7 +41,7 @@ auto callMaker(std::mutex& mutex, const Maker& maker, Args&&... args) -> decltyp
 
 TestPlatformFactory::TestPlatformFactory(Install install)
 {
-    root_ = makeTempDir("platform");
+    root_ = makeUnmanagedTempDir("platform");
     std::error_code ec;
     tempHost_ = root_ + "/temp";
     driverHost_ = root_ + "/driver";
@@ -147,13 +147,16 @@ RWWString TestPlatformFactory::driverDirectory()
 
 int TestPlatformFactory::fileExists(const RWWString& path)
 {
+    // The name itself: a link (even one to nothing) is a name that exists.
     std::error_code ec;
-    return std::filesystem::exists(hostPath(path), ec) ? 1 : 0;
+    return std::filesystem::exists(std::filesystem::symlink_status(hostPath(path), ec)) ? 1 : 0;
 }
 
 int TestPlatformFactory::createFile(const RWWString& path)
 {
-    int fd = ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Only a new file: an existing one, or a link, is never opened (it could
+    // be truncated, or lead somewhere else).
+    int fd = ::open(hostPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
         return 0;
     return ::close(fd) == 0 ? 1 : 0;

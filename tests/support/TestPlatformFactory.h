@@ -21,6 +21,10 @@
 // '/' turned into a backslash ("/tmp/x/temp" is "\tmp\x\temp"); hostPath
 // maps it back where it reaches the file system.
 //
+// Files: fileExists asks about the name itself (a link counts, wherever it
+// leads), and createFile makes a new empty file only where no name exists:
+// it never truncates a file nor follows a link.
+//
 // Printer values are kept per GDriverInstance pointer (null is a printer
 // of its own); names compare without regard to ASCII case, as the
 // platform's do. A binary value answers the size probe of printerBinary

@@ -164,6 +164,33 @@ TEST(GEnumAttribute, CopiesShareChoicesAndDeepCopiesKeepThePosition)
     EXPECT_TRUE(deep->equalTo(&t.e));
 }
 
+// An enumeration subclass, as the media pool is one.
+class PoolLike : public GEnumAttribute {
+public:
+    using GEnumAttribute::GEnumAttribute;
+    RWCollectable* newSpecies() const override { return new PoolLike; }
+    RWCollectable* copy() const override { return new PoolLike(*this); }
+};
+
+TEST(GEnumAttribute, DeepCopyKeepsTheSubclassAndTheCurrentChoice)
+{
+    PoolLike pool(189);
+    auto* b = new GValueAttribute(20, 2);
+    pool.append(new GValueAttribute(10, 1));
+    pool.append(b);
+    pool.setCurrent(b);
+    std::unique_ptr<GObject> deep(pool.deepCopy());
+    auto* copied = dynamic_cast<PoolLike*>(deep.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->key(), 189u);
+    ASSERT_EQ(copied->entries(), 2);
+    EXPECT_EQ(copied->current(), copied->at(1));
+    EXPECT_NE(copied->at(1), b); // choices are copies, not shared
+    EXPECT_EQ(b->references(), 1u);
+    EXPECT_NE(copied->serial(), pool.serial());
+    EXPECT_TRUE(copied->equalTo(&pool));
+}
+
 TEST(GState, AppendKeepsOneMemberPerFamilyAndKey)
 {
     GState s(243);
@@ -266,6 +293,52 @@ TEST(GState, MergeOfAnotherKeyInstallsTheWholeState)
     EXPECT_EQ(mine.at(0), page);
     EXPECT_EQ(equalPage->changed(), 0);
     EXPECT_EQ(equalPage->references(), 1u);
+}
+
+TEST(GState, RestoreKeepsTheFirstOfTwoMembersOfOneFamilyAndKey)
+{
+    // Stored input may break the one-member rule; append cannot, so the
+    // composite's own append builds such a state.
+    GState stored(243);
+    stored.GAttributeComposite::append(new GValueAttribute(5, 12));
+    stored.GAttributeComposite::append(new GRangeAttribute(0, 9, 1, 2, 12)); // another family
+    stored.GAttributeComposite::append(new GValueAttribute(3, 12));
+    stored.GAttributeComposite::append(new GValueAttribute(4, 13));
+    ASSERT_EQ(stored.entries(), 4);
+    for (const auto& f : drvtest::allStreamFormats) {
+        SCOPED_TRACE(f.name);
+        bool ok = false;
+        std::unique_ptr<GAttribute> restored = restoreAttribute(drvtest::storeRecord(&stored, f.format), f.format, &ok);
+        EXPECT_TRUE(ok);
+        auto* state = dynamic_cast<GState*>(restored.get());
+        ASSERT_NE(state, nullptr);
+        ASSERT_EQ(state->entries(), 3);
+        EXPECT_EQ(static_cast<GValueAttribute*>(state->at(0))->value(), 5);
+        EXPECT_EQ(state->at(1)->isA(), GClassId::GRangeAttribute);
+        EXPECT_EQ(state->at(2)->key(), 13u);
+        // Copies and the original agree on what the state holds.
+        std::unique_ptr<GObject> deep(state->deepCopy());
+        EXPECT_EQ(deep->treeSize(), state->treeSize());
+        EXPECT_TRUE(deep->equalTo(state));
+    }
+}
+
+TEST(GState, RestoredFuzzInputWithTwoEqualKeysCopiesWhole)
+{
+    // A state (key 243) holding value attributes 5 and 3, both of key 12.
+    const std::uint8_t bytes[] = {
+        0x01, 0x00, 0xF6, 0x02, 0x64, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xF3, 0x00, 0x00, 0x00, 0x01,
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0xFB, 0x02, 0x1A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00,
+        0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x05, 0x00, 0x01, 0x00, 0xFB, 0x02, 0x1A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x00,
+        0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x03, 0x00, 0x01, 0x00, 0x00, 0x00};
+    std::unique_ptr<GAttribute> restored = restoreAttribute(std::string(std::begin(bytes), std::end(bytes)));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->entries(), 1);
+    std::unique_ptr<GObject> deep(restored->deepCopy());
+    EXPECT_EQ(deep->treeSize(), restored->treeSize());
 }
 
 TEST(GState, MergeRefusesWhatWouldMakeTheTreeHoldItself)

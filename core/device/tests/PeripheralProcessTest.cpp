@@ -241,3 +241,51 @@ TEST(PeripheralProcess, ReplacedChildIsPutBackIntoTheComposite)
     EXPECT_EQ(childAt(*composite, 0)->isA(), 715);
     EXPECT_EQ(childAt(*composite, 1), end);
 }
+
+// The exported entries reach the visit operation of the object's class,
+// overrides included, and answer what it answers.
+TEST(PeripheralProcess, ExportedVisitEntriesCallTheirVisitOperation)
+{
+    RecordingPeripheral p;
+    GPageStart pageStart(5);
+    GDocumentStart documentStart;
+    GValueAttribute value(3, 12);
+    GTransformAttribute transform;
+    GErrorCommand error(7, nullptr, 0);
+    GState notVisited;
+    p.answerOperation("visitValueAttribute", 9);
+    EXPECT_EQ(p.visit(&documentStart), 0);
+    EXPECT_EQ(p.visit(&pageStart), 0);
+    EXPECT_EQ(p.jobMode(), GPeripheral::inPage);
+    EXPECT_EQ(p.visit(&value), 9);
+    EXPECT_EQ(p.visit(&transform), 0);
+    EXPECT_EQ(p.visit(&error), 0);
+    EXPECT_EQ(p.reservedVisit(&notVisited), 0);
+    EXPECT_EQ(p.operations(), (Log{"visitDocumentStart", "visitPageStart", "visitValueAttribute",
+                                   "visitTransformAttribute", "visitErrorCommand", "visitReserved"}));
+}
+
+TEST(PeripheralProcess, SkipPastCommandStopsOnTheFirstEqualElement)
+{
+    GCommandComposite composite;
+    composite.append(new GPageStart(1));
+    composite.append(new GPageEnd(2));
+    composite.append(new GPageStart(3));
+    composite.append(new GPageEnd(2));
+
+    std::unique_ptr<GObjectIterator> it(composite.newIterator());
+    const GPageEnd wanted(2);
+    skipPastCommand(*it, &wanted);
+    EXPECT_EQ(it->key(), childAt(composite, 1)); // the first equal one, not a later one
+    ASSERT_TRUE((*it)());
+    EXPECT_EQ(it->key()->key(), 3u);
+
+    it->reset();
+    const GPageEnd absent(8);
+    skipPastCommand(*it, &absent); // runs to the end without a match
+    it->reset();
+    skipPastCommand(*it, nullptr);
+    ASSERT_TRUE((*it)());
+    EXPECT_EQ(it->key(), childAt(composite, 0));
+}
+

@@ -24,6 +24,16 @@ struct ObservingPeripheral : RecordingPeripheral {
     void configurationChanged(GPeripheral* changed) override { told.push_back(changed); }
 };
 
+// Notes each report and passes it on as the base does.
+struct RelayingPeripheral : RecordingPeripheral {
+    std::vector<GPeripheral*> told;
+    void configurationChanged(GPeripheral* changed) override
+    {
+        told.push_back(changed);
+        RecordingPeripheral::configurationChanged(changed);
+    }
+};
+
 } // namespace
 
 TEST(PeripheralState, ConstructionDefaults)
@@ -145,6 +155,24 @@ TEST(PeripheralState, ObserversAreToldInOrderAndCopiesStartWithoutThem)
     EXPECT_TRUE(copy.observers().empty());
     EXPECT_EQ(copy.state(), child.state());
     EXPECT_EQ(copy.configuration(), child.configuration());
+}
+
+// Peripherals that observe each other: a change goes round the cycle once
+// and ends instead of recursing until the stack runs out.
+TEST(PeripheralState, ObserversInACycleAreToldOnce)
+{
+    RelayingPeripheral a, b, c;
+    a.addObserver(&b);
+    b.addObserver(&c);
+    c.addObserver(&a);
+    a.setConfiguration(new GConfiguration(198));
+    EXPECT_EQ(a.told, (std::vector<GPeripheral*>{&a, &c}));
+    EXPECT_EQ(b.told, std::vector<GPeripheral*>{&a});
+    EXPECT_EQ(c.told, std::vector<GPeripheral*>{&b});
+    // The guard is over once the report has gone round: a second change is told again.
+    b.told.clear();
+    a.setConfiguration(new GConfiguration(198));
+    EXPECT_EQ(b.told, std::vector<GPeripheral*>{&a});
 }
 
 TEST(PeripheralState, AcceptHandsEveryStateMemberToAnotherPeripheral)

@@ -147,6 +147,30 @@ TEST_F(PeripheralStoredForm, ObserverLinkToAParentBeingReadIsRestored)
     EXPECT_EQ(restoredChild->observers(), std::vector<GPeripheral*>{restoredParent});
 }
 
+// Two peripherals that observe each other, the one held in the other's
+// default state: the stored links form a cycle. The link that closes it is
+// dropped on restore, so a configuration change ends.
+TEST_F(PeripheralStoredForm, ObserverLinkThatClosesACycleIsDropped)
+{
+    RecordingPeripheral outer(1);
+    auto* inner = new RecordingPeripheral(2);
+    outer.defaultState()->append(inner);
+    inner->addObserver(&outer);
+    outer.addObserver(inner);
+    const std::string bytes = drvtest::storeRecord(&outer);
+
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    ASSERT_TRUE(ok);
+    auto* restoredOuter = dynamic_cast<RecordingPeripheral*>(back.get());
+    ASSERT_NE(restoredOuter, nullptr);
+    auto* restoredInner = dynamic_cast<RecordingPeripheral*>(restoredOuter->defaultState()->at(0));
+    ASSERT_NE(restoredInner, nullptr);
+    EXPECT_EQ(restoredInner->observers(), std::vector<GPeripheral*>{restoredOuter});
+    EXPECT_TRUE(restoredOuter->observers().empty());
+    restoredInner->setConfiguration(new GConfiguration(198));
+}
+
 // An observer outside the stored tree is not stored as an object of its
 // own: the link is written as a null record and restores as no observer.
 TEST_F(PeripheralStoredForm, ObserverOutsideTheStoredTreeIsNotStored)

@@ -200,6 +200,41 @@ TEST_F(GOSFactoryTest, UniqueTempNameGivesUpWithEmptyName)
     EXPECT_FALSE(std::filesystem::exists(platform->tempHostDirectory() + "/missing"));
 }
 
+// The platform makes only new files: a name that exists, also as a link
+// (dangling or not), is reported as existing and never opened, so nothing
+// is truncated and no file appears where a link points.
+TEST_F(GOSFactoryTest, TestPlatformCreatesOnlyNewFilesAndNeverFollowsLinks)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = platform->tempHostDirectory();
+    {
+        std::ofstream existing(dir + "/full.tmp");
+        existing << "kept";
+    }
+    fs::create_symlink(dir + "/elsewhere.tmp", dir + "/dangling.tmp");
+    fs::create_symlink(dir + "/full.tmp", dir + "/link.tmp");
+    struct Case {
+        const char* edge;
+        const char* name;
+        int exists;
+        int created;
+    } cases[] = {
+        {"a new name", "new.tmp", 0, 1},
+        {"an existing file is not truncated", "full.tmp", 1, 0},
+        {"a dangling link exists and is not followed", "dangling.tmp", 1, 0},
+        {"a link to a file is not followed", "link.tmp", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const RWWString path = TestPlatformFactory::systemPath(dir + "/" + c.name);
+        EXPECT_EQ(platform->fileExists(path), c.exists);
+        EXPECT_EQ(platform->createFile(path), c.created);
+    }
+    EXPECT_EQ(fs::file_size(dir + "/full.tmp"), 4u);
+    EXPECT_FALSE(fs::exists(dir + "/elsewhere.tmp"));
+    EXPECT_EQ(fs::file_size(dir + "/new.tmp"), 0u);
+}
+
 // ---- Objects in printer values ---------------------------------------------------
 
 // A leaf that claims a stored size of its choosing, to drive the buffer

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +305,127 @@ TEST(GProviderRegistry, ProvidersMayCallBackAndOtherThreadsMayRegister)
         th.join();
     EXPECT_EQ(registry.countSupporting(2), 0);
     EXPECT_EQ(registry.countSupporting(1), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A one-way signal between threads.
+class Gate {
+public:
+    void open()
+    {
+        {
+            std::lock_guard guard(m_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock guard(m_);
+        cv_.wait(guard, [this] { return open_; });
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// Holds its caller inside openChannel until released.
+class BlockingProvider : public FakeProvider {
+public:
+    BlockingProvider() : FakeProvider(1, false) {}
+    GOutputChannel* openChannel(GRenderSession*, const RWCString&, std::uint32_t, const RWWString&) override
+    {
+        entered.open();
+        release.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // an unregister that does not wait returns now
+        leaving = true;
+        return nullptr;
+    }
+    Gate entered;
+    Gate release;
+    std::atomic<bool> leaving{false};
+};
+
+// Notes a call that arrives after the test has declared it unregistered.
+class WatchedProvider : public FakeProvider {
+public:
+    WatchedProvider() : FakeProvider(1, true) {}
+    GOutputChannel* openChannel(GRenderSession* s, const RWCString& n, std::uint32_t f,
+                                const RWWString& o) override
+    {
+        if (gone)
+            calledAfterRemoval = true;
+        return FakeProvider::openChannel(s, n, f, o);
+    }
+    std::atomic<bool> gone{false};
+    std::atomic<bool> calledAfterRemoval{false};
+};
+
+TEST(GProviderRegistry, UnregisterWaitsForCallsInFlightAndNoLookupReachesARemovedProvider)
+{
+    GProviderRegistry registry;
+    BlockingProvider first;
+    WatchedProvider second;
+    registry.registerProvider(&first, "first");
+    registry.registerProvider(&second, "second");
+
+    GOutputChannel* opened = reinterpret_cast<GOutputChannel*>(1);
+    std::thread job([&] { opened = registry.openChannel(nullptr, RWWString(u"x"), 1); });
+    first.entered.wait();
+
+    // A provider not in flight goes at once, and the walk already under
+    // way must not reach it afterwards (its module may delete it now).
+    registry.unregisterProvider("second");
+    second.gone = true;
+
+    // A provider in flight: unregister returns only after its call ended.
+    std::atomic<bool> firstLeftBeforeUnregisterReturned{false};
+    std::thread unload([&] {
+        registry.unregisterProvider("first");
+        firstLeftBeforeUnregisterReturned = first.leaving.load();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    first.release.open();
+    job.join();
+    unload.join();
+
+    EXPECT_FALSE(second.calledAfterRemoval);
+    EXPECT_EQ(opened, nullptr);
+    EXPECT_TRUE(firstLeftBeforeUnregisterReturned);
+    EXPECT_EQ(registry.findProvider("first"), nullptr);
+}
+
+// Takes itself out of the registry from inside its own call.
+class SelfRemovingProvider : public FakeProvider {
+public:
+    explicit SelfRemovingProvider(GProviderRegistry& registry) : FakeProvider(0x10001, true), registry_(registry) {}
+    GOutputChannel* openChannel(GRenderSession* s, const RWCString& n, std::uint32_t f,
+                                const RWWString& o) override
+    {
+        counted = registry_.countSupporting(1);
+        registry_.unregisterProvider(n);
+        return FakeProvider::openChannel(s, n, f, o);
+    }
+    int counted = -1;
+
+private:
+    GProviderRegistry& registry_;
+};
+
+TEST(GProviderRegistry, AProviderMayUnregisterItselfFromItsOwnCall)
+{
+    GProviderRegistry registry;
+    SelfRemovingProvider provider(registry);
+    registry.registerProvider(&provider, "self");
+    EXPECT_EQ(registry.openChannel(nullptr, RWWString(u"x"), 1), provider.channel());
+    EXPECT_EQ(provider.counted, 1);
+    EXPECT_EQ(registry.findProvider("self"), nullptr);
+    EXPECT_EQ(registry.countSupporting(0x10001), 0);
 }
 
 } // namespace
