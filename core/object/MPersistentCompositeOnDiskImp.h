@@ -59,10 +59,20 @@ public:
     /// The B-tree's key length.
     static constexpr unsigned keyLength = 16;
 
+    /// How a store may open its file.
+    enum class OpenMode : std::uint8_t {
+        /// Opens the file, or creates it (an empty file becomes a store).
+        openOrCreate,
+        /// For names read from stored data: opens only a file that already
+        /// holds a store's tree, and writes nothing into any other file.
+        existingStoreOnly
+    };
+
     /// A closed store: no file, an empty record index, no name, error flag 0.
     MPersistentCompositeOnDiskImp();
-    /// Key `key`; opens (or creates) the file `file` (see open).
-    MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key);
+    /// Key `key`; opens the file `file` as `mode` allows (see open).
+    MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key,
+                                  OpenMode mode = OpenMode::openOrCreate);
     /// A closed store with the other's key and serial, no name and no records.
     MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other);
     MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
@@ -72,7 +82,9 @@ public:
 
     // ---- File --------------------------------------------------------------
 
-    /// Opens the store's file, or creates it. On an existing file the
+    /// Opens the store's file, or creates it (existingStoreOnly: opens only
+    /// a non-empty file whose tree has the store's key length and kind,
+    /// and refuses every other file untouched). On an existing file the
     /// record index is read back from "IndexOfRecords", whose key and block
     /// are then removed; on a new file the index starts empty. Returns the
     /// file's error state; on failure (no file, a damaged one, or a file
@@ -207,4 +219,6 @@ private:
     std::string claimedPath_; // resolved path while this store has the file claimed
     std::int32_t error_ = 0;
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
+    OpenMode mode_ = OpenMode::openOrCreate;
+    mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
 };
