@@ -6,6 +6,7 @@
 
 #include "DiskStoreSupport.h"
 #include "GPersistableLong.h"
+#include "GRecord.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
 #include "GSelectionString.h"
@@ -158,6 +159,42 @@ TEST(DiskFuzzSeeds, DiskCompositeSeedsReadBackAsWritten)
         writeFile(truncated, whole.substr(0, whole.size() / 2));
     }
     EXPECT_FALSE(readFile(truncated).empty());
+}
+
+TEST(DiskFuzzSeeds, ACompositeRecordOnALeafBlockIsReadCleanly)
+{
+    // Damage that once leaked the children read back for the record: the
+    // composite's key text names a leaf's block.
+    StoreDir dir;
+    const std::string committed = seedDir("corpus-disk") + "composite-record-on-leaf-block.dsk";
+    if (updating()) {
+        const std::string made = dir.name("seed");
+        GCountedPtr leaf(number(4, 4));
+        auto* composite = new MPersistentComposite(10);
+        composite->append(number(1, 1));
+        composite->append(number(2, 2));
+        GCountedPtr keep(composite);
+        {
+            auto h = openStore(made);
+            h->appendRef(keep);
+            h->appendRef(leaf);
+        }
+        {
+            RWFileManager file(made.c_str());
+            RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+            tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+            const RWCString leafKey = GRecord::keyTextOf(leaf->serial()),
+                            compositeKey = GRecord::keyTextOf(composite->serial());
+            RWoffset leafAt = RWNIL, compositeAt = RWNIL;
+            ASSERT_TRUE(tree.findKeyAndValue(leafKey.data(), nullptr, leafAt));
+            ASSERT_TRUE(tree.removeKeyAndValue(compositeKey.data(), compositeAt));
+            ASSERT_TRUE(tree.insertKeyAndValue(compositeKey.data(), leafAt));
+        }
+        writeFile(committed, readFile(made));
+    }
+    const std::string copy = dir.name("copy");
+    writeFile(copy, readFile(committed));
+    EXPECT_EQ(shapes(copy), (Lines{"777:4", "777:4"})) << "regenerate the seeds with UPDATE_GOLDEN=1";
 }
 
 TEST(DiskFuzzSeeds, RestoreSeedsNameFilesThatAreNoStores)
