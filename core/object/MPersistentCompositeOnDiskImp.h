@@ -26,6 +26,11 @@
 // further store, and reads find nothing, until clear() opens the file
 // again. A file that is damaged is refused when it opens and left as it was.
 //
+// Searches (the extract, fetch and replaceStored families) reach into the
+// files of nested disk-backed composites. A store met again within its own
+// search (stores that hold handles of each other) adds nothing and ends
+// that branch.
+//
 // Locking: every operation takes the on-disk lock (MOnDiskLock) for its
 // whole length, reads included, since they move the file position that
 // writes use.
@@ -127,11 +132,16 @@ public:
     /// serial), the object is written with a fresh serial that no block of
     /// the file uses, and `record` takes that serial, so nothing stored
     /// before is shadowed. Returns the file's error state (an error sets
-    /// the error flag; the block is freed when it was not entered).
+    /// the error flag; the block is freed when it was not entered). A
+    /// write that would pass the end of its block is refused: the block is
+    /// freed and the error flag set, and the file stays usable, so close
+    /// still writes the record index of everything stored before.
     int writeObject(GRecord& record, const GObject& object);
     /// Reads back the object of `record` and removes it, with the blocks
     /// of its stored descendants, from the file; a composite comes back as
-    /// an object of its class with its children appended in order. Empty
+    /// an object of its class with its children appended in order (an
+    /// MAssociationList takes them with replace, a GResourceMappingList
+    /// with addUnique; a child the object does not take is let go). Empty
     /// when the key is not in the file or the block cannot be read.
     GCountedPtr extractObject(GRecord& record);
     /// As extractObject, but everything stays stored.
