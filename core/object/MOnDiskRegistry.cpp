@@ -103,12 +103,16 @@ void MOnDiskRegistry::nameReleased(const RWCString& name)
     removeIfUnused(name.str());
 }
 
-void MOnDiskRegistry::removeWhenUnused(const RWCString& name)
+void MOnDiskRegistry::removeWhenUnused(const RWCString& name, Asker asker)
 {
     if (name.isNull())
         return;
     MOnDiskLock lock;
-    names_[name.str()].removeWhenUnused = true;
+    NameUse& use = names_[name.str()];
+    if (asker == Asker::program)
+        use.removeWhenUnused = true;
+    else
+        use.removeIfCreated = true;
     removeIfUnused(name.str());
 }
 
@@ -116,7 +120,7 @@ bool MOnDiskRegistry::removalPending(const RWCString& name) const
 {
     MOnDiskLock lock;
     auto it = names_.find(name.str());
-    return it != names_.end() && it->second.removeWhenUnused;
+    return it != names_.end() && (it->second.removeWhenUnused || it->second.removeIfCreated);
 }
 
 void MOnDiskRegistry::removeIfUnused(const std::string& name)
@@ -125,8 +129,10 @@ void MOnDiskRegistry::removeIfUnused(const std::string& name)
     if (it == names_.end() || it->second.handles > 0 || it->second.stores > 0)
         return;
     // Only a file that a store of this process accepted as a store file is
-    // removed; the result is not needed (it may be gone already).
-    if (it->second.removeWhenUnused && it->second.opened)
+    // removed, and for stored data only one this process made; the result
+    // is not needed (it may be gone already).
+    const NameUse& use = it->second;
+    if ((use.removeWhenUnused && use.opened) || (use.removeIfCreated && use.opened && use.created))
         ::unlink(name.c_str());
     names_.erase(it);
 }
@@ -160,10 +166,13 @@ bool MOnDiskRegistry::claimFile(const RWCString& name, std::string& identity)
     return true;
 }
 
-void MOnDiskRegistry::fileOpened(const RWCString& name)
+void MOnDiskRegistry::fileOpened(const RWCString& name, bool created)
 {
     MOnDiskLock lock;
-    names_[name.str()].opened = true;
+    NameUse& use = names_[name.str()];
+    use.opened = true;
+    if (created)
+        use.created = true;
 }
 
 void MOnDiskRegistry::releaseFile(const RWCString& name, const std::string& identity)

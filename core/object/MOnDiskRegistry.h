@@ -12,7 +12,8 @@
 //     removed: such a file is removed once no handle names it and no store
 //     has it open, and only if a store of this process opened it as a
 //     store file (a name read from damaged input never removes another
-//     kind of file).
+//     kind of file). A removal asked by a handle read from stored data
+//     goes further only for a file that a store of this process created.
 // Every operation takes the on-disk lock (MOnDiskLock) itself. The registry
 // is created on first use and never destroyed, so handles that outlive the
 // library's statics can still detach.
@@ -59,9 +60,14 @@ public:
     /// A handle no longer names `name`; the file is removed if it was asked
     /// to be and nothing uses it any more.
     void nameReleased(const RWCString& name);
+    /// Who asks for a removal: a handle the program built, or one read
+    /// from stored data (whose name and flag are outside input).
+    enum class Asker : std::uint8_t { program, storedData };
     /// Asks that the file be removed once no handle names it and no store
-    /// has it open (at once when that is already so).
-    void removeWhenUnused(const RWCString& name);
+    /// has it open (at once when that is already so). The file goes only if
+    /// a store of this process opened it as a store file, and for a handle
+    /// read from stored data only if such a store created it.
+    void removeWhenUnused(const RWCString& name, Asker asker = Asker::program);
     /// True while a removal of `name` is pending.
     bool removalPending(const RWCString& name) const;
 
@@ -71,8 +77,9 @@ public:
     /// another store has the same file open; `identity` receives the
     /// resolved path to hand back to releaseFile.
     bool claimFile(const RWCString& name, std::string& identity);
-    /// The store of `name` opened it as a store file.
-    void fileOpened(const RWCString& name);
+    /// The store of `name` opened it as a store file; `created` when the
+    /// file was missing or empty, so this process made it a store.
+    void fileOpened(const RWCString& name, bool created);
     /// The store that claimed the file has closed it.
     void releaseFile(const RWCString& name, const std::string& identity);
     /// True while some store has the file of `name` open.
@@ -85,7 +92,9 @@ private:
         std::uint32_t handles = 0;     // handles that name the file
         std::uint32_t stores = 0;      // stores that have it open
         bool opened = false;           // a store opened it as a store file
-        bool removeWhenUnused = false; // a handle with the delete flag went
+        bool created = false;          // a store of this process made the file
+        bool removeWhenUnused = false; // a program-built handle with the delete flag went
+        bool removeIfCreated = false;  // a stored-data handle with the delete flag went
     };
     void removeIfUnused(const std::string& name);
     static std::string resolvedPath(const RWCString& name);

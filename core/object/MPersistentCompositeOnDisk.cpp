@@ -6,7 +6,6 @@
 #include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
 #include "MPersistentCompositeOnDiskImp.h"
-#include "RWFile.h"
 
 GOBJECT_DEFINE(MPersistentCompositeOnDisk)
 
@@ -38,13 +37,12 @@ MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWWString& file,
 }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
-    : GObject(other), deleteOnDestroy_(other.deleteOnDestroy_), createAllowed_(other.createAllowed_)
+    : GObject(other), deleteOnDestroy_(other.deleteOnDestroy_), fromStoredData_(other.fromStoredData_)
 {
     MOnDiskLock lock;
     rename(other.fileName_);
-    // An attached copy is one more attached handle: it gets an entry of its own.
-    if (other.state_ == attached)
-        attach(fileName_);
+    // Every copy is attached, with an entry of its own.
+    attach(fileName_);
 }
 
 MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersistentCompositeOnDisk& other)
@@ -57,7 +55,7 @@ MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersist
     detach();
     GObject::operator=(other);
     deleteOnDestroy_ = other.deleteOnDestroy_;
-    createAllowed_ = other.createAllowed_;
+    fromStoredData_ = other.fromStoredData_;
     rename(other.fileName_);
     if (other.state_ == attached)
         attach(fileName_);
@@ -70,7 +68,8 @@ MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk()
     detach();
     MOnDiskRegistry& registry = MOnDiskRegistry::instance();
     if (deleteOnDestroy_ == 1)
-        registry.removeWhenUnused(fileName_);
+        registry.removeWhenUnused(fileName_, fromStoredData_ ? MOnDiskRegistry::Asker::storedData
+                                                             : MOnDiskRegistry::Asker::program);
     registry.nameReleased(fileName_);
 }
 
@@ -95,9 +94,15 @@ void MPersistentCompositeOnDisk::attach(const RWCString& name)
     rename(name);
     MOnDiskRegistry& registry = MOnDiskRegistry::instance();
     GCountedPtr store = registry.storeOf(name);
-    if (!store && !createAllowed_ && !RWFile::Exists(name.data())) {
-        errorState_ = 1;
-        return;
+    if (!store && fromStoredData_) {
+        // A name from stored data opens a store file that is there, or
+        // nothing: a refused file gets no store that others would share.
+        store = new MPersistentCompositeOnDiskImp(name, key(),
+                                                  MPersistentCompositeOnDiskImp::OpenMode::existingStoreOnly);
+        if (storeIn(store)->errorState() != 0) {
+            errorState_ = 1;
+            return;
+        }
     }
     if (!store)
         store = new MPersistentCompositeOnDiskImp(name, key());
@@ -180,12 +185,12 @@ template <typename In> void MPersistentCompositeOnDisk::restoreParts(In& in)
     if (!gstored::get(in, storedState) || !gstored::get(in, name) || !gstored::get(in, deleteFlag))
         return;
     // Whatever state was stored, a restored handle is attached; but the
-    // name comes from stored data, so it may open an existing file only.
+    // name comes from stored data, so it may open an existing store only.
     MOnDiskLock lock;
     detach();
     rename(name);
     deleteOnDestroy_ = deleteFlag;
-    createAllowed_ = 0;
+    fromStoredData_ = 1;
     attach(fileName_);
 }
 

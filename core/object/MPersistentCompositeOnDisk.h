@@ -32,7 +32,14 @@
 // Removal: a handle built with the delete flag 1 asks, when destroyed, for
 // its file to be removed. The file goes once no handle names it any more
 // and no store has it open, so another handle's store never keeps writing
-// to a file that is gone.
+// to a file that is gone, and only when a store of this process opened it
+// as a store file.
+//
+// Stored data: a handle restored from a stream (and every copy of it)
+// carries a name and a delete flag from outside. It opens only a file that
+// already is a store (see MPersistentCompositeOnDiskImp::OpenMode), never
+// creates or initialises one, and its delete flag removes only a file that
+// a store of this process created.
 //
 // Stored form (the same order on virtual streams and RWFiles): the GObject
 // part, u32 version (1), s32 attach state, the file name (u32 length and
@@ -67,8 +74,9 @@ public:
     /// that cannot be opened leaves the store in error, see errorState).
     MPersistentCompositeOnDisk(const RWWString& file, const std::int32_t& deleteOnDestroy,
                                const std::uint32_t& key);
-    /// Key, serial, delete flag and file name of `other`; attached (with a
-    /// registry entry of its own) when `other` is attached, else detached.
+    /// Key, serial, delete flag and file name of `other`; then attached
+    /// under that name (with a registry entry of its own), also when
+    /// `other` is detached.
     MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other);
     /// Nothing when `other` is this handle or shares its store. Otherwise
     /// detaches, takes key, serial, delete flag and file name of `other`,
@@ -102,6 +110,9 @@ public:
     RWCString fileName();
     /// The handle's own file name; never attaches.
     const RWCString& name() const noexcept { return fileName_; }
+    /// 1 when the handle's name came from stored data (a restore, or a copy
+    /// of a restored handle).
+    bool fromStoredData() const noexcept { return fromStoredData_ != 0; }
     /// When attached, the store's error state (kept as well); when detached,
     /// the value kept last, without attaching (0 for a handle never attached).
     std::int32_t errorState();
@@ -158,7 +169,8 @@ private:
     GCountedPtr imp_;
     std::int32_t deleteOnDestroy_ = 0;
     std::int32_t errorState_ = 0;
-    /// 0 for a handle whose name came from stored data: it opens only a
-    /// file that exists, never creates one at a name the data chose.
-    std::int32_t createAllowed_ = 1;
+    /// 1 for a handle whose name and delete flag came from stored data (and
+    /// its copies): it opens only an existing store file, and removes only
+    /// a file that this process created.
+    std::int32_t fromStoredData_ = 0;
 };

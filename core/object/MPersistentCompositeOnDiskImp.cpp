@@ -9,10 +9,40 @@
 
 GOBJECT_DEFINE(MPersistentCompositeOnDiskImp)
 
+namespace {
+
+// Marks a store as being searched for the length of one search. Two stores
+// that hold handles of each other would otherwise search each other
+// without end; a store met again in its own search has nothing new to give.
+// Every search holds the on-disk lock, so one thread at a time is inside.
+class SearchGuard {
+public:
+    explicit SearchGuard(bool& searching) noexcept : searching_(searching), entered_(!searching)
+    {
+        searching_ = true;
+    }
+    ~SearchGuard()
+    {
+        if (entered_)
+            searching_ = false;
+    }
+    SearchGuard(const SearchGuard&) = delete;
+    SearchGuard& operator=(const SearchGuard&) = delete;
+    /// False when the store was already being searched.
+    explicit operator bool() const noexcept { return entered_; }
+
+private:
+    bool& searching_;
+    bool entered_;
+};
+
+} // namespace
+
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
 
-MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key)
-    : GObject(key), fileName_(file)
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key,
+                                                             OpenMode mode)
+    : GObject(key), fileName_(file), mode_(mode)
 {
     open();
 }
@@ -105,42 +135,63 @@ void MPersistentCompositeOnDiskImp::insertRef(const GCountedPtr& ref)
 GCountedPtr MPersistentCompositeOnDiskImp::extract(const GObject* object)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     return index_.extract(object, *this);
 }
 
 GCountedPtr MPersistentCompositeOnDiskImp::extractByKey(const std::uint32_t& key)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     return index_.extractByKey(key, *this);
 }
 
 GCountedPtr MPersistentCompositeOnDiskImp::extractByClassId(const RWClassID& id)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     return index_.extractByClassId(id, *this);
 }
 
 int MPersistentCompositeOnDiskImp::replaceStoredByKey(const std::uint32_t& key, const GObject* replacement)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return 0;
     return index_.replaceStoredByKey(key, replacement, *this);
 }
 
 int MPersistentCompositeOnDiskImp::replaceStoredByClassId(const RWClassID& id, const GObject* replacement)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return 0;
     return index_.replaceStoredByClassId(id, replacement, *this);
 }
 
 int MPersistentCompositeOnDiskImp::replaceStored(const GObject* old, const GObject* replacement)
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return 0;
     return index_.replaceStored(old, replacement, *this);
 }
 
 GCountedPtr MPersistentCompositeOnDiskImp::fetchByKey(const std::uint32_t& key) const
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
     return self->index_.fetchByKey(key, *self);
 }
@@ -148,6 +199,9 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchByKey(const std::uint32_t& key) 
 GCountedPtr MPersistentCompositeOnDiskImp::fetchByClassId(const RWClassID& id) const
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
     return self->index_.fetchByClassId(id, *self);
 }
@@ -155,6 +209,9 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchByClassId(const RWClassID& id) c
 GCountedPtr MPersistentCompositeOnDiskImp::fetch(const GObject* object) const
 {
     MOnDiskLock lock;
+    SearchGuard guard(searching_);
+    if (!guard)
+        return {};
     auto* self = const_cast<MPersistentCompositeOnDiskImp*>(this);
     return self->index_.fetch(object, *self);
 }

@@ -26,6 +26,11 @@
 // further store, and reads find nothing, until clear() opens the file
 // again. A file that is damaged is refused when it opens and left as it was.
 //
+// Searches (the extract, fetch and replaceStored families) reach into the
+// files of nested disk-backed composites. A store met again within its own
+// search (stores that hold handles of each other) adds nothing and ends
+// that branch.
+//
 // Locking: every operation takes the on-disk lock (MOnDiskLock) for its
 // whole length, reads included, since they move the file position that
 // writes use.
@@ -59,10 +64,20 @@ public:
     /// The B-tree's key length.
     static constexpr unsigned keyLength = 16;
 
+    /// How a store may open its file.
+    enum class OpenMode : std::uint8_t {
+        /// Opens the file, or creates it (an empty file becomes a store).
+        openOrCreate,
+        /// For names read from stored data: opens only a file that already
+        /// holds a store's tree, and writes nothing into any other file.
+        existingStoreOnly
+    };
+
     /// A closed store: no file, an empty record index, no name, error flag 0.
     MPersistentCompositeOnDiskImp();
-    /// Key `key`; opens (or creates) the file `file` (see open).
-    MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key);
+    /// Key `key`; opens the file `file` as `mode` allows (see open).
+    MPersistentCompositeOnDiskImp(const RWCString& file, const std::uint32_t& key,
+                                  OpenMode mode = OpenMode::openOrCreate);
     /// A closed store with the other's key and serial, no name and no records.
     MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other);
     MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
@@ -72,7 +87,9 @@ public:
 
     // ---- File --------------------------------------------------------------
 
-    /// Opens the store's file, or creates it. On an existing file the
+    /// Opens the store's file, or creates it (existingStoreOnly: opens only
+    /// a non-empty file whose tree has the store's key length and kind,
+    /// and refuses every other file untouched). On an existing file the
     /// record index is read back from "IndexOfRecords", whose key and block
     /// are then removed; on a new file the index starts empty. Returns the
     /// file's error state; on failure (no file, a damaged one, or a file
@@ -115,11 +132,16 @@ public:
     /// serial), the object is written with a fresh serial that no block of
     /// the file uses, and `record` takes that serial, so nothing stored
     /// before is shadowed. Returns the file's error state (an error sets
-    /// the error flag; the block is freed when it was not entered).
+    /// the error flag; the block is freed when it was not entered). A
+    /// write that would pass the end of its block is refused: the block is
+    /// freed and the error flag set, and the file stays usable, so close
+    /// still writes the record index of everything stored before.
     int writeObject(GRecord& record, const GObject& object);
     /// Reads back the object of `record` and removes it, with the blocks
     /// of its stored descendants, from the file; a composite comes back as
-    /// an object of its class with its children appended in order. Empty
+    /// an object of its class with its children appended in order (an
+    /// MAssociationList takes them with replace, a GResourceMappingList
+    /// with addUnique; a child the object does not take is let go). Empty
     /// when the key is not in the file or the block cannot be read.
     GCountedPtr extractObject(GRecord& record);
     /// As extractObject, but everything stays stored.
@@ -207,4 +229,6 @@ private:
     std::string claimedPath_; // resolved path while this store has the file claimed
     std::int32_t error_ = 0;
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
+    OpenMode mode_ = OpenMode::openOrCreate;
+    mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
 };

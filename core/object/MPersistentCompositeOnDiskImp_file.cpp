@@ -4,14 +4,19 @@
 
 #include "GObjectIterator.h"
 #include "GRecordProxy.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+#include "MAssociationList.h"
 #include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
+#include "MPersistentAssociation.h"
 #include "MPersistentCompositeOnDisk.h"
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
 
 #include <atomic>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +38,30 @@ bool passesLimit(RWClassID id)
         return true;
     return id == GClassId::GEndScanLine &&
            (lastStoredClassId == GClassId::GStartScanLine || lastStoredClassId == GClassId::GScanLineGraphic);
+}
+
+// Hands a child read back to the object of its composite record. The child
+// stays counted here throughout, so whatever the parent does not adopt (a
+// leaf in a damaged file, a refused entry) is let go, never leaked.
+void adoptChild(GObject& parent, const GCountedPtr& child)
+{
+    // A disk-backed composite is stored by a proxy, never with children:
+    // one under a composite record is damage, and must not write what it
+    // is given into the file it names.
+    if (GRecordProxy::isDiskComposite(parent.isA()))
+        return;
+    // Lists whose append adopts nothing take their entries their own way.
+    if (auto* list = dynamic_cast<MAssociationList*>(&parent)) {
+        if (auto* entry = dynamic_cast<MPersistentAssociation*>(child.get()))
+            list->replace(entry);
+        return;
+    }
+    if (auto* list = dynamic_cast<GResourceMappingList*>(&parent)) {
+        if (auto* entry = dynamic_cast<GResourceMapping*>(child.get()))
+            (void)list->addUnique(entry);
+        return;
+    }
+    parent.append(child.get());
 }
 
 } // namespace
@@ -88,12 +117,27 @@ int MPersistentCompositeOnDiskImp::open()
         claimedPath_.clear(); // another store has this file open
         usable = false;
     }
+    // A missing or empty file becomes a store of this process; names from
+    // stored data may open only a file that already holds a store.
+    bool created = false;
     if (usable) {
-        file_ = std::make_unique<RWFileManager>(fileName_.data());
-        usable = file_->isValid() && !file_->Error();
+        struct stat st {};
+        const bool present = ::stat(fileName_.data(), &st) == 0;
+        if (mode_ == OpenMode::existingStoreOnly)
+            usable = present && S_ISREG(st.st_mode) && st.st_size > 0;
+        else
+            created = !present || (S_ISREG(st.st_mode) && st.st_size == 0);
     }
     if (usable) {
-        registry.fileOpened(fileName_);
+        file_ = mode_ == OpenMode::existingStoreOnly ? std::make_unique<RWFileManager>(fileName_.data(), "rb+")
+                                                     : std::make_unique<RWFileManager>(fileName_.data());
+        usable = file_->isValid() && !file_->Error();
+    }
+    // Without a tree in it, the file is no store: only a file this store
+    // may create gets a new one.
+    if (usable && mode_ == OpenMode::existingStoreOnly)
+        usable = file_->start() != RWNIL;
+    if (usable) {
         tree_ = std::make_unique<RWBTreeOnDisk>(*file_, 10, RWBTreeOnDisk::autoCreate, keyLength, 0, RWNIL, 0,
                                                 10, 10);
         tree_->setComparison(&compareKeys);
@@ -130,6 +174,7 @@ int MPersistentCompositeOnDiskImp::open()
         error_ = 1;
         return 1;
     }
+    registry.fileOpened(fileName_, created);
     return errorState();
 }
 
@@ -165,14 +210,18 @@ void MPersistentCompositeOnDiskImp::close()
 void MPersistentCompositeOnDiskImp::clear()
 {
     MOnDiskLock lock;
+    const bool isOpenedStore = !fileFailed();
     if (!fileFailed())
         tree_->clear();
     tree_.reset();
     if (file_ && !file_->Error())
         file_->Erase();
     file_.reset();
-    // The claim is kept: the store opens the same file again at once.
+    // The claim is kept: the store opens the same file again at once. A
+    // store that opened its file may make it a store again after erasing it.
     index_.clearChildren();
+    if (isOpenedStore)
+        mode_ = OpenMode::openOrCreate;
     open();
 }
 
@@ -289,6 +338,16 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
         file_->pushLimit(static_cast<std::uint64_t>(at) + size);
         static_cast<RWFile&>(*file_) << static_cast<const RWCollectable*>(toWrite);
         file_->popLimit();
+        if (file_->Error()) {
+            // Refused: this object is not stored, but the file is sound and
+            // what was stored before must survive the close. The error
+            // stays on the store; the block goes back.
+            file_->ClearErr();
+            if (!file_->deallocate(at))
+                file_->SetError();
+            error_ = 1;
+            return errorState();
+        }
     }
     if (!fileFailed() && !tree_->insertKeyAndValue(keyText.data(), at)) {
         if (!fileFailed())
@@ -332,15 +391,8 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
         for (std::uint32_t i = 0; i < composite.count(); ++i) {
             GRecordPtr childRecord(composite.child(i));
             GCountedPtr child = readObject(*childRecord, remove);
-            if (!child || !result)
-                continue;
-            // In-memory composites ignore appendRef, so a disk-backed child
-            // would be lost there: only a disk-backed parent takes stored
-            // children by reference.
-            if (GRecordProxy::isDiskComposite(result->isA()))
-                result->appendRef(child);
-            else
-                result->append(child.release());
+            if (child && result)
+                adoptChild(*result, child);
         }
     }
     setErrorFromFile();

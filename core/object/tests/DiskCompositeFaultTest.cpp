@@ -1,10 +1,15 @@
-// The five faults a disk-backed store must not have. Each test fails on the
+// The faults a disk-backed store must not have. Each test fails on the
 // faulty behaviour: two stores on one file, a second object with a stored
 // serial shadowed, a disk-backed child lost from an in-memory composite on
-// read-back, a block overrun into its neighbour, and a file removed while
-// a store still has it open.
+// read-back, a block overrun into its neighbour or losing the store, lists
+// whose append adopts nothing read back empty, and a file removed while a
+// store still has it open.
 
 #include "DiskStoreSupport.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
 #include "MAttachedCompositeIterator.h"
 #include "MOnDiskRegistry.h"
 #include "MPersistentCompositeOnDisk.h"
@@ -256,6 +261,98 @@ TEST(DiskCompositeFault, AWritePastTheEndOfItsBlockSetsTheErrorAndSparesTheNextB
     std::vector<std::uint8_t> stored(bBytes.size());
     ASSERT_TRUE(file.readBlock(bAt, stored));
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(bBytes), stored));
+}
+
+TEST(DiskCompositeFault, ARefusedOverrunKeepsEverythingStoredBefore)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    {
+        auto h = openStore(path);
+        add(*h, new TestLeaf(1, 10));
+        add(*h, new TestLeaf(2, 20));
+        const std::uint32_t keys = storeOf(*h)->keyCount();
+        add(*h, new LyingLeaf(3, 30));
+        EXPECT_NE(h->errorState(), 0);
+        EXPECT_EQ(storeOf(*h)->keyCount(), keys) << "the refused object has no block";
+    }
+    EXPECT_EQ(fileKeys(path).size(), 3u) << "two objects and the index";
+    auto h = openStore(path);
+    EXPECT_EQ(h->errorState(), 0);
+    EXPECT_EQ(h->fetchByKey(1).get() != nullptr, true);
+    EXPECT_EQ(describe(h->fetchByKey(2).get()), "L2:20");
+    EXPECT_FALSE(h->fetchByKey(3));
+}
+
+// ---- Composites whose append adopts nothing ------------------------------------------------
+
+TEST(DiskCompositeFault, ListsWhoseAppendAdoptsNothingComeBackWithTheirEntries)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto* associations = new MAssociationList(5);
+    associations->replace(new MPersistentAssociation(new TestLeaf(0, 1), new TestLeaf(0, 100), 0u));
+    associations->replace(new MPersistentAssociation(new TestLeaf(0, 2), new TestLeaf(0, 200), 0u));
+    auto* mappings = new GResourceMappingList(6);
+    ASSERT_EQ(mappings->addUnique(new GResourceMapping(300, 30, 3)), 1);
+    ASSERT_EQ(mappings->addUnique(new GResourceMapping(400, 40, 4)), 1);
+    GCountedPtr keepAssociations(associations), keepMappings(mappings);
+    {
+        auto h = openStore(path);
+        h->appendRef(keepAssociations);
+        h->appendRef(keepMappings);
+    }
+    auto h = openStore(path);
+    for (bool extracting : {false, true}) {
+        SCOPED_TRACE(extracting ? "extract" : "fetch");
+        GCountedPtr list = extracting ? h->extractByKey(5) : h->fetchByKey(5);
+        auto* backAssociations = dynamic_cast<MAssociationList*>(list.get());
+        ASSERT_NE(backAssociations, nullptr);
+        EXPECT_EQ(backAssociations->entries(), 2);
+        TestLeaf two(0, 2);
+        EXPECT_EQ(describe(backAssociations->findValue(&two)), "L0:200");
+        EXPECT_TRUE(backAssociations->isEqual(associations));
+
+        GCountedPtr other = extracting ? h->extractByKey(6) : h->fetchByKey(6);
+        auto* backMappings = dynamic_cast<GResourceMappingList*>(other.get());
+        ASSERT_NE(backMappings, nullptr);
+        EXPECT_EQ(backMappings->entries(), 2);
+        ASSERT_NE(backMappings->findBySystemId(40), nullptr);
+        EXPECT_EQ(backMappings->findBySystemId(40)->resourceId(), 400u);
+    }
+    EXPECT_EQ(h->entries(), 0);
+}
+
+TEST(DiskCompositeFault, ACompositeRecordWhoseBlockHoldsALeafLetsItsChildrenGo)
+{
+    // Damage: the composite's key text names a leaf's block. The leaf comes
+    // back; the children it cannot take are let go (a leak under the checker).
+    StoreDir dir;
+    const std::string path = dir.name();
+    GCountedPtr leaf(new TestLeaf(1, 10));
+    auto* composite = new MPersistentComposite(2);
+    composite->append(new TestLeaf(3, 30));
+    composite->append(new TestLeaf(4, 40));
+    GCountedPtr keep(composite);
+    {
+        auto h = openStore(path);
+        h->appendRef(leaf);
+        h->appendRef(keep);
+    }
+    {
+        RWFileManager file(path.c_str());
+        RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+        tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+        const RWCString leafKey = GRecord::keyTextOf(leaf->serial()),
+                        compositeKey = GRecord::keyTextOf(composite->serial());
+        RWoffset leafAt = RWNIL, compositeAt = RWNIL;
+        ASSERT_TRUE(tree.findKeyAndValue(leafKey.data(), nullptr, leafAt));
+        ASSERT_TRUE(tree.removeKeyAndValue(compositeKey.data(), compositeAt));
+        ASSERT_TRUE(tree.insertKeyAndValue(compositeKey.data(), leafAt));
+    }
+    auto h = openStore(path);
+    EXPECT_EQ(describe(h->fetch(composite).get()), "L1:10");
+    EXPECT_EQ(describe(h->fetchByKey(3).get()), "L3:30");
 }
 
 // ---- Removing a file another store has open --------------------------------------------
