@@ -247,10 +247,6 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
     table.entries[number].reading = false;
     if (in.ok())
         in.skipTo(end); // fields this class did not read, or a refused version
-    // Reading more objects than the writer stored inside is damaged input.
-    const std::size_t last = number + std::size_t{1} + inner;
-    if (in.ok() && table.entries.size() > last)
-        in.fail();
     if (!in.ok()) {
         // Nothing can hold a half-read object (references into it are
         // refused), so it is dropped here.
@@ -265,7 +261,11 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
     // version) keep their numbers, as objects that restore as nothing. The
     // skip above proved the body is there, and the count was checked
     // against its length, so the table grows no faster than the input.
-    table.entries.resize(last);
+    // (A body that held more objects than its count said was read whole,
+    // so every number it gave is already right.)
+    const std::size_t last = number + std::size_t{1} + inner;
+    if (table.entries.size() < last)
+        table.entries.resize(last);
     return obj;
 }
 

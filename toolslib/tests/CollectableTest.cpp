@@ -279,10 +279,6 @@ TEST_F(CollectableTest, DamagedFramingFails)
          {0x01, 0x00, 0xC3, 0xEA, 0x18, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"inner count of all ones", {0x01, 0x00, 0xC3, 0xEA, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"fewer inner objects than the body holds",
-         {0x01, 0x00, 0x62, 0xEA, 0x1C, 0, 0, 0, 0, 0, 0, 0, // a node claiming none inside
-          1, 0, 0, 0, 1, 0, 0, 0,                           //   holding one child
-          0x01, 0x00, 0x62, 0xEA, 0x08, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,7 +202,7 @@ TEST(CommandBase, DocumentStartStoredFormIsByteExact)
         .u32(1)
         .u32(0);
     LeBytes record;
-    record.object(705, body.out);
+    record.object(705, body.out, 1);
 
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(record.out),
                                    drvtest::toBytes(drvtest::storeRecord(command.get()))));
