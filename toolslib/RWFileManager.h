@@ -112,6 +112,7 @@ private:
     bool writeUsedHeader(std::uint32_t payload, std::uint32_t size);
     bool writeFreeBlock(std::uint32_t payload, std::uint32_t size);
     bool linkInto(std::uint32_t payload);
+    bool clearHeader(std::uint32_t payload);
     bool usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size, std::uint8_t* payloadOut);
     bool fail(Status s) noexcept;
     bool usable() noexcept;

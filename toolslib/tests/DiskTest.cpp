@@ -311,6 +311,59 @@ TEST(DiskFile, FreedSpaceIsMergedReusedAndKeptAcrossReopen)
     EXPECT_EQ(le32(readFile(path), fileFreeList), 0xFFFFFFFFu);
 }
 
+// A block freed and handed out again as part of a larger block must not be
+// freed a second time through its old offset: its old header would make a
+// free block inside the new one, and the next allocation would overlap it.
+TEST(DiskFile, StaleOffsetOfSpaceHandedOutAgainIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool reopen; ///< the second free comes after reopening the file
+        bool keepLast; ///< a block after the pair keeps it off the end of data
+    };
+    const Case cases[] = {
+        {"given back to the end", false, false},
+        {"given back to the end, reopened", true, false},
+        {"merged in the free list", false, true},
+        {"merged in the free list, reopened", true, true},
+    };
+    const std::string dir = drvtest::makeTempDir("disk-stale");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/blocks.dat";
+        std::filesystem::remove(path);
+        auto f = std::make_unique<RWFileManager>(path.c_str());
+        ASSERT_TRUE(f->isValid());
+        const RWoffset a = f->allocate(16);
+        const RWoffset b = f->allocate(16);
+        if (c.keepLast) {
+            ASSERT_NE(f->allocate(8), RWNIL);
+        }
+        ASSERT_TRUE(f->deallocate(b));
+        ASSERT_TRUE(f->deallocate(a));
+        const RWoffset big = f->allocate(40); // over both, b's old header inside
+        ASSERT_EQ(big, a);
+        if (c.reopen) {
+            f.reset();
+            f = std::make_unique<RWFileManager>(path.c_str());
+            ASSERT_TRUE(f->isValid());
+        }
+
+        EXPECT_FALSE(f->deallocate(b));
+        EXPECT_EQ(f->status(), RWFileManager::Status::badBlock);
+        EXPECT_EQ(f->blockSize(b), 0u);
+        EXPECT_FALSE(f->Error());
+        EXPECT_EQ(f->blockSize(big), 40u);
+        const RWoffset next = f->allocate(8);
+        ASSERT_NE(next, RWNIL);
+        EXPECT_GE(next, big + 40 + 8) << "a new block overlaps the live one";
+        ASSERT_TRUE(f->deallocate(next));
+        ASSERT_TRUE(f->deallocate(big));
+        EXPECT_FALSE(f->deallocate(big)) << "a double free is refused";
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(DiskFile, RewritingValuesOfOneSizeDoesNotGrowTheFile)
 {
     // A store's update: write the new block, repoint the key, free the old.
