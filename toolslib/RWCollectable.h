@@ -71,7 +71,8 @@ public:
     static RWCollectable* recursiveRestoreFrom(RWFile&, RWCollectable* into = nullptr);
     static RWCollectable* recursiveRestoreFrom(RWvistream&, RWCollectable* into = nullptr);
 
-    /// How many objects the restore in progress on the input has read (0
+    /// How many object numbers the restore in progress on the input has
+    /// given out, to objects read and to objects of skipped records (0
     /// outside a restore). With forgetRestoredSince, a holder that drops an
     /// object it has just read makes later references to that object, and
     /// to everything read inside its record, restore as null instead of
@@ -83,7 +84,7 @@ public:
     /// The object the restore in progress on the input read as its object
     /// number `index` (an index below restoreMark); null when there is no
     /// restore in progress, the index is beyond what was read, or the object
-    /// was forgotten or failed. The object stays with its holder.
+    /// was skipped, forgotten or failed. The object stays with its holder.
     static RWCollectable* restoredAt(const RWvistream&, std::size_t index);
     static RWCollectable* restoredAt(const RWFile&, std::size_t index);
 
