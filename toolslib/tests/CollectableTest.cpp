@@ -9,6 +9,7 @@
 #include "RWeostream.h"
 #include "RWpistream.h"
 #include "RWpostream.h"
+#include "TempDir.h"
 #include "TestCollectables.h"
 
 #include <gtest/gtest.h>
@@ -208,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CollectableFormats,
 
 TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
 {
-    std::string dir = drvtest::makeTempDir("coll");
-    std::string path = dir + "/tree.bin";
+    tltest::TempDir dir("coll");
+    std::string path = dir.file("tree.bin");
     Owned root(sharedTree());
     std::ostringstream os;
     RWbostream s(os);
@@ -235,7 +236,6 @@ TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEqual(root.get()));
     EXPECT_EQ(tail, 0xF00Du);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CollectableTest, RestoreIntoAnExistingObject)
@@ -451,8 +451,8 @@ TEST_P(CollectableFormats, LaterReferencesStayRightAfterASkippedRecord)
 
 TEST_F(CollectableTest, FileReferencesStayRightAfterASkippedRecord)
 {
-    std::string dir = drvtest::makeTempDir("coll-skip");
-    std::string path = dir + "/tree.bin";
+    tltest::TempDir dir("coll-skip");
+    std::string path = dir.file("tree.bin");
     for (const auto& c : skipCases) {
         SCOPED_TRACE(c.name);
         SkipFixture fx(c.make());
@@ -466,7 +466,6 @@ TEST_F(CollectableTest, FileReferencesStayRightAfterASkippedRecord)
         EXPECT_FALSE(f.Error());
         expectXZX(back.get(), fx, c);
     }
-    std::filesystem::remove_all(dir);
 }
 
 // A record whose body is still arriving through a pipe may claim a length
@@ -525,16 +524,14 @@ TEST_F(CollectableTest, GoldenRecordInEveryForm)
     };
     EXPECT_TRUE(sameBytes(endianBytes, toBytes(endian.str())));
 
-    std::string dir = drvtest::makeTempDir("coll-golden");
-    std::string path = dir + "/tree.bin";
+    tltest::TempDir dir("coll-golden");
+    std::string path = dir.file("tree.bin");
     {
         RWFile f(path.c_str(), "wb+");
         f << static_cast<const RWCollectable*>(root);
     }
     std::ifstream raw(path, std::ios::binary);
     EXPECT_TRUE(sameBytes(binaryBytes, Bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>())));
-    raw.close();
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
