@@ -26,9 +26,11 @@ struct StreamOut {
     void setTable(RWStoreTable* t) { s.setStoreTable(t); }
     void u16(std::uint16_t v) { s << v; }
     void u32(std::uint32_t v) { s << v; }
-    // The body is captured first, so its encoded length can precede it.
-    void body(const RWCollectable& obj)
+    // The body is captured first, so its encoded length and the count of
+    // objects inside it can precede it.
+    void body(const RWCollectable& obj, const RWStoreTable& table)
     {
+        const std::uint32_t before = table.numbered();
         s.beginCapture();
         obj.saveGuts(s);
         std::string bytes = s.endCapture();
@@ -36,7 +38,7 @@ struct StreamOut {
             s.setFail();
             return;
         }
-        s << static_cast<std::uint32_t>(bytes.size());
+        s << static_cast<std::uint32_t>(bytes.size()) << (table.numbered() - before);
         s.putEncoded(bytes);
     }
 };
@@ -49,10 +51,13 @@ struct FileOut {
     void setTable(RWStoreTable* t) { f.setStoreTable(t); }
     void u16(std::uint16_t v) { f.Write(v); }
     void u32(std::uint32_t v) { f.Write(v); }
-    // A file can seek, so the length is written after the body, in place.
-    void body(const RWCollectable& obj)
+    // A file can seek, so the length and the count are written after the
+    // body, in place.
+    void body(const RWCollectable& obj, const RWStoreTable& table)
     {
+        const std::uint32_t before = table.numbered();
         RWoffset lengthAt = f.CurOffset();
+        f.Write(std::uint32_t{0});
         f.Write(std::uint32_t{0});
         RWoffset start = f.CurOffset();
         obj.saveGuts(f);
@@ -61,6 +66,7 @@ struct FileOut {
             return;
         f.SeekTo(lengthAt);
         f.Write(static_cast<std::uint32_t>(end - start));
+        f.Write(table.numbered() - before);
         f.SeekTo(end);
     }
 };
@@ -84,6 +90,12 @@ struct StreamIn {
         return v;
     }
     bool fits(std::uint32_t length) { return length <= s.remaining() || (s.setFail(), false); }
+    // Fewest encoded bytes a record header takes: each of its four values
+    // takes at least a digit and a line end in the portable form.
+    std::uint32_t minHeaderBytes() const
+    {
+        return s.format() == RWStreamFormat::portable ? 8 : RWCollectable::objectHeaderSize;
+    }
     std::uint64_t position() const { return s.position(); }
     void pushLimit(std::uint64_t end) { s.pushLimit(end); }
     void popLimit() { s.popLimit(); }
@@ -110,6 +122,7 @@ struct FileIn {
         return v;
     }
     bool fits(std::uint32_t length) { return f.checkCount(length, 1); }
+    std::uint32_t minHeaderBytes() const { return RWCollectable::objectHeaderSize; }
     std::uint64_t position() const { return static_cast<std::uint64_t>(f.CurOffset()); }
     void pushLimit(std::uint64_t end) { f.pushLimit(end); }
     void popLimit() { f.popLimit(); }
@@ -139,7 +152,7 @@ template <typename Out> void storeRecord(Out out, const RWCollectable* p)
         table.add(p);
         out.u16(tagObject);
         out.u16(p->isA());
-        out.body(*p);
+        out.body(*p, table);
     }
     if (outer)
         out.setTable(nullptr);
@@ -196,8 +209,14 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 
     RWClassID id = in.u16();
     std::uint32_t length = in.u32();
+    std::uint32_t inner = in.u32();
     if (!in.ok() || !in.fits(length))
         return nullptr;
+    // Every inner object has a whole record header inside the body.
+    if (inner > length / in.minHeaderBytes()) {
+        in.fail();
+        return nullptr;
+    }
     std::uint64_t end = in.position() + length;
 
     RWCollectable* obj = nullptr;
@@ -226,6 +245,8 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
         in.popLimit();
     }
     table.entries[number].reading = false;
+    if (in.ok())
+        in.skipTo(end); // fields this class did not read, or a refused version
     if (!in.ok()) {
         // Nothing can hold a half-read object (references into it are
         // refused), so it is dropped here.
@@ -236,7 +257,15 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
             table.entries[i].object = nullptr;
         return nullptr;
     }
-    in.skipTo(end); // fields this class did not read, or a refused version
+    // The objects inside that were not read (a skipped record, a refused
+    // version) keep their numbers, as objects that restore as nothing. The
+    // skip above proved the body is there, and the count was checked
+    // against its length, so the table grows no faster than the input.
+    // (A body that held more objects than its count said was read whole,
+    // so every number it gave is already right.)
+    const std::size_t last = number + std::size_t{1} + inner;
+    if (table.entries.size() < last)
+        table.entries.resize(last);
     return obj;
 }
 

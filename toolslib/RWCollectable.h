@@ -5,16 +5,20 @@
 //
 // A polymorphic record, in the stream's own encoding:
 //   u16 tag 0, u32 0                               null pointer (6 bytes)
-//   u16 tag 1, u16 class id, u32 length, body      a new object
+//   u16 tag 1, u16 class id, u32 length,
+//       u32 inner count, body                      a new object
 //   u16 tag 2, u32 object number                   an object already stored
 // Objects are numbered 0, 1, ... in the order their records start within
 // one store operation (the outermost store call and everything it stores).
 // A reference to an object whose record is still being read (a cycle) is
 // refused as damaged input.
-// The length lets a reader skip a record whose class it does not know, or
-// whose body it stops reading early (a refused version word), and stay
-// aligned. In the binary form the body of an object is exactly its
-// binaryStoreSize(), so recursiveStoreSize() = 8 + binaryStoreSize().
+// The length (bytes of the body) lets a reader skip a record whose class it
+// does not know, or whose body it stops reading early (a refused version
+// word), and stay aligned. The inner count is how many object records the
+// body holds at any depth, so a reader that skips some of them still gives
+// every later record its writer's number; a reference to a skipped object
+// restores as null. In the binary form the body of an object is exactly
+// its binaryStoreSize(), so recursiveStoreSize() = 12 + binaryStoreSize().
 
 #include "RWDefs.h"
 
@@ -67,7 +71,8 @@ public:
     static RWCollectable* recursiveRestoreFrom(RWFile&, RWCollectable* into = nullptr);
     static RWCollectable* recursiveRestoreFrom(RWvistream&, RWCollectable* into = nullptr);
 
-    /// How many objects the restore in progress on the input has read (0
+    /// How many object numbers the restore in progress on the input has
+    /// given out, to objects read and to objects of skipped records (0
     /// outside a restore). With forgetRestoredSince, a holder that drops an
     /// object it has just read makes later references to that object, and
     /// to everything read inside its record, restore as null instead of
@@ -79,7 +84,7 @@ public:
     /// The object the restore in progress on the input read as its object
     /// number `index` (an index below restoreMark); null when there is no
     /// restore in progress, the index is beyond what was read, or the object
-    /// was forgotten or failed. The object stays with its holder.
+    /// was skipped, forgotten or failed. The object stays with its holder.
     static RWCollectable* restoredAt(const RWvistream&, std::size_t index);
     static RWCollectable* restoredAt(const RWFile&, std::size_t index);
 
@@ -88,7 +93,7 @@ public:
     /// Bytes of a null record or a reference record.
     static constexpr std::uint32_t nilStoreSize = 6;
     /// Bytes of the header in front of a new object's body.
-    static constexpr std::uint32_t objectHeaderSize = 8;
+    static constexpr std::uint32_t objectHeaderSize = 12;
     /// Records nested deeper than this fail to restore (stack safety on bad input).
     static constexpr unsigned maxRestoreDepth = 200;
 };

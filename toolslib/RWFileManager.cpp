@@ -247,6 +247,12 @@ bool RWFileManager::writeFreeBlock(std::uint32_t payload, std::uint32_t size)
     return writeAt(payload - blockHeaderBytes, raw, sizeof raw);
 }
 
+bool RWFileManager::clearHeader(std::uint32_t payload)
+{
+    const std::uint8_t zeros[blockHeaderBytes] = {};
+    return writeAt(payload - blockHeaderBytes, zeros, sizeof zeros);
+}
+
 bool RWFileManager::linkInto(std::uint32_t payload)
 {
     // The free block below `payload` (or the file header) must point at the
@@ -373,8 +379,10 @@ RWBoolean RWFileManager::deallocate(RWoffset offset)
     std::uint32_t first = off;
     std::uint64_t total = size;
 
+    std::uint32_t absorbedAbove = 0;
     auto above = free_.upper_bound(off);
     if (above != free_.end() && static_cast<std::uint64_t>(off) + size + blockHeaderBytes == above->first) {
+        absorbedAbove = above->first;
         total += blockHeaderBytes + above->second;
         above = free_.erase(above);
     }
@@ -388,17 +396,19 @@ RWBoolean RWFileManager::deallocate(RWoffset offset)
         }
     }
 
+    // A header that no longer starts a block is cleared, so an old offset
+    // never passes for a block again once its space is handed out anew
+    // (inside a larger block, or past the end of data and then reused).
     bool ok = true;
-    if (mergedBelow) {
-        // The absorbed header must not pass for a block again.
-        const std::uint8_t zeros[blockHeaderBytes] = {};
-        ok = writeAt(off - blockHeaderBytes, zeros, sizeof zeros);
-    }
+    if (absorbedAbove != 0)
+        ok = clearHeader(absorbedAbove);
+    if (mergedBelow)
+        ok = ok && clearHeader(off);
     if (first + total == static_cast<std::uint64_t>(endData_)) {
         // The last block goes back to the end of data.
         free_.erase(first);
         endData_ = first - blockHeaderBytes;
-        ok = ok && linkInto(first) && writeHeader();
+        ok = ok && clearHeader(first) && linkInto(first) && writeHeader();
     } else {
         free_[first] = static_cast<std::uint32_t>(total);
         ok = ok && writeFreeBlock(first, static_cast<std::uint32_t>(total)) &&

@@ -20,7 +20,9 @@
 // refuses the file with a status when anything is wrong. Offsets passed to
 // deallocate, blockSize and readBlock must name a block header written for
 // that very offset and lie outside free space; writeBlock checks the bounds
-// and the free list in memory.
+// and the free list in memory. A header that stops starting a block (merged
+// into a neighbour or given back to the end of data) is cleared at once, so
+// an old offset never passes for a block when its space is handed out again.
 // Every structure change is written through at once; nothing is cached that
 // the file does not also hold.
 
@@ -112,6 +114,7 @@ private:
     bool writeUsedHeader(std::uint32_t payload, std::uint32_t size);
     bool writeFreeBlock(std::uint32_t payload, std::uint32_t size);
     bool linkInto(std::uint32_t payload);
+    bool clearHeader(std::uint32_t payload);
     bool usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size, std::uint8_t* payloadOut);
     bool fail(Status s) noexcept;
     bool usable() noexcept;

@@ -2,6 +2,8 @@
 // Identity table of one restore operation: the objects read so far, by
 // number. An object is entered before its body is read, so a reference to
 // it from inside its own body (a cycle) can be recognised and refused.
+// Objects of a skipped record hold an entry without object, so the numbers
+// of later records stay those the writer gave.
 
 #include <cstdint>
 #include <vector>

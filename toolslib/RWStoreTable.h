@@ -20,6 +20,8 @@ public:
         numbers_.emplace(p, next_);
         return next_++;
     }
+    /// How many objects were numbered so far.
+    std::uint32_t numbered() const noexcept { return next_; }
 
 private:
     std::unordered_map<const RWCollectable*, std::uint32_t> numbers_;

@@ -141,7 +141,8 @@ void RWpistream::getBytes(std::uint8_t* p, std::size_t n)
         }
     }
     if (!good()) {
-        std::memset(p + i, 0, n - i);
+        if (i < n) // an empty array may have no buffer at all
+            std::memset(p + i, 0, n - i);
         return;
     }
     // The array ends its line.

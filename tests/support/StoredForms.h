@@ -146,10 +146,11 @@ struct LeBytes {
     }
     /// A narrow string's stored form: u32 length, then the bytes.
     LeBytes& narrow(const std::string& s) { return u32(static_cast<std::uint32_t>(s.size())).raw(s); }
-    /// A new-object record header followed by `body`.
-    LeBytes& object(std::uint16_t id, const std::string& body)
+    /// A new-object record header followed by `body`, which holds `inner`
+    /// object records (what a reader that skips the record numbers past).
+    LeBytes& object(std::uint16_t id, const std::string& body, std::uint32_t inner = 0)
     {
-        return u16(1).u16(id).u32(static_cast<std::uint32_t>(body.size())).raw(body);
+        return u16(1).u16(id).u32(static_cast<std::uint32_t>(body.size())).u32(inner).raw(body);
     }
     LeBytes& nil() { return u16(0).u32(0); }
     LeBytes& reference(std::uint32_t number) { return u16(2).u32(number); }

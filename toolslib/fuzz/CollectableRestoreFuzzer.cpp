@@ -1,23 +1,27 @@
-// Restores polymorphic records from arbitrary bytes, in the binary and the
-// portable form, then stores what came back.
+// Restores polymorphic records from arbitrary bytes, in the binary, the
+// portable and the endian-neutral form, then stores what came back.
 #include "RWbistream.h"
 #include "RWbostream.h"
+#include "RWeistream.h"
 #include "RWpistream.h"
 #include "RWSpanIStream.h"
 #include "TestCollectables.h"
 
+#include <memory>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     tcoll::registerClasses();
-    for (int portable = 0; portable < 2; ++portable) {
+    for (int format = 0; format < 3; ++format) {
         RWSpanIStream is(data, size);
         std::unique_ptr<RWvistream> in;
-        if (portable)
+        if (format == 0)
+            in = std::make_unique<RWbistream>(is);
+        else if (format == 1)
             in = std::make_unique<RWpistream>(is);
         else
-            in = std::make_unique<RWbistream>(is);
+            in = std::make_unique<RWeistream>(is);
         while (in->good()) {
             RWCollectable* p = RWCollectable::tryRecursiveRestore(*in);
             if (!p)

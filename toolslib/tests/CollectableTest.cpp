@@ -9,6 +9,7 @@
 #include "RWeostream.h"
 #include "RWpistream.h"
 #include "RWpostream.h"
+#include "TempDir.h"
 #include "TestCollectables.h"
 
 #include <gtest/gtest.h>
@@ -88,15 +89,19 @@ TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
     RWbostream s(os);
     s << root.get();
     const Bytes expected = {
-        0x01, 0x00, 0x62, 0xEA, 0x47, 0x00, 0x00, 0x00, // object 0: node, 71 bytes
+        0x01, 0x00, 0x62, 0xEA, 0x53, 0x00, 0x00, 0x00, // object 0: node, 83 bytes,
+        0x03, 0x00, 0x00, 0x00,                         //   3 objects inside
         0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, //   version 1, 2 children
-        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, //   object 1: leaf, 13 bytes
+        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, //   object 1: leaf, 13 bytes,
+        0x00, 0x00, 0x00, 0x00,                         //     none inside
         0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, //     version 1, value 1
         0x01, 0x00, 0x00, 0x00, 0xAA,                   //     1 byte
-        0x01, 0x00, 0x62, 0xEA, 0x22, 0x00, 0x00, 0x00, //   object 2: node, 34 bytes
+        0x01, 0x00, 0x62, 0xEA, 0x26, 0x00, 0x00, 0x00, //   object 2: node, 38 bytes,
+        0x01, 0x00, 0x00, 0x00,                         //     1 object inside
         0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, //     version 1, 2 children
         0x02, 0x00, 0x01, 0x00, 0x00, 0x00,             //     reference to object 1
-        0x01, 0x00, 0x61, 0xEA, 0x0C, 0x00, 0x00, 0x00, //     object 3: leaf, 12 bytes
+        0x01, 0x00, 0x61, 0xEA, 0x0C, 0x00, 0x00, 0x00, //     object 3: leaf, 12 bytes,
+        0x00, 0x00, 0x00, 0x00,                         //       none inside
         0x01, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, //       version 1, value 3
         0x00, 0x00, 0x00, 0x00,                         //       no bytes
     };
@@ -204,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CollectableFormats,
 
 TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
 {
-    std::string dir = drvtest::makeTempDir("coll");
-    std::string path = dir + "/tree.bin";
+    tltest::TempDir dir("coll");
+    std::string path = dir.file("tree.bin");
     Owned root(sharedTree());
     std::ostringstream os;
     RWbostream s(os);
@@ -231,7 +236,6 @@ TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->isEqual(root.get()));
     EXPECT_EQ(tail, 0xF00Du);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CollectableTest, RestoreIntoAnExistingObject)
@@ -265,11 +269,16 @@ TEST_F(CollectableTest, DamagedFramingFails)
         {"unknown tag", {0x07, 0x00, 0, 0, 0, 0}},
         {"reference to nothing yet", {0x02, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {"nil with a non-zero word", {0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
-        {"length past the end", {0x01, 0x00, 0x61, 0xEA, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0}},
+        {"length past the end", {0x01, 0x00, 0x61, 0xEA, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1, 0, 0, 0}},
         {"body reads past its own length",
-         {0x01, 0x00, 0x61, 0xEA, 0x08, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0xAA}},
+         {0x01, 0x00, 0x61, 0xEA, 0x08, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 0, 0xAA}},
         {"child count beyond the input",
-         {0x01, 0x00, 0x62, 0xEA, 0x08, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {0x01, 0x00, 0x62, 0xEA, 0x08, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        // An unknown class, so only the inner count decides.
+        {"inner count more than the body can hold",
+         {0x01, 0x00, 0xC3, 0xEA, 0x18, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"inner count of all ones", {0x01, 0x00, 0xC3, 0xEA, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,9 +297,11 @@ TEST_F(CollectableTest, DeepNestingIsRefused)
     Bytes bytes;
     const int depth = 5000;
     for (int i = 0; i < depth; ++i) {
-        std::uint32_t len = static_cast<std::uint32_t>((depth - i) * 16 - 8);
+        std::uint32_t len = static_cast<std::uint32_t>((depth - i) * 20 - 12);
+        std::uint32_t inner = static_cast<std::uint32_t>(depth - i - 1);
         Bytes head = {0x01, 0x00, 0x62, 0xEA, Bytes::value_type(len), Bytes::value_type(len >> 8),
-                      Bytes::value_type(len >> 16), 0, 1, 0, 0, 0, 1, 0, 0, 0};
+                      Bytes::value_type(len >> 16), 0, Bytes::value_type(inner), Bytes::value_type(inner >> 8),
+                      0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
         bytes.insert(bytes.end(), head.begin(), head.end());
     }
     std::string text(bytes.begin(), bytes.end());
@@ -335,13 +346,192 @@ namespace {
 TEST_F(CollectableTest, ReferenceIntoAnObjectStillBeingReadIsRefused)
 {
     // A node whose child is a reference to the node itself.
-    const Bytes bytes = {0x01, 0x00, 0x62, 0xEA, 0x0E, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x02, 0x00, 0, 0, 0, 0};
+    const Bytes bytes = {0x01, 0x00, 0x62, 0xEA, 0x0E, 0, 0, 0, 0, 0, 0, 0,
+                         1,    0,    0,    0,    1,    0, 0, 0, 0x02, 0x00, 0, 0, 0, 0};
     std::string text(bytes.begin(), bytes.end());
     std::istringstream is(text);
     RWbistream in(is);
     Owned back(RWCollectable::tryRecursiveRestore(in));
     EXPECT_EQ(back, nullptr);
     EXPECT_TRUE(in.fail());
+}
+
+} // namespace
+
+namespace {
+
+// A stream that cannot seek or tell its size, as a pipe.
+class OneWayBuf : public std::streambuf {
+public:
+    explicit OneWayBuf(std::string text) : text_(std::move(text))
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+// root -> [skipped -> [y], x, z, x again, y again, skipped again]. The
+// writer numbers y inside the skipped record; a reader that lost count
+// would resolve the later references to the wrong objects.
+struct SkipFixture {
+    Owned owner;
+    Node* root;
+    Counted* x;
+    Counted* z;
+    explicit SkipFixture(Node* skipped)
+    {
+        Leaf* y = leaf(1);
+        skipped->add(y);
+        root = new Node;
+        owner.reset(root);
+        x = leaf(2, {0x22});
+        z = leaf(3);
+        root->add(skipped);
+        root->add(x);
+        root->add(z);
+        root->add(x);
+        root->add(y);
+        root->add(skipped);
+    }
+};
+
+struct SkipCase {
+    const char* name;
+    Node* (*make)();
+    bool keepsEmptyShell; ///< a refused version still gives an (empty) object
+};
+
+const SkipCase skipCases[] = {
+    {"unknown class", [] { return static_cast<Node*>(new UnknownNode); }, false},
+    {"refused version", [] { return static_cast<Node*>(new FutureNode); }, true},
+};
+
+// The references to the skipped objects restore as nothing (the node drops
+// them); the reference to x is x again. A refused version leaves an empty
+// shell of its class, which its own reference reaches.
+void expectXZX(const RWCollectable* back, const SkipFixture& fx, const SkipCase& c)
+{
+    auto* r = dynamic_cast<const Node*>(back);
+    ASSERT_TRUE(r);
+    std::size_t first = c.keepsEmptyShell ? 1 : 0;
+    ASSERT_EQ(r->children.size(), first + 3 + first);
+    if (c.keepsEmptyShell) {
+        auto* shell = dynamic_cast<const Node*>(r->children[0]);
+        ASSERT_TRUE(shell);
+        EXPECT_TRUE(shell->children.empty());
+        EXPECT_EQ(r->children[4], shell) << "the reference to the refused record is its shell";
+    }
+    EXPECT_TRUE(r->children[first]->isEqual(fx.x));
+    EXPECT_TRUE(r->children[first + 1]->isEqual(fx.z));
+    EXPECT_EQ(r->children[first + 2], r->children[first]);
+}
+
+TEST_P(CollectableFormats, LaterReferencesStayRightAfterASkippedRecord)
+{
+    for (const auto& c : skipCases) {
+        SCOPED_TRACE(c.name);
+        SkipFixture fx(c.make());
+        std::string stored = store(fx.root);
+        std::istringstream seekable(stored);
+        OneWayBuf pipeBuf(stored);
+        std::istream pipe(&pipeBuf);
+        for (std::istream* is : {static_cast<std::istream*>(&seekable), &pipe}) {
+            auto in = reader(*is);
+            Owned back(RWCollectable::tryRecursiveRestore(*in));
+            std::uint32_t tail = 0;
+            *in >> tail;
+            ASSERT_TRUE(in->good());
+            EXPECT_EQ(tail, 0x5EEDu);
+            expectXZX(back.get(), fx, c);
+        }
+    }
+}
+
+TEST_F(CollectableTest, FileReferencesStayRightAfterASkippedRecord)
+{
+    tltest::TempDir dir("coll-skip");
+    std::string path = dir.file("tree.bin");
+    for (const auto& c : skipCases) {
+        SCOPED_TRACE(c.name);
+        SkipFixture fx(c.make());
+        {
+            RWFile f(path.c_str(), "wb+");
+            f << fx.root;
+            EXPECT_EQ(static_cast<std::uint32_t>(f.CurOffset()), fx.root->recursiveStoreSize());
+        }
+        RWFile f(path.c_str());
+        Owned back(RWCollectable::tryRecursiveRestore(f));
+        EXPECT_FALSE(f.Error());
+        expectXZX(back.get(), fx, c);
+    }
+}
+
+// A record whose body is still arriving through a pipe may claim a length
+// and an inner count as large as their fields hold: the reader must find
+// the body missing before it gives the count any room.
+TEST_F(CollectableTest, HugeClaimsOnAPipeFailWithoutTakingRoom)
+{
+    const std::string text = "1\n60099\n4294967295\n536870911\n1\n";
+    OneWayBuf buf(text);
+    std::istream is(&buf);
+    RWpistream in(is);
+    Owned back(RWCollectable::tryRecursiveRestore(in));
+    EXPECT_EQ(back, nullptr);
+    EXPECT_TRUE(in.fail());
+}
+
+// root -> [leaf 7 "A", the same leaf again], in every form.
+TEST_F(CollectableTest, GoldenRecordInEveryForm)
+{
+    auto* root = new Node;
+    Owned owner(root);
+    Leaf* l = leaf(7, {'A'});
+    root->add(l);
+    root->add(l);
+
+    std::ostringstream portable, binary, endian;
+    {
+        RWpostream p(portable);
+        RWbostream b(binary);
+        RWeostream e(endian, RWeostream::BigEndian);
+        for (RWvostream* s : std::initializer_list<RWvostream*>{&p, &b, &e})
+            *s << static_cast<const RWCollectable*>(root);
+    }
+
+    EXPECT_EQ(portable.str(), "1\n60002\n29\n1\n" // object 0: node, 29 characters, 1 object inside
+                              "1\n2\n"            //   version 1, 2 children
+                              "1\n60001\n9\n0\n"  //   object 1: leaf, 9 characters, none inside
+                              "1\n7\n1\n:A\n"     //     version 1, value 7, 1 byte
+                              "2\n1\n");          //   reference to object 1
+    const Bytes binaryBytes = {
+        0x01, 0x00, 0x62, 0xEA, 0x27, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // node, 39 bytes, 1 inside
+        0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,                         //   version 1, 2 children
+        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none inside
+        0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'A',
+        0x02, 0x00, 0x01, 0x00, 0x00, 0x00, //   reference to object 1
+    };
+    EXPECT_TRUE(sameBytes(binaryBytes, toBytes(binary.str())));
+    EXPECT_EQ(root->recursiveStoreSize(), binaryBytes.size());
+    const Bytes endianBytes = {
+        'E',  'N',  0x01, 0x01,                                                 // big-endian stream
+        0x00, 0x01, 0xEA, 0x62, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x00, 0x01, // node, 39 bytes, 1 inside
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02,                         //   version 1, 2 children
+        0x00, 0x01, 0xEA, 0x61, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none inside
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 'A',
+        0x00, 0x02, 0x00, 0x00, 0x00, 0x01, //   reference to object 1
+    };
+    EXPECT_TRUE(sameBytes(endianBytes, toBytes(endian.str())));
+
+    tltest::TempDir dir("coll-golden");
+    std::string path = dir.file("tree.bin");
+    {
+        RWFile f(path.c_str(), "wb+");
+        f << static_cast<const RWCollectable*>(root);
+    }
+    std::ifstream raw(path, std::ios::binary);
+    EXPECT_TRUE(sameBytes(binaryBytes, Bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>())));
 }
 
 } // namespace

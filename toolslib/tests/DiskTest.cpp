@@ -6,6 +6,7 @@
 #include "GoldenBytes.h"
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,8 @@ class DiskTreeProperty : public ::testing::TestWithParam<TreeConfig> {};
 TEST_P(DiskTreeProperty, MatchesStdMapAcrossReopens)
 {
     const TreeConfig& c = GetParam();
-    const std::string path = drvtest::makeTempDir("disk-property") + "/tree.dat";
+    tltest::TempDir dir("disk-property");
+    const std::string path = dir.file("tree.dat");
     std::map<std::string, RWoffset> model;
     OpenTree t = openTree(path, c);
     ASSERT_TRUE(t.tree->isValid());
@@ -242,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty, ::testing::Values(textKey
 
 TEST(DiskFile, NewFileAndFirstTreeBytes)
 {
-    const std::string path = drvtest::makeTempDir("disk-golden") + "/tree.dat";
+    tltest::TempDir dir("disk-golden");
+    const std::string path = dir.file("tree.dat");
     {
         OpenTree t = openTree(path, textKeys);
         ASSERT_EQ(t.tree->insertKeyAndValue("a", 7), 1);
@@ -272,7 +275,8 @@ TEST(DiskFile, NewFileAndFirstTreeBytes)
 
 TEST(DiskFile, FreedSpaceIsMergedReusedAndKeptAcrossReopen)
 {
-    const std::string path = drvtest::makeTempDir("disk-free") + "/blocks.dat";
+    tltest::TempDir dir("disk-free");
+    const std::string path = dir.file("blocks.dat");
     {
         RWFileManager f(path.c_str());
         ASSERT_TRUE(f.isValid());
@@ -311,10 +315,63 @@ TEST(DiskFile, FreedSpaceIsMergedReusedAndKeptAcrossReopen)
     EXPECT_EQ(le32(readFile(path), fileFreeList), 0xFFFFFFFFu);
 }
 
+// A block freed and handed out again as part of a larger block must not be
+// freed a second time through its old offset: its old header would make a
+// free block inside the new one, and the next allocation would overlap it.
+TEST(DiskFile, StaleOffsetOfSpaceHandedOutAgainIsRefused)
+{
+    struct Case {
+        const char* name;
+        bool reopen; ///< the second free comes after reopening the file
+        bool keepLast; ///< a block after the pair keeps it off the end of data
+    };
+    const Case cases[] = {
+        {"given back to the end", false, false},
+        {"given back to the end, reopened", true, false},
+        {"merged in the free list", false, true},
+        {"merged in the free list, reopened", true, true},
+    };
+    tltest::TempDir dir("disk-stale");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("blocks.dat");
+        std::filesystem::remove(path);
+        auto f = std::make_unique<RWFileManager>(path.c_str());
+        ASSERT_TRUE(f->isValid());
+        const RWoffset a = f->allocate(16);
+        const RWoffset b = f->allocate(16);
+        if (c.keepLast) {
+            ASSERT_NE(f->allocate(8), RWNIL);
+        }
+        ASSERT_TRUE(f->deallocate(b));
+        ASSERT_TRUE(f->deallocate(a));
+        const RWoffset big = f->allocate(40); // over both, b's old header inside
+        ASSERT_EQ(big, a);
+        if (c.reopen) {
+            f.reset();
+            f = std::make_unique<RWFileManager>(path.c_str());
+            ASSERT_TRUE(f->isValid());
+        }
+
+        EXPECT_FALSE(f->deallocate(b));
+        EXPECT_EQ(f->status(), RWFileManager::Status::badBlock);
+        EXPECT_EQ(f->blockSize(b), 0u);
+        EXPECT_FALSE(f->Error());
+        EXPECT_EQ(f->blockSize(big), 40u);
+        const RWoffset next = f->allocate(8);
+        ASSERT_NE(next, RWNIL);
+        EXPECT_GE(next, big + 40 + 8) << "a new block overlaps the live one";
+        ASSERT_TRUE(f->deallocate(next));
+        ASSERT_TRUE(f->deallocate(big));
+        EXPECT_FALSE(f->deallocate(big)) << "a double free is refused";
+    }
+}
+
 TEST(DiskFile, RewritingValuesOfOneSizeDoesNotGrowTheFile)
 {
     // A store's update: write the new block, repoint the key, free the old.
-    const std::string path = drvtest::makeTempDir("disk-reuse") + "/values.dat";
+    tltest::TempDir dir("disk-reuse");
+    const std::string path = dir.file("values.dat");
     OpenTree t = openTree(path, byteKeys);
     std::vector<std::uint8_t> payload(101);
     RWoffset endAfterFirstRewrite = 0;
@@ -347,7 +404,8 @@ TEST(DiskFile, RewritingValuesOfOneSizeDoesNotGrowTheFile)
 
 TEST(DiskFile, ClearFreesEveryNodeAndEraseResetsTheFile)
 {
-    const std::string path = drvtest::makeTempDir("disk-clear") + "/tree.dat";
+    tltest::TempDir dir("disk-clear");
+    const std::string path = dir.file("tree.dat");
     OpenTree t = openTree(path, textKeys);
     for (std::uint32_t i = 0; i < 500; ++i)
         ASSERT_EQ(t.tree->insertKeyAndValue(makeKey(textKeys, i).arg.c_str(), i), 1);
@@ -370,7 +428,8 @@ TEST(DiskFile, ClearFreesEveryNodeAndEraseResetsTheFile)
 
 TEST(DiskFile, TreeMustMatchTheParametersItWasMadeWith)
 {
-    const std::string path = drvtest::makeTempDir("disk-params") + "/tree.dat";
+    tltest::TempDir dir("disk-params");
+    const std::string path = dir.file("tree.dat");
     {
         OpenTree t = openTree(path, textKeys);
         ASSERT_EQ(t.tree->insertKeyAndValue("k", 1), 1);
@@ -397,6 +456,7 @@ TEST(DiskFile, TreeMustMatchTheParametersItWasMadeWith)
 // with every tenth value freed again so the free list has entries in the
 // middle of the data.
 struct Sample {
+    tltest::TempDir dir{"disk-damage"};
     std::string path;
     Bytes bytes;
     std::uint32_t root = 0;
@@ -407,7 +467,7 @@ struct Sample {
 Sample makeSample()
 {
     Sample s;
-    s.path = drvtest::makeTempDir("disk-damage") + "/sample.dat";
+    s.path = s.dir.file("sample.dat");
     {
         OpenTree t = openTree(s.path, textKeys);
         std::vector<RWoffset> blocks;

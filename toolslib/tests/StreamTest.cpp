@@ -312,6 +312,20 @@ TEST(PortableStream, OutOfRangeAndMalformedValuesFail)
     }
 }
 
+// An empty array has no buffer (an empty vector's data() is null); a bad
+// array marker must fail the stream without touching the null pointer.
+// Found by fuzzing.
+TEST(PortableStream, EmptyArrayWithABadMarkerFailsWithoutABuffer)
+{
+    for (const char* text : {"x\n", "", ":\\"}) {
+        SCOPED_TRACE(text);
+        std::istringstream is(text);
+        RWpistream s(is);
+        s.get(static_cast<std::uint8_t*>(nullptr), 0);
+        EXPECT_TRUE(s.fail());
+    }
+}
+
 TEST(EndianNeutralStream, HonoursTheByteOrderInItsHeader)
 {
     std::ostringstream os;

@@ -1,7 +1,8 @@
 #pragma once
 // Small collectable classes that exercise the record framing: a leaf with a
 // counted byte array, a node that shares its children through reference
-// counts, and a leaf that writes a version word the reader refuses.
+// counts, a leaf and a node that write a version word the reader refuses,
+// and classes written under an id nobody registers.
 // Shared by the unit tests and the fuzz target.
 
 #include "RWCollectable.h"
@@ -16,7 +17,14 @@
 
 namespace tcoll {
 
-enum : RWClassID { leafId = 60001, nodeId = 60002, futureId = 60003, unknownId = 60099 };
+enum : RWClassID {
+    leafId = 60001,
+    nodeId = 60002,
+    futureId = 60003,
+    futureNodeId = 60004,
+    unknownNodeId = 60098,
+    unknownId = 60099
+};
 
 /// Base holding a reference count, so nodes can share children.
 class Counted : public RWCollectable {
@@ -106,6 +114,7 @@ public:
 class Node : public Counted {
 public:
     std::vector<Counted*> children;
+    std::uint32_t storedVersion = 1;
 
     Node() = default;
     Node(const Node&) = delete;
@@ -140,13 +149,13 @@ public:
     }
     void saveGuts(RWvostream& s) const override
     {
-        s << std::uint32_t{1} << static_cast<std::uint32_t>(children.size());
+        s << storedVersion << static_cast<std::uint32_t>(children.size());
         for (Counted* c : children)
             s << static_cast<const RWCollectable*>(c);
     }
     void saveGuts(RWFile& f) const override
     {
-        f.Write(std::uint32_t{1});
+        f.Write(storedVersion);
         f.Write(static_cast<std::uint32_t>(children.size()));
         for (Counted* c : children)
             f << static_cast<const RWCollectable*>(c);
@@ -179,6 +188,19 @@ public:
     }
 };
 
+/// Writes version 2, which Node refuses; its id creates a Node.
+class FutureNode : public Node {
+public:
+    FutureNode() { storedVersion = 2; }
+    RWClassID isA() const override { return futureNodeId; }
+};
+
+/// A node written under an id that nobody registers.
+class UnknownNode : public Node {
+public:
+    RWClassID isA() const override { return unknownNodeId; }
+};
+
 /// Registers the test classes once per process.
 inline void registerClasses()
 {
@@ -186,6 +208,7 @@ inline void registerClasses()
         rwAddToFactory([]() -> RWCollectable* { return new Leaf; }, leafId, RWStringID("TestLeaf"));
         rwAddToFactory([]() -> RWCollectable* { return new Node; }, nodeId, RWStringID("TestNode"));
         rwAddToFactory([]() -> RWCollectable* { return new Leaf; }, futureId, RWStringID("TestFuture"));
+        rwAddToFactory([]() -> RWCollectable* { return new Node; }, futureNodeId, RWStringID("TestFutureNode"));
         return true;
     }();
     (void)done;

@@ -221,7 +221,7 @@ TEST(AttributeStoredForm, GoldenBytesOfASettingsTreeOfEachKind)
     child.attributePart(11, 0, 1).u32(1).u16(0xFFFE);
     root.attributePart(1, 0, 1).compositePart(1, 1).object(GClassId::GValueAttribute, child.out);
     EXPECT_TRUE(
-        drvtest::sameBytes(drvtest::toBytes(LeBytes().object(GClassId::GAttributeComposite, root.out).out),
+        drvtest::sameBytes(drvtest::toBytes(LeBytes().object(GClassId::GAttributeComposite, root.out, 1).out),
                            drvtest::toBytes(settingsBytes(new GValueAttribute(-2, 11)))));
 }
 

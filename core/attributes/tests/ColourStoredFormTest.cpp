@@ -86,7 +86,7 @@ TEST(ColourStoredForm, GoldenBytesOfAPalette)
                            .object(53, colourBody(0, 5, 1, {255, 255, 255, 255}))
                            .object(53, colourBody(0, 6, 1, {0, 0, 0, 255}))
                            .out;
-    std::string expected = LeBytes().object(553, body).out;
+    std::string expected = LeBytes().object(553, body, 2).out;
     std::string got = storeRecord(&p);
     EXPECT_TRUE(drvtest::sameBytes(bytesOf(expected), bytesOf(got)));
     EXPECT_EQ(got.size(), p.recursiveStoreSize());

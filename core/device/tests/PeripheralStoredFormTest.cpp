@@ -238,9 +238,9 @@ TEST_F(PeripheralStoredForm, RefusedVersionKeepsTheConstructedPeripheral)
     RecordingPeripheral p(3);
     p.setName("kept out");
     std::string bytes = drvtest::storeRecord(&p);
-    // The peripheral's version word follows the header (8), the GObject part
-    // (12) and the GAttribute part (8).
-    bytes[8 + 12 + 8] = 2;
+    // The peripheral's version word follows the header (12), the GObject
+    // part (12) and the GAttribute part (8).
+    bytes[12 + 12 + 8] = 2;
     bool ok = false;
     std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);

@@ -148,7 +148,7 @@ TEST(CommandBase, AncestryTestAnswersOwnIdBasesCommandAndObject)
 
 // Every class restores through the factory as an equal object, stores the
 // same bytes again, and its record is exactly binaryStoreSize plus the
-// 8-byte header (disk stores allocate blocks of that size).
+// 12-byte header (disk stores allocate blocks of that size).
 TEST(CommandBase, StoredFormsRoundTripWithExactSizes)
 {
     std::string dir = drvtest::makeTempDir("journal");
@@ -202,7 +202,7 @@ TEST(CommandBase, DocumentStartStoredFormIsByteExact)
         .u32(1)
         .u32(0);
     LeBytes record;
-    record.object(705, body.out);
+    record.object(705, body.out, 1);
 
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(record.out),
                                    drvtest::toBytes(drvtest::storeRecord(command.get()))));

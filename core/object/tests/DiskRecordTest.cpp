@@ -85,7 +85,7 @@ TEST(GRecordForm, ProxyAndCompositeFormsRoundTripInEveryFormat)
     } cases[] = {
         {"proxy without a composite", new GRecordProxy, 14 + 4 + 6},
         {"proxy holding a handle", &proxy, 14 + 4 + nested->recursiveStoreSize()},
-        {"composite of a record and a proxy", &parent, 14 + 8 + (8 + 14) + (8 + 24)},
+        {"composite of a record and a proxy", &parent, 14 + 8 + (12 + 14) + (12 + 24)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -166,7 +166,7 @@ TEST_F(GDynamicLibraryTest, StoredFormKeepsOnlyTheNameAndRestoresUnloaded)
     EXPECT_EQ(restored.isLoaded(), 0);
 
     // Restoring into a loaded record frees its hold on the library.
-    std::istringstream is(storeRecord(&loaded).substr(8));
+    std::istringstream is(storeRecord(&loaded).substr(RWCollectable::objectHeaderSize));
     RWbistream s(is);
     loaded.restoreGuts(s);
     EXPECT_EQ(loaded.isLoaded(), 0);

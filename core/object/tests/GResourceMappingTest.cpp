@@ -118,7 +118,7 @@ TEST(GResourceMapping, GoldenBytesAndRoundTrip)
 
     // A refused version word leaves the fields as constructed.
     std::string refused = expected;
-    refused[8 + 12] = 2;
+    refused[RWCollectable::objectHeaderSize + 12] = 2;
     std::unique_ptr<RWCollectable> kept(restoreRecord(refused, RWStreamFormat::binary));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(static_cast<GResourceMapping&>(*kept).resourceId(), GResourceMapping::noResource);

@@ -144,7 +144,7 @@ TEST(MPersistentAssociation, DefaultAssociationIsUnequalAndStoresNullRecords)
             .out;
     std::string bytes = storeRecord(&a);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
-    EXPECT_EQ(a.recursiveStoreSize(), 36u);
+    EXPECT_EQ(a.recursiveStoreSize(), 40u);
 
     std::unique_ptr<RWCollectable> restored(restoreRecord(bytes, RWStreamFormat::binary));
     auto* back = dynamic_cast<MPersistentAssociation*>(restored.get());

@@ -473,7 +473,7 @@ TEST(GLocaleInfoRecord, DefaultsSizeAndCase)
     EXPECT_EQ(l.longDateFormat(), "dddd, MMMM dd, yyyy");
     EXPECT_EQ(l.countryName(), "United States");
     EXPECT_EQ(l.binaryStoreSize(), 12u + 96u + 51u);
-    EXPECT_EQ(storeRecord(&l).size(), 8u + 12u + 96u + 51u);
+    EXPECT_EQ(storeRecord(&l).size(), 12u + 12u + 96u + 51u);
 
     GLocaleInfo upper, lower;
     lower.setAmSymbol("am");

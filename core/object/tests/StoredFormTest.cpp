@@ -43,9 +43,9 @@ TEST(StoredForm, TwoChildCompositeGoldenBinary)
 {
     auto root = twoChildComposite();
     std::string bytes = storeRecord(root.get());
-    // 8 record header + 12 GObject part + 4 version + 4 count, then the children:
-    // 8 + 20 for the empty composite, 8 + 12 + 4 + 2 * (8 + 20) for the association.
-    EXPECT_EQ(bytes.size(), 28u + 28u + 80u);
+    // 12 record header + 12 GObject part + 4 version + 4 count, then the children:
+    // 12 + 20 for the empty composite, 12 + 12 + 4 + 2 * (12 + 20) for the association.
+    EXPECT_EQ(bytes.size(), 32u + 32u + 92u);
     EXPECT_EQ(root->recursiveStoreSize(), bytes.size());
     EXPECT_TRUE(drvtest::matchesGoldenFile("core/object/tests/golden/composite.two-children.binary.bin",
                                            drvtest::toBytes(bytes)));
