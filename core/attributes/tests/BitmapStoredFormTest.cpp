@@ -141,7 +141,7 @@ TEST(BitmapStoredForm, FieldsAreStoredInTheirOrder)
     f.masks[2] = 0x03;
     const std::string expected =
         LeBytes()
-            .object(GClassId::GBitmap, LeBytes().objectPart(5, 6).u32(1).raw(impRecord(f, 0, 7)).out)
+            .object(GClassId::GBitmap, LeBytes().objectPart(5, 6).u32(1).raw(impRecord(f, 0, 7)).out, 1)
             .out;
     const std::string got = storeRecord(&bitmap);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(got)));

@@ -215,7 +215,7 @@ TEST(PaperStoredForm, GoldenBytesAtVersionTwo)
         .u32(1)
         .u32(31)
         .object(GClassId::GDisplayString, display.out);
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(LeBytes().object(GClassId::GBin, body.out).out),
+    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(LeBytes().object(GClassId::GBin, body.out, 1).out),
                                    drvtest::toBytes(storeRecord(bin.get()))));
 }
 
