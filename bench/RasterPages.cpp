@@ -247,8 +247,8 @@ public:
         std::array<double, 3> c = {170 + 8 * Y, 190 + 6 * Y, 235};
         double ground = std::clamp((Y - horizon_[static_cast<std::size_t>(x)]) / edge, 0.0, 1.0);
         std::array<double, 3> g = {80 + 25 * texture, 110 + 30 * texture + 4 * Y, 60 + 15 * texture};
-        double sun = std::clamp((0.9 - std::hypot(X - 6.0, Y - 2.0)) / edge, 0.0, 1.0);
-        double tree = std::clamp((1.4 - std::hypot((X - 2.0) * 1.2, Y - 5.5)) / edge, 0.0, 1.0);
+        double sun = std::clamp((0.9 - std::sqrt((X - 6.0) * (X - 6.0) + (Y - 2.0) * (Y - 2.0))) / edge, 0.0, 1.0);
+        double tree = std::clamp((1.4 - std::sqrt((X - 2.0) * (X - 2.0) * 1.44 + (Y - 5.5) * (Y - 5.5))) / edge, 0.0, 1.0);
         std::array<double, 3> t = {35 + 20 * texture, 60 + 25 * texture, 30 + 10 * texture};
         for (std::size_t k = 0; k < 3; ++k) {
             c[k] += (g[k] - c[k]) * ground;

@@ -7,26 +7,31 @@
 
 namespace {
 
-// `limit` is the end of the output buffer: groups are copied eight bytes at
-// a time where both the row and the buffer have room for it.
+// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
+// the row against the seed) and copies them into the seed. `limit` is the end
+// of the output buffer: groups are copied eight bytes at a time where both
+// the row and the buffer have room for it (unchanged bytes copied into the
+// seed along with them are equal there already).
 template <bool Invert>
-std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint8_t* out,
-                       const std::uint8_t* limit) noexcept
+std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
+                       std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     std::uint8_t* o = out;
     std::uint32_t gapStart = 0;
-    std::uint32_t i = 0;
-    bool changed = false;
-    while ((i = rasterScan::firstDiff(row, seed, i, n)) < n) {
-        changed = true;
-        std::uint32_t j = rasterScan::firstSame(row, seed, i + 1, n);
+    for (std::uint32_t i = rasterScan::nextSet(diffs, 0, n); i < n; i = rasterScan::nextSet(diffs, i, n)) {
+        std::uint32_t j = rasterScan::nextClear(diffs, i + 1, n);
         std::uint32_t d = i - gapStart;
         for (std::uint32_t k = i; k < j; d = 0) {
             std::uint32_t c = std::min<std::uint32_t>(8, j - k);
             std::uint8_t command = static_cast<std::uint8_t>((c - 1) << 5);
-            if (d < 31) {
-                *o++ = static_cast<std::uint8_t>(command | d);
+            if (d < 31 + 255) {
+                // One extension byte or none, chosen without a branch: the
+                // byte written past the command when none is due is
+                // overwritten by the group.
+                o[0] = static_cast<std::uint8_t>(command | std::min<std::uint32_t>(d, 31));
+                o[1] = static_cast<std::uint8_t>(d - 31);
+                o += 1 + (d >= 31);
             } else {
                 *o++ = static_cast<std::uint8_t>(command | 31);
                 std::uint32_t rest = d - 31;
@@ -35,10 +40,14 @@ std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_
                 *o++ = static_cast<std::uint8_t>(rest);
             }
             if (n - k >= 8 && limit - o >= 8) {
-                rasterScan::store(o, rasterScan::load(row + k) ^ flip);
+                std::uint64_t bytes = rasterScan::load(row + k);
+                rasterScan::store(seed + k, bytes);
+                rasterScan::store(o, bytes ^ flip);
             } else {
-                for (std::uint32_t b = 0; b < c; ++b)
+                for (std::uint32_t b = 0; b < c; ++b) {
+                    seed[k + b] = row[k + b];
                     o[b] = static_cast<std::uint8_t>(row[k + b] ^ flip);
+                }
             }
             o += c;
             k += c;
@@ -46,11 +55,25 @@ std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_
         gapStart = j;
         i = j;
     }
-    // Scanning reads the seed only ahead of the changes, so it can take the
-    // whole row at the end.
-    if (changed)
-        std::memcpy(seed, row, n);
     return static_cast<std::uint32_t>(o - out);
+}
+
+// Length of the coding deltaRow would write, without writing it.
+std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexcept
+{
+    std::uint32_t length = 0;
+    std::uint32_t gapStart = 0;
+    for (std::uint32_t i = rasterScan::nextSet(diffs, 0, n); i < n; i = rasterScan::nextSet(diffs, i, n)) {
+        std::uint32_t j = rasterScan::nextClear(diffs, i + 1, n);
+        std::uint32_t d = i - gapStart;
+        if (d >= 31)
+            length += 1 + (d - 31) / 255;
+        std::uint32_t changed = j - i;
+        length += changed + (changed + 7) / 8;
+        gapStart = j;
+        i = j;
+    }
+    return length;
 }
 
 } // namespace
@@ -68,6 +91,7 @@ int GDeltaRowStage::begin()
     // The printer starts from a zero row; in source terms that is the mask.
     seed_ = std::make_unique<std::uint8_t[]>(rowBytes_);
     std::memset(seed_.get(), xorMask(), rowBytes_);
+    diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     ready_ = 1;
     return 1;
 }
@@ -77,11 +101,37 @@ std::uint32_t GDeltaRowStage::maxRowBytes() const
     return maxRowBytes_;
 }
 
+bool GDeltaRowStage::markChanges(const std::uint8_t* row) noexcept
+{
+    changed_ = rasterScan::markDiffs(row, seed_.get(), rowBytes_, diffs_.get()) != 0;
+    return changed_;
+}
+
+std::uint32_t GDeltaRowStage::changedBytes() const noexcept
+{
+    return rasterScan::countBits(diffs_.get(), rowBytes_);
+}
+
+std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out) noexcept
+{
+    // A row equal to the seed writes nothing and leaves the seed as it is.
+    if (!changed_)
+        return 0;
+    changed_ = false;
+    const std::uint8_t* limit = out + maxRowBytes_;
+    return invert_ ? deltaRow<true>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit)
+                   : deltaRow<false>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit);
+}
+
+std::uint32_t GDeltaRowStage::markedLength() const noexcept
+{
+    return deltaRowLength(diffs_.get(), rowBytes_);
+}
+
 std::uint32_t GDeltaRowStage::encodeRow(const std::uint8_t* row, std::uint8_t* out) noexcept
 {
-    const std::uint8_t* limit = out + maxRowBytes_;
-    return invert_ ? deltaRow<true>(row, seed_.get(), rowBytes_, out, limit)
-                   : deltaRow<false>(row, seed_.get(), rowBytes_, out, limit);
+    markChanges(row);
+    return codeMarked(row, out);
 }
 
 std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,

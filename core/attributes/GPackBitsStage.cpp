@@ -7,15 +7,37 @@
 
 namespace {
 
+constexpr std::uint32_t chunk = 16;
+
+inline std::uint32_t roundUp(std::uint32_t n) noexcept
+{
+    return (n + chunk - 1) & ~(chunk - 1);
+}
+
+// Copies a literal of n bytes (1..128) with its control byte. Where the input
+// and the output both have room, whole chunks are copied: the bytes written
+// past the literal are overwritten by what follows or lie past the coded
+// length. A full literal is one fixed-size copy.
 template <bool Invert>
-inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n) noexcept
+inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n, std::uint32_t inRoom,
+                                const std::uint8_t* limit) noexcept
 {
     *o++ = static_cast<std::uint8_t>(n - 1);
-    if constexpr (Invert) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            o[i] = static_cast<std::uint8_t>(~p[i]);
+    std::uint32_t whole = roundUp(n);
+    if (whole <= inRoom && static_cast<std::ptrdiff_t>(whole) <= limit - o) {
+        if constexpr (Invert) {
+            rasterScan::copyXor(o, p, n == 128 ? 128 : whole, 0xFF);
+        } else if (n == 128) {
+            std::memcpy(o, p, 128);
+        } else {
+            for (std::uint32_t k = 0; k < whole; k += chunk) {
+                std::uint8_t block[chunk];
+                std::memcpy(block, p + k, chunk);
+                std::memcpy(o + k, block, chunk);
+            }
+        }
     } else {
-        std::memcpy(o, p, n);
+        rasterScan::copyXor(o, p, n, Invert ? 0xFF : 0x00);
     }
     return o + n;
 }
@@ -35,55 +57,50 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // byte up to the next three equal bytes, and closes there when it holds at
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
+//
+// `pairs` are the input's marks from rasterScan::markPairs; `limit` is the
+// end of the output buffer.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs, std::uint8_t* out,
+                       const std::uint8_t* limit) noexcept
 {
-    const std::uint8_t* p = in;
-    const std::uint8_t* end = in + count;
     std::uint8_t* o = out;
-    while (p < end) {
-        std::uint32_t m = rasterScan::runLength(p, end);
-        if (m >= 2) {
+    std::uint32_t p = 0;
+    while (p < count) {
+        if (pairs[p >> 6] >> (p & 63) & 1) {
+            // The run's last byte is the first that differs from the next.
+            std::uint32_t m = rasterScan::nextClear(pairs, p, count) - p + 1;
             for (; m >= 128; m -= 128, p += 128)
-                o = putRepeat<Invert>(o, *p, 128);
+                o = putRepeat<Invert>(o, in[p], 128);
             if (m >= 2) {
-                o = putRepeat<Invert>(o, *p, m);
+                o = putRepeat<Invert>(o, in[p], m);
                 p += m;
             }
             continue;
         }
-        const std::uint8_t* lit = p;
-        const std::uint8_t* triple = nullptr;
-        if (end - lit >= 4) {
-            const std::uint8_t* last = std::min(lit + 126, end - 3);
-            triple = rasterScan::findTriple(lit + 1, last);
+        std::uint32_t lit = p;
+        std::uint32_t n = std::min<std::uint32_t>(128, count - lit);
+        if (count - lit >= 4) {
+            std::uint32_t triple = rasterScan::nextTriple(pairs, lit + 1, std::min(lit + 127, count - 2));
+            if (triple < lit + 127 && triple < count - 2)
+                n = triple - lit;
         }
-        if (triple) {
-            o = putLiteral<Invert>(o, lit, static_cast<std::uint32_t>(triple - lit));
-            p = triple;
-        } else {
-            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(128, end - lit));
-            o = putLiteral<Invert>(o, lit, n);
-            p = lit + n;
-        }
+        o = putLiteral<Invert>(o, in + lit, n, count - lit, limit);
+        p = lit + n;
     }
     return static_cast<std::uint32_t>(o - out);
 }
 
-} // namespace
-
-GPackBitsStage::~GPackBitsStage() = default;
-
-std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
-                                     std::uint8_t xorMask) noexcept
+std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs,
+                             std::uint8_t* out, const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, out);
+        return packBits<true>(in, count, pairs, out, limit);
+    std::uint32_t n = packBits<false>(in, count, pairs, out, limit);
     if (xorMask == 0)
-        return packBits<false>(in, count, out);
-    std::uint32_t n = packBits<false>(in, count, out);
+        return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
     for (std::uint32_t i = 0; i < n;) {
         std::uint8_t control = out[i++];
@@ -93,6 +110,18 @@ std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count
         i += data;
     }
     return n;
+}
+
+} // namespace
+
+GPackBitsStage::~GPackBitsStage() = default;
+
+std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
+                                     std::uint8_t xorMask)
+{
+    auto pairs = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(count));
+    rasterScan::markPairs(in, count, pairs.get());
+    return packBitsMasked(in, count, pairs.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -110,6 +139,7 @@ int GPackBitsStage::begin()
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
+    pairs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(n));
     ready_ = 1;
     return 1;
 }
@@ -119,11 +149,23 @@ std::uint32_t GPackBitsStage::maxRowBytes() const
     return maxRowBytes_;
 }
 
-std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) const noexcept
+std::uint32_t GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
-    return encode(input, rowBytes_ + padBytes_, out, xorMask());
+    rasterScan::markPairs(input, rowBytes_ + padBytes_, pairs_.get());
+    return rowBytes_ > 1 ? rasterScan::countBits(pairs_.get(), rowBytes_ - 1) : 0;
+}
+
+std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out) const noexcept
+{
+    return packBitsMasked(input, rowBytes_ + padBytes_, pairs_.get(), out, out + maxRowBytes_, xorMask());
+}
+
+std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
+{
+    markRuns(input);
+    return codeMarked(input, out);
 }
 
 std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
