@@ -9,33 +9,32 @@ namespace {
 
 constexpr std::uint32_t chunk = 16;
 
-inline std::uint32_t roundUp(std::uint32_t n) noexcept
+template <bool Invert>
+inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
 {
-    return (n + chunk - 1) & ~(chunk - 1);
+    std::uint64_t a = rasterScan::load(p), b = rasterScan::load(p + 8);
+    if constexpr (Invert) {
+        a = ~a;
+        b = ~b;
+    }
+    rasterScan::store(o, a);
+    rasterScan::store(o + 8, b);
 }
 
 // Copies a literal of n bytes (1..128) with its control byte. Where the input
-// and the output both have room, whole chunks are copied: the bytes written
-// past the literal are overwritten by what follows or lie past the coded
-// length. A full literal is one fixed-size copy.
+// and the output both have room, whole chunks are copied, the first two
+// always: the bytes written past the literal are overwritten by what follows
+// or lie past the coded length.
 template <bool Invert>
 inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n, std::uint32_t inRoom,
                                 const std::uint8_t* limit) noexcept
 {
     *o++ = static_cast<std::uint8_t>(n - 1);
-    std::uint32_t whole = roundUp(n);
-    if (whole <= inRoom && static_cast<std::ptrdiff_t>(whole) <= limit - o) {
-        if constexpr (Invert) {
-            rasterScan::copyXor(o, p, n == 128 ? 128 : whole, 0xFF);
-        } else if (n == 128) {
-            std::memcpy(o, p, 128);
-        } else {
-            for (std::uint32_t k = 0; k < whole; k += chunk) {
-                std::uint8_t block[chunk];
-                std::memcpy(block, p + k, chunk);
-                std::memcpy(o + k, block, chunk);
-            }
-        }
+    if (inRoom >= 128 && limit - o >= 128) {
+        copyChunk<Invert>(o, p);
+        copyChunk<Invert>(o + chunk, p + chunk);
+        for (std::uint32_t k = 2 * chunk; k < n; k += chunk)
+            copyChunk<Invert>(o + k, p + k);
     } else {
         rasterScan::copyXor(o, p, n, Invert ? 0xFF : 0x00);
     }
@@ -58,11 +57,11 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
 //
-// `pairs` are the input's marks from rasterScan::markPairs; `limit` is the
-// end of the output buffer.
+// `pairs` and `triples` are the input's marks from rasterScan::markPairs and
+// markTriples; `limit` is the end of the output buffer.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs, std::uint8_t* out,
-                       const std::uint8_t* limit) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs,
+                       const std::uint64_t* triples, std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
     std::uint8_t* o = out;
     std::uint32_t p = 0;
@@ -79,12 +78,9 @@ std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::u
             continue;
         }
         std::uint32_t lit = p;
-        std::uint32_t n = std::min<std::uint32_t>(128, count - lit);
-        if (count - lit >= 4) {
-            std::uint32_t triple = rasterScan::nextTriple(pairs, lit + 1, std::min(lit + 127, count - 2));
-            if (triple < lit + 127 && triple < count - 2)
-                n = triple - lit;
-        }
+        std::uint32_t reach = std::min(lit + 127, count);
+        std::uint32_t triple = rasterScan::nextSet(triples, lit + 1, reach);
+        std::uint32_t n = triple < reach ? triple - lit : std::min<std::uint32_t>(128, count - lit);
         o = putLiteral<Invert>(o, in + lit, n, count - lit, limit);
         p = lit + n;
     }
@@ -97,8 +93,8 @@ std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const 
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, pairs, out, limit);
-    std::uint32_t n = packBits<false>(in, count, pairs, out, limit);
+        return packBits<true>(in, count, pairs, pairs + rasterScan::maskWords(count), out, limit);
+    std::uint32_t n = packBits<false>(in, count, pairs, pairs + rasterScan::maskWords(count), out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
@@ -119,8 +115,10 @@ GPackBitsStage::~GPackBitsStage() = default;
 std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
                                      std::uint8_t xorMask)
 {
-    auto pairs = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(count));
+    std::uint32_t words = rasterScan::maskWords(count);
+    auto pairs = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
     rasterScan::markPairs(in, count, pairs.get());
+    rasterScan::markTriples(pairs.get(), count, pairs.get() + words);
     return packBitsMasked(in, count, pairs.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
@@ -139,7 +137,7 @@ int GPackBitsStage::begin()
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
-    pairs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(n));
+    pairs_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
     ready_ = 1;
     return 1;
 }
@@ -153,7 +151,9 @@ std::uint32_t GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
-    rasterScan::markPairs(input, rowBytes_ + padBytes_, pairs_.get());
+    std::uint32_t n = rowBytes_ + padBytes_;
+    rasterScan::markPairs(input, n, pairs_.get());
+    rasterScan::markTriples(pairs_.get(), n, pairs_.get() + rasterScan::maskWords(n));
     return rowBytes_ > 1 ? rasterScan::countBits(pairs_.get(), rowBytes_ - 1) : 0;
 }
 

@@ -71,7 +71,8 @@ private:
 
     /// Sized to the larger of the source's maxRowBytes and R + P.
     std::unique_ptr<std::uint8_t[]> input_;
-    /// Marks of the input bytes equal to the next, sized for R + P bytes.
+    /// Marks of the input bytes equal to the next, then of those that start
+    /// three equal bytes; each sized for R + P bytes.
     std::unique_ptr<std::uint64_t[]> pairs_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t padBytes_ = 0;

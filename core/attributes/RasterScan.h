@@ -156,6 +156,16 @@ inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pa
         pairs[w] = 0;
 }
 
+/// Fills `triples` (maskWords(n) words) from the pair marks of n bytes:
+/// position i starts three equal bytes when it and i + 1 are pairs.
+inline void markTriples(const std::uint64_t* pairs, std::uint32_t n, std::uint64_t* triples) noexcept
+{
+    std::uint32_t last = maskWords(n) - 1;
+    for (std::uint32_t w = 0; w < last; ++w)
+        triples[w] = pairs[w] & (pairs[w] >> 1 | pairs[w + 1] << 63);
+    triples[last] = 0;
+}
+
 /// Fills `diffs` (maskWords(n) words) with a[i] != b[i] for i in [0, n).
 /// Returns non-zero when any byte differs.
 inline std::uint64_t markDiffs(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n,
@@ -221,22 +231,6 @@ inline std::uint32_t nextClear(const std::uint64_t* bits, std::uint32_t from, st
     for (++w; w * 64 < n; ++w) {
         if (~bits[w])
             return std::min(w * 64 + static_cast<std::uint32_t>(std::countr_zero(~bits[w])), n);
-    }
-    return n;
-}
-
-/// First i at or after `from` where `pairs` marks both i and i + 1 (three
-/// equal bytes), or `n` when none is below n; from <= n.
-inline std::uint32_t nextTriple(const std::uint64_t* pairs, std::uint32_t from, std::uint32_t n) noexcept
-{
-    auto triples = [pairs](std::uint32_t w) { return pairs[w] & (pairs[w] >> 1 | pairs[w + 1] << 63); };
-    std::uint32_t w = from >> 6;
-    std::uint64_t x = triples(w) >> (from & 63);
-    if (x)
-        return std::min(from + static_cast<std::uint32_t>(std::countr_zero(x)), n);
-    for (++w; w * 64 < n; ++w) {
-        if (std::uint64_t t = triples(w))
-            return std::min(w * 64 + static_cast<std::uint32_t>(std::countr_zero(t)), n);
     }
     return n;
 }
