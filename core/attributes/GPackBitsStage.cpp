@@ -57,44 +57,66 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
 //
-// `pairs` and `triples` are the input's marks from rasterScan::markPairs and
-// markTriples; `limit` is the end of the output buffer.
+// Runs of three or more come in order from their start and end marks, so
+// the walk never searches: between two such runs there are only single
+// bytes and pairs. `marks` holds the pair, run-start and run-end marks of
+// the input (maskWords(count) words each); `limit` is the end of the output.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs,
-                       const std::uint64_t* triples, std::uint8_t* out, const std::uint8_t* limit) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
+                       std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
+    const std::uint32_t words = rasterScan::maskWords(count);
+    const std::uint64_t* pairs = marks;
+    rasterScan::BitCursor starts(marks + words, words);
+    rasterScan::BitCursor ends(marks + 2 * words, words);
+    auto isPair = [pairs](std::uint32_t i) { return (pairs[i >> 6] >> (i & 63) & 1) != 0; };
     std::uint8_t* o = out;
     std::uint32_t p = 0;
-    while (p < count) {
-        if (pairs[p >> 6] >> (p & 63) & 1) {
-            // The run's last byte is the first that differs from the next.
-            std::uint32_t m = rasterScan::nextClear(pairs, p, count) - p + 1;
-            for (; m >= 128; m -= 128, p += 128)
-                o = putRepeat<Invert>(o, in[p], 128);
-            if (m >= 2) {
-                o = putRepeat<Invert>(o, in[p], m);
-                p += m;
+    for (;;) {
+        std::uint32_t s = starts.next();
+        const bool lastStretch = s == rasterScan::BitCursor::none;
+        if (lastStretch)
+            s = count;
+        // Single bytes and pairs up to the next long run (or the end).
+        while (p < s) {
+            if (isPair(p)) {
+                o = putRepeat<Invert>(o, in[p], 2);
+                p += 2;
+            } else if (s - p <= 126 && !lastStretch) {
+                o = putLiteral<Invert>(o, in + p, s - p, count - p, limit);
+                p = s;
+            } else {
+                // Nothing within reach ends the literal: it closes full,
+                // and may take the first byte of the long run.
+                std::uint32_t n = std::min<std::uint32_t>(128, count - p);
+                o = putLiteral<Invert>(o, in + p, n, count - p, limit);
+                p += n;
             }
-            continue;
         }
-        std::uint32_t lit = p;
-        std::uint32_t reach = std::min(lit + 127, count);
-        std::uint32_t triple = rasterScan::nextSet(triples, lit + 1, reach);
-        std::uint32_t n = triple < reach ? triple - lit : std::min<std::uint32_t>(128, count - lit);
-        o = putLiteral<Invert>(o, in + lit, n, count - lit, limit);
-        p = lit + n;
+        if (lastStretch)
+            break;
+        // The long run, less any byte a full literal took.
+        std::uint32_t e = ends.next();
+        std::uint32_t m = e + 1 - p;
+        for (; m >= 128; m -= 128, p += 128)
+            o = putRepeat<Invert>(o, in[p], 128);
+        if (m >= 2) {
+            o = putRepeat<Invert>(o, in[p], m);
+            p += m;
+        }
+        // A single byte left opens a literal: it is no pair.
     }
     return static_cast<std::uint32_t>(o - out);
 }
 
-std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs,
+std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
                              std::uint8_t* out, const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, pairs, pairs + rasterScan::maskWords(count), out, limit);
-    std::uint32_t n = packBits<false>(in, count, pairs, pairs + rasterScan::maskWords(count), out, limit);
+        return packBits<true>(in, count, marks, out, limit);
+    std::uint32_t n = packBits<false>(in, count, marks, out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
@@ -116,10 +138,10 @@ std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count
                                      std::uint8_t xorMask)
 {
     std::uint32_t words = rasterScan::maskWords(count);
-    auto pairs = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
-    rasterScan::markPairs(in, count, pairs.get());
-    rasterScan::markTriples(pairs.get(), count, pairs.get() + words);
-    return packBitsMasked(in, count, pairs.get(), out, out + maxEncodedBytes(count), xorMask);
+    auto marks = std::make_unique<std::uint64_t[]>(3 * std::size_t{words});
+    rasterScan::markPairs(in, count, marks.get());
+    rasterScan::markLongRuns(marks.get(), count, marks.get() + words, marks.get() + 2 * words);
+    return packBitsMasked(in, count, marks.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -137,7 +159,7 @@ int GPackBitsStage::begin()
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
-    pairs_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
+    marks_ = std::make_unique<std::uint64_t[]>(3 * std::size_t{rasterScan::maskWords(n)});
     ready_ = 1;
     return 1;
 }
@@ -151,15 +173,18 @@ std::uint32_t GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
-    std::uint32_t n = rowBytes_ + padBytes_;
-    rasterScan::markPairs(input, n, pairs_.get());
-    rasterScan::markTriples(pairs_.get(), n, pairs_.get() + rasterScan::maskWords(n));
-    return rowBytes_ > 1 ? rasterScan::countBits(pairs_.get(), rowBytes_ - 1) : 0;
+    rasterScan::markPairs(input, rowBytes_ + padBytes_, marks_.get());
+    return rowBytes_ > 1 ? rasterScan::countBits(marks_.get(), rowBytes_ - 1) : 0;
 }
 
-std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out) const noexcept
+std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept
 {
-    return packBitsMasked(input, rowBytes_ + padBytes_, pairs_.get(), out, out + maxRowBytes_, xorMask());
+    // The long-run marks are made here: a row sent another way needs only the pairs.
+    std::uint32_t n = rowBytes_ + padBytes_;
+    std::uint32_t words = rasterScan::maskWords(n);
+    std::uint64_t* marks = marks_.get();
+    rasterScan::markLongRuns(marks, n, marks + words, marks + 2 * words);
+    return packBitsMasked(input, n, marks, out, out + maxRowBytes_, xorMask());
 }
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept

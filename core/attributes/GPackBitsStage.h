@@ -65,15 +65,15 @@ private:
     std::uint32_t markRuns(std::uint8_t* input) noexcept;
     /// Codes the R + P bytes of `input` last given to markRuns into `out`
     /// (room for maxRowBytes()); returns the coded length.
-    std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out) const noexcept;
+    std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept;
     /// markRuns, then codeMarked.
     std::uint32_t encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept;
 
     /// Sized to the larger of the source's maxRowBytes and R + P.
     std::unique_ptr<std::uint8_t[]> input_;
-    /// Marks of the input bytes equal to the next, then of those that start
-    /// three equal bytes; each sized for R + P bytes.
-    std::unique_ptr<std::uint64_t[]> pairs_;
+    /// Marks of the input bytes equal to the next, then of where runs of
+    /// three or more equal bytes start and end; each sized for R + P bytes.
+    std::unique_ptr<std::uint64_t[]> marks_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t padBytes_ = 0;
 };

@@ -141,12 +141,18 @@ inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pa
 #if DRV_RASTER_SSE2
     for (; n >= 65 && i <= n - 65; i += 64)
         pairs[i >> 6] = sse2::pairBlock(in + i);
-    // The last positions from a copy padded to a whole block; no pair may
-    // reach past the row.
+    // The last positions: from the block that ends at the row's end when
+    // the row holds one, else from a copy padded to a whole block.
     std::uint32_t rest = n - i;
-    std::uint8_t tail[80] = {};
-    std::memcpy(tail, in + i, rest);
-    pairs[i >> 6] = sse2::pairBlock(tail) & lowBits(rest ? rest - 1 : 0);
+    if (rest < 2) {
+        pairs[i >> 6] = 0;
+    } else if (n >= 65) {
+        pairs[i >> 6] = sse2::pairBlock(in + n - 65) >> (65 - rest);
+    } else {
+        std::uint8_t tail[80] = {};
+        std::memcpy(tail, in + i, rest);
+        pairs[i >> 6] = sse2::pairBlock(tail) & lowBits(rest - 1);
+    }
 #else
     std::memset(pairs, 0, maskWords(n) * sizeof(std::uint64_t));
     scalar::markPairs(in, 0, n, pairs);
@@ -156,15 +162,53 @@ inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pa
         pairs[w] = 0;
 }
 
-/// Fills `triples` (maskWords(n) words) from the pair marks of n bytes:
-/// position i starts three equal bytes when it and i + 1 are pairs.
-inline void markTriples(const std::uint64_t* pairs, std::uint32_t n, std::uint64_t* triples) noexcept
+/// From the pair marks of n bytes, marks where runs of three or more equal
+/// bytes start (`starts`: i and i + 1 are pairs, i - 1 is not) and end
+/// (`ends`: the run's last byte, i is no pair, i - 1 and i - 2 are). Both
+/// maskWords(n) words.
+inline void markLongRuns(const std::uint64_t* pairs, std::uint32_t n, std::uint64_t* starts,
+                         std::uint64_t* ends) noexcept
 {
     std::uint32_t last = maskWords(n) - 1;
-    for (std::uint32_t w = 0; w < last; ++w)
-        triples[w] = pairs[w] & (pairs[w] >> 1 | pairs[w + 1] << 63);
-    triples[last] = 0;
+    std::uint64_t before = 0;
+    for (std::uint32_t w = 0; w < last; ++w) {
+        std::uint64_t p = pairs[w];
+        std::uint64_t next = p >> 1 | pairs[w + 1] << 63;
+        std::uint64_t prev = p << 1 | before >> 63;
+        std::uint64_t prev2 = p << 2 | before >> 62;
+        starts[w] = p & next & ~prev;
+        ends[w] = ~p & prev & prev2;
+        before = p;
+    }
+    starts[last] = ends[last] = 0;
 }
+
+/// Set bits of a bit array in order, one word held at a time.
+class BitCursor {
+public:
+    BitCursor(const std::uint64_t* bits, std::uint32_t words) noexcept : bits_(bits), words_(words), word_(bits[0])
+    {
+    }
+    /// The next set bit, or `none` after the last.
+    std::uint32_t next() noexcept
+    {
+        while (!word_) {
+            if (++at_ >= words_)
+                return none;
+            word_ = bits_[at_];
+        }
+        std::uint32_t bit = at_ * 64 + static_cast<std::uint32_t>(std::countr_zero(word_));
+        word_ &= word_ - 1;
+        return bit;
+    }
+    static constexpr std::uint32_t none = ~std::uint32_t{0};
+
+private:
+    const std::uint64_t* bits_;
+    std::uint32_t words_;
+    std::uint32_t at_ = 0;
+    std::uint64_t word_;
+};
 
 /// Fills `diffs` (maskWords(n) words) with a[i] != b[i] for i in [0, n).
 /// Returns non-zero when any byte differs.
@@ -177,10 +221,15 @@ inline std::uint64_t markDiffs(const std::uint8_t* a, const std::uint8_t* b, std
     for (; n >= 64 && i <= n - 64; i += 64)
         any |= diffs[i >> 6] = sse2::diffBlock(a + i, b + i);
     if (std::uint32_t rest = n - i) {
-        std::uint8_t ta[64] = {}, tb[64] = {};
-        std::memcpy(ta, a + i, rest);
-        std::memcpy(tb, b + i, rest);
-        any |= diffs[i >> 6] = sse2::diffBlock(ta, tb);
+        // As for the pairs: the block ending at the row's end, else copies.
+        if (n >= 64) {
+            any |= diffs[i >> 6] = sse2::diffBlock(a + n - 64, b + n - 64) >> (64 - rest);
+        } else {
+            std::uint8_t ta[64] = {}, tb[64] = {};
+            std::memcpy(ta, a + i, rest);
+            std::memcpy(tb, b + i, rest);
+            any |= diffs[i >> 6] = sse2::diffBlock(ta, tb);
+        }
         i += 64;
     }
 #else
