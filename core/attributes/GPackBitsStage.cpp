@@ -57,32 +57,27 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
 //
-// Runs of three or more come in order from their start and end marks, so
-// the walk never searches: between two such runs there are only single
-// bytes and pairs. `marks` holds the pair, run-start and run-end marks of
-// the input (maskWords(count) words each); `limit` is the end of the output.
+// Runs of three or more come in order from their edge marks, so the walk
+// never searches: between two such runs there are only single bytes and
+// pairs. `marks` holds the pair and long-run edge marks of the input
+// (maskWords(count) words each); `limit` is the end of the output.
 template <bool Invert>
 std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
                        std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
     const std::uint32_t words = rasterScan::maskWords(count);
     const std::uint64_t* pairs = marks;
-    rasterScan::BitCursor starts(marks + words, words);
-    rasterScan::BitCursor ends(marks + 2 * words, words);
-    auto isPair = [pairs](std::uint32_t i) { return (pairs[i >> 6] >> (i & 63) & 1) != 0; };
+    const std::uint64_t* edges = marks + words;
     std::uint8_t* o = out;
     std::uint32_t p = 0;
-    for (;;) {
-        std::uint32_t s = starts.next();
-        const bool lastStretch = s == rasterScan::BitCursor::none;
-        if (lastStretch)
-            s = count;
-        // Single bytes and pairs up to the next long run (or the end).
+    // Single bytes and pairs from p up to s, where a long run starts or the
+    // input ends.
+    auto stretch = [&](std::uint32_t s, bool atEnd) {
         while (p < s) {
-            if (isPair(p)) {
+            if (pairs[p >> 6] >> (p & 63) & 1) {
                 o = putRepeat<Invert>(o, in[p], 2);
                 p += 2;
-            } else if (s - p <= 126 && !lastStretch) {
+            } else if (s - p <= 126 && !atEnd) {
                 o = putLiteral<Invert>(o, in + p, s - p, count - p, limit);
                 p = s;
             } else {
@@ -93,19 +88,28 @@ std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::u
                 p += n;
             }
         }
-        if (lastStretch)
-            break;
-        // The long run, less any byte a full literal took.
-        std::uint32_t e = ends.next();
-        std::uint32_t m = e + 1 - p;
-        for (; m >= 128; m -= 128, p += 128)
-            o = putRepeat<Invert>(o, in[p], 128);
-        if (m >= 2) {
-            o = putRepeat<Invert>(o, in[p], m);
-            p += m;
+    };
+    bool inRun = false;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        for (std::uint64_t x = edges[w]; x; x &= x - 1) {
+            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(x));
+            if (!inRun) {
+                stretch(at, false);
+            } else {
+                // The long run ending at `at`, less any byte a full literal took.
+                std::uint32_t m = at + 1 - p;
+                for (; m >= 128; m -= 128, p += 128)
+                    o = putRepeat<Invert>(o, in[p], 128);
+                if (m >= 2) {
+                    o = putRepeat<Invert>(o, in[p], m);
+                    p += m;
+                }
+                // A single byte left opens a literal: it is no pair.
+            }
+            inRun = !inRun;
         }
-        // A single byte left opens a literal: it is no pair.
     }
+    stretch(count, true);
     return static_cast<std::uint32_t>(o - out);
 }
 
@@ -138,9 +142,9 @@ std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count
                                      std::uint8_t xorMask)
 {
     std::uint32_t words = rasterScan::maskWords(count);
-    auto marks = std::make_unique<std::uint64_t[]>(3 * std::size_t{words});
+    auto marks = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
     rasterScan::markPairs(in, count, marks.get());
-    rasterScan::markLongRuns(marks.get(), count, marks.get() + words, marks.get() + 2 * words);
+    rasterScan::markLongRuns(marks.get(), count, marks.get() + words);
     return packBitsMasked(in, count, marks.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
@@ -159,7 +163,7 @@ int GPackBitsStage::begin()
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
-    marks_ = std::make_unique<std::uint64_t[]>(3 * std::size_t{rasterScan::maskWords(n)});
+    marks_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
     ready_ = 1;
     return 1;
 }
@@ -183,7 +187,7 @@ std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t
     std::uint32_t n = rowBytes_ + padBytes_;
     std::uint32_t words = rasterScan::maskWords(n);
     std::uint64_t* marks = marks_.get();
-    rasterScan::markLongRuns(marks, n, marks + words, marks + 2 * words);
+    rasterScan::markLongRuns(marks, n, marks + words);
     return packBitsMasked(input, n, marks, out, out + maxRowBytes_, xorMask());
 }
 

@@ -73,6 +73,7 @@ private:
     std::unique_ptr<std::uint8_t[]> input_;
     /// Marks of the input bytes equal to the next, then of where runs of
     /// three or more equal bytes start and end; each sized for R + P bytes.
+    /// The pairs are marked with the row, the runs when it is coded.
     std::unique_ptr<std::uint64_t[]> marks_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t padBytes_ = 0;

@@ -163,11 +163,10 @@ inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pa
 }
 
 /// From the pair marks of n bytes, marks where runs of three or more equal
-/// bytes start (`starts`: i and i + 1 are pairs, i - 1 is not) and end
-/// (`ends`: the run's last byte, i is no pair, i - 1 and i - 2 are). Both
-/// maskWords(n) words.
-inline void markLongRuns(const std::uint64_t* pairs, std::uint32_t n, std::uint64_t* starts,
-                         std::uint64_t* ends) noexcept
+/// bytes start (i and i + 1 are pairs, i - 1 is not) and end (the run's last
+/// byte: i is no pair, i - 1 and i - 2 are), in maskWords(n) words. Starts
+/// and ends alternate, a start first.
+inline void markLongRuns(const std::uint64_t* pairs, std::uint32_t n, std::uint64_t* edges) noexcept
 {
     std::uint32_t last = maskWords(n) - 1;
     std::uint64_t before = 0;
@@ -176,39 +175,11 @@ inline void markLongRuns(const std::uint64_t* pairs, std::uint32_t n, std::uint6
         std::uint64_t next = p >> 1 | pairs[w + 1] << 63;
         std::uint64_t prev = p << 1 | before >> 63;
         std::uint64_t prev2 = p << 2 | before >> 62;
-        starts[w] = p & next & ~prev;
-        ends[w] = ~p & prev & prev2;
+        edges[w] = (p & next & ~prev) | (~p & prev & prev2);
         before = p;
     }
-    starts[last] = ends[last] = 0;
+    edges[last] = 0;
 }
-
-/// Set bits of a bit array in order, one word held at a time.
-class BitCursor {
-public:
-    BitCursor(const std::uint64_t* bits, std::uint32_t words) noexcept : bits_(bits), words_(words), word_(bits[0])
-    {
-    }
-    /// The next set bit, or `none` after the last.
-    std::uint32_t next() noexcept
-    {
-        while (!word_) {
-            if (++at_ >= words_)
-                return none;
-            word_ = bits_[at_];
-        }
-        std::uint32_t bit = at_ * 64 + static_cast<std::uint32_t>(std::countr_zero(word_));
-        word_ &= word_ - 1;
-        return bit;
-    }
-    static constexpr std::uint32_t none = ~std::uint32_t{0};
-
-private:
-    const std::uint64_t* bits_;
-    std::uint32_t words_;
-    std::uint32_t at_ = 0;
-    std::uint64_t word_;
-};
 
 /// Fills `diffs` (maskWords(n) words) with a[i] != b[i] for i in [0, n).
 /// Returns non-zero when any byte differs.

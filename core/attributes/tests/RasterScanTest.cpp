@@ -55,9 +55,9 @@ TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
             const std::uint8_t* seed = b.data() + offset;
             const std::uint32_t words = rasterScan::maskWords(n);
             // Stale bits from an earlier row must not survive.
-            Bits pairs(words, ~0ull), starts(words, ~0ull), ends(words, ~0ull), diffs(words, ~0ull);
+            Bits pairs(words, ~0ull), edges(words, ~0ull), diffs(words, ~0ull);
             rasterScan::markPairs(row, n, pairs.data());
-            rasterScan::markLongRuns(pairs.data(), n, starts.data(), ends.data());
+            rasterScan::markLongRuns(pairs.data(), n, edges.data());
             std::uint64_t any = rasterScan::markDiffs(row, seed, n, diffs.data());
             // The byte-at-a-time forms, which other processors use, agree.
             Bits scalarPairs(words, 0), scalarDiffs(words, 0);
@@ -78,21 +78,21 @@ TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
                 anyExpected |= diff;
                 pairCount += pair;
                 ASSERT_EQ(pair, bit(pairs, i)) << "pair at " << i;
-                ASSERT_EQ(start, bit(starts, i)) << "run start at " << i;
-                ASSERT_EQ(end, bit(ends, i)) << "run end at " << i;
+                ASSERT_EQ(start || end, bit(edges, i)) << "run edge at " << i;
                 ASSERT_EQ(diff, bit(diffs, i)) << "difference at " << i;
             }
             EXPECT_EQ(anyExpected, any != 0);
             EXPECT_EQ(pairCount, rasterScan::countBits(pairs.data(), n));
 
-            // The cursor yields every start in order, and the scans agree with it.
-            rasterScan::BitCursor cursor(starts.data(), words);
+            // The scans find the edges in order.
             std::uint32_t from = 0;
-            for (std::uint32_t s = cursor.next(); s != rasterScan::BitCursor::none; s = cursor.next()) {
-                ASSERT_EQ(s, rasterScan::nextSet(starts.data(), from, n));
-                from = s + 1;
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (bit(edges, i)) {
+                    ASSERT_EQ(i, rasterScan::nextSet(edges.data(), from, n));
+                    from = i + 1;
+                }
             }
-            EXPECT_EQ(n, rasterScan::nextSet(starts.data(), std::min(from, n), n));
+            EXPECT_EQ(n, rasterScan::nextSet(edges.data(), from, n));
             for (std::uint32_t i = 0; i < n; i += 1 + rng() % 9) {
                 std::uint32_t clear = i;
                 while (clear < n && bit(pairs, clear))
