@@ -2,11 +2,11 @@
 // Scans shared by the row encoders. Internal to the attributes folder.
 //
 // The encoders first mark, one bit per byte, where a row repeats itself or
-// differs from its seed, then walk the marks with bit scans: the marking is
-// the only pass that touches every byte, and it runs 16 bytes at a time on
-// SSE2 (the x86-64 baseline). Every function has a byte-at-a-time twin in
-// `rasterScan::scalar` with the same results: it serves other processors,
-// the tails of rows, and the tests that hold the two together.
+// differs from its seed, then walk the marks with bit operations: the
+// marking is the only pass that touches every byte, and it runs 64 bytes at
+// a time with SSE2 (the x86-64 baseline). The byte-at-a-time forms in
+// `rasterScan::scalar` give the same marks on other processors; the tests
+// hold the two together.
 //
 // Bit arrays hold bit i of a row in word i / 64 at bit i % 64 and have
 // maskWords(n) words; bits for positions at or past n are 0.
