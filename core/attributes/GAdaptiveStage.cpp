@@ -125,7 +125,8 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         row[0] = deltaRowMethod;
     } else {
         std::uint32_t seedMatches = rowSeen_ ? rowBytes - deltaRow_->changedBytes() : 0;
-        std::uint32_t repeats = packBits_->markRuns(in);
+        packBits_->markRuns(in);
+        std::uint32_t repeats = packBits_->repeats();
         if (seedMatches < threshold_ && repeats < threshold_)
             method = unencoded;
         else if (repeats > seedMatches)

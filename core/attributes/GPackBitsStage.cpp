@@ -173,11 +173,15 @@ std::uint32_t GPackBitsStage::maxRowBytes() const
     return maxRowBytes_;
 }
 
-std::uint32_t GPackBitsStage::markRuns(std::uint8_t* input) noexcept
+void GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
     rasterScan::markPairs(input, rowBytes_ + padBytes_, marks_.get());
+}
+
+std::uint32_t GPackBitsStage::repeats() const noexcept
+{
     return rowBytes_ > 1 ? rasterScan::countBits(marks_.get(), rowBytes_ - 1) : 0;
 }
 

@@ -60,9 +60,11 @@ public:
 private:
     friend class GAdaptiveStage;
     /// Writes the pad into `input` (room for R + P bytes) and marks its
-    /// runs; returns how many of the R row bytes after the first equal the
-    /// byte before. Only after a successful begin().
-    std::uint32_t markRuns(std::uint8_t* input) noexcept;
+    /// runs. Only after a successful begin().
+    void markRuns(std::uint8_t* input) noexcept;
+    /// How many of the R row bytes last marked, after the first, equal the
+    /// byte before.
+    std::uint32_t repeats() const noexcept;
     /// Codes the R + P bytes of `input` last given to markRuns into `out`
     /// (room for maxRowBytes()); returns the coded length.
     std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept;

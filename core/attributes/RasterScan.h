@@ -4,9 +4,9 @@
 // The encoders first mark, one bit per byte, where a row repeats itself or
 // differs from its seed, then walk the marks with bit operations: the
 // marking is the only pass that touches every byte, and it runs 64 bytes at
-// a time with SSE2 (the x86-64 baseline). The byte-at-a-time forms in
-// `rasterScan::scalar` give the same marks on other processors; the tests
-// hold the two together.
+// a time with SSE2 (the x86-64 baseline), or AVX2 where the processor has
+// it. The byte-at-a-time forms in `rasterScan::scalar` give the same marks on
+// other processors; the tests hold all three together.
 //
 // Bit arrays hold bit i of a row in word i / 64 at bit i % 64 and have
 // maskWords(n) words; bits for positions at or past n are 0.
@@ -21,6 +21,15 @@
 #define DRV_RASTER_SSE2 1
 #else
 #define DRV_RASTER_SSE2 0
+#endif
+
+// AVX2 is not part of the baseline: its functions are compiled for it alone
+// and chosen at run time.
+#if DRV_RASTER_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define DRV_RASTER_AVX2 1
+#else
+#define DRV_RASTER_AVX2 0
 #endif
 
 namespace rasterScan {
@@ -133,13 +142,71 @@ inline std::uint64_t diffBlock(const std::uint8_t* a, const std::uint8_t* b) noe
 } // namespace sse2
 #endif
 
+#if DRV_RASTER_AVX2
+namespace avx2 {
+
+/// Whether the AVX2 forms run; true when the processor has AVX2. Tests may
+/// clear it to run the SSE2 forms.
+inline bool& enabled() noexcept
+{
+    static bool on = __builtin_cpu_supports("avx2");
+    return on;
+}
+
+__attribute__((target("avx2"))) inline __m256i load32(const std::uint8_t* p) noexcept
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t mask32(__m256i e, int shift) noexcept
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(e))) << shift;
+}
+
+/// sse2::pairBlock for `blocks` consecutive blocks from `in`.
+__attribute__((target("avx2"))) inline void pairBlocks(const std::uint8_t* in, std::uint32_t blocks,
+                                                       std::uint64_t* pairs) noexcept
+{
+    for (std::uint32_t k = 0; k < blocks; ++k, in += 64) {
+        pairs[k] = mask32(_mm256_cmpeq_epi8(load32(in), load32(in + 1)), 0) |
+                   mask32(_mm256_cmpeq_epi8(load32(in + 32), load32(in + 33)), 32);
+    }
+}
+
+/// sse2::diffBlock for `blocks` consecutive blocks; returns the OR of the marks.
+__attribute__((target("avx2"))) inline std::uint64_t diffBlocks(const std::uint8_t* a, const std::uint8_t* b,
+                                                                 std::uint32_t blocks, std::uint64_t* diffs) noexcept
+{
+    std::uint64_t any = 0;
+    for (std::uint32_t k = 0; k < blocks; ++k, a += 64, b += 64) {
+        __m256i e0 = _mm256_cmpeq_epi8(load32(a), load32(b));
+        __m256i e1 = _mm256_cmpeq_epi8(load32(a + 32), load32(b + 32));
+        std::uint64_t d = 0;
+        if (static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(e0, e1))) != 0xFFFFFFFFu)
+            d = ~(mask32(e0, 0) | mask32(e1, 32));
+        diffs[k] = d;
+        any |= d;
+    }
+    return any;
+}
+
+} // namespace avx2
+#endif
+
 /// Fills `pairs` (maskWords(n) words) with in[i] == in[i + 1] for i + 1 < n.
 /// Reads only in[0, n). Three equal bytes from i are pairs at i and i + 1.
 inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pairs) noexcept
 {
     std::uint32_t i = 0;
 #if DRV_RASTER_SSE2
-    for (; n >= 65 && i <= n - 65; i += 64)
+    std::uint32_t blocks = n >= 65 ? (n - 65) / 64 + 1 : 0;
+#if DRV_RASTER_AVX2
+    if (avx2::enabled()) {
+        avx2::pairBlocks(in, blocks, pairs);
+        i = blocks * 64;
+    }
+#endif
+    for (; i < blocks * 64; i += 64)
         pairs[i >> 6] = sse2::pairBlock(in + i);
     // The last positions: from the block that ends at the row's end when
     // the row holds one, else from a copy padded to a whole block.
@@ -189,7 +256,14 @@ inline std::uint64_t markDiffs(const std::uint8_t* a, const std::uint8_t* b, std
     std::uint64_t any = 0;
     std::uint32_t i = 0;
 #if DRV_RASTER_SSE2
-    for (; n >= 64 && i <= n - 64; i += 64)
+    std::uint32_t blocks = n / 64;
+#if DRV_RASTER_AVX2
+    if (avx2::enabled()) {
+        any = avx2::diffBlocks(a, b, blocks, diffs);
+        i = blocks * 64;
+    }
+#endif
+    for (; i < blocks * 64; i += 64)
         any |= diffs[i >> 6] = sse2::diffBlock(a + i, b + i);
     if (std::uint32_t rest = n - i) {
         // As for the pairs: the block ending at the row's end, else copies.

@@ -34,7 +34,9 @@ std::vector<std::uint8_t> makeRow(std::mt19937& rng, std::uint32_t n)
 
 } // namespace
 
-TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
+namespace {
+
+void checkMarks()
 {
     std::mt19937 rng(11);
     std::vector<std::uint32_t> lengths;
@@ -107,4 +109,19 @@ TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
             EXPECT_EQ(0x5A, flipped[n]);
         }
     }
+}
+
+} // namespace
+
+TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
+{
+    checkMarks();
+#if DRV_RASTER_AVX2
+    // Again with the baseline forms where the wider ones ran.
+    if (rasterScan::avx2::enabled()) {
+        rasterScan::avx2::enabled() = false;
+        checkMarks();
+        rasterScan::avx2::enabled() = true;
+    }
+#endif
 }
