@@ -158,8 +158,9 @@ public:
 
     std::string next()
     {
-        static constexpr const char* letters = "eeeeeeeeeeeetttttttttaaaaaaaaooooooooiiiiiiinnnnnnnsssssshhhhhhr"
-                                               "rrrrrddddllllluuucccmmmwwffggyyppbbvkjxqz";
+        static constexpr const char* letters =
+            "eeeeeeeeeeeetttttttttaaaaaaaaooooooooiiiiiiinnnnnnnsssssshhhhhhr"
+            "rrrrrddddllllluuucccmmmwwffggyyppbbvkjxqz";
         static constexpr int lengths[] = {1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 7, 7, 8, 9, 10, 12};
         std::string w(static_cast<std::size_t>(lengths[pick(std::size(lengths))]), ' ');
         for (char& c : w)
@@ -185,7 +186,8 @@ int drawParagraph(Page& p, const Font& font, Words& words, int left, int right, 
     std::string pending = words.next();
     for (int line = 0; line < lines && baseline <= bottom; ++line, baseline += font.lineHeight()) {
         int x = left + (line == 0 ? indent : 0);
-        int stop = line + 1 == lines ? left + (right - left) * static_cast<int>(2 + words.pick(6)) / 8 : right;
+        int stop =
+            line + 1 == lines ? left + (right - left) * static_cast<int>(2 + words.pick(6)) / 8 : right;
         while (x + wordWidth(font, pending) <= stop) {
             for (char c : pending) {
                 drawGlyph(p, font, c, x, baseline);
@@ -247,8 +249,10 @@ public:
         std::array<double, 3> c = {170 + 8 * Y, 190 + 6 * Y, 235};
         double ground = std::clamp((Y - horizon_[static_cast<std::size_t>(x)]) / edge, 0.0, 1.0);
         std::array<double, 3> g = {80 + 25 * texture, 110 + 30 * texture + 4 * Y, 60 + 15 * texture};
-        double sun = std::clamp((0.9 - std::sqrt((X - 6.0) * (X - 6.0) + (Y - 2.0) * (Y - 2.0))) / edge, 0.0, 1.0);
-        double tree = std::clamp((1.4 - std::sqrt((X - 2.0) * (X - 2.0) * 1.44 + (Y - 5.5) * (Y - 5.5))) / edge, 0.0, 1.0);
+        double sun =
+            std::clamp((0.9 - std::sqrt((X - 6.0) * (X - 6.0) + (Y - 2.0) * (Y - 2.0))) / edge, 0.0, 1.0);
+        double tree = std::clamp(
+            (1.4 - std::sqrt((X - 2.0) * (X - 2.0) * 1.44 + (Y - 5.5) * (Y - 5.5))) / edge, 0.0, 1.0);
         std::array<double, 3> t = {35 + 20 * texture, 60 + 25 * texture, 30 + 10 * texture};
         for (std::size_t k = 0; k < 3; ++k) {
             c[k] += (g[k] - c[k]) * ground;
@@ -299,10 +303,10 @@ Page scaledTextPage(const std::string& name, Sheet sheet, int dpi)
 
 Page halftonePage(const std::string& name, Sheet sheet, int dpi)
 {
-    static constexpr int bayer[8][8] = {
-        {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
-        {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+    static constexpr int bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                        {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                        {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                        {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     Page p = emptyPage(name, sheet, dpi, dpi, 1);
     Scene scene(p.width, p.height, dpi);
     Grain grain(99);

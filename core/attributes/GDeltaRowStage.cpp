@@ -47,7 +47,8 @@ inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uin
 // Codes one run of changed bytes [i, j) that follows d unchanged ones.
 template <bool Invert>
 inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t i,
-                            std::uint32_t j, std::uint32_t d, std::uint32_t n, const std::uint8_t* limit) noexcept
+                            std::uint32_t j, std::uint32_t d, std::uint32_t n,
+                            const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     std::uint32_t length = j - i;
@@ -96,8 +97,8 @@ inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8
 // Runs are found from the word-by-word transitions of the marks, so finding
 // the next one costs no memory access.
 template <bool Invert>
-std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
-                       std::uint8_t* out, const std::uint8_t* limit) noexcept
+std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
+                       std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
     std::uint8_t* o = out;
     std::uint32_t gapStart = 0;

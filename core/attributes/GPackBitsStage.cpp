@@ -9,8 +9,7 @@ namespace {
 
 constexpr std::uint32_t chunk = 16;
 
-template <bool Invert>
-inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
+template <bool Invert> inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
 {
     std::uint64_t a = rasterScan::load(p), b = rasterScan::load(p + 8);
     if constexpr (Invert) {

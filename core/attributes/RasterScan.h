@@ -62,7 +62,8 @@ namespace scalar {
 
 /// Marks positions [from, n) where in[i] == in[i + 1] (both inside n). Only
 /// ORs bits in: the words must be cleared first.
-inline void markPairs(const std::uint8_t* in, std::uint32_t from, std::uint32_t n, std::uint64_t* pairs) noexcept
+inline void markPairs(const std::uint8_t* in, std::uint32_t from, std::uint32_t n,
+                      std::uint64_t* pairs) noexcept
 {
     for (std::uint32_t i = from; i + 1 < n; ++i) {
         if (in[i] == in[i + 1])
@@ -174,8 +175,8 @@ __attribute__((target("avx2"))) inline void pairBlocks(const std::uint8_t* in, s
 }
 
 /// sse2::diffBlock for `blocks` consecutive blocks; returns the OR of the marks.
-__attribute__((target("avx2"))) inline std::uint64_t diffBlocks(const std::uint8_t* a, const std::uint8_t* b,
-                                                                 std::uint32_t blocks, std::uint64_t* diffs) noexcept
+__attribute__((target("avx2"))) inline std::uint64_t
+diffBlocks(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t blocks, std::uint64_t* diffs) noexcept
 {
     std::uint64_t any = 0;
     for (std::uint32_t k = 0; k < blocks; ++k, a += 64, b += 64) {

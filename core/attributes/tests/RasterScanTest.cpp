@@ -75,7 +75,8 @@ void checkMarks()
                 bool pair = i + 1 < n && at(i) == at(i + 1);
                 bool triple = i + 2 < n && pair && at(i + 1) == at(i + 2);
                 bool start = triple && (i == 0 || at(i - 1) != at(i));
-                bool end = i < n && i >= 2 && at(i) == at(i - 1) && at(i) == at(i - 2) && (i + 1 == n || at(i + 1) != at(i));
+                bool end = i < n && i >= 2 && at(i) == at(i - 1) && at(i) == at(i - 2) &&
+                           (i + 1 == n || at(i + 1) != at(i));
                 bool diff = i < n && row[i] != seed[i];
                 anyExpected |= diff;
                 pairCount += pair;
