@@ -196,6 +196,26 @@ std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
 {
+    // A row of one byte value, such as a blank one, is a single run: coded
+    // without marks.
+    std::uint32_t n = rowBytes_ + padBytes_;
+    std::memset(input + rowBytes_, xorMask(), padBytes_);
+    if (n > 1 && rasterScan::allEqual(input, n)) {
+        std::uint8_t* o = out;
+        std::uint8_t byte = static_cast<std::uint8_t>(input[0] ^ xorMask());
+        std::uint32_t m = n;
+        for (; m >= 128; m -= 128, o += 2) {
+            o[0] = 0x81;
+            o[1] = byte;
+        }
+        if (m > 0) {
+            // A last single byte is a literal of one.
+            o[0] = static_cast<std::uint8_t>(m >= 2 ? 257 - m : 0);
+            o[1] = byte;
+            o += 2;
+        }
+        return static_cast<std::uint32_t>(o - out);
+    }
     markRuns(input);
     return codeMarked(input, out);
 }

@@ -290,6 +290,34 @@ inline std::uint64_t markDiffs(const std::uint8_t* a, const std::uint8_t* b, std
     return any;
 }
 
+/// True when all n bytes (n >= 1) equal the first; stops at the first that
+/// does not.
+inline bool allEqual(const std::uint8_t* in, std::uint32_t n) noexcept
+{
+    std::uint32_t i = 0;
+#if DRV_RASTER_SSE2
+    __m128i first = _mm_set1_epi8(static_cast<char>(in[0]));
+    auto same = [first](const std::uint8_t* p) {
+        __m128i e = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(sse2::load16(p), first),
+                                                _mm_cmpeq_epi8(sse2::load16(p + 16), first)),
+                                  _mm_and_si128(_mm_cmpeq_epi8(sse2::load16(p + 32), first),
+                                                _mm_cmpeq_epi8(sse2::load16(p + 48), first)));
+        return _mm_movemask_epi8(e) == 0xFFFF;
+    };
+    for (; n >= 64 && i <= n - 64; i += 64) {
+        if (!same(in + i))
+            return false;
+    }
+    if (i < n && n >= 64)
+        return same(in + n - 64);
+#endif
+    for (; i < n; ++i) {
+        if (in[i] != in[0])
+            return false;
+    }
+    return true;
+}
+
 /// Number of set bits among positions [0, n).
 inline std::uint32_t countBits(const std::uint64_t* bits, std::uint32_t n) noexcept
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,14 @@ void checkMarks()
                 ASSERT_EQ(diff, bit(diffs, i)) << "difference at " << i;
             }
             EXPECT_EQ(anyExpected, any != 0);
+            if (n > 0) {
+                bool uniform = std::all_of(row, row + n, [row](std::uint8_t x) { return x == row[0]; });
+                EXPECT_EQ(uniform, rasterScan::allEqual(row, n));
+                std::vector<std::uint8_t> flat(n, row[0]);
+                flat[rng() % n] ^= 1;
+                EXPECT_EQ(n == 1, rasterScan::allEqual(flat.data(), n));
+                EXPECT_TRUE(rasterScan::allEqual(b.data(), 1));
+            }
             EXPECT_EQ(pairCount, rasterScan::countBits(pairs.data(), n));
 
             // The scans find the edges in order.
