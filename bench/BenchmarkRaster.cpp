@@ -1,17 +1,22 @@
-// Throughput of the row encoders on whole synthetic pages, each next to a
-// memcpy of the same rows in the same run. Rows reach the encoder through a
-// first stage that copies them out of the page, as a bitmap source does.
+// Throughput of the row encoders on generated pages, each next to a memcpy
+// of the same rows in the same run. Rows reach the encoder through a first
+// stage that copies them out of the page, as a bitmap source does.
 //
-// Pages:
-//   text      A4 at 600 dpi, 1 bit: lines of type-like marks, white margins
-//   halftone  A4 at 600 dpi, 1 bit: a dithered photograph (random bits)
-//   blank     A4 at 600 dpi, 1 bit: all white
-//   rgb300    A4 at 300 dpi, 24 bits: smooth shading with noise (PCL XL's path)
-//   rgb1000   1000 x 1000, 24 bits, every pixel one of 256 colours at random:
-//             colour reduction through the hash, and by linear search
+// Pages (see RasterPages.h):
+//   text-letter  letter at 600 dpi, 1 bit: running text drawn from glyph shapes
+//   text-a4      the same on A4
+//   halftone     letter at 600 dpi, 1 bit: a photograph through an ordered dither
+//   blank        letter at 600 dpi, 1 bit: all white
+//   scaled2x     the letter text at 600 x 300 dpi, every row delivered twice
+//   rgb300       letter at 300 dpi, 24 bits: a photograph with grain
+//   rgb1000      1000 x 1000, 24 bits, every pixel one of 256 colours at random:
+//                colour reduction through the hash, and by linear search
 //
 // After the usual table a summary gives MB/s, the ratio to memcpy, ms per
-// page and the coded size as a fraction of the input.
+// page and the coded size, from the medians when repetitions are asked for.
+// Under --benchmark_filter the memcpy runs of the pages shown are added.
+
+#include "RasterPages.h"
 
 #include "GAdaptiveStage.h"
 #include "GColorReducer.h"
@@ -28,80 +33,38 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Page {
-    std::string name;
-    std::int16_t width;  // pixels
-    std::int16_t height; // rows
-    std::uint8_t bpp;
-    std::uint32_t rowBytes;
-    std::vector<std::uint8_t> bytes;
-};
+using rasterpages::Page;
 
-Page makePage(const std::string& name)
+Page colourListPage()
 {
     Page p;
-    p.name = name;
-    bool colour = name == "rgb300" || name == "rgb1000";
-    p.width = name == "rgb1000" ? 1000 : colour ? 2480 : 4960;
-    p.height = name == "rgb1000" ? 1000 : colour ? 3508 : 7016;
-    p.bpp = colour ? 24 : 1;
-    p.rowBytes = (static_cast<std::uint32_t>(p.bpp) * static_cast<std::uint32_t>(p.width) + 7) / 8;
-    p.bytes.assign(static_cast<std::size_t>(p.rowBytes) * static_cast<std::size_t>(p.height), 0);
+    p.name = "rgb1000";
+    p.width = 1000;
+    p.height = 1000;
+    p.bpp = 24;
+    p.rowBytes = 3000;
+    p.bytes.assign(static_cast<std::size_t>(p.rowBytes) * 1000, 0);
     std::mt19937 rng(7);
-    auto row = [&](int y) { return p.bytes.data() + static_cast<std::size_t>(y) * p.rowBytes; };
-
-    if (name == "text") {
-        // One-inch margins; 100-row lines of which 60 rows carry strokes.
-        // Strokes continue from row to row with small changes, as glyphs do.
-        const std::uint32_t left = 75, right = p.rowBytes - 75;
-        for (int y = 600; y < p.height - 600; ++y) {
-            int inLine = (y - 600) % 100;
-            if (inLine >= 60)
-                continue;
-            std::uint8_t* r = row(y);
-            if (inLine > 0) {
-                std::memcpy(r, row(y - 1), p.rowBytes);
-                for (int k = 0; k < 12; ++k)
-                    r[left + rng() % (right - left)] = static_cast<std::uint8_t>(rng());
-                continue;
-            }
-            for (std::uint32_t x = left; x < right;) {
-                std::uint32_t word = 2 + rng() % 7;
-                for (std::uint32_t k = 0; k < word && x < right; ++k, ++x)
-                    r[x] = static_cast<std::uint8_t>(rng() & rng());
-                x += 1 + rng() % 3;
-            }
-        }
-    } else if (name == "halftone") {
-        for (auto& b : p.bytes)
-            b = static_cast<std::uint8_t>(rng());
-    } else if (name == "rgb1000") {
-        std::uint32_t colours[256];
-        for (auto& c : colours)
-            c = rng() & 0xFFFFFF;
-        for (std::size_t i = 0; i + 2 < p.bytes.size(); i += 3) {
-            std::uint32_t c = colours[rng() % 256];
-            p.bytes[i] = static_cast<std::uint8_t>(c);
-            p.bytes[i + 1] = static_cast<std::uint8_t>(c >> 8);
-            p.bytes[i + 2] = static_cast<std::uint8_t>(c >> 16);
-        }
-    } else if (name == "rgb300") {
-        for (int y = 0; y < p.height; ++y) {
-            std::uint8_t* r = row(y);
-            for (int x = 0; x < p.width; ++x)
-                for (int c = 0; c < 3; ++c)
-                    r[x * 3 + c] = static_cast<std::uint8_t>((x / 10 + y / 14 + c * 40) + (rng() % 4));
-        }
+    std::uint32_t colours[256];
+    for (auto& c : colours)
+        c = rng() & 0xFFFFFF;
+    for (std::size_t i = 0; i + 2 < p.bytes.size(); i += 3) {
+        std::uint32_t c = colours[rng() % 256];
+        p.bytes[i] = static_cast<std::uint8_t>(c);
+        p.bytes[i + 1] = static_cast<std::uint8_t>(c >> 8);
+        p.bytes[i + 2] = static_cast<std::uint8_t>(c >> 16);
     }
     return p;
 }
 
-// First stage of the chain: copies the page's rows out, one per readRow.
+// First stage of the chain: copies the page's rows out, one per readRow,
+// each with the page's repeat count.
 class PageSource : public GRasterStage {
 public:
     explicit PageSource(const Page& page) : page_(page) {}
@@ -112,11 +75,10 @@ public:
             byteCount = 0;
             return 0;
         }
-        std::memcpy(row, page_.bytes.data() + static_cast<std::size_t>(next_) * page_.rowBytes,
-                    page_.rowBytes);
+        std::memcpy(row, page_.row(next_), page_.rowBytes);
         rowNumber = static_cast<std::int16_t>(next_++);
         byteCount = page_.rowBytes;
-        repeatCount = 1;
+        repeatCount = page_.repeat;
         coveredRows = 1;
         return 0;
     }
@@ -130,6 +92,13 @@ private:
 };
 
 using Factory = std::function<std::unique_ptr<GRasterStage>()>;
+
+void setPageCounters(benchmark::State& state, const Page& page, std::uint64_t coded)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(page.bytes.size()));
+    state.counters["coded_bytes"] = static_cast<double>(coded);
+}
 
 void codePage(benchmark::State& state, const Page& page, const Factory& factory)
 {
@@ -150,13 +119,12 @@ void codePage(benchmark::State& state, const Page& page, const Factory& factory)
             std::uint8_t repeat = 1, covered = 1;
             coder->readRow(out.data(), rowNumber, count, repeat, covered);
             benchmark::DoNotOptimize(out.data());
-            coded += count;
+            // What the consumer sends: the row once per repeat left.
+            coded += static_cast<std::uint64_t>(count) * repeat;
         }
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(page.bytes.size()));
-    state.counters["coded/input"] = static_cast<double>(coded) / static_cast<double>(page.bytes.size());
+    setPageCounters(state, page, coded);
 }
 
 void copyPage(benchmark::State& state, const Page& page)
@@ -164,15 +132,12 @@ void copyPage(benchmark::State& state, const Page& page)
     std::vector<std::uint8_t> out(page.rowBytes);
     for (auto _ : state) {
         for (int y = 0; y < page.height; ++y) {
-            std::memcpy(out.data(), page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes,
-                        page.rowBytes);
+            std::memcpy(out.data(), page.row(y), page.rowBytes);
             benchmark::DoNotOptimize(out.data());
             benchmark::ClobberMemory();
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(page.bytes.size()));
-    state.counters["coded/input"] = 1.0;
+    setPageCounters(state, page, static_cast<std::uint64_t>(page.bytes.size()) * page.repeat);
 }
 
 void reduceHashed(benchmark::State& state, const Page& page)
@@ -181,8 +146,7 @@ void reduceHashed(benchmark::State& state, const Page& page)
     for (auto _ : state) {
         GColorReducer reducer;
         for (int y = 0; y < page.height; ++y) {
-            reducer.reduceRow(page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes,
-                              static_cast<std::uint32_t>(page.width), out.data());
+            reducer.reduceRow(page.row(y), static_cast<std::uint32_t>(page.width), out.data());
             benchmark::DoNotOptimize(out.data());
         }
     }
@@ -197,7 +161,7 @@ void reduceLinear(benchmark::State& state, const Page& page)
     for (auto _ : state) {
         std::vector<std::unique_ptr<GRGBColor>> list;
         for (int y = 0; y < page.height; ++y) {
-            const std::uint8_t* p = page.bytes.data() + static_cast<std::size_t>(y) * page.rowBytes;
+            const std::uint8_t* p = page.row(y);
             for (int x = 0; x < page.width; ++x, p += 3) {
                 GRGBColor c(p[2], p[1], p[0], 255);
                 std::size_t i = 0;
@@ -214,50 +178,78 @@ void reduceLinear(benchmark::State& state, const Page& page)
                             static_cast<std::int64_t>(page.bytes.size()));
 }
 
-// Keeps each run's rate so the summary can set it against memcpy.
+std::string pageOf(const std::string& benchmarkName)
+{
+    std::size_t slash = benchmarkName.find('/');
+    return slash == std::string::npos ? std::string() : benchmarkName.substr(slash + 1);
+}
+
+// Keeps each run's rate so the summary can set it against memcpy. With
+// repetitions only the medians are kept.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        bool medians = false;
+        for (const Run& run : runs)
+            medians |= run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            if (medians ? run.run_type != Run::RT_Aggregate || run.aggregate_name != "median"
+                        : run.run_type != Run::RT_Iteration)
                 continue;
             auto rate = run.counters.find("bytes_per_second");
-            auto ratio = run.counters.find("coded/input");
-            if (rate != run.counters.end())
-                results_.push_back({run.benchmark_name(), rate->second.value,
-                                    ratio != run.counters.end() ? ratio->second.value : -1.0});
+            auto coded = run.counters.find("coded_bytes");
+            if (rate == run.counters.end())
+                continue;
+            std::string name = run.run_name.function_name;
+            results_[name] = {rate->second.value, coded != run.counters.end() ? coded->second.value : -1.0};
+            order_.push_back(name);
         }
     }
 
-    void printSummary(const std::map<std::string, double>& pageBytes) const
+    /// Pages with a coder result but no memcpy result.
+    std::set<std::string> pagesWithoutMemcpy() const
     {
-        std::printf("\n%-30s %10s %10s %10s %12s\n", "coder/page", "MB/s", "x memcpy", "ms/page",
-                    "coded/input");
-        for (const Result& r : results_) {
-            std::string page = r.name.substr(r.name.find('/') + 1);
-            double memcpyRate = 0;
-            for (const Result& m : results_)
-                if (m.name == "memcpy/" + page)
-                    memcpyRate = m.rate;
-            double bytes = pageBytes.at(page);
-            std::printf("%-30s %10.0f %10.3f %10.2f ", r.name.c_str(), r.rate / 1e6,
-                        memcpyRate > 0 ? r.rate / memcpyRate : 0.0, bytes / r.rate * 1e3);
-            if (r.ratio >= 0)
-                std::printf("%12.4f\n", r.ratio);
+        std::set<std::string> out;
+        for (const auto& [name, result] : results_)
+            if (!name.starts_with("memcpy/") && !results_.count("memcpy/" + pageOf(name)))
+                out.insert(pageOf(name));
+        return out;
+    }
+
+    void printSummary(const std::map<std::string, const Page*>& pages) const
+    {
+        std::printf("\n%-28s %9s %9s %9s %12s %9s\n", "coder/page", "MB/s", "x memcpy", "ms/page", "coded KB",
+                    "coded/in");
+        std::set<std::string> printed;
+        for (const std::string& name : order_) {
+            if (!printed.insert(name).second)
+                continue;
+            const Result& r = results_.at(name);
+            auto page = pages.find(pageOf(name));
+            if (page == pages.end())
+                continue;
+            auto m = results_.find("memcpy/" + page->first);
+            double ratio = m != results_.end() && m->second.rate > 0 ? r.rate / m->second.rate : 0.0;
+            double bytes = static_cast<double>(page->second->bytes.size());
+            std::printf("%-28s %9.0f %9.3f %9.2f ", name.c_str(), r.rate / 1e6, ratio, bytes / r.rate * 1e3);
+            if (r.coded >= 0)
+                std::printf("%12.1f %9.4f\n", r.coded / 1e3, r.coded / (bytes * page->second->repeat));
             else
-                std::printf("%12s\n", "-");
+                std::printf("%12s %9s\n", "-", "-");
         }
     }
 
 private:
     struct Result {
-        std::string name;
         double rate;
-        double ratio;
+        double coded; // bytes sent per page, -1 when not counted
     };
-    std::vector<Result> results_;
+    std::map<std::string, Result> results_;
+    std::vector<std::string> order_;
 };
 
 } // namespace
@@ -265,9 +257,15 @@ private:
 int main(int argc, char** argv)
 {
     using Invert = GRasterEncoderStage::Invert;
+    namespace rp = rasterpages;
     static std::vector<Page> pages;
-    for (const char* name : {"text", "halftone", "blank", "rgb300", "rgb1000"})
-        pages.push_back(makePage(name));
+    pages.push_back(rp::textPage("text-letter", rp::letter, 600));
+    pages.push_back(rp::textPage("text-a4", rp::a4, 600));
+    pages.push_back(rp::halftonePage("halftone", rp::letter, 600));
+    pages.push_back(rp::blankPage("blank", rp::letter, 600));
+    pages.push_back(rp::scaledTextPage("scaled2x", rp::letter, 600));
+    pages.push_back(rp::photoPage("rgb300", rp::letter, 300));
+    pages.push_back(colourListPage());
 
     const std::vector<std::pair<std::string, Factory>> coders = {
         {"PackBits", [] { return std::make_unique<GPackBitsStage>(1, Invert::No); }},
@@ -276,9 +274,9 @@ int main(int argc, char** argv)
         {"Adaptive", [] { return std::make_unique<GAdaptiveStage>(1, Invert::No); }},
         {"Uncompressed", [] { return std::make_unique<GUncompressedStage>(1, Invert::No); }},
     };
-    std::map<std::string, double> pageBytes;
+    std::map<std::string, const Page*> byName;
     for (const Page& page : pages) {
-        pageBytes[page.name] = static_cast<double>(page.bytes.size());
+        byName[page.name] = &page;
         benchmark::RegisterBenchmark(("memcpy/" + page.name).c_str(), copyPage, std::cref(page))
             ->Unit(benchmark::kMillisecond);
         if (page.name == "rgb1000") {
@@ -298,7 +296,15 @@ int main(int argc, char** argv)
         return 1;
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary(pageBytes);
+    // A filter may leave out the memcpy a ratio needs: time it now, in this run.
+    std::set<std::string> missing = reporter.pagesWithoutMemcpy();
+    if (!missing.empty()) {
+        std::string spec = "^memcpy/(";
+        for (const std::string& page : missing)
+            spec += (spec.back() == '(' ? "" : "|") + page;
+        benchmark::RunSpecifiedBenchmarks(&reporter, spec + ")$");
+    }
+    reporter.printSummary(byName);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,25 +13,6 @@ constexpr int deltaRowMethod = 3;
 constexpr std::uint8_t duplicateRows = 5;
 constexpr std::uint32_t maxBlockLength = 0xFFFF;
 
-// Length of the delta-row coding of `row` against `seed`, without writing it.
-std::uint32_t deltaRowLength(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t n) noexcept
-{
-    std::uint32_t length = 0;
-    std::uint32_t gapStart = 0;
-    std::uint32_t i = 0;
-    while ((i = rasterScan::firstDiff(row, seed, i, n)) < n) {
-        std::uint32_t j = rasterScan::firstSame(row, seed, i + 1, n);
-        std::uint32_t d = i - gapStart;
-        if (d >= 31)
-            length += 1 + (d - 31) / 255;
-        std::uint32_t changed = j - i;
-        length += changed + (changed + 7) / 8;
-        gapStart = j;
-        i = j;
-    }
-    return length;
-}
-
 } // namespace
 
 GAdaptiveStage::~GAdaptiveStage() = default;
@@ -80,18 +61,17 @@ std::uint32_t GAdaptiveStage::writeData(int method, std::uint8_t* data) noexcept
 {
     const std::uint8_t* in = input_.get();
     if (method == deltaRowMethod)
-        return deltaRow_->encodeRow(in, data);
+        return deltaRow_->codeMarked(in, data);
+    const std::uint32_t rowBytes = rowBytes_;
     std::uint32_t length;
     if (method == packBitsMethod) {
-        length = packBits_->encodeRow(input_.get(), data);
+        length = packBits_->codeMarked(in, data);
     } else {
-        std::uint8_t mask = xorMask();
-        for (std::uint32_t i = 0; i < rowBytes_; ++i)
-            data[i] = in[i] ^ mask;
-        std::memset(data + rowBytes_, 0, padBytes_);
-        length = rowBytes_ + padBytes_;
+        rasterScan::copyXor(data, in, rowBytes, xorMask());
+        std::memset(data + rowBytes, 0, padBytes_);
+        length = rowBytes + padBytes_;
     }
-    std::memcpy(seed_, in, rowBytes_);
+    std::memcpy(seed_, in, rowBytes);
     return length;
 }
 
@@ -102,14 +82,14 @@ int GAdaptiveStage::writeWideData(int method, std::uint8_t* data, std::uint32_t&
     const int order[] = {method, deltaRowMethod, packBitsMethod, unencoded};
     for (int candidate : order) {
         if (candidate == deltaRowMethod) {
-            if (deltaRowLength(input_.get(), seed_, rowBytes_) > maxBlockLength)
+            if (deltaRow_->markedLength() > maxBlockLength)
                 continue;
         } else if (candidate == unencoded) {
             if (rowBytes_ + padBytes_ > maxBlockLength)
                 continue;
         } else {
             // The output buffer has room for any coding; try it there.
-            if (packBits_->encodeRow(input_.get(), data) > maxBlockLength)
+            if (packBits_->codeMarked(input_.get(), data) > maxBlockLength)
                 continue;
         }
         length = writeData(candidate, data);
@@ -130,33 +110,42 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
     std::int32_t status = source_->readRow(in, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    if (byteCount < rowBytes_)
-        std::memset(in + byteCount, 0, rowBytes_ - byteCount);
+    const std::uint32_t rowBytes = rowBytes_;
+    if (byteCount < rowBytes)
+        std::memset(in + byteCount, 0, rowBytes - byteCount);
 
-    std::uint32_t seedMatches = rowSeen_ ? rasterScan::countSame(in, seed_, rowBytes_) : 0;
-    rowSeen_ = 1;
-    std::uint32_t repeats = rowBytes_ > 1 ? rasterScan::countSame(in + 1, in, rowBytes_ - 1) : 0;
-    int method;
-    if (seedMatches < threshold_ && repeats < threshold_)
-        method = unencoded;
-    else if (repeats > seedMatches)
-        method = packBitsMethod;
-    else
-        method = deltaRowMethod;
-
-    std::uint8_t* data = row + 3;
-    std::uint32_t length;
-    row[0] = static_cast<std::uint8_t>(method);
-    if (!wide_) {
-        length = writeData(method, data);
-    } else if (!writeWideData(method, data, length)) {
-        // No coding fits: an empty delta row keeps the printer's seed row
-        // and ours equal, and the status tells the consumer.
+    // The marks that count seed matches and repeats are the ones the chosen
+    // coder then walks.
+    bool changed = deltaRow_->markChanges(in);
+    std::uint32_t length = 0;
+    int method = deltaRowMethod;
+    if (rowSeen_ && !changed) {
+        // Equal to the seed: more seed matches than repeats can be, and
+        // nothing to write.
         row[0] = deltaRowMethod;
-        length = 0;
-        if (status == 0)
-            status = 1;
+    } else {
+        std::uint32_t seedMatches = rowSeen_ ? rowBytes - deltaRow_->changedBytes() : 0;
+        packBits_->markRuns(in);
+        std::uint32_t repeats = packBits_->repeats();
+        if (seedMatches < threshold_ && repeats < threshold_)
+            method = unencoded;
+        else if (repeats > seedMatches)
+            method = packBitsMethod;
+
+        std::uint8_t* data = row + 3;
+        row[0] = static_cast<std::uint8_t>(method);
+        if (!wide_) {
+            length = writeData(method, data);
+        } else if (!writeWideData(method, data, length)) {
+            // No coding fits: an empty delta row keeps the printer's seed row
+            // and ours equal, and the status tells the consumer.
+            row[0] = deltaRowMethod;
+            length = 0;
+            if (status == 0)
+                status = 1;
+        }
     }
+    rowSeen_ = 1;
     row[1] = static_cast<std::uint8_t>(length >> 8);
     row[2] = static_cast<std::uint8_t>(length);
     byteCount = length + 3;

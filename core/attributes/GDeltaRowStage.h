@@ -51,7 +51,22 @@ public:
     std::uint32_t encodeRow(const std::uint8_t* row, std::uint8_t* out) noexcept;
 
 private:
+    friend class GAdaptiveStage;
+    /// Marks the bytes of `row` (R bytes) that differ from the seed row;
+    /// true when any does. Only after a successful begin().
+    bool markChanges(const std::uint8_t* row) noexcept;
+    /// How many bytes markChanges marked.
+    std::uint32_t changedBytes() const noexcept;
+    /// Codes `row`, last given to markChanges, into `out` (room for
+    /// maxRowBytes()) and makes it the seed; returns the coded length.
+    std::uint32_t codeMarked(const std::uint8_t* row, std::uint8_t* out) noexcept;
+    /// The length codeMarked would return for the marked row.
+    std::uint32_t markedLength() const noexcept;
+
     std::unique_ptr<std::uint8_t[]> input_;
     std::unique_ptr<std::uint8_t[]> seed_;
+    /// Marks of the bytes that differ from the seed row, and whether any does.
+    std::unique_ptr<std::uint64_t[]> diffs_;
+    bool changed_ = false;
     std::uint32_t rowBytes_ = 0;
 };

@@ -7,15 +7,35 @@
 
 namespace {
 
+constexpr std::uint32_t chunk = 16;
+
+template <bool Invert> inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
+{
+    std::uint64_t a = rasterScan::load(p), b = rasterScan::load(p + 8);
+    if constexpr (Invert) {
+        a = ~a;
+        b = ~b;
+    }
+    rasterScan::store(o, a);
+    rasterScan::store(o + 8, b);
+}
+
+// Copies a literal of n bytes (1..128) with its control byte. Where the input
+// and the output both have room, whole chunks are copied, the first two
+// always: the bytes written past the literal are overwritten by what follows
+// or lie past the coded length.
 template <bool Invert>
-inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n) noexcept
+inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n, std::uint32_t inRoom,
+                                const std::uint8_t* limit) noexcept
 {
     *o++ = static_cast<std::uint8_t>(n - 1);
-    if constexpr (Invert) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            o[i] = static_cast<std::uint8_t>(~p[i]);
+    if (inRoom >= 128 && limit - o >= 128) {
+        copyChunk<Invert>(o, p);
+        copyChunk<Invert>(o + chunk, p + chunk);
+        for (std::uint32_t k = 2 * chunk; k < n; k += chunk)
+            copyChunk<Invert>(o + k, p + k);
     } else {
-        std::memcpy(o, p, n);
+        rasterScan::copyXor(o, p, n, Invert ? 0xFF : 0x00);
     }
     return o + n;
 }
@@ -35,55 +55,73 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // byte up to the next three equal bytes, and closes there when it holds at
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
+//
+// Runs of three or more come in order from their edge marks, so the walk
+// never searches: between two such runs there are only single bytes and
+// pairs. `marks` holds the pair and long-run edge marks of the input
+// (maskWords(count) words each); `limit` is the end of the output.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
+                       std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
-    const std::uint8_t* p = in;
-    const std::uint8_t* end = in + count;
+    const std::uint32_t words = rasterScan::maskWords(count);
+    const std::uint64_t* pairs = marks;
+    const std::uint64_t* edges = marks + words;
     std::uint8_t* o = out;
-    while (p < end) {
-        std::uint32_t m = rasterScan::runLength(p, end);
-        if (m >= 2) {
-            for (; m >= 128; m -= 128, p += 128)
-                o = putRepeat<Invert>(o, *p, 128);
-            if (m >= 2) {
-                o = putRepeat<Invert>(o, *p, m);
-                p += m;
+    std::uint32_t p = 0;
+    // Single bytes and pairs from p up to s, where a long run starts or the
+    // input ends.
+    auto stretch = [&](std::uint32_t s, bool atEnd) {
+        while (p < s) {
+            if (pairs[p >> 6] >> (p & 63) & 1) {
+                o = putRepeat<Invert>(o, in[p], 2);
+                p += 2;
+            } else if (s - p <= 126 && !atEnd) {
+                o = putLiteral<Invert>(o, in + p, s - p, count - p, limit);
+                p = s;
+            } else {
+                // Nothing within reach ends the literal: it closes full,
+                // and may take the first byte of the long run.
+                std::uint32_t n = std::min<std::uint32_t>(128, count - p);
+                o = putLiteral<Invert>(o, in + p, n, count - p, limit);
+                p += n;
             }
-            continue;
         }
-        const std::uint8_t* lit = p;
-        const std::uint8_t* triple = nullptr;
-        if (end - lit >= 4) {
-            const std::uint8_t* last = std::min(lit + 126, end - 3);
-            triple = rasterScan::findTriple(lit + 1, last);
-        }
-        if (triple) {
-            o = putLiteral<Invert>(o, lit, static_cast<std::uint32_t>(triple - lit));
-            p = triple;
-        } else {
-            std::uint32_t n = static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(128, end - lit));
-            o = putLiteral<Invert>(o, lit, n);
-            p = lit + n;
+    };
+    bool inRun = false;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        for (std::uint64_t x = edges[w]; x; x &= x - 1) {
+            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(x));
+            if (!inRun) {
+                stretch(at, false);
+            } else {
+                // The long run ending at `at`, less any byte a full literal took.
+                std::uint32_t m = at + 1 - p;
+                for (; m >= 128; m -= 128, p += 128)
+                    o = putRepeat<Invert>(o, in[p], 128);
+                if (m >= 2) {
+                    o = putRepeat<Invert>(o, in[p], m);
+                    p += m;
+                }
+                // A single byte left opens a literal: it is no pair.
+            }
+            inRun = !inRun;
         }
     }
+    stretch(count, true);
     return static_cast<std::uint32_t>(o - out);
 }
 
-} // namespace
-
-GPackBitsStage::~GPackBitsStage() = default;
-
-std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
-                                     std::uint8_t xorMask) noexcept
+std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
+                             std::uint8_t* out, const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, out);
+        return packBits<true>(in, count, marks, out, limit);
+    std::uint32_t n = packBits<false>(in, count, marks, out, limit);
     if (xorMask == 0)
-        return packBits<false>(in, count, out);
-    std::uint32_t n = packBits<false>(in, count, out);
+        return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
     for (std::uint32_t i = 0; i < n;) {
         std::uint8_t control = out[i++];
@@ -93,6 +131,20 @@ std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count
         i += data;
     }
     return n;
+}
+
+} // namespace
+
+GPackBitsStage::~GPackBitsStage() = default;
+
+std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
+                                     std::uint8_t xorMask)
+{
+    std::uint32_t words = rasterScan::maskWords(count);
+    auto marks = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
+    rasterScan::markPairs(in, count, marks.get());
+    rasterScan::markLongRuns(marks.get(), count, marks.get() + words);
+    return packBitsMasked(in, count, marks.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -110,6 +162,7 @@ int GPackBitsStage::begin()
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
+    marks_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
     ready_ = 1;
     return 1;
 }
@@ -119,11 +172,52 @@ std::uint32_t GPackBitsStage::maxRowBytes() const
     return maxRowBytes_;
 }
 
-std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) const noexcept
+void GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
-    return encode(input, rowBytes_ + padBytes_, out, xorMask());
+    rasterScan::markPairs(input, rowBytes_ + padBytes_, marks_.get());
+}
+
+std::uint32_t GPackBitsStage::repeats() const noexcept
+{
+    return rowBytes_ > 1 ? rasterScan::countBits(marks_.get(), rowBytes_ - 1) : 0;
+}
+
+std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept
+{
+    // The long-run marks are made here: a row sent another way needs only the pairs.
+    std::uint32_t n = rowBytes_ + padBytes_;
+    std::uint32_t words = rasterScan::maskWords(n);
+    std::uint64_t* marks = marks_.get();
+    rasterScan::markLongRuns(marks, n, marks + words);
+    return packBitsMasked(input, n, marks, out, out + maxRowBytes_, xorMask());
+}
+
+std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
+{
+    // A row of one byte value, such as a blank one, is a single run: coded
+    // without marks.
+    std::uint32_t n = rowBytes_ + padBytes_;
+    std::memset(input + rowBytes_, xorMask(), padBytes_);
+    if (n > 1 && rasterScan::allEqual(input, n)) {
+        std::uint8_t* o = out;
+        std::uint8_t byte = static_cast<std::uint8_t>(input[0] ^ xorMask());
+        std::uint32_t m = n;
+        for (; m >= 128; m -= 128, o += 2) {
+            o[0] = 0x81;
+            o[1] = byte;
+        }
+        if (m > 0) {
+            // A last single byte is a literal of one.
+            o[0] = static_cast<std::uint8_t>(m >= 2 ? 257 - m : 0);
+            o[1] = byte;
+            o += 2;
+        }
+        return static_cast<std::uint32_t>(o - out);
+    }
+    markRuns(input);
+    return codeMarked(input, out);
 }
 
 std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,

@@ -46,9 +46,11 @@ public:
 
     /// Codes `count` bytes of `in` into `out` with the run cutting above;
     /// each byte leaves as `byte ^ xorMask`. `out` must hold
-    /// maxEncodedBytes(count) bytes. Returns the coded length.
+    /// maxEncodedBytes(count) bytes. Returns the coded length. Allocates its
+    /// scratch marks (std::bad_alloc when memory is short); a stage codes
+    /// its rows with marks allocated once in begin().
     static std::uint32_t encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
-                                std::uint8_t xorMask = 0) noexcept;
+                                std::uint8_t xorMask = 0);
     /// Worst-case coded length of `count` bytes: count + count / 128 rounded up.
     static constexpr std::uint32_t maxEncodedBytes(std::uint32_t count) noexcept
     {
@@ -57,12 +59,24 @@ public:
 
 private:
     friend class GAdaptiveStage;
-    /// Codes R bytes of `input` (which has room for R + P bytes) into `out`;
-    /// writes the pad into `input` first.
-    std::uint32_t encodeRow(std::uint8_t* input, std::uint8_t* out) const noexcept;
+    /// Writes the pad into `input` (room for R + P bytes) and marks its
+    /// runs. Only after a successful begin().
+    void markRuns(std::uint8_t* input) noexcept;
+    /// How many of the R row bytes last marked, after the first, equal the
+    /// byte before.
+    std::uint32_t repeats() const noexcept;
+    /// Codes the R + P bytes of `input` last given to markRuns into `out`
+    /// (room for maxRowBytes()); returns the coded length.
+    std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept;
+    /// markRuns, then codeMarked.
+    std::uint32_t encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept;
 
     /// Sized to the larger of the source's maxRowBytes and R + P.
     std::unique_ptr<std::uint8_t[]> input_;
+    /// Marks of the input bytes equal to the next, then of where runs of
+    /// three or more equal bytes start and end; each sized for R + P bytes.
+    /// The pairs are marked with the row, the runs when it is coded.
+    std::unique_ptr<std::uint64_t[]> marks_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t padBytes_ = 0;
 };

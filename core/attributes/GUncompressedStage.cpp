@@ -1,5 +1,7 @@
 #include "GUncompressedStage.h"
 
+#include "RasterScan.h"
+
 #include <cstring>
 
 int GUncompressedStage::begin()
@@ -28,10 +30,8 @@ std::int32_t GUncompressedStage::readRow(std::uint8_t* row, std::int16_t& rowNum
     std::uint32_t n = byteCount;
     if (n == 0)
         return status;
-    if (invert_) {
-        for (std::uint32_t i = 0; i < n; ++i)
-            row[i] = static_cast<std::uint8_t>(~row[i]);
-    }
+    if (invert_)
+        rasterScan::copyXor(row, row, n, 0xFF);
     std::uint32_t pad = padFor(n);
     std::memset(row + n, 0, pad);
     byteCount = n + pad;
