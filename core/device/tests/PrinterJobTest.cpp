@@ -483,3 +483,34 @@ TEST_F(PrinterJob, PrinterAndChildrenShareOneState)
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::string(name->value().data()), "TESTLANG");
 }
+
+// The printer closes the channel it opened and the document start that
+// carried it no longer refers to it.
+TEST_F(PrinterJob, DocumentStartForgetsTheChannelThePrinterClosed)
+{
+    std::unique_ptr<GPrinter> printer = makePrinter();
+    auto* start = new GDocumentStart(u"doc", wide(directory_ + "/job.prn"), nullptr, 0);
+    GCommandRef held(start);
+    EXPECT_EQ(errorOf(play(*printer, start)), 0);
+    EXPECT_NE(start->outputChannel(), nullptr);
+    EXPECT_EQ(printer->outputChannel(), start->outputChannel());
+    EXPECT_EQ(errorOf(play(*printer, new GDocumentEnd())), 0);
+    EXPECT_EQ(start->outputChannel(), nullptr);
+    EXPECT_EQ(printer->outputChannel(), nullptr);
+}
+
+// A PJL stage on its own opens, ends and deletes a channel of its own. With
+// no language name in its state it leaves the language to the printer.
+TEST_F(PrinterJob, PjlStageOnItsOwn)
+{
+    GPJL pjl;
+    const std::string path = directory_ + "/pjl.prn";
+    EXPECT_EQ(errorOf(play(pjl, new GDocumentStart(u"solo", wide(path), nullptr, 0))), 0);
+    EXPECT_EQ(pjl.ownsOutputChannel(), 1);
+    EXPECT_EQ(pjl.jobMode(), GPeripheral::inDocument);
+    EXPECT_EQ(errorOf(play(pjl, new GPageEnd())), 0);
+    EXPECT_EQ(errorOf(play(pjl, new GDocumentEnd())), 0);
+    EXPECT_EQ(pjl.outputChannel(), nullptr);
+    EXPECT_EQ(contentsOf(path), uel + "@PJL JOB NAME=\"solo\"\r\n" + set("RESOLUTION=600") + uel +
+                                    "@PJL EOJ NAME=\"solo\"\r\n" + uel);
+}
