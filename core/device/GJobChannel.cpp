@@ -1,5 +1,6 @@
 #include "GJobChannel.h"
 
+#include "GCommandRef.h"
 #include "GDocumentStart.h"
 #include "GOutputChannel.h"
 #include "GPeripheral.h"
@@ -34,4 +35,15 @@ std::int16_t GJobChannel::openFor(GPeripheral& peripheral, GDocumentStart* comma
         return noChannel;
     }
     return static_cast<std::int16_t>(started);
+}
+
+void GJobChannel::release(GPeripheral& peripheral, GCommandRef& documentStart)
+{
+    if (GOutputChannel* channel = peripheral.outputChannel(); channel && peripheral.ownsOutputChannel()) {
+        auto* start = dynamic_cast<GDocumentStart*>(documentStart.get());
+        if (start && start->outputChannel() == channel)
+            (void)start->takeOutputChannel();
+    }
+    documentStart.release();
+    peripheral.dropOutputChannel();
 }

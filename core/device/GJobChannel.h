@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class GCommandRef;
 class GDocumentStart;
 class GPeripheral;
 
@@ -24,6 +25,11 @@ public:
     /// keeps it. Another failure of the job's start returns the channel's
     /// own code, and the peripheral keeps the channel. A null command gives 601.
     static std::int16_t openFor(GPeripheral& peripheral, GDocumentStart* command);
+    /// Deletes a channel `peripheral` owns (it holds none afterwards) and
+    /// detaches it first from `documentStart` when that command still
+    /// carries it, so that no command is left pointing at a deleted channel.
+    /// `documentStart` holds nothing afterwards.
+    static void release(GPeripheral& peripheral, GCommandRef& documentStart);
 
     GJobChannel() = delete;
 };

@@ -186,13 +186,17 @@ GPJL& GPJL::operator=(const GPJL& other)
 {
     if (this == &other)
         return *this;
+    GJobChannel::release(*this, documentStart_);
     GPeripheralComposite::operator=(other);
     jobState_ = other.jobState_;
     jobName_ = other.jobName_;
     return *this;
 }
 
-GPJL::~GPJL() = default;
+GPJL::~GPJL()
+{
+    GJobChannel::release(*this, documentStart_);
+}
 
 void GPJL::addSubStates(bool documentOnlyWhenMissing)
 {
@@ -300,8 +304,12 @@ void GPJL::configurationChanged(GPeripheral*)
 
 std::int16_t GPJL::visitDocumentStart(GDocumentStart* command)
 {
-    if (const std::int16_t code = GJobChannel::openFor(*this, command); code != 0)
-        return code;
+    GJobChannel::release(*this, documentStart_);
+    const std::int16_t opened = GJobChannel::openFor(*this, command);
+    if (ownsOutputChannel())
+        documentStart_ = GCommandRef(command);
+    if (opened != 0)
+        return opened;
     const RWCString header = buildHeader(command->documentName(), command);
     std::uint32_t written = 0;
     if (const std::uint16_t code = outputChannel()->writeString(header, written); code != 0)
@@ -578,7 +586,7 @@ std::int16_t GPJL::visitDocumentEnd(GDocumentEnd* command)
     std::int16_t code = 0;
     if (ownsOutputChannel()) {
         code = static_cast<std::int16_t>(channel->endJob());
-        dropOutputChannel();
+        GJobChannel::release(*this, documentStart_);
     }
     return code;
 }

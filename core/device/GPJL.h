@@ -19,6 +19,7 @@
 // job state as one polymorphic record; the job name (u32 length, bytes).
 
 #include "GClassRegistration.h"
+#include "GCommandRef.h"
 #include "GPeripheralComposite.h"
 #include "GState.h"
 #include "RWCString.h"
@@ -47,6 +48,7 @@ public:
     /// its members) and the job name.
     GPJL(const GPJL& other);
     GPJL& operator=(const GPJL& other);
+    /// Drops a channel it owns.
     ~GPJL() override;
 
     // ---- Collectable protocol ------------------------------------------------
@@ -101,4 +103,6 @@ private:
 
     GState jobState_;
     RWCString jobName_;
+    // The document start this stage attached a channel of its own to.
+    GCommandRef documentStart_;
 };

@@ -267,23 +267,17 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
 
 void GPrinter::releaseChannel()
 {
-    if (GOutputChannel* channel = outputChannel(); channel && ownsOutputChannel()) {
-        auto* start = dynamic_cast<GDocumentStart*>(documentStart_.get());
-        if (start && start->outputChannel() == channel)
-            (void)start->takeOutputChannel();
-    }
-    documentStart_.release();
-    dropOutputChannel();
+    GJobChannel::release(*this, documentStart_);
 }
 
 std::int16_t GPrinter::visitDocumentStart(GDocumentStart* command)
 {
     releaseChannel();
     const std::int16_t code = GJobChannel::openFor(*this, command);
-    if (code != 0)
-        return code;
     if (ownsOutputChannel())
         documentStart_ = GCommandRef(command);
+    if (code != 0)
+        return code;
     setInDocument();
     return 0;
 }

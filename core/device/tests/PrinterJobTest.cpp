@@ -514,3 +514,15 @@ TEST_F(PrinterJob, PjlStageOnItsOwn)
     EXPECT_EQ(contentsOf(path), uel + "@PJL JOB NAME=\"solo\"\r\n" + set("RESOLUTION=600") + uel +
                                     "@PJL EOJ NAME=\"solo\"\r\n" + uel);
 }
+
+// The PJL stage, too, leaves no command pointing at a channel it deleted.
+TEST_F(PrinterJob, PjlStageForgetsItsClosedChannel)
+{
+    GPJL pjl;
+    auto* start = new GDocumentStart(u"solo", wide(directory_ + "/own.prn"), nullptr, 0);
+    GCommandRef held(start);
+    EXPECT_EQ(errorOf(play(pjl, start)), 0);
+    EXPECT_EQ(start->outputChannel(), pjl.outputChannel());
+    EXPECT_EQ(errorOf(play(pjl, new GDocumentEnd())), 0);
+    EXPECT_EQ(start->outputChannel(), nullptr);
+}
