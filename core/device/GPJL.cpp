@@ -170,8 +170,9 @@ GPJL::GPJL(const std::uint32_t& key) : GPeripheralComposite(key)
     addSubStates(false);
 }
 
-GPJL::GPJL(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-           const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode)
+GPJL::GPJL(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+           const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+           std::int32_t proxyMode)
     : GPeripheralComposite(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
     addSubStates(true);
@@ -339,7 +340,8 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     // Display.
     if (const RWCString* display = text(kDisplayText)) {
         const std::optional<std::int16_t> operatorMessage = value(kOperatorMessage);
-        const bool opmsg = memberOf(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+        const bool opmsg =
+            memberOf(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
         h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
                   quote);
     }
@@ -410,13 +412,27 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         const bool deviceFlag = deviceId == 2;
         std::string name;
         switch (*bin) {
-        case 1: name = "UPPER"; break;
-        case 2: name = deviceFlag ? "OPTIONALOUTBIN1" : "LOWER"; break;
-        case 3: name = deviceId == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2"; break;
-        case 4: name = "OPTIONALOUTBIN2"; break;
-        case 5: name = "HCO-D"; break;
-        case 6: name = "HCO-U"; break;
-        default: name = "OPTIONALOUTBIN" + decimal(*bin - 5); break;
+        case 1:
+            name = "UPPER";
+            break;
+        case 2:
+            name = deviceFlag ? "OPTIONALOUTBIN1" : "LOWER";
+            break;
+        case 3:
+            name = deviceId == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
+            break;
+        case 4:
+            name = "OPTIONALOUTBIN2";
+            break;
+        case 5:
+            name = "HCO-D";
+            break;
+        case 6:
+            name = "HCO-U";
+            break;
+        default:
+            name = "OPTIONALOUTBIN" + decimal(*bin - 5);
+            break;
         }
         h.setting("OUTBIN=" + name);
     }

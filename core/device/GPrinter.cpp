@@ -152,7 +152,8 @@ int GPrinter::equalTo(const GObject* other) const
 
 void GPrinter::append(GObject* object)
 {
-    if (auto* language = dynamic_cast<GPeripheral*>(object); language && language->isKindOf(GClassId::GPrinterLanguage))
+    if (auto* language = dynamic_cast<GPeripheral*>(object);
+        language && language->isKindOf(GClassId::GPrinterLanguage))
         if (GState* state = language->state())
             state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
     GPeripheralComposite::append(object);

@@ -169,8 +169,8 @@ std::int16_t GPrinterLanguage::visitDocumentStart(GDocumentStart* command)
     if (const std::int16_t code = GJobChannel::openFor(*this, command); code != 0)
         return code;
     GConfiguration* configuration = GPeripheral::configuration();
-    auto* memory = configuration ? dynamic_cast<GRangeAttribute*>(configuration->findByKey(printerMemoryKey))
-                                 : nullptr;
+    auto* memory =
+        configuration ? dynamic_cast<GRangeAttribute*>(configuration->findByKey(printerMemoryKey)) : nullptr;
     if (memory) {
         // A negative figure would wrap to a huge budget.
         const std::int32_t units = memory->value() > 0 ? memory->value() : 0;

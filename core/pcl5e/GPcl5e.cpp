@@ -11,8 +11,9 @@ GOBJECT_DEFINE(GPcl5e)
 
 GPcl5e::GPcl5e() : GPrinterLanguage() {}
 
-GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-             const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode)
+GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+               const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+               std::int32_t proxyMode)
     : GPrinterLanguage(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
 }
@@ -86,13 +87,9 @@ template <typename In> void GPcl5e::restoreParts(In& in)
     std::uint16_t yResolution = 0;
     std::int32_t colorMode = 0;
     std::int32_t colorCapability = 0;
-    if (!gstored::get(in, currentPatternId) ||
-        !gstored::get(in, outputError) ||
-        !gstored::get(in, outputUsable) ||
-        !gstored::get(in, xResolution) ||
-        !gstored::get(in, yResolution) ||
-        !gstored::get(in, colorMode) ||
-        !gstored::get(in, colorCapability))
+    if (!gstored::get(in, currentPatternId) || !gstored::get(in, outputError) ||
+        !gstored::get(in, outputUsable) || !gstored::get(in, xResolution) || !gstored::get(in, yResolution) ||
+        !gstored::get(in, colorMode) || !gstored::get(in, colorCapability))
         return;
     currentPatternId_ = currentPatternId;
     outputError_ = outputError;
@@ -120,7 +117,10 @@ int GPcl5e::equalTo(const GObject* other) const
     if (!GPrinterLanguage::equalTo(other))
         return 0;
     const auto* o = dynamic_cast<const GPcl5e*>(other);
-    return o && o->currentPatternId_ == currentPatternId_ && o->colorMode_ == colorMode_ && o->colorCapability_ == colorCapability_ ? 1 : 0;
+    return o && o->currentPatternId_ == currentPatternId_ && o->colorMode_ == colorMode_ &&
+                   o->colorCapability_ == colorCapability_
+               ? 1
+               : 0;
 }
 
 // ---- Peripheral ----------------------------------------------------------------------

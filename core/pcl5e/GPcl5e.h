@@ -9,7 +9,8 @@
 // to it by overriding the visit operations and the printer-language
 // operations; until then it writes nothing of its own.
 //
-// Stored form (after the GPrinterLanguage part): u32 version (1); i16 currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16 yResolution; i32 colorMode; i32 colorCapability.
+// Stored form (after the GPrinterLanguage part): u32 version (1); i16 currentPatternId; u16 outputError; i32
+// outputUsable; u16 xResolution; u16 yResolution; i32 colorMode; i32 colorCapability.
 
 #include "GClassRegistration.h"
 #include "GPrinterLanguage.h"
@@ -25,8 +26,9 @@ public:
     /// The printer-language default part and the fields' initial values.
     GPcl5e();
     /// The printer-language full part, then as the default constructor.
-    GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-          const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode);
+    GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+           const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+           std::int32_t proxyMode);
     /// The printer-language copy (sharing children and states) and the fields.
     GPcl5e(const GPcl5e& other);
     /// Nothing when `other` is equal; else the printer-language assignment

@@ -20,8 +20,9 @@ constexpr std::array<std::int16_t, 16> ropTable = {204, 1,   2,   3,   84,  221,
 
 GZephrin::GZephrin() : GPrinterLanguage() {}
 
-GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-             const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode)
+GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                   const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+                   std::int32_t proxyMode)
     : GPrinterLanguage(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
 }
@@ -92,12 +93,9 @@ template <typename In> void GZephrin::restoreParts(In& in)
     std::uint16_t xResolution = 0;
     std::uint16_t yResolution = 0;
     std::int32_t colorOutput = 0;
-    if (!gstored::get(in, storedWord) ||
-        !gstored::get(in, pendingResult) ||
-        !gstored::get(in, outputEnabled) ||
-        !gstored::get(in, xResolution) ||
-        !gstored::get(in, yResolution) ||
-        !gstored::get(in, colorOutput))
+    if (!gstored::get(in, storedWord) || !gstored::get(in, pendingResult) ||
+        !gstored::get(in, outputEnabled) || !gstored::get(in, xResolution) ||
+        !gstored::get(in, yResolution) || !gstored::get(in, colorOutput))
         return;
     storedWord_ = storedWord;
     pendingResult_ = pendingResult;

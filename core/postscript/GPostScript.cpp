@@ -9,8 +9,9 @@ GOBJECT_DEFINE(GPostScript)
 
 GPostScript::GPostScript() : GPrinterLanguage() {}
 
-GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-             const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode)
+GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                         const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+                         std::int32_t proxyMode)
     : GPrinterLanguage(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
 }
@@ -81,12 +82,9 @@ template <typename In> void GPostScript::restoreParts(In& in)
     std::uint16_t xResolution = 0;
     std::uint16_t yResolution = 0;
     std::int32_t colorOutput = 0;
-    if (!gstored::get(in, storedWord) ||
-        !gstored::get(in, pendingWriteError) ||
-        !gstored::get(in, outputEnabled) ||
-        !gstored::get(in, xResolution) ||
-        !gstored::get(in, yResolution) ||
-        !gstored::get(in, colorOutput))
+    if (!gstored::get(in, storedWord) || !gstored::get(in, pendingWriteError) ||
+        !gstored::get(in, outputEnabled) || !gstored::get(in, xResolution) ||
+        !gstored::get(in, yResolution) || !gstored::get(in, colorOutput))
         return;
     storedWord_ = storedWord;
     pendingWriteError_ = pendingWriteError;

@@ -9,7 +9,8 @@
 // to it by overriding the visit operations and the printer-language
 // operations; until then it writes nothing of its own.
 //
-// Stored form (after the GPrinterLanguage part): u32 version (1); i16 storedWord; u16 pendingWriteError; i32 outputEnabled; u16 xResolution; u16 yResolution; i32 colorOutput.
+// Stored form (after the GPrinterLanguage part): u32 version (1); i16 storedWord; u16 pendingWriteError; i32
+// outputEnabled; u16 xResolution; u16 yResolution; i32 colorOutput.
 
 #include "GClassRegistration.h"
 #include "GPrinterLanguage.h"
@@ -25,8 +26,9 @@ public:
     /// The printer-language default part and the fields' initial values.
     GPostScript();
     /// The printer-language full part, then as the default constructor.
-    GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, const std::uint32_t& key,
-          const std::uint32_t& addOnListKey, std::int32_t proxyKind, std::int32_t proxyMode);
+    GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+                std::int32_t proxyMode);
     /// The printer-language copy (sharing children and states) and the fields.
     GPostScript(const GPostScript& other);
     /// Nothing when `other` is equal; else the printer-language assignment

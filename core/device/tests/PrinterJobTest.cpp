@@ -120,7 +120,8 @@ TEST_F(PrinterJob, StoredChainPlaysAJobIntoAFile)
     GPeripheralComposite chain;
     chain.append(makePrinter().release());
     bool ok = false;
-    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&chain), RWStreamFormat::binary, &ok));
+    std::unique_ptr<RWCollectable> back(
+        drvtest::restoreRecord(drvtest::storeRecord(&chain), RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);
     auto* restored = dynamic_cast<GPeripheralComposite*>(back.get());
     ASSERT_NE(restored, nullptr);
@@ -140,8 +141,9 @@ TEST_F(PrinterJob, StoredChainPlaysAJobIntoAFile)
 
     const std::string file = contentsOf(path);
     EXPECT_EQ(file, uel + "@PJL JOB NAME=\"Quarterly report\"\r\n" + set("QTY=2") + set("DUPLEX=ON") +
-                        set("BINDING=SHORTEDGE") + set("RESOLUTION=600") + "@PJL ENTER LANGUAGE=TESTLANG\r\n" +
-                        "START\nPAGE\n\fEND\n" + uel + "@PJL EOJ NAME=\"Quarterly report\"\r\n" + uel);
+                        set("BINDING=SHORTEDGE") + set("RESOLUTION=600") +
+                        "@PJL ENTER LANGUAGE=TESTLANG\r\n" + "START\nPAGE\n\fEND\n" + uel +
+                        "@PJL EOJ NAME=\"Quarterly report\"\r\n" + uel);
     EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/printer.job.copies2-duplex.prn",
                                            drvtest::toBytes(file)));
 }
@@ -171,13 +173,15 @@ GConfiguration* configurationFor(Extra extra)
     auto* configuration = new GConfiguration(198);
     if (extra == Extra::stacker) {
         auto* devices = new MPersistentComposite(90);
-        auto* stacker = new GPaperHandlingDevice("Stacker", GPaperHandlingDevice::outputDevice, 1, 1, 0, 0, 0);
+        auto* stacker =
+            new GPaperHandlingDevice("Stacker", GPaperHandlingDevice::outputDevice, 1, 1, 0, 0, 0);
         stacker->addVariant(5, new GState(0));
         devices->append(stacker);
         configuration->append(devices);
     } else if (extra == Extra::paperNames) {
         auto* names = new MAssociationList(192);
-        names->replace(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
+        names->replace(
+            new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
         configuration->append(names);
     }
     return configuration;
@@ -210,7 +214,9 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"output bin 2 without an output device", {{248, v(2)}}, set("OUTBIN=OPTIONALOUTBIN1") + R},
         {"output bin 3 without an output device", {{248, v(3)}}, set("OUTBIN=OPTIONALOUTBIN7") + R},
         {"output bin 2 with an installed stacker", {{248, v(2)}}, set("OUTBIN=LOWER") + R, Extra::stacker},
-        {"output bin 3 with an installed stacker", {{248, v(3)}}, set("OUTBIN=OPTIONALOUTBIN2") + R,
+        {"output bin 3 with an installed stacker",
+         {{248, v(3)}},
+         set("OUTBIN=OPTIONALOUTBIN2") + R,
          Extra::stacker},
         {"output bin 9", {{248, v(9)}}, set("OUTBIN=OPTIONALOUTBIN4") + R},
         {"output bin 0", {{248, v(0)}}, set("OUTBIN=OPTIONALOUTBIN-5") + R},
@@ -225,7 +231,8 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"page protect beyond the names", {{251, v(9)}}, set("PAGEPROTECT=AUTO") + R},
         {"paper without size names writes nothing", {{259, v(0)}}, R},
         {"paper named by the configuration", {{259, v(0)}}, set("PAPER=LETTER") + R, Extra::paperNames},
-        {"hold 1", {{287, v(1)}, {440, std::string("ann")}},
+        {"hold 1",
+         {{287, v(1)}, {440, std::string("ann")}},
          set("HOLD=ON") + set("HOLDTYPE=PUBLIC") + set("USERNAME=\"ann\"") + set("JOBNAME=\"\"") + R},
         {"hold 3 without 290: no HOLDKEY line, missing user is ?",
          {{287, v(3)}, {282, std::string("Payroll")}, {284, std::string("1234")}},
@@ -241,15 +248,25 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"hold 5", {{287, v(5)}}, set("HOLD=OFF") + R},
         {"edge to edge", {{442, v(1)}}, R + set("EDGETOEDGE=YES")},
         {"ready message", {{800, std::string("Hello")}}, "@PJL RDYMSG DISPLAY = \"Hello\"\r\n" + R},
-        {"operator message", {{800, std::string("Load A4")}, {801, v(1)}},
+        {"operator message",
+         {{800, std::string("Load A4")}, {801, v(1)}},
          "@PJL OPMSG DISPLAY = \"Load A4\"\r\n" + R},
         {"refused display text", {{800, std::string("a\"b")}}, "@PJL RDYMSG DISPLAY = \"\"\r\n" + R},
-        {"time zone east", {{596, v(1)}}, set("DATE=12-12-2026") + set("TIME=(GMT+01:30)07:05") + R,
-         Extra::none, 90},
-        {"time zone 0 takes the minus sign", {{596, v(1)}},
-         set("DATE=12-12-2026") + set("TIME=(GMT-00:00)07:05") + R, Extra::none, 0},
-        {"time zone west", {{596, v(1)}}, set("DATE=12-12-2026") + set("TIME=(GMT-05:00)07:05") + R,
-         Extra::none, -300},
+        {"time zone east",
+         {{596, v(1)}},
+         set("DATE=12-12-2026") + set("TIME=(GMT+01:30)07:05") + R,
+         Extra::none,
+         90},
+        {"time zone 0 takes the minus sign",
+         {{596, v(1)}},
+         set("DATE=12-12-2026") + set("TIME=(GMT-00:00)07:05") + R,
+         Extra::none,
+         0},
+        {"time zone west",
+         {{596, v(1)}},
+         set("DATE=12-12-2026") + set("TIME=(GMT-05:00)07:05") + R,
+         Extra::none,
+         -300},
         {"596 other than 1 writes no date", {{596, v(2)}}, R, Extra::none, 90},
         {"quote in the document name", {}, R, Extra::none, std::nullopt, u"say \"hi\""},
         {"PJL switched off", {{579, v(0)}, {247, v(2)}}, "", Extra::pjlOff},
@@ -273,10 +290,10 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         (void)start->takeOutputChannel();
 
         const std::string jobName = c.documentName.find(u'"') == std::u16string::npos ? "doc" : "";
-        const std::string header =
-            c.extra == Extra::pjlOff
-                ? std::string()
-                : uel + "@PJL JOB NAME=\"" + jobName + "\"\r\n" + c.lines + "@PJL ENTER LANGUAGE=TESTLANG\r\n";
+        const std::string header = c.extra == Extra::pjlOff
+                                       ? std::string()
+                                       : uel + "@PJL JOB NAME=\"" + jobName + "\"\r\n" + c.lines +
+                                             "@PJL ENTER LANGUAGE=TESTLANG\r\n";
         EXPECT_EQ(captured(channel), header + "START\n");
 
         // The trailer repeats the job name; switched off, there is none.
@@ -312,13 +329,9 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
     std::unique_ptr<GPrinter> printer = makePrinter();
     drvtest::CaptureChannel channel;
     ASSERT_EQ(channel.startJob(u"", 0), 0);
-    auto* start = new GDocumentStart(wide(hostile), u"", nullptr,
-                                     documentState({{287, v(4)},
-                                                    {282, hostile},
-                                                    {284, hostile},
-                                                    {440, hostile},
-                                                    {800, hostile}}),
-                                     0);
+    auto* start = new GDocumentStart(
+        wide(hostile), u"", nullptr,
+        documentState({{287, v(4)}, {282, hostile}, {284, hostile}, {440, hostile}, {800, hostile}}), 0);
     start->setOutputChannel(&channel);
     GCommandRef held(start);
     EXPECT_EQ(errorOf(play(*printer, start)), 0);
@@ -351,9 +364,9 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
         EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0);
     }
     const std::vector<std::string> expected = {
-        "@PJL JOB NAME=\"\"",          "@PJL RDYMSG DISPLAY = \"\"", "@PJL SET HOLD=ON",
-        "@PJL SET HOLDTYPE=PRIVATE",   "@PJL SET HOLDKEY=\"\"",      "@PJL SET USERNAME=\"?\"",
-        "@PJL SET JOBNAME=\"\"",       "@PJL SET RESOLUTION=600",    "@PJL ENTER LANGUAGE=TESTLANG"};
+        "@PJL JOB NAME=\"\"",        "@PJL RDYMSG DISPLAY = \"\"", "@PJL SET HOLD=ON",
+        "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOLDKEY=\"\"",      "@PJL SET USERNAME=\"?\"",
+        "@PJL SET JOBNAME=\"\"",     "@PJL SET RESOLUTION=600",    "@PJL ENTER LANGUAGE=TESTLANG"};
     EXPECT_EQ(lines, expected);
 }
 
@@ -465,7 +478,8 @@ TEST_F(PrinterJob, MissingChildrenAreSkipped)
             EXPECT_EQ(errorOf(play(printer, command)), 0);
         EXPECT_EQ(printer.outputChannel(), nullptr);
         const std::string file = contentsOf(path);
-        EXPECT_EQ(file, withPjl ? uel + "@PJL JOB NAME=\"d\"\r\n" + set("RESOLUTION=600") : "START\nPAGE\n\f");
+        EXPECT_EQ(file,
+                  withPjl ? uel + "@PJL JOB NAME=\"d\"\r\n" + set("RESOLUTION=600") : "START\nPAGE\n\f");
     }
 }
 

@@ -119,12 +119,14 @@ TEST(PrinterRouting, PageStartReachesOnlyTheLanguage)
     auto* start = new GDocumentStart(u"doc", u"", nullptr, 0);
     start->setOutputChannel(&channel);
     GCommandRef held(start);
-    for (GCommand* command : std::vector<GCommand*>{start, new GPageStart(), new GPageEnd(), new GDocumentEnd()}) {
+    for (GCommand* command :
+         std::vector<GCommand*>{start, new GPageStart(), new GPageEnd(), new GDocumentEnd()}) {
         GCommandRef in(command);
         GCommandRef out(printer.process(in.get()));
     }
     (void)start->takeOutputChannel();
-    EXPECT_EQ(pjl->operations(), (std::vector<std::string>{"visitDocumentStart", "visitPageEnd", "visitDocumentEnd"}));
+    EXPECT_EQ(pjl->operations(),
+              (std::vector<std::string>{"visitDocumentStart", "visitPageEnd", "visitDocumentEnd"}));
     EXPECT_EQ(language->operations(), (std::vector<std::string>{"visitDocumentStart", "visitPageStart",
                                                                 "visitPageEnd", "visitDocumentEnd"}));
 }
@@ -176,12 +178,11 @@ TEST(PrinterLanguageBase, RasterOperationTables)
         std::int16_t xl;
     };
     const Case cases[] = {
-        {1, 0, 204},   // first entry
-        {13, 240, 252},
-        {15, 252, 252}, // 252, not 250
-        {16, 255, 51},  // last entry
-        {17, 0, 204},   // the index wraps
-        {0, 255, 51},   // (0 - 1) AND 15 is the last entry
+        {1, 0, 204},                    // first entry
+        {13, 240, 252}, {15, 252, 252}, // 252, not 250
+        {16, 255, 51},                  // last entry
+        {17, 0, 204},                   // the index wraps
+        {0, 255, 51},                   // (0 - 1) AND 15 is the last entry
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mix);

@@ -26,7 +26,8 @@ public:
     static constexpr const char* factoryName = "TestPrinterLanguage";
 
     TestLanguage() = default;
-    TestLanguage(const RWCString& name, std::uint32_t key) : GPrinterLanguage(name, nullptr, nullptr, key, 64, 6, 2)
+    TestLanguage(const RWCString& name, std::uint32_t key)
+        : GPrinterLanguage(name, nullptr, nullptr, key, 64, 6, 2)
     {
     }
     TestLanguage(const TestLanguage&) = default;
