@@ -224,7 +224,7 @@ std::uint32_t GPJL::binaryStoreSize() const
     std::uint32_t size = GPeripheralComposite::binaryStoreSize();
     size += 4;
     size += RWCollectable::recordStoreSize(&jobState_);
-    size += 4 + static_cast<std::uint32_t>(jobName_.length());
+    size += jobName_.binaryStoreSize();
     return size;
 }
 

@@ -9,8 +9,9 @@
 // to it by overriding the visit operations and the printer-language
 // operations; until then it writes nothing of its own.
 //
-// Stored form (after the GPrinterLanguage part): u32 version (1); i16 currentPatternId; u16 outputError; i32
-// outputUsable; u16 xResolution; u16 yResolution; i32 colorMode; i32 colorCapability.
+// Stored form (after the GPrinterLanguage part): u32 version (1); i16
+// currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
+// yResolution; i32 colorMode; i32 colorCapability.
 
 #include "GClassRegistration.h"
 #include "GPrinterLanguage.h"
@@ -68,18 +69,18 @@ public:
     /// 1 when the selection string contains ESC.
     std::int32_t acceptsFontSelection(const RWCString& text) override;
 
-    /// id of the last pattern made current
+    /// Id of the last pattern made current.
     std::int16_t currentPatternId() const noexcept { return currentPatternId_; }
-    /// first write status of the output channel not yet reported
+    /// First write status of the output channel not yet reported.
     std::uint16_t outputError() const noexcept { return outputError_; }
-    /// cleared after a failed write: later flushes write nothing
+    /// Cleared after a failed write: later flushes write nothing.
     std::int32_t outputUsable() const noexcept { return outputUsable_; }
-    /// device resolution of the job, dots per inch
+    /// Device resolution of the job, dots per inch.
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
     /// 0 grey levels, 1 colour, 2 black and white
     std::int32_t colorMode() const noexcept { return colorMode_; }
-    /// the colour capability of the job's printer
+    /// The colour capability of the job's printer.
     std::int32_t colorCapability() const noexcept { return colorCapability_; }
 
 private:

@@ -9,8 +9,9 @@
 // to it by overriding the visit operations and the printer-language
 // operations; until then it writes nothing of its own.
 //
-// Stored form (after the GPrinterLanguage part): u32 version (1); i16 storedWord; u16 pendingResult; i32
-// outputEnabled; u16 xResolution; u16 yResolution; i32 colorOutput.
+// Stored form (after the GPrinterLanguage part): u32 version (1); i16
+// storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
+// yResolution; i32 colorOutput.
 
 #include "GClassRegistration.h"
 #include "GPrinterLanguage.h"
@@ -70,13 +71,13 @@ public:
     /// 1 when the selection string contains "!".
     std::int32_t acceptsFontSelection(const RWCString& text) override;
 
-    /// stored word: kept, copied, compared and stored
+    /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// first failure code of the output channel not yet reported
+    /// First failure code of the output channel not yet reported.
     std::uint16_t pendingResult() const noexcept { return pendingResult_; }
     /// 0 after a failed channel write: no further bytes go out
     std::int32_t outputEnabled() const noexcept { return outputEnabled_; }
-    /// device resolution of the job, dots per inch
+    /// Device resolution of the job, dots per inch.
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
     /// 1 when colours go out as RGB, 0 for grey levels

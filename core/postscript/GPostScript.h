@@ -9,8 +9,9 @@
 // to it by overriding the visit operations and the printer-language
 // operations; until then it writes nothing of its own.
 //
-// Stored form (after the GPrinterLanguage part): u32 version (1); i16 storedWord; u16 pendingWriteError; i32
-// outputEnabled; u16 xResolution; u16 yResolution; i32 colorOutput.
+// Stored form (after the GPrinterLanguage part): u32 version (1); i16
+// storedWord; u16 pendingWriteError; i32 outputEnabled; u16 xResolution; u16
+// yResolution; i32 colorOutput.
 
 #include "GClassRegistration.h"
 #include "GPrinterLanguage.h"
@@ -66,13 +67,13 @@ public:
     void setBrushPattern(GRasterPaint* paint) override;
     void setBrushColor(GColorPaint* paint) override;
 
-    /// stored word: kept, copied, compared and stored
+    /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// first error of the output channel not yet reported
+    /// First error of the output channel not yet reported.
     std::uint16_t pendingWriteError() const noexcept { return pendingWriteError_; }
-    /// cleared after the first channel error
+    /// Cleared after the first channel error.
     std::int32_t outputEnabled() const noexcept { return outputEnabled_; }
-    /// device dots per inch
+    /// Device dots per inch.
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
     /// 1: colours are sent as RGB; 0: as grey

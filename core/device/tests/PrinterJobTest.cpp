@@ -9,6 +9,7 @@
 #include "GDocumentStart.h"
 #include "GErrorCommand.h"
 #include "GJobAbort.h"
+#include "GMedia.h"
 #include "GPJL.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
@@ -525,6 +526,16 @@ TEST_F(PrinterJob, PjlStageOnItsOwn)
     EXPECT_EQ(errorOf(play(pjl, new GPageEnd())), 0);
     EXPECT_EQ(errorOf(play(pjl, new GDocumentEnd())), 0);
     EXPECT_EQ(pjl.outputChannel(), nullptr);
+    // The job name and the media collected since stay with the stage when it is stored.
+    GMedia medium;
+    EXPECT_EQ(pjl.visitMedia(&medium), 0);
+    const std::string bytes = drvtest::storeRecord(&pjl);
+    EXPECT_EQ(bytes.size(), pjl.recursiveStoreSize());
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes));
+    auto* restored = dynamic_cast<GPJL*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(std::string(restored->jobName().data()), "solo");
+    EXPECT_EQ(restored->jobState().entries(), 1);
     EXPECT_EQ(contentsOf(path), uel + "@PJL JOB NAME=\"solo\"\r\n" + set("RESOLUTION=600") + uel +
                                     "@PJL EOJ NAME=\"solo\"\r\n" + uel);
 }
