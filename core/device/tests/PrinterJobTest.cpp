@@ -22,6 +22,7 @@
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "PrinterTestSupport.h"
+#include "RecordingPeripheral.h"
 #include "StoredForms.h"
 #include "TestPlatformFactory.h"
 
@@ -550,4 +551,40 @@ TEST_F(PrinterJob, PjlStageForgetsItsClosedChannel)
     EXPECT_EQ(start->outputChannel(), pjl.outputChannel());
     EXPECT_EQ(errorOf(play(pjl, new GDocumentEnd())), 0);
     EXPECT_EQ(start->outputChannel(), nullptr);
+}
+
+// A channel that stops taking bytes fails the document start: the job
+// reports the failure, never success.
+TEST_F(PrinterJob, ShortHeaderWriteFailsTheJob)
+{
+    std::unique_ptr<GPrinter> printer = makePrinter();
+    drvtest::CaptureChannel channel;
+    ASSERT_EQ(channel.startJob(u"", 0), 0);
+    channel.acceptOnly(5);
+    auto* start = new GDocumentStart(u"doc", u"", nullptr, 0);
+    start->setOutputChannel(&channel);
+    GCommandRef held(start);
+    EXPECT_EQ(errorOf(play(*printer, start)), 1);
+    (void)start->takeOutputChannel();
+}
+
+// PJL add-ons chained under the stage see the document start and end; what
+// they answer does not change the job.
+TEST_F(PrinterJob, PjlAddOnsSeeTheDocumentCommands)
+{
+    std::unique_ptr<GPrinter> printer = makePrinter();
+    auto* addOn = new drvtest::RecordingPeripheral(7);
+    addOn->answerOperation("visitDocumentStart", 9);
+    printer->pjl()->append(addOn);
+    drvtest::CaptureChannel channel;
+    ASSERT_EQ(channel.startJob(u"", 0), 0);
+    auto* start = new GDocumentStart(u"doc", u"", nullptr, 0);
+    start->setOutputChannel(&channel);
+    GCommandRef held(start);
+    EXPECT_EQ(errorOf(play(*printer, start)), 0);
+    EXPECT_EQ(errorOf(play(*printer, new GPageStart())), 0);
+    EXPECT_EQ(errorOf(play(*printer, new GDocumentEnd())), 0);
+    (void)start->takeOutputChannel();
+    EXPECT_EQ(addOn->operations(), (std::vector<std::string>{"visitDocumentStart", "visitDocumentEnd"}));
+    EXPECT_NE(captured(channel).find("@PJL EOJ NAME=\"doc\""), std::string::npos);
 }
