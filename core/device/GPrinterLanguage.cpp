@@ -272,6 +272,6 @@ GObject* GPrinterLanguage::deviceFontList()
     }
     if (!ownedDeviceFontList_)
         ownedDeviceFontList_ = new GDeviceFontListComposite();
-    currentDeviceFontList_ = ownedDeviceFontList_.get();
-    return currentDeviceFontList_;
+    currentDeviceFontList_ = ownedDeviceFontList_;
+    return currentDeviceFontList_.get();
 }

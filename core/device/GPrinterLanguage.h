@@ -20,6 +20,7 @@
 // i32 clip-path flag. The back-end objects, the session, the budget and the
 // device-font list are not stored.
 
+#include "GCountedPtr.h"
 #include "GDeviceFontListComposite.h"
 #include "GMemoryBudget.h"
 #include "GPeripheralComposite.h"
@@ -137,11 +138,11 @@ public:
     std::int32_t setBuildingClipPath(std::int32_t flag) noexcept { return clipPath_ = flag; }
     /// The configuration's member 414 when there is one; otherwise a list
     /// the language owns (created empty on first need and kept). The result
-    /// is remembered as the current device-font list and stays owned by its
-    /// holder.
+    /// is remembered as the current device-font list (held counted, so it
+    /// outlives a configuration replaced meanwhile).
     GObject* deviceFontList();
     /// The list deviceFontList answered last, or null.
-    GObject* currentDeviceFontList() const noexcept { return currentDeviceFontList_; }
+    GObject* currentDeviceFontList() const noexcept { return currentDeviceFontList_.get(); }
     /// The render session of the current document (not owned), or null.
     GRenderSession* session() const noexcept { return session_; }
     const GMemoryBudget& memoryBudget() const noexcept { return budget_; }
@@ -191,7 +192,8 @@ private:
     std::int16_t pathNesting_ = 0;
     std::int32_t clipPath_ = 0;
     GRenderSession* session_ = nullptr;
-    GObject* currentDeviceFontList_ = nullptr;
+    // Counted, so that a configuration replaced meanwhile leaves no dangling list.
+    GCountedPtr currentDeviceFontList_;
     // The list deviceFontList made when the configuration has none.
     GCountedPtr ownedDeviceFontList_;
     GMemoryBudget budget_;
