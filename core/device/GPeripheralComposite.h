@@ -195,6 +195,11 @@ public:
     void loadAddOns();
     void unloadAddOns();
 
+protected:
+    /// Empties the configuration view and appends the own configuration,
+    /// then each child's configuration.
+    void rebuildConfigurationView();
+
 private:
     friend class GPeripheralCompositeIterator;
     class ChildIterator;
@@ -202,7 +207,6 @@ private:
     void createOwnParts();
     template <typename In> void restoreParts(In& in);
     template <typename Out> void saveParts(Out& out) const;
-    void rebuildConfigurationView();
     void observeChildren();
     void stopObservingChildren();
     bool admits(const GPeripheral* peripheral) const;

@@ -1,0 +1,621 @@
+#include "GPJL.h"
+
+#include "GCommand.h"
+#include "GCommandRef.h"
+#include "GConfiguration.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GErrorCommand.h"
+#include "GJobAbort.h"
+#include "GJobChannel.h"
+#include "GMedia.h"
+#include "GOSFactory.h"
+#include "GObjectIterator.h"
+#include "GOutputChannel.h"
+#include "GPJLText.h"
+#include "GPaperHandlingDevice.h"
+#include "GRangeAttribute.h"
+#include "GSelectionString.h"
+#include "GStateSharing.h"
+#include "GStoredFields.h"
+#include "GStringAttribute.h"
+#include "GStringConversion.h"
+#include "GValueAttribute.h"
+#include "MPersistentAssociation.h"
+
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+
+GOBJECT_DEFINE(GPJL)
+
+namespace {
+
+// Setting keys of the document state.
+enum : std::uint32_t {
+    kQuantity = 247,
+    kRawText = 240,
+    kPrintOnBackSide = 245,
+    kOutputBin = 248,
+    kResolutionGroup = 249,
+    kRetention = 250,
+    kPageProtect = 251,
+    kEconomy = 252,
+    kDuplex = 253,
+    kPaper = 259,
+    kStaple = 278,
+    kHoldJobName = 282,
+    kHoldKey = 284,
+    kHold = 287,
+    kStapleOption = 289,
+    kPrivateHold = 290,
+    kUserName = 440,
+    kEdgeToEdge = 442,
+    kPjlSwitch = 579,
+    kDateTime = 596,
+    kFinisher = 612,
+    kCleaning = 703,
+    kDisplayText = 800,
+    kOperatorMessage = 801,
+    kTrayTemperature = 907,
+    kTemperaturePrefixSelector = 931,
+};
+
+// Members of a resolution group and of the configuration.
+enum : std::uint32_t {
+    kResolution = 323,
+    kBitsPerPixel = 325,
+    kLanguageName = 373,
+    kPaperHandlingDevices = 90,
+    kPaperNames = 192,
+    kRasterModes = 206,
+    kTemperatureNames = 906,
+    kTemperaturePrefixes = 930,
+};
+
+constexpr const char* uel = "\x1b%-12345X";
+constexpr const char* lineEnd = "\r\n";
+constexpr const char* quote = "\"";
+
+// The direct member of `composite` with the key (not a search in depth:
+// a setting's own members carry keys of their own).
+GObject* memberOf(const GObject* composite, std::uint32_t key)
+{
+    if (!composite || !composite->isComposite())
+        return nullptr;
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && (*it)())
+        if (GObject* member = it->key(); member && member->key() == key)
+            return member;
+    return nullptr;
+}
+
+std::optional<std::int16_t> valueOf(const GObject* object)
+{
+    if (auto* v = dynamic_cast<const GValueAttribute*>(object))
+        return v->value();
+    if (auto* r = dynamic_cast<const GRangeAttribute*>(object))
+        return r->value();
+    return std::nullopt;
+}
+
+const RWCString* textOf(const GObject* object)
+{
+    if (auto* s = dynamic_cast<const GStringAttribute*>(object))
+        return &s->value();
+    if (auto* s = dynamic_cast<const GSelectionString*>(object))
+        return &s->text();
+    return nullptr;
+}
+
+// The text an association list pairs with a value attribute holding `value`.
+const RWCString* associatedText(const GObject* list, std::int16_t value)
+{
+    if (!list || !list->isComposite())
+        return nullptr;
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    while (it && (*it)()) {
+        auto* entry = dynamic_cast<MPersistentAssociation*>(it->key());
+        if (!entry)
+            continue;
+        if (std::optional<std::int16_t> v = valueOf(entry->key()); v && *v == value)
+            return textOf(entry->value());
+    }
+    return nullptr;
+}
+
+std::string decimal(std::int32_t value)
+{
+    std::array<char, 16> buffer{};
+    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    (void)ec;
+    return std::string(buffer.data(), end);
+}
+
+std::string twoDigits(std::int32_t value)
+{
+    return value < 10 ? "0" + decimal(value) : decimal(value);
+}
+
+std::string accepted(const RWCString* text)
+{
+    if (!text || !GPJLText::isAcceptable(std::string_view(text->data(), text->length())))
+        return {};
+    return std::string(text->data(), text->length());
+}
+
+class Header {
+public:
+    void setting(const std::string& text) { bytes_ += "@PJL SET " + text + lineEnd; }
+    void command(const std::string& text) { bytes_ += "@PJL " + text + lineEnd; }
+    void raw(const std::string& text) { bytes_ += text; }
+    const std::string& bytes() const noexcept { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+} // namespace
+
+// ---- Construction ---------------------------------------------------------------
+
+GPJL::GPJL() : GPeripheralComposite()
+{
+    addSubStates(false);
+}
+
+GPJL::GPJL(const std::uint32_t& key) : GPeripheralComposite(key)
+{
+    addSubStates(false);
+}
+
+GPJL::GPJL(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+           const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
+           std::int32_t proxyMode)
+    : GPeripheralComposite(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
+{
+    addSubStates(true);
+}
+
+GPJL::GPJL(const GPJL& other)
+    : GPeripheralComposite(other), jobState_(other.jobState_), jobName_(other.jobName_)
+{
+}
+
+GPJL& GPJL::operator=(const GPJL& other)
+{
+    if (this == &other)
+        return *this;
+    GJobChannel::release(*this, documentStart_);
+    GPeripheralComposite::operator=(other);
+    jobState_ = other.jobState_;
+    jobName_ = other.jobName_;
+    return *this;
+}
+
+GPJL::~GPJL()
+{
+    GJobChannel::release(*this, documentStart_);
+}
+
+void GPJL::addSubStates(bool documentOnlyWhenMissing)
+{
+    GState* defaults = defaultState();
+    GState* current = state();
+    for (std::uint32_t key : {graphicStateKey, pageStateKey, documentStateKey}) {
+        if (defaults)
+            defaults->append(new GState(key));
+        if (!current)
+            continue;
+        if (documentOnlyWhenMissing && key == documentStateKey && memberOf(current, key))
+            continue;
+        current->append(new GState(key));
+    }
+    // The chain's own states are what a configuration change merges again.
+    setDefaultState(defaults);
+    setState(current);
+}
+
+// ---- Collectable protocol ---------------------------------------------------------
+
+std::uint32_t GPJL::binaryStoreSize() const
+{
+    std::uint32_t size = GPeripheralComposite::binaryStoreSize();
+    size += 4;
+    size += RWCollectable::recordStoreSize(&jobState_);
+    size += jobName_.binaryStoreSize();
+    return size;
+}
+
+template <typename Out> void GPJL::saveParts(Out& out) const
+{
+    GPeripheralComposite::saveGuts(out);
+    gstored::put(out, version());
+    jobState_.recursiveSaveOn(out);
+    gstored::put(out, jobName_);
+}
+
+void GPJL::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GPJL::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GPJL::restoreParts(In& in)
+{
+    GPeripheralComposite::restoreGuts(in);
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    jobState_.clear();
+    if (RWCollectable::recursiveRestoreFrom(in, &jobState_) != &jobState_) {
+        gstored::fail(in);
+        jobState_.clear();
+        return;
+    }
+    RWCString name;
+    if (gstored::get(in, name))
+        jobName_ = name;
+}
+
+void GPJL::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GPJL::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+void GPJL::clearEmbeddedSerials()
+{
+    jobState_.clearSerials();
+}
+
+// ---- Peripheral ----------------------------------------------------------------------
+
+GCommand* GPJL::process(GCommand* command)
+{
+    if (!command || !isActive())
+        return command;
+    const RWClassID id = command->isA();
+    if (id != GClassId::GDocumentStart && id != GClassId::GDocumentEnd && id != GClassId::GJobAbort)
+        return command;
+    if (std::optional<std::int16_t> pjl = valueOf(memberOf(stateFor(documentStateKey), kPjlSwitch));
+        pjl && *pjl == 0)
+        return command;
+    GCommandRef current(command);
+    if (const std::int16_t code = command->accept(this); code != 0)
+        current = GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), command, 0));
+    GCommand* result = current.get();
+    (void)current.exchange(nullptr);
+    return result;
+}
+
+void GPJL::configurationChanged(GPeripheral*)
+{
+    rebuildConfigurationView();
+    GStateSharing::shareMergedStates(*this);
+}
+
+std::int16_t GPJL::visitDocumentStart(GDocumentStart* command)
+{
+    GJobChannel::release(*this, documentStart_);
+    const std::int16_t opened = GJobChannel::openFor(*this, command);
+    if (ownsOutputChannel())
+        documentStart_ = GCommandRef(command);
+    if (opened != 0)
+        return opened;
+    const RWCString header = buildHeader(command->documentName(), command);
+    std::uint32_t written = 0;
+    if (const std::uint16_t code = outputChannel()->writeString(header, written); code != 0)
+        return static_cast<std::int16_t>(code);
+    setInDocument();
+    return 0;
+}
+
+RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* command)
+{
+    GAttribute* settings = stateFor(documentStateKey);
+    GConfiguration* configuration = GPeripheral::configuration();
+    auto value = [settings](std::uint32_t key) { return valueOf(memberOf(settings, key)); };
+    auto text = [settings](std::uint32_t key) { return textOf(memberOf(settings, key)); };
+    auto configured = [configuration](std::uint32_t key) {
+        return configuration ? configuration->findByKey(key) : nullptr;
+    };
+    Header h;
+
+    // Job line.
+    RWCString narrowName;
+    toNarrowString(documentName, narrowName);
+    jobName_ = GPJLText::acceptableOrEmpty(narrowName);
+    h.raw(uel);
+    h.command(std::string("JOB NAME=") + quote + std::string(jobName_.data(), jobName_.length()) + quote);
+
+    // Display.
+    if (const RWCString* display = text(kDisplayText)) {
+        const std::optional<std::int16_t> operatorMessage = value(kOperatorMessage);
+        const bool opmsg =
+            memberOf(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+        h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
+                  quote);
+    }
+
+    if (auto copies = value(kQuantity); copies && *copies > 1)
+        h.setting("QTY=" + decimal(*copies));
+
+    // The raw text of setting 240 is the printer configuration's own PJL.
+    if (const RWCString* raw = text(kRawText))
+        h.raw(std::string(raw->data(), raw->length()));
+
+    if (auto retention = value(kRetention); retention && *retention >= 0) {
+        static constexpr std::array<const char*, 5> names = {"OFF", "LIGHT", "MEDIUM", "DARK", "ON"};
+        h.setting(std::string("RET=") + (*retention < 5 ? names[*retention] : ""));
+    }
+
+    if (auto duplex = value(kDuplex)) {
+        if (*duplex == 0) {
+            h.setting("DUPLEX=OFF");
+        } else if (*duplex == 1 || *duplex == 2) {
+            h.setting("DUPLEX=ON");
+            h.setting(*duplex == 1 ? "BINDING=SHORTEDGE" : "BINDING=LONGEDGE");
+        }
+    }
+
+    if (auto backSide = value(kPrintOnBackSide))
+        h.setting(std::string("PRINTONBACKSIDE=") + (*backSide != 0 ? "ON" : "OFF"));
+
+    // Date and time from the platform's local clock.
+    if (auto dateTime = value(kDateTime); dateTime && *dateTime == 1) {
+        GOSFactory::DateTimeRecord first;
+        GOSFactory::DateTimeRecord second;
+        std::int16_t offset = 0;
+        GOSFactory* platform = GOSFactory::instance();
+        if (platform && platform->getLocalDateTime(first, second, offset) != 0) {
+            const auto& w = first.words;
+            h.setting("DATE=" + decimal(w[2]) + "-" + decimal(w[1]) + "-" + decimal(w[0]));
+            const std::int32_t minutes = offset > 0 ? offset : -static_cast<std::int32_t>(offset);
+            h.setting(std::string("TIME=(GMT") + (offset > 0 ? "+" : "-") + twoDigits(minutes / 60) + ":" +
+                      twoDigits(minutes % 60) + ")" + twoDigits(w[3]) + ":" + twoDigits(w[4]));
+        }
+    }
+
+    if (auto cleaning = value(kCleaning))
+        h.setting(std::string("CLEANING=") + (*cleaning != 0 ? "ON" : "OFF"));
+
+    if (auto economy = value(kEconomy)) {
+        if (*economy == 0)
+            h.setting("ECONOMODE=OFF");
+        else if (*economy == 1)
+            h.setting("ECONOMODE=ON");
+    }
+
+    // Output bin: an installed optional output device names the upper bins.
+    if (auto bin = value(kOutputBin)) {
+        std::int32_t deviceId = 2;
+        if (GObject* devices = configured(kPaperHandlingDevices); devices && devices->isComposite()) {
+            std::unique_ptr<GObjectIterator> it(devices->newIterator());
+            while (it && (*it)()) {
+                auto* device = dynamic_cast<GPaperHandlingDevice*>(it->key());
+                if (device && device->isOptional() && device->isInstalled() &&
+                    device->type() == GPaperHandlingDevice::outputDevice) {
+                    deviceId = device->selectedId();
+                    break;
+                }
+            }
+        }
+        const bool deviceFlag = deviceId == 2;
+        std::string name;
+        switch (*bin) {
+        case 1:
+            name = "UPPER";
+            break;
+        case 2:
+            name = deviceFlag ? "OPTIONALOUTBIN1" : "LOWER";
+            break;
+        case 3:
+            name = deviceId == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
+            break;
+        case 4:
+            name = "OPTIONALOUTBIN2";
+            break;
+        case 5:
+            name = "HCO-D";
+            break;
+        case 6:
+            name = "HCO-U";
+            break;
+        default:
+            name = "OPTIONALOUTBIN" + decimal(*bin - 5);
+            break;
+        }
+        h.setting("OUTBIN=" + name);
+    }
+
+    if (auto staple = value(kStaple)) {
+        const std::optional<std::int16_t> option = value(kStapleOption);
+        if (*staple != 0) {
+            h.setting("FINISH=STAPLE");
+            if (option) {
+                static constexpr std::array<const char*, 7> names = {"DEFAULT", "ONE", "ONEANGLED", "TWO",
+                                                                     "THREE",   "SIX", "CUSTOM"};
+                h.setting(std::string("STAPLEOPTION=") + (*option >= 0 && *option < 7 ? names[*option] : ""));
+            }
+        } else {
+            h.setting("FINISH=NONE");
+            if (option && *option != 7)
+                h.setting("STAPLEOPTION=NONE");
+        }
+    }
+
+    if (GObject* finisherMember = memberOf(settings, kFinisher)) {
+        const std::optional<std::int16_t> finisher = valueOf(finisherMember);
+        if (finisher && *finisher == 1) {
+            h.setting("FINISH=ON");
+            h.setting("FINISHERTYPE=THERMALBINDER");
+            h.setting("FINISHEROPTION=REGULARBIND");
+        } else if (finisher && *finisher == 3) {
+            h.setting("FINISH=NONE");
+            if (auto* v = dynamic_cast<GValueAttribute*>(finisherMember))
+                v->setValue(0);
+            else if (auto* r = dynamic_cast<GRangeAttribute*>(finisherMember))
+                r->setValue(0);
+        }
+    }
+
+    if (auto protect = value(kPageProtect); protect && *protect >= 0) {
+        static constexpr std::array<const char*, 6> names = {"ON", "AUTO", "OFF", "LETTER", "LEGAL", "A4"};
+        h.setting(std::string("PAGEPROTECT=") + (*protect < 6 ? names[*protect] : "AUTO"));
+    }
+
+    if (GObject* paper = memberOf(settings, kPaper)) {
+        std::int16_t sizeCode = 1;
+        if (auto* medium = dynamic_cast<GMedia*>(paper))
+            sizeCode = medium->sizeCode();
+        if (GObject* names = configured(kPaperNames)) {
+            const RWCString* name = associatedText(names, sizeCode);
+            h.setting("PAPER=" + (name ? accepted(name) : std::string("CUSTOM")));
+        }
+    }
+
+    if (auto temperature = value(kTrayTemperature)) {
+        if (const RWCString* name = associatedText(configured(kTemperatureNames), *temperature)) {
+            std::string prefix = "TRAY1TEMP=";
+            if (auto selector = value(kTemperaturePrefixSelector))
+                if (const RWCString* p = associatedText(configured(kTemperaturePrefixes), *selector))
+                    prefix = accepted(p);
+            h.setting(prefix + accepted(name));
+        }
+    }
+
+    // Held jobs. Every quoted text passes the acceptability check.
+    if (auto hold = value(kHold); hold && *hold >= 0) {
+        std::string user = accepted(text(kUserName));
+        if (user.empty())
+            user = "?";
+        const std::string holdJob = accepted(text(kHoldJobName));
+        const std::string holdKey = accepted(text(kHoldKey));
+        const std::string quotedKey = std::string("HOLDKEY=") + quote + holdKey + quote;
+        switch (*hold) {
+        case 1:
+            h.setting("HOLD=ON");
+            h.setting("HOLDTYPE=PUBLIC");
+            break;
+        case 2:
+            h.setting("HOLD=PROOF");
+            break;
+        case 3:
+            h.setting("HOLD=STORE");
+            if (auto privateHold = value(kPrivateHold); privateHold && *privateHold != 0) {
+                h.setting("HOLDTYPE=PRIVATE");
+                h.setting(quotedKey);
+            }
+            break;
+        case 4:
+            h.setting("HOLD=ON");
+            h.setting("HOLDTYPE=PRIVATE");
+            h.setting(quotedKey);
+            break;
+        default:
+            h.setting("HOLD=OFF");
+            break;
+        }
+        if (*hold >= 1 && *hold <= 4) {
+            h.setting(std::string("USERNAME=") + quote + user + quote);
+            h.setting(std::string("JOBNAME=") + quote + holdJob + quote);
+        }
+    }
+
+    jobState_.clear();
+
+    // Resolution and depth.
+    std::uint16_t resolution = 600;
+    std::int16_t bitsPerPixel = 1;
+    if (GObject* group = memberOf(settings, kResolutionGroup)) {
+        if (auto r = valueOf(memberOf(group, kResolution)))
+            resolution = static_cast<std::uint16_t>(*r);
+        if (auto b = valueOf(memberOf(group, kBitsPerPixel)))
+            bitsPerPixel = *b;
+    }
+    h.setting("RESOLUTION=" + decimal(resolution));
+    if (GObject* modes = configured(kRasterModes); modes && modes->isComposite()) {
+        bool twoBits = false;
+        std::unique_ptr<GObjectIterator> it(modes->newIterator());
+        while (!twoBits && it && (*it)())
+            if (auto b = valueOf(memberOf(it->key(), kBitsPerPixel)); b && *b == 2)
+                twoBits = true;
+        if (twoBits)
+            h.setting("BITSPERPIXEL=" + decimal(bitsPerPixel));
+    }
+
+    if (auto edge = value(kEdgeToEdge); edge && *edge >= 0)
+        h.setting(std::string("EDGETOEDGE=") + (*edge == 0 ? "NO" : "YES"));
+
+    // PJL add-ons see the document start; what they answer does not matter.
+    if (command) {
+        GCommandRef held(command);
+        for (std::uint32_t i = 0; GPeripheral* child = childAt(i); ++i)
+            GCommandRef result(child->process(command));
+        (void)held.exchange(nullptr);
+    }
+
+    // Without a language name the printer chooses the language itself.
+    if (const RWCString* language = textOf(memberOf(state(), kLanguageName)))
+        if (const std::string name = accepted(language); !name.empty())
+            h.command("ENTER LANGUAGE=" + name);
+
+    return RWCString(h.bytes().data(), h.bytes().size());
+}
+
+RWCString GPJL::buildTrailer() const
+{
+    std::string trailer = uel;
+    trailer += "@PJL EOJ NAME=";
+    trailer += quote;
+    trailer.append(jobName_.data(), jobName_.length());
+    trailer += quote;
+    trailer += lineEnd;
+    trailer += uel;
+    return RWCString(trailer.data(), trailer.size());
+}
+
+std::int16_t GPJL::visitDocumentEnd(GDocumentEnd* command)
+{
+    setIdle();
+    if (command) {
+        GCommandRef held(command);
+        for (std::uint32_t i = 0; GPeripheral* child = childAt(i); ++i)
+            GCommandRef result(child->process(command));
+        (void)held.exchange(nullptr);
+    }
+    GOutputChannel* channel = outputChannel();
+    if (!channel)
+        return noChannel;
+    std::uint32_t written = 0;
+    if (const std::uint16_t code = channel->writeString(buildTrailer(), written); code != 0)
+        return static_cast<std::int16_t>(code);
+    std::int16_t code = 0;
+    if (ownsOutputChannel()) {
+        code = static_cast<std::int16_t>(channel->endJob());
+        GJobChannel::release(*this, documentStart_);
+    }
+    return code;
+}
+
+std::int16_t GPJL::visitJobAbort(GJobAbort* command)
+{
+    (void)GPeripheral::visitJobAbort(command);
+    return 0;
+}
+
+std::int16_t GPJL::visitMedia(GMedia* medium)
+{
+    if (medium)
+        jobState_.append(static_cast<GObject*>(medium->copy()));
+    return 0;
+}

@@ -1,0 +1,350 @@
+#include "GPrinter.h"
+
+#include "GCommand.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GErrorCommand.h"
+#include "GJobAbort.h"
+#include "GJobChannel.h"
+#include "GOutputChannel.h"
+#include "GPJL.h"
+#include "GPageEnd.h"
+#include "GPcl5e.h"
+#include "GPostScript.h"
+#include "GPrinterLanguage.h"
+#include "GState.h"
+#include "GStateSharing.h"
+#include "GStoredFields.h"
+#include "GStringAttribute.h"
+#include "GZephrin.h"
+
+GOBJECT_DEFINE(GPrinter)
+
+namespace {
+
+// Replaces `command` by a GErrorCommand for a non-zero code.
+void failWith(GCommandRef& command, std::int16_t code)
+{
+    if (code != 0)
+        command = GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), command.get(), 0));
+}
+
+// The child's applyStateChanges (when the command carries a state) and
+// process, whose result replaces the command. A missing child is skipped.
+void passTo(GPeripheral* child, GCommandRef& command, bool hasState, std::uint32_t key)
+{
+    if (!child)
+        return;
+    if (hasState)
+        child->applyStateChanges(key);
+    command = GCommandRef(child->process(command.get()));
+}
+
+} // namespace
+
+// ---- Construction ---------------------------------------------------------------
+
+GPrinter::GPrinter() : GPeripheralComposite()
+{
+    configurationChanged(this);
+}
+
+GPrinter::GPrinter(const std::uint32_t& key) : GPeripheralComposite(key)
+{
+    configurationChanged(this);
+}
+
+GPrinter::GPrinter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                   const std::uint32_t& key)
+    : GPeripheralComposite(name, defaultState, configuration, key, 0, 6, 2)
+{
+    configurationChanged(this);
+}
+
+GPrinter::GPrinter(const GPrinter& other)
+    : GPeripheralComposite(other), modeWord_(other.modeWord_), pjl_(other.pjl_), language_(other.language_)
+{
+}
+
+GPrinter& GPrinter::operator=(const GPrinter& other)
+{
+    if (this == &other)
+        return *this;
+    releaseChannel();
+    GPeripheralComposite::operator=(other);
+    modeWord_ = other.modeWord_;
+    bindChildren();
+    return *this;
+}
+
+GPrinter::~GPrinter()
+{
+    releaseChannel();
+    pjl_ = nullptr;
+    language_ = nullptr;
+}
+
+void GPrinter::bindChildren()
+{
+    pjl_ = dynamic_cast<GPeripheral*>(findByKey(pjlKey));
+    language_ = dynamic_cast<GPeripheral*>(findByKey(languageKey));
+}
+
+// ---- Collectable protocol ---------------------------------------------------------
+
+std::uint32_t GPrinter::binaryStoreSize() const
+{
+    return GPeripheralComposite::binaryStoreSize() + 8;
+}
+
+template <typename Out> void GPrinter::saveParts(Out& out) const
+{
+    GPeripheralComposite::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, modeWord_);
+}
+
+void GPrinter::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GPrinter::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GPrinter::restoreParts(In& in)
+{
+    releaseChannel();
+    GPeripheralComposite::restoreGuts(in);
+    pjl_ = nullptr;
+    language_ = nullptr;
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    std::int32_t mode = 0;
+    if (gstored::get(in, mode))
+        modeWord_ = mode;
+    bindChildren();
+}
+
+void GPrinter::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GPrinter::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GPrinter::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    if (!other || other->isA() != isA() || !GPeripheral::equalTo(other))
+        return 0;
+    const auto* o = dynamic_cast<const GPrinter*>(other);
+    return o && o->modeWord_ == modeWord_ ? 1 : 0;
+}
+
+// ---- Children ------------------------------------------------------------------------
+
+void GPrinter::append(GObject* object)
+{
+    if (auto* language = dynamic_cast<GPeripheral*>(object);
+        language && language->isKindOf(GClassId::GPrinterLanguage))
+        if (GState* state = language->state())
+            state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
+    GPeripheralComposite::append(object);
+}
+
+void GPrinter::forgetLanguageName(GObject* child)
+{
+    auto* language = dynamic_cast<GPeripheral*>(child);
+    if (!language || !language->isKindOf(GClassId::GPrinterLanguage))
+        return;
+    if (GState* state = language->state())
+        GCountedPtr gone(state->removeByKey(GPrinterLanguage::languageNameKey));
+}
+
+GObject* GPrinter::remove(const GObject* object)
+{
+    // The name goes before the child: the states are merged again as it leaves.
+    if (dynamic_cast<const GPeripheral*>(object))
+        forgetLanguageName(find(object));
+    return GPeripheralComposite::remove(object);
+}
+
+GObject* GPrinter::removeByKey(const std::uint32_t& key)
+{
+    forgetLanguageName(findByKey(key));
+    return GPeripheralComposite::removeByKey(key);
+}
+
+GObject* GPrinter::removeByClassId(const RWClassID& id)
+{
+    forgetLanguageName(findByClassId(id));
+    return GPeripheralComposite::removeByClassId(id);
+}
+
+std::int32_t GPrinter::modeIsOne() const
+{
+    return modeWord_ == 1 ? 1 : 0;
+}
+
+// ---- Peripheral ----------------------------------------------------------------------
+
+GCommand* GPrinter::process(GCommand* command)
+{
+    return GPeripheral::process(command);
+}
+
+void GPrinter::applyStateChanges(const std::uint32_t&) {}
+
+void GPrinter::configurationChanged(GPeripheral*)
+{
+    rebuildConfigurationView();
+    bindChildren();
+    GStateSharing::shareMergedStates(*this);
+}
+
+GCommandRef GPrinter::dispatch(GCommandRef& command)
+{
+    GCommand* original = command.get();
+    if (!original)
+        return command;
+    auto* commandState = dynamic_cast<GAttribute*>(original->state());
+    const bool hasState = commandState != nullptr;
+    const std::uint32_t key = hasState ? commandState->key() : 0;
+
+    switch (original->isA()) {
+    case GClassId::GDocumentStart:
+        if (pjl_)
+            pjl_->loadAddOns();
+        if (language_)
+            language_->loadAddOns();
+        failWith(command, visitDocumentStart(static_cast<GDocumentStart*>(original)));
+        passTo(pjl_, command, hasState, key);
+        passTo(language_, command, hasState, key);
+        break;
+    case GClassId::GDocumentEnd:
+        if (hasState) {
+            passTo(language_, command, true, key);
+            passTo(pjl_, command, true, key);
+        }
+        failWith(command, visitDocumentEnd(static_cast<GDocumentEnd*>(original)));
+        if (language_)
+            language_->unloadAddOns();
+        if (pjl_)
+            pjl_->unloadAddOns();
+        break;
+    case GClassId::GJobAbort:
+        passTo(language_, command, false, 0);
+        passTo(pjl_, command, false, 0);
+        failWith(command, visitJobAbort(static_cast<GJobAbort*>(original)));
+        if (language_)
+            language_->unloadAddOns();
+        if (pjl_)
+            pjl_->unloadAddOns();
+        break;
+    case GClassId::GPageEnd:
+        if (hasState) {
+            passTo(language_, command, true, key);
+            passTo(pjl_, command, true, key);
+        }
+        failWith(command, visitPageEnd(static_cast<GPageEnd*>(original)));
+        break;
+    default:
+        if (!language_)
+            break;
+        if (hasState)
+            language_->applyStateChanges(key);
+        failWith(command, original->accept(language_));
+        break;
+    }
+    return command;
+}
+
+void GPrinter::releaseChannel()
+{
+    GJobChannel::release(*this, documentStart_);
+}
+
+std::int16_t GPrinter::visitDocumentStart(GDocumentStart* command)
+{
+    releaseChannel();
+    const std::int16_t code = GJobChannel::openFor(*this, command);
+    if (ownsOutputChannel())
+        documentStart_ = GCommandRef(command);
+    if (code != 0)
+        return code;
+    setInDocument();
+    return 0;
+}
+
+std::int16_t GPrinter::visitDocumentEnd(GDocumentEnd*)
+{
+    setIdle();
+    std::int16_t code = 0;
+    if (GOutputChannel* channel = outputChannel(); channel && ownsOutputChannel())
+        code = static_cast<std::int16_t>(channel->endJob());
+    releaseChannel();
+    return code;
+}
+
+std::int16_t GPrinter::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
+{
+    return 0;
+}
+
+std::int16_t GPrinter::visitPageEnd(GPageEnd*)
+{
+    GOutputChannel* channel = outputChannel();
+    return channel ? static_cast<std::int16_t>(channel->status()) : noChannel;
+}
+
+std::int16_t GPrinter::visitJobAbort(GJobAbort*)
+{
+    setIdle();
+    std::int16_t code = 0;
+    if (GOutputChannel* channel = outputChannel(); channel && ownsOutputChannel())
+        code = static_cast<std::int16_t>(channel->abort());
+    releaseChannel();
+    return code;
+}
+
+std::int16_t GPrinter::install(GPeripheral* copy, std::uint32_t key)
+{
+    if (!copy)
+        return 0;
+    copy->setKey(key);
+    if (GState* state = GPeripheral::state())
+        GCountedPtr gone(state->removeByKey(key));
+    GCountedPtr old(removeByKey(key));
+    old = GCountedPtr();
+    GPeripheral::setState(GPeripheral::state());
+    append(copy);
+    configurationChanged(this);
+    return 0;
+}
+
+std::int16_t GPrinter::visitZephrin(GZephrin* language)
+{
+    return language ? install(new GZephrin(*language), languageKey) : 0;
+}
+
+std::int16_t GPrinter::visitPcl5e(GPcl5e* language)
+{
+    return language ? install(new GPcl5e(*language), languageKey) : 0;
+}
+
+std::int16_t GPrinter::visitPostScript(GPostScript* language)
+{
+    return language ? install(new GPostScript(*language), languageKey) : 0;
+}
+
+std::int16_t GPrinter::visitPJL(GPJL* pjl)
+{
+    return pjl ? install(new GPJL(*pjl), pjlKey) : 0;
+}
