@@ -204,17 +204,17 @@ template <typename In> void GPeripheralProxy::restoreParts(In& in)
     // The stored holder decides what the proxy holds. No add-on is made
     // here, in any mode: one made now would only be destroyed again before
     // the holder takes its place, and reading stored data loads no library.
-    GCountedPtr stored;
-    RWCollectable::recursiveRestoreFrom(in, &stored);
-    if (!stored)
-        return;
-    if (!dynamic_cast<GPeripheral*>(stored.get())) {
+    // Read straight into the member: the restore's identity table keeps the
+    // holder's address, so a local holder would leave a later reference
+    // pointing into a dead stack frame.
+    addOn_ = nullptr;
+    RWCollectable::recursiveRestoreFrom(in, &addOn_);
+    if (addOn_ && !dynamic_cast<GPeripheral*>(addOn_.get())) {
         // Damaged input: nothing more is read, so nothing can refer to what
         // is let go here.
+        addOn_ = nullptr;
         gstored::fail(in);
-        return;
     }
-    addOn_ = stored;
 }
 
 void GPeripheralProxy::restoreGuts(RWvistream& s)
