@@ -324,13 +324,24 @@ struct Value {
     std::size_t offset = 0;
 
     bool isArray() const { return (tag & 0xF8) == 0xC8; }
-    std::int64_t i(std::size_t k = 0) const { return k < v.size() ? static_cast<std::int64_t>(v[k]) : 0; }
+    std::int64_t i(std::size_t k = 0) const { return k < v.size() ? toInt(v[k]) : 0; }
     std::string text() const
     {
         std::string s;
         for (double d : v)
-            s.push_back(static_cast<char>(static_cast<std::uint8_t>(d)));
+            s.push_back(static_cast<char>(static_cast<std::uint8_t>(toInt(d) & 0xFF)));
         return s;
+    }
+    // Real32 values can be anything; saturate instead of an undefined conversion.
+    static std::int64_t toInt(double d)
+    {
+        if (!(d == d))
+            return 0;
+        if (d >= 9.2e18)
+            return INT64_MAX;
+        if (d <= -9.2e18)
+            return INT64_MIN;
+        return static_cast<std::int64_t>(d);
     }
 };
 
