@@ -12,7 +12,17 @@ GPaperUnit::GPaperUnit(const char* name, std::int16_t id, std::int32_t auxValueA
 
 std::int32_t GPaperUnit::setLevel(std::int32_t value, std::int32_t percent)
 {
-    return paperhandling::levelFor(capacity_, value, percent, level_) ? 1 : 0;
+    if (percent == 0) {
+        if (value >= capacity_)
+            return 0;
+        level_ = value;
+        return 1;
+    }
+    if (capacity_ <= 0 || value > 100 || value < 0)
+        return 0;
+    // The product in 64 bits: a large capacity times 100 overflows 32.
+    level_ = static_cast<std::int32_t>(std::int64_t{capacity_} * value / 100);
+    return 1;
 }
 
 void GPaperUnit::setDisplayString(const GDisplayString& value)
