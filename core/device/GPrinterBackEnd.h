@@ -6,8 +6,9 @@
 // stored form of their own fields.
 //
 // `Derived` names the back-end. It gives `version()`, the version word of
-// its part of the stored form, and `storedFields()` (const and non-const),
-// a std::tie of its fields in stored order; every field is fixed-width.
+// its part of the stored form, `storedFields()` (const and non-const), a
+// std::tie of its fields in stored order (every field fixed-width), and
+// `comparedFields()`, a std::tie of the fields equality looks at.
 // The class itself is not registered and writes nothing of its own: the
 // back-end's class id and stored form are the back-end's.
 //
@@ -40,6 +41,17 @@ public:
     /// printer-language part; a short read leaves every field as it was.
     void restoreGuts(RWvistream& s) override { restoreParts(s); }
     void restoreGuts(RWFile& f) override { restoreParts(f); }
+    /// 1 for the same object; otherwise equal printer-language parts, the
+    /// same back-end class and equal comparedFields.
+    int equalTo(const GObject* other) const override
+    {
+        if (other == this)
+            return 1;
+        if (!GPrinterLanguage::equalTo(other))
+            return 0;
+        const auto* o = dynamic_cast<const Derived*>(other);
+        return o && o->comparedFields() == self().comparedFields() ? 1 : 0;
+    }
 
     // ---- Peripheral ----------------------------------------------------------------
 

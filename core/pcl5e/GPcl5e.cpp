@@ -24,21 +24,6 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other)
 
 GPcl5e::~GPcl5e() = default;
 
-// ---- Collectable protocol ---------------------------------------------------------
-
-int GPcl5e::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    if (!GPrinterLanguage::equalTo(other))
-        return 0;
-    const auto* o = dynamic_cast<const GPcl5e*>(other);
-    return o && o->currentPatternId_ == currentPatternId_ && o->colorMode_ == colorMode_ &&
-                   o->colorCapability_ == colorCapability_
-               ? 1
-               : 0;
-}
-
 // ---- Peripheral ----------------------------------------------------------------------
 
 std::int16_t GPcl5e::accept(GPeripheral* peripheral)

@@ -38,11 +38,6 @@ public:
     GPcl5e& operator=(const GPcl5e& other);
     ~GPcl5e() override;
 
-    // ---- Collectable protocol ------------------------------------------------
-
-    /// Equal printer-language parts and equal currentPatternId, colorMode, colorCapability.
-    int equalTo(const GObject* other) const override;
-
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitPcl5e with this back-end; its result.
@@ -79,6 +74,9 @@ private:
         return std::tie(currentPatternId_, outputError_, outputUsable_, xResolution_, yResolution_,
                         colorMode_, colorCapability_);
     }
+    /// The fields equalTo compares after the printer-language parts: currentPatternId, colorMode and
+    /// colorCapability.
+    auto comparedFields() const noexcept { return std::tie(currentPatternId_, colorMode_, colorCapability_); }
 
     std::int16_t currentPatternId_ = 1;
     std::uint16_t outputError_ = 0;

@@ -33,18 +33,6 @@ GZephrin& GZephrin::operator=(const GZephrin& other)
 
 GZephrin::~GZephrin() = default;
 
-// ---- Collectable protocol ---------------------------------------------------------
-
-int GZephrin::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    if (!GPrinterLanguage::equalTo(other))
-        return 0;
-    const auto* o = dynamic_cast<const GZephrin*>(other);
-    return o && o->storedWord_ == storedWord_ && o->colorOutput_ == colorOutput_ ? 1 : 0;
-}
-
 // ---- Peripheral ----------------------------------------------------------------------
 
 std::int16_t GZephrin::accept(GPeripheral* peripheral)

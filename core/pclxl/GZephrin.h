@@ -38,11 +38,6 @@ public:
     GZephrin& operator=(const GZephrin& other);
     ~GZephrin() override;
 
-    // ---- Collectable protocol ------------------------------------------------
-
-    /// Equal printer-language parts and equal storedWord, colorOutput.
-    int equalTo(const GObject* other) const override;
-
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitZephrin with this back-end; its result.
@@ -79,6 +74,8 @@ private:
         return std::tie(storedWord_, pendingResult_, outputEnabled_, xResolution_, yResolution_,
                         colorOutput_);
     }
+    /// The fields equalTo compares after the printer-language parts: storedWord and colorOutput.
+    auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_); }
 
     std::int16_t storedWord_ = 1;
     std::uint16_t pendingResult_ = 0;

@@ -22,18 +22,6 @@ GPostScript& GPostScript::operator=(const GPostScript& other)
 
 GPostScript::~GPostScript() = default;
 
-// ---- Collectable protocol ---------------------------------------------------------
-
-int GPostScript::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    if (!GPrinterLanguage::equalTo(other))
-        return 0;
-    const auto* o = dynamic_cast<const GPostScript*>(other);
-    return o && o->storedWord_ == storedWord_ && o->colorOutput_ == colorOutput_ ? 1 : 0;
-}
-
 // ---- Peripheral ----------------------------------------------------------------------
 
 std::int16_t GPostScript::accept(GPeripheral* peripheral)

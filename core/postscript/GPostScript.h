@@ -38,11 +38,6 @@ public:
     GPostScript& operator=(const GPostScript& other);
     ~GPostScript() override;
 
-    // ---- Collectable protocol ------------------------------------------------
-
-    /// Equal printer-language parts and equal storedWord, colorOutput.
-    int equalTo(const GObject* other) const override;
-
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitPostScript with this back-end; its result.
@@ -73,6 +68,8 @@ private:
         return std::tie(storedWord_, pendingWriteError_, outputEnabled_, xResolution_, yResolution_,
                         colorOutput_);
     }
+    /// The fields equalTo compares after the printer-language parts: storedWord and colorOutput.
+    auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_); }
 
     std::int16_t storedWord_ = 1;
     std::uint16_t pendingWriteError_ = 0;
