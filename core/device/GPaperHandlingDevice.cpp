@@ -338,7 +338,7 @@ template <typename In> void GPaperHandlingDevice::restoreParts(In& in)
             return;
         const std::size_t mark = RWCollectable::restoreMark(in);
         GObject* object = restoreVariant(in, type);
-        if (!paperhandling::good(in)) {
+        if (!gstored::good(in)) {
             GObject::dropRestored(in, mark, object);
             return;
         }

@@ -3,21 +3,19 @@
 #include "GMedia.h"
 #include "GPeripheral.h"
 #include "GStoredFields.h"
-#include "PaperHandlingParts.h"
 
 GOBJECT_DEFINE(GTray)
 
 GTray::GTray() = default;
 
 GTray::GTray(const char* name, std::int16_t id, const std::uint32_t& key)
-    : GAttribute(key), name_(name ? name : ""), id_(id)
+    : GPaperUnit(name, id, 0, 0, -1, -1, key)
 {
 }
 
 GTray::GTray(const char* name, std::int16_t id, std::int32_t auxValueA, std::int32_t auxValueB,
              std::int32_t capacity, std::int32_t level, GMedia* medium, const std::uint32_t& key)
-    : GAttribute(key), name_(name ? name : ""), id_(id), auxValueA_(auxValueA), auxValueB_(auxValueB),
-      capacity_(capacity), level_(level), medium_(medium)
+    : GPaperUnit(name, id, auxValueA, auxValueB, capacity, level, key), medium_(medium)
 {
 }
 
@@ -26,38 +24,24 @@ GTray::GTray(std::uint16_t stringId, const char* name, std::int16_t id, std::int
              const char* displayText, const char* resourceLibrary, const std::uint32_t& key)
     : GTray(name, id, auxValueA, auxValueB, capacity, level, medium, key)
 {
-    displayString_ = GDisplayString(stringId, displayText, resourceLibrary);
+    setDisplayString(GDisplayString(stringId, displayText, resourceLibrary));
 }
 
 GTray::GTray(const GTray& other)
-    : GAttribute(other), name_(other.name_), id_(other.id_), auxValueA_(other.auxValueA_),
-      auxValueB_(other.auxValueB_), capacity_(other.capacity_), level_(other.level_),
-      medium_(other.medium_ ? new GMedia(*other.medium_) : nullptr), displayString_(other.displayString_)
+    : GPaperUnit(other), medium_(other.medium_ ? new GMedia(*other.medium_) : nullptr)
 {
 }
 
 GTray& GTray::operator=(const GTray& other)
 {
     if (this != &other) {
-        GAttribute::operator=(other);
-        name_ = other.name_;
-        id_ = other.id_;
-        auxValueA_ = other.auxValueA_;
-        auxValueB_ = other.auxValueB_;
-        capacity_ = other.capacity_;
-        level_ = other.level_;
+        GPaperUnit::operator=(other);
         medium_.reset(other.medium_ ? new GMedia(*other.medium_) : nullptr);
-        displayString_ = other.displayString_;
     }
     return *this;
 }
 
 GTray::~GTray() = default;
-
-std::int32_t GTray::setLevel(std::int32_t value, std::int32_t percent)
-{
-    return paperhandling::levelFor(capacity_, value, percent, level_) ? 1 : 0;
-}
 
 void GTray::setMedium(GMedia* medium)
 {
@@ -70,14 +54,9 @@ GMedia* GTray::takeMedium() noexcept
     return medium_.release();
 }
 
-void GTray::setDisplayString(const GDisplayString& value)
-{
-    displayString_ = value;
-}
-
 void GTray::clearEmbeddedSerials()
 {
-    displayString_.clearSerials();
+    GPaperUnit::clearEmbeddedSerials();
     if (medium_)
         medium_->clearSerials();
 }
@@ -86,25 +65,16 @@ void GTray::clearEmbeddedSerials()
 
 std::uint32_t GTray::binaryStoreSize() const
 {
-    return GAttribute::binaryStoreSize() + 4 + name_.binaryStoreSize() + 2 + 16 + 4 +
-           (medium_ ? RWCollectable::recordStoreSize(medium_.get()) : 0) +
-           RWCollectable::recordStoreSize(&displayString_);
+    return unitStoreSize() + 4 + (medium_ ? RWCollectable::recordStoreSize(medium_.get()) : 0);
 }
 
 template <typename Out> void GTray::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(out);
-    gstored::put(out, version());
-    gstored::put(out, name_);
-    gstored::put(out, id_);
-    gstored::put(out, auxValueA_);
-    gstored::put(out, auxValueB_);
-    gstored::put(out, capacity_);
-    gstored::put(out, level_);
+    saveHead(out);
     gstored::put(out, std::int32_t{medium_ ? 1 : 0});
     if (medium_)
         medium_->recursiveSaveOn(out);
-    displayString_.recursiveSaveOn(out);
+    saveDisplayString(out);
 }
 
 void GTray::saveGuts(RWvostream& s) const
@@ -119,33 +89,15 @@ void GTray::saveGuts(RWFile& f) const
 
 template <typename In> void GTray::restoreParts(In& in)
 {
-    GAttribute::restoreGuts(in);
-    if (restoreRefused())
-        return;
-    std::uint32_t stored = 0;
-    if (!gstored::get(in, stored))
-        return;
-    if (stored > version()) {
-        refuseRestore();
-        return;
-    }
-    RWCString name;
-    std::int16_t id = 0;
-    std::int32_t a = 0, b = 0, capacity = 0, level = 0, present = 0;
-    if (!gstored::get(in, name) || !gstored::get(in, id) || !gstored::get(in, a) || !gstored::get(in, b) ||
-        !gstored::get(in, capacity) || !gstored::get(in, level) || !gstored::get(in, present))
+    Head head;
+    std::int32_t present = 0;
+    if (!restoreHead(in, head) || !gstored::get(in, present))
         return;
     // The tray owns what it reads; a record of another class is dropped.
     GMedia* medium = present == 1 ? GClassRegistration::restoreAs<GMedia>(in) : nullptr;
-    name_ = name;
-    id_ = id;
-    auxValueA_ = a;
-    auxValueB_ = b;
-    capacity_ = capacity;
-    level_ = level;
+    adoptHead(head);
     medium_.reset(medium);
-    if (stored == version())
-        paperhandling::restoreDisplayString(in, displayString_);
+    restoreDisplayString(in, head);
 }
 
 void GTray::restoreGuts(RWvistream& s)
@@ -162,11 +114,10 @@ int GTray::equalTo(const GObject* other) const
 {
     if (other == this)
         return 1;
-    if (!other || other->isA() != isA() || !GAttribute::equalTo(other))
+    if (!unitEqualTo(other))
         return 0;
     const auto* o = dynamic_cast<const GTray*>(other);
-    if (!o || o->name_ != name_ || o->id_ != id_ || o->auxValueA_ != auxValueA_ || o->auxValueB_ != auxValueB_ ||
-        o->capacity_ != capacity_ || o->level_ != level_ || !displayString_.equalTo(&o->displayString_))
+    if (!o)
         return 0;
     if (!medium_ || !o->medium_)
         return !medium_ && !o->medium_ ? 1 : 0;

@@ -1,9 +1,8 @@
 #pragma once
-// One paper input of the printer: a name, an id by which settings and
-// mapping lists refer to it, a capacity and fill level in sheets (-1 when
-// unknown), the medium loaded in it (owned by the tray, or none) and a
-// display string for the user interface. Trays live in the variants of
-// an input GPaperHandlingDevice.
+// One paper input of the printer: the GPaperUnit fields (the id is how
+// settings and mapping lists refer to it) and the medium loaded in it
+// (owned by the tray, or none). Trays live in the variants of an input
+// GPaperHandlingDevice.
 //
 // Stored form: the GAttribute part, u32 version (2), name, i16 id,
 // i32 aux value A, i32 aux value B, i32 capacity, i32 level, i32 medium
@@ -11,9 +10,8 @@
 // the display string as a polymorphic record. Versions 0 and 1 have no
 // display string.
 
-#include "GAttribute.h"
 #include "GClassRegistration.h"
-#include "GDisplayString.h"
+#include "GPaperUnit.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -21,12 +19,9 @@
 
 class GMedia;
 
-class GTray : public GAttribute {
+class GTray : public GPaperUnit {
     GOBJECT_DECLARE(GTray)
 public:
-    /// The version word this class writes; it reads versions up to this one.
-    static constexpr std::uint32_t version() noexcept { return 2; }
-
     /// Key 0, empty name, id 0, aux values 0, capacity and level -1, no
     /// medium, default display string.
     GTray();
@@ -48,35 +43,12 @@ public:
     GTray& operator=(const GTray& other);
     ~GTray() override;
 
-    const RWCString& name() const noexcept { return name_; }
-    std::int16_t id() const noexcept { return id_; }
-    /// Values carried with the tray; nothing interprets them.
-    std::int32_t auxValueA() const noexcept { return auxValueA_; }
-    void setAuxValueA(std::int32_t value) noexcept { auxValueA_ = value; }
-    std::int32_t auxValueB() const noexcept { return auxValueB_; }
-    void setAuxValueB(std::int32_t value) noexcept { auxValueB_ = value; }
-    /// Sheets the tray holds; -1 unknown.
-    std::int32_t capacity() const noexcept { return capacity_; }
-    void setCapacity(std::int32_t capacity) noexcept { capacity_ = capacity; }
-    /// Sheets in the tray; -1 unknown.
-    std::int32_t level() const noexcept { return level_; }
-    /// With percent 0, `value` is a sheet count, taken only when below the
-    /// capacity. Otherwise a percentage: refused when the capacity is not
-    /// positive or the value is above 100 (or negative); 0 gives level 0,
-    /// else capacity x value / 100, truncated. 1 when set, 0 when refused
-    /// (the level stays).
-    std::int32_t setLevel(std::int32_t value, std::int32_t percent);
     /// The loaded medium, still owned by the tray; null when none.
     GMedia* medium() const noexcept { return medium_.get(); }
     /// Adopts `medium` (null allowed) and deletes the one held before.
     void setMedium(GMedia* medium);
     /// Hands the medium to the caller, who owns it; the tray has none after.
     GMedia* takeMedium() noexcept;
-    /// The display string, owned by the tray.
-    GDisplayString* displayString() noexcept { return &displayString_; }
-    const GDisplayString* displayString() const noexcept { return &displayString_; }
-    /// Replaces the display string by a copy of `value`.
-    void setDisplayString(const GDisplayString& value);
 
     /// GAttribute's + 30 + the name's length + the display string's record
     /// + the medium's record when there is one: the bytes the part writes.
@@ -103,12 +75,5 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
 
-    RWCString name_;
-    std::int16_t id_ = 0;
-    std::int32_t auxValueA_ = 0;
-    std::int32_t auxValueB_ = 0;
-    std::int32_t capacity_ = -1;
-    std::int32_t level_ = -1;
     std::unique_ptr<GMedia> medium_;
-    GDisplayString displayString_;
 };

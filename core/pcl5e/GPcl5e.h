@@ -14,11 +14,12 @@
 // yResolution; i32 colorMode; i32 colorCapability.
 
 #include "GClassRegistration.h"
-#include "GPrinterLanguage.h"
+#include "GPrinterBackEnd.h"
 
 #include <cstdint>
+#include <tuple>
 
-class GPcl5e : public GPrinterLanguage {
+class GPcl5e : public GPrinterBackEnd<GPcl5e> {
     GOBJECT_DECLARE(GPcl5e)
 public:
     /// The version word of this class's part of the stored form.
@@ -37,35 +38,12 @@ public:
     GPcl5e& operator=(const GPcl5e& other);
     ~GPcl5e() override;
 
-    // ---- Collectable protocol ------------------------------------------------
-
-    /// The printer-language part's + 24.
-    std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    /// A version word other than 1 stops after the printer-language part.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
-    /// Equal printer-language parts and equal currentPatternId, colorMode, colorCapability.
-    int equalTo(const GObject* other) const override;
-
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitPcl5e with this back-end; its result.
     std::int16_t accept(GPeripheral* peripheral) override;
-    /// Plays a command as the back-ends do (GPrinterLanguage::processAsBackEnd).
-    GCommand* process(GCommand* command) override;
-    /// Rebuilds the view and shares merged states with the children.
-    void configurationChanged(GPeripheral* changed) override;
 
     // ---- Printer-language operations -------------------------------------------
-    // Do nothing until the back-end's drawing and font output arrive.
-
-    void removeFont(const RWCString& name) override;
-    void setPenPattern(GRasterPaint* paint) override;
-    void setPenColor(GColorPaint* paint) override;
-    void setBrushPattern(GRasterPaint* paint) override;
-    void setBrushColor(GColorPaint* paint) override;
     /// 1 when the selection string contains ESC.
     std::int32_t acceptsFontSelection(const RWCString& text) override;
 
@@ -84,9 +62,21 @@ public:
     std::int32_t colorCapability() const noexcept { return colorCapability_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-    void copyFields(const GPcl5e& other) noexcept;
+    friend class GPrinterBackEnd<GPcl5e>;
+    /// The fields of this class's part of the stored form, in stored order.
+    auto storedFields() noexcept
+    {
+        return std::tie(currentPatternId_, outputError_, outputUsable_, xResolution_, yResolution_,
+                        colorMode_, colorCapability_);
+    }
+    auto storedFields() const noexcept
+    {
+        return std::tie(currentPatternId_, outputError_, outputUsable_, xResolution_, yResolution_,
+                        colorMode_, colorCapability_);
+    }
+    /// The fields equalTo compares after the printer-language parts: currentPatternId, colorMode and
+    /// colorCapability.
+    auto comparedFields() const noexcept { return std::tie(currentPatternId_, colorMode_, colorCapability_); }
 
     std::int16_t currentPatternId_ = 1;
     std::uint16_t outputError_ = 0;

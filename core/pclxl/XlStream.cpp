@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 XlFlushCallback::~XlFlushCallback() = default;
 
@@ -105,6 +106,42 @@ void putBlock(XlStream* s, const std::uint8_t* data, std::uint32_t count)
         data += n;
         count -= n;
     }
+}
+
+// One value in its own width, by type, so one template writes every tagged
+// single value, pair and box.
+void putValue(XlStream* s, std::uint8_t v)
+{
+    putByte(s, v);
+}
+void putValue(XlStream* s, std::uint16_t v)
+{
+    put16(s, v);
+}
+void putValue(XlStream* s, std::uint32_t v)
+{
+    put32(s, v);
+}
+void putValue(XlStream* s, std::int16_t v)
+{
+    put16(s, static_cast<std::uint16_t>(v));
+}
+void putValue(XlStream* s, std::int32_t v)
+{
+    put32(s, static_cast<std::uint32_t>(v));
+}
+void putValue(XlStream* s, float v)
+{
+    put32(s, realBits(v));
+}
+
+// The data-type tag, then each value.
+template <typename T, typename... More> void tagged(XlStream* s, std::uint8_t tag, T value, More... more)
+{
+    static_assert((std::is_same_v<T, More> && ...), "a tagged pair or box has one data type");
+    putByte(s, tag);
+    putValue(s, value);
+    (putValue(s, more), ...);
 }
 
 // Array counts are always a tagged uint16; a larger count cannot be written.
@@ -243,33 +280,27 @@ void xlWriteStreamHeader(XlStream* s, std::int32_t protocolClass, std::int32_t r
 
 void xlWriteUByte(XlStream* s, std::uint8_t v)
 {
-    putByte(s, 0xC0);
-    putByte(s, v);
+    tagged(s, 0xC0, v);
 }
 void xlWriteUInt16(XlStream* s, std::uint16_t v)
 {
-    putByte(s, 0xC1);
-    put16(s, v);
+    tagged(s, 0xC1, v);
 }
 void xlWriteUInt32(XlStream* s, std::uint32_t v)
 {
-    putByte(s, 0xC2);
-    put32(s, v);
+    tagged(s, 0xC2, v);
 }
 void xlWriteSInt16(XlStream* s, std::int16_t v)
 {
-    putByte(s, 0xC3);
-    put16(s, static_cast<std::uint16_t>(v));
+    tagged(s, 0xC3, v);
 }
 void xlWriteSInt32(XlStream* s, std::int32_t v)
 {
-    putByte(s, 0xC4);
-    put32(s, static_cast<std::uint32_t>(v));
+    tagged(s, 0xC4, v);
 }
 void xlWriteReal32(XlStream* s, float v)
 {
-    putByte(s, 0xC5);
-    put32(s, realBits(v));
+    tagged(s, 0xC5, v);
 }
 
 void xlWriteUByteArray(XlStream* s, const std::uint8_t* values, std::uint32_t count)
@@ -310,76 +341,52 @@ void xlWriteUByteArrayFromWide(XlStream* s, const std::uint16_t* values, std::ui
 
 void xlWriteUByteXY(XlStream* s, std::uint8_t x, std::uint8_t y)
 {
-    putByte(s, 0xD0);
-    putByte(s, x);
-    putByte(s, y);
+    tagged(s, 0xD0, x, y);
 }
 void xlWriteUInt16XY(XlStream* s, std::uint16_t x, std::uint16_t y)
 {
-    putByte(s, 0xD1);
-    put16(s, x);
-    put16(s, y);
+    tagged(s, 0xD1, x, y);
 }
 void xlWriteUInt32XY(XlStream* s, std::uint32_t x, std::uint32_t y)
 {
-    putByte(s, 0xD2);
-    put32(s, x);
-    put32(s, y);
+    tagged(s, 0xD2, x, y);
 }
 void xlWriteSInt16XY(XlStream* s, std::int16_t x, std::int16_t y)
 {
-    putByte(s, 0xD3);
-    put16(s, static_cast<std::uint16_t>(x));
-    put16(s, static_cast<std::uint16_t>(y));
+    tagged(s, 0xD3, x, y);
 }
 void xlWriteSInt32XY(XlStream* s, std::int32_t x, std::int32_t y)
 {
-    putByte(s, 0xD4);
-    put32(s, static_cast<std::uint32_t>(x));
-    put32(s, static_cast<std::uint32_t>(y));
+    tagged(s, 0xD4, x, y);
 }
 void xlWriteReal32XY(XlStream* s, float x, float y)
 {
-    putByte(s, 0xD5);
-    put32(s, realBits(x));
-    put32(s, realBits(y));
+    tagged(s, 0xD5, x, y);
 }
 
 void xlWriteUByteBox(XlStream* s, std::uint8_t l, std::uint8_t t, std::uint8_t r, std::uint8_t b)
 {
-    putByte(s, 0xE0);
-    for (std::uint8_t v : {l, t, r, b})
-        putByte(s, v);
+    tagged(s, 0xE0, l, t, r, b);
 }
 void xlWriteUInt16Box(XlStream* s, std::uint16_t l, std::uint16_t t, std::uint16_t r, std::uint16_t b)
 {
-    putByte(s, 0xE1);
-    for (std::uint16_t v : {l, t, r, b})
-        put16(s, v);
+    tagged(s, 0xE1, l, t, r, b);
 }
 void xlWriteUInt32Box(XlStream* s, std::uint32_t l, std::uint32_t t, std::uint32_t r, std::uint32_t b)
 {
-    putByte(s, 0xE2);
-    for (std::uint32_t v : {l, t, r, b})
-        put32(s, v);
+    tagged(s, 0xE2, l, t, r, b);
 }
 void xlWriteSInt16Box(XlStream* s, std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b)
 {
-    putByte(s, 0xE3);
-    for (std::int16_t v : {l, t, r, b})
-        put16(s, static_cast<std::uint16_t>(v));
+    tagged(s, 0xE3, l, t, r, b);
 }
 void xlWriteSInt32Box(XlStream* s, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
 {
-    putByte(s, 0xE4);
-    for (std::int32_t v : {l, t, r, b})
-        put32(s, static_cast<std::uint32_t>(v));
+    tagged(s, 0xE4, l, t, r, b);
 }
 void xlWriteReal32Box(XlStream* s, float l, float t, float r, float b)
 {
-    putByte(s, 0xE5);
-    for (float v : {l, t, r, b})
-        put32(s, realBits(v));
+    tagged(s, 0xE5, l, t, r, b);
 }
 
 // ---- Identifiers and data lengths ----

@@ -14,11 +14,12 @@
 // yResolution; i32 colorOutput.
 
 #include "GClassRegistration.h"
-#include "GPrinterLanguage.h"
+#include "GPrinterBackEnd.h"
 
 #include <cstdint>
+#include <tuple>
 
-class GPostScript : public GPrinterLanguage {
+class GPostScript : public GPrinterBackEnd<GPostScript> {
     GOBJECT_DECLARE(GPostScript)
 public:
     /// The version word of this class's part of the stored form.
@@ -37,35 +38,10 @@ public:
     GPostScript& operator=(const GPostScript& other);
     ~GPostScript() override;
 
-    // ---- Collectable protocol ------------------------------------------------
-
-    /// The printer-language part's + 20.
-    std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    /// A version word other than 1 stops after the printer-language part.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
-    /// Equal printer-language parts and equal storedWord, colorOutput.
-    int equalTo(const GObject* other) const override;
-
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitPostScript with this back-end; its result.
     std::int16_t accept(GPeripheral* peripheral) override;
-    /// Plays a command as the back-ends do (GPrinterLanguage::processAsBackEnd).
-    GCommand* process(GCommand* command) override;
-    /// Rebuilds the view and shares merged states with the children.
-    void configurationChanged(GPeripheral* changed) override;
-
-    // ---- Printer-language operations -------------------------------------------
-    // Do nothing until the back-end's drawing and font output arrive.
-
-    void removeFont(const RWCString& name) override;
-    void setPenPattern(GRasterPaint* paint) override;
-    void setPenColor(GColorPaint* paint) override;
-    void setBrushPattern(GRasterPaint* paint) override;
-    void setBrushColor(GColorPaint* paint) override;
 
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
@@ -80,9 +56,20 @@ public:
     std::int32_t colorOutput() const noexcept { return colorOutput_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-    void copyFields(const GPostScript& other) noexcept;
+    friend class GPrinterBackEnd<GPostScript>;
+    /// The fields of this class's part of the stored form, in stored order.
+    auto storedFields() noexcept
+    {
+        return std::tie(storedWord_, pendingWriteError_, outputEnabled_, xResolution_, yResolution_,
+                        colorOutput_);
+    }
+    auto storedFields() const noexcept
+    {
+        return std::tie(storedWord_, pendingWriteError_, outputEnabled_, xResolution_, yResolution_,
+                        colorOutput_);
+    }
+    /// The fields equalTo compares after the printer-language parts: storedWord and colorOutput.
+    auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_); }
 
     std::int16_t storedWord_ = 1;
     std::uint16_t pendingWriteError_ = 0;

@@ -1,31 +1,19 @@
 // Restores polymorphic records from arbitrary bytes, in the binary, the
 // portable and the endian-neutral form, then stores what came back.
-#include "RWbistream.h"
+#include "FuzzStreamFormats.h"
 #include "RWbostream.h"
-#include "RWeistream.h"
-#include "RWpistream.h"
-#include "RWSpanIStream.h"
 #include "TestCollectables.h"
 
-#include <memory>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     tcoll::registerClasses();
-    for (int format = 0; format < 3; ++format) {
-        RWSpanIStream is(data, size);
-        std::unique_ptr<RWvistream> in;
-        if (format == 0)
-            in = std::make_unique<RWbistream>(is);
-        else if (format == 1)
-            in = std::make_unique<RWpistream>(is);
-        else
-            in = std::make_unique<RWeistream>(is);
-        while (in->good()) {
-            RWCollectable* p = RWCollectable::tryRecursiveRestore(*in);
+    fuzzstreams::forEachFormat(data, size, [](RWvistream& in) {
+        while (in.good()) {
+            RWCollectable* p = RWCollectable::tryRecursiveRestore(in);
             if (!p)
-                break;
+                return;
             std::ostringstream os;
             RWbostream out(os);
             out << p;
@@ -37,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 delete p;
         }
-    }
+    });
     return 0;
 }

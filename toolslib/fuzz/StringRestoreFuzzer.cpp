@@ -1,31 +1,20 @@
 // Restores narrow and wide strings from arbitrary bytes in every stream
 // format; whatever restores must store and restore to the same value.
+#include "FuzzStreamFormats.h"
 #include "RWCString.h"
-#include "RWSpanIStream.h"
 #include "RWWString.h"
 #include "RWbistream.h"
 #include "RWbostream.h"
-#include "RWeistream.h"
-#include "RWpistream.h"
 
-#include <memory>
 #include <sstream>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (int format = 0; format < 3; ++format) {
-        RWSpanIStream is(data, size);
-        std::unique_ptr<RWvistream> in;
-        if (format == 0)
-            in = std::make_unique<RWbistream>(is);
-        else if (format == 1)
-            in = std::make_unique<RWpistream>(is);
-        else
-            in = std::make_unique<RWeistream>(is);
-        while (in->good()) {
+    fuzzstreams::forEachFormat(data, size, [](RWvistream& in) {
+        while (in.good()) {
             RWCString narrow;
             RWWString wide;
-            *in >> narrow >> wide;
+            in >> narrow >> wide;
             std::stringstream ss;
             {
                 RWbostream out(ss);
@@ -40,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ss.str().size() != narrow.binaryStoreSize() + wide.binaryStoreSize())
                 __builtin_trap();
         }
-    }
+    });
     return 0;
 }

@@ -1,13 +1,10 @@
 // Restores attribute trees from arbitrary bytes in each stream format, as
 // the printer-interface module restores the DEVMODE's settings, then stores
 // what came back and walks it.
+#include "FuzzStreamFormats.h"
 #include "GAttribute.h"
 #include "GPeripheral.h"
-#include "RWSpanIStream.h"
-#include "RWbistream.h"
 #include "RWbostream.h"
-#include "RWeistream.h"
-#include "RWpistream.h"
 
 #include <memory>
 #include <sstream>
@@ -20,20 +17,12 @@ struct SilentPeripheral : GPeripheral {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    for (int format = 0; format < 3; ++format) {
-        RWSpanIStream is(data, size);
-        std::unique_ptr<RWvistream> in;
-        if (format == 0)
-            in = std::make_unique<RWbistream>(is);
-        else if (format == 1)
-            in = std::make_unique<RWpistream>(is);
-        else
-            in = std::make_unique<RWeistream>(is);
+    fuzzstreams::forEachFormat(data, size, [](RWvistream& in) {
         GAttribute* raw = nullptr;
-        *in >> raw;
+        in >> raw;
         std::unique_ptr<GAttribute> tree(raw);
         if (!tree)
-            continue;
+            return;
         std::ostringstream os;
         RWbostream out(os);
         out << tree.get();
@@ -44,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tree->accept(&peripheral);
         (void)tree->findByKey(0xFFFFFFFFu);
         (void)tree->treeSize();
-    }
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 // size must equal recursiveStoreSize. Shared by the fuzz target and the
 // regression tests.
 
+#include "FuzzStreamFormats.h"
 #include "GFormToTrayDatabase.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
@@ -13,11 +14,7 @@
 #include "GObjectIterator.h"
 #include "GPaperHandlingDevice.h"
 #include "GTray.h"
-#include "RWSpanIStream.h"
-#include "RWbistream.h"
 #include "RWbostream.h"
-#include "RWeistream.h"
-#include "RWpistream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,21 +63,13 @@ inline bool exercise(GObject& object)
 inline bool restoreAndExercise(const std::uint8_t* data, std::size_t size)
 {
     bool sizesHold = true;
-    for (int format = 0; format < 3; ++format) {
-        RWSpanIStream is(data, size);
-        std::unique_ptr<RWvistream> in;
-        if (format == 0)
-            in = std::make_unique<RWbistream>(is);
-        else if (format == 1)
-            in = std::make_unique<RWpistream>(is);
-        else
-            in = std::make_unique<RWeistream>(is);
+    fuzzstreams::forEachFormat(data, size, [&sizesHold](RWvistream& in) {
         RWCollectable* raw = nullptr;
-        *in >> raw;
+        in >> raw;
         std::unique_ptr<RWCollectable> restored(raw);
         if (auto* object = dynamic_cast<GObject*>(restored.get()))
             sizesHold = exercise(*object) && sizesHold;
-    }
+    });
     return sizesHold;
 }
 

@@ -239,3 +239,64 @@ TEST(PrinterStoredForm, RoundTripBindsChildren)
         EXPECT_EQ(drvtest::storeRecord(restored, format.format), bytes);
     }
 }
+
+// Each back-end's own part closes its record with the version word and its
+// fields in their stored order and widths; the record restores to an equal
+// back-end of the same class and stores again to the same bytes.
+TEST(PrinterStoredForm, BackEndPartsRoundTrip)
+{
+    GZephrin xl;
+    GPcl5e pcl;
+    GPostScript ps;
+    struct Case {
+        const char* name;
+        GPrinterLanguage* language;
+        RWClassID id;
+        std::string tail; // version word, then the fields with their initial values
+    };
+    const Case cases[] = {
+        {"PCL XL", &xl, GClassId::GZephrin,
+         std::string("\x01\0\0\0"
+                     "\x01\0"
+                     "\0\0"
+                     "\x01\0\0\0"
+                     "\0\0"
+                     "\0\0"
+                     "\0\0\0\0",
+                     20)},
+        {"PCL 5e", &pcl, GClassId::GPcl5e,
+         std::string("\x01\0\0\0"
+                     "\x01\0"
+                     "\0\0"
+                     "\x01\0\0\0"
+                     "\x58\x02"
+                     "\x58\x02"
+                     "\x02\0\0\0"
+                     "\x02\0\0\0",
+                     24)},
+        {"PostScript", &ps, GClassId::GPostScript,
+         std::string("\x01\0\0\0"
+                     "\x01\0"
+                     "\0\0"
+                     "\x01\0\0\0"
+                     "\0\0"
+                     "\0\0"
+                     "\0\0\0\0",
+                     20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = drvtest::storeRecord(c.language);
+        EXPECT_EQ(bytes.size(), c.language->recursiveStoreSize());
+        ASSERT_GE(bytes.size(), c.tail.size());
+        EXPECT_EQ(bytes.substr(bytes.size() - c.tail.size()), c.tail);
+        bool ok = false;
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+        ASSERT_TRUE(ok);
+        auto* restored = dynamic_cast<GPrinterLanguage*>(back.get());
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->isA(), c.id);
+        EXPECT_EQ(restored->equalTo(c.language), 1);
+        EXPECT_EQ(drvtest::storeRecord(restored), bytes);
+    }
+}

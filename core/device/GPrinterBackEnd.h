@@ -1,0 +1,110 @@
+#pragma once
+// What the printer-language back-ends (PCL XL, PCL 5e, PostScript) share
+// beyond GPrinterLanguage: the way they play commands and take
+// configuration changes, the printer-language operations that do nothing
+// until their drawing and font output arrive, and the copy, assignment and
+// stored form of their own fields.
+//
+// `Derived` names the back-end. It gives `version()`, the version word of
+// its part of the stored form, `storedFields()` (const and non-const), a
+// std::tie of its fields in stored order (every field fixed-width), and
+// `comparedFields()`, a std::tie of the fields equality looks at.
+// The class itself is not registered and writes nothing of its own: the
+// back-end's class id and stored form are the back-end's.
+//
+// Stored form of the back-end's part (after the GPrinterLanguage part):
+// u32 version; then each field of storedFields in order.
+
+#include "GPrinterLanguage.h"
+#include "GStateSharing.h"
+#include "GStoredFields.h"
+
+#include <cstdint>
+#include <tuple>
+
+template <typename Derived> class GPrinterBackEnd : public GPrinterLanguage {
+public:
+    using GPrinterLanguage::GPrinterLanguage;
+
+    // ---- Collectable protocol ------------------------------------------------
+
+    /// The printer-language part's + 4 + the fields' widths.
+    std::uint32_t binaryStoreSize() const override
+    {
+        return GPrinterLanguage::binaryStoreSize() + 4 +
+               std::apply([](const auto&... field) { return (0u + ... + sizeof(field)); },
+                          self().storedFields());
+    }
+    void saveGuts(RWvostream& s) const override { saveParts(s); }
+    void saveGuts(RWFile& f) const override { saveParts(f); }
+    /// A version word other than the back-end's stops after the
+    /// printer-language part; a short read leaves every field as it was.
+    void restoreGuts(RWvistream& s) override { restoreParts(s); }
+    void restoreGuts(RWFile& f) override { restoreParts(f); }
+    /// 1 for the same object; otherwise equal printer-language parts, the
+    /// same back-end class and equal comparedFields.
+    int equalTo(const GObject* other) const override
+    {
+        if (other == this)
+            return 1;
+        if (!GPrinterLanguage::equalTo(other))
+            return 0;
+        const auto* o = dynamic_cast<const Derived*>(other);
+        return o && o->comparedFields() == self().comparedFields() ? 1 : 0;
+    }
+
+    // ---- Peripheral ----------------------------------------------------------------
+
+    /// Plays a command as the back-ends do (GPrinterLanguage::processAsBackEnd).
+    GCommand* process(GCommand* command) override { return processAsBackEnd(command); }
+    /// Rebuilds the view and shares merged states with the children.
+    void configurationChanged(GPeripheral*) override
+    {
+        rebuildConfigurationView();
+        GStateSharing::shareMergedStates(*this);
+    }
+
+    // ---- Printer-language operations -------------------------------------------
+    // Do nothing until the back-end's drawing and font output arrive.
+
+    void removeFont(const RWCString&) override {}
+    void setPenPattern(GRasterPaint*) override {}
+    void setPenColor(GColorPaint*) override {}
+    void setBrushPattern(GRasterPaint*) override {}
+    void setBrushColor(GColorPaint*) override {}
+
+protected:
+    /// Nothing when `other` is this object or equal; else the
+    /// printer-language assignment and every field.
+    Derived& assignFrom(const Derived& other)
+    {
+        if (this != &other && !self().equalTo(&other)) {
+            GPrinterLanguage::operator=(other);
+            self().storedFields() = other.storedFields();
+        }
+        return self();
+    }
+
+private:
+    Derived& self() noexcept { return static_cast<Derived&>(*this); }
+    const Derived& self() const noexcept { return static_cast<const Derived&>(*this); }
+
+    template <typename Out> void saveParts(Out& out) const
+    {
+        GPrinterLanguage::saveGuts(out);
+        gstored::put(out, Derived::version());
+        std::apply([&out](const auto&... field) { (gstored::put(out, field), ...); }, self().storedFields());
+    }
+
+    template <typename In> void restoreParts(In& in)
+    {
+        GPrinterLanguage::restoreGuts(in);
+        if (!acceptVersion(in, Derived::version(), OnFailedRead::refuse))
+            return;
+        // Read into a copy so that a short input changes no field.
+        auto fields = self().storedFields();
+        auto values = std::apply([](const auto&... field) { return std::tuple{field...}; }, fields);
+        if (std::apply([&in](auto&... value) { return (gstored::get(in, value) && ...); }, values))
+            fields = values;
+    }
+};
