@@ -497,6 +497,10 @@ void GDriverInstance::rebind(const GPrinterKey*)
     cacheInvalid_ = 1;
     delete centredMediaList_;
     centredMediaList_ = nullptr;
+    // The settings belong to the printer the instance served before; the next
+    // use loads those of the new one.
+    delete printerSettings_;
+    printerSettings_ = nullptr;
 }
 
 std::uint32_t GDriverInstance::releaseMemory()

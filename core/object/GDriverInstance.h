@@ -107,7 +107,9 @@ public:
     /// settings) into the installed-option group; 1 when done, 0 without
     /// settings. Steps whose group or peripheral is missing are skipped.
     virtual std::int32_t applyDeviceConfiguration(GAttributeComposite* settings);
-    /// Invalidates the caches and drops the centred media list.
+    /// Invalidates the caches and deletes the centred media list and the
+    /// printer settings (they are the previous printer's; the next use loads
+    /// the new printer's).
     virtual void rebind(const GPrinterKey* key);
     virtual void onRelease() = 0;
     /// Frees nothing; 0.

@@ -487,6 +487,15 @@ TEST_F(DriverInstance, UserMediaTypesLoadThePrinterSettingsWhenNeeded)
     EXPECT_NE(instance.addCustomMediaTypeMappings(list), nullptr);
     EXPECT_EQ(instance.settingsLoads(), 2);
     EXPECT_EQ(list.entries(), 4);
+
+    // A rebound instance serves another printer: its settings are loaded anew.
+    dynamic_cast<GValueAttribute*>(instance.printerSettings()->findByKey(713))->setValue(1);
+    EXPECT_NE(instance.mediaList(), instance.standardMediaList());
+    instance.rebind(nullptr);
+    EXPECT_EQ(instance.printerSettings(), nullptr);
+    EXPECT_EQ(instance.mediaList(), instance.standardMediaList());
+    EXPECT_NE(instance.addCustomMediaTypeMappings(list), nullptr);
+    EXPECT_EQ(instance.settingsLoads(), 3);
 }
 
 // ---- Installed options --------------------------------------------------------------
