@@ -17,6 +17,7 @@
 #include "GPeripheralComposite.h"
 #include "GPostScript.h"
 #include "GPrinter.h"
+#include "GPrinterLanguage.h"
 #include "GRangeAttribute.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
@@ -318,7 +319,14 @@ GPrinter* PrinterFixture::buildPrinter(const PrinterDescription& d)
     for (const std::shared_ptr<GPeripheral>& filter : d.filters)
         if (filter)
             model->append(static_cast<GObject*>(filter->deepCopy()));
-    model->append(languagePeripheral(d));
+    // The PJL stage learns the language's name from the state the printer
+    // merges from its children; the language sits one level down, so the
+    // model peripheral carries the name (as the printer gives it a language
+    // appended to it directly).
+    GPeripheral* language = languagePeripheral(d);
+    model->append(language);
+    if (GState* state = model->state())
+        state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
     printer->append(model);
     return printer;
 }

@@ -3,16 +3,26 @@
 
 #include "PrinterFixture.h"
 #include "GAttributeComposite.h"
+#include "GCommandRef.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
 #include "GDriverInstance.h"
+#include "GErrorCommand.h"
 #include "GInputStreamHolder.h"
 #include "GMedia.h"
+#include "GMediaPool.h"
 #include "GOutputStreamHolder.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
 #include "GPeripheral.h"
 #include "GPrinter.h"
+#include "GProviderRegistry.h"
 #include "GResourceMappingList.h"
+#include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
+#include "TempDir.h"
 #include "TestDriverInstance.h"
 #include "TestLanguage.h"
 #include "TestPlatformFactory.h"
@@ -22,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +138,11 @@ TEST_P(PrinterProfiles, RestoreIntoADriverInstanceAsDescribed)
     instance.enumerateMediaTypes(nullptr, nullptr, 0, count);
     EXPECT_EQ(count, static_cast<std::int32_t>(d.mediaTypes.size() + d.userMediaTypes.size()));
 
+    // Every paper at every resolution in both orientations, and the two
+    // custom-size limits when the printer takes custom sizes.
+    const std::size_t perResolution = d.papers.size() + (d.customMaxWidth > 0 ? 2 : 0);
+    EXPECT_EQ(instance.mediaList()->entries(), static_cast<int>(perResolution * d.resolutions.size() * 2));
+
     // Custom sizes within the printer's limits.
     for (const auto& c : d.customSizes)
         EXPECT_EQ(instance.isPaperAvailable(0, d.resolutions.front(), 1, c.systemCode), 1) << c.name;
@@ -139,6 +155,37 @@ INSTANTIATE_TEST_SUITE_P(Fixture, PrinterProfiles,
                                            Profile{"trace", &PrinterFixture::trace,
                                                    drvtest::TestLanguage::testClassId}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The restored trace printer plays a job: the PJL header naming its
+// language, the recording language's bytes, the trailer.
+TEST(PrinterFixtureJob, TracePrinterPlaysAJobIntoAFile)
+{
+    TestPlatformFactory platform;
+    drvtest::TestLanguageRegistration language;
+    GSpoolerProvider provider;
+    ASSERT_EQ(GProviderRegistry::instance().registerProvider(&provider, "fixture-test"), 0);
+    const std::string directory = drvtest::makeTempDir("fixture");
+    {
+        TestDriverInstance instance;
+        ASSERT_TRUE(PrinterFixture::install(PrinterFixture::trace(), instance));
+        const std::string path = directory + "/job.prn";
+        auto* state = new GState(246);
+        for (GCommand* command : std::vector<GCommand*>{
+                 new GDocumentStart(u"Trace", TestPlatformFactory::systemPath(path), nullptr, state, 0),
+                 new GPageStart(), new GPageEnd(), new GDocumentEnd()}) {
+            GCommandRef in(command);
+            GCommandRef out(instance.printer()->process(in.get()));
+            EXPECT_EQ(dynamic_cast<GErrorCommand*>(out.get()), nullptr);
+        }
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        const std::string text = bytes.str();
+        EXPECT_NE(text.find("@PJL ENTER LANGUAGE=TRACE\r\nSTART\nPAGE\n\fEND\n"), std::string::npos) << text;
+    }
+    GProviderRegistry::instance().unregisterProvider("fixture-test");
+    std::filesystem::remove_all(directory);
+}
 
 TEST(PrinterFixtureFiles, AFileWithoutAPrinterOrWithDamageLoadsNothing)
 {
