@@ -117,10 +117,8 @@ TEST(DiskFuzzSeeds, DiskCompositeSeedsReadBackAsWritten)
         {"lists.dsk",
          [](MPersistentCompositeOnDisk& h, const std::string&) {
              auto* associations = new MAssociationList(20);
-             associations->replace(
-                 new MPersistentAssociation(number(1, 0), new GSelectionString("A4", 26, 0u), 0u));
-             associations->replace(
-                 new MPersistentAssociation(number(2, 0), new GSelectionString("A5", 25, 0u), 0u));
+             associations->replace(new MPersistentAssociation(number(1, 0), new GSelectionString("A4", 26, 0u), 0u));
+             associations->replace(new MPersistentAssociation(number(2, 0), new GSelectionString("A5", 25, 0u), 0u));
              auto* mappings = new GResourceMappingList(21);
              (void)mappings->addUnique(new GResourceMapping(300, 30, 3));
              add(h, associations);
@@ -223,8 +221,7 @@ TEST(DiskFuzzSeeds, RestoreSeedsNameFilesThatAreNoStores)
             ASSERT_NE(handle, nullptr);
             writeFile(committed, drvtest::storeRecord(handle.get()));
         }
-        std::unique_ptr<RWCollectable> back(
-            drvtest::restoreRecord(readFile(committed), RWStreamFormat::binary));
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(readFile(committed), RWStreamFormat::binary));
         auto* handle = dynamic_cast<MPersistentCompositeOnDisk*>(back.get());
         ASSERT_NE(handle, nullptr) << "regenerate the seeds with UPDATE_GOLDEN=1";
         EXPECT_EQ(handle->name(), RWCString(seed.path));

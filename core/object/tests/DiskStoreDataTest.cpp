@@ -60,9 +60,10 @@ TEST(DiskStoreData, ARestoredHandleNeitherWritesNorRemovesAFileThatIsNoStoreOfIt
         bool opens; // the file is a store the handle may read
     };
     const Case cases[] = {
-        {"an empty file", [](const std::string& p) { std::ofstream(p, std::ios::binary).flush(); }, false},
-        {"a text file", [](const std::string& p) { std::ofstream(p, std::ios::binary) << "not a store"; },
-         false},
+        {"an empty file",
+         [](const std::string& p) { std::ofstream(p, std::ios::binary).flush(); }, false},
+        {"a text file",
+         [](const std::string& p) { std::ofstream(p, std::ios::binary) << "not a store"; }, false},
         {"a named-object store file",
          [](const std::string& p) {
              GFileDataStore s(wide(p));

@@ -135,10 +135,10 @@ TEST(GCapabilities, GoldenBytesLeastSignificantBitFirst)
     GCapabilities caps(7, 10, list, 3);
     caps.setSerial(9);
     // Bits 0 and 3 in byte 0 (0x09), bit 9 in byte 1 (mask 0x02).
-    const std::string expected =
-        LeBytes()
-            .object(GClassId::GCapabilities, LeBytes().objectPart(1, 7, 9).u32(1).u32(10).raw("\x09\x02").out)
-            .out;
+    const std::string expected = LeBytes()
+                                     .object(GClassId::GCapabilities,
+                                             LeBytes().objectPart(1, 7, 9).u32(1).u32(10).raw("\x09\x02").out)
+                                     .out;
     const std::string bytes = storeRecord(&caps);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(caps.recursiveStoreSize(), bytes.size());
@@ -160,17 +160,13 @@ TEST(GCapabilities, BitsPastTheLengthInTheLastByteAreStoredAsZero)
     // Input with stray high bits in the last byte restores the same
     // capabilities and stores them back clean.
     const std::string stored =
-        LeBytes()
-            .object(GClassId::GCapabilities, LeBytes().objectPart(1, 0, 1).u32(1).u32(3).raw("\xFD").out)
-            .out;
+        LeBytes().object(GClassId::GCapabilities, LeBytes().objectPart(1, 0, 1).u32(1).u32(3).raw("\xFD").out).out;
     std::unique_ptr<RWCollectable> back(restoreRecord(stored, RWStreamFormat::binary));
     ASSERT_NE(back, nullptr);
     auto& caps = static_cast<GCapabilities&>(*back);
     EXPECT_EQ(setBitsOf(caps), (std::vector<std::uint32_t>{0, 2}));
     const std::string clean =
-        LeBytes()
-            .object(GClassId::GCapabilities, LeBytes().objectPart(1, 0, 1).u32(1).u32(3).raw("\x05").out)
-            .out;
+        LeBytes().object(GClassId::GCapabilities, LeBytes().objectPart(1, 0, 1).u32(1).u32(3).raw("\x05").out).out;
     EXPECT_EQ(storeRecord(back.get()), clean);
 }
 
@@ -188,12 +184,11 @@ TEST(GCapabilities, DamagedStoredLengths)
     struct Case {
         const char* name;
         std::string body;
-        bool streamGood;      // the stream is still good afterwards
-        bool markerFollows;   // the next record restores
-        std::uint32_t length; // length of the restored record
+        bool streamGood;        // the stream is still good afterwards
+        bool markerFollows;     // the next record restores
+        std::uint32_t length;   // length of the restored record
     } cases[] = {
-        {"length 0 keeps the constructed bits", LeBytes().objectPart(1, 0, 1).u32(1).u32(0).out, true, true,
-         0},
+        {"length 0 keeps the constructed bits", LeBytes().objectPart(1, 0, 1).u32(1).u32(0).out, true, true, 0},
         {"length beyond the cap is refused, the stream stays aligned",
          LeBytes().objectPart(1, 0, 1).u32(1).u32(0xFFFFFFFFu).raw("\x01\x02").out, true, true, 0},
         {"version 2 is refused", LeBytes().objectPart(1, 0, 1).u32(2).u32(8).raw("\xFF").out, true, true, 0},
@@ -214,8 +209,7 @@ TEST(GCapabilities, DamagedStoredLengths)
         s >> second;
         std::unique_ptr<RWCollectable> ownedSecond(second);
         EXPECT_EQ(s.good(), c.streamGood);
-        EXPECT_EQ(second != nullptr && static_cast<GCapabilities*>(second)->key() == 0xABCDu,
-                  c.markerFollows);
+        EXPECT_EQ(second != nullptr && static_cast<GCapabilities*>(second)->key() == 0xABCDu, c.markerFollows);
     }
 }
 

@@ -71,15 +71,11 @@ TEST(GConfiguration, StoredFormRoundTripAndDeepCopy)
     config.append(caps);
 
     const std::string capsRecord =
-        LeBytes()
-            .object(GClassId::GCapabilities,
-                    LeBytes().objectPart(1, 0x33, 0x44).u32(1).u32(4).raw("\x02").out)
-            .out;
-    const std::string expected =
-        LeBytes()
-            .object(GClassId::GConfiguration,
-                    LeBytes().objectPart(1, 0x11, 0x22).u32(1).u32(1).raw(capsRecord).u32(1).out, 1)
-            .out;
+        LeBytes().object(GClassId::GCapabilities, LeBytes().objectPart(1, 0x33, 0x44).u32(1).u32(4).raw("\x02").out).out;
+    const std::string expected = LeBytes()
+                                     .object(GClassId::GConfiguration,
+                                             LeBytes().objectPart(1, 0x11, 0x22).u32(1).u32(1).raw(capsRecord).u32(1).out, 1)
+                                     .out;
     const std::string bytes = storeRecord(&config);
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(bytes)));
     EXPECT_EQ(config.recursiveStoreSize(), bytes.size());

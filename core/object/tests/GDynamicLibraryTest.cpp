@@ -101,8 +101,7 @@ TEST_F(GDynamicLibraryTest, CopiesShareOneModuleUntilTheLastIsGone)
 
 TEST_F(GDynamicLibraryTest, OnlyBareNamesInTheDriverDirectoryLoad)
 {
-    const std::string relative =
-        "../" + addonDir.substr(addonDir.find_last_of('/') + 1) + "/" + DRV_TEST_ADDON_NAME;
+    const std::string relative = "../" + addonDir.substr(addonDir.find_last_of('/') + 1) + "/" + DRV_TEST_ADDON_NAME;
     struct Case {
         const char* name;
         RWWString fileName;
@@ -152,8 +151,7 @@ TEST_F(GDynamicLibraryTest, StoredFormKeepsOnlyTheNameAndRestoresUnloaded)
     library.setSerial(4);
     const std::string expected =
         LeBytes()
-            .object(GClassId::GDynamicLibrary,
-                    LeBytes().objectPart(1, 3, 4).u32(1).u32(2).u16('a').u16('b').out)
+            .object(GClassId::GDynamicLibrary, LeBytes().objectPart(1, 3, 4).u32(1).u32(2).u16('a').u16('b').out)
             .out;
     EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(expected), drvtest::toBytes(storeRecord(&library))));
     EXPECT_EQ(library.recursiveStoreSize(), expected.size());

@@ -174,7 +174,7 @@ TEST(GLzwCodec, DamagedStreamsFailCleanly)
 {
     // Literal codes without a reset: after 'a', each defines one string,
     // and the one that would pass the largest code fails the run.
-    std::vector<std::pair<std::uint32_t, int>> overflow = {{'a', 9},  {257, 9},  {257, 10}, {257, 11},
+    std::vector<std::pair<std::uint32_t, int>> overflow = {{'a', 9},   {257, 9},  {257, 10}, {257, 11},
                                                            {257, 12}, {257, 13}, {257, 14}};
     std::string overflowOutput = "a";
     for (std::uint32_t i = 0; i < 40000; ++i) {
@@ -196,8 +196,7 @@ TEST(GLzwCodec, DamagedStreamsFailCleanly)
         {"reset code as the first code", streamOf({{258, 9}, {256, 9}}), ""},
         {"string code as the first code after a reset", streamOf({{'a', 9}, {258, 9}, {259, 9}}), "a"},
         {"width past 15 bits",
-         streamOf({{'a', 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {257, 13}, {257, 14}, {257, 15}}),
-         "a"},
+         streamOf({{'a', 9}, {257, 9}, {257, 10}, {257, 11}, {257, 12}, {257, 13}, {257, 14}, {257, 15}}), "a"},
         {"dictionary past the largest code", streamOf(overflow), overflowOutput},
     };
     for (const Case& c : cases) {

@@ -31,11 +31,11 @@ TEST(GOSVersion, ValuesOrderAndFamilies)
     EXPECT_GT(nt351, win95);
     EXPECT_LE(win95, win95);
     EXPECT_NE(win95, nt351);
-    EXPECT_LT(GOSVersion(-1, 9, 9), GOSVersion(0, 0, 0));                   // the kind is signed
+    EXPECT_LT(GOSVersion(-1, 9, 9), GOSVersion(0, 0, 0)); // the kind is signed
     EXPECT_LT(GOSVersion(6, 0x7FFFFFFF, 0), GOSVersion(6, 0x80000000u, 0)); // the version is not
 
-    const int families[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2},  {4, 2},  {5, 3}, {6, 4},
-                               {7, 4}, {8, 4}, {9, 6}, {10, 4}, {11, 0}, {-1, 0}};
+    const int families[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 4}, {7, 4},
+                               {8, 4}, {9, 6}, {10, 4}, {11, 0}, {-1, 0}};
     for (const auto& f : families) {
         SCOPED_TRACE(f[0]);
         EXPECT_EQ(GOSVersion(f[0], 0, 0).platformFamily(), f[1]);
@@ -89,24 +89,16 @@ TEST(GOSVersion, QueryClassifiesWhatTheSystemReports)
         {"server product type", [](FakeSource& s) { s.productType = u"ServerNT"; }, 1,
          GOSVersion(7, 4, 0, 0, 0x0565)},
         {"product suite readable", [](FakeSource& s) { s.suite = 1; }, 1, GOSVersion(10, 4, 0, 0, 0x0565)},
-        {"NT 5 without suite", [](FakeSource& s) { s.answer.majorVersion = 5; }, 1,
-         GOSVersion(6, 5, 0, 0, 0x0565)},
+        {"NT 5 without suite", [](FakeSource& s) { s.answer.majorVersion = 5; }, 1, GOSVersion(6, 5, 0, 0, 0x0565)},
         {"NT 3.51: major neither 4 nor 5 still reads the product options",
          [](FakeSource& s) {
              s.answer.majorVersion = 3;
              s.answer.minorVersion = 51;
          },
          1, GOSVersion(6, 3, 51, 0, 0x0565)},
-        {"Windows 95 family",
-         [](FakeSource& s) {
-             s.answer = {1, 4, 10, 0x04000457};
-         },
-         1, GOSVersion(5, 4, 10, 0, 0x0457)},
-        {"Win32s",
-         [](FakeSource& s) {
-             s.answer = {0, 3, 11, 0};
-         },
-         1, GOSVersion(4, 3, 11, 0, 0)},
+        {"Windows 95 family", [](FakeSource& s) { s.answer = {1, 4, 10, 0x04000457}; }, 1,
+         GOSVersion(5, 4, 10, 0, 0x0457)},
+        {"Win32s", [](FakeSource& s) { s.answer = {0, 3, 11, 0}; }, 1, GOSVersion(4, 3, 11, 0, 0)},
         {"unknown platform in the first answer fails", [](FakeSource& s) { s.answer.platformId = 3; }, 0,
          GOSVersion(9, 9, 9)},
         {"retry with the larger structure",
@@ -138,8 +130,8 @@ TEST(GOSVersion, QueryClassifiesWhatTheSystemReports)
         {"product options unreadable fails", [](FakeSource& s) { s.optionsOk = 0; }, 0, GOSVersion(9, 9, 9)},
         {"product type longer than its 128-byte buffer fails",
          [](FakeSource& s) { s.productType = std::u16string(64, u'x'); }, 0, GOSVersion(9, 9, 9)},
-        {"product type of 63 characters fits",
-         [](FakeSource& s) { s.productType = std::u16string(63, u'x'); }, 1, GOSVersion(7, 4, 0, 0, 0x0565)},
+        {"product type of 63 characters fits", [](FakeSource& s) { s.productType = std::u16string(63, u'x'); }, 1,
+         GOSVersion(7, 4, 0, 0, 0x0565)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,13 +171,9 @@ TEST(GProviderRegistry, OpenChannelAsksInRegistrationOrderByFlags)
         GOutputChannel* expected;
         std::vector<std::string> asked;
     } cases[] = {
-        {"flags 0: every provider in order until one answers",
-         0,
-         onlyOne.channel(),
+        {"flags 0: every provider in order until one answers", 0, onlyOne.channel(),
          {"open silent 0 LPT1:", "open one 0 LPT1:"}},
-        {"flags 2 passes over a provider of capabilities 1",
-         2,
-         two.channel(),
+        {"flags 2 passes over a provider of capabilities 1", 2, two.channel(),
          {"open silent 2 LPT1:", "open two 2 LPT1:"}},
         {"flags 3 need both bits", 3, last.channel(), {"open silent 3 LPT1:", "open last 3 LPT1:"}},
         {"nobody has bit 4", 4, nullptr, {}},
@@ -346,8 +342,7 @@ public:
     {
         entered.open();
         release.wait();
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(20)); // an unregister that does not wait returns now
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // an unregister that does not wait returns now
         leaving = true;
         return nullptr;
     }
@@ -408,10 +403,7 @@ TEST(GProviderRegistry, UnregisterWaitsForCallsInFlightAndNoLookupReachesARemove
 // Takes itself out of the registry from inside its own call.
 class SelfRemovingProvider : public FakeProvider {
 public:
-    explicit SelfRemovingProvider(GProviderRegistry& registry)
-        : FakeProvider(0x10001, true), registry_(registry)
-    {
-    }
+    explicit SelfRemovingProvider(GProviderRegistry& registry) : FakeProvider(0x10001, true), registry_(registry) {}
     GOutputChannel* openChannel(GRenderSession* s, const RWCString& n, std::uint32_t f,
                                 const RWWString& o) override
     {

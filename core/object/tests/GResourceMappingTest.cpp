@@ -21,10 +21,9 @@ namespace {
 GResourceMappingList paperList()
 {
     GResourceMappingList list(2);
-    EXPECT_EQ(list.addUnique(new GResourceMapping(1001, 1, 1)), 1);  // letter
-    EXPECT_EQ(list.addUnique(new GResourceMapping(1009, 9, 26)), 1); // A4
-    EXPECT_EQ(list.addUnique(new GResourceMapping(1256, 0xFFFF, -5)),
-              1); // top system code, negative driver id
+    EXPECT_EQ(list.addUnique(new GResourceMapping(1001, 1, 1)), 1);     // letter
+    EXPECT_EQ(list.addUnique(new GResourceMapping(1009, 9, 26)), 1);    // A4
+    EXPECT_EQ(list.addUnique(new GResourceMapping(1256, 0xFFFF, -5)), 1); // top system code, negative driver id
     return list;
 }
 
