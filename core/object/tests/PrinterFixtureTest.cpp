@@ -15,6 +15,7 @@
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPeripheral.h"
+#include "GPeripheralComposite.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
 #include "GResourceMappingList.h"
@@ -22,6 +23,7 @@
 #include "GState.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
+#include "RecordingPeripheral.h"
 #include "TempDir.h"
 #include "TestDriverInstance.h"
 #include "TestLanguage.h"
@@ -185,6 +187,27 @@ TEST(PrinterFixtureJob, TracePrinterPlaysAJobIntoAFile)
     }
     GProviderRegistry::instance().unregisterProvider("fixture-test");
     std::filesystem::remove_all(directory);
+}
+
+TEST(PrinterFixtureChain, ChosenFiltersComeBeforeTheLanguageInTheModelPeripheral)
+{
+    TestPlatformFactory platform;
+    drvtest::TestLanguageRegistration language;
+    drvtest::RecordingPeripheral::registerWithFactory();
+    PrinterDescription d = PrinterFixture::trace();
+    d.filters = {std::make_shared<drvtest::RecordingPeripheral>(5u),
+                 std::make_shared<drvtest::RecordingPeripheral>(6u)};
+    TestDriverInstance instance;
+    ASSERT_TRUE(PrinterFixture::install(d, instance));
+    auto* model = dynamic_cast<GPeripheralComposite*>(instance.modelPeripheral());
+    ASSERT_NE(model, nullptr);
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t i = 0; GPeripheral* child = model->childAt(i); ++i)
+        keys.push_back(child->key());
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{5, 6, 101}));
+    EXPECT_EQ(model->childAt(0)->isA(), drvtest::RecordingPeripheral::testClassId);
+    EXPECT_EQ(model->childAt(2), instance.printerLanguage());
+    drvtest::RecordingPeripheral::unregisterFromFactory();
 }
 
 TEST(PrinterFixtureFiles, AFileWithoutAPrinterOrWithDamageLoadsNothing)
