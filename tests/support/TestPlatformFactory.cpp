@@ -324,9 +324,20 @@ GUnicodeConverter* TestPlatformFactory::createUnicodeConverter()
     return makesConverter_ ? new TestCodePageConverter : nullptr;
 }
 
+void TestPlatformFactory::setLocaleInfoMaker(std::function<GLocaleInfo*()> maker)
+{
+    std::lock_guard guard(mutex_);
+    localeInfoMaker_ = std::move(maker);
+}
+
 GLocaleInfo* TestPlatformFactory::createLocaleInfo()
 {
-    return new GLocaleInfo;
+    std::function<GLocaleInfo*()> maker;
+    {
+        std::lock_guard guard(mutex_);
+        maker = localeInfoMaker_;
+    }
+    return maker ? maker() : new GLocaleInfo;
 }
 
 // ---- Streams ----------------------------------------------------------------------

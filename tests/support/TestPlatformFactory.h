@@ -151,6 +151,9 @@ public:
         std::function<GOutputChannel*(GRenderSession*, const RWWString&, std::uint32_t)> maker);
     void setGlyphCacheMaker(std::function<GGlyphRasterizer*()> maker);
     void setFontGlyphSourceMaker(std::function<GFontGlyphSource*()> maker);
+    /// createLocaleInfo answers what this maker gives (null allowed); until
+    /// one is set it answers a default GLocaleInfo.
+    void setLocaleInfoMaker(std::function<GLocaleInfo*()> maker);
 
     // ---- GOSFactory ------------------------------------------------------------
 
@@ -238,6 +241,7 @@ private:
     std::uint64_t deallocations_ = 0;
 
     std::function<GInterfaceSession*(const GPrinterKey&)> interfaceSessionMaker_;
+    std::function<GLocaleInfo*()> localeInfoMaker_;
     std::function<GRenderSession*(const GPrinterKey&)> renderSessionMaker_;
     std::function<GSessionCompanion*(GRenderSession*)> companionMaker_;
     std::function<GOutputChannel*(GRenderSession*, const RWWString&, std::uint32_t)> channelMaker_;

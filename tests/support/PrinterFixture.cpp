@@ -1,0 +1,436 @@
+#include "PrinterFixture.h"
+
+#include "GAttributeComposite.h"
+#include "GBin.h"
+#include "GConfiguration.h"
+#include "GCustomMediaSize.h"
+#include "GDriverInstance.h"
+#include "GInputStreamHolder.h"
+#include "GMedia.h"
+#include "GMediaPool.h"
+#include "GOSFactory.h"
+#include "GOutputStreamHolder.h"
+#include "GPJL.h"
+#include "GPaperHandlingDevice.h"
+#include "GPaperSizeCode.h"
+#include "GPcl5e.h"
+#include "GPeripheralComposite.h"
+#include "GPostScript.h"
+#include "GPrinter.h"
+#include "GPrinterLanguage.h"
+#include "GRangeAttribute.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GTray.h"
+#include "GValueAttribute.h"
+#include "GZephrin.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
+#include "MPersistentComposite.h"
+#include "TestLanguage.h"
+
+#include <memory>
+
+namespace drvtest {
+
+namespace {
+
+void addMapping(GResourceMappingList& list, std::uint32_t resource, std::uint16_t system, std::int16_t driver)
+{
+    auto* mapping = new GResourceMapping(resource, system, driver);
+    if (!list.addUnique(mapping))
+        delete mapping;
+}
+
+// Keys of the driver data file and the trees under it.
+constexpr std::uint32_t printerKey = 353;
+constexpr std::uint32_t paperMappingsKey = 191;
+constexpr std::uint32_t binMappingsKey = 84;
+constexpr std::uint32_t mediaTypeMappingsKey = 194;
+constexpr std::uint32_t documentDefaultsKey = 246;
+constexpr std::uint32_t pageDefaultsKey = 256;
+constexpr std::uint32_t defaultStateKey = 243;
+constexpr std::uint32_t addOnListKey = 64;
+constexpr std::int32_t proxyKind = 6;
+constexpr std::int32_t proxyMode = 2;
+
+GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t, std::int16_t>>& values)
+{
+    auto* state = new GState(key);
+    for (const auto& [k, v] : values)
+        state->append(new GValueAttribute(v, k));
+    return state;
+}
+
+GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height, std::int32_t left,
+               std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t orientation,
+               std::int16_t code, std::uint16_t dpi, const std::string& mediaType)
+{
+    // Orientation 1 turns the paper: width and height swap, and so do the margins.
+    if (orientation == 1) {
+        std::swap(width, height);
+        const std::int32_t l = left;
+        left = top;
+        top = right;
+        right = bottom;
+        bottom = l;
+    }
+    const auto d = [dpi](std::int32_t h) { return PrinterFixture::dots(h, dpi); };
+    return new GMedia(name.c_str(), GPoint(d(width), d(height)),
+                      GPoint(d(width) - d(left) - d(right), d(height) - d(top) - d(bottom)),
+                      GPoint(d(left), d(top)), orientation, code, dpi, dpi, GMedia::defaultKey, 0, nullptr,
+                      mediaType.empty() ? nullptr : mediaType.c_str());
+}
+
+GMediaPool* mediaPool(const PrinterDescription& d, const std::vector<PaperDescription>& papers,
+                      std::uint32_t key)
+{
+    auto* pool = new GMediaPool(key);
+    for (const std::uint16_t dpi : d.resolutions)
+        for (const std::int32_t orientation : {0, 1}) {
+            for (const PaperDescription& p : papers)
+                pool->append(medium(p.name, p.width, p.height, p.left, p.top, p.right, p.bottom, orientation,
+                                    p.driverCode, dpi, p.mediaType));
+            if (d.customMaxWidth > 0) {
+                pool->append(medium("MinSize", d.customMinWidth, d.customMinHeight, 0, 0, 0, 0, orientation,
+                                    GPaperSizeCode::minimumCustom, dpi, {}));
+                pool->append(medium("MaxSize", d.customMaxWidth, d.customMaxHeight, 0, 0, 0, 0, orientation,
+                                    GPaperSizeCode::maximumCustom, dpi, {}));
+            }
+        }
+    return pool;
+}
+
+GPaperHandlingDevice* paperDevice(const PaperDeviceDescription& d)
+{
+    auto* device = new GPaperHandlingDevice(
+        d.name.c_str(), d.output ? GPaperHandlingDevice::outputDevice : GPaperHandlingDevice::inputDevice,
+        d.optional ? 1 : 0, d.installed ? 1 : 0, 0, 0, 0);
+    for (const std::uint16_t id : d.variantIds) {
+        auto* variant = new GAttributeComposite;
+        for (const PaperSlotDescription& s : d.slots) {
+            if (d.output)
+                variant->append(new GBin(s.name.c_str(), s.id, 0));
+            else
+                variant->append(new GTray(s.name.c_str(), s.id, 0));
+        }
+        device->addVariant(id, variant);
+    }
+    if (!d.variantIds.empty())
+        device->select(d.variantIds.front());
+    device->setInstalled(d.installed ? 1 : 0);
+    return device;
+}
+
+GConfiguration* modelConfiguration(const PrinterDescription& d)
+{
+    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
+    config->append(mediaPool(d, d.papers, GDriverInstance::standardMediaListKey));
+    if (!d.alternatePapers.empty())
+        config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
+
+    auto* resolutions = new MPersistentComposite(GDriverInstance::resolutionListKey);
+    for (const std::uint16_t dpi : d.resolutions) {
+        auto* entry = new GAttributeComposite(207);
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 323));
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 324));
+        resolutions->append(entry);
+    }
+    config->append(resolutions);
+
+    auto* commands = new MAssociationList(GDriverInstance::pageSizeTableKey);
+    for (const PaperDescription& p : d.papers)
+        if (p.pageSizeCommand)
+            commands->replace(new MPersistentAssociation(new GValueAttribute(p.driverCode, 0),
+                                                         new GStringAttribute(p.name.c_str(), 0), 0));
+    config->append(commands);
+
+    auto* options = new GAttributeComposite(GDriverInstance::installedOptionsKey);
+    options->append(new GValueAttribute(d.optionValue201, 201));
+    options->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
+    options->append(new GValueAttribute(d.optionValue204, 204));
+    options->append(new GValueAttribute(d.duplexUnit, 226));
+    options->append(new GValueAttribute(d.collate, 231));
+    options->append(new GValueAttribute(d.optionValue441, 441));
+    auto* devices = new GAttributeComposite(GDriverInstance::paperHandlingDevicesKey);
+    for (const PaperDeviceDescription& device : d.devices)
+        devices->append(paperDevice(device));
+    options->append(devices);
+    config->append(options);
+
+    if (!d.presets.empty()) {
+        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
+        for (const PresetDescription& p : d.presets) {
+            auto* entry = new GAttributeComposite(368);
+            entry->append(new GStringAttribute(p.name.c_str(), 370));
+            entry->append(valueState(360, p.values));
+            presets->append(entry);
+        }
+        config->append(presets);
+    }
+    if (!d.resourceLibrary.empty())
+        config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
+    config->append(new GValueAttribute(0, 915));
+    return config;
+}
+
+GPeripheral* languagePeripheral(const PrinterDescription& d)
+{
+    const RWCString name(d.languageName.c_str());
+    const std::uint32_t key = GPrinter::languageKey;
+    switch (d.language) {
+    case PrinterDescription::Language::pclXl:
+        return new GZephrin(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+    case PrinterDescription::Language::pcl5e:
+        return new GPcl5e(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+    case PrinterDescription::Language::postScript:
+        return new GPostScript(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
+    case PrinterDescription::Language::trace:
+        return new TestLanguage(name, key);
+    }
+    return nullptr;
+}
+
+PaperDescription paper(const char* name, std::int16_t driverCode, std::uint16_t systemCode,
+                       std::int32_t width, std::int32_t height)
+{
+    PaperDescription p;
+    p.name = name;
+    p.driverCode = driverCode;
+    p.systemCode = systemCode;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
+// Letter, Legal and A4 under the driver codes 1, 5 and 23 and their Windows codes.
+std::vector<PaperDescription> officePapers()
+{
+    return {paper("Letter", 1, 1, 850, 1100), paper("Legal", 5, 5, 850, 1400), paper("A4", 23, 9, 827, 1169)};
+}
+
+} // namespace
+
+// ---- Profiles ----------------------------------------------------------------------
+
+PrinterDescription PrinterFixture::monochromePclXl()
+{
+    PrinterDescription d;
+    d.name = "Mono XL Laser";
+    d.language = PrinterDescription::Language::pclXl;
+    d.languageName = "PCLXL";
+    d.colorCapability = 1;
+    d.resolutions = {600, 1200};
+    d.papers = officePapers();
+    d.customMinWidth = 300;
+    d.customMinHeight = 500;
+    d.customMaxWidth = 850;
+    d.customMaxHeight = 1400;
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Envelope feeder", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}, {"Transparency", 2, 2}};
+    d.memoryMinimum = 4096;
+    d.memoryMaximum = 32767;
+    d.memory = 8192;
+    d.duplexUnit = 0;
+    d.documentDefaults = {{265, 0}, {266, 1}};
+    d.customSizes = {{"Index card", 16385, 256, 300, 500}};
+    return d;
+}
+
+PrinterDescription PrinterFixture::colourPcl5e()
+{
+    PrinterDescription d;
+    d.name = "Colour PCL5e Inkjet";
+    d.language = PrinterDescription::Language::pcl5e;
+    d.languageName = "PCL5E";
+    d.colorCapability = 2;
+    d.resolutions = {300, 600};
+    d.papers = officePapers();
+    d.papers[0].mediaType = "Plain";
+    d.devices = {
+        {"Paper tray", false, false, true, {{"Tray", 1, 1}}, {1}},
+        {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
+        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
+    d.duplexUnit = 1;
+    d.collate = 1;
+    d.userMediaTypes = {"Heavy", "Recycled"};
+    return d;
+}
+
+PrinterDescription PrinterFixture::postScript()
+{
+    PrinterDescription d;
+    d.name = "PostScript Office";
+    d.language = PrinterDescription::Language::postScript;
+    d.languageName = "POSTSCRIPT";
+    d.colorCapability = 2;
+    d.resolutions = {600};
+    d.papers = officePapers();
+    d.papers.push_back(paper("Executive", 7, 7, 725, 1050));
+    d.papers.back().pageSizeCommand = false;
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}};
+    d.presets = {{"Draft", {{510, 1}}}, {"Booklet", {{511, 2}}}};
+    d.resourceLibrary = "psres.dll";
+    d.memoryMinimum = 8192;
+    d.memoryMaximum = 32767;
+    d.memory = 16384;
+    return d;
+}
+
+PrinterDescription PrinterFixture::trace()
+{
+    PrinterDescription d;
+    d.name = "Trace Printer";
+    d.language = PrinterDescription::Language::trace;
+    d.languageName = "TRACE";
+    d.colorCapability = 1;
+    d.resolutions = {300};
+    d.papers = {paper("Letter", 1, 1, 850, 1100)};
+    d.devices = {{"Tray", false, false, true, {{"Tray", 1, 1}}, {1}}};
+    return d;
+}
+
+// ---- Building ----------------------------------------------------------------------
+
+GPrinter* PrinterFixture::buildPrinter(const PrinterDescription& d)
+{
+    auto* printer = new GPrinter(RWCString(d.name.c_str()), nullptr, nullptr, printerKey);
+    printer->append(new GPJL(GPrinter::pjlKey));
+
+    auto* defaults = new GState(defaultStateKey);
+    defaults->append(valueState(documentDefaultsKey, d.documentDefaults));
+    defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
+    auto* model =
+        new GPeripheralComposite(RWCString((d.name + " model").c_str()), defaults, modelConfiguration(d),
+                                 GDriverInstance::modelPeripheralKey, addOnListKey, proxyKind, proxyMode);
+    for (const std::shared_ptr<GPeripheral>& filter : d.filters)
+        if (filter)
+            model->append(static_cast<GObject*>(filter->deepCopy()));
+    // The PJL stage learns the language's name from the state the printer
+    // merges from its children; the language sits one level down, so the
+    // model peripheral carries the name (as the printer gives it a language
+    // appended to it directly).
+    GPeripheral* language = languagePeripheral(d);
+    model->append(language);
+    if (GState* state = model->state())
+        state->append(new GStringAttribute(language->name(), GPrinterLanguage::languageNameKey));
+    printer->append(model);
+    return printer;
+}
+
+MPersistentComposite* PrinterFixture::buildDriverData(const PrinterDescription& d)
+{
+    auto root = std::make_unique<MPersistentComposite>(0);
+    root->append(buildPrinter(d));
+
+    auto* papers = new GResourceMappingList(paperMappingsKey);
+    std::uint32_t resource = 100;
+    for (const PaperDescription& p : d.papers)
+        if (p.systemCode != 0)
+            addMapping(*papers, resource++, p.systemCode, p.driverCode);
+    for (const CustomSizeDescription& c : d.customSizes)
+        if (c.systemCode != 0)
+            addMapping(*papers, resource++, c.systemCode, c.id);
+    root->append(papers);
+
+    auto* bins = new GResourceMappingList(binMappingsKey);
+    for (const PaperDeviceDescription& device : d.devices)
+        if (!device.output)
+            for (const PaperSlotDescription& s : device.slots)
+                if (s.systemCode != 0)
+                    addMapping(*bins, resource++, s.systemCode, s.id);
+    root->append(bins);
+
+    if (!d.mediaTypes.empty()) {
+        auto* types = new GResourceMappingList(mediaTypeMappingsKey);
+        for (const MediaTypeDescription& t : d.mediaTypes)
+            addMapping(*types, resource++, t.systemCode, t.driverId);
+        root->append(types);
+    }
+    return root.release();
+}
+
+GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescription& d)
+{
+    auto* settings = new GAttributeComposite(0);
+    settings->append(new GValueAttribute(d.alternateMedia, GDriverInstance::alternateMediaSwitchKey));
+    settings->append(new GValueAttribute(d.centredMedia, GDriverInstance::centredMediaSwitchKey));
+    auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
+    for (const CustomSizeDescription& c : d.customSizes)
+        sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
+                                           c.width, c.height, 277));
+    settings->append(sizes);
+    if (!d.userMediaTypes.empty()) {
+        auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+        for (const std::string& name : d.userMediaTypes)
+            names->append(new GStringAttribute(name.c_str(), 702));
+        settings->append(names);
+    }
+    settings->append(new GState(GDriverInstance::deviceConfigurationKey));
+    return settings;
+}
+
+// ---- Files -------------------------------------------------------------------------
+
+bool PrinterFixture::write(const PrinterDescription& d, const RWWString& path)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (!factory)
+        return false;
+    const std::unique_ptr<MPersistentComposite> root(buildDriverData(d));
+    const std::unique_ptr<GOutputStreamHolder> out(factory->openOutputFile(path, 1));
+    if (!out || !out->stream())
+        return false;
+    *out->stream() << static_cast<const RWCollectable*>(root.get());
+    return out->stream()->good();
+}
+
+bool PrinterFixture::load(GDriverInstance& instance, const RWWString& path)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (!factory)
+        return false;
+    const std::unique_ptr<GInputStreamHolder> in(factory->openInputFile(path, 1));
+    if (!in || !in->stream() || !in->stream()->good())
+        return false;
+    const std::unique_ptr<GObject> root(GObject::restoreChild(*in->stream(), GObject::Holding::owned));
+    if (!root || !root->isComposite())
+        return false;
+    auto* printer = dynamic_cast<GPeripheral*>(root->findByKey(printerKey));
+    if (!printer)
+        return false;
+    const auto take = [&root](std::uint32_t key) -> GResourceMappingList* {
+        auto* list = dynamic_cast<GResourceMappingList*>(root->findByKey(key));
+        return list ? static_cast<GResourceMappingList*>(root->remove(list)) : nullptr;
+    };
+    instance.setPrinter(static_cast<GPeripheral*>(root->remove(printer)));
+    instance.setPaperSizeMappings(take(paperMappingsKey));
+    instance.setInputBinMappings(take(binMappingsKey));
+    GResourceMappingList* types = take(mediaTypeMappingsKey);
+    instance.setMediaTypeMappings(types ? types : new GResourceMappingList(mediaTypeMappingsKey));
+    return true;
+}
+
+bool PrinterFixture::install(const PrinterDescription& d, GDriverInstance& instance)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (!factory)
+        return false;
+    const RWWString path = factory->dataFilePath(&instance);
+    return write(d, path) && load(instance, path);
+}
+
+} // namespace drvtest

@@ -1,0 +1,168 @@
+#pragma once
+// Printer configurations for tests and the job tool, built from the core's
+// own classes and written as driver data files. A PrinterDescription says
+// what the printer has in plain values; PrinterFixture turns it into the
+// stored trees:
+//
+//   driver data file (a persistent composite, binary stream format; an
+//   attribute composite would refuse the mapping lists, which are not
+//   attributes)
+//     353  GPrinter "<name>"
+//            106  GPJL
+//             76  model peripheral (GPeripheralComposite), default state
+//                 with document (246) and page (256) defaults, holding the
+//                 chosen filters and the language back-end (101); its
+//                 configuration carries
+//                   339 colour capability, 189 media pool (195 alternate), 206
+//                   resolutions,
+//                   192 page-size commands, 228 installed options (201, 202
+//                   memory range, 204, 226, 231, 441 and the 90 device list),
+//                   369 presets, 401 resource library, 915
+//     191, 84, 194  paper-size, input-bin and media-type mappings
+//
+// and printer settings (settings 711, 713, the custom sizes 276, the media
+// type names 701 and the device configuration 365).
+//
+// Profiles give the printers tests start from; a test changes what it
+// needs in the description before building. No test assembles these trees
+// by hand.
+
+#include "RWCString.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GAttributeComposite;
+class MPersistentComposite;
+class GDriverInstance;
+class GPeripheral;
+class GPrinter;
+
+namespace drvtest {
+
+/// One paper of the printer. Sizes and margins in hundredths of an inch;
+/// a medium is made for each resolution and for orientations 0 and 1.
+struct PaperDescription {
+    std::string name;
+    std::int16_t driverCode = 0;  ///< paper size code of the media
+    std::uint16_t systemCode = 0; ///< Windows paper code; 0 leaves it unmapped
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t left = 25; ///< margins
+    std::int32_t top = 25;
+    std::int32_t right = 25;
+    std::int32_t bottom = 25;
+    std::string mediaType;       ///< media type name of the media
+    bool pageSizeCommand = true; ///< listed in the page-size table 192
+};
+
+/// One tray (input) or bin (output).
+struct PaperSlotDescription {
+    std::string name;
+    std::int16_t id = 0;
+    std::uint16_t systemCode = 0; ///< Windows bin code; 0 leaves a tray unmapped
+};
+
+/// One paper-handling device with a single variant (id 1) unless more
+/// variant ids are given (every variant holds the same slots).
+struct PaperDeviceDescription {
+    std::string name;
+    bool output = false;
+    bool optional = false;
+    bool installed = true;
+    std::vector<PaperSlotDescription> slots;
+    std::vector<std::uint16_t> variantIds{1};
+};
+
+struct MediaTypeDescription {
+    std::string name;
+    std::int16_t driverId = 0;
+    std::uint16_t systemCode = 0;
+};
+
+struct PresetDescription {
+    std::string name;
+    std::vector<std::pair<std::uint32_t, std::int16_t>> values; ///< settings it installs
+};
+
+struct CustomSizeDescription {
+    std::string name;
+    std::int16_t id = 0;          ///< custom size id (16385 and up)
+    std::uint16_t systemCode = 0; ///< Windows code mapped to the id; 0 none
+    std::uint32_t width = 0;      ///< hundredths of an inch
+    std::uint32_t height = 0;
+};
+
+/// Everything a fixture printer has.
+struct PrinterDescription {
+    enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace };
+
+    std::string name;
+    Language language = Language::pclXl;
+    std::string languageName;               ///< the back-end's peripheral name
+    std::int16_t colorCapability = 1;       ///< 1 monochrome, 2 colour
+    std::vector<std::uint16_t> resolutions; ///< square resolutions, dpi
+    std::vector<PaperDescription> papers;
+    /// Papers of the alternate media list 195 (none when empty).
+    std::vector<PaperDescription> alternatePapers;
+    /// Custom size limits (hundredths of an inch); none when max is 0.
+    std::int32_t customMinWidth = 0, customMinHeight = 0, customMaxWidth = 0, customMaxHeight = 0;
+    std::vector<PaperDeviceDescription> devices;
+    std::vector<MediaTypeDescription> mediaTypes;
+    std::vector<PresetDescription> presets;
+    std::string resourceLibrary;
+    /// Installed-option group 228: memory range (KB) and the values 201,
+    /// 204, 226, 231, 441.
+    std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
+    std::int16_t optionValue201 = 0, optionValue204 = 0, duplexUnit = 0, collate = 0, optionValue441 = 0;
+    /// Filters put in the model peripheral before the back-end (adopted
+    /// copies are made on build; the description keeps its own).
+    std::vector<std::shared_ptr<GPeripheral>> filters;
+    /// Document (246) and page (256) defaults of the model peripheral.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
+    std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
+
+    // Printer settings.
+    std::int16_t alternateMedia = 0; ///< setting 711
+    std::int16_t centredMedia = 0;   ///< setting 713
+    std::vector<CustomSizeDescription> customSizes;
+    std::vector<std::string> userMediaTypes; ///< list 701
+};
+
+class PrinterFixture {
+public:
+    /// Mono PCL XL laser: 600 and 1200 dpi, Letter/Legal/A4, two trays and
+    /// an optional envelope feeder, custom sizes, memory options.
+    static PrinterDescription monochromePclXl();
+    /// Colour PCL 5e printer: 300 and 600 dpi, a stacker and media types.
+    static PrinterDescription colourPcl5e();
+    /// PostScript printer: 600 dpi, presets and a resource library.
+    static PrinterDescription postScript();
+    /// Trace printer: 300 dpi, one tray, the recording TestLanguage. Restoring
+    /// it needs a TestLanguageRegistration alive.
+    static PrinterDescription trace();
+
+    /// The printer peripheral (key 353), owned by the caller.
+    static GPrinter* buildPrinter(const PrinterDescription& d);
+    /// The whole driver data file composite, owned by the caller.
+    static MPersistentComposite* buildDriverData(const PrinterDescription& d);
+    /// The printer settings composite, owned by the caller.
+    static GAttributeComposite* buildPrinterSettings(const PrinterDescription& d);
+
+    /// Writes the driver data file through the installed platform services
+    /// (binary stream format); true when written.
+    static bool write(const PrinterDescription& d, const RWWString& path);
+    /// Reads a driver data file into `instance` as the driver server loads
+    /// it (items 353, 191, 84, 194); true when it held a printer.
+    static bool load(GDriverInstance& instance, const RWWString& path);
+    /// write, then load from the platform's data file path of `instance`.
+    static bool install(const PrinterDescription& d, GDriverInstance& instance);
+
+    /// Hundredths of an inch in dots at `dpi`.
+    static std::int32_t dots(std::int32_t hundredths, std::uint16_t dpi) { return hundredths * dpi / 100; }
+};
+
+} // namespace drvtest
