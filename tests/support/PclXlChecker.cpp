@@ -1354,7 +1354,12 @@ private:
         imageLines_ += height;
         if (imageLines_ > img.height)
             error(at, "sequence", "image blocks exceed SourceHeight");
-        std::uint64_t pad = static_cast<std::uint64_t>(intOf(0x6E, 4));
+        const std::int64_t padMultiple = intOf(0x6E, 4);
+        if (padMultiple < 1 || padMultiple > 4) {
+            error(at, "range", "PadBytesMultiple " + std::to_string(padMultiple) + " outside 1-4");
+            return;
+        }
+        const std::uint64_t pad = static_cast<std::uint64_t>(padMultiple);
         std::uint64_t padded = (img.rowBytes + pad - 1) / pad * pad;
         std::uint64_t want = padded * height;
         std::vector<std::uint8_t> raw;
