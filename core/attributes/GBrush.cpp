@@ -51,3 +51,9 @@ int GBrush::equalTo(const GObject* other) const
     const auto* o = gfamily::sameClass<GBrush>(this, other);
     return o && o->key() == key() && equalPaints(paint_.get(), o->paint_.get()) ? 1 : 0;
 }
+
+void GBrush::clearEmbeddedSerials()
+{
+    if (paint_)
+        paint_->clearSerials();
+}

@@ -38,6 +38,10 @@ public:
     /// visitBrush.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+protected:
+    /// Clears the serials of what the stored form holds inside this record.
+    void clearEmbeddedSerials() override;
+
 private:
     GCountedPtr paint_;
 };

@@ -80,3 +80,9 @@ int GClipToPath::equalTo(const GObject* other) const
         return path_ == o->path_ ? 1 : 0;
     return path_->equalTo(o->path_) ? 1 : 0;
 }
+
+void GClipToPath::clearEmbeddedSerials()
+{
+    if (path_)
+        path_->clearSerials();
+}

@@ -35,6 +35,10 @@ public:
     /// visitClipToPath.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+protected:
+    /// Clears the serials of what the stored form holds inside this record.
+    void clearEmbeddedSerials() override;
+
 private:
     GPathGraphic* path_ = nullptr;
 };

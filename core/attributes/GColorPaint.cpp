@@ -107,3 +107,9 @@ int GColorPaint::equalTo(const GObject* other) const
         return 1;
     return color_->equalTo(o->color_) ? 1 : 0;
 }
+
+void GColorPaint::clearEmbeddedSerials()
+{
+    if (color_)
+        color_->clearSerials();
+}

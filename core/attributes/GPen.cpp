@@ -62,3 +62,9 @@ int GPen::equalTo(const GObject* other) const
     const auto* o = gfamily::sameClass<GPen>(this, other);
     return o && penPartEqual(*o) ? 1 : 0;
 }
+
+void GPen::clearEmbeddedSerials()
+{
+    if (paint_)
+        paint_->clearSerials();
+}

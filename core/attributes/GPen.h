@@ -46,6 +46,10 @@ protected:
     /// GPen equality without the class test, for the subclasses.
     int penPartEqual(const GPen& other) const;
 
+protected:
+    /// Clears the serials of what the stored form holds inside this record.
+    void clearEmbeddedSerials() override;
+
 private:
     std::int16_t width_ = 1;
     GCountedPtr paint_;

@@ -120,3 +120,9 @@ int GRasterPaint::equalTo(const GObject* other) const
     const auto* o = gfamily::sameClass<GRasterPaint>(this, other);
     return o && equalPaints(imp_.get(), o->imp_.get()) ? 1 : 0;
 }
+
+void GRasterPaint::clearEmbeddedSerials()
+{
+    if (imp_)
+        imp_->clearSerials();
+}

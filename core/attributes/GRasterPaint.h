@@ -65,6 +65,10 @@ public:
     /// The key is not compared.
     int equalTo(const GObject* other) const override;
 
+protected:
+    /// Clears the serials of what the stored form holds inside this record.
+    void clearEmbeddedSerials() override;
+
 private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);

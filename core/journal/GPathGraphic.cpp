@@ -185,3 +185,9 @@ std::int16_t GPathGraphic::accept(GPeripheral* peripheral)
 {
     return peripheral ? peripheral->visitPathGraphic(this) : std::int16_t{0};
 }
+
+void GPathGraphic::clearEmbeddedSerials()
+{
+    GCommand::clearEmbeddedSerials();
+    children_.clearSerials();
+}

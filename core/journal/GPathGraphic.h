@@ -77,6 +77,11 @@ public:
     /// visitPathGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+protected:
+    /// The command part's, then the elements' serials (a tree walk does not
+    /// descend into a path).
+    void clearEmbeddedSerials() override;
+
 private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
