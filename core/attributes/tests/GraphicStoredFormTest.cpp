@@ -152,6 +152,10 @@ TEST(GraphicStoredForm, SharedRasterImplementationRestoresWithOneSharePerPaint)
     bundle->setBrush(new GBrush(brushPaint, 0));
     EXPECT_EQ(paint.implementation()->shareCount(), 3u);
 
+    bundle->setClip(new GClipToPath(samplePath(), 0, 1, 0));
+    bundle->clearSerials();
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/attributes/tests/golden/graphic.sharedraster.binary.bin",
+                                           drvtest::toBytes(drvtest::storeRecord(bundle.get()))));
     for (const drvtest::StreamFormat& f : drvtest::allStreamFormats) {
         SCOPED_TRACE(f.name);
         const std::string bytes = drvtest::storeRecord(bundle.get(), f.format);
