@@ -6,7 +6,10 @@ GOBJECT_DEFINE(GCap)
 GGRAPHIC_STORED_FORM_DEFINE(GCap)
 GGRAPHIC_ACCEPT_DEFINE(GCap, visitCap)
 
-GCap::GCap(std::int32_t capStyle, const std::uint32_t& key) noexcept : GGraphicAttribute(key), capStyle_(capStyle) {}
+GCap::GCap(std::int32_t capStyle, const std::uint32_t& key) noexcept
+    : GGraphicAttribute(key), capStyle_(capStyle)
+{
+}
 
 GCap::~GCap() = default;
 

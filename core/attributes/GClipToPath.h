@@ -19,7 +19,8 @@ public:
     /// No path, region 2, fill rule 2, key 0.
     GClipToPath() noexcept = default;
     /// Adopts `path` (null allowed).
-    GClipToPath(GPathGraphic* path, std::int32_t region, std::int32_t fillRule, const std::uint32_t& key) noexcept;
+    GClipToPath(GPathGraphic* path, std::int32_t region, std::int32_t fillRule,
+                const std::uint32_t& key) noexcept;
     /// The clip part and a copy of the path (the path's own copy).
     GClipToPath(const GClipToPath& other);
     GClipToPath& operator=(const GClipToPath& other);

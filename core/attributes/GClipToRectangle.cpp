@@ -14,8 +14,8 @@ GClipToRectangle::GClipToRectangle(const GRect& rectangle, std::int32_t region, 
 {
 }
 
-GClipToRectangle::GClipToRectangle(const std::vector<GRect>& rectangles, std::int32_t region, std::int32_t fillRule,
-                                   const std::uint32_t& key)
+GClipToRectangle::GClipToRectangle(const std::vector<GRect>& rectangles, std::int32_t region,
+                                   std::int32_t fillRule, const std::uint32_t& key)
     : GClip(region, fillRule, key), rectangles_(rectangles)
 {
 }

@@ -21,7 +21,8 @@ public:
     /// No rectangles, region 2, fill rule 2, key 0.
     GClipToRectangle() noexcept = default;
     /// The list holds `rectangle`.
-    GClipToRectangle(const GRect& rectangle, std::int32_t region, std::int32_t fillRule, const std::uint32_t& key);
+    GClipToRectangle(const GRect& rectangle, std::int32_t region, std::int32_t fillRule,
+                     const std::uint32_t& key);
     /// The list is a copy of `rectangles`.
     GClipToRectangle(const std::vector<GRect>& rectangles, std::int32_t region, std::int32_t fillRule,
                      const std::uint32_t& key);

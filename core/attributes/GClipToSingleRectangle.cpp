@@ -6,8 +6,8 @@ GOBJECT_DEFINE(GClipToSingleRectangle)
 GGRAPHIC_STORED_FORM_DEFINE(GClipToSingleRectangle)
 GGRAPHIC_ACCEPT_DEFINE(GClipToSingleRectangle, visitClipToSingleRectangle)
 
-GClipToSingleRectangle::GClipToSingleRectangle(const GRect& rectangle, std::int32_t region, std::int32_t fillRule,
-                                               const std::uint32_t& key) noexcept
+GClipToSingleRectangle::GClipToSingleRectangle(const GRect& rectangle, std::int32_t region,
+                                               std::int32_t fillRule, const std::uint32_t& key) noexcept
     : GClip(region, fillRule, key), rectangle_(rectangle)
 {
 }
@@ -28,7 +28,8 @@ std::uint32_t GClipToSingleRectangle::binaryStoreSize() const
 template <typename Out> void GClipToSingleRectangle::saveParts(Out& out) const
 {
     GClip::saveGuts(out);
-    gfamily::put(out, version(), rectangle_.left(), rectangle_.top(), rectangle_.right(), rectangle_.bottom());
+    gfamily::put(out, version(), rectangle_.left(), rectangle_.top(), rectangle_.right(),
+                 rectangle_.bottom());
 }
 
 template <typename In> void GClipToSingleRectangle::restoreParts(In& in)

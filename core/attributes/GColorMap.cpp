@@ -7,7 +7,10 @@ GOBJECT_DEFINE(GColorMap)
 GGRAPHIC_STORED_FORM_DEFINE(GColorMap)
 GGRAPHIC_ACCEPT_DEFINE(GColorMap, visitColorMap)
 
-GColorMap::GColorMap(std::int32_t setting, const std::uint32_t& key) noexcept : GColorSettingAttribute(key), setting_(setting) {}
+GColorMap::GColorMap(std::int32_t setting, const std::uint32_t& key) noexcept
+    : GColorSettingAttribute(key), setting_(setting)
+{
+}
 
 GColorMap::~GColorMap() = default;
 

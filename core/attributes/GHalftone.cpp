@@ -7,7 +7,10 @@ GOBJECT_DEFINE(GHalftone)
 GGRAPHIC_STORED_FORM_DEFINE(GHalftone)
 GGRAPHIC_ACCEPT_DEFINE(GHalftone, visitHalftone)
 
-GHalftone::GHalftone(std::int32_t setting, const std::uint32_t& key) noexcept : GColorSettingAttribute(key), setting_(setting) {}
+GHalftone::GHalftone(std::int32_t setting, const std::uint32_t& key) noexcept
+    : GColorSettingAttribute(key), setting_(setting)
+{
+}
 
 GHalftone::~GHalftone() = default;
 

@@ -52,7 +52,9 @@ template <typename In> void GPen::restoreParts(In& in)
 
 int GPen::penPartEqual(const GPen& other) const
 {
-    return other.key() == key() && other.width_ == width_ && equalPaints(paint_.get(), other.paint_.get()) ? 1 : 0;
+    return other.key() == key() && other.width_ == width_ && equalPaints(paint_.get(), other.paint_.get())
+               ? 1
+               : 0;
 }
 
 int GPen::equalTo(const GObject* other) const

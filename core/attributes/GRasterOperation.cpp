@@ -6,7 +6,8 @@ GOBJECT_DEFINE(GRasterOperation)
 GGRAPHIC_STORED_FORM_DEFINE(GRasterOperation)
 GGRAPHIC_ACCEPT_DEFINE(GRasterOperation, visitRasterOperation)
 
-GRasterOperation::GRasterOperation(std::uint16_t code, std::int32_t codeForm, const std::uint32_t& key) noexcept
+GRasterOperation::GRasterOperation(std::uint16_t code, std::int32_t codeForm,
+                                   const std::uint32_t& key) noexcept
     : GGraphicAttribute(key), code_(code), codeForm_(codeForm)
 {
 }

@@ -27,11 +27,13 @@ GTintavoAttribute::GTintavoAttribute(const std::uint32_t& key) noexcept
 {
 }
 
-GTintavoAttribute::GTintavoAttribute(const std::uint32_t& key, std::uint8_t textColorMap, std::uint8_t textHalftone,
-                                     std::uint8_t graphicsColorMap, std::uint8_t graphicsHalftone,
-                                     std::uint8_t rasterColorMap, std::uint8_t rasterHalftone) noexcept
-    : GAttribute(key),
-      codes_{{textColorMap, textHalftone}, {graphicsColorMap, graphicsHalftone}, {rasterColorMap, rasterHalftone}}
+GTintavoAttribute::GTintavoAttribute(const std::uint32_t& key, std::uint8_t textColorMap,
+                                     std::uint8_t textHalftone, std::uint8_t graphicsColorMap,
+                                     std::uint8_t graphicsHalftone, std::uint8_t rasterColorMap,
+                                     std::uint8_t rasterHalftone) noexcept
+    : GAttribute(key), codes_{{textColorMap, textHalftone},
+                              {graphicsColorMap, graphicsHalftone},
+                              {rasterColorMap, rasterHalftone}}
 {
 }
 
@@ -150,7 +152,8 @@ std::uint16_t tintavoSetting(std::int32_t kind, std::int32_t column, const GObje
     constexpr std::uint16_t none = 0xFFFF;
     if (!settings)
         return none;
-    const auto* attribute = dynamic_cast<const GTintavoAttribute*>(settings->findByKey(GTintavoAttribute::settingsKey));
+    const auto* attribute =
+        dynamic_cast<const GTintavoAttribute*>(settings->findByKey(GTintavoAttribute::settingsKey));
     std::uint8_t code = 0;
     if (!attribute || !attribute->setting(kind, column, code))
         return none;

@@ -37,8 +37,8 @@ public:
     /// 50, 62 for text, vector graphics and raster images.
     explicit GTintavoAttribute(const std::uint32_t& key) noexcept;
     GTintavoAttribute(const std::uint32_t& key, std::uint8_t textColorMap, std::uint8_t textHalftone,
-                      std::uint8_t graphicsColorMap, std::uint8_t graphicsHalftone, std::uint8_t rasterColorMap,
-                      std::uint8_t rasterHalftone) noexcept;
+                      std::uint8_t graphicsColorMap, std::uint8_t graphicsHalftone,
+                      std::uint8_t rasterColorMap, std::uint8_t rasterHalftone) noexcept;
     GTintavoAttribute(const GTintavoAttribute& other) noexcept = default;
     GTintavoAttribute& operator=(const GTintavoAttribute& other) noexcept = default;
     ~GTintavoAttribute() override;

@@ -38,10 +38,22 @@ private:                                                                        
 public:
 
 #define GGRAPHIC_STORED_FORM_DEFINE(ClassName)                                                               \
-    void ClassName::saveGuts(RWvostream& s) const { saveParts(s); }                                          \
-    void ClassName::saveGuts(RWFile& f) const { saveParts(f); }                                              \
-    void ClassName::restoreGuts(RWvistream& s) { restoreParts(s); }                                          \
-    void ClassName::restoreGuts(RWFile& f) { restoreParts(f); }
+    void ClassName::saveGuts(RWvostream& s) const                                                            \
+    {                                                                                                        \
+        saveParts(s);                                                                                        \
+    }                                                                                                        \
+    void ClassName::saveGuts(RWFile& f) const                                                                \
+    {                                                                                                        \
+        saveParts(f);                                                                                        \
+    }                                                                                                        \
+    void ClassName::restoreGuts(RWvistream& s)                                                               \
+    {                                                                                                        \
+        restoreParts(s);                                                                                     \
+    }                                                                                                        \
+    void ClassName::restoreGuts(RWFile& f)                                                                   \
+    {                                                                                                        \
+        restoreParts(f);                                                                                     \
+    }
 
 /// accept: the one visit operation reserved for the class; 0 for a null peripheral.
 #define GGRAPHIC_ACCEPT_DEFINE(ClassName, visit)                                                             \

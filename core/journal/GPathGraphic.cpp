@@ -65,7 +65,7 @@ GRect& GPathGraphic::boundingBox(GRect& out) const
     GRect box;
     std::unique_ptr<GObjectIterator> it(children_.newIterator());
     while ((*it)()) {
-        // Shapes add their own boxes once they exist; nested paths add theirs.
+        // Only nested paths have a box of their own so far.
         const auto* nested = dynamic_cast<const GPathGraphic*>(it->key());
         if (!nested)
             continue;

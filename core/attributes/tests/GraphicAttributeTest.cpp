@@ -164,7 +164,8 @@ TEST(GraphicAttribute, EqualityTable)
         {"caps compare the key", new GCap(0, 5), new GCap(0, 7), false},
         {"raster operations compare the code form", new GRasterOperation(0xF0, 0, 1),
          new GRasterOperation(0xF0, 1, 1), false},
-        {"raster operations ignore the key", new GRasterOperation(0xF0, 0, 1), new GRasterOperation(0xF0, 0, 2), true},
+        {"raster operations ignore the key", new GRasterOperation(0xF0, 0, 1),
+         new GRasterOperation(0xF0, 0, 2), true},
         {"joint and miter joint are different classes", new GJoint(0, 1), new GMiterJoint(0.0f, 1), false},
         {"miter limits", new GMiterJoint(4.5f, 1), new GMiterJoint(4.0f, 1), false},
         {"dash lengths", dashed({3, 2}, 0), dashed({3, 4}, 0), false},
@@ -179,14 +180,14 @@ TEST(GraphicAttribute, EqualityTable)
         {"colour paints of different colours", colourPaint(1), colourPaint(2), false},
         {"halftones ignore the key", new GHalftone(40, 1), new GHalftone(40, 2), true},
         {"colour maps compare the setting", new GColorMap(15, 1), new GColorMap(16, 1), false},
-        {"page and single-rectangle clips", new GClipToPage(177), new GClipToSingleRectangle(GRect(), 0, 1, 177),
-         false},
+        {"page and single-rectangle clips", new GClipToPage(177),
+         new GClipToSingleRectangle(GRect(), 0, 1, 177), false},
         {"single rectangles, one edge differs", new GClipToSingleRectangle(GRect(0, 0, 5, 5), 0, 0, 177),
          new GClipToSingleRectangle(GRect(0, 0, 5, 6), 0, 0, 177), false},
         {"single rectangles equal", new GClipToSingleRectangle(GRect(0, 0, 5, 5), 0, 0, 177),
          new GClipToSingleRectangle(GRect(0, 0, 5, 5), 0, 0, 177), true},
-        {"path clip with and without path", new GClipToPath(samplePath(), 0, 0, 1), new GClipToPath(nullptr, 0, 0, 1),
-         false},
+        {"path clip with and without path", new GClipToPath(samplePath(), 0, 0, 1),
+         new GClipToPath(nullptr, 0, 0, 1), false},
         {"tintavo compares the key", new GTintavoAttribute(295), new GTintavoAttribute(296), false},
         {"open and closed paths", new GPathGraphic(), samplePath(), false},
     };
@@ -399,8 +400,8 @@ TEST(GraphicAttribute, ColourTreatmentCodes)
         std::uint16_t (*get)(const GObject*);
         std::uint16_t expected;
     } accessors[] = {
-        {textColorMapSetting, 15},     {graphicsColorMapSetting, 21}, {rasterColorMapSetting, 31},
-        {textHalftoneSetting, 40},     {graphicsHalftoneSetting, 50}, {rasterHalftoneSetting, 7},
+        {textColorMapSetting, 15}, {graphicsColorMapSetting, 21}, {rasterColorMapSetting, 31},
+        {textHalftoneSetting, 40}, {graphicsHalftoneSetting, 50}, {rasterHalftoneSetting, 7},
     };
     for (const Accessor& x : accessors)
         EXPECT_EQ(x.get(&settings), x.expected);
@@ -423,7 +424,8 @@ TEST(GraphicAttribute, SettingCodesTranslateThroughTheConfiguration)
     auto* colourMaps = new MAssociationList(537);
     colourMaps->replace(new MPersistentAssociation(new GValueAttribute(15, 0), new GValueAttribute(4, 0), 0));
     auto* halftones = new MAssociationList(533);
-    halftones->replace(new MPersistentAssociation(new GValueAttribute(40, 0), new GStringAttribute("ht40", 0), 0));
+    halftones->replace(
+        new MPersistentAssociation(new GValueAttribute(40, 0), new GStringAttribute("ht40", 0), 0));
     configuration->append(colourMaps);
     configuration->append(halftones);
     EXPECT_EQ(colorMap.deviceValue(configuration), 4);

@@ -16,8 +16,8 @@ using drvtest::LeBytes;
 
 namespace {
 
-std::unique_ptr<GObject> restoreObject(const std::string& bytes, RWStreamFormat format = RWStreamFormat::binary,
-                                       bool* ok = nullptr)
+std::unique_ptr<GObject> restoreObject(const std::string& bytes,
+                                       RWStreamFormat format = RWStreamFormat::binary, bool* ok = nullptr)
 {
     RWCollectable* read = drvtest::restoreRecord(bytes, format, ok);
     auto* object = dynamic_cast<GObject*>(read);
@@ -44,7 +44,8 @@ TEST(GraphicStoredForm, EveryClassRoundTripsInEveryFormat)
             ASSERT_NE(restored, nullptr);
             EXPECT_EQ(restored->isA(), original->isA());
             EXPECT_EQ(restored->equalTo(original.get()), 1);
-            EXPECT_EQ(drvtest::storeRecord(restored.get()), binary) << "save, load, save gives the same bytes";
+            EXPECT_EQ(drvtest::storeRecord(restored.get()), binary)
+                << "save, load, save gives the same bytes";
         }
         const std::string path = dir.path() + "/record.bin";
         const std::string fileBytes = drvtest::storeRecordInFile(original.get(), path);
@@ -93,8 +94,7 @@ TEST(GraphicStoredForm, FieldsSpelledOut)
              .object(GClassId::GRasterOperation,
                      LeBytes().attributePart(183, 0, 1).u32(1).u32(1).u16(0xF0).u32(0).out)
              .out},
-        {"clip rectangles: fill rule before region",
-         new GClipToRectangle(GRect(1, -2, 3, 4), 1, 0, 177),
+        {"clip rectangles: fill rule before region", new GClipToRectangle(GRect(1, -2, 3, 4), 1, 0, 177),
          LeBytes()
              .object(GClassId::GClipToRectangle, LeBytes()
                                                      .attributePart(177, 0, 1)
@@ -112,12 +112,16 @@ TEST(GraphicStoredForm, FieldsSpelledOut)
              .out},
         {"tintavo: colour map then halftone per kind", new GTintavoAttribute(295, 1, 2, 3, 4, 5, 250),
          LeBytes()
-             .object(GClassId::GTintavoAttribute,
-                     LeBytes().attributePart(295, 0, 1).u32(1).u16(1).u16(2).u16(3).u16(4).u16(5).u16(250).out)
+             .object(
+                 GClassId::GTintavoAttribute,
+                 LeBytes().attributePart(295, 0, 1).u32(1).u16(1).u16(2).u16(3).u16(4).u16(5).u16(250).out)
              .out},
         {"pen without paint", new GPen(2, nullptr, 160),
-         LeBytes().object(GClassId::GPen, LeBytes().attributePart(160, 0, 1).u32(1).u32(1).u16(2).nil().out).out},
-        {"dashed pen: offset, count, lengths", new GDashedPen(new std::int16_t[2]{3, -1}, 2, 0, nullptr, 5, 0),
+         LeBytes()
+             .object(GClassId::GPen, LeBytes().attributePart(160, 0, 1).u32(1).u32(1).u16(2).nil().out)
+             .out},
+        {"dashed pen: offset, count, lengths",
+         new GDashedPen(new std::int16_t[2]{3, -1}, 2, 0, nullptr, 5, 0),
          LeBytes()
              .object(GClassId::GDashedPen, LeBytes()
                                                .attributePart(0, 0, 1)
@@ -137,7 +141,8 @@ TEST(GraphicStoredForm, FieldsSpelledOut)
         SCOPED_TRACE(c.name);
         std::unique_ptr<GObject> object(c.object);
         object->setSerial(0);
-        EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(c.expected), drvtest::toBytes(drvtest::storeRecord(object.get()))));
+        EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(c.expected),
+                                       drvtest::toBytes(drvtest::storeRecord(object.get()))));
     }
 }
 
@@ -206,8 +211,9 @@ TEST(GraphicStoredForm, ForeignVersionKeepsConstructedFields)
     // Stored codes keep their low byte.
     const std::string tintavo =
         LeBytes()
-            .object(GClassId::GTintavoAttribute,
-                    LeBytes().attributePart(295, 0, 1).u32(1).u16(0x0123).u16(2).u16(3).u16(4).u16(5).u16(6).out)
+            .object(
+                GClassId::GTintavoAttribute,
+                LeBytes().attributePart(295, 0, 1).u32(1).u16(0x0123).u16(2).u16(3).u16(4).u16(5).u16(6).out)
             .out;
     auto t = restoreObject(tintavo, RWStreamFormat::binary, &ok);
     ASSERT_NE(t, nullptr);
@@ -224,7 +230,17 @@ TEST(GraphicStoredForm, CountsBeyondTheInputFailIt)
         std::string body;
     } cases[] = {
         {"dash count", GClassId::GDashedPen,
-         LeBytes().attributePart(0, 0, 1).u32(1).u32(1).u16(0).nil().u32(1).u16(0).u32(0xFFFFFFFF).u16(1).out},
+         LeBytes()
+             .attributePart(0, 0, 1)
+             .u32(1)
+             .u32(1)
+             .u16(0)
+             .nil()
+             .u32(1)
+             .u16(0)
+             .u32(0xFFFFFFFF)
+             .u16(1)
+             .out},
         {"rectangle count", GClassId::GClipToRectangle,
          LeBytes().attributePart(0, 0, 1).u32(1).u32(1).u32(0).u32(0).u32(1).u32(0x40000000).u16(1).out},
     };
@@ -233,7 +249,8 @@ TEST(GraphicStoredForm, CountsBeyondTheInputFailIt)
         bool ok = true;
         auto restored = restoreObject(LeBytes().object(static_cast<std::uint16_t>(c.id), c.body).out,
                                       RWStreamFormat::binary, &ok);
-        EXPECT_FALSE(ok && restored && restored->recursiveStoreSize() > 1000) << "no huge object from a few bytes";
+        EXPECT_FALSE(ok && restored && restored->recursiveStoreSize() > 1000)
+            << "no huge object from a few bytes";
         EXPECT_FALSE(ok);
     }
 

@@ -84,7 +84,9 @@ inline std::vector<Sample> samples()
         {"GClipToPage", [] { return new GClipToPage(5); }},
         {"GClipToPath", [] { return new GClipToPath(samplePath(), 1, 0, 177); }},
         {"GClipToRectangle",
-         [] { return new GClipToRectangle({GRect(0, 0, 10, 10), GRect(5, -5, 20, 8)}, 1, 0, 177); }},
+         [] {
+             return new GClipToRectangle({GRect(0, 0, 10, 10), GRect(5, -5, 20, 8)}, 1, 0, 177);
+         }},
         {"GClipToSingleRectangle", [] { return new GClipToSingleRectangle(GRect(1, 2, 30, 40), 0, 1, 177); }},
         {"GColorMap", [] { return new GColorMap(0x12345, 3); }},
         {"GHalftone", [] { return new GHalftone(62, 4); }},
