@@ -24,9 +24,9 @@ public:
     GColorPaint& operator=(const GColorPaint& other);
     ~GColorPaint() override;
 
-    GColor* color() const noexcept { return color_; }
+    virtual GColor* color() const { return color_; }
     /// Deletes the current colour (unless it is `color`) and adopts `color`.
-    GColor* setColor(GColor* color);
+    virtual GColor* setColor(GColor* color);
 
     /// setPenColor / setBrushColor.
     void acceptAsPen(GPrinterLanguage* language) override;

@@ -3,8 +3,6 @@
 #include "GStoredFields.h"
 #include "GraphicAttributeFamily.h"
 
-#include <cstddef>
-
 GOBJECT_DEFINE(GRasterPaintImp)
 
 GRasterPaintImp::GRasterPaintImp(const GBitmap& bitmap) noexcept : bitmap_(bitmap) {}
@@ -60,19 +58,10 @@ template <typename In> void GRasterPaintImp::restoreParts(In& in)
     GObject::restoreGuts(in);
     if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
-    // The bitmap is read into this object's own handle when the record is a
-    // bitmap; anything else is taken apart without being kept.
-    const std::size_t mark = RWCollectable::restoreMark(in);
-    RWCollectable* read = RWCollectable::recursiveRestoreFrom(in, &bitmap_);
-    if (read && read != &bitmap_) {
-        const bool ownsRead = RWCollectable::restoredAt(in, mark) == read;
-        if (const auto* other = dynamic_cast<const GBitmap*>(read))
-            bitmap_ = *other;
-        else
-            bitmap_.release();
-        if (ownsRead)
-            GObject::dropRestored(in, mark, dynamic_cast<GObject*>(read));
-    }
+    // Read into this object's own handle: a record of another class, or a
+    // back-reference, fails the input, and a null record leaves no image.
+    if (!RWCollectable::recursiveRestoreFrom(in, &bitmap_))
+        bitmap_.release();
     gstored::get(in, tag_);
 }
 

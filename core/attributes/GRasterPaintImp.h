@@ -30,7 +30,7 @@ public:
     ~GRasterPaintImp() override;
 
     /// Copies the bitmap handle into `out` and returns it.
-    GBitmap& bitmap(GBitmap& out) const;
+    virtual GBitmap& bitmap(GBitmap& out) const;
     /// The bitmap itself, shared by every paint that holds this object.
     GBitmap& bitmapRef() noexcept { return bitmap_; }
     std::int16_t tag() const noexcept { return tag_; }
@@ -42,8 +42,8 @@ public:
     std::uint32_t binaryStoreSize() const override;
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
-    /// Restores the bitmap in place and reads the tag; a record that is no
-    /// bitmap leaves an empty one.
+    /// Restores the bitmap in place and reads the tag; a null bitmap record
+    /// leaves an empty bitmap, one of another class fails the input.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// Same class, tag and bitmap; the key is not compared.

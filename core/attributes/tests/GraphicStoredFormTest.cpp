@@ -271,3 +271,52 @@ TEST(GraphicStoredForm, SizesAddedByEachClass)
     EXPECT_EQ(GTintavoAttribute().binaryStoreSize(), GTintavoAttribute().GAttribute::binaryStoreSize() + 16);
     EXPECT_EQ(GRasterPaint().binaryStoreSize(), 12u + 4 + 18);
 }
+
+TEST(GraphicStoredForm, ReferenceOfTheWrongClassLeavesTheSlotEmpty)
+{
+    const std::string cap =
+        LeBytes().object(GClassId::GCap, LeBytes().attributePart(0, 0, 1).u32(1).u32(1).u32(0).out).out;
+    struct Case {
+        const char* holder;
+        RWClassID id;
+        std::string body;
+        std::function<bool(GObject*)> slotEmpty;
+    } cases[] = {
+        {"pen paint", GClassId::GPen, LeBytes().attributePart(0, 0, 1).u32(1).u32(1).u16(4).raw(cap).out,
+         [](GObject* o) {
+             return static_cast<GPen*>(o)->paint() == nullptr && static_cast<GPen*>(o)->width() == 4;
+         }},
+        {"brush paint", GClassId::GBrush, LeBytes().attributePart(0, 0, 1).u32(1).u32(1).raw(cap).out,
+         [](GObject* o) { return static_cast<GBrush*>(o)->paint() == nullptr; }},
+        {"paint colour", GClassId::GColorPaint, LeBytes().objectPart(0, 0).u32(1).u32(1).raw(cap).out,
+         [](GObject* o) { return static_cast<GColorPaint*>(o)->color() == nullptr; }},
+        {"raster implementation", GClassId::GRasterPaint,
+         LeBytes().objectPart(0, 0).u32(1).u32(1).raw(cap).u32(5).u32(7).out,
+         [](GObject* o) {
+             auto* p = static_cast<GRasterPaint*>(o);
+             return p->implementation() == nullptr && p->firstFlag() == 5 && p->combinedFlags() == 7;
+         }},
+        {"clip path", GClassId::GClipToPath,
+         LeBytes().attributePart(0, 0, 1).u32(1).u32(1).u32(0).u32(1).u32(1).raw(cap).out,
+         [](GObject* o) { return static_cast<GClipToPath*>(o)->path() == nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        bool ok = false;
+        auto restored = restoreObject(LeBytes().object(static_cast<std::uint16_t>(c.id), c.body, 1).out,
+                                      RWStreamFormat::binary, &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_TRUE(c.slotEmpty(restored.get()));
+    }
+
+    // The image slot is read in place: another class there is damage.
+    bool ok = true;
+    auto imp = restoreObject(
+        LeBytes()
+            .object(GClassId::GRasterPaintImp, LeBytes().objectPart(0, 0).u32(1).raw(cap).u16(0).out, 1)
+            .out,
+        RWStreamFormat::binary, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(imp, nullptr);
+}
