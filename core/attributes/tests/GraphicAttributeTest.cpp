@@ -301,6 +301,13 @@ TEST(GraphicAttribute, RasterPaintsShareOneImplementation)
     second = lone;
     EXPECT_EQ(second.implementation(), lone.implementation());
     EXPECT_EQ(lone.implementation()->shareCount(), 2u);
+
+    // More holders than a 16-bit count could hold, and back.
+    {
+        std::vector<GRasterPaint> many(40000, lone);
+        EXPECT_EQ(lone.implementation()->shareCount(), 40002u);
+    }
+    EXPECT_EQ(lone.implementation()->shareCount(), 2u);
 }
 
 TEST(GraphicAttribute, ClipBoundsAndRectangles)

@@ -4,6 +4,7 @@
 #include "GFont.h"
 #include "GGraphicObjectTable.h"
 #include "GraphicTestSupport.h"
+#include "RecordingPeripheral.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,16 @@ TEST(GraphicBundle, FamiliesReplaceEachOther)
     bundle.setCap(different);
     EXPECT_EQ(different->key(), 160u);
     EXPECT_EQ(bundle.cap(), nullptr);
+}
+
+TEST(GraphicBundle, AcceptVisitsEachMemberByItsClass)
+{
+    auto bundle = fullBundle();
+    drvtest::RecordingPeripheral peripheral;
+    bundle->accept(&peripheral);
+    EXPECT_EQ(peripheral.operations(),
+              (std::vector<std::string>{"visitNoBrush", "visitPen", "visitCap", "visitMiterJoint",
+                                        "visitClipToSingleRectangle", "visitFillMode", "visitRasterOperation"}));
 }
 
 namespace {
