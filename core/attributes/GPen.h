@@ -45,8 +45,6 @@ public:
 protected:
     /// GPen equality without the class test, for the subclasses.
     int penPartEqual(const GPen& other) const;
-
-protected:
     /// Clears the serials of what the stored form holds inside this record.
     void clearEmbeddedSerials() override;
 
