@@ -1,0 +1,56 @@
+#pragma once
+// A solid colour paint. It owns its colour, which may be absent (the
+// back-ends then send no colour).
+//
+// Stored form: the GPaint part, u32 version (1), the colour as one
+// polymorphic record (the null record without colour).
+
+#include "GClassRegistration.h"
+#include "GColor.h"
+#include "GPaint.h"
+
+class GColorPaint : public GPaint {
+    GOBJECT_DECLARE(GColorPaint)
+public:
+    static constexpr std::uint32_t version() noexcept { return 1; }
+
+    /// No colour, key 0.
+    GColorPaint() noexcept = default;
+    /// Adopts `color` (null allowed); key 0.
+    explicit GColorPaint(GColor* color) noexcept;
+    /// Key, serial and a copy of the colour.
+    GColorPaint(const GColorPaint& other);
+    /// Deletes this paint's colour, then as the copy constructor.
+    GColorPaint& operator=(const GColorPaint& other);
+    ~GColorPaint() override;
+
+    virtual GColor* color() const { return color_; }
+    /// Deletes the current colour (unless it is `color`) and adopts `color`.
+    virtual GColor* setColor(GColor* color);
+
+    /// setPenColor / setBrushColor.
+    void acceptAsPen(GPrinterLanguage* language) override;
+    void acceptAsBrush(GPrinterLanguage* language) override;
+
+    /// GPaint's + 4 + the colour's record size (6 without colour).
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    /// Deletes the colour and reads the stored one; a record that is no
+    /// colour leaves the paint without colour.
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// Same class and key; when both have a colour, equal colours. A paint
+    /// without colour equals any colour paint with its key.
+    int equalTo(const GObject* other) const override;
+
+protected:
+    /// Clears the serials of what the stored form holds inside this record.
+    void clearEmbeddedSerials() override;
+
+private:
+    template <typename Out> void saveParts(Out& out) const;
+    template <typename In> void restoreParts(In& in);
+
+    GColor* color_ = nullptr;
+};

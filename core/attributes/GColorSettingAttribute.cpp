@@ -1,0 +1,3 @@
+#include "GColorSettingAttribute.h"
+
+GColorSettingAttribute::~GColorSettingAttribute() = default;

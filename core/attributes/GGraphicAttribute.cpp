@@ -1,0 +1,58 @@
+#include "GGraphicAttribute.h"
+
+#include "GStoredFields.h"
+
+GGraphicAttribute::~GGraphicAttribute() = default;
+
+std::uint32_t GGraphicAttribute::binaryStoreSize() const
+{
+    return GAttribute::binaryStoreSize() + 4;
+}
+
+void GGraphicAttribute::saveGuts(RWvostream& s) const
+{
+    GAttribute::saveGuts(s);
+    gstored::put(s, version());
+}
+
+void GGraphicAttribute::saveGuts(RWFile& f) const
+{
+    GAttribute::saveGuts(f);
+    gstored::put(f, version());
+}
+
+template <typename In> void GGraphicAttribute::restoreParts(In& in)
+{
+    GAttribute::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ignored = 0;
+    (void)gstored::get(in, ignored);
+}
+
+void GGraphicAttribute::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GGraphicAttribute::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GGraphicAttribute::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GGraphicAttribute, id);
+}
+
+int GGraphicAttribute::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    return other && other->key() == key() ? 1 : 0;
+}
+
+RWClassID GGraphicAttribute::familyId() const
+{
+    return GClassTable::familyId(isA());
+}

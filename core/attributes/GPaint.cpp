@@ -1,0 +1,76 @@
+#include "GPaint.h"
+
+#include "GStoredFields.h"
+
+GPaint::~GPaint() = default;
+
+std::uint32_t GPaint::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 4;
+}
+
+void GPaint::saveGuts(RWvostream& s) const
+{
+    GObject::saveGuts(s);
+    gstored::put(s, version());
+}
+
+void GPaint::saveGuts(RWFile& f) const
+{
+    GObject::saveGuts(f);
+    gstored::put(f, version());
+}
+
+template <typename In> void GPaint::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
+}
+
+void GPaint::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GPaint::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GPaint::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GPaint, id);
+}
+
+template <typename In> void GPaint::restoreHeldFrom(In& in, GCountedPtr& held)
+{
+    const std::size_t mark = RWCollectable::restoreMark(in);
+    GObject* object = GObject::restoreChild(in, GObject::Holding::counted);
+    if (!gstored::good(in)) {
+        GObject::dropRestored(in, mark, object);
+        return;
+    }
+    if (object && !dynamic_cast<GPaint*>(object)) {
+        GObject::dropRestored(in, mark, object);
+        object = nullptr;
+    }
+    if (object != held.get())
+        held = object;
+}
+
+void GPaint::restoreHeld(RWvistream& s, GCountedPtr& held)
+{
+    restoreHeldFrom(s, held);
+}
+
+void GPaint::restoreHeld(RWFile& f, GCountedPtr& held)
+{
+    restoreHeldFrom(f, held);
+}
+
+int equalPaints(const GObject* a, const GObject* b)
+{
+    if (!a || !b)
+        return a == b ? 1 : 0;
+    return a->equalTo(b) ? 1 : 0;
+}
