@@ -264,6 +264,12 @@ GBitmap GBitmap::reduceColors() const
 
 // ---- Collectable protocol ------------------------------------------------------
 
+void GBitmap::clearEmbeddedSerials()
+{
+    if (imp_)
+        imp_->clearSerials();
+}
+
 int GBitmap::equalTo(const GObject* other) const
 {
     if (other == this)

@@ -107,6 +107,9 @@ public:
     void restoreGuts(RWFile&) override;
 
 protected:
+    /// Clears the implementation's serial too: its record is stored inside
+    /// this one.
+    void clearEmbeddedSerials() override;
     /// Adopts `imp` (one reference taken), for subclasses that build their
     /// own implementation.
     void adopt(GBitmapImp* imp) noexcept;

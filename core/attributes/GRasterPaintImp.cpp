@@ -85,9 +85,5 @@ int GRasterPaintImp::equalTo(const GObject* other) const
 
 void GRasterPaintImp::clearEmbeddedSerials()
 {
-    // The bitmap handle leaves its image's serial alone; the image is stored
-    // inside this record too.
     bitmap_.clearSerials();
-    if (GObject* image = dynamic_cast<GObject*>(bitmap_.imp()))
-        image->clearSerials();
 }
