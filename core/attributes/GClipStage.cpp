@@ -16,18 +16,21 @@ int GClipStage::begin()
     sourceRect.intersection(box, clipped_);
     if (clipped_.isEmpty() || clipped_ == sourceRect)
         return 0;
+    // Edges far apart wrap the 16-bit sizes; such rectangles are not cut.
+    if (sourceRect.width() <= 0 || sourceRect.height() <= 0 || clipped_.width() <= 0 || clipped_.height() <= 0)
+        return 0;
     bitsPerPixel_ = source_->bitsPerPixel();
-    const std::uint32_t bpp = bitsPerPixel_;
-    rowOffset_ = static_cast<std::int16_t>(clipped_.top() - sourceRect.top());
-    columnOffset_ = static_cast<std::int16_t>(clipped_.left() - sourceRect.left());
-    const auto offsetBits = static_cast<std::uint32_t>(columnOffset_) * bpp;
-    const auto widthBits = static_cast<std::uint32_t>(clipped_.width()) * bpp;
+    const std::uint64_t bpp = bitsPerPixel_;
+    rowOffset_ = clipped_.top() - sourceRect.top();
+    columnOffset_ = clipped_.left() - sourceRect.left();
+    const std::uint64_t offsetBits = static_cast<std::uint64_t>(columnOffset_) * bpp;
+    const std::uint64_t widthBits = static_cast<std::uint64_t>(clipped_.width()) * bpp;
     bitShift_ = static_cast<std::uint8_t>(offsetBits % 8);
-    clippedRowBytes_ = (widthBits + 7) / 8;
+    clippedRowBytes_ = static_cast<std::uint32_t>((widthBits + 7) / 8);
     endMask_ = widthBits % 8 ? static_cast<std::uint8_t>(0xFFu << (8 - widthBits % 8)) : 0;
     maxRowBytes_ = source_->maxRowBytes() + 1;
     // A source that claims fewer bytes than its rectangle needs cannot be cut.
-    if (offsetBits / 8 + clippedRowBytes_ + 1 > maxRowBytes_)
+    if (offsetBits / 8 + clippedRowBytes_ + 1 > static_cast<std::uint64_t>(maxRowBytes_))
         return 0;
     firstRead_ = 0;
     ready_ = 1;

@@ -34,8 +34,8 @@ private:
     const GClip* clip_;
     GRect clipped_;
     std::int32_t firstRead_ = 0;
-    std::int16_t rowOffset_ = 0;
-    std::int16_t columnOffset_ = 0;
+    std::int32_t rowOffset_ = 0;
+    std::int32_t columnOffset_ = 0;
     std::uint32_t clippedRowBytes_ = 0;
     std::uint8_t bitsPerPixel_ = 0;
     std::uint8_t bitShift_ = 0;

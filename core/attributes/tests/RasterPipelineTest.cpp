@@ -213,6 +213,59 @@ TEST(RasterPipeline, ExplicitConstructorDropsStagesThatCannotBegin)
     EXPECT_NE(dynamic_cast<RowSourceStage*>(shorter.source()), nullptr);
 }
 
+// Hostile geometry never reads or writes outside a buffer: every stage that
+// cannot work drops out, and each delivered row fits maxRowBytes().
+TEST(RasterPipeline, HostileDescriptionsStayInBounds)
+{
+    GDitherMatrix matrix(2, 2, kThresholds, 300, 0);
+    GDitherMatrix empty;
+    struct Case {
+        const char* name;
+        GRect source;
+        GRect destination;
+        std::int32_t policy;
+        std::optional<GRect> clip;
+        bool nullBitmap = false;
+        bool nullFinal = false;
+        const GDitherMatrix* matrix = nullptr;
+    };
+    const Case cases[] = {
+        {"source outside the bitmap", GRect(500, 500, 600, 600), GRect(0, 0, 50, 50), 1, {}},
+        {"source straddling the bitmap", GRect(-50, -50, 50, 50), GRect(0, 0, 300, 300), 1, GRect(10, 10, 290, 20)},
+        {"zero source", GRect(3, 3, 3, 9), GRect(0, 0, 50, 50), 1, {}},
+        {"reversed source", GRect(9, 9, 3, 3), GRect(0, 0, 50, 50), 0, {}},
+        {"zero destination", GRect(0, 0, 20, 20), GRect(5, 5, 5, 5), 1, {}},
+        {"reversed destination", GRect(0, 0, 20, 20), GRect(50, 50, 0, 0), 2, {}},
+        {"wrapped destination", GRect(0, 0, 20, 20), GRect(-30000, -30000, 30000, 30000), 1, GRect(0, 0, 5, 5)},
+        {"largest destination", GRect(0, 0, 20, 20), GRect(0, 0, 32767, 32767), 1, GRect(100, 100, 32000, 32000)},
+        {"one row to many", GRect(0, 0, 20, 1), GRect(0, 0, 20, 32000), 1, {}},
+        {"empty matrix", GRect(0, 0, 20, 20), GRect(0, 0, 40, 40), 1, {}, false, false, &empty},
+        {"empty bitmap", GRect(0, 0, 20, 20), GRect(0, 0, 40, 40), 1, GRect(1, 1, 30, 30), true},
+        {"no final stage", GRect(0, 0, 20, 20), GRect(0, 0, 40, 40), 1, {}, false, true, &matrix},
+    };
+    const GBitmap bitmap = plainBitmap24(20, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<GClipToSingleRectangle> clip;
+        if (c.clip)
+            clip.emplace(*c.clip, 0, 0, 0);
+        GRect destination = c.destination;
+        GRasterPipelineDescription d;
+        d.sourceRectangle = c.source;
+        d.destinationRectangle = &destination;
+        d.clip = clip ? &*clip : nullptr;
+        d.bitmap = c.nullBitmap ? GBitmap() : bitmap;
+        d.scalingPolicy = c.policy;
+        d.ditherMatrix = c.matrix;
+        d.finalStage = c.nullFinal ? nullptr : new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+        GRasterPipeline pipeline(d);
+        for (int i = 0; i < 4; ++i) {
+            const auto r = readOne(pipeline);
+            EXPECT_LE(r.bytes.size(), pipeline.maxRowBytes());
+        }
+    }
+}
+
 // With the pass-through forwarding skipRows, rows above the clip are skipped
 // and the first delivered row is the clip's top row, numbered 0.
 TEST(RasterPipeline, PassThroughBeforeAClipSkipsTheRowsAboveIt)
@@ -518,6 +571,7 @@ TEST(ClipStage, BeginRefusesWhatItCannotCut)
         const char* name;
         std::optional<GRect> box;
         std::int32_t region;
+        GRect source = GRect(0, 0, 8, 8);
     };
     const Case cases[] = {
         {"no clip", {}, 0},
@@ -527,17 +581,21 @@ TEST(ClipStage, BeginRefusesWhatItCannotCut)
         {"box touches only", GRect(8, 0, 12, 8), 0},
         {"box covers", GRect(-1, -1, 9, 9), 0},
         {"box equals", GRect(0, 0, 8, 8), 0},
+        // Edges 60000 apart: the 16-bit widths wrap negative.
+        {"wrapped source", GRect(-20000, 0, 20000, 4), 0, GRect(-30000, 0, 30000, 8)},
+        {"wrapped cut", GRect(-29000, 0, 29000, 4), 0, GRect(-30000, 0, 30000, 8)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RowSourceStage source(GRect(0, 0, 8, 8), 8, 8);
+        RowSourceStage source(c.source, 8, 8);
         std::optional<GClipToSingleRectangle> clip;
         if (c.box)
             clip.emplace(*c.box, c.region, 0, 0);
         GClipStage stage(clip ? &*clip : nullptr);
         stage.setSource(&source);
         EXPECT_EQ(stage.begin(), 0);
-        EXPECT_EQ(stage.bounds(), GRect(0, 0, 8, 8));
+        EXPECT_EQ(stage.bounds(), c.source);
+        EXPECT_TRUE(readOne(stage).bytes.empty());
     }
 }
 
