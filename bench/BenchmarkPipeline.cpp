@@ -10,7 +10,8 @@
 //
 // After the usual table a summary gives pages per second, the ratio of the
 // pipeline's output rate to the memcpy rate of the same output bytes (above
-// 1 is faster than copying), ms per page and the coded size.
+// 1 is faster than copying), its inverse (how many memcpy times one page
+// takes), ms per page and the coded size.
 
 #include "GBitmap.h"
 #include "GClipToSingleRectangle.h"
@@ -164,7 +165,8 @@ public:
 
     void printSummary(const std::map<std::string, std::string>& reference) const
     {
-        std::printf("\n%-34s %8s %10s %10s %12s\n", "pipeline", "pages/s", "x memcpy", "ms/page", "coded bytes");
+        std::printf("\n%-34s %8s %10s %10s %10s %12s\n", "pipeline", "pages/s", "x memcpy", "t/memcpy",
+                    "ms/page", "coded bytes");
         for (const Result& r : results_) {
             auto ref = reference.find(r.name);
             if (ref == reference.end())
@@ -173,9 +175,9 @@ public:
             for (const Result& other : results_)
                 if (other.name == ref->second)
                     memcpyRate = other.rate;
-            std::printf("%-34s %8.2f %10.3f %10.1f %12.0f\n", r.name.c_str(), r.pages,
-                        memcpyRate > 0 ? r.rate / memcpyRate : 0.0, r.pages > 0 ? 1e3 / r.pages : 0.0,
-                        r.coded);
+            std::printf("%-34s %8.2f %10.5f %10.1f %10.1f %12.0f\n", r.name.c_str(), r.pages,
+                        memcpyRate > 0 ? r.rate / memcpyRate : 0.0, r.rate > 0 ? memcpyRate / r.rate : 0.0,
+                        r.pages > 0 ? 1e3 / r.pages : 0.0, r.coded);
         }
     }
 

@@ -17,7 +17,8 @@ int GClipStage::begin()
     if (clipped_.isEmpty() || clipped_ == sourceRect)
         return 0;
     // Edges far apart wrap the 16-bit sizes; such rectangles are not cut.
-    if (sourceRect.width() <= 0 || sourceRect.height() <= 0 || clipped_.width() <= 0 || clipped_.height() <= 0)
+    if (sourceRect.width() <= 0 || sourceRect.height() <= 0 || clipped_.width() <= 0 ||
+        clipped_.height() <= 0)
         return 0;
     bitsPerPixel_ = source_->bitsPerPixel();
     const std::uint64_t bpp = bitsPerPixel_;

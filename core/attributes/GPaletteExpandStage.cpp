@@ -48,8 +48,8 @@ int GPaletteExpandStage::begin()
         std::fill(std::begin(red_), std::end(red_), 0);
         std::fill(std::begin(green_), std::end(green_), 0);
         std::fill(std::begin(blue_), std::end(blue_), 0);
-        const std::uint32_t used = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(p->entries(), 0)),
-                                                           1u << depth);
+        const std::uint32_t used =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(p->entries(), 0)), 1u << depth);
         for (std::uint32_t i = 0; i < used; ++i) {
             const GRGBColor c = p->at(i)->rgb();
             for (std::uint32_t j = 0; j < 8 / depth; ++j) {
@@ -83,8 +83,9 @@ GPaletteTable* GPaletteExpandStage::palette() const
     return palette_.get();
 }
 
-std::int32_t GPaletteExpandStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
-                                          std::uint8_t& repeatCount, std::uint8_t& coveredRows)
+std::int32_t GPaletteExpandStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
+                                          std::uint32_t& byteCount, std::uint8_t& repeatCount,
+                                          std::uint8_t& coveredRows)
 {
     if (!ready_ || !source_) {
         byteCount = 0;

@@ -8,12 +8,12 @@
 #include "GClipToSingleRectangle.h"
 #include "GDitherMatrix.h"
 #include "GDitherStage.h"
-#include "GoldenBytes.h"
 #include "GPackBitsStage.h"
 #include "GPaletteExpandStage.h"
 #include "GPassThroughStage.h"
 #include "GRasterPipeline.h"
 #include "GScalingStage.h"
+#include "GoldenBytes.h"
 #include "RasterTestUtil.h"
 #include "RowSourceStage.h"
 
@@ -132,36 +132,108 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
     };
     const GRect full(0, 0, 100, 100);
     const Case cases[] = {
-        {"shrink under policy 0", 0, full, GRect(0, 0, 50, 50), {}, 0, 0, false, "source scale packbits",
+        {"shrink under policy 0",
+         0,
+         full,
+         GRect(0, 0, 50, 50),
+         {},
+         0,
+         0,
+         false,
+         "source scale packbits",
          GRect(0, 0, 50, 50)},
-        {"enlarge under policy 0", 0, full, GRect(0, 0, 200, 200), {}, 0, 0, false, "source packbits",
+        {"enlarge under policy 0",
+         0,
+         full,
+         GRect(0, 0, 200, 200),
+         {},
+         0,
+         0,
+         false,
+         "source packbits",
          GRect(0, 0, 200, 200)},
-        {"enlarge forced", 0, full, GRect(0, 0, 200, 200), {}, 0, 1, false, "source scale packbits",
+        {"enlarge forced",
+         0,
+         full,
+         GRect(0, 0, 200, 200),
+         {},
+         0,
+         1,
+         false,
+         "source scale packbits",
          GRect(0, 0, 200, 200)},
-        {"same size forced", 0, full, GRect(10, 10, 110, 110), {}, 0, 1, false, "source pass packbits",
+        {"same size forced",
+         0,
+         full,
+         GRect(10, 10, 110, 110),
+         {},
+         0,
+         1,
+         false,
+         "source pass packbits",
          GRect(10, 10, 110, 110)},
         {"same size forced with clip", 0, full, GRect(0, 0, 100, 100), GRect(20, 30, 60, 70), 0, 1, false,
          "source scale clip packbits", GRect(20, 30, 60, 70)},
-        {"clip covering the destination", 0, full, GRect(0, 0, 50, 50), GRect(-10, -10, 500, 500), 0, 0, false,
-         "source scale packbits", GRect(0, 0, 50, 50)},
+        {"clip covering the destination", 0, full, GRect(0, 0, 50, 50), GRect(-10, -10, 500, 500), 0, 0,
+         false, "source scale packbits", GRect(0, 0, 50, 50)},
         {"clip cutting an enlargement", 0, full, GRect(0, 0, 200, 200), GRect(0, 0, 40, 40), 0, 0, false,
          "source scale clip packbits", GRect(0, 0, 40, 40)},
         {"policy 1 same size", 0, full, full, {}, 1, 0, true, "source pass dither packbits", full},
         {"policy 1 same size with clip", 0, full, full, GRect(0, 10, 100, 90), 1, 0, true,
          "source pass clip dither packbits", GRect(0, 10, 100, 90)},
-        {"policy 1 without a matrix", 0, full, GRect(0, 0, 30, 30), {}, 1, 0, false, "source scale packbits",
+        {"policy 1 without a matrix",
+         0,
+         full,
+         GRect(0, 0, 30, 30),
+         {},
+         1,
+         0,
+         false,
+         "source scale packbits",
          GRect(0, 0, 30, 30)},
-        {"policy 1 at 24 bits drops the dither", 2, full, GRect(0, 0, 30, 30), {}, 1, 0, true,
-         "source scale packbits", GRect(0, 0, 30, 30)},
-        {"policy 2 grey enlarged twice", 0, full, GRect(0, 0, 200, 200), {}, 2, 0, true,
-         "source scale dither packbits", GRect(0, 0, 200, 200)},
-        {"policy 2 grey enlarged four times", 0, full, GRect(0, 0, 400, 400), {}, 2, 0, true, "source packbits",
+        {"policy 1 at 24 bits drops the dither",
+         2,
+         full,
+         GRect(0, 0, 30, 30),
+         {},
+         1,
+         0,
+         true,
+         "source scale packbits",
+         GRect(0, 0, 30, 30)},
+        {"policy 2 grey enlarged twice",
+         0,
+         full,
+         GRect(0, 0, 200, 200),
+         {},
+         2,
+         0,
+         true,
+         "source scale dither packbits",
+         GRect(0, 0, 200, 200)},
+        {"policy 2 grey enlarged four times",
+         0,
+         full,
+         GRect(0, 0, 400, 400),
+         {},
+         2,
+         0,
+         true,
+         "source packbits",
          GRect(0, 0, 400, 400)},
         {"unknown policy", 0, full, GRect(0, 0, 50, 50), GRect(0, 0, 10, 10), 7, 1, true, "source packbits",
          GRect(0, 0, 50, 50)},
         // 30000 x 30000 x 100 wraps in 32 bits and would say "no scaling".
-        {"area past 32 bits", 0, GRect(0, 0, 30000, 30000), GRect(0, 0, 20000, 20000), {}, 0, 0, false,
-         "source scale packbits", GRect(0, 0, 20000, 20000)},
+        {"area past 32 bits",
+         0,
+         GRect(0, 0, 30000, 30000),
+         GRect(0, 0, 20000, 20000),
+         {},
+         0,
+         0,
+         false,
+         "source scale packbits",
+         GRect(0, 0, 20000, 20000)},
     };
     const GBitmap bitmap = plainBitmap24(100, 100);
     for (const Case& c : cases) {
@@ -199,8 +271,9 @@ TEST(RasterPipeline, ExplicitConstructorDropsStagesThatCannotBegin)
     RowSourceStage* source = indexRows(4, 3);
     auto* broken = new GScalingStage(GRect(0, 0, 0, 5)); // no width: begin fails
     auto* scaler = new GScalingStage(GRect(0, 0, 4, 6));
-    auto* noClip = new GClipStage(nullptr);                // begin fails
-    GRasterPipeline pipeline(source, broken, nullptr, scaler, noClip, new GPassThroughStage(GRect(0, 0, 4, 6)));
+    auto* noClip = new GClipStage(nullptr); // begin fails
+    GRasterPipeline pipeline(source, broken, nullptr, scaler, noClip,
+                             new GPassThroughStage(GRect(0, 0, 4, 6)));
     ASSERT_NE(dynamic_cast<GPassThroughStage*>(pipeline.source()), nullptr);
     EXPECT_EQ(pipeline.source()->source(), scaler);
     EXPECT_EQ(scaler->source(), source);
@@ -231,13 +304,16 @@ TEST(RasterPipeline, HostileDescriptionsStayInBounds)
     };
     const Case cases[] = {
         {"source outside the bitmap", GRect(500, 500, 600, 600), GRect(0, 0, 50, 50), 1, {}},
-        {"source straddling the bitmap", GRect(-50, -50, 50, 50), GRect(0, 0, 300, 300), 1, GRect(10, 10, 290, 20)},
+        {"source straddling the bitmap", GRect(-50, -50, 50, 50), GRect(0, 0, 300, 300), 1,
+         GRect(10, 10, 290, 20)},
         {"zero source", GRect(3, 3, 3, 9), GRect(0, 0, 50, 50), 1, {}},
         {"reversed source", GRect(9, 9, 3, 3), GRect(0, 0, 50, 50), 0, {}},
         {"zero destination", GRect(0, 0, 20, 20), GRect(5, 5, 5, 5), 1, {}},
         {"reversed destination", GRect(0, 0, 20, 20), GRect(50, 50, 0, 0), 2, {}},
-        {"wrapped destination", GRect(0, 0, 20, 20), GRect(-30000, -30000, 30000, 30000), 1, GRect(0, 0, 5, 5)},
-        {"largest destination", GRect(0, 0, 20, 20), GRect(0, 0, 32767, 32767), 1, GRect(100, 100, 32000, 32000)},
+        {"wrapped destination", GRect(0, 0, 20, 20), GRect(-30000, -30000, 30000, 30000), 1,
+         GRect(0, 0, 5, 5)},
+        {"largest destination", GRect(0, 0, 20, 20), GRect(0, 0, 32767, 32767), 1,
+         GRect(100, 100, 32000, 32000)},
         {"one row to many", GRect(0, 0, 20, 1), GRect(0, 0, 20, 32000), 1, {}},
         {"empty matrix", GRect(0, 0, 20, 20), GRect(0, 0, 40, 40), 1, {}, false, false, &empty},
         {"empty bitmap", GRect(0, 0, 20, 20), GRect(0, 0, 40, 40), 1, GRect(1, 1, 30, 30), true},
@@ -298,7 +374,8 @@ TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
     f1.bitsPerPixel = 1;
     f1.width = 8;
     f1.height = 2;
-    const GBitmap mono = bitmaptest::makeBitmap(f1, hex("A5 0F"), bitmaptest::makePalette({0x000000, 0xFFFFFF}));
+    const GBitmap mono =
+        bitmaptest::makeBitmap(f1, hex("A5 0F"), bitmaptest::makePalette({0x000000, 0xFFFFFF}));
     {
         GBitmapSourceStage s(1, GRect(0, 0, 8, 2), mono);
         ASSERT_NE(s.palette(), nullptr);
@@ -306,7 +383,8 @@ TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
         for (std::size_t i = 0; i < 2; ++i) {
             const GRGBColor c = s.palette()->at(i)->rgb();
             const int v = i == 0 ? 255 : 0;
-            EXPECT_EQ(std::vector<int>({c.red(), c.green(), c.blue(), c.alpha()}), std::vector<int>({v, v, v, 255}));
+            EXPECT_EQ(std::vector<int>({c.red(), c.green(), c.blue(), c.alpha()}),
+                      std::vector<int>({v, v, v, 255}));
         }
         EXPECT_EQ(readOne(s).bytes, hex("A5")); // rows as they are
         EXPECT_EQ(s.bitsPerPixel(), 1);
@@ -328,8 +406,9 @@ TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
         bool nullPalette;
         std::uint8_t firstByte;
     };
-    for (const ModeCase& c : {ModeCase{0, 8, true, 0x10}, ModeCase{1, 8, true, 0xEF}, ModeCase{4, 8, true, 0xEF},
-                              ModeCase{2, 24, true, 0x01}, ModeCase{3, 24, true, 0x03}}) {
+    for (const ModeCase& c :
+         {ModeCase{0, 8, true, 0x10}, ModeCase{1, 8, true, 0xEF}, ModeCase{4, 8, true, 0xEF},
+          ModeCase{2, 24, true, 0x01}, ModeCase{3, 24, true, 0x03}}) {
         SCOPED_TRACE(c.mode);
         GBitmapSourceStage s(c.mode, GRect(0, 0, 2, 1), colour);
         EXPECT_EQ(s.bitsPerPixel(), c.bpp);
@@ -352,7 +431,8 @@ TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
 
 TEST(BitmapSourceStage, RectanglesOutsideTheBitmapAreCut)
 {
-    const GBitmap bitmap = greyBitmap24(4, 3, [](int x, int y) { return static_cast<std::uint8_t>(16 * y + x); });
+    const GBitmap bitmap =
+        greyBitmap24(4, 3, [](int x, int y) { return static_cast<std::uint8_t>(16 * y + x); });
     struct Case {
         GRect asked;
         GRect delivered;
@@ -478,10 +558,11 @@ TEST(ScalingStage, HostileSizesRefuseToBeginAndADrySourceStillGivesRows)
         GRect destination;
         std::uint8_t bpp;
     };
-    for (const Case& c : {Case{GRect(0, 0, 0, 4), GRect(0, 0, 8, 8), 8}, Case{GRect(0, 0, 4, 0), GRect(0, 0, 8, 8), 8},
-                          Case{GRect(0, 0, 4, 4), GRect(0, 0, 0, 8), 8}, Case{GRect(0, 0, 4, 4), GRect(0, 0, 8, 0), 8},
-                          Case{GRect(5, 5, 1, 1), GRect(0, 0, 8, 8), 8}, Case{GRect(0, 0, 4, 4), GRect(9, 9, 1, 1), 8},
-                          Case{GRect(0, 0, 4, 4), GRect(0, 0, 8, 8), 2}}) {
+    for (const Case& c :
+         {Case{GRect(0, 0, 0, 4), GRect(0, 0, 8, 8), 8}, Case{GRect(0, 0, 4, 0), GRect(0, 0, 8, 8), 8},
+          Case{GRect(0, 0, 4, 4), GRect(0, 0, 0, 8), 8}, Case{GRect(0, 0, 4, 4), GRect(0, 0, 8, 0), 8},
+          Case{GRect(5, 5, 1, 1), GRect(0, 0, 8, 8), 8}, Case{GRect(0, 0, 4, 4), GRect(9, 9, 1, 1), 8},
+          Case{GRect(0, 0, 4, 4), GRect(0, 0, 8, 8), 2}}) {
         RowSourceStage source(c.source, c.bpp, 4);
         GScalingStage scaler(c.destination);
         scaler.setSource(&source);
@@ -660,7 +741,8 @@ TEST(PaletteExpandStage, ExpandsIndicesToBlueGreenRedRows)
 TEST(RasterPipeline, DitheredImageIntoPackBitsMatchesGoldenAndDecodes)
 {
     constexpr std::int16_t w = 24, h = 6;
-    const GBitmap bitmap = greyBitmap24(w, h, [](int x, int y) { return static_cast<std::uint8_t>(x * 11 + y * 40); });
+    const GBitmap bitmap =
+        greyBitmap24(w, h, [](int x, int y) { return static_cast<std::uint8_t>(x * 11 + y * 40); });
     GDitherMatrix matrix(2, 2, kThresholds, 300, 0);
     GClipToSingleRectangle clip(GRect(4, 2, 44, 12), 0, 0, 0);
     GRect destination(0, 0, 2 * w, 2 * h);
@@ -689,7 +771,8 @@ TEST(RasterPipeline, DitheredImageIntoPackBitsMatchesGoldenAndDecodes)
         ASSERT_EQ(row->size(), static_cast<std::size_t>(rowBytes));
         decoded.insert(decoded.end(), row->begin(), row->end());
     }
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/attributes/tests/golden/pipeline.dither2x2.packbits.bin", coded));
+    EXPECT_TRUE(
+        drvtest::matchesGoldenFile("core/attributes/tests/golden/pipeline.dither2x2.packbits.bin", coded));
 
     // Device pixel (X, Y) shows source pixel ((X) / 2, (Y) / 2); the matrix
     // is placed at the clipped destination's corner.
@@ -702,7 +785,8 @@ TEST(RasterPipeline, DitheredImageIntoPackBitsMatchesGoldenAndDecodes)
             const int sx = (x + 4) / 2;
             const std::uint8_t t = kThresholds[(y % 2) * 2 + (x % 2)];
             if (greyRow[static_cast<std::size_t>(sx)] >= t)
-                expected[static_cast<std::size_t>(y * rowBytes + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                expected[static_cast<std::size_t>(y * rowBytes + x / 8)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
         }
     }
     EXPECT_TRUE(drvtest::sameBytes(expected, decoded));
