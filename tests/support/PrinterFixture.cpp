@@ -128,6 +128,12 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
     config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
+    if (d.maxCopies > 0)
+        config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
+    if (d.deviceMarginX != 0 || d.deviceMarginY != 0) {
+        config->append(new GValueAttribute(d.deviceMarginX, 501));
+        config->append(new GValueAttribute(d.deviceMarginY, 502));
+    }
     config->append(mediaPool(d, d.papers, GDriverInstance::standardMediaListKey));
     if (!d.alternatePapers.empty())
         config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
@@ -381,6 +387,42 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
     }
     settings->append(new GState(GDriverInstance::deviceConfigurationKey));
     return settings;
+}
+
+void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j)
+{
+    for (const std::uint32_t key : {362u, 363u, 364u})
+        delete settings.removeByKey(key);
+    auto* pageSetup = new GAttributeComposite(362);
+    pageSetup->append(new GValueAttribute(j.orientation, 265));
+    pageSetup->append(new GValueAttribute(j.paperSizeCode, 260));
+    auto* resolution = new GAttributeComposite(249);
+    resolution->append(new GValueAttribute(j.resolution, 323));
+    resolution->append(new GValueAttribute(j.resolution, 324));
+    pageSetup->append(resolution);
+    settings.append(pageSetup);
+    settings.append(new GAttributeComposite(363));
+    auto* job = new GAttributeComposite(364);
+    job->append(new GValueAttribute(j.firstSource, 258));
+    job->append(new GValueAttribute(j.laterSource, 263));
+    job->append(new GValueAttribute(j.useLaterSource, 264));
+    if (!j.firstMediaType.empty())
+        job->append(new GStringAttribute(j.firstMediaType.c_str(), 261));
+    if (!j.laterMediaType.empty())
+        job->append(new GStringAttribute(j.laterMediaType.c_str(), 262));
+    job->append(new GValueAttribute(j.copies, 291));
+    job->append(new GValueAttribute(j.collate, 292));
+    settings.append(job);
+    auto* device = dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
+    if (device == nullptr) {
+        device = new GState(GDriverInstance::deviceConfigurationKey);
+        settings.append(device);
+    }
+    for (const auto& [key, value] : {std::pair<std::uint32_t, std::int16_t>{310, j.deviceCollates},
+                                     std::pair<std::uint32_t, std::int16_t>{451, j.forceDeviceCopies}}) {
+        delete device->removeByKey(key);
+        device->append(new GValueAttribute(value, key));
+    }
 }
 
 // ---- Files -------------------------------------------------------------------------
