@@ -238,6 +238,10 @@ std::uint16_t GRenderSession::sendCommand(GCommand* command)
     if (status == 0)
         status = startPendingPage();
     if (status != 0) {
+        // A held command that is never played must not stay held: the hold
+        // would point at a deleted command and stop every later flush.
+        if (holder_.heldCommand() == command)
+            holder_.holdCommand(nullptr);
         GCommandRef drop(command);
         return status;
     }
@@ -488,6 +492,11 @@ std::int32_t GRenderSession::endPath(std::int32_t mode)
         }
     }
     return pathLevel_;
+}
+
+GGraphicBundle* GRenderSession::heldGraphicBundle() const noexcept
+{
+    return static_cast<GGraphicBundle*>(bundle_.get());
 }
 
 GGraphicBundle* GRenderSession::currentGraphicBundle()

@@ -119,6 +119,8 @@ public:
     /// The held graphic bundle emptied for reuse, or a new one when someone
     /// else still holds it.
     GGraphicBundle* currentGraphicBundle();
+    /// The bundle held now, as it is (null when none).
+    GGraphicBundle* heldGraphicBundle() const noexcept;
     /// The cap (join) to send, or null when it is the one last sent.
     GAttribute* capFor(std::int32_t cap);
     GAttribute* jointFor(std::int32_t join, float miterLimit);
