@@ -2,11 +2,14 @@
 
 #include "GAttributeComposite.h"
 #include "GCap.h"
+#include "GCapabilities.h"
 #include "GClip.h"
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
+#include "GCustomMediaSize.h"
+#include "GCustomMedium.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GErrorCommand.h"
@@ -17,6 +20,7 @@
 #include "GMedia.h"
 #include "GMediaPool.h"
 #include "GMiterJoint.h"
+#include "GNoCommand.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
@@ -147,8 +151,65 @@ std::int32_t GRenderSession::startJob()
     else
         colorMode_ = 1;
 
+    pageWord_ = 0x8000;
+    capabilityFlagC_ = capabilityBit(565, 0) == 0 ? 1 : 0;
+    const std::uint32_t flags = applicationFlags();
+    if (colorMode_ != 3) {
+        if ((flags & 0x4000000u) != 0 && capabilityBit(136, 1) != 1)
+            colorMode_ = 3;
+        else if ((flags & 0x8000000u) != 0 && capabilityBit(136, 2) != 1)
+            colorMode_ = 3;
+    }
+
+    if (capabilityBit(135, colorMode_ == 1 ? 1 : 4) == 1)
+        pageScaling_ = 0;
+    else
+        pageScaling_ = printer() != nullptr ? printer()->canReportPageScale() : 0;
+
+    const GValueAttribute* option = valueAt(group(jobGroupKey), 296);
+    optionValue_ = option == nullptr ? 0 : option->value() == 0 ? 1 : option->value() == 3 ? 2 : 0;
+
+    deviceOption_ = capabilityBit(113, 1) == 1 ? 1 : 0;
+    deviceOptionRule_ = capabilityBit(120, 9) == 1 && colorModeTest(0) == 0 &&
+                                ((flags & 0x800000u) == 0 || deviceOption_ != 0)
+                            ? 1
+                            : 0;
+    if (deviceOptionRule_ == 0)
+        deviceOption_ = 0;
+    if (languageClassId_ == pclXlClass && (flags & 0x8u) != 0) {
+        deviceOption_ = 0;
+        deviceOptionRule_ = 0;
+    }
+
+    const GValueAttribute* layout = valueAt(printerSettings(), 279);
+    bool layoutOn = layout != nullptr && layout->value() != 0;
+    if (!layoutOn) {
+        const GObject* layoutGroup = printerSettings() != nullptr ? printerSettings()->findByKey(329) : nullptr;
+        const GValueAttribute* inner = valueAt(layoutGroup, 266);
+        layoutOn = inner != nullptr && inner->value() != 0;
+    }
+    layoutFiltersDisabled_ = (flags & 0x20000u) != 0 && postScript_ != 0 && layoutOn ? 1 : 0;
+
+    scalingState_.reset();
     resetJobObjects();
     graphicState_ = 1;
+    return 0;
+}
+
+int GRenderSession::capabilityBit(std::uint32_t key, std::uint32_t bit) const
+{
+    const GConfiguration* config = configuration();
+    const GObject* capabilities = config != nullptr ? config->findByKey(112) : nullptr;
+    const auto* set = capabilities != nullptr ? dynamic_cast<const GCapabilities*>(capabilities->findByKey(key)) : nullptr;
+    if (set == nullptr)
+        return -1;
+    return set->test(bit) != 0 ? 1 : 0;
+}
+
+std::uint16_t GRenderSession::ensurePageStarted()
+{
+    if (pageScaling_ != 0 && scalePage_ == 0)
+        return sendCommand(new GNoCommand(0));
     return 0;
 }
 
@@ -179,6 +240,10 @@ void GRenderSession::rebind(const GPrinterKey* key)
     // The old database goes first: its files belong to the previous job.
     fontDatabase_.reset();
     fontDatabase_ = std::make_unique<GFontDatabase>(this);
+    pageScaling_ = 0;
+    optionValue_ = 0;
+    pageScaled_ = 0;
+    scalingState_.reset();
 }
 
 void GRenderSession::onRelease()
@@ -192,6 +257,7 @@ void GRenderSession::onRelease()
     lastCapSent_ = static_cast<GObject*>(nullptr);
     lastJoinSent_ = static_cast<GObject*>(nullptr);
     fontDatabase_.reset();
+    scalingState_.reset();
 }
 
 void GRenderSession::setDocumentPending(const RWWString& documentName, const RWWString& outputName)
@@ -306,6 +372,8 @@ GState* GRenderSession::buildDocumentState()
     }
     appendCopy(state, printerSettings(), 442);
     addPageMedium(state, job);
+    addExtraMedium(state, 270, 272, 273, false);
+    addExtraMedium(state, 279, 280, 281, true);
     for (std::uint32_t key : {293u, 296u, 297u})
         appendCopy(state, job, key);
     if (job != nullptr && job->findByKey(295) != nullptr)
@@ -316,13 +384,73 @@ GState* GRenderSession::buildDocumentState()
     if (postScript_ != 0)
         for (std::uint32_t key : {582u, 584u, 583u, 570u, 571u, 605u, 608u})
             appendCopy(state, job, key);
+    state->append(namedEntryState());
     state->append(new GValueAttribute(static_cast<std::int16_t>(jobWideValue_), jobWideValueKey));
     return state;
+}
+
+void GRenderSession::addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
+                                    std::uint32_t mediumKey, bool layout)
+{
+    GValueAttribute* on = valueAt(state, switchKey);
+    if (on == nullptr || on->value() < 1 || on->value() > (layout ? 2 : 1))
+        return;
+    std::unique_ptr<GObject> removed(state->removeByKey(codeKey));
+    const auto* code = dynamic_cast<const GValueAttribute*>(removed.get());
+    GMedia* medium = code != nullptr ? mediumForPaperSize(code->value()) : nullptr;
+    if (medium == nullptr || (layout && layoutFiltersDisabled_ != 0)) {
+        delete medium;
+        on->setValue(0);
+        return;
+    }
+    medium->setKey(mediumKey);
+    state->append(medium);
+}
+
+GAttributeComposite* GRenderSession::namedEntrySettings()
+{
+    const GObject* job = group(jobGroupKey);
+    const GObject* selection = job != nullptr ? job->findByKey(379) : nullptr;
+    const GValueAttribute* mode = valueAt(selection, 382);
+    const GValueAttribute* index = valueAt(selection, 381);
+    const auto* name = selection != nullptr ? dynamic_cast<const GStringAttribute*>(selection->findByKey(383)) : nullptr;
+    if (mode == nullptr || mode->value() == 2 || index == nullptr || name == nullptr || name->value().length() == 0)
+        return nullptr;
+    if (index->value() != 0)
+        return nullptr;
+    const GObject* entries = group(366);
+    const auto* list = entries != nullptr ? dynamic_cast<const GAttributeComposite*>(entries->findByKey(378)) : nullptr;
+    if (list == nullptr)
+        return nullptr;
+    for (int i = 0; i < list->entries(); ++i) {
+        const auto* entry = dynamic_cast<const GAttributeComposite*>(list->at(static_cast<std::uint32_t>(i)));
+        const auto* entryName =
+            entry != nullptr ? dynamic_cast<const GStringAttribute*>(entry->findByKey(384)) : nullptr;
+        if (entryName == nullptr || !(entryName->value() == name->value()))
+            continue;
+        auto* copy = static_cast<GAttributeComposite*>(entry->deepCopy());
+        copy->append(mode->deepCopy());
+        copy->append(index->deepCopy());
+        return copy;
+    }
+    return nullptr;
+}
+
+GAttributeComposite* GRenderSession::namedEntryState()
+{
+    if (GAttributeComposite* entry = namedEntrySettings()) {
+        entry->setKey(379);
+        return entry;
+    }
+    auto* fallback = new GAttributeComposite(379);
+    fallback->append(new GValueAttribute(2, 382));
+    return fallback;
 }
 
 GCommand* GRenderSession::createDocumentStart(const RWWString& documentName, const RWWString& outputName)
 {
     pageCount_ = 0;
+    scalePage_ = 0;
     return new GDocumentStart(documentName, outputName, this, buildDocumentState(), 0);
 }
 
@@ -346,6 +474,17 @@ GCommand* GRenderSession::createPageStart()
     else
         appendCopy(state, job, 263, 258);
     addPageMedium(state, job);
+    pageScaled_ = 0;
+    if (pageScaling_ != 0 && printer() != nullptr) {
+        if (!scalingState_)
+            scalingState_.reset(buildDocumentState());
+        std::uint32_t word = 0;
+        scaleFactors_ = printer()->pageScale(scalingState_.get(), state, static_cast<std::uint32_t>(pageCount_), &word);
+        scalePage_ = pageCount_;
+        const bool unit = scaleFactors_.x() == 1.0f && scaleFactors_.y() == 1.0f;
+        const bool none = scaleFactors_.x() == 0.0f && scaleFactors_.y() == 0.0f;
+        pageScaled_ = unit || none ? 0 : 1;
+    }
     return new GPageStart(state, 0);
 }
 
@@ -353,6 +492,9 @@ GCommand* GRenderSession::createPageEnd()
 {
     auto* state = new GState(0);
     appendCopy(state, group(pageStateGroupKey), 257);
+    if (pageScaling_ != 0)
+        scalePage_ = 0;
+    pageWord_ = 0x8000;
     return new GPageEnd(state, 0);
 }
 
@@ -380,26 +522,62 @@ void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposi
     state->append(medium);
 }
 
+GMedia* GRenderSession::customMedium(std::int16_t code, const std::uint16_t* x, const std::uint16_t* y,
+                                     const std::int32_t* orientation)
+{
+    const GObject* sizes = printerSettings() != nullptr ? printerSettings()->findByKey(customPaperSizesKey) : nullptr;
+    const GObject* composite = sizes != nullptr ? sizes->isComposite() : nullptr;
+    if (composite == nullptr)
+        return nullptr;
+    const auto* list = dynamic_cast<const GAttributeComposite*>(composite);
+    if (list == nullptr)
+        return nullptr;
+    for (int i = 0; i < list->entries(); ++i) {
+        const auto* size = dynamic_cast<const GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i)));
+        if (size == nullptr || size->id() != code)
+            continue;
+        GMedia* medium = x != nullptr ? makeCustomMedium(size, configuration(), *x, *y, *orientation)
+                                      : makeCustomMediumFromSettings(size, printerSettings(), configuration());
+        if (medium != nullptr)
+            medium->setSizeCode(customSizeCode);
+        return medium;
+    }
+    return nullptr;
+}
+
+GMedia* GRenderSession::mediumFor(std::int16_t code, std::uint16_t x, std::uint16_t y, std::int32_t orientation)
+{
+    GMedia* medium = nullptr;
+    if (code >= customSizeCode && code <= lastCustomSizeCode) {
+        medium = customMedium(code, &x, &y, &orientation);
+    } else if (GMediaPool* pool = mediaList()) {
+        if (const GMedia* found = pool->findBySizeCode(code, orientation, x, y))
+            medium = new GMedia(*found);
+    }
+    const GValueAttribute* margins = valueAt(printerSettings(), 442);
+    if (medium != nullptr && margins != nullptr && margins->value() == 1)
+        applyDeviceMargins(medium);
+    return medium;
+}
+
 GMedia* GRenderSession::mediumForPaperSize(std::int16_t code)
 {
     GAttributeComposite* pageSetup = group(pageSetupGroupKey);
+    if (code >= customSizeCode && code <= lastCustomSizeCode) {
+        GMedia* medium = customMedium(code, nullptr, nullptr, nullptr);
+        const GValueAttribute* margins = valueAt(printerSettings(), 442);
+        if (medium != nullptr && margins != nullptr && margins->value() == 1)
+            applyDeviceMargins(medium);
+        return medium;
+    }
     const GValueAttribute* orientation = valueAt(pageSetup, 265);
     const GObject* resolution = pageSetup != nullptr ? pageSetup->findByKey(249) : nullptr;
     const GValueAttribute* x = valueAt(resolution, 323);
     const GValueAttribute* y = valueAt(resolution, 324);
-    GMediaPool* pool = mediaList();
-    if (pool == nullptr || x == nullptr || y == nullptr)
+    if (x == nullptr || y == nullptr)
         return nullptr;
-    const GMedia* found =
-        pool->findBySizeCode(code, orientation != nullptr ? orientation->value() : 0,
-                             static_cast<std::uint16_t>(x->value()), static_cast<std::uint16_t>(y->value()));
-    if (found == nullptr)
-        return nullptr;
-    auto* medium = new GMedia(*found);
-    const GValueAttribute* margins = valueAt(printerSettings(), 442);
-    if (margins != nullptr && margins->value() == 1)
-        applyDeviceMargins(medium);
-    return medium;
+    return mediumFor(code, static_cast<std::uint16_t>(x->value()), static_cast<std::uint16_t>(y->value()),
+                     orientation != nullptr ? orientation->value() : 0);
 }
 
 void GRenderSession::applyDeviceMargins(GMedia*& medium)

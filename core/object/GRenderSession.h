@@ -17,6 +17,7 @@
 #include "GCountedPtr.h"
 #include "GDriverInstance.h"
 #include "GPassThroughStreamHolder.h"
+#include "GScaleFactors.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
     static constexpr std::int32_t jobFailed = 3;
     /// startDocument without a pending document.
     static constexpr std::uint16_t noDocumentPending = 403;
+    /// Paper-size codes of the user's custom sizes; their media carry the first.
+    static constexpr std::int16_t customSizeCode = 16384;
+    static constexpr std::int16_t lastCustomSizeCode = 17383;
 
     GRenderSession();
     ~GRenderSession() override;
@@ -67,6 +71,8 @@ public:
     /// A new medium for the paper-size code at the settings' orientation and
     /// resolution, or null.
     virtual GMedia* mediumForPaperSize(std::int16_t code);
+    /// The same at the given resolution and orientation.
+    virtual GMedia* mediumFor(std::int16_t code, std::uint16_t x, std::uint16_t y, std::int32_t orientation);
     /// When a page is pending, plays its page start; else 0.
     virtual std::uint16_t startPendingPage();
     /// 0 when the document is started or could be started.
@@ -84,6 +90,11 @@ public:
     /// Plays the document start; 403 when no document is pending.
     virtual std::uint16_t startDocument();
     virtual void clearFontDatabase();
+    /// The selected named entry of list 378 (group 366) with the selection's
+    /// 382 and 381 appended, or null; owned by the caller.
+    virtual GAttributeComposite* namedEntrySettings();
+    /// namedEntrySettings keyed 379, or a composite 379 holding 382 = 2.
+    virtual GAttributeComposite* namedEntryState();
     virtual std::int32_t beginPath();
     virtual std::int32_t endPath(std::int32_t mode);
     /// 0 save, 1 restore, 2 and 3 clip to the current path; 1 when handled.
@@ -115,6 +126,19 @@ public:
     GClip* currentClip() const noexcept { return clip_.get(); }
     std::int32_t isPostScript() const noexcept { return postScript_; }
     std::uint16_t languageClassId() const noexcept { return languageClassId_; }
+    std::int32_t deviceOptionFlag() const noexcept { return deviceOption_; }
+    std::int32_t deviceOptionRule() const noexcept { return deviceOptionRule_; }
+    std::int32_t capabilityFlagC() const noexcept { return capabilityFlagC_; }
+    std::int32_t layoutFiltersDisabled() const noexcept { return layoutFiltersDisabled_; }
+    std::int32_t optionValue() const noexcept { return optionValue_; }
+    std::int16_t postScriptMode() const noexcept { return postScriptMode_; }
+    std::int16_t postScriptOption() const noexcept { return postScriptOption_; }
+    std::int32_t pageScalingActive() const noexcept { return pageScaling_; }
+    std::int32_t pageScaled() const noexcept { return pageScaled_; }
+    const GScaleFactors& scaleFactors() const noexcept { return scaleFactors_; }
+    /// While page scaling is active and the page has no scale yet, sends a
+    /// no-op command so the pending page start is made; else 0.
+    virtual std::uint16_t ensurePageStarted();
 
     /// The held graphic bundle emptied for reuse, or a new one when someone
     /// else still holds it.
@@ -153,7 +177,17 @@ private:
     };
 
     void resetJobObjects();
+    /// A further medium of the document state: switch, code and medium keys.
+    void addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
+                        std::uint32_t mediumKey, bool layout);
+    /// A custom size's medium: at the settings' resolution and orientation
+    /// when `x` is null, else at the given ones.
+    GMedia* customMedium(std::int16_t code, const std::uint16_t* x, const std::uint16_t* y,
+                         const std::int32_t* orientation);
     std::int16_t jobValue(std::uint32_t key, std::int16_t fallback) const;
+    /// Bit `bit` of capability set `key` of the configuration's group 112;
+    /// -1 when the set is missing.
+    int capabilityBit(std::uint32_t key, std::uint32_t bit) const;
 
     std::unique_ptr<GFontDatabase> fontDatabase_;
     std::int32_t documentPending_ = 0;
@@ -189,6 +223,17 @@ private:
     GCountedPtr cap_;
     GCountedPtr joint_;
     GCountedPtr miterJoint_;
+    std::int32_t capabilityFlagC_ = 0;
+    std::int32_t deviceOption_ = 0;
+    std::int32_t deviceOptionRule_ = 0;
+    std::int32_t layoutFiltersDisabled_ = 0;
+    std::int32_t optionValue_ = 0;
+    std::int32_t pageScaling_ = 0;
+    GScaleFactors scaleFactors_;
+    std::int32_t pageScaled_ = 0;
+    std::unique_ptr<GState> scalingState_;
+    std::int32_t scalePage_ = 0;
+    std::uint32_t pageWord_ = 0x8000;
     std::uint16_t languageClassId_ = 765;
     std::int32_t postScript_ = 0;
 };

@@ -133,12 +133,14 @@ TEST_F(RenderSessionJob, ATwoPageJobReachesThePrinterInOrder)
     EXPECT_EQ(session_->playCommand(session_->createDocumentEnd()), 0);
 
     // Each command comes after the members of its state that changed: the
-    // document state (orientation, resolution, copies, medium, job value),
+    // document state (orientation, resolution, copies, medium, named entry
+    // selection, job value),
     // then per page its paper members (source 258, medium, and from the
     // second page on the origin transform).
     const std::vector<std::string> expected{
         "visitValueAttribute 265", "visitValueAttribute 323", "visitValueAttribute 324",
-        "visitValueAttribute 291", "visitValueAttribute 247", "visitMedia", "visitValueAttribute 601",
+        "visitValueAttribute 291", "visitValueAttribute 247", "visitMedia", "visitValueAttribute 382",
+        "visitValueAttribute 601",
         "visitDocumentStart",
         "visitValueAttribute 257", "visitValueAttribute 265", "visitValueAttribute 323",
         "visitValueAttribute 324", "visitValueAttribute 258", "visitMedia", "visitPageStart",
