@@ -134,6 +134,14 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         config->append(new GValueAttribute(d.deviceMarginX, 501));
         config->append(new GValueAttribute(d.deviceMarginY, 502));
     }
+    if (d.customMarginLeft != 0 || d.customMarginTop != 0 || d.customMarginRight != 0 || d.customMarginBottom != 0) {
+        auto* margins = new GAttributeComposite(331);
+        margins->append(new GValueAttribute(d.customMarginLeft, 332));
+        margins->append(new GValueAttribute(d.customMarginTop, 333));
+        margins->append(new GValueAttribute(d.customMarginRight, 334));
+        margins->append(new GValueAttribute(d.customMarginBottom, 335));
+        config->append(margins);
+    }
     config->append(mediaPool(d, d.papers, GDriverInstance::standardMediaListKey));
     if (!d.alternatePapers.empty())
         config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
@@ -391,7 +399,7 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
 
 void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j)
 {
-    for (const std::uint32_t key : {362u, 363u, 364u})
+    for (const std::uint32_t key : {362u, 363u, 364u, 366u})
         delete settings.removeByKey(key);
     auto* pageSetup = new GAttributeComposite(362);
     pageSetup->append(new GValueAttribute(j.orientation, 265));
@@ -412,7 +420,27 @@ void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSett
         job->append(new GStringAttribute(j.laterMediaType.c_str(), 262));
     job->append(new GValueAttribute(j.copies, 291));
     job->append(new GValueAttribute(j.collate, 292));
+    if (j.colorMode != 0)
+        job->append(new GValueAttribute(j.colorMode, 255));
+    if (!j.selectedEntry.empty()) {
+        auto* selection = new GAttributeComposite(379);
+        selection->append(new GValueAttribute(j.selectionMode, 382));
+        selection->append(new GValueAttribute(j.selectionIndex, 381));
+        selection->append(new GStringAttribute(j.selectedEntry.c_str(), 383));
+        job->append(selection);
+    }
     settings.append(job);
+    if (!j.namedEntries.empty()) {
+        auto* entries = new GAttributeComposite(366);
+        auto* list = new GAttributeComposite(378);
+        for (const std::string& name : j.namedEntries) {
+            auto* entry = new GAttributeComposite(380);
+            entry->append(new GStringAttribute(name.c_str(), 384));
+            list->append(entry);
+        }
+        entries->append(list);
+        settings.append(entries);
+    }
     auto* device = dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
     if (device == nullptr) {
         device = new GState(GDriverInstance::deviceConfigurationKey);

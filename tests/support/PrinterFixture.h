@@ -18,7 +18,8 @@
 //                   192 page-size commands, 228 installed options (201, 202
 //                   memory range, 204, 226, 231, 441 and the 90 device list),
 //                   369 presets, 401 resource library, 915, and when
-//                   asked 199 copy range and 501/502 device margins
+//                   asked 199 copy range, 501/502 device margins and 331
+//                   custom-size margins
 //     191, 84, 194  paper-size, input-bin and media-type mappings
 //
 // and printer settings (settings 711, 713, the custom sizes 276, the media
@@ -127,6 +128,9 @@ struct PrinterDescription {
     /// Device margins 501 (x) and 502 (y), ten-thousandths of an inch; items
     /// present when either is non-zero.
     std::int16_t deviceMarginX = 0, deviceMarginY = 0;
+    /// Custom-size margins: group 331 with 332-335 (left, top, right,
+    /// bottom; ten-thousandths of an inch) when any is non-zero.
+    std::int16_t customMarginLeft = 0, customMarginTop = 0, customMarginRight = 0, customMarginBottom = 0;
     /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
@@ -151,6 +155,14 @@ struct JobSettingsDescription {
     std::string laterMediaType;     ///< 262; none when empty
     std::int16_t copies = 1;        ///< 291
     std::int16_t collate = 0;       ///< 292
+    std::int16_t colorMode = 0;     ///< 255; absent when 0
+    /// Named entries: list 378 of group 366 (one entry per name, string 384)
+    /// and the selection 379 in 364 (382 mode, 381 index, 383 name) when
+    /// selectedEntry is not empty.
+    std::vector<std::string> namedEntries;
+    std::string selectedEntry;
+    std::int16_t selectionMode = 1;
+    std::int16_t selectionIndex = 0;
     std::int16_t deviceCollates = 0;     ///< 310 of 365
     std::int16_t forceDeviceCopies = 0;  ///< 451 of 365
 };
@@ -174,7 +186,7 @@ public:
     static MPersistentComposite* buildDriverData(const PrinterDescription& d);
     /// The printer settings composite, owned by the caller.
     static GAttributeComposite* buildPrinterSettings(const PrinterDescription& d);
-    /// Adds the groups of `j` to `settings` (replacing groups 362-364 and
+    /// Adds the groups of `j` to `settings` (replacing groups 362-364 and 366,
     /// setting the device values in 365, made when missing).
     static void addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j);
 

@@ -7,6 +7,9 @@
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GCommandRef.h"
+#include "GConfiguration.h"
+#include "GCustomMediaSize.h"
+#include "GCustomMedium.h"
 #include "GFileChannel.h"
 #include "GFontDatabase.h"
 #include "GGraphicBundle.h"
@@ -35,6 +38,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using drvtest::JobSettingsDescription;
@@ -401,6 +405,117 @@ TEST_F(RenderSessionJob, RebindAndReleaseRenewTheFontDatabase)
     session_->clearFontDatabase();
     EXPECT_EQ(session_->renderSession(), session_.get());
     EXPECT_EQ(session_->interfaceSession(), nullptr);
+}
+
+struct CustomCase {
+    std::int32_t orientation;
+    std::uint32_t width, height; // hundredths of an inch
+    GPoint size, origin, printable;
+};
+
+TEST(CustomMedium, MarginsAndTurnedSizesInDots)
+{
+    PrinterDescription d = PrinterFixture::trace();
+    d.customMarginLeft = 2500;
+    d.customMarginTop = 1000;
+    d.customMarginRight = 1500;
+    d.customMarginBottom = 500;
+    std::unique_ptr<GPrinter> printer(PrinterFixture::buildPrinter(d));
+    const GObject* model = printer->findByKey(GDriverInstance::modelPeripheralKey);
+    ASSERT_NE(model, nullptr);
+    const GObject* config = dynamic_cast<const GPeripheral*>(model)->configuration();
+    for (const CustomCase& c :
+         {CustomCase{0, 850, 1100, {5100, 6600}, {150, 60}, {4860, 6510}},
+          CustomCase{90, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
+          CustomCase{270, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
+          // Margins wider than the paper leave no printable area, not a negative one.
+          CustomCase{0, 30, 1100, {180, 6600}, {150, 60}, {0, 6510}}}) {
+        SCOPED_TRACE(c.orientation);
+        const GCustomMediaSize size(16390, "Card", GCustomMediaSize::hundredthInch, c.width, c.height, 277);
+        std::unique_ptr<GMedia> medium(makeCustomMedium(&size, config, 600, 600, c.orientation));
+        ASSERT_NE(medium, nullptr);
+        EXPECT_EQ(medium->size(), c.size);
+        EXPECT_EQ(medium->printableOrigin(), c.origin);
+        EXPECT_EQ(medium->printableSize(), c.printable);
+        EXPECT_EQ(medium->sizeCode(), 16390);
+        EXPECT_EQ(medium->orientation(), c.orientation);
+        EXPECT_EQ(medium->key(), 190u);
+        EXPECT_EQ(medium->name(), RWCString("Card"));
+    }
+    EXPECT_EQ(makeCustomMedium(nullptr, config, 600, 600, 0), nullptr);
+}
+
+TEST_F(RenderSessionJob, ACustomPaperSizeBecomesThePageMedium)
+{
+    PrinterDescription d = PrinterFixture::trace();
+    d.customSizes = {{"Card", 16385, 0, 400, 600}};
+    JobSettingsDescription j;
+    j.paperSizeCode = 16385;
+    install(d, j);
+    GCommandRef page(session_->createPageStart());
+    const auto* medium = dynamic_cast<const GMedia*>(page->state()->findByKey(259));
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->name(), RWCString("Card"));
+    EXPECT_EQ(medium->sizeCode(), GRenderSession::customSizeCode);
+    EXPECT_EQ(medium->size(), GPoint(1200, 1800)); // 300 dpi
+    // An unknown custom code leaves the code in place of a medium.
+    session_.reset();
+    j.paperSizeCode = 16999;
+    install(d, j);
+    GCommandRef other(session_->createPageStart());
+    EXPECT_EQ(valueOf(other->state(), 260), 16999);
+}
+
+TEST_F(RenderSessionJob, TheSelectedNamedEntryGoesIntoTheDocumentState)
+{
+    JobSettingsDescription j;
+    j.namedEntries = {"Draft", "Final"};
+    j.selectedEntry = "Final";
+    install(PrinterFixture::trace(), j);
+    std::unique_ptr<GAttributeComposite> entry(session_->namedEntryState());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->key(), 379u);
+    const auto* name = dynamic_cast<const GStringAttribute*>(entry->findByKey(384));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->value(), RWCString("Final"));
+    EXPECT_EQ(valueOf(entry.get(), 382), 1);
+    EXPECT_EQ(valueOf(entry.get(), 381), 0);
+
+    // No match, mode 2 or a non-zero index give the default selection.
+    for (const auto& [selected, mode, index] :
+         {std::tuple{"Other", 1, 0}, std::tuple{"Final", 2, 0}, std::tuple{"Final", 1, 1}}) {
+        session_.reset();
+        j.selectedEntry = selected;
+        j.selectionMode = static_cast<std::int16_t>(mode);
+        j.selectionIndex = static_cast<std::int16_t>(index);
+        install(PrinterFixture::trace(), j);
+        EXPECT_EQ(session_->namedEntrySettings(), nullptr);
+        std::unique_ptr<GAttributeComposite> fallback(session_->namedEntryState());
+        EXPECT_EQ(fallback->entries(), 1);
+        EXPECT_EQ(valueOf(fallback.get(), 382), 2);
+    }
+}
+
+TEST_F(RenderSessionJob, ColourModeFromTheJobOrTheApplication)
+{
+    struct Case {
+        std::int16_t setting;
+        std::uint32_t flags;
+        std::int16_t mode;
+    };
+    for (const Case& c : {Case{3, 0, 3}, Case{2, 0x200000, 2}, Case{1, 0x200000, 1}, Case{0, 0x200000, 3},
+                          Case{0, 0x400000, 2}, Case{0, 0, 1}, Case{7, 0x400000, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.setting << " " << c.flags);
+        JobSettingsDescription j;
+        j.colorMode = c.setting;
+        install(PrinterFixture::trace(), j);
+        session_->setApplicationFlags(c.flags);
+        session_->startJob();
+        EXPECT_EQ(session_->colorMode(), c.mode);
+        EXPECT_EQ(session_->colorModeTest(0), c.mode == 3 || c.mode == 2 ? 1 : 0);
+        EXPECT_EQ(session_->colorModeTest(1), c.mode == 3 ? 1 : 0);
+        session_.reset();
+    }
 }
 
 } // namespace
