@@ -20,6 +20,7 @@
 #include "GMedia.h"
 #include "GMediaPool.h"
 #include "GMiterJoint.h"
+#include "GOSFactory.h"
 #include "GNoCommand.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
@@ -74,7 +75,17 @@ void putValue(GAttributeComposite* group, std::uint32_t key, std::int16_t value)
 
 } // namespace
 
-GRenderSession::GRenderSession() : fontDatabase_(std::make_unique<GFontDatabase>(this)) {}
+GRenderSession::GRenderSession() : fontDatabase_(std::make_unique<GFontDatabase>(this))
+{
+    if (GOSFactory* platform = GOSFactory::instance())
+        companion_.reset(platform->createSessionCompanion(this));
+}
+
+std::int32_t GRenderSession::defaultHookA(std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+void GRenderSession::defaultHookB(std::int32_t) {}
+
+std::int32_t GRenderSession::defaultHookC(const RWWString&) { return 0; }
 
 GRenderSession::~GRenderSession()
 {
@@ -256,6 +267,8 @@ void GRenderSession::onRelease()
     miterJoint_ = static_cast<GObject*>(nullptr);
     lastCapSent_ = static_cast<GObject*>(nullptr);
     lastJoinSent_ = static_cast<GObject*>(nullptr);
+    if (companion_)
+        companion_->release();
     fontDatabase_.reset();
     scalingState_.reset();
 }
@@ -620,6 +633,53 @@ void GRenderSession::distributeCopies(GAttributeComposite* jobGroup, GAttributeC
                                (forced != nullptr && forced->value() == 1));
     putValue(pageSetupGroup, 247, deviceCopies ? copies : 1);
     putValue(pageStateGroup, 257, deviceCopies ? 1 : copies);
+}
+
+void GRenderSession::redistributeCopies()
+{
+    distributeCopies(group(jobGroupKey), group(pageSetupGroupKey), group(pageStateGroupKey), group(deviceGroupKey));
+}
+
+void GRenderSession::refreshDocumentSettings()
+{
+    GAttributeComposite* settings = printerSettings();
+    if (settings == nullptr)
+        return;
+    for (const std::uint32_t key : {pageSetupGroupKey, pageStateGroupKey, jobGroupKey})
+        delete settings->removeByKey(key);
+    if (GAttributeComposite* current = currentDocumentSettings()) {
+        if (current != settings) {
+            settings->merge(current);
+            delete current;
+        }
+    }
+    redistributeCopies();
+}
+
+void GRenderSession::setMediumOrientation(GMedia*& medium, std::int32_t angle)
+{
+    if (medium == nullptr)
+        return;
+    const std::int32_t current = ((medium->orientation() % 360) + 360) % 360;
+    if (current == angle)
+        return;
+    const std::int16_t code = medium->sizeCode();
+    if (code >= 0 && code < customSizeCode) {
+        GMedia* turned = mediumFor(code, medium->xResolution(), medium->yResolution(), angle);
+        if (turned == nullptr)
+            return;
+        turned->setKey(medium->key());
+        delete medium;
+        medium = turned;
+        return;
+    }
+    const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
+    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()), swapped(medium->printableSize()),
+                              swapped(medium->printableOrigin()), angle, code, medium->xResolution(),
+                              medium->yResolution(), medium->key(), medium->auxValue(), medium->auxName().data(),
+                              medium->mediaTypeName().data());
+    delete medium;
+    medium = turned;
 }
 
 std::int16_t GRenderSession::setCopyCount(std::int16_t requested, std::int16_t& granted)

@@ -18,6 +18,7 @@
 #include "GDriverInstance.h"
 #include "GPassThroughStreamHolder.h"
 #include "GScaleFactors.h"
+#include "GSessionCompanion.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -60,6 +61,10 @@ public:
     virtual std::uint16_t sendPassThrough(const std::uint8_t* data, std::uint16_t length, std::uint16_t classId,
                                           std::uint32_t withState, std::int32_t hold, std::int32_t sendDirectly);
     virtual std::uint32_t jobHandle() = 0;
+    /// Hooks a rendering module may fill in; the defaults do nothing.
+    virtual std::int32_t defaultHookA(std::int32_t a, std::int32_t b, std::int32_t c);
+    virtual void defaultHookB(std::int32_t a);
+    virtual std::int32_t defaultHookC(const RWWString& text);
     virtual std::int32_t isJobMarked() const { return jobMarked_; }
     virtual void markJob() { jobMarked_ = 1; }
     /// The document's state (owned by the caller).
@@ -114,6 +119,13 @@ public:
     // ---- Non-virtual -----------------------------------------------------------------
 
     GFontDatabase* fontDatabase() const noexcept { return fontDatabase_.get(); }
+    GSessionCompanion* companion() const noexcept { return companion_.get(); }
+    /// Replaces groups 362-364 by the instance's current document settings,
+    /// then redistributes the copies.
+    void refreshDocumentSettings();
+    void redistributeCopies();
+    /// Turns `medium` (replaced in place) to `angle` degrees.
+    void setMediumOrientation(GMedia*& medium, std::int32_t angle);
     GPassThroughStreamHolder& passThroughHolder() noexcept { return holder_; }
     std::int32_t jobOptionFlag() const noexcept { return flagB_; }
     std::int32_t flagA() const noexcept { return flagA_; }
@@ -189,6 +201,7 @@ private:
     /// -1 when the set is missing.
     int capabilityBit(std::uint32_t key, std::uint32_t bit) const;
 
+    std::unique_ptr<GSessionCompanion> companion_;
     std::unique_ptr<GFontDatabase> fontDatabase_;
     std::int32_t documentPending_ = 0;
     std::int32_t documentStarted_ = 0;

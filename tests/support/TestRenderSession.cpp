@@ -8,6 +8,13 @@ TestRenderSession::TestRenderSession() = default;
 
 TestRenderSession::~TestRenderSession() = default;
 
+GAttributeComposite* TestRenderSession::currentDocumentSettings()
+{
+    return documentSettings_ ? static_cast<GAttributeComposite*>(documentSettings_->deepCopy()) : nullptr;
+}
+
+void TestRenderSession::setDocumentSettings(GAttributeComposite* settings) { documentSettings_.reset(settings); }
+
 std::uint16_t TestRenderSession::ensureDocumentStarted()
 {
     return documentStarted() != 0 ? 0 : startDocument();

@@ -4,9 +4,11 @@
 // outermost path is sent with sendCommand and its status kept, and the
 // drawing modes 1 and 3 close a path.
 
+#include "GAttributeComposite.h"
 #include "GRenderSession.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace drvtest {
 
@@ -21,7 +23,10 @@ public:
     GAttributeComposite* createDefaultSettings() override { return nullptr; }
     GAttributeComposite* loadPrinterSettings() override { return nullptr; }
     GPrinterKey* makeKey() override { return nullptr; }
-    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
+    /// A copy of what setDocumentSettings gave (null when nothing).
+    GAttributeComposite* currentDocumentSettings() override;
+    /// Adopts the document settings currentDocumentSettings copies.
+    void setDocumentSettings(GAttributeComposite* settings);
 
     std::uint32_t jobHandle() override { return 0x51; }
     std::uint16_t ensureDocumentStarted() override;
@@ -33,6 +38,7 @@ public:
     int completedPaths() const noexcept { return completedPaths_; }
 
 private:
+    std::unique_ptr<GAttributeComposite> documentSettings_;
     std::uint16_t lastPathStatus_ = 0;
     int completedPaths_ = 0;
 };

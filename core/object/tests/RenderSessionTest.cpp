@@ -518,4 +518,78 @@ TEST_F(RenderSessionJob, ColourModeFromTheJobOrTheApplication)
     }
 }
 
+TEST_F(RenderSessionJob, TurningACustomMediumExchangesItsAxes)
+{
+    install();
+    GMedia* medium = new GMedia("Card", GPoint(1200, 1800), GPoint(1100, 1700), GPoint(50, 40), 0,
+                                GRenderSession::customSizeCode, 300, 300, 259);
+    GMedia* const before = medium;
+    session_->setMediumOrientation(medium, 0); // already upright: unchanged
+    EXPECT_EQ(medium, before);
+    session_->setMediumOrientation(medium, 90);
+    ASSERT_NE(medium, nullptr);
+    EXPECT_EQ(medium->orientation(), 90);
+    EXPECT_EQ(medium->size(), GPoint(1800, 1200));
+    EXPECT_EQ(medium->printableSize(), GPoint(1700, 1100));
+    EXPECT_EQ(medium->printableOrigin(), GPoint(40, 50));
+    EXPECT_EQ(medium->key(), 259u);
+    EXPECT_EQ(medium->sizeCode(), GRenderSession::customSizeCode);
+    // A standard code the media list does not have at that angle stays as it was.
+    GMedia* standard = new GMedia("Odd", GPoint(10, 10), GPoint(8, 8), GPoint(1, 1), 0, 77, 300, 300, 259);
+    GMedia* const standardBefore = standard;
+    session_->setMediumOrientation(standard, 90);
+    EXPECT_EQ(standard, standardBefore);
+    EXPECT_EQ(standard->orientation(), 0);
+    delete standard;
+    delete medium;
+}
+
+TEST_F(RenderSessionJob, RefreshedDocumentSettingsReplaceTheJobGroups)
+{
+    install();
+    auto* fresh = new GAttributeComposite(0);
+    JobSettingsDescription j;
+    j.orientation = 1;
+    j.copies = 4;
+    PrinterFixture::addJobSettings(*fresh, j);
+    delete fresh->removeByKey(GDriverInstance::deviceConfigurationKey);
+    session_->setDocumentSettings(fresh);
+    session_->refreshDocumentSettings();
+    const GObject* settings = session_->printerSettings();
+    int pageSetups = 0;
+    for (int i = 0; i < static_cast<const GAttributeComposite*>(settings)->entries(); ++i)
+        pageSetups += static_cast<const GAttributeComposite*>(settings)->at(static_cast<std::uint32_t>(i))->key() == 362;
+    EXPECT_EQ(pageSetups, 1);
+    EXPECT_EQ(valueOf(settings->findByKey(362), 265), 1);
+    EXPECT_EQ(valueOf(settings->findByKey(364), 291), 4);
+    EXPECT_EQ(valueOf(settings->findByKey(363), 257), 4);
+    EXPECT_NE(settings->findByKey(GDriverInstance::customPaperSizesKey), nullptr);
+}
+
+class CountingCompanion : public GSessionCompanion {
+public:
+    explicit CountingCompanion(int& releases) : releases_(releases) {}
+    void release() override { ++releases_; }
+
+private:
+    int& releases_;
+};
+
+TEST_F(RenderSessionJob, TheCompanionIsReleasedWithTheHandleAndDeletedWithTheSession)
+{
+    int releases = 0;
+    GRenderSession* madeFor = nullptr;
+    platform_.setSessionCompanionMaker([&](GRenderSession* session) -> GSessionCompanion* {
+        madeFor = session;
+        return new CountingCompanion(releases);
+    });
+    install();
+    EXPECT_EQ(madeFor, session_.get());
+    ASSERT_NE(session_->companion(), nullptr);
+    session_->onRelease();
+    EXPECT_EQ(releases, 1);
+    EXPECT_EQ(session_->defaultHookA(1, 2, 3), 0);
+    EXPECT_EQ(session_->defaultHookC(u"x"), 0);
+}
+
 } // namespace
