@@ -87,11 +87,9 @@ void GRenderSession::defaultHookB(std::int32_t) {}
 
 std::int32_t GRenderSession::defaultHookC(const RWWString&) { return 0; }
 
-GRenderSession::~GRenderSession()
-{
-    // Pending pass-through bytes have no session to go to any more.
-    holder_.attach(nullptr, nullptr);
-}
+// Pending pass-through bytes are dropped with the holder: a flush here
+// would call back into a session whose rendering module part is gone.
+GRenderSession::~GRenderSession() = default;
 
 GAttributeComposite* GRenderSession::group(std::uint32_t key) const
 {

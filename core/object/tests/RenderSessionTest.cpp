@@ -389,6 +389,17 @@ TEST_F(RenderSessionJob, AFailedFlushStopsTheCommandAndReleasesIt)
     EXPECT_TRUE(recorder_->visits().empty());
 }
 
+TEST_F(RenderSessionJob, ASessionGoesWithBytesStillPending)
+{
+    install();
+    startDocument();
+    session_->passThroughHolder().attach(new GBufferedPassThroughStream, session_.get());
+    const std::uint8_t bytes[3] = {7, 8, 9};
+    ASSERT_EQ(session_->passThroughHolder().write(bytes, 3, drvtest::TestLanguage::testClassId, 0), 0);
+    session_.reset(); // nothing is played from the destructor
+    recorder_ = nullptr;
+}
+
 TEST_F(RenderSessionJob, RebindAndReleaseRenewTheFontDatabase)
 {
     install();
