@@ -422,6 +422,8 @@ void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSett
     job->append(new GValueAttribute(j.collate, 292));
     if (j.colorMode != 0)
         job->append(new GValueAttribute(j.colorMode, 255));
+    for (const auto& [key, value] : j.jobValues)
+        job->append(new GValueAttribute(value, key));
     if (!j.selectedEntry.empty()) {
         auto* selection = new GAttributeComposite(379);
         selection->append(new GValueAttribute(j.selectionMode, 382));

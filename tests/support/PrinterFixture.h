@@ -156,6 +156,8 @@ struct JobSettingsDescription {
     std::int16_t copies = 1;        ///< 291
     std::int16_t collate = 0;       ///< 292
     std::int16_t colorMode = 0;     ///< 255; absent when 0
+    /// Further values of group 364 (key, value), e.g. 293, 570, 571.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> jobValues;
     /// Named entries: list 378 of group 366 (one entry per name, string 384)
     /// and the selection 379 in 364 (382 mode, 381 index, 383 name) when
     /// selectedEntry is not empty.

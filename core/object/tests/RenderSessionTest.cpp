@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -93,7 +94,6 @@ protected:
         PrinterFixture::addJobSettings(*settings, j);
         session_->setPrinterSettings(settings);
         session_->startJob();
-        EXPECT_EQ(session_->languageClassId(), drvtest::TestLanguage::testClassId);
     }
 
     void startDocument() { session_->setDocumentPending(u"Job", TestPlatformFactory::systemPath(outputPath_)); }
@@ -129,6 +129,7 @@ TEST_F(RenderSessionJob, ATwoPageJobReachesThePrinterInOrder)
     JobSettingsDescription j;
     j.useLaterSource = 1;
     install(PrinterFixture::trace(), j);
+    EXPECT_EQ(session_->languageClassId(), drvtest::TestLanguage::testClassId);
     startDocument();
     EXPECT_EQ(drawPage(), 0);
     EXPECT_EQ(session_->playCommand(session_->createPageEnd()), 0);
@@ -527,6 +528,50 @@ TEST_F(RenderSessionJob, ColourModeFromTheJobOrTheApplication)
         EXPECT_EQ(session_->colorModeTest(1), c.mode == 3 ? 1 : 0);
         session_.reset();
     }
+}
+
+TEST_F(RenderSessionJob, PostScriptModeAndOptionAtJobStart)
+{
+    struct Case {
+        std::vector<std::pair<std::uint32_t, std::int16_t>> values;
+        std::int16_t mode, option;
+        std::int32_t flagA;
+    };
+    for (const Case& c : {Case{{}, -1, 0, 0}, Case{{{293, 1}}, -1, 0, 1}, Case{{{293, 1}, {570, 0}}, 0, 0, 0},
+                          Case{{{570, 1}}, 1, 0, 1}, Case{{{570, 5}, {571, 2}}, 2, 2, 0},
+                          Case{{{571, 7}}, -1, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " option " << c.option);
+        JobSettingsDescription j;
+        j.jobValues = c.values;
+        install(PrinterFixture::postScript(), j);
+        EXPECT_EQ(session_->isPostScript(), 1);
+        EXPECT_EQ(session_->postScriptMode(), c.mode);
+        EXPECT_EQ(session_->postScriptOption(), c.option);
+        EXPECT_EQ(session_->flagA(), c.flagA);
+        session_.reset();
+    }
+    // Other languages ignore the PostScript settings.
+    JobSettingsDescription j;
+    j.jobValues = {{570, 1}, {571, 2}};
+    install(PrinterFixture::trace(), j);
+    EXPECT_EQ(session_->isPostScript(), 0);
+    EXPECT_EQ(session_->postScriptMode(), -1);
+    EXPECT_EQ(session_->postScriptOption(), 0);
+}
+
+TEST_F(RenderSessionJob, PostScriptPassThroughPlaysDirectlyUnlessAskedToSend)
+{
+    install(PrinterFixture::postScript());
+    const std::uint8_t bytes[3] = {'%', '!', '\n'};
+    // Played at once: no document is started for it (outside a job the
+    // chain passes it by).
+    EXPECT_EQ(session_->sendPassThrough(bytes, 3, 768, 1, 0, 0), 0);
+    EXPECT_EQ(session_->documentStarted(), 0);
+    EXPECT_TRUE(recorder_->visits().empty());
+    // Sent: the document must start first, and none is pending.
+    EXPECT_EQ(session_->sendPassThrough(bytes, 3, 768, 0, 1, 1), GRenderSession::noDocumentPending);
+    EXPECT_TRUE(recorder_->visits().empty());
+    EXPECT_EQ(session_->passThroughHolder().heldCommand(), nullptr);
 }
 
 TEST_F(RenderSessionJob, TurningACustomMediumExchangesItsAxes)
