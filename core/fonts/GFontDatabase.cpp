@@ -2,7 +2,10 @@
 
 GFontDatabase::GFontDatabase(GRenderSession* session) noexcept : session_(session) {}
 
-GFontDatabase::~GFontDatabase() { clear(); }
+GFontDatabase::~GFontDatabase()
+{
+    clear();
+}
 
 void GFontDatabase::clear()
 {

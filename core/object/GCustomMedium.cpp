@@ -14,7 +14,8 @@ constexpr std::uint16_t fallbackResolution = 600;
 
 std::int64_t valueIn(const GObject* composite, std::uint32_t key)
 {
-    const auto* v = composite != nullptr ? dynamic_cast<const GValueAttribute*>(composite->findByKey(key)) : nullptr;
+    const auto* v =
+        composite != nullptr ? dynamic_cast<const GValueAttribute*>(composite->findByKey(key)) : nullptr;
     return v != nullptr ? v->value() : 0;
 }
 
@@ -51,11 +52,10 @@ GMedia* makeCustomMedium(const GCustomMediaSize* size, const GObject* configurat
         std::swap(inUnit.width, inUnit.height);
     }
     const GPoint origin(clampDots(left * x / 10000), clampDots(top * y / 10000));
-    const GPoint printable(
-        clampDots((static_cast<std::int64_t>(inUnit.width) - left - right) * x / 10000),
-        clampDots((static_cast<std::int64_t>(inUnit.height) - top - bottom) * y / 10000));
-    return new GMedia(size->name().data(), GPoint(clampDots(dots.width), clampDots(dots.height)), printable, origin,
-                      orientation, size->id(), x, y, GMedia::defaultKey);
+    const GPoint printable(clampDots((static_cast<std::int64_t>(inUnit.width) - left - right) * x / 10000),
+                           clampDots((static_cast<std::int64_t>(inUnit.height) - top - bottom) * y / 10000));
+    return new GMedia(size->name().data(), GPoint(clampDots(dots.width), clampDots(dots.height)), printable,
+                      origin, orientation, size->id(), x, y, GMedia::defaultKey);
 }
 
 GMedia* makeCustomMediumForSettings(const GCustomMediaSize* size, const GObject* settings,

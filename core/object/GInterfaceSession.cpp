@@ -6,10 +6,19 @@ GInterfaceSession::GInterfaceSession(std::int32_t) {}
 
 GInterfaceSession::~GInterfaceSession() = default;
 
-GRenderSession* GInterfaceSession::renderSession() { return nullptr; }
+GRenderSession* GInterfaceSession::renderSession()
+{
+    return nullptr;
+}
 
-GInterfaceSession* GInterfaceSession::interfaceSession() { return this; }
+GInterfaceSession* GInterfaceSession::interfaceSession()
+{
+    return this;
+}
 
-void GInterfaceSession::rebind(const GPrinterKey* key) { GDriverInstance::rebind(key); }
+void GInterfaceSession::rebind(const GPrinterKey* key)
+{
+    GDriverInstance::rebind(key);
+}
 
 void GInterfaceSession::onRelease() {}

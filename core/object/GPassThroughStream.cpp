@@ -13,7 +13,10 @@ void GPassThroughStream::setOwner(GPassThroughStreamHolder* owner, GRenderSessio
     sink_ = sink;
 }
 
-std::uint16_t GPassThroughStream::control(std::uint32_t) { return notSupported; }
+std::uint16_t GPassThroughStream::control(std::uint32_t)
+{
+    return notSupported;
+}
 
 std::uint16_t GPassThroughStream::write(const std::uint8_t*, std::uint32_t, std::uint16_t, std::uint32_t)
 {
@@ -32,9 +35,9 @@ std::uint16_t GBufferedPassThroughStream::send(const std::uint8_t* data, std::ui
     std::uint32_t offset = 0;
     do {
         const std::uint32_t chunk = std::min<std::uint32_t>(length - offset, 0xFFFF);
-        const std::uint16_t status = sink_->sendPassThrough(data == nullptr ? nullptr : data + offset,
-                                                            static_cast<std::uint16_t>(chunk), classId,
-                                                            withState, 1, 0);
+        const std::uint16_t status =
+            sink_->sendPassThrough(data == nullptr ? nullptr : data + offset,
+                                   static_cast<std::uint16_t>(chunk), classId, withState, 1, 0);
         if (status != 0)
             return status;
         offset += chunk;
@@ -86,4 +89,7 @@ std::int32_t GBufferedPassThroughStream::accepts(std::uint16_t classId) const
     return classId == passThroughClassId ? 1 : 0;
 }
 
-std::int32_t GBufferedPassThroughStream::hasPendingData() const { return fill_ != 0 ? 1 : 0; }
+std::int32_t GBufferedPassThroughStream::hasPendingData() const
+{
+    return fill_ != 0 ? 1 : 0;
+}

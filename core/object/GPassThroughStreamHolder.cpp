@@ -2,7 +2,10 @@
 
 #include "GPassThroughStream.h"
 
-GPassThroughStreamHolder::~GPassThroughStreamHolder() { delete stream_; }
+GPassThroughStreamHolder::~GPassThroughStreamHolder()
+{
+    delete stream_;
+}
 
 std::uint16_t GPassThroughStreamHolder::control(std::uint32_t value)
 {
@@ -41,7 +44,10 @@ std::uint16_t GPassThroughStreamHolder::beforePlay(const GCommand* command)
     return 0;
 }
 
-std::uint16_t GPassThroughStreamHolder::flush() { return stream_ != nullptr ? stream_->flush() : 0; }
+std::uint16_t GPassThroughStreamHolder::flush()
+{
+    return stream_ != nullptr ? stream_->flush() : 0;
+}
 
 GCommand* GPassThroughStreamHolder::holdCommand(GCommand* command)
 {

@@ -20,8 +20,8 @@
 #include "GMedia.h"
 #include "GMediaPool.h"
 #include "GMiterJoint.h"
-#include "GOSFactory.h"
 #include "GNoCommand.h"
+#include "GOSFactory.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
@@ -81,11 +81,17 @@ GRenderSession::GRenderSession() : fontDatabase_(std::make_unique<GFontDatabase>
         companion_.reset(platform->createSessionCompanion(this));
 }
 
-std::int32_t GRenderSession::defaultHookA(std::int32_t, std::int32_t, std::int32_t) { return 0; }
+std::int32_t GRenderSession::defaultHookA(std::int32_t, std::int32_t, std::int32_t)
+{
+    return 0;
+}
 
 void GRenderSession::defaultHookB(std::int32_t) {}
 
-std::int32_t GRenderSession::defaultHookC(const RWWString&) { return 0; }
+std::int32_t GRenderSession::defaultHookC(const RWWString&)
+{
+    return 0;
+}
 
 // Pending pass-through bytes are dropped with the holder: a flush here
 // would call back into a session whose rendering module part is gone.
@@ -193,7 +199,8 @@ std::int32_t GRenderSession::startJob()
     const GValueAttribute* layout = valueAt(printerSettings(), 279);
     bool layoutOn = layout != nullptr && layout->value() != 0;
     if (!layoutOn) {
-        const GObject* layoutGroup = printerSettings() != nullptr ? printerSettings()->findByKey(329) : nullptr;
+        const GObject* layoutGroup =
+            printerSettings() != nullptr ? printerSettings()->findByKey(329) : nullptr;
         const GValueAttribute* inner = valueAt(layoutGroup, 266);
         layoutOn = inner != nullptr && inner->value() != 0;
     }
@@ -209,7 +216,8 @@ int GRenderSession::capabilityBit(std::uint32_t key, std::uint32_t bit) const
 {
     const GConfiguration* config = configuration();
     const GObject* capabilities = config != nullptr ? config->findByKey(112) : nullptr;
-    const auto* set = capabilities != nullptr ? dynamic_cast<const GCapabilities*>(capabilities->findByKey(key)) : nullptr;
+    const auto* set =
+        capabilities != nullptr ? dynamic_cast<const GCapabilities*>(capabilities->findByKey(key)) : nullptr;
     if (set == nullptr)
         return -1;
     return set->test(bit) != 0 ? 1 : 0;
@@ -298,7 +306,8 @@ std::uint16_t GRenderSession::playCommand(GCommand* command)
     GCommandRef result(chain->process(command));
     std::uint16_t code = 0;
     if (result) {
-        GObject* error = result->isA() == errorCommandClass ? result.get() : result->findByClassId(errorCommandClass);
+        GObject* error =
+            result->isA() == errorCommandClass ? result.get() : result->findByClassId(errorCommandClass);
         if (auto* first = dynamic_cast<GErrorCommand*>(error)) {
             code = first->errorCode();
             GCommandRef abort(new GJobAbort(0));
@@ -352,8 +361,9 @@ std::uint16_t GRenderSession::startPendingPage()
     return status;
 }
 
-std::uint16_t GRenderSession::sendPassThrough(const std::uint8_t* data, std::uint16_t length, std::uint16_t classId,
-                                              std::uint32_t withState, std::int32_t hold, std::int32_t sendDirectly)
+std::uint16_t GRenderSession::sendPassThrough(const std::uint8_t* data, std::uint16_t length,
+                                              std::uint16_t classId, std::uint32_t withState,
+                                              std::int32_t hold, std::int32_t sendDirectly)
 {
     auto* command = new GPassThroughCommand(data, length, classId, 0);
     if (withState != 0) {
@@ -400,8 +410,8 @@ GState* GRenderSession::buildDocumentState()
     return state;
 }
 
-void GRenderSession::addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
-                                    std::uint32_t mediumKey, bool layout)
+void GRenderSession::addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey,
+                                    std::uint32_t codeKey, std::uint32_t mediumKey, bool layout)
 {
     GValueAttribute* on = valueAt(state, switchKey);
     if (on == nullptr || on->value() < 1 || on->value() > (layout ? 2 : 1))
@@ -424,13 +434,16 @@ GAttributeComposite* GRenderSession::namedEntrySettings()
     const GObject* selection = job != nullptr ? job->findByKey(379) : nullptr;
     const GValueAttribute* mode = valueAt(selection, 382);
     const GValueAttribute* index = valueAt(selection, 381);
-    const auto* name = selection != nullptr ? dynamic_cast<const GStringAttribute*>(selection->findByKey(383)) : nullptr;
-    if (mode == nullptr || mode->value() == 2 || index == nullptr || name == nullptr || name->value().length() == 0)
+    const auto* name =
+        selection != nullptr ? dynamic_cast<const GStringAttribute*>(selection->findByKey(383)) : nullptr;
+    if (mode == nullptr || mode->value() == 2 || index == nullptr || name == nullptr ||
+        name->value().length() == 0)
         return nullptr;
     if (index->value() != 0)
         return nullptr;
     const GObject* entries = group(366);
-    const auto* list = entries != nullptr ? dynamic_cast<const GAttributeComposite*>(entries->findByKey(378)) : nullptr;
+    const auto* list =
+        entries != nullptr ? dynamic_cast<const GAttributeComposite*>(entries->findByKey(378)) : nullptr;
     if (list == nullptr)
         return nullptr;
     for (int i = 0; i < list->entries(); ++i) {
@@ -465,7 +478,10 @@ GCommand* GRenderSession::createDocumentStart(const RWWString& documentName, con
     return new GDocumentStart(documentName, outputName, this, buildDocumentState(), 0);
 }
 
-GCommand* GRenderSession::createDocumentEnd() { return new GDocumentEnd(0); }
+GCommand* GRenderSession::createDocumentEnd()
+{
+    return new GDocumentEnd(0);
+}
 
 GCommand* GRenderSession::createPageStart()
 {
@@ -490,7 +506,8 @@ GCommand* GRenderSession::createPageStart()
         if (!scalingState_)
             scalingState_.reset(buildDocumentState());
         std::uint32_t word = 0;
-        scaleFactors_ = printer()->pageScale(scalingState_.get(), state, static_cast<std::uint32_t>(pageCount_), &word);
+        scaleFactors_ =
+            printer()->pageScale(scalingState_.get(), state, static_cast<std::uint32_t>(pageCount_), &word);
         scalePage_ = pageCount_;
         const bool unit = scaleFactors_.x() == 1.0f && scaleFactors_.y() == 1.0f;
         const bool none = scaleFactors_.x() == 0.0f && scaleFactors_.y() == 0.0f;
@@ -525,8 +542,9 @@ void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposi
     delete removed;
     medium->setKey(pageMediumKey);
     const bool firstPage = pageCount_ <= 1 || firstPageSwitch_ != 0;
-    if (auto* name = jobGroup != nullptr ? dynamic_cast<GStringAttribute*>(jobGroup->findByKey(firstPage ? 261 : 262))
-                                         : nullptr)
+    if (auto* name = jobGroup != nullptr
+                         ? dynamic_cast<GStringAttribute*>(jobGroup->findByKey(firstPage ? 261 : 262))
+                         : nullptr)
         medium->setMediaTypeName(name->value().data());
     if (pageCount_ > 1)
         state->append(new GTransformAttribute(0, medium->printableOrigin(), GScaleFactors()));
@@ -536,7 +554,8 @@ void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposi
 GMedia* GRenderSession::customMedium(std::int16_t code, const std::uint16_t* x, const std::uint16_t* y,
                                      const std::int32_t* orientation)
 {
-    const GObject* sizes = printerSettings() != nullptr ? printerSettings()->findByKey(customPaperSizesKey) : nullptr;
+    const GObject* sizes =
+        printerSettings() != nullptr ? printerSettings()->findByKey(customPaperSizesKey) : nullptr;
     const GObject* composite = sizes != nullptr ? sizes->isComposite() : nullptr;
     if (composite == nullptr)
         return nullptr;
@@ -547,8 +566,9 @@ GMedia* GRenderSession::customMedium(std::int16_t code, const std::uint16_t* x, 
         const auto* size = dynamic_cast<const GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i)));
         if (size == nullptr || size->id() != code)
             continue;
-        GMedia* medium = x != nullptr ? makeCustomMedium(size, configuration(), *x, *y, *orientation)
-                                      : makeCustomMediumFromSettings(size, printerSettings(), configuration());
+        GMedia* medium = x != nullptr
+                             ? makeCustomMedium(size, configuration(), *x, *y, *orientation)
+                             : makeCustomMediumFromSettings(size, printerSettings(), configuration());
         if (medium != nullptr)
             medium->setSizeCode(customSizeCode);
         return medium;
@@ -556,7 +576,8 @@ GMedia* GRenderSession::customMedium(std::int16_t code, const std::uint16_t* x, 
     return nullptr;
 }
 
-GMedia* GRenderSession::mediumFor(std::int16_t code, std::uint16_t x, std::uint16_t y, std::int32_t orientation)
+GMedia* GRenderSession::mediumFor(std::int16_t code, std::uint16_t x, std::uint16_t y,
+                                  std::int32_t orientation)
 {
     GMedia* medium = nullptr;
     if (code >= customSizeCode && code <= lastCustomSizeCode) {
@@ -606,10 +627,10 @@ void GRenderSession::applyDeviceMargins(GMedia*& medium)
     const std::int32_t left = medium->xResolution() * x / 10000;
     const std::int32_t top = medium->yResolution() * y / 10000;
     const GPoint size = medium->size();
-    auto* replacement = new GMedia(medium->name().data(), size,
-                                   GPoint(size.x() - 2 * left, size.y() - 2 * top), GPoint(left, top), angle,
-                                   medium->sizeCode(), medium->xResolution(), medium->yResolution(), 190,
-                                   medium->auxValue(), medium->auxName().data(), medium->mediaTypeName().data());
+    auto* replacement =
+        new GMedia(medium->name().data(), size, GPoint(size.x() - 2 * left, size.y() - 2 * top),
+                   GPoint(left, top), angle, medium->sizeCode(), medium->xResolution(), medium->yResolution(),
+                   190, medium->auxValue(), medium->auxName().data(), medium->mediaTypeName().data());
     delete medium;
     medium = replacement;
 }
@@ -626,16 +647,17 @@ void GRenderSession::distributeCopies(GAttributeComposite* jobGroup, GAttributeC
     const GValueAttribute* collate = valueAt(deviceGroup, 310);
     const GValueAttribute* collation = valueAt(jobGroup, 292);
     const GValueAttribute* forced = valueAt(deviceGroup, 451);
-    const bool deviceCopies = collate != nullptr && collate->value() == 1 &&
-                              ((collation != nullptr && collation->value() == 1) ||
-                               (forced != nullptr && forced->value() == 1));
+    const bool deviceCopies =
+        collate != nullptr && collate->value() == 1 &&
+        ((collation != nullptr && collation->value() == 1) || (forced != nullptr && forced->value() == 1));
     putValue(pageSetupGroup, 247, deviceCopies ? copies : 1);
     putValue(pageStateGroup, 257, deviceCopies ? 1 : copies);
 }
 
 void GRenderSession::redistributeCopies()
 {
-    distributeCopies(group(jobGroupKey), group(pageSetupGroupKey), group(pageStateGroupKey), group(deviceGroupKey));
+    distributeCopies(group(jobGroupKey), group(pageSetupGroupKey), group(pageStateGroupKey),
+                     group(deviceGroupKey));
 }
 
 void GRenderSession::refreshDocumentSettings()
@@ -672,10 +694,10 @@ void GRenderSession::setMediumOrientation(GMedia*& medium, std::int32_t angle)
         return;
     }
     const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
-    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()), swapped(medium->printableSize()),
-                              swapped(medium->printableOrigin()), angle, code, medium->xResolution(),
-                              medium->yResolution(), medium->key(), medium->auxValue(), medium->auxName().data(),
-                              medium->mediaTypeName().data());
+    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()),
+                              swapped(medium->printableSize()), swapped(medium->printableOrigin()), angle,
+                              code, medium->xResolution(), medium->yResolution(), medium->key(),
+                              medium->auxValue(), medium->auxName().data(), medium->mediaTypeName().data());
     delete medium;
     medium = turned;
 }
@@ -775,8 +797,9 @@ std::int32_t GRenderSession::clipToPath(std::int32_t fillMode, std::int32_t oper
 
 void GRenderSession::saveClipState()
 {
-    savedClips_.push_back(ClipRecord{capStyle_, joinStyle_, miterLimit_, graphicState_,
-                                     clip_ ? std::unique_ptr<GClip>(static_cast<GClip*>(clip_->copy())) : nullptr});
+    savedClips_.push_back(
+        ClipRecord{capStyle_, joinStyle_, miterLimit_, graphicState_,
+                   clip_ ? std::unique_ptr<GClip>(static_cast<GClip*>(clip_->copy())) : nullptr});
 }
 
 void GRenderSession::restoreClipState()

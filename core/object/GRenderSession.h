@@ -58,8 +58,9 @@ public:
     virtual std::int32_t startJob();
     /// Makes a pass-through command over `data` (not owned) for `classId`
     /// and plays it (PostScript output with `sendDirectly` 0) or sends it.
-    virtual std::uint16_t sendPassThrough(const std::uint8_t* data, std::uint16_t length, std::uint16_t classId,
-                                          std::uint32_t withState, std::int32_t hold, std::int32_t sendDirectly);
+    virtual std::uint16_t sendPassThrough(const std::uint8_t* data, std::uint16_t length,
+                                          std::uint16_t classId, std::uint32_t withState, std::int32_t hold,
+                                          std::int32_t sendDirectly);
     virtual std::uint32_t jobHandle() = 0;
     /// Hooks a rendering module may fill in; the defaults do nothing.
     virtual std::int32_t defaultHookA(std::int32_t a, std::int32_t b, std::int32_t c);

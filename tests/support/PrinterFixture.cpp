@@ -134,7 +134,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         config->append(new GValueAttribute(d.deviceMarginX, 501));
         config->append(new GValueAttribute(d.deviceMarginY, 502));
     }
-    if (d.customMarginLeft != 0 || d.customMarginTop != 0 || d.customMarginRight != 0 || d.customMarginBottom != 0) {
+    if (d.customMarginLeft != 0 || d.customMarginTop != 0 || d.customMarginRight != 0 ||
+        d.customMarginBottom != 0) {
         auto* margins = new GAttributeComposite(331);
         margins->append(new GValueAttribute(d.customMarginLeft, 332));
         margins->append(new GValueAttribute(d.customMarginTop, 333));
@@ -443,7 +444,8 @@ void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSett
         entries->append(list);
         settings.append(entries);
     }
-    auto* device = dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
+    auto* device =
+        dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
     if (device == nullptr) {
         device = new GState(GDriverInstance::deviceConfigurationKey);
         settings.append(device);

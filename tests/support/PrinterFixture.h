@@ -145,17 +145,17 @@ struct PrinterDescription {
 /// The job's settings groups of the printer settings: 362 page setup, 363
 /// page-state template, 364 job options; device values go into 365.
 struct JobSettingsDescription {
-    std::int16_t orientation = 0;   ///< 265
-    std::int16_t paperSizeCode = 1; ///< 260
-    std::int16_t resolution = 300;  ///< 249 (323 and 324)
-    std::int16_t firstSource = 1;   ///< 258
-    std::int16_t laterSource = 2;   ///< 263
+    std::int16_t orientation = 0;    ///< 265
+    std::int16_t paperSizeCode = 1;  ///< 260
+    std::int16_t resolution = 300;   ///< 249 (323 and 324)
+    std::int16_t firstSource = 1;    ///< 258
+    std::int16_t laterSource = 2;    ///< 263
     std::int16_t useLaterSource = 0; ///< 264
-    std::string firstMediaType;     ///< 261; none when empty
-    std::string laterMediaType;     ///< 262; none when empty
-    std::int16_t copies = 1;        ///< 291
-    std::int16_t collate = 0;       ///< 292
-    std::int16_t colorMode = 0;     ///< 255; absent when 0
+    std::string firstMediaType;      ///< 261; none when empty
+    std::string laterMediaType;      ///< 262; none when empty
+    std::int16_t copies = 1;         ///< 291
+    std::int16_t collate = 0;        ///< 292
+    std::int16_t colorMode = 0;      ///< 255; absent when 0
     /// Further values of group 364 (key, value), e.g. 293, 570, 571.
     std::vector<std::pair<std::uint32_t, std::int16_t>> jobValues;
     /// Named entries: list 378 of group 366 (one entry per name, string 384)
@@ -165,8 +165,8 @@ struct JobSettingsDescription {
     std::string selectedEntry;
     std::int16_t selectionMode = 1;
     std::int16_t selectionIndex = 0;
-    std::int16_t deviceCollates = 0;     ///< 310 of 365
-    std::int16_t forceDeviceCopies = 0;  ///< 451 of 365
+    std::int16_t deviceCollates = 0;    ///< 310 of 365
+    std::int16_t forceDeviceCopies = 0; ///< 451 of 365
 };
 
 class PrinterFixture {

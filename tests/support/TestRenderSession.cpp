@@ -13,7 +13,10 @@ GAttributeComposite* TestRenderSession::currentDocumentSettings()
     return documentSettings_ ? static_cast<GAttributeComposite*>(documentSettings_->deepCopy()) : nullptr;
 }
 
-void TestRenderSession::setDocumentSettings(GAttributeComposite* settings) { documentSettings_.reset(settings); }
+void TestRenderSession::setDocumentSettings(GAttributeComposite* settings)
+{
+    documentSettings_.reset(settings);
+}
 
 std::uint16_t TestRenderSession::ensureDocumentStarted()
 {

@@ -33,7 +33,8 @@ public:
     std::uint16_t sendPassThrough(const std::uint8_t* data, std::uint16_t length, std::uint16_t classId,
                                   std::uint32_t withState, std::int32_t hold, std::int32_t direct) override
     {
-        sent.push_back({classId, length, withState, hold, direct, std::vector<std::uint8_t>(data, data + length)});
+        sent.push_back(
+            {classId, length, withState, hold, direct, std::vector<std::uint8_t>(data, data + length)});
         return answer;
     }
 
@@ -110,11 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"OtherClassSendsPendingFirst", {{100, 767}, {50, 768}}, false, {{767, 100}}, 50},
         BufferCase{"LargeBlockAfterPending", {{10, 767}, {5632, 767}}, false, {{767, 10}, {767, 5632}}, 0},
         BufferCase{"ExactlyFullIsAppended", {{5000, 767}, {633, 767}, {5631, 767}}, false, {}, 11264},
-        BufferCase{"OneOverFullFlushesFirst", {{5000, 767}, {634, 767}, {5631, 767}}, false, {{767, 5634}}, 5631},
+        BufferCase{
+            "OneOverFullFlushesFirst", {{5000, 767}, {634, 767}, {5631, 767}}, false, {{767, 5634}}, 5631},
         BufferCase{"FlushOfEmptySendsNothing", {}, true, {}, 0},
         // A command carries 16 bits of length: longer blocks go out in chunks.
-        BufferCase{"BlockAbove16BitsIsChunked", {{3, 767}, {65536 + 70000, 767}}, false,
-                   {{767, 3}, {767, 65535}, {767, 65535}, {767, 4466}}, 0}),
+        BufferCase{"BlockAbove16BitsIsChunked",
+                   {{3, 767}, {65536 + 70000, 767}},
+                   false,
+                   {{767, 3}, {767, 65535}, {767, 65535}, {767, 4466}},
+                   0}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.label); });
 
 TEST(BufferedStream, StateFlagChangeFlushesAndAFailedFlushLosesOnlyThePendingBytes)

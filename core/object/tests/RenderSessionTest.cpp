@@ -96,7 +96,10 @@ protected:
         session_->startJob();
     }
 
-    void startDocument() { session_->setDocumentPending(u"Job", TestPlatformFactory::systemPath(outputPath_)); }
+    void startDocument()
+    {
+        session_->setDocumentPending(u"Job", TestPlatformFactory::systemPath(outputPath_));
+    }
 
     // One page holding one path; the status of sending the path.
     std::uint16_t drawPage()
@@ -142,21 +145,43 @@ TEST_F(RenderSessionJob, ATwoPageJobReachesThePrinterInOrder)
     // selection, job value),
     // then per page its paper members (source 258, medium, and from the
     // second page on the origin transform).
-    const std::vector<std::string> expected{
-        "visitValueAttribute 265", "visitValueAttribute 323", "visitValueAttribute 324",
-        "visitValueAttribute 291", "visitValueAttribute 247", "visitMedia", "visitValueAttribute 382",
-        "visitValueAttribute 601",
-        "visitDocumentStart",
-        "visitValueAttribute 257", "visitValueAttribute 265", "visitValueAttribute 323",
-        "visitValueAttribute 324", "visitValueAttribute 258", "visitMedia", "visitPageStart",
-        "visitPathGraphic",
-        "visitValueAttribute 257", "visitValueAttribute 265", "visitValueAttribute 258", "visitMedia",
-        "visitPageEnd",
-        "visitValueAttribute 258", "visitMedia", "visitTransformAttribute", "visitPageStart",
-        "visitPathGraphic",
-        "visitValueAttribute 258", "visitMedia", "visitTransformAttribute", "visitPageEnd",
-        "visitValueAttribute 265", "visitValueAttribute 291", "visitValueAttribute 247", "visitMedia",
-        "visitValueAttribute 601", "visitDocumentEnd"};
+    const std::vector<std::string> expected{"visitValueAttribute 265",
+                                            "visitValueAttribute 323",
+                                            "visitValueAttribute 324",
+                                            "visitValueAttribute 291",
+                                            "visitValueAttribute 247",
+                                            "visitMedia",
+                                            "visitValueAttribute 382",
+                                            "visitValueAttribute 601",
+                                            "visitDocumentStart",
+                                            "visitValueAttribute 257",
+                                            "visitValueAttribute 265",
+                                            "visitValueAttribute 323",
+                                            "visitValueAttribute 324",
+                                            "visitValueAttribute 258",
+                                            "visitMedia",
+                                            "visitPageStart",
+                                            "visitPathGraphic",
+                                            "visitValueAttribute 257",
+                                            "visitValueAttribute 265",
+                                            "visitValueAttribute 258",
+                                            "visitMedia",
+                                            "visitPageEnd",
+                                            "visitValueAttribute 258",
+                                            "visitMedia",
+                                            "visitTransformAttribute",
+                                            "visitPageStart",
+                                            "visitPathGraphic",
+                                            "visitValueAttribute 258",
+                                            "visitMedia",
+                                            "visitTransformAttribute",
+                                            "visitPageEnd",
+                                            "visitValueAttribute 265",
+                                            "visitValueAttribute 291",
+                                            "visitValueAttribute 247",
+                                            "visitMedia",
+                                            "visitValueAttribute 601",
+                                            "visitDocumentEnd"};
     EXPECT_EQ(recorder_->log(), expected);
 
     EXPECT_EQ(session_->pageCount(), 2);
@@ -195,8 +220,8 @@ struct SourceCase {
 
 TEST_F(RenderSessionJob, PagePaperSourceMediaTypeAndOrigin)
 {
-    for (const SourceCase& c : {SourceCase{0, 0, 1, "Bond"}, SourceCase{1, 0, 4, "Bond"},
-                                SourceCase{1, 1, 1, "Plain"}}) {
+    for (const SourceCase& c :
+         {SourceCase{0, 0, 1, "Bond"}, SourceCase{1, 0, 4, "Bond"}, SourceCase{1, 1, 1, "Plain"}}) {
         SCOPED_TRACE(testing::Message() << "use later " << c.useLater << " switch " << c.firstPageSwitch);
         JobSettingsDescription j;
         j.firstSource = 1;
@@ -224,7 +249,8 @@ TEST_F(RenderSessionJob, PagePaperSourceMediaTypeAndOrigin)
         EXPECT_EQ(s1->findByKey(260), nullptr);
         // Pages after the first carry a transform to the printable origin.
         EXPECT_EQ(s1->findByClassId(GTransformAttribute::classIsA()), nullptr);
-        const auto* t = dynamic_cast<const GTransformAttribute*>(s2->findByClassId(GTransformAttribute::classIsA()));
+        const auto* t =
+            dynamic_cast<const GTransformAttribute*>(s2->findByClassId(GTransformAttribute::classIsA()));
         ASSERT_NE(t, nullptr);
         GPoint origin;
         EXPECT_EQ(t->origin(origin), m2->printableOrigin());
@@ -241,10 +267,10 @@ TEST_F(RenderSessionJob, CopiesAreClampedAndSplitBetweenDeviceAndDriver)
 {
     PrinterDescription d = PrinterFixture::trace();
     d.maxCopies = 99;
-    for (const CopiesCase& c : {CopiesCase{-5, 0, 0, 0, 1, 1, 1}, CopiesCase{150, 0, 0, 0, 99, 1, 99},
-                                CopiesCase{0, 0, 0, 0, 0, 1, 0}, CopiesCase{3, 1, 1, 0, 3, 3, 1},
-                                CopiesCase{3, 1, 0, 0, 3, 1, 3}, CopiesCase{3, 0, 1, 1, 3, 3, 1},
-                                CopiesCase{3, 0, 1, 0, 3, 1, 3}}) {
+    for (const CopiesCase& c :
+         {CopiesCase{-5, 0, 0, 0, 1, 1, 1}, CopiesCase{150, 0, 0, 0, 99, 1, 99},
+          CopiesCase{0, 0, 0, 0, 0, 1, 0}, CopiesCase{3, 1, 1, 0, 3, 3, 1}, CopiesCase{3, 1, 0, 0, 3, 1, 3},
+          CopiesCase{3, 0, 1, 1, 3, 3, 1}, CopiesCase{3, 0, 1, 0, 3, 1, 3}}) {
         SCOPED_TRACE(testing::Message() << "request " << c.requested << " collate " << c.collate << " device "
                                         << c.deviceCollates << " force " << c.forceDeviceCopies);
         JobSettingsDescription j;
@@ -271,8 +297,8 @@ TEST_F(RenderSessionJob, DeviceMarginsFollowTheOrientation)
     d.deviceMarginY = 50;
     install(d);
     for (const std::int32_t angle : {0, 90}) {
-        GMedia* medium =
-            new GMedia("Letter", GPoint(5100, 6600), GPoint(5000, 6500), GPoint(50, 50), angle, 1, 600, 600, 259);
+        GMedia* medium = new GMedia("Letter", GPoint(5100, 6600), GPoint(5000, 6500), GPoint(50, 50), angle,
+                                    1, 600, 600, 259);
         session_->applyDeviceMargins(medium);
         ASSERT_NE(medium, nullptr);
         const GPoint origin = angle == 0 ? GPoint(6, 3) : GPoint(3, 6);
@@ -436,12 +462,11 @@ TEST(CustomMedium, MarginsAndTurnedSizesInDots)
     const GObject* model = printer->findByKey(GDriverInstance::modelPeripheralKey);
     ASSERT_NE(model, nullptr);
     const GObject* config = dynamic_cast<const GPeripheral*>(model)->configuration();
-    for (const CustomCase& c :
-         {CustomCase{0, 850, 1100, {5100, 6600}, {150, 60}, {4860, 6510}},
-          CustomCase{90, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
-          CustomCase{270, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
-          // Margins wider than the paper leave no printable area, not a negative one.
-          CustomCase{0, 30, 1100, {180, 6600}, {150, 60}, {0, 6510}}}) {
+    for (const CustomCase& c : {CustomCase{0, 850, 1100, {5100, 6600}, {150, 60}, {4860, 6510}},
+                                CustomCase{90, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
+                                CustomCase{270, 850, 1100, {6600, 5100}, {150, 60}, {6360, 5010}},
+                                // Margins wider than the paper leave no printable area, not a negative one.
+                                CustomCase{0, 30, 1100, {180, 6600}, {150, 60}, {0, 6510}}}) {
         SCOPED_TRACE(c.orientation);
         const GCustomMediaSize size(16390, "Card", GCustomMediaSize::hundredthInch, c.width, c.height, 277);
         std::unique_ptr<GMedia> medium(makeCustomMedium(&size, config, 600, 600, c.orientation));
@@ -537,9 +562,9 @@ TEST_F(RenderSessionJob, PostScriptModeAndOptionAtJobStart)
         std::int16_t mode, option;
         std::int32_t flagA;
     };
-    for (const Case& c : {Case{{}, -1, 0, 0}, Case{{{293, 1}}, -1, 0, 1}, Case{{{293, 1}, {570, 0}}, 0, 0, 0},
-                          Case{{{570, 1}}, 1, 0, 1}, Case{{{570, 5}, {571, 2}}, 2, 2, 0},
-                          Case{{{571, 7}}, -1, 0, 0}}) {
+    for (const Case& c :
+         {Case{{}, -1, 0, 0}, Case{{{293, 1}}, -1, 0, 1}, Case{{{293, 1}, {570, 0}}, 0, 0, 0},
+          Case{{{570, 1}}, 1, 0, 1}, Case{{{570, 5}, {571, 2}}, 2, 2, 0}, Case{{{571, 7}}, -1, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " option " << c.option);
         JobSettingsDescription j;
         j.jobValues = c.values;
@@ -614,7 +639,9 @@ TEST_F(RenderSessionJob, RefreshedDocumentSettingsReplaceTheJobGroups)
     const GObject* settings = session_->printerSettings();
     int pageSetups = 0;
     for (int i = 0; i < static_cast<const GAttributeComposite*>(settings)->entries(); ++i)
-        pageSetups += static_cast<const GAttributeComposite*>(settings)->at(static_cast<std::uint32_t>(i))->key() == 362;
+        pageSetups +=
+            static_cast<const GAttributeComposite*>(settings)->at(static_cast<std::uint32_t>(i))->key() ==
+            362;
     EXPECT_EQ(pageSetups, 1);
     EXPECT_EQ(valueOf(settings->findByKey(362), 265), 1);
     EXPECT_EQ(valueOf(settings->findByKey(364), 291), 4);
