@@ -128,6 +128,21 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
     config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
+    if (d.maxCopies > 0)
+        config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
+    if (d.deviceMarginX != 0 || d.deviceMarginY != 0) {
+        config->append(new GValueAttribute(d.deviceMarginX, 501));
+        config->append(new GValueAttribute(d.deviceMarginY, 502));
+    }
+    if (d.customMarginLeft != 0 || d.customMarginTop != 0 || d.customMarginRight != 0 ||
+        d.customMarginBottom != 0) {
+        auto* margins = new GAttributeComposite(331);
+        margins->append(new GValueAttribute(d.customMarginLeft, 332));
+        margins->append(new GValueAttribute(d.customMarginTop, 333));
+        margins->append(new GValueAttribute(d.customMarginRight, 334));
+        margins->append(new GValueAttribute(d.customMarginBottom, 335));
+        config->append(margins);
+    }
     config->append(mediaPool(d, d.papers, GDriverInstance::standardMediaListKey));
     if (!d.alternatePapers.empty())
         config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
@@ -381,6 +396,65 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
     }
     settings->append(new GState(GDriverInstance::deviceConfigurationKey));
     return settings;
+}
+
+void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j)
+{
+    for (const std::uint32_t key : {362u, 363u, 364u, 366u})
+        delete settings.removeByKey(key);
+    auto* pageSetup = new GAttributeComposite(362);
+    pageSetup->append(new GValueAttribute(j.orientation, 265));
+    pageSetup->append(new GValueAttribute(j.paperSizeCode, 260));
+    auto* resolution = new GAttributeComposite(249);
+    resolution->append(new GValueAttribute(j.resolution, 323));
+    resolution->append(new GValueAttribute(j.resolution, 324));
+    pageSetup->append(resolution);
+    settings.append(pageSetup);
+    settings.append(new GAttributeComposite(363));
+    auto* job = new GAttributeComposite(364);
+    job->append(new GValueAttribute(j.firstSource, 258));
+    job->append(new GValueAttribute(j.laterSource, 263));
+    job->append(new GValueAttribute(j.useLaterSource, 264));
+    if (!j.firstMediaType.empty())
+        job->append(new GStringAttribute(j.firstMediaType.c_str(), 261));
+    if (!j.laterMediaType.empty())
+        job->append(new GStringAttribute(j.laterMediaType.c_str(), 262));
+    job->append(new GValueAttribute(j.copies, 291));
+    job->append(new GValueAttribute(j.collate, 292));
+    if (j.colorMode != 0)
+        job->append(new GValueAttribute(j.colorMode, 255));
+    for (const auto& [key, value] : j.jobValues)
+        job->append(new GValueAttribute(value, key));
+    if (!j.selectedEntry.empty()) {
+        auto* selection = new GAttributeComposite(379);
+        selection->append(new GValueAttribute(j.selectionMode, 382));
+        selection->append(new GValueAttribute(j.selectionIndex, 381));
+        selection->append(new GStringAttribute(j.selectedEntry.c_str(), 383));
+        job->append(selection);
+    }
+    settings.append(job);
+    if (!j.namedEntries.empty()) {
+        auto* entries = new GAttributeComposite(366);
+        auto* list = new GAttributeComposite(378);
+        for (const std::string& name : j.namedEntries) {
+            auto* entry = new GAttributeComposite(380);
+            entry->append(new GStringAttribute(name.c_str(), 384));
+            list->append(entry);
+        }
+        entries->append(list);
+        settings.append(entries);
+    }
+    auto* device =
+        dynamic_cast<GAttributeComposite*>(settings.findByKey(GDriverInstance::deviceConfigurationKey));
+    if (device == nullptr) {
+        device = new GState(GDriverInstance::deviceConfigurationKey);
+        settings.append(device);
+    }
+    for (const auto& [key, value] : {std::pair<std::uint32_t, std::int16_t>{310, j.deviceCollates},
+                                     std::pair<std::uint32_t, std::int16_t>{451, j.forceDeviceCopies}}) {
+        delete device->removeByKey(key);
+        device->append(new GValueAttribute(value, key));
+    }
 }
 
 // ---- Files -------------------------------------------------------------------------

@@ -17,7 +17,9 @@
 //                   resolutions,
 //                   192 page-size commands, 228 installed options (201, 202
 //                   memory range, 204, 226, 231, 441 and the 90 device list),
-//                   369 presets, 401 resource library, 915
+//                   369 presets, 401 resource library, 915, and when
+//                   asked 199 copy range, 501/502 device margins and 331
+//                   custom-size margins
 //     191, 84, 194  paper-size, input-bin and media-type mappings
 //
 // and printer settings (settings 711, 713, the custom sizes 276, the media
@@ -121,6 +123,14 @@ struct PrinterDescription {
     /// Filters put in the model peripheral before the back-end (adopted
     /// copies are made on build; the description keeps its own).
     std::vector<std::shared_ptr<GPeripheral>> filters;
+    /// Copy limit: range item 199 (1 to maxCopies) when above 0.
+    std::int16_t maxCopies = 0;
+    /// Device margins 501 (x) and 502 (y), ten-thousandths of an inch; items
+    /// present when either is non-zero.
+    std::int16_t deviceMarginX = 0, deviceMarginY = 0;
+    /// Custom-size margins: group 331 with 332-335 (left, top, right,
+    /// bottom; ten-thousandths of an inch) when any is non-zero.
+    std::int16_t customMarginLeft = 0, customMarginTop = 0, customMarginRight = 0, customMarginBottom = 0;
     /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
@@ -130,6 +140,33 @@ struct PrinterDescription {
     std::int16_t centredMedia = 0;   ///< setting 713
     std::vector<CustomSizeDescription> customSizes;
     std::vector<std::string> userMediaTypes; ///< list 701
+};
+
+/// The job's settings groups of the printer settings: 362 page setup, 363
+/// page-state template, 364 job options; device values go into 365.
+struct JobSettingsDescription {
+    std::int16_t orientation = 0;    ///< 265
+    std::int16_t paperSizeCode = 1;  ///< 260
+    std::int16_t resolution = 300;   ///< 249 (323 and 324)
+    std::int16_t firstSource = 1;    ///< 258
+    std::int16_t laterSource = 2;    ///< 263
+    std::int16_t useLaterSource = 0; ///< 264
+    std::string firstMediaType;      ///< 261; none when empty
+    std::string laterMediaType;      ///< 262; none when empty
+    std::int16_t copies = 1;         ///< 291
+    std::int16_t collate = 0;        ///< 292
+    std::int16_t colorMode = 0;      ///< 255; absent when 0
+    /// Further values of group 364 (key, value), e.g. 293, 570, 571.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> jobValues;
+    /// Named entries: list 378 of group 366 (one entry per name, string 384)
+    /// and the selection 379 in 364 (382 mode, 381 index, 383 name) when
+    /// selectedEntry is not empty.
+    std::vector<std::string> namedEntries;
+    std::string selectedEntry;
+    std::int16_t selectionMode = 1;
+    std::int16_t selectionIndex = 0;
+    std::int16_t deviceCollates = 0;    ///< 310 of 365
+    std::int16_t forceDeviceCopies = 0; ///< 451 of 365
 };
 
 class PrinterFixture {
@@ -151,6 +188,9 @@ public:
     static MPersistentComposite* buildDriverData(const PrinterDescription& d);
     /// The printer settings composite, owned by the caller.
     static GAttributeComposite* buildPrinterSettings(const PrinterDescription& d);
+    /// Adds the groups of `j` to `settings` (replacing groups 362-364 and 366,
+    /// setting the device values in 365, made when missing).
+    static void addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j);
 
     /// Writes the driver data file through the installed platform services
     /// (binary stream format); true when written.

@@ -7,6 +7,7 @@
 
 #include "GClassRegistration.h"
 #include "GOutputChannel.h"
+#include "GPassThroughCommand.h"
 #include "GPrinterLanguage.h"
 
 #include <cstdint>
@@ -14,7 +15,8 @@
 namespace drvtest {
 
 /// A back-end that writes "START\n", "PAGE\n", "\f" and "END\n" at document
-/// start, page start, page end and document end. Registered with the class
+/// start, page start, page end and document end, and the bytes of pass-through
+/// blocks meant for it. Registered with the class
 /// factory under an id of its own while a test needs to restore it.
 class TestLanguage : public GPrinterLanguage {
 public:
@@ -60,6 +62,18 @@ public:
         setIdle();
         setDocumentStarted(0);
         return write("END\n");
+    }
+
+    /// Blocks meant for this back-end go out unchanged.
+    std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override
+    {
+        if (command->targetClassId() != testClassId || command->length() == 0)
+            return 0;
+        GOutputChannel* channel = outputChannel();
+        if (!channel)
+            return 601;
+        std::uint32_t written = 0;
+        return static_cast<std::int16_t>(channel->write(command->data(), command->length(), written));
     }
 
     void removeFont(const RWCString&) override {}

@@ -1,0 +1,253 @@
+#pragma once
+// The render-side object of a print job. A rendering module owns a
+// concrete subclass, drives it while the application prints and implements
+// its pure operations. The session reads the job's settings at job start,
+// turns the job into journal commands (document and page starts and ends
+// with their states, paths and clips, pass-through data) and plays every
+// command into the printer peripheral of its driver instance. The first
+// error code that comes back from the printer is the job's result: the job
+// is aborted and its state becomes 3.
+//
+// Settings are read from the printer settings of the driver instance, which
+// hold four groups: 362 (page setup), 363 (page-state template), 364 (job
+// options) and 365 (device configuration).
+//
+// The driver instance is a virtual base; the most-derived class builds it.
+
+#include "GCountedPtr.h"
+#include "GDriverInstance.h"
+#include "GPassThroughStreamHolder.h"
+#include "GScaleFactors.h"
+#include "GSessionCompanion.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GAttribute;
+class GAttributeComposite;
+class GClip;
+class GCommand;
+class GFontDatabase;
+class GGraphicBundle;
+class GMedia;
+class GPathGraphic;
+class GState;
+
+class GRenderSession : public virtual GDriverInstance {
+public:
+    static constexpr std::uint32_t pageSetupGroupKey = 362;
+    static constexpr std::uint32_t pageStateGroupKey = 363;
+    static constexpr std::uint32_t jobGroupKey = 364;
+    static constexpr std::uint32_t deviceGroupKey = 365;
+    /// Job state after an abort or a failed document start.
+    static constexpr std::int32_t jobFailed = 3;
+    /// startDocument without a pending document.
+    static constexpr std::uint16_t noDocumentPending = 403;
+    /// Paper-size codes of the user's custom sizes; their media carry the first.
+    static constexpr std::int16_t customSizeCode = 16384;
+    static constexpr std::int16_t lastCustomSizeCode = 17383;
+
+    GRenderSession();
+    ~GRenderSession() override;
+
+    // ---- Own virtual operations -----------------------------------------------
+
+    /// Resets the per-job state and reads the job settings; 0.
+    virtual std::int32_t startJob();
+    /// Makes a pass-through command over `data` (not owned) for `classId`
+    /// and plays it (PostScript output with `sendDirectly` 0) or sends it.
+    virtual std::uint16_t sendPassThrough(const std::uint8_t* data, std::uint16_t length,
+                                          std::uint16_t classId, std::uint32_t withState, std::int32_t hold,
+                                          std::int32_t sendDirectly);
+    virtual std::uint32_t jobHandle() = 0;
+    /// Hooks a rendering module may fill in; the defaults do nothing.
+    virtual std::int32_t defaultHookA(std::int32_t a, std::int32_t b, std::int32_t c);
+    virtual void defaultHookB(std::int32_t a);
+    virtual std::int32_t defaultHookC(const RWWString& text);
+    virtual std::int32_t isJobMarked() const { return jobMarked_; }
+    virtual void markJob() { jobMarked_ = 1; }
+    /// The document's state (owned by the caller).
+    virtual GState* buildDocumentState();
+    virtual GCommand* createDocumentStart(const RWWString& documentName, const RWWString& outputName);
+    virtual GCommand* createDocumentEnd();
+    virtual GCommand* createPageStart();
+    virtual GCommand* createPageEnd();
+    /// A new medium for the paper-size code at the settings' orientation and
+    /// resolution, or null.
+    virtual GMedia* mediumForPaperSize(std::int16_t code);
+    /// The same at the given resolution and orientation.
+    virtual GMedia* mediumFor(std::int16_t code, std::uint16_t x, std::uint16_t y, std::int32_t orientation);
+    /// When a page is pending, plays its page start; else 0.
+    virtual std::uint16_t startPendingPage();
+    /// 0 when the document is started or could be started.
+    virtual std::uint16_t ensureDocumentStarted() = 0;
+    /// Makes sure the document and a pending page are started, then plays
+    /// `command` (adopted: a failure deletes it).
+    virtual std::uint16_t sendCommand(GCommand* command);
+    /// Plays `command` (adopted) into the printer; the first error code
+    /// that comes back aborts the job and is returned.
+    virtual std::uint16_t playCommand(GCommand* command);
+    /// Clamps and stores the copy count; returns the previous one.
+    virtual std::int16_t setCopyCount(std::int16_t requested, std::int16_t& granted);
+    virtual void distributeCopies(GAttributeComposite* jobGroup, GAttributeComposite* pageSetupGroup,
+                                  GAttributeComposite* pageStateGroup, GAttributeComposite* deviceGroup);
+    /// Plays the document start; 403 when no document is pending.
+    virtual std::uint16_t startDocument();
+    virtual void clearFontDatabase();
+    /// The selected named entry of list 378 (group 366) with the selection's
+    /// 382 and 381 appended, or null; owned by the caller.
+    virtual GAttributeComposite* namedEntrySettings();
+    /// namedEntrySettings keyed 379, or a composite 379 holding 382 = 2.
+    virtual GAttributeComposite* namedEntryState();
+    virtual std::int32_t beginPath();
+    virtual std::int32_t endPath(std::int32_t mode);
+    /// 0 save, 1 restore, 2 and 3 clip to the current path; 1 when handled.
+    virtual std::int32_t clipToPath(std::int32_t fillMode, std::int32_t operation);
+    virtual void completePath(std::int32_t mode) = 0;
+    virtual std::int32_t shouldClosePath(std::int32_t mode) = 0;
+    virtual void saveClipState();
+    virtual void restoreClipState();
+
+    // ---- Driver instance -----------------------------------------------------------
+
+    GRenderSession* renderSession() override { return this; }
+    GInterfaceSession* interfaceSession() override { return nullptr; }
+    void rebind(const GPrinterKey* key) override;
+    void onRelease() override;
+
+    // ---- Non-virtual -----------------------------------------------------------------
+
+    GFontDatabase* fontDatabase() const noexcept { return fontDatabase_.get(); }
+    GSessionCompanion* companion() const noexcept { return companion_.get(); }
+    /// Replaces groups 362-364 by the instance's current document settings,
+    /// then redistributes the copies.
+    void refreshDocumentSettings();
+    void redistributeCopies();
+    /// Turns `medium` (replaced in place) to `angle` degrees.
+    void setMediumOrientation(GMedia*& medium, std::int32_t angle);
+    GPassThroughStreamHolder& passThroughHolder() noexcept { return holder_; }
+    std::int32_t jobOptionFlag() const noexcept { return flagB_; }
+    std::int32_t flagA() const noexcept { return flagA_; }
+    std::int16_t colorMode() const noexcept { return colorMode_; }
+    std::int32_t colorModeTest(std::int32_t flag) const noexcept;
+    std::int32_t jobState() const noexcept { return jobState_; }
+    std::int32_t pageCount() const noexcept { return pageCount_; }
+    std::int32_t pathLevel() const noexcept { return pathLevel_; }
+    GPathGraphic* currentPath() const noexcept { return path_.get(); }
+    GClip* currentClip() const noexcept { return clip_.get(); }
+    std::int32_t isPostScript() const noexcept { return postScript_; }
+    std::uint16_t languageClassId() const noexcept { return languageClassId_; }
+    std::int32_t deviceOptionFlag() const noexcept { return deviceOption_; }
+    std::int32_t deviceOptionRule() const noexcept { return deviceOptionRule_; }
+    std::int32_t capabilityFlagC() const noexcept { return capabilityFlagC_; }
+    std::int32_t layoutFiltersDisabled() const noexcept { return layoutFiltersDisabled_; }
+    std::int32_t optionValue() const noexcept { return optionValue_; }
+    std::int16_t postScriptMode() const noexcept { return postScriptMode_; }
+    std::int16_t postScriptOption() const noexcept { return postScriptOption_; }
+    std::int32_t pageScalingActive() const noexcept { return pageScaling_; }
+    std::int32_t pageScaled() const noexcept { return pageScaled_; }
+    const GScaleFactors& scaleFactors() const noexcept { return scaleFactors_; }
+    /// While page scaling is active and the page has no scale yet, sends a
+    /// no-op command so the pending page start is made; else 0.
+    virtual std::uint16_t ensurePageStarted();
+
+    /// The held graphic bundle emptied for reuse, or a new one when someone
+    /// else still holds it.
+    GGraphicBundle* currentGraphicBundle();
+    /// The bundle held now, as it is (null when none).
+    GGraphicBundle* heldGraphicBundle() const noexcept;
+    /// The cap (join) to send, or null when it is the one last sent.
+    GAttribute* capFor(std::int32_t cap);
+    GAttribute* jointFor(std::int32_t join, float miterLimit);
+    /// Replaces the paper-size value 260 of `state` by its medium.
+    void addPageMedium(GAttributeComposite* state, GAttributeComposite* jobGroup);
+    /// Margins 501/502 of the configuration applied to `*medium`.
+    void applyDeviceMargins(GMedia*& medium);
+
+    // State the concrete subclass sets.
+    void setDocumentPending(const RWWString& documentName, const RWWString& outputName);
+    void setPagePending(std::int32_t pending) noexcept { pagePending_ = pending; }
+    void setFirstPageSwitch(std::int32_t on) noexcept { firstPageSwitch_ = on; }
+    std::int32_t documentStarted() const noexcept { return documentStarted_; }
+    std::int32_t pagePending() const noexcept { return pagePending_; }
+
+protected:
+    /// Hands the current path to the caller (completePath sends it); null
+    /// when there is none.
+    GPathGraphic* takeCurrentPath() noexcept { return path_.release(); }
+    /// A settings group of the printer settings, or null.
+    GAttributeComposite* group(std::uint32_t key) const;
+
+private:
+    struct ClipRecord {
+        std::int32_t cap;
+        std::int32_t join;
+        float miterLimit;
+        std::int32_t graphicState;
+        std::unique_ptr<GClip> clip;
+    };
+
+    void resetJobObjects();
+    /// A further medium of the document state: switch, code and medium keys.
+    void addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
+                        std::uint32_t mediumKey, bool layout);
+    /// A custom size's medium: at the settings' resolution and orientation
+    /// when `x` is null, else at the given ones.
+    GMedia* customMedium(std::int16_t code, const std::uint16_t* x, const std::uint16_t* y,
+                         const std::int32_t* orientation);
+    std::int16_t jobValue(std::uint32_t key, std::int16_t fallback) const;
+    /// Bit `bit` of capability set `key` of the configuration's group 112;
+    /// -1 when the set is missing.
+    int capabilityBit(std::uint32_t key, std::uint32_t bit) const;
+
+    std::unique_ptr<GSessionCompanion> companion_;
+    std::unique_ptr<GFontDatabase> fontDatabase_;
+    std::int32_t documentPending_ = 0;
+    std::int32_t documentStarted_ = 0;
+    RWWString documentName_;
+    RWWString outputName_;
+    std::int32_t jobState_ = 0;
+    std::int32_t pageStarted_ = 0;
+    std::int32_t pagePending_ = 0;
+    std::int32_t jobWideValue_ = 0;
+    GPassThroughStreamHolder holder_;
+    std::int32_t pageCount_ = 0;
+    std::int32_t capStyle_ = 0;
+    std::int32_t joinStyle_ = 1;
+    float miterLimit_ = 10.0f;
+    std::int32_t flagA_ = 0;
+    std::int32_t flagB_ = 0;
+    std::int16_t colorMode_ = 1;
+    std::int16_t postScriptMode_ = -1;
+    std::int16_t postScriptOption_ = 0;
+    std::int32_t pathLevel_ = 0;
+    std::unique_ptr<GPathGraphic> path_;
+    std::vector<std::unique_ptr<GPathGraphic>> savedPaths_;
+    std::int32_t firstPageSwitch_ = 0;
+    std::vector<ClipRecord> savedClips_;
+    std::unique_ptr<GClip> clip_;
+    std::int32_t graphicState_ = 1;
+    // Held so a new attribute can never reuse the address of the one sent.
+    GCountedPtr lastCapSent_;
+    GCountedPtr lastJoinSent_;
+    std::int32_t jobMarked_ = 0;
+    GCountedPtr bundle_;
+    GCountedPtr cap_;
+    GCountedPtr joint_;
+    GCountedPtr miterJoint_;
+    std::int32_t capabilityFlagC_ = 0;
+    std::int32_t deviceOption_ = 0;
+    std::int32_t deviceOptionRule_ = 0;
+    std::int32_t layoutFiltersDisabled_ = 0;
+    std::int32_t optionValue_ = 0;
+    std::int32_t pageScaling_ = 0;
+    GScaleFactors scaleFactors_;
+    std::int32_t pageScaled_ = 0;
+    std::unique_ptr<GState> scalingState_;
+    std::int32_t scalePage_ = 0;
+    std::uint32_t pageWord_ = 0x8000;
+    std::uint16_t languageClassId_ = 765;
+    std::int32_t postScript_ = 0;
+};

@@ -1,0 +1,5 @@
+#include "GSessionCompanion.h"
+
+GSessionCompanion::~GSessionCompanion() = default;
+
+void GSessionCompanion::release() {}
