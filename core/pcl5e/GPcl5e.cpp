@@ -29,6 +29,8 @@ namespace {
 
 constexpr int maxObserverDepth = 8;
 
+std::int32_t outputBufferSize = tplBufferSize;
+
 GObject* searchConfiguration(const GPeripheral* peripheral, std::uint32_t key, int depth)
 {
     if (!peripheral || depth > maxObserverDepth)
@@ -81,10 +83,17 @@ GPcl5e::~GPcl5e()
     tplDeleteBuffer(buffer_);
 }
 
+std::int32_t GPcl5e::setOutputBufferSize(std::int32_t size) noexcept
+{
+    const std::int32_t before = outputBufferSize;
+    outputBufferSize = size;
+    return before;
+}
+
 void GPcl5e::createBuffer()
 {
     tplDeleteBuffer(buffer_);
-    buffer_ = tplCreateBuffer(tplBufferSize, this, 0, &bufferError_);
+    buffer_ = tplCreateBuffer(outputBufferSize, this, 0, &bufferError_);
     tplInit(&interpreter_);
     interpreter_.buffer = buffer_;
 }

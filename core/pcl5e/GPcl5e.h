@@ -53,6 +53,11 @@ public:
     /// once per as many bytes again.
     static constexpr std::uint32_t statusQueryStep = 100000;
 
+    /// Size of the output buffer of back-ends created or restored from now
+    /// on (8,192 unless changed; tests change it to reach the buffer's edges
+    /// and failures). Returns the size before.
+    static std::int32_t setOutputBufferSize(std::int32_t size) noexcept;
+
     /// Language modes.
     enum : std::int32_t { pclMode = 0, vectorMode = 1 };
     /// Pending PCL updates (values).
