@@ -173,7 +173,7 @@ private:
     void resetPageCaches();
     void copyCachesFrom(const GPcl5e& other);
     GObject* configured(std::uint32_t key) const;
-    void chooseDitherMatrix();
+    void chooseDitherMatrix(const GObject* settings);
     void sendMediaType(const GMedia& medium);
     void sendCustomSizeOffsets(const GMedia& medium, std::int32_t orientationCode);
     void sendTopOffset(const GMedia& medium, std::int32_t orientationCode);
@@ -234,6 +234,7 @@ private:
     std::int16_t cursorY_ = 0;
     std::int16_t rasterPresentation_ = -1;
     std::int16_t paperSource_ = -1;
+    std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     std::uint32_t bytesAtStatusQuery_ = 0;
     std::int32_t statusQueried_ = 0;

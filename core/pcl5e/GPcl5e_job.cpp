@@ -9,6 +9,8 @@
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
 #include "GPassThroughCommand.h"
 #include "GSelectionString.h"
 #include "GState.h"
@@ -87,13 +89,12 @@ GObject* lookUp(GObject* table, std::int16_t value)
 
 // ---- Document -------------------------------------------------------------------
 
-void GPcl5e::chooseDitherMatrix()
+void GPcl5e::chooseDitherMatrix(const GObject* settings)
 {
     ditherMatrix_ = GCountedPtr();
     GObject* list = configured(ditherMatrixListKey);
     if (!list || !list->isComposite())
         return;
-    GAttribute* settings = stateFor(documentStateKey);
     const auto s1 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection1Key).value_or(0));
     const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
     const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
@@ -131,7 +132,19 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     vectorReady_ = 0;
     readCapabilities();
 
-    GAttribute* settings = stateFor(documentStateKey);
+    GAttribute* merged = stateFor(documentStateKey);
+    GObject* own = command ? command->state() : nullptr;
+    // The command's settings first, then those merged here.
+    GState settingsView(documentStateKey);
+    GState* settings = &settingsView;
+    for (GObject* source : {own, static_cast<GObject*>(merged)}) {
+        if (!source || !source->isComposite())
+            continue;
+        std::unique_ptr<GObjectIterator> it(source->newIterator());
+        while (it && (*it)())
+            if (GObject* m = it->key(); m && !memberOf(settings, m->key()))
+                settingsView.append(static_cast<GObject*>(m->deepCopy()));
+    }
     GObject* group = memberOf(settings, resolutionGroupKey);
     const auto xr = memberValue(group, xResolutionKey);
     const auto yr = memberValue(group, yResolutionKey);
@@ -145,7 +158,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     duplex_ = memberValue(settings, duplexKey).value_or(0);
     key277Flag_ = memberValue(settings, key277).value_or(0) == 1 ? 1 : 0;
     logicalPage_ = memberValue(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
-    chooseDitherMatrix();
+    chooseDitherMatrix(settings);
 
     send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
     if (const auto v = memberValue(settings, jobSetting901Key))
@@ -340,9 +353,21 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GPrinterLanguage::visitPageStart(command);
     enterPclMode(0, 1);
 
+    // The command's own page settings first: in a chain the peripheral's
+    // page state may be one its holder shares rather than the one merged here.
+    GObject* commandPage = command ? command->state() : nullptr;
     GAttribute* page = stateFor(pageStateKey);
+    const auto pageMember = [&](std::uint32_t key) {
+        GObject* found = memberOf(commandPage, key);
+        return found ? found : memberOf(page, key);
+    };
+    const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
+        if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))
+            return v->value();
+        return std::nullopt;
+    };
     std::int32_t code = 0;
-    switch (memberValue(page, orientationKey).value_or(0)) {
+    switch (pageValue(orientationKey).value_or(0)) {
     case 90: code = 1; break;
     case 180: code = 2; break;
     case 270: code = 3; break;
@@ -352,13 +377,13 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     orientation_ = static_cast<std::uint8_t>(~code);
     setOrientation(code);
 
-    if (const auto source = memberValue(page, paperSourceKey); source && *source != paperSource_) {
+    if (const auto source = pageValue(paperSourceKey); source && *source != paperSource_) {
         paperSource_ = *source;
         auto* entry = dynamic_cast<GValueAttribute*>(lookUp(configured(paperSourceTableKey), *source));
         send(Tpl::paperSource, {entry ? entry->value() : defaultPaperSource});
     }
 
-    auto* medium = dynamic_cast<GMedia*>(memberOf(page, mediumKey));
+    auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
         pageMedium_ = medium;
@@ -399,15 +424,16 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
                                 pageMedium_->xResolution(), pageMedium_->yResolution()});
     if (pageMedium_)
         sendTopOffset(*pageMedium_, code);
+    pageCopies_ = pageValue(copiesKey).value_or(1);
     setInPage();
     return static_cast<std::int16_t>(takeOutputError());
 }
 
-std::int16_t GPcl5e::visitPageEnd(GPageEnd*)
+std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
 {
     enterPclMode(0, 0);
     setInDocument();
-    const std::int16_t copies = memberValue(stateFor(pageStateKey), copiesKey).value_or(1);
+    const std::int16_t copies = memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
     while (isInPath())

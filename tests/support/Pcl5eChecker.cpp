@@ -363,8 +363,26 @@ private:
             fontHeader(at, data);
         else if (p == '(' && group == 's' && final == 'W')
             character(at, data);
+        else if (p == '&' && group == 'n' && final == 'W')
+            alphanumericId(at, data);
         else if (p == '&' && group == 'a' && final == 'W' && data.size() != 10 && data.size() != 0)
             warning(at, "data", "logical page definition of " + std::to_string(data.size()) + " bytes");
+    }
+
+    // Alphanumeric id: an operation byte, then text for the operations that
+    // take a name (media type 100): a miscounted name swallows or leaves bytes.
+    void alphanumericId(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (d.empty()) {
+            error(at, "data", "alphanumeric id without its operation byte");
+            return;
+        }
+        if (d[0] == 100)
+            for (std::size_t i = 1; i < d.size(); ++i)
+                if (d[i] < 32 || d[i] > 126) {
+                    error(at, "data", "media type name holds byte " + std::to_string(d[i]));
+                    return;
+                }
     }
 
     void configureImageData(std::size_t at, std::span<const std::uint8_t> d)

@@ -190,11 +190,20 @@ public:
     {
     }
 
+    ~Job()
+    {
+        if (lang_->isDocumentStarted())
+            end();
+        release();
+    }
+
     std::uint16_t start(const std::vector<std::pair<std::uint32_t, std::int16_t>>& settings = {},
                         std::optional<std::int16_t> resolution = std::nullopt)
     {
         auto* command = new GDocumentStart(u"doc", u"", nullptr, documentState(settings, resolution), 0);
-        channel_ = new drvtest::CaptureChannel();
+        release();
+        channels_.push_back(std::make_unique<drvtest::CaptureChannel>());
+        channel_ = channels_.back().get();
         (void)channel_->startJob(u"doc", 0);
         command->setOutputChannel(channel_);
         documentStart_ = GCommandRef(command);
@@ -221,6 +230,14 @@ public:
     }
 
 private:
+    // The channels are the test's: the command only lends them.
+    void release()
+    {
+        if (auto* command = dynamic_cast<GDocumentStart*>(documentStart_.get()))
+            (void)command->takeOutputChannel();
+    }
+
+    std::vector<std::unique_ptr<drvtest::CaptureChannel>> channels_;
     std::unique_ptr<GPcl5e> lang_;
     GCommandRef documentStart_; // owns the channel
     drvtest::CaptureChannel* channel_ = nullptr;
