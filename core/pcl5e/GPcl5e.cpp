@@ -153,7 +153,6 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     paperSource_ = o.paperSource_;
     mediaTypeName_ = o.mediaTypeName_;
     bytesAtStatusQuery_ = o.bytesAtStatusQuery_;
-    statusQueried_ = o.statusQueried_;
 }
 
 void GPcl5e::initialiseCaches()
@@ -339,9 +338,9 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
     if (languageMode_ == pclMode) {
         if (!vectorReady_) {
             if (!transformFrame_ && medium)
-                send(Tpl::defaultPictureFrame, {medium->printableSize().x(), medium->printableSize().y(),
-                                                medium->xResolution(), medium->yResolution(),
-                                                medium->printableOrigin().y()});
+                send(Tpl::defaultPictureFrame,
+                     {medium->printableSize().x(), medium->printableSize().y(), medium->xResolution(),
+                      medium->yResolution(), medium->printableOrigin().y()});
             setRenderMode(2);
         }
         send(Tpl::enterVector);

@@ -21,6 +21,7 @@
 #include "GClassRegistration.h"
 #include "GMedia.h"
 #include "GPrinterBackEnd.h"
+#include "GScaleFactors.h"
 #include "TplBuffer.h"
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
@@ -61,7 +62,11 @@ public:
     /// Language modes.
     enum : std::int32_t { pclMode = 0, vectorMode = 1 };
     /// Pending PCL updates (values).
-    enum : std::uint32_t { pendingSourceTransparency = 1, pendingPatternTransparency = 2, pendingLogicalOperation = 4 };
+    enum : std::uint32_t {
+        pendingSourceTransparency = 1,
+        pendingPatternTransparency = 2,
+        pendingLogicalOperation = 4
+    };
     /// Pending vector updates (values).
     enum : std::uint32_t { pendingTransparencyMode = 2, pendingMergeControl = 4, pendingClipWindow = 8 };
 
@@ -94,6 +99,27 @@ public:
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
     std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
     std::int16_t visitTransformAttribute(GTransformAttribute* transform) override;
+    /// These only clear the attribute's changed flag (the enumeration: all
+    /// of its flags) and return the output error.
+    std::int16_t visitHalftone(GHalftone* halftone) override;
+    std::int16_t visitColorMap(GColorMap* colorMap) override;
+    std::int16_t visitValueAttribute(GValueAttribute* attribute) override;
+    std::int16_t visitStringAttribute(GStringAttribute* attribute) override;
+    std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
+    std::int16_t visitClipToPath(GClipToPath* clip) override;
+    std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
+
+    /// The page transform of the current graphic state: its x and y scale
+    /// (1.0 for a missing transform or a scale of 0), and its origin adjusted
+    /// by its angle against the page medium.
+    GScaleFactors currentScale();
+    struct Transform {
+        GScaleFactors scale;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        std::int16_t angle = 0;
+    };
+    Transform currentTransform();
 
     // ---- Printer-language operations -------------------------------------------
     /// 1 when the selection string contains ESC.
@@ -237,5 +263,4 @@ private:
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     std::uint32_t bytesAtStatusQuery_ = 0;
-    std::int32_t statusQueried_ = 0;
 };

@@ -4,14 +4,19 @@
 #include "GPcl5e.h"
 
 #include "GCapabilities.h"
+#include "GClipToPath.h"
+#include "GColorMap.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
+#include "GEnumAttribute.h"
+#include "GHalftone.h"
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
+#include "GRangeAttribute.h"
 #include "GSelectionString.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -368,10 +373,18 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     };
     std::int32_t code = 0;
     switch (pageValue(orientationKey).value_or(0)) {
-    case 90: code = 1; break;
-    case 180: code = 2; break;
-    case 270: code = 3; break;
-    default: code = 0; break;
+    case 90:
+        code = 1;
+        break;
+    case 180:
+        code = 2;
+        break;
+    case 270:
+        code = 3;
+        break;
+    default:
+        code = 0;
+        break;
     }
     resetPageCaches();
     orientation_ = static_cast<std::uint8_t>(~code);
@@ -433,7 +446,8 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
 {
     enterPclMode(0, 0);
     setInDocument();
-    const std::int16_t copies = memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
+    const std::int16_t copies =
+        memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
     while (isInPath())
@@ -466,7 +480,8 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     const GMedia& m = *pageMedium_;
     enterPclMode(0, 0);
     send(Tpl::printDirectionZero);
-    send(Tpl::pictureFrameSize, {m.printableSize().x(), m.printableSize().y(), m.xResolution(), m.yResolution()});
+    send(Tpl::pictureFrameSize,
+         {m.printableSize().x(), m.printableSize().y(), m.xResolution(), m.yResolution()});
     moveCursor(0, m.printableOrigin().y(), 1, 1);
     send(Tpl::pictureFrameAnchor);
     transformFrame_ = 1;
@@ -479,10 +494,22 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     const auto q = [](std::int32_t v, float s) { return tplTruncate(static_cast<float>(v) / s); };
     std::int32_t e = 0, f = 0;
     switch (angle) {
-    case 90: e = q(oy - top - height, sy); f = q(left - ox, sx); break;
-    case 180: e = q(ox - left - width, sx); f = q(oy - top - height, sy); break;
-    case 270: e = q(top - oy, sy); f = q(ox - left - width, sx); break;
-    default: e = q(left - ox, sx); f = q(top - oy, sy); break;
+    case 90:
+        e = q(oy - top - height, sy);
+        f = q(left - ox, sx);
+        break;
+    case 180:
+        e = q(ox - left - width, sx);
+        f = q(oy - top - height, sy);
+        break;
+    case 270:
+        e = q(top - oy, sy);
+        f = q(ox - left - width, sx);
+        break;
+    default:
+        e = q(left - ox, sx);
+        f = q(top - oy, sy);
+        break;
     }
     const std::int32_t a = xResolution_ ? tplTruncate(scaleX_ / xResolution_ * 10160000.0f) : 0;
     const std::int32_t b = yResolution_ ? tplTruncate(scaleY_ / yResolution_ * 10160000.0f) : 0;
@@ -494,4 +521,109 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     send(Tpl::vectorInputRelative);
     transform->setChanged(0);
     return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Attributes that only need their flag cleared -------------------------------
+
+namespace {
+
+std::int16_t cleared(GAttribute* attribute, std::uint16_t error)
+{
+    if (attribute)
+        attribute->setChanged(0);
+    return static_cast<std::int16_t>(error);
+}
+
+} // namespace
+
+std::int16_t GPcl5e::visitHalftone(GHalftone* halftone)
+{
+    return cleared(halftone, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitColorMap(GColorMap* colorMap)
+{
+    return cleared(colorMap, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitValueAttribute(GValueAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitStringAttribute(GStringAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
+{
+    return cleared(clip, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitEnumAttribute(GEnumAttribute* attribute)
+{
+    if (attribute)
+        attribute->clearAllChanged();
+    return cleared(attribute, takeOutputError());
+}
+
+// ---- Current transform ----------------------------------------------------------
+
+GScaleFactors GPcl5e::currentScale()
+{
+    GAttribute* graphic = stateFor(graphicStateKey);
+    auto* transform =
+        graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
+                : nullptr;
+    GScaleFactors scale(1.0f, 1.0f);
+    if (transform)
+        transform->scale(scale);
+    return GScaleFactors(scale.x() != 0.0f ? scale.x() : 1.0f, scale.y() != 0.0f ? scale.y() : 1.0f);
+}
+
+GPcl5e::Transform GPcl5e::currentTransform()
+{
+    Transform t;
+    t.scale = currentScale();
+    GAttribute* graphic = stateFor(graphicStateKey);
+    auto* transform =
+        graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
+                : nullptr;
+    std::int32_t ox = 0, oy = 0;
+    if (transform) {
+        GPoint origin;
+        transform->origin(origin);
+        ox = origin.x();
+        oy = origin.y();
+        t.angle = transform->angle();
+    }
+    t.x = ox;
+    t.y = oy;
+    if (!pageMedium_)
+        return t;
+    const GMedia& m = *pageMedium_;
+    const std::int16_t L = m.printableOrigin().x(), T = m.printableOrigin().y();
+    switch (t.angle) {
+    case 90:
+        t.x = static_cast<std::int16_t>(m.size().y() - oy + L + 1);
+        t.y = static_cast<std::int16_t>(ox - L);
+        break;
+    case 180:
+        t.x = static_cast<std::int16_t>(2 * L - ox + m.printableSize().x());
+        t.y = static_cast<std::int16_t>(m.printableSize().y() - T - oy);
+        break;
+    case 270:
+        t.x = static_cast<std::int16_t>(L + oy);
+        t.y = static_cast<std::int16_t>(m.size().x() - L - ox);
+        break;
+    default:
+        break;
+    }
+    return t;
 }

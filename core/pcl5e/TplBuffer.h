@@ -22,16 +22,16 @@ public:
 };
 
 struct TplBuffer {
-    std::uint8_t* start;       ///< first byte of the buffer memory
-    std::int32_t size;         ///< buffer size in bytes
-    std::int32_t room;         ///< bytes still free
-    std::uint8_t* position;    ///< next byte to write
-    std::uint8_t* end;         ///< start + size
-    std::int64_t total;        ///< bytes written since creation, flushed or not
-    std::int16_t error;        ///< 0, or the first error code (sticky)
-    std::int16_t errorCount;   ///< number of errors recorded
-    TplFlushCallback* callback;///< receives the loads; never null
-    std::uint32_t userValue;   ///< handed back to the callback
+    std::uint8_t* start;        ///< first byte of the buffer memory
+    std::int32_t size;          ///< buffer size in bytes
+    std::int32_t room;          ///< bytes still free
+    std::uint8_t* position;     ///< next byte to write
+    std::uint8_t* end;          ///< start + size
+    std::int64_t total;         ///< bytes written since creation, flushed or not
+    std::int16_t error;         ///< 0, or the first error code (sticky)
+    std::int16_t errorCount;    ///< number of errors recorded
+    TplFlushCallback* callback; ///< receives the loads; never null
+    std::uint32_t userValue;    ///< handed back to the callback
 };
 
 enum : std::int16_t {

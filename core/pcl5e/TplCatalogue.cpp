@@ -1,6 +1,9 @@
 #include "TplCatalogue.h"
 
-#define TPL(id, text) {Tpl::id, #id, text}
+#define TPL(id, text)                                                                                        \
+    {                                                                                                        \
+        Tpl::id, #id, text                                                                                   \
+    }
 
 const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
     TPL(resetUnitResolution, "#1BE#1B&u%fA%A0D#1B*t%fA%A0R"),

@@ -3,8 +3,8 @@
 // are data (page-size commands of the configuration, font selection texts,
 // media-type names) are not here.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 enum class Tpl : std::uint16_t {
     resetUnitResolution,

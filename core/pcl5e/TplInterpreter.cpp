@@ -82,12 +82,21 @@ void emitBinary(TplInterpreter* t, std::uint32_t v, char digit, bool bigEndian)
 {
     int count = 0;
     switch (digit) {
-    case '1': count = 1; break;
-    case '2': count = 2; break;
-    case '3': count = 3; break;
+    case '1':
+        count = 1;
+        break;
+    case '2':
+        count = 2;
+        break;
+    case '3':
+        count = 3;
+        break;
     case '4':
-    case '0': count = 4; break;
-    default: return;
+    case '0':
+        count = 4;
+        break;
+    default:
+        return;
     }
     for (int i = 0; i < count; ++i) {
         const int shift = bigEndian ? 8 * (count - 1 - i) : 8 * i;
@@ -115,7 +124,8 @@ bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value,
         emitDecimal(t, value, 0);
         emitByte(t, '.');
         float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
-        std::int32_t digits = std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+        std::int32_t digits =
+            std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
         char text[16];
         std::snprintf(text, sizeof text, "%04d", static_cast<int>(digits));
         const int count = n < 0 ? 0 : (n > 4 ? 4 : n);
@@ -126,7 +136,8 @@ bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value,
     case 'G': {
         const float scaled = n > 0 ? std::ldexp(real, n) : real;
         const std::int64_t v = tplTruncate(scaled);
-        std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
+        std::uint64_t code =
+            v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
         while (code >= 64) {
             emitByte(t, static_cast<std::uint8_t>(63 + (code & 63)));
             code >>= 6;
@@ -202,18 +213,38 @@ const char* evaluate(TplInterpreter* t, const char* p, float& result)
             push(t, value);
         } else {
             switch (c) {
-            case '+': case '-': case '*': case '/': case '<': case '=': case '>': {
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '<':
+            case '=':
+            case '>': {
                 const float b = pop(t);
                 const float a = pop(t);
                 float r = 0.0f;
                 switch (c) {
-                case '+': r = a + b; break;
-                case '-': r = a - b; break;
-                case '*': r = a * b; break;
-                case '/': r = divide(a, b); break;
-                case '<': r = a < b ? 1.0f : 0.0f; break;
-                case '=': r = a == b ? 1.0f : 0.0f; break;
-                default: r = a > b ? 1.0f : 0.0f; break;
+                case '+':
+                    r = a + b;
+                    break;
+                case '-':
+                    r = a - b;
+                    break;
+                case '*':
+                    r = a * b;
+                    break;
+                case '/':
+                    r = divide(a, b);
+                    break;
+                case '<':
+                    r = a < b ? 1.0f : 0.0f;
+                    break;
+                case '=':
+                    r = a == b ? 1.0f : 0.0f;
+                    break;
+                default:
+                    r = a > b ? 1.0f : 0.0f;
+                    break;
                 }
                 push(t, r);
                 break;
@@ -246,7 +277,7 @@ const char* directOperand(const TplInterpreter* t, const char* p, std::int32_t& 
             if (digits++ < maxLiteralDigits)
                 literal = literal * 10 + (*p - '0');
         value = literal > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
-                                                                    : static_cast<std::int32_t>(literal);
+                                                                   : static_cast<std::int32_t>(literal);
     } else if (tplVariable(*p) >= 0) {
         value = t->variables[tplVariable(*p)];
     }
@@ -358,8 +389,9 @@ std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, s
     interpreter->callerBuffer = buffer;
     interpreter->callerCapacity = buffer && capacity > 0 ? capacity : 0;
     run(interpreter);
-    const std::int32_t written =
-        interpreter->emitted < interpreter->callerCapacity ? interpreter->emitted : interpreter->callerCapacity;
+    const std::int32_t written = interpreter->emitted < interpreter->callerCapacity
+                                     ? interpreter->emitted
+                                     : interpreter->callerCapacity;
     interpreter->callerBuffer = nullptr;
     interpreter->callerCapacity = 0;
     return written;

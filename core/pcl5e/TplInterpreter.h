@@ -27,15 +27,15 @@ struct TplBuffer;
 struct TplInterpreter {
     static constexpr int stackSize = 100;
 
-    const char* templateText;   ///< the template to run; at its start again after a run
-    TplBuffer* buffer;          ///< destination when writing to the stream
-    std::uint8_t* callerBuffer; ///< destination when writing into a caller's buffer
-    std::int32_t callerCapacity;///< bytes the caller's buffer holds
-    std::int32_t emitted;       ///< bytes emitted by the current run (dropped ones included)
-    std::int32_t toStream;      ///< 1 into the byte output buffer, 0 into the caller buffer
-    std::int32_t variables[8];  ///< A to H
-    float stack[stackSize];     ///< evaluation stack
-    std::int32_t depth;         ///< values on the stack
+    const char* templateText;    ///< the template to run; at its start again after a run
+    TplBuffer* buffer;           ///< destination when writing to the stream
+    std::uint8_t* callerBuffer;  ///< destination when writing into a caller's buffer
+    std::int32_t callerCapacity; ///< bytes the caller's buffer holds
+    std::int32_t emitted;        ///< bytes emitted by the current run (dropped ones included)
+    std::int32_t toStream;       ///< 1 into the byte output buffer, 0 into the caller buffer
+    std::int32_t variables[8];   ///< A to H
+    float stack[stackSize];      ///< evaluation stack
+    std::int32_t depth;          ///< values on the stack
 };
 
 /// No template, no buffers, variables A-H 0.

@@ -37,8 +37,8 @@ bool isDigit(std::uint8_t c)
 // (parameter character, group character, final character in upper case).
 bool carriesData(char parameter, char group, char final)
 {
-    static const char* const commands[] = {"*bW", "*vW", "*oW", "*cW", ")sW", "(sW", "&nW", "&aW",
-                                           "&pX", "*mW", "*lW", "*gW", "&bW", "(fW"};
+    static const char* const commands[] = {"*bW", "*vW", "*oW", "*cW", ")sW", "(sW", "&nW",
+                                           "&aW", "&pX", "*mW", "*lW", "*gW", "&bW", "(fW"};
     for (const char* c : commands)
         if (c[0] == parameter && c[1] == group && c[2] == final)
             return true;
@@ -86,7 +86,8 @@ private:
 
     bool startsWith(std::size_t at, const std::string& s) const
     {
-        return at + s.size() <= in_.size() && std::equal(s.begin(), s.end(), in_.begin() + static_cast<long>(at));
+        return at + s.size() <= in_.size() &&
+               std::equal(s.begin(), s.end(), in_.begin() + static_cast<long>(at));
     }
     std::size_t nextUel(std::size_t from) const
     {
@@ -299,8 +300,9 @@ private:
                 }
                 const auto n = static_cast<std::size_t>(v.whole);
                 if (pos_ + n > end) {
-                    error(start, "truncated", shown + " announces " + std::to_string(n) + " bytes, " +
-                                                  std::to_string(end - pos_) + " follow");
+                    error(start, "truncated",
+                          shown + " announces " + std::to_string(n) + " bytes, " +
+                              std::to_string(end - pos_) + " follow");
                     line(shown);
                     pos_ = end;
                     return;
@@ -412,8 +414,9 @@ private:
     {
         const std::int32_t width = rowBytes();
         if (width >= 0 && static_cast<std::int32_t>(row.size()) > width)
-            error(at, "raster", "row of " + std::to_string(row.size()) + " bytes for a width of " +
-                                    std::to_string(width) + " bytes");
+            error(at, "raster",
+                  "row of " + std::to_string(row.size()) + " bytes for a width of " + std::to_string(width) +
+                      " bytes");
         if (width >= 0)
             row.resize(static_cast<std::size_t>(width), 0);
         seed_ = row;
@@ -443,7 +446,8 @@ private:
                 if (n < 128) {
                     if (i + n + 1 > d.size())
                         return false;
-                    row.insert(row.end(), d.begin() + static_cast<long>(i), d.begin() + static_cast<long>(i + n + 1));
+                    row.insert(row.end(), d.begin() + static_cast<long>(i),
+                               d.begin() + static_cast<long>(i + n + 1));
                     i += n + 1u;
                 } else if (n > 128) {
                     if (i >= d.size())
@@ -496,7 +500,8 @@ private:
                 return;
             }
             addRow(at, std::move(row));
-            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " + hexBytes(seed_, 24));
+            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " +
+                 hexBytes(seed_, 24));
             return;
         }
         // Adaptive: command byte, big-endian count, data.
@@ -515,12 +520,14 @@ private:
                     std::vector<std::uint8_t> r = command == 4 ? std::vector<std::uint8_t>() : seed_;
                     addRow(at, std::move(r));
                 }
-                line("  " + std::string(command == 4 ? "empty" : "duplicate") + " rows " + std::to_string(count));
+                line("  " + std::string(command == 4 ? "empty" : "duplicate") + " rows " +
+                     std::to_string(count));
                 continue;
             }
             if (command > 3 || i + count > d.size()) {
-                error(at, "raster", "adaptive row with command " + std::to_string(command) + " and " +
-                                        std::to_string(count) + " bytes");
+                error(at, "raster",
+                      "adaptive row with command " + std::to_string(command) + " and " +
+                          std::to_string(count) + " bytes");
                 return;
             }
             if (!decodeRow(command, d.subspan(i, count), row)) {
@@ -528,7 +535,8 @@ private:
                 return;
             }
             addRow(at, std::move(row));
-            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " + hexBytes(seed_, 24));
+            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " +
+                 hexBytes(seed_, 24));
             i += count;
         }
     }
@@ -612,8 +620,9 @@ private:
             const std::size_t width = be16(d, 10), height = be16(d, 12);
             const std::size_t expected = descriptor + (width + 7) / 8 * height;
             if (d[3] == 1 && d.size() != expected)
-                error(at, "font", "bitmap character of " + std::to_string(d.size()) + " bytes, expected " +
-                                      std::to_string(expected));
+                error(at, "font",
+                      "bitmap character of " + std::to_string(d.size()) + " bytes, expected " +
+                          std::to_string(expected));
         } else if (d[0] == 15 && d[1] == 0) {
             unsigned sum = 0;
             for (std::size_t k = 4; k < d.size(); ++k)
@@ -673,7 +682,8 @@ private:
                 pos_ = end;
                 return;
             }
-            line("VEC LB \"" + std::string(in_.begin() + static_cast<long>(pos_), in_.begin() + static_cast<long>(i)) +
+            line("VEC LB \"" +
+                 std::string(in_.begin() + static_cast<long>(pos_), in_.begin() + static_cast<long>(i)) +
                  "\"");
             pos_ = i + 1;
             return;
@@ -691,8 +701,9 @@ private:
             }
             while (pos_ < end && in_[pos_] != ';' && !letter(in_[pos_]) && in_[pos_] != ESC)
                 arg.push_back(static_cast<char>(in_[pos_++]));
-            line("VEC " + name + " " + hexBytes(std::span<const std::uint8_t>(
-                                           reinterpret_cast<const std::uint8_t*>(arg.data()), arg.size())));
+            line("VEC " + name + " " +
+                 hexBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(arg.data()),
+                                                        arg.size())));
             return;
         }
         // Numeric parameters up to the next mnemonic, ";" or ESC.
@@ -720,8 +731,9 @@ private:
         line("VEC " + name + (params.empty() ? "" : " " + params));
         if (name == "BZ" || name == "BR") {
             if (numbers % 6 != 0)
-                error(start, "bezier", name + " with " + std::to_string(numbers) +
-                                           " numbers: its points do not come in threes");
+                error(start, "bezier",
+                      name + " with " + std::to_string(numbers) +
+                          " numbers: its points do not come in threes");
         } else if (name == "PM") {
             const std::string value = params.empty() ? "0" : params;
             if (value == "0") {
@@ -794,7 +806,8 @@ private:
                 pending = true;
             } else {
                 code |= static_cast<std::uint64_t>(b - (sevenBit ? 95 : 191)) << shift;
-                const std::int64_t v = (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
+                const std::int64_t v =
+                    (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
                 report_.encodedValues.push_back(v);
                 shown += " " + std::to_string(v) + (fractionBits ? "/2^" + std::to_string(fractionBits) : "");
                 code = 0;
@@ -819,7 +832,8 @@ private:
                 shift += sevenBit ? 5 : 6;
             } else if (last) {
                 code |= static_cast<std::uint64_t>(b - (sevenBit ? 95 : 191)) << shift;
-                value = (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
+                value =
+                    (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
                 return true;
             } else {
                 return false;

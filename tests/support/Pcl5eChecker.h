@@ -89,6 +89,7 @@ Report checkPcl5e(std::span<const std::uint8_t> bytes, const Options& options = 
 std::string dumpPcl5e(std::span<const std::uint8_t> bytes);
 
 /// Success when the checker finds no error; the summary otherwise.
-::testing::AssertionResult passesPcl5eChecker(std::span<const std::uint8_t> bytes, const Options& options = {});
+::testing::AssertionResult passesPcl5eChecker(std::span<const std::uint8_t> bytes,
+                                              const Options& options = {});
 
 } // namespace drvtest::pcl5e

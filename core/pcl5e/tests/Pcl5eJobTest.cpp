@@ -3,6 +3,7 @@
 // vector entry, the output path and its failures, and the stored form.
 
 #include "CaptureChannel.h"
+#include "GAttributeComposite.h"
 #include "GCapabilities.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
@@ -145,8 +146,8 @@ GConfiguration* configurationFor(const Backend& s)
 // Letter at 600 dpi: 5100 x 6600 dots, printable 4800 x 6300 from (left, 75).
 GMedia* letter(const PageSetup& p)
 {
-    return new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(p.left, 75), 0, p.sizeCode, 600,
-                      600, 259, 0, nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str());
+    return new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(p.left, 75), 0, p.sizeCode,
+                      600, 600, 259, 0, nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str());
 }
 
 GState* pageState(const PageSetup& p)
@@ -273,7 +274,8 @@ TEST(Pcl5eJob, StartSendsResolutionCapabilityResetAndJobSettings)
 {
     Job job(Backend().caps({1}));
     ASSERT_EQ(job.start({{900, 2}, {901, 3}}, 300), 0);
-    EXPECT_EQ(job.flushed(), ESC + "E" + ESC + "*l1R" + ESC + "&u300D" + ESC + "*t300R" + ESC + "*o3M" + ESC + "&b2F");
+    EXPECT_EQ(job.flushed(),
+              ESC + "E" + ESC + "*l1R" + ESC + "&u300D" + ESC + "*t300R" + ESC + "*o3M" + ESC + "&b2F");
     EXPECT_EQ(job.lang().xResolution(), 300);
 }
 
@@ -284,8 +286,8 @@ TEST(Pcl5eJob, PageSetUpAndEnd)
     ASSERT_EQ(job.page(PageSetup().source(4).copy(2)), 0);
     ASSERT_EQ(job.endPage(), 0);
     const std::string page1 = job.bytes().substr(16);
-    EXPECT_EQ(page1, ESC + "&l0O" + ESC + "&l7H" + ESC + "&l2A" + ESC + "&l0E" + ESC + "*p1x14Y" + ESC + "*pR" +
-                         ESC + "&l2X\f");
+    EXPECT_EQ(page1, ESC + "&l0O" + ESC + "&l7H" + ESC + "&l2A" + ESC + "&l0E" + ESC + "*p1x14Y" + ESC +
+                         "*pR" + ESC + "&l2X\f");
     // The same size and source again: only the orientation is sent again.
     ASSERT_EQ(job.page(PageSetup().orient(90).source(4).copy(1)), 0);
     ASSERT_EQ(job.endPage(), 0);
@@ -343,7 +345,8 @@ TEST(Pcl5eJob, MediaTypeByTableOrByName)
         const std::size_t before = job.bytes().size();
         job.page(PageSetup().type(c.mediaType));
         EXPECT_EQ(job.flushed().substr(before).find(ESC + "&n"), std::string::npos);
-        EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+        EXPECT_TRUE(
+            drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
     }
 }
 
@@ -359,8 +362,12 @@ TEST(Pcl5eJob, PatternOriginAndVectorAnchorByDitherWidth)
         std::string anchor;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, 75, "*p1x14Y", "WUAC1,4"}, {8, 75, "*p6x14Y", "WUAC1,4"}, {8, 0, "*p1x14Y", "WUAC4,4"},
-        {8, 2, "*p7x14Y", "WUAC2,4"},           {8, 1, "*p8x14Y", "WUAC3,4"},  {1, 0, "*p1x14Y", "WUAC1,4"},
+        {std::nullopt, 75, "*p1x14Y", "WUAC1,4"},
+        {8, 75, "*p6x14Y", "WUAC1,4"},
+        {8, 0, "*p1x14Y", "WUAC4,4"},
+        {8, 2, "*p7x14Y", "WUAC2,4"},
+        {8, 1, "*p8x14Y", "WUAC3,4"},
+        {1, 0, "*p1x14Y", "WUAC1,4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width.value_or(0)) + " " + std::to_string(c.left));
@@ -382,7 +389,7 @@ TEST(Pcl5eJob, FirstVectorEntrySetsUpAndTheSecondSendsOnlyWhatIsPending)
     const std::size_t before = job.flushed().size();
     job.lang().enterVectorMode(13);
     EXPECT_EQ(job.flushed().substr(before), ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*cT" + ESC +
-                                                 "%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC1,4SP1PW0TD1IW");
+                                                "%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC1,4SP1PW0TD1IW");
     const std::size_t second = job.bytes().size();
     job.lang().enterVectorMode(13);
     EXPECT_EQ(job.flushed().substr(second), "");
@@ -413,22 +420,32 @@ TEST(Pcl5eJob, CustomSizeRegistrationOffsets)
     const std::string p02 = ESC + "&f7560f6120G" + ESC + "&l";
     const std::string p13 = ESC + "&f5760f7920G" + ESC + "&l";
     const std::vector<Case> cases = {
-        {0, false, false, false, p02 + "120u0Z"},      {0, false, true, false, p02 + "0u0Z"},
-        {0, true, false, false, p02 + "-120u2160Z"},   {0, true, true, false, p02 + "-240u2160Z"},
-        {90, false, false, false, p13 + "-1080u0Z"},   {90, false, true, false, p13 + "-2160u0Z"},
-        {90, true, false, false, p13 + "1080u360Z"},   {90, true, true, false, p13 + "0u360Z"},
-        {180, false, false, false, p02 + "-120u-2160Z"}, {180, false, true, false, p02 + "240u-2160Z"},
-        {180, true, false, false, p02 + "120u0Z"},     {180, true, true, false, p02 + "0u0Z"},
-        {270, false, false, false, p13 + "1080u-360Z"}, {270, false, true, false, p13 + "0u-360Z"},
-        {270, true, false, false, p13 + "-1080u0Z"},   {270, true, true, false, p13 + "-2160u0Z"},
+        {0, false, false, false, p02 + "120u0Z"},
+        {0, false, true, false, p02 + "0u0Z"},
+        {0, true, false, false, p02 + "-120u2160Z"},
+        {0, true, true, false, p02 + "-240u2160Z"},
+        {90, false, false, false, p13 + "-1080u0Z"},
+        {90, false, true, false, p13 + "-2160u0Z"},
+        {90, true, false, false, p13 + "1080u360Z"},
+        {90, true, true, false, p13 + "0u360Z"},
+        {180, false, false, false, p02 + "-120u-2160Z"},
+        {180, false, true, false, p02 + "240u-2160Z"},
+        {180, true, false, false, p02 + "120u0Z"},
+        {180, true, true, false, p02 + "0u0Z"},
+        {270, false, false, false, p13 + "1080u-360Z"},
+        {270, false, true, false, p13 + "0u-360Z"},
+        {270, true, false, false, p13 + "-1080u0Z"},
+        {270, true, true, false, p13 + "-2160u0Z"},
         // Bit 3 swaps 90 and 270.
-        {90, false, false, true, p13 + "1080u-360Z"},  {90, true, true, true, p13 + "-2160u0Z"},
-        {270, false, false, true, p13 + "-1080u0Z"},   {270, true, false, true, p13 + "1080u360Z"},
+        {90, false, false, true, p13 + "1080u-360Z"},
+        {90, true, true, true, p13 + "-2160u0Z"},
+        {270, false, false, true, p13 + "-1080u0Z"},
+        {270, true, false, true, p13 + "1080u360Z"},
         {0, true, false, true, p02 + "-120u2160Z"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.degrees) + (c.back ? " back" : " front") + (c.full ? " full" : " half") +
-                     (c.swap ? " swapped" : ""));
+        SCOPED_TRACE(std::to_string(c.degrees) + (c.back ? " back" : " front") +
+                     (c.full ? " full" : " half") + (c.swap ? " swapped" : ""));
         Backend setup;
         setup.customBounds = true;
         if (c.full)
@@ -459,8 +476,9 @@ TEST(Pcl5eJob, TopOffsetByCapabilities)
     };
     // Top margin 75 dots and right margin 225 dots, in decipoints.
     const std::vector<Case> cases = {
-        {{}, 0, ""},          {{5}, 0, ESC + "&l-90Z"},  {{7}, 0, ESC + "&l-90Z"}, {{6}, 0, ""},
-        {{5}, 90, ESC + "&l-270Z"}, {{6}, 270, ESC + "&l-270Z"}, {{7}, 90, ""},
+        {{}, 0, ""},   {{5}, 0, ESC + "&l-90Z"},   {{7}, 0, ESC + "&l-90Z"},
+        {{6}, 0, ""},  {{5}, 90, ESC + "&l-270Z"}, {{6}, 270, ESC + "&l-270Z"},
+        {{7}, 90, ""},
     };
     for (const Case& c : cases) {
         Job job(Backend().caps(c.caps));
@@ -478,8 +496,8 @@ TEST(Pcl5eJob, LogicalPageDefinition)
     ASSERT_EQ(job.start({{442, 1}}), 0);
     job.page(PageSetup().orient(90));
     const std::string out = job.flushed();
-    const std::string expected = ESC + "&a10W" + std::string("\0\0\0\0\x01\0\x16\x80\x1d\x88", 10) + ESC + "&l0E" +
-                                 ESC + "&a0L";
+    const std::string expected =
+        ESC + "&a10W" + std::string("\0\0\0\0\x01\0\x16\x80\x1d\x88", 10) + ESC + "&l0E" + ESC + "&a0L";
     EXPECT_NE(out.find(ESC + "*pR" + expected), std::string::npos);
     EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
 }
@@ -497,8 +515,8 @@ TEST(Pcl5eJob, TransformSetsFrameAndScaleAndTreatsOddAnglesAsZero)
         return job.flushed().substr(before);
     };
     const std::string zero = run(0);
-    EXPECT_EQ(zero, ESC + "&a0P" + ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*c0T" + ESC + "&a0P" + ESC +
-                        "%BWUAC1,4SP1PW0TD1IWSC37,3.3866,37,-3.3866,2RO0IR0,100,0,100");
+    EXPECT_EQ(zero, ESC + "&a0P" + ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*c0T" + ESC + "&a0P" +
+                        ESC + "%BWUAC1,4SP1PW0TD1IWSC37,3.3866,37,-3.3866,2RO0IR0,100,0,100");
     EXPECT_EQ(run(45), zero);
     EXPECT_NE(run(90), zero);
 }
@@ -575,7 +593,8 @@ TEST(Pcl5eJob, StoredFormRoundTripAndCopies)
     GPcl5e& lang = job.lang();
     EXPECT_EQ(lang.binaryStoreSize() - lang.GPrinterLanguage::binaryStoreSize(), 24u);
     bool ok = false;
-    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&lang), RWStreamFormat::binary, &ok));
+    std::unique_ptr<RWCollectable> back(
+        drvtest::restoreRecord(drvtest::storeRecord(&lang), RWStreamFormat::binary, &ok));
     ASSERT_TRUE(ok);
     auto* restored = dynamic_cast<GPcl5e*>(back.get());
     ASSERT_NE(restored, nullptr);
@@ -590,4 +609,43 @@ TEST(Pcl5eJob, StoredFormRoundTripAndCopies)
     EXPECT_EQ(copy.xResolution(), 300);
     EXPECT_EQ(lang.acceptsFontSelection("\x1b(8U"), 1);
     EXPECT_EQ(lang.acceptsFontSelection("Courier"), 0);
+}
+
+TEST(Pcl5eJob, CurrentTransformAdjustsTheOriginByAngle)
+{
+    struct Case {
+        std::int16_t angle;
+        std::int32_t x, y;
+    };
+    // Letter: 5100 x 6600, printable 4800 x 6300 from (75, 75); origin (10, 20).
+    const std::vector<Case> cases = {
+        {0, 10, 20}, {90, 6656, -65}, {180, 4940, 6205}, {270, 95, 5015}, {45, 10, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Job job;
+        ASSERT_EQ(job.start(), 0);
+        job.page();
+        auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+        ASSERT_NE(graphic, nullptr);
+        graphic->append(new GTransformAttribute(c.angle, GPoint(10, 20), GScaleFactors(0.0f, 2.0f)));
+        const GPcl5e::Transform t = job.lang().currentTransform();
+        EXPECT_EQ(t.scale.x(), 1.0f);
+        EXPECT_EQ(t.scale.y(), 2.0f);
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.y, c.y);
+    }
+}
+
+TEST(Pcl5eJob, SettingAttributesOnlyLoseTheirChangedFlag)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    const std::size_t before = job.flushed().size();
+    GValueAttribute value(3, 900);
+    GStringAttribute text("x", 901);
+    EXPECT_EQ(job.lang().visitValueAttribute(&value), 0);
+    EXPECT_EQ(job.lang().visitStringAttribute(&text), 0);
+    EXPECT_EQ(value.changed(), 0);
+    EXPECT_EQ(text.changed(), 0);
+    EXPECT_EQ(job.flushed().size(), before);
 }

@@ -68,14 +68,17 @@ GPeripheral* childWithKey(GPeripheral* parent, std::uint32_t key)
 // table holds the commands, so the test puts them in.
 void usePageSizeCommands(GPrinter& printer)
 {
-    auto* model = dynamic_cast<GPeripheralComposite*>(childWithKey(&printer, GDriverInstance::modelPeripheralKey));
+    auto* model =
+        dynamic_cast<GPeripheralComposite*>(childWithKey(&printer, GDriverInstance::modelPeripheralKey));
     ASSERT_NE(model, nullptr);
     auto* configuration = dynamic_cast<GConfiguration*>(model->ownConfiguration());
     ASSERT_NE(configuration, nullptr);
     delete configuration->removeByKey(GPcl5e::pageSizeTableKey);
     auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
-    for (const auto& [code, text] : {std::pair<std::int16_t, const char*>{1, "#1B&l2A"}, {5, "#1B&l3A"}, {23, "#1B&l26A"}})
-        table->replace(new MPersistentAssociation(new GValueAttribute(code, 0), new GSelectionString(text, code, 0), 0));
+    for (const auto& [code, text] :
+         {std::pair<std::int16_t, const char*>{1, "#1B&l2A"}, {5, "#1B&l3A"}, {23, "#1B&l26A"}})
+        table->replace(
+            new MPersistentAssociation(new GValueAttribute(code, 0), new GSelectionString(text, code, 0), 0));
     configuration->append(table);
 }
 
@@ -139,12 +142,12 @@ protected:
     {
         const drvtest::Bytes data = drvtest::toBytes(bytes);
         EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(data));
-        EXPECT_TRUE(drvtest::matchesGoldenFile("core/pcl5e/tests/golden/" + name + ".prn", data,
-                                               [](std::span<const std::uint8_t> b) {
-                                                   return drvtest::pcl5e::dumpPcl5e(b);
-                                               }));
+        EXPECT_TRUE(drvtest::matchesGoldenFile(
+            "core/pcl5e/tests/golden/" + name + ".prn", data,
+            [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
         const std::string dump = drvtest::pcl5e::dumpPcl5e(data);
-        EXPECT_TRUE(drvtest::matchesGoldenFile("core/pcl5e/tests/golden/" + name + ".dump.txt", drvtest::toBytes(dump)));
+        EXPECT_TRUE(drvtest::matchesGoldenFile("core/pcl5e/tests/golden/" + name + ".dump.txt",
+                                               drvtest::toBytes(dump)));
     }
 
     drvtest::TestPlatformFactory platform_;
@@ -163,7 +166,9 @@ TEST_F(Pcl5ePrinter, MinimalJob)
         EXPECT_EQ(play(new GPageStart(page(1, 0), 0)), 0);
         EXPECT_EQ(play(new GPageEnd()), 0);
     });
-    EXPECT_NE(bytes.find("\x1b" "E\x1b&u600D\x1b*t600R"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b"
+                         "E\x1b&u600D\x1b*t600R"),
+              std::string::npos);
     EXPECT_NE(bytes.find("\x1b&n6WdPlain"), std::string::npos);
     expectGolden("job.minimal", bytes);
 }
@@ -185,7 +190,8 @@ TEST_F(Pcl5ePrinter, PagesSizesAndVectorEntry)
     const auto report = drvtest::pcl5e::checkPcl5e(drvtest::toBytes(bytes));
     EXPECT_EQ(report.pages, 3);
     std::size_t letter = 0;
-    for (std::size_t at = bytes.find("\x1b&l2A"); at != std::string::npos; at = bytes.find("\x1b&l2A", at + 1))
+    for (std::size_t at = bytes.find("\x1b&l2A"); at != std::string::npos;
+         at = bytes.find("\x1b&l2A", at + 1))
         ++letter;
     EXPECT_EQ(letter, 1u);
     EXPECT_NE(bytes.find("\x1b&l1O"), std::string::npos);

@@ -2,10 +2,10 @@
 // sound templates, the constant catalogue rendered whole, and malformed
 // templates that must stay in bounds.
 
+#include "TplInterpreter.h"
 #include "GoldenBytes.h"
 #include "TplBuffer.h"
 #include "TplCatalogue.h"
-#include "TplInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,9 @@ TEST(TplInterpreter, SoundTemplatesGiveTheirBytes)
         {"lower-case hex", "#1b#0C#00", {}, bytes({27, 12, 0})},
         {"percent and NUL", "%%B%0", {}, bytes({'%', 'B', 0})},
         {"big-endian 2", "%fC%I2", {{'C', 3}}, bytes({0, 3})},
-        {"big-endian 1, 3, 4, 0", "%fA%I1%fA%I3%fA%I4%fA%I0", {{'A', 0x01020304}},
+        {"big-endian 1, 3, 4, 0",
+         "%fA%I1%fA%I3%fA%I4%fA%I0",
+         {{'A', 0x01020304}},
          bytes({4, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4})},
         {"little-endian", "%fA%H2%fA%H0", {{'A', 0x0102}}, bytes({2, 1, 2, 1, 0, 0})},
         {"binary with another digit writes nothing", "%fA%I5%fA%H9x", {{'A', 7}}, "x"},
@@ -135,8 +137,10 @@ TEST(TplInterpreter, SoundTemplatesGiveTheirBytes)
         {"F4 of -0.25 keeps the sign", "%f0 0.25-%F4", {}, "-0.2500"},
         {"F4 of -1.5", "%f0 1.5-%F4", {}, "-1.5000"},
         {"F9 writes four digits", "%f1 3/%F9", {}, "0.3333"},
-        {"vector scale at 600 dpi", "SC0,%f1016A/1 10000/+%F6,0,-%f1016B/1 10000/+%F6,2",
-         {{'A', 600}, {'B', 600}}, "SC0,1.6934,0,-1.6934,2"},
+        {"vector scale at 600 dpi",
+         "SC0,%f1016A/1 10000/+%F6,0,-%f1016B/1 10000/+%F6,2",
+         {{'A', 600}, {'B', 600}},
+         "SC0,1.6934,0,-1.6934,2"},
         {"pen width", "PW%fA24/1 1000/+%F3", {{'A', 12}}, "PW0.501"},
         {"A3 pads", "%f7%A3,%f0 5-%A3,%f12345%A3", {}, "007,0-5,12345"},
         {"A with a non-digit writes nothing", "%f7%Ax|", {}, "|"},
@@ -150,12 +154,17 @@ TEST(TplInterpreter, SoundTemplatesGiveTheirBytes)
         {"G with fractional bits", "%f1 2/%G1", {}, bytes({193})},
         {"condition true", "%iA%sthen%eelse%E!", {{'A', 1}}, "then!"},
         {"condition false", "%iA%sthen%eelse%E!", {{'A', 0}}, "else!"},
-        {"nested conditions inside a skipped part", "%iA%s%iB%sx%ey%E%e%iB%sp%eq%E%E.", {{'A', 0}, {'B', 1}},
+        {"nested conditions inside a skipped part",
+         "%iA%s%iB%sx%ey%E%e%iB%sp%eq%E%E.",
+         {{'A', 0}, {'B', 1}},
          "p."},
         {"nested true", "%iA%s%iB%sx%ey%Ez%ew%E.", {{'A', 1}, {'B', 0}}, "yz."},
         {"a %% inside a skipped part", "%i0%s%%e%ee%E", {}, "e"},
         {"condition that also writes", "%iA%A0[%e]%E", {{'A', 5}}, "5["},
-        {"direct variable and literal", "%B%A0,%42%I2,%C%H1", {{'B', -9}, {'C', 258}}, bytes({'-', '9', ',', 0, 42, ',', 2})},
+        {"direct variable and literal",
+         "%B%A0,%42%I2,%C%H1",
+         {{'B', -9}, {'C', 258}},
+         bytes({'-', '9', ',', 0, 42, ',', 2})},
         {"direct literal of 11 digits saturates", "%99999999999%A0", {}, "2147483647"},
     };
     for (const Case& c : cases) {
