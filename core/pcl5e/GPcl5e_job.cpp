@@ -1,0 +1,629 @@
+// Job and page control of the PCL 5e back-end: document and page start and
+// end, abort, pass-through, the manual-duplex marker and the transform.
+
+#include "GPcl5e.h"
+
+#include "GCapabilities.h"
+#include "GClipToPath.h"
+#include "GColorMap.h"
+#include "GDitherMatrix.h"
+#include "GDocumentStart.h"
+#include "GEnumAttribute.h"
+#include "GHalftone.h"
+#include "GMediaPool.h"
+#include "GObjectIterator.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPassThroughCommand.h"
+#include "GRangeAttribute.h"
+#include "GSelectionString.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GTransformAttribute.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr std::uint32_t resolutionGroupKey = 249;
+constexpr std::uint32_t xResolutionKey = 323;
+constexpr std::uint32_t yResolutionKey = 324;
+constexpr std::uint32_t duplexKey = 253;
+constexpr std::uint32_t key277 = 277;
+constexpr std::uint32_t logicalPageKey = 442;
+constexpr std::uint32_t jobSetting900Key = 900;
+constexpr std::uint32_t jobSetting901Key = 901;
+constexpr std::uint32_t ditherSelection1Key = 325;
+constexpr std::uint32_t ditherSelection2Key = 910;
+constexpr std::uint32_t ditherSelection3Key = 911;
+constexpr std::uint32_t downloadOverheadKey = 932;
+constexpr std::uint32_t copiesKey = 257;
+constexpr std::uint32_t paperSourceKey = 258;
+constexpr std::uint32_t mediumKey = 259;
+constexpr std::uint32_t orientationKey = 265;
+constexpr std::int32_t defaultPaperSource = 7;
+constexpr std::int32_t mediaTypeNameRoom = 256;
+constexpr std::int16_t customSizeCodeLimit = 0x3FFF;
+
+GObject* memberOf(const GObject* composite, std::uint32_t key)
+{
+    if (!composite || !composite->isComposite())
+        return nullptr;
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && (*it)())
+        if (GObject* member = it->key(); member && member->key() == key)
+            return member;
+    return nullptr;
+}
+
+std::optional<std::int16_t> memberValue(const GObject* composite, std::uint32_t key)
+{
+    if (auto* v = dynamic_cast<const GValueAttribute*>(memberOf(composite, key)))
+        return v->value();
+    return std::nullopt;
+}
+
+std::int32_t decipoints(std::int32_t dots, std::int32_t dpi)
+{
+    return dpi > 0 ? dots * 720 / dpi : 0;
+}
+
+// Halving takes the 16-bit difference.
+std::int32_t halve(std::int32_t difference)
+{
+    return static_cast<std::int16_t>(difference) / 2;
+}
+
+// The association's value for a value key, looked up as a copy with key 0.
+GObject* lookUp(GObject* table, std::int16_t value)
+{
+    auto* list = dynamic_cast<MAssociationList*>(table);
+    if (!list)
+        return nullptr;
+    const GValueAttribute probe(value, 0);
+    return list->findValue(&probe);
+}
+
+} // namespace
+
+// ---- Document -------------------------------------------------------------------
+
+void GPcl5e::chooseDitherMatrix(const GObject* settings)
+{
+    ditherMatrix_ = GCountedPtr();
+    GObject* list = configured(ditherMatrixListKey);
+    if (!list || !list->isComposite())
+        return;
+    const auto s1 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection1Key).value_or(0));
+    const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
+    const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
+    const auto matches = [](std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a == b; };
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    while (it && (*it)()) {
+        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
+        if (m && m->xResolution() == xResolution_ && m->yResolution() == yResolution_ &&
+            matches(m->selection1(), s1) && matches(m->selection2(), s2) && matches(m->selection3(), s3)) {
+            ditherMatrix_ = GCountedPtr(m);
+            return;
+        }
+    }
+}
+
+std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
+{
+    // Without its buffer the back-end could write nothing: fail before any
+    // channel is opened.
+    if (!buffer_)
+        createBuffer();
+    if (!buffer_)
+        return noOutputBuffer;
+    if (const std::int16_t code = GPrinterLanguage::visitDocumentStart(command); code != 0)
+        return code;
+
+    // A new job writes again, whatever became of the last one.
+    outputUsable_ = 1;
+    outputError_ = 0;
+    buffer_->error = 0;
+    buffer_->room = buffer_->size;
+    buffer_->position = buffer_->start;
+    bytesAtStatusQuery_ = 0;
+    languageMode_ = pclMode;
+    vectorReady_ = 0;
+    readCapabilities();
+
+    GAttribute* merged = stateFor(documentStateKey);
+    GObject* own = command ? command->state() : nullptr;
+    // The command's settings first, then those merged here.
+    GState settingsView(documentStateKey);
+    GState* settings = &settingsView;
+    for (GObject* source : {own, static_cast<GObject*>(merged)}) {
+        if (!source || !source->isComposite())
+            continue;
+        std::unique_ptr<GObjectIterator> it(source->newIterator());
+        while (it && (*it)())
+            if (GObject* m = it->key(); m && !memberOf(settings, m->key()))
+                settingsView.append(static_cast<GObject*>(m->deepCopy()));
+    }
+    GObject* group = memberOf(settings, resolutionGroupKey);
+    const auto xr = memberValue(group, xResolutionKey);
+    const auto yr = memberValue(group, yResolutionKey);
+    if (xr && yr && *xr > 0 && *yr > 0) {
+        xResolution_ = static_cast<std::uint16_t>(*xr);
+        yResolution_ = static_cast<std::uint16_t>(*yr);
+    } else {
+        xResolution_ = 600;
+        yResolution_ = 600;
+    }
+    duplex_ = memberValue(settings, duplexKey).value_or(0);
+    key277Flag_ = memberValue(settings, key277).value_or(0) == 1 ? 1 : 0;
+    logicalPage_ = memberValue(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
+    chooseDitherMatrix(settings);
+
+    send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
+    if (const auto v = memberValue(settings, jobSetting901Key))
+        send(Tpl::jobSetting901, {*v});
+    if (const auto v = memberValue(settings, jobSetting900Key))
+        send(Tpl::jobSetting900, {*v});
+    if (const auto v = memberValue(settings, downloadOverheadKey))
+        memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
+
+    paperSource_ = -1;
+    paperSizeCode_ = -1;
+    mediaTypeName_.clear();
+    pageCounter_ = 0;
+    setInDocument();
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
+{
+    setIdle();
+    flush();
+    setDocumentStarted(0);
+    pageMedium_ = nullptr;
+    if (ownsOutputChannel() && outputChannel())
+        if (const std::uint16_t status = outputChannel()->endJob(); status != 0) {
+            outputError_ = 0;
+            return static_cast<std::int16_t>(status);
+        }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
+{
+    setIdle();
+    if (isDocumentStarted()) {
+        flush();
+        setDocumentStarted(0);
+        setInScanLines(0);
+        while (isInPath())
+            leavePath();
+        setBuildingClipPath(0);
+    }
+    pageMedium_ = nullptr;
+    const std::int16_t aborted = GPeripheral::visitJobAbort(command);
+    const std::uint16_t error = takeOutputError();
+    return error != 0 ? static_cast<std::int16_t>(error) : aborted;
+}
+
+std::int16_t GPcl5e::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
+{
+    const std::array<std::uint8_t, 200> zeros{};
+    writeBytes(zeros.data(), static_cast<std::int32_t>(zeros.size()));
+    flush();
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPassThroughCommand(GPassThroughCommand* command)
+{
+    if (!command || command->targetClassId() != GClassId::GPcl5e)
+        return 0;
+    flush();
+    GOutputChannel* channel = outputChannel();
+    if (!channel || !command->data() || command->length() == 0)
+        return 0;
+    if (!outputUsable_)
+        return static_cast<std::int16_t>(takeOutputError());
+    std::uint32_t written = 0;
+    const std::uint16_t status = channel->write(command->data(), command->length(), written);
+    if (status != 0)
+        outputUsable_ = 0;
+    return static_cast<std::int16_t>(status);
+}
+
+// ---- Page -----------------------------------------------------------------------
+
+void GPcl5e::resetPageCaches()
+{
+    fillType_ = 0;
+    penWidth_ = -1;
+    dashedLine_ = 0;
+    for (auto* cache : {penColorCache_, brushColorCache_}) {
+        cache[0] = cache[1] = cache[2] = 0;
+        cache[3] = 10;
+    }
+    currentPatternId_ = 1;
+    vectorRotation_ = -1;
+    cursorXUnknown_ = 1;
+    cursorYUnknown_ = 1;
+    pageColorFlag_ = 1;
+    renderMode_ = 10;
+    paletteRenderMode_ = 10;
+    transformFrame_ = 0;
+}
+
+void GPcl5e::sendMediaType(const GMedia& medium)
+{
+    const RWCString& name = medium.mediaTypeName();
+    const std::string text(name.data(), name.length());
+    if (text.empty() || text == mediaTypeName_) {
+        // The colour treatments are set up here once colour output exists.
+        return;
+    }
+    if (GObject* table = configured(mediaTypeTableKey)) {
+        if (auto* list = dynamic_cast<MAssociationList*>(table)) {
+            const GStringAttribute probe(name, 0);
+            if (auto* v = dynamic_cast<GValueAttribute*>(list->findValue(&probe)))
+                send(Tpl::mediaTypeNumber, {v->value()});
+        }
+    } else {
+        // The name is run as a template into a bounded buffer, and the count
+        // is that of the bytes it gave.
+        std::array<std::uint8_t, mediaTypeNameRoom> produced{};
+        TplInterpreter nameRun;
+        tplInit(&nameRun);
+        nameRun.templateText = text.c_str();
+        const std::int32_t n = tplRunToBuffer(&nameRun, produced.data(), mediaTypeNameRoom);
+        send(Tpl::mediaTypeName, {n + 1});
+        writeBytes(produced.data(), n);
+    }
+    mediaTypeName_ = text;
+}
+
+void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
+{
+    const std::int32_t W = medium.size().x(), H = medium.size().y();
+    const std::int32_t PW = medium.printableSize().x(), PH = medium.printableSize().y();
+    const std::int32_t XR = medium.xResolution(), YR = medium.yResolution();
+    const GMedia* bounds = &medium;
+    if (auto* pool = dynamic_cast<GMediaPool*>(configured(mediaPoolKey))) {
+        std::unique_ptr<GObjectIterator> it(pool->newIterator());
+        while (it && (*it)()) {
+            auto* m = dynamic_cast<GMedia*>(it->key());
+            if (m && m->sizeCode() == customBoundsSizeCode && m->orientation() == medium.orientation() &&
+                m->xResolution() == medium.xResolution() && m->yResolution() == medium.yResolution()) {
+                bounds = m;
+                break;
+            }
+        }
+    }
+    const std::int32_t FW = bounds->size().x(), FH = bounds->size().y();
+    const std::int32_t FX = bounds->xResolution(), FY = bounds->yResolution();
+    if (capability(3) && (p == 1 || p == 3))
+        p = 4 - p;
+    const bool full = capability(4) != 0;
+    const bool back = duplex_ != 0 && pageCounter_ % 2 == 0;
+    const std::int32_t w = decipoints(W, XR), h = decipoints(H, YR);
+    const std::int32_t wMargin = XR > 0 ? (W + XR / 6) * 720 / XR : 0;
+    const std::int32_t fw = decipoints(FW, FX), fh = decipoints(FH, FY);
+    const auto halfUnlessFull = [full](std::int32_t d) { return full ? d : halve(d); };
+    std::int32_t a = 0, b = 0, i = 0, j = 0;
+    switch (p) {
+    case 0:
+        a = w;
+        b = decipoints(PH, YR);
+        i = back ? halfUnlessFull(wMargin - fw) : (full ? 0 : halve(fw - wMargin));
+        j = back ? fh - h : 0;
+        break;
+    case 1:
+        a = h;
+        b = decipoints(PW, XR);
+        i = back ? (full ? 0 : halve(fh - h)) : halfUnlessFull(-fh + h);
+        j = back ? fw - w : 0;
+        break;
+    case 2:
+        a = w;
+        b = decipoints(PH, YR);
+        i = back ? (full ? 0 : halve(fw - wMargin)) : (full ? fw - wMargin : halve(wMargin - fw));
+        j = back ? 0 : -fh + h;
+        break;
+    default:
+        a = h;
+        b = decipoints(PW, XR);
+        i = back ? halfUnlessFull(-fh + h) : (full ? 0 : halve(fh - h));
+        j = back ? 0 : -fw + w;
+        break;
+    }
+    send(Tpl::registrationOffsets, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), i, j});
+}
+
+void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p)
+{
+    const bool landscape = p == 1 || p == 3;
+    const std::int32_t b5 = capability(5), b6 = capability(6), b7 = capability(7);
+    if ((b5 || b6) && landscape)
+        send(Tpl::topOffset, {decipoints(medium.farMargins().x(), medium.xResolution())});
+    else if ((b5 || b7) && !landscape)
+        send(Tpl::topOffset, {decipoints(medium.printableOrigin().y(), medium.yResolution())});
+}
+
+std::int16_t GPcl5e::visitPageStart(GPageStart* command)
+{
+    GPrinterLanguage::visitPageStart(command);
+    enterPclMode(0, 1);
+
+    // The command's own page settings first: in a chain the peripheral's
+    // page state may be one its holder shares rather than the one merged here.
+    GObject* commandPage = command ? command->state() : nullptr;
+    GAttribute* page = stateFor(pageStateKey);
+    const auto pageMember = [&](std::uint32_t key) {
+        GObject* found = memberOf(commandPage, key);
+        return found ? found : memberOf(page, key);
+    };
+    const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
+        if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))
+            return v->value();
+        return std::nullopt;
+    };
+    std::int32_t code = 0;
+    switch (pageValue(orientationKey).value_or(0)) {
+    case 90:
+        code = 1;
+        break;
+    case 180:
+        code = 2;
+        break;
+    case 270:
+        code = 3;
+        break;
+    default:
+        code = 0;
+        break;
+    }
+    resetPageCaches();
+    orientation_ = static_cast<std::uint8_t>(~code);
+    setOrientation(code);
+
+    if (const auto source = pageValue(paperSourceKey); source && *source != paperSource_) {
+        paperSource_ = *source;
+        auto* entry = dynamic_cast<GValueAttribute*>(lookUp(configured(paperSourceTableKey), *source));
+        send(Tpl::paperSource, {entry ? entry->value() : defaultPaperSource});
+    }
+
+    auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
+    GObject* sizeTable = configured(pageSizeTableKey);
+    if (medium && sizeTable) {
+        pageMedium_ = medium;
+        // Turning a medium whose orientation differs from the page's needs the
+        // render session; until then the copy keeps the medium's orientation.
+        sendMediaType(*medium);
+
+        GObject* entry = lookUp(sizeTable, medium->sizeCode());
+        const char* commandText = nullptr;
+        std::int32_t entryCode = 0;
+        if (auto* selection = dynamic_cast<GSelectionString*>(entry)) {
+            commandText = selection->text().data();
+            entryCode = selection->code();
+        } else if (auto* text = dynamic_cast<GStringAttribute*>(entry)) {
+            commandText = text->value().data();
+        }
+        ++pageCounter_;
+        if (medium->sizeCode() != paperSizeCode_) {
+            paperSizeCode_ = medium->sizeCode();
+            if (commandText)
+                sendText(commandText);
+            else
+                send(Tpl::customPaperSize);
+            if (duplex_ && pageCounter_ % 2 == 0)
+                ++pageCounter_;
+        }
+        if (!entry || entryCode > customSizeCodeLimit)
+            sendCustomSizeOffsets(*medium, code);
+    }
+
+    send(Tpl::topMarginZero);
+    const std::int32_t w = ditherWidth();
+    const std::int32_t left = pageMedium_ ? pageMedium_->printableOrigin().x() : 0;
+    moveCursor(w - floorMod(left - 1, w), 14, 1, 1);
+    send(Tpl::patternReference);
+    if (logicalPage_ && pageMedium_)
+        send(Tpl::logicalPage, {code, pageMedium_->printableSize().x(), pageMedium_->printableSize().y(),
+                                pageMedium_->xResolution(), pageMedium_->yResolution()});
+    if (pageMedium_)
+        sendTopOffset(*pageMedium_, code);
+    pageCopies_ = pageValue(copiesKey).value_or(1);
+    setInPage();
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
+{
+    enterPclMode(0, 0);
+    setInDocument();
+    const std::int16_t copies =
+        memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
+    send(Tpl::copiesFormFeed, {copies});
+    flush();
+    while (isInPath())
+        leavePath();
+    setBuildingClipPath(0);
+    pageMedium_ = nullptr;
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Transform ------------------------------------------------------------------
+
+std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
+{
+    if (!transform || !isInPage() || !pageMedium_) {
+        if (transform)
+            transform->setChanged(0);
+        return static_cast<std::int16_t>(takeOutputError());
+    }
+    GScaleFactors scale;
+    transform->scale(scale);
+    GPoint origin;
+    transform->origin(origin);
+    scaleX_ = scale.x();
+    scaleY_ = scale.y();
+    const std::int32_t ox = origin.x(), oy = origin.y();
+    // Angles off the quarter turns count as 0.
+    std::int32_t angle = transform->angle();
+    if (angle != 0 && angle != 90 && angle != 180 && angle != 270)
+        angle = 0;
+    const GMedia& m = *pageMedium_;
+    enterPclMode(0, 0);
+    send(Tpl::printDirectionZero);
+    send(Tpl::pictureFrameSize,
+         {m.printableSize().x(), m.printableSize().y(), m.xResolution(), m.yResolution()});
+    moveCursor(0, m.printableOrigin().y(), 1, 1);
+    send(Tpl::pictureFrameAnchor);
+    transformFrame_ = 1;
+    send(Tpl::printDirection, {angle});
+    enterVectorMode(0);
+    const float sx = scaleX_ != 0.0f ? scaleX_ : 1.0f;
+    const float sy = scaleY_ != 0.0f ? scaleY_ : 1.0f;
+    const std::int32_t left = m.printableOrigin().x(), top = m.printableOrigin().y();
+    const std::int32_t width = m.printableSize().x(), height = m.printableSize().y();
+    const auto q = [](std::int32_t v, float s) { return tplTruncate(static_cast<float>(v) / s); };
+    std::int32_t e = 0, f = 0;
+    switch (angle) {
+    case 90:
+        e = q(oy - top - height, sy);
+        f = q(left - ox, sx);
+        break;
+    case 180:
+        e = q(ox - left - width, sx);
+        f = q(oy - top - height, sy);
+        break;
+    case 270:
+        e = q(top - oy, sy);
+        f = q(ox - left - width, sx);
+        break;
+    default:
+        e = q(left - ox, sx);
+        f = q(top - oy, sy);
+        break;
+    }
+    const std::int32_t a = xResolution_ ? tplTruncate(scaleX_ / xResolution_ * 10160000.0f) : 0;
+    const std::int32_t b = yResolution_ ? tplTruncate(scaleY_ / yResolution_ * 10160000.0f) : 0;
+    send(Tpl::vectorScaleTransform, {a, b, 0, 0, e, f});
+    if (vectorRotation_ != angle) {
+        send(Tpl::rotation, {angle});
+        vectorRotation_ = static_cast<std::int16_t>(angle);
+    }
+    send(Tpl::vectorInputRelative);
+    transform->setChanged(0);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Attributes that only need their flag cleared -------------------------------
+
+namespace {
+
+std::int16_t cleared(GAttribute* attribute, std::uint16_t error)
+{
+    if (attribute)
+        attribute->setChanged(0);
+    return static_cast<std::int16_t>(error);
+}
+
+} // namespace
+
+std::int16_t GPcl5e::visitHalftone(GHalftone* halftone)
+{
+    return cleared(halftone, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitColorMap(GColorMap* colorMap)
+{
+    return cleared(colorMap, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitValueAttribute(GValueAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitStringAttribute(GStringAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
+{
+    return cleared(attribute, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
+{
+    return cleared(clip, takeOutputError());
+}
+
+std::int16_t GPcl5e::visitEnumAttribute(GEnumAttribute* attribute)
+{
+    if (attribute)
+        attribute->clearAllChanged();
+    return cleared(attribute, takeOutputError());
+}
+
+// ---- Current transform ----------------------------------------------------------
+
+GScaleFactors GPcl5e::currentScale()
+{
+    GAttribute* graphic = stateFor(graphicStateKey);
+    auto* transform =
+        graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
+                : nullptr;
+    GScaleFactors scale(1.0f, 1.0f);
+    if (transform)
+        transform->scale(scale);
+    return GScaleFactors(scale.x() != 0.0f ? scale.x() : 1.0f, scale.y() != 0.0f ? scale.y() : 1.0f);
+}
+
+GPcl5e::Transform GPcl5e::currentTransform()
+{
+    Transform t;
+    t.scale = currentScale();
+    GAttribute* graphic = stateFor(graphicStateKey);
+    auto* transform =
+        graphic ? dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute))
+                : nullptr;
+    std::int32_t ox = 0, oy = 0;
+    if (transform) {
+        GPoint origin;
+        transform->origin(origin);
+        ox = origin.x();
+        oy = origin.y();
+        t.angle = transform->angle();
+    }
+    t.x = ox;
+    t.y = oy;
+    if (!pageMedium_)
+        return t;
+    const GMedia& m = *pageMedium_;
+    const std::int16_t L = m.printableOrigin().x(), T = m.printableOrigin().y();
+    switch (t.angle) {
+    case 90:
+        t.x = static_cast<std::int16_t>(m.size().y() - oy + L + 1);
+        t.y = static_cast<std::int16_t>(ox - L);
+        break;
+    case 180:
+        t.x = static_cast<std::int16_t>(2 * L - ox + m.printableSize().x());
+        t.y = static_cast<std::int16_t>(m.printableSize().y() - T - oy);
+        break;
+    case 270:
+        t.x = static_cast<std::int16_t>(L + oy);
+        t.y = static_cast<std::int16_t>(m.size().x() - L - ox);
+        break;
+    default:
+        break;
+    }
+    return t;
+}

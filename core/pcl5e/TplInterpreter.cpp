@@ -1,0 +1,398 @@
+#include "TplInterpreter.h"
+
+#include "TplBuffer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int maxNumberDigits = 7;   // characters of an expression number
+constexpr int maxLiteralDigits = 11; // digits of a direct literal
+
+int hexDigit(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return 0;
+}
+
+bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+void emitByte(TplInterpreter* t, std::uint8_t byte)
+{
+    if (t->toStream) {
+        tplWriteByte(t->buffer, byte);
+    } else if (t->callerBuffer && t->emitted >= 0 && t->emitted < t->callerCapacity) {
+        t->callerBuffer[t->emitted] = byte;
+    }
+    if (t->emitted < std::numeric_limits<std::int32_t>::max())
+        ++t->emitted;
+}
+
+void emitText(TplInterpreter* t, const char* text)
+{
+    for (; *text; ++text)
+        emitByte(t, static_cast<std::uint8_t>(*text));
+}
+
+void push(TplInterpreter* t, float value)
+{
+    if (t->depth < TplInterpreter::stackSize)
+        t->stack[t->depth++] = value;
+}
+
+float pop(TplInterpreter* t)
+{
+    return t->depth > 0 ? t->stack[--t->depth] : 0.0f;
+}
+
+float divide(float a, float b)
+{
+    if (b != 0.0f)
+        return a / b;
+    if (a > 0.0f)
+        return std::numeric_limits<float>::infinity();
+    if (a < 0.0f)
+        return -std::numeric_limits<float>::infinity();
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+// Decimal text of v zero-padded on the left to `width` characters (the
+// zeros stand before a minus sign too).
+void emitDecimal(TplInterpreter* t, std::int32_t v, int width)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(v));
+    for (int n = static_cast<int>(std::strlen(text)); n < width; ++n)
+        emitByte(t, '0');
+    emitText(t, text);
+}
+
+void emitBinary(TplInterpreter* t, std::uint32_t v, char digit, bool bigEndian)
+{
+    int count = 0;
+    switch (digit) {
+    case '1':
+        count = 1;
+        break;
+    case '2':
+        count = 2;
+        break;
+    case '3':
+        count = 3;
+        break;
+    case '4':
+    case '0':
+        count = 4;
+        break;
+    default:
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int shift = bigEndian ? 8 * (count - 1 - i) : 8 * i;
+        emitByte(t, static_cast<std::uint8_t>(v >> shift));
+    }
+}
+
+// Writes a value in format `letter` with `digit`; a format without a digit
+// ("s") consumes none. Returns whether the digit was consumed.
+bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value, float real)
+{
+    const int n = isDigit(digit) ? digit - '0' : -1;
+    switch (letter) {
+    case 's':
+        return false;
+    case 'A':
+        if (n == 0)
+            emitDecimal(t, value, 0);
+        else if (n >= 1 && n <= 7)
+            emitDecimal(t, value, n);
+        return true;
+    case 'F': {
+        if (value == 0 && real < 0.0f)
+            emitByte(t, '-');
+        emitDecimal(t, value, 0);
+        emitByte(t, '.');
+        float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
+        std::int32_t digits =
+            std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
+        char text[16];
+        std::snprintf(text, sizeof text, "%04d", static_cast<int>(digits));
+        const int count = n < 0 ? 0 : (n > 4 ? 4 : n);
+        for (int i = 0; i < count; ++i)
+            emitByte(t, static_cast<std::uint8_t>(text[i]));
+        return true;
+    }
+    case 'G': {
+        const float scaled = n > 0 ? std::ldexp(real, n) : real;
+        const std::int64_t v = tplTruncate(scaled);
+        std::uint64_t code =
+            v >= 0 ? static_cast<std::uint64_t>(v) * 2 : static_cast<std::uint64_t>(-v) * 2 + 1;
+        while (code >= 64) {
+            emitByte(t, static_cast<std::uint8_t>(63 + (code & 63)));
+            code >>= 6;
+        }
+        emitByte(t, static_cast<std::uint8_t>(191 + code));
+        return true;
+    }
+    case 'I':
+        emitBinary(t, static_cast<std::uint32_t>(value), digit, true);
+        return true;
+    case '\0':
+        return false;
+    default:
+        emitBinary(t, static_cast<std::uint32_t>(value), digit, false);
+        return true;
+    }
+}
+
+// Moves past the matching "%<target>" at nesting level 0, or to the NUL.
+const char* skip(const char* p, char target)
+{
+    int nesting = 0;
+    while (*p) {
+        if (p[0] == '%' && p[1] == '%') {
+            p += 2;
+        } else if (p[0] == '%' && p[1] == 'i') {
+            ++nesting;
+            p += 2;
+        } else if (p[0] == '%' && p[1] == 'E' && nesting > 0) {
+            --nesting;
+            p += 2;
+        } else if (nesting == 0 && p[0] == '%' && p[1] == target) {
+            return p + 2;
+        } else {
+            ++p;
+        }
+    }
+    return p;
+}
+
+// Evaluates the expression from `p` to the next "%" (or the NUL); returns
+// the position of that "%" (or the NUL) and the popped result.
+const char* evaluate(TplInterpreter* t, const char* p, float& result)
+{
+    while (*p && *p != '%') {
+        const char c = *p;
+        if (tplVariable(c) >= 0) {
+            push(t, static_cast<float>(t->variables[tplVariable(c)]));
+            ++p;
+        } else if (isDigit(c) || c == '.') {
+            std::int32_t whole = 0;
+            int characters = 0;
+            int fractionDigits = 0;
+            bool point = false;
+            while (isDigit(*p) || (*p == '.' && !point)) {
+                if (characters < maxNumberDigits) {
+                    if (*p == '.') {
+                        point = true;
+                    } else {
+                        whole = whole * 10 + (*p - '0');
+                        if (point)
+                            ++fractionDigits;
+                    }
+                } else if (*p == '.') {
+                    point = true; // a point past the cap still ends the number at the next one
+                }
+                ++characters;
+                ++p;
+            }
+            float value = static_cast<float>(whole);
+            for (int i = 0; i < fractionDigits; ++i)
+                value = value / 10.0f;
+            push(t, value);
+        } else {
+            switch (c) {
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '<':
+            case '=':
+            case '>': {
+                const float b = pop(t);
+                const float a = pop(t);
+                float r = 0.0f;
+                switch (c) {
+                case '+':
+                    r = a + b;
+                    break;
+                case '-':
+                    r = a - b;
+                    break;
+                case '*':
+                    r = a * b;
+                    break;
+                case '/':
+                    r = divide(a, b);
+                    break;
+                case '<':
+                    r = a < b ? 1.0f : 0.0f;
+                    break;
+                case '=':
+                    r = a == b ? 1.0f : 0.0f;
+                    break;
+                default:
+                    r = a > b ? 1.0f : 0.0f;
+                    break;
+                }
+                push(t, r);
+                break;
+            }
+            case '!':
+                push(t, pop(t) == 0.0f ? 1.0f : 0.0f);
+                break;
+            case 'i':
+                push(t, std::trunc(pop(t)));
+                break;
+            default:
+                break;
+            }
+            ++p;
+        }
+    }
+    result = pop(t);
+    return p;
+}
+
+// A direct field's operand from `p` to the next "%": the value, and the
+// position of that "%" (or the NUL).
+const char* directOperand(const TplInterpreter* t, const char* p, std::int32_t& value)
+{
+    value = 0;
+    if (isDigit(*p)) {
+        std::int64_t literal = 0;
+        int digits = 0;
+        for (; isDigit(*p); ++p)
+            if (digits++ < maxLiteralDigits)
+                literal = literal * 10 + (*p - '0');
+        value = literal > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                                   : static_cast<std::int32_t>(literal);
+    } else if (tplVariable(*p) >= 0) {
+        value = t->variables[tplVariable(*p)];
+    }
+    while (*p && *p != '%')
+        ++p;
+    return p;
+}
+
+void run(TplInterpreter* t)
+{
+    t->emitted = 0;
+    t->depth = 0;
+    if (!t->templateText)
+        return;
+    const char* const start = t->templateText;
+    const char* p = start;
+    while (*p) {
+        const char c = *p;
+        if (c == '#') {
+            int value = 0;
+            int used = 1;
+            if (p[1]) {
+                value = hexDigit(p[1]) * 16;
+                used = 2;
+                if (p[2]) {
+                    value += hexDigit(p[2]);
+                    used = 3;
+                }
+            }
+            emitByte(t, static_cast<std::uint8_t>(value));
+            p += used;
+            continue;
+        }
+        if (c != '%') {
+            emitByte(t, static_cast<std::uint8_t>(c));
+            ++p;
+            continue;
+        }
+        const char next = p[1];
+        if (next == '\0') {
+            ++p; // a trailing "%" ends the template
+        } else if (next == '%') {
+            emitByte(t, '%');
+            p += 2;
+        } else if (next == '0') {
+            emitByte(t, 0);
+            p += 2;
+        } else if (next == 'f' || next == 'i') {
+            float real = 0.0f;
+            p = evaluate(t, p + 2, real);
+            const std::int32_t value = tplTruncate(real);
+            char letter = '\0';
+            char digit = '\0';
+            if (*p == '%') {
+                letter = p[1];
+                digit = letter ? p[2] : '\0';
+            }
+            const bool consumed = formatValue(t, letter, digit, value, real);
+            if (*p == '%')
+                p += letter ? (consumed && digit ? 3 : 2) : 1;
+            if (next == 'i' && value == 0)
+                p = skip(p, 'e');
+        } else if (next == 'e') {
+            p = skip(p + 2, 'E');
+        } else if (next == 'E') {
+            p += 2;
+        } else {
+            std::int32_t value = 0;
+            p = directOperand(t, p + 1, value);
+            if (*p == '%') {
+                const char letter = p[1];
+                const char digit = letter ? p[2] : '\0';
+                const bool consumed = formatValue(t, letter, digit, value, static_cast<float>(value));
+                p += letter ? (consumed && digit ? 3 : 2) : 1;
+            }
+        }
+    }
+    t->templateText = start;
+}
+
+} // namespace
+
+std::int32_t tplTruncate(float value) noexcept
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+void tplInit(TplInterpreter* interpreter)
+{
+    std::memset(interpreter, 0, sizeof *interpreter);
+}
+
+std::int32_t tplRunToStream(TplInterpreter* interpreter)
+{
+    interpreter->toStream = 1;
+    run(interpreter);
+    return interpreter->emitted;
+}
+
+std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, std::int32_t capacity)
+{
+    interpreter->toStream = 0;
+    interpreter->callerBuffer = buffer;
+    interpreter->callerCapacity = buffer && capacity > 0 ? capacity : 0;
+    run(interpreter);
+    const std::int32_t written = interpreter->emitted < interpreter->callerCapacity
+                                     ? interpreter->emitted
+                                     : interpreter->callerCapacity;
+    interpreter->callerBuffer = nullptr;
+    interpreter->callerCapacity = 0;
+    return written;
+}

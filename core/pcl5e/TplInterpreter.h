@@ -1,0 +1,58 @@
+#pragma once
+// The command-template interpreter that writes nearly every PCL 5e and
+// vector-language byte of the back-end. A template is a short text:
+//   #hh            the byte hh (hex; any other character counts as 0)
+//   %% and %0      a "%" and a NUL
+//   %f expr %Xd    an expression field: postfix expression on 32-bit reals,
+//                  written in format X with digit d
+//   %i expr %s ... %e ... %E   a nesting conditional
+//   %op%Xd         a direct field: a variable letter or a decimal literal
+// Formats: A decimal (d > 0 zero-pads to d characters), F fixed point with
+// d of four fraction digits, G vector polyline encoding with d fractional
+// bits, I big-endian binary of d bytes (0 = 4), s nothing, any other letter
+// little-endian binary.
+//
+// Templates are also data (page-size commands of the configuration, font
+// selection texts, media-type names), so the interpreter never trusts one:
+// the stack is bounded (an underflow pops 0, an overflow is dropped),
+// number tokens and literals are capped, every scan stops at the NUL,
+// reals out of the integer range saturate (NaN gives 0), and a run into a
+// caller's buffer never writes past its capacity. Sound templates give the
+// same bytes either way.
+
+#include <cstdint>
+
+struct TplBuffer;
+
+struct TplInterpreter {
+    static constexpr int stackSize = 100;
+
+    const char* templateText;    ///< the template to run; at its start again after a run
+    TplBuffer* buffer;           ///< destination when writing to the stream
+    std::uint8_t* callerBuffer;  ///< destination when writing into a caller's buffer
+    std::int32_t callerCapacity; ///< bytes the caller's buffer holds
+    std::int32_t emitted;        ///< bytes emitted by the current run (dropped ones included)
+    std::int32_t toStream;       ///< 1 into the byte output buffer, 0 into the caller buffer
+    std::int32_t variables[8];   ///< A to H
+    float stack[stackSize];      ///< evaluation stack
+    std::int32_t depth;          ///< values on the stack
+};
+
+/// No template, no buffers, variables A-H 0.
+void tplInit(TplInterpreter* interpreter);
+/// Runs the template into the byte output buffer; the bytes emitted
+/// (including those a failed buffer dropped).
+std::int32_t tplRunToStream(TplInterpreter* interpreter);
+/// Runs the template into `buffer` from its first byte, never past
+/// `capacity`; the bytes written there. `emitted` keeps the count the
+/// template meant to write, so a caller can see a cut.
+std::int32_t tplRunToBuffer(TplInterpreter* interpreter, std::uint8_t* buffer, std::int32_t capacity);
+
+/// Variable index of a letter A-H, or -1.
+constexpr int tplVariable(char letter) noexcept
+{
+    return letter >= 'A' && letter <= 'H' ? letter - 'A' : -1;
+}
+
+/// The real truncated toward zero, saturated to 32 bits; NaN gives 0.
+std::int32_t tplTruncate(float value) noexcept;

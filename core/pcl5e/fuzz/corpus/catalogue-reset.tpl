@@ -1,0 +1,1 @@
+X,#1B&u%fA%A0D#1B*t%fA%A0R

@@ -1,0 +1,651 @@
+// The PCL 5e back-end on its own, with a configuration built here and a
+// capturing channel: job start, page set-up, the custom-size offsets, the
+// vector entry, the output path and its failures, and the stored form.
+
+#include "CaptureChannel.h"
+#include "GAttributeComposite.h"
+#include "GCapabilities.h"
+#include "GCommandRef.h"
+#include "GConfiguration.h"
+#include "GDitherMatrix.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GErrorCommand.h"
+#include "GMedia.h"
+#include "GMediaPool.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPassThroughCommand.h"
+#include "GPcl5e.h"
+#include "GSelectionString.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GTransformAttribute.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
+#include "MPersistentComposite.h"
+#include "Pcl5eChecker.h"
+#include "StoredForms.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+struct Backend {
+    std::vector<std::uint32_t> capabilities;
+    bool sizeTable = true;
+    std::vector<std::pair<std::int16_t, std::string>> sizeCommands{{1, "#1B&l2A"}};
+    std::vector<std::pair<std::string, std::int16_t>> mediaTypes; // none: no table 196
+    std::optional<std::uint8_t> ditherWidth;
+    bool customBounds = false;
+
+    Backend& caps(std::vector<std::uint32_t> bits)
+    {
+        capabilities = std::move(bits);
+        return *this;
+    }
+    Backend& types(std::vector<std::pair<std::string, std::int16_t>> table)
+    {
+        mediaTypes = std::move(table);
+        return *this;
+    }
+    Backend& dither(std::optional<std::uint8_t> width)
+    {
+        ditherWidth = width;
+        return *this;
+    }
+};
+
+struct PageSetup {
+    std::int16_t sizeCode = 1;
+    std::int16_t orientation = 0; // degrees
+    std::optional<std::int16_t> paperSource;
+    std::optional<std::int16_t> copies;
+    std::string mediaType;
+    std::int32_t left = 75;
+
+    PageSetup& size(std::int16_t code)
+    {
+        sizeCode = code;
+        return *this;
+    }
+    PageSetup& orient(std::int16_t degrees)
+    {
+        orientation = degrees;
+        return *this;
+    }
+    PageSetup& source(std::int16_t value)
+    {
+        paperSource = value;
+        return *this;
+    }
+    PageSetup& copy(std::int16_t value)
+    {
+        copies = value;
+        return *this;
+    }
+    PageSetup& type(std::string name)
+    {
+        mediaType = std::move(name);
+        return *this;
+    }
+    PageSetup& margin(std::int32_t value)
+    {
+        left = value;
+        return *this;
+    }
+};
+
+GConfiguration* configurationFor(const Backend& s)
+{
+    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    if (!s.capabilities.empty()) {
+        auto* caps = new GCapabilities(GPcl5e::capabilitiesKey, 32);
+        for (std::uint32_t bit : s.capabilities)
+            caps->setBit(bit);
+        config->append(caps);
+    }
+    if (s.sizeTable) {
+        auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
+        for (const auto& [code, text] : s.sizeCommands)
+            table->replace(new MPersistentAssociation(new GValueAttribute(code, 0),
+                                                      new GSelectionString(text.c_str(), code, 0), 0));
+        config->append(table);
+    }
+    if (!s.mediaTypes.empty()) {
+        auto* table = new MAssociationList(GPcl5e::mediaTypeTableKey);
+        for (const auto& [name, number] : s.mediaTypes)
+            table->replace(new MPersistentAssociation(new GStringAttribute(name.c_str(), 0),
+                                                      new GValueAttribute(number, 0), 0));
+        config->append(table);
+    }
+    if (s.ditherWidth) {
+        auto* list = new MPersistentComposite(GPcl5e::ditherMatrixListKey);
+        const std::vector<std::uint8_t> thresholds(static_cast<std::size_t>(*s.ditherWidth) * 2, 128);
+        list->append(new GDitherMatrix(*s.ditherWidth, 2, thresholds.data(), 300, 0));
+        list->append(new GDitherMatrix(*s.ditherWidth, 2, thresholds.data(), 600, 0));
+        config->append(list);
+    }
+    if (s.customBounds) {
+        auto* pool = new GMediaPool(GPcl5e::mediaPoolKey);
+        pool->append(new GMedia("Bounds", GPoint(5400, 8400), GPoint(5400, 8400), GPoint(0, 0), 0,
+                                GPcl5e::customBoundsSizeCode, 600, 600, GMedia::defaultKey));
+        config->append(pool);
+    }
+    return config;
+}
+
+// Letter at 600 dpi: 5100 x 6600 dots, printable 4800 x 6300 from (left, 75).
+GMedia* letter(const PageSetup& p)
+{
+    return new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(p.left, 75), 0, p.sizeCode,
+                      600, 600, 259, 0, nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str());
+}
+
+GState* pageState(const PageSetup& p)
+{
+    auto* state = new GState(GPeripheral::pageStateKey);
+    state->append(letter(p));
+    state->append(new GValueAttribute(p.orientation, 265));
+    if (p.paperSource)
+        state->append(new GValueAttribute(*p.paperSource, 258));
+    if (p.copies)
+        state->append(new GValueAttribute(*p.copies, 257));
+    return state;
+}
+
+GState* documentState(const std::vector<std::pair<std::uint32_t, std::int16_t>>& values,
+                      std::optional<std::int16_t> resolution = std::nullopt)
+{
+    auto* state = new GState(GPeripheral::documentStateKey);
+    for (const auto& [key, value] : values)
+        state->append(new GValueAttribute(value, key));
+    if (resolution) {
+        auto* group = new GState(249);
+        group->append(new GValueAttribute(*resolution, 323));
+        group->append(new GValueAttribute(*resolution, 324));
+        state->append(group);
+    }
+    return state;
+}
+
+std::uint16_t errorOf(GCommand* result)
+{
+    auto* error = dynamic_cast<GErrorCommand*>(result);
+    return error ? error->errorCode() : 0;
+}
+
+// One back-end and one job on a capturing channel the document start lends.
+class Job {
+public:
+    explicit Job(const Backend& setup = Backend())
+        : lang_(std::make_unique<GPcl5e>("PCL5E", nullptr, configurationFor(setup), 101, 64, 6, 2))
+    {
+    }
+
+    ~Job()
+    {
+        if (lang_->isDocumentStarted())
+            end();
+        release();
+    }
+
+    std::uint16_t start(const std::vector<std::pair<std::uint32_t, std::int16_t>>& settings = {},
+                        std::optional<std::int16_t> resolution = std::nullopt)
+    {
+        auto* command = new GDocumentStart(u"doc", u"", nullptr, documentState(settings, resolution), 0);
+        release();
+        channels_.push_back(std::make_unique<drvtest::CaptureChannel>());
+        channel_ = channels_.back().get();
+        (void)channel_->startJob(u"doc", 0);
+        command->setOutputChannel(channel_);
+        documentStart_ = GCommandRef(command);
+        return play(command);
+    }
+    std::uint16_t page(const PageSetup& p = PageSetup()) { return play(new GPageStart(pageState(p), 0)); }
+    std::uint16_t endPage() { return play(new GPageEnd()); }
+    std::uint16_t end() { return play(new GDocumentEnd()); }
+    std::uint16_t play(GCommand* command)
+    {
+        GCommandRef in(command);
+        GCommandRef out(lang_->process(in.get()));
+        return errorOf(out.get());
+    }
+
+    GPcl5e& lang() { return *lang_; }
+    drvtest::CaptureChannel& channel() { return *channel_; }
+    std::string bytes() const { return std::string(channel_->bytes().begin(), channel_->bytes().end()); }
+    /// Everything written so far, the buffer flushed first.
+    std::string flushed()
+    {
+        lang_->flush();
+        return bytes();
+    }
+
+private:
+    // The channels are the test's: the command only lends them.
+    void release()
+    {
+        if (auto* command = dynamic_cast<GDocumentStart*>(documentStart_.get()))
+            (void)command->takeOutputChannel();
+    }
+
+    std::vector<std::unique_ptr<drvtest::CaptureChannel>> channels_;
+    std::unique_ptr<GPcl5e> lang_;
+    GCommandRef documentStart_; // owns the channel
+    drvtest::CaptureChannel* channel_ = nullptr;
+};
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The last registration-offset command of the output.
+std::string lastOffsets(const std::string& out)
+{
+    const std::size_t at = out.rfind(ESC + "&f");
+    if (at == std::string::npos)
+        return {};
+    return out.substr(at, out.find('Z', at) + 1 - at);
+}
+
+} // namespace
+
+TEST(Pcl5eJob, StartWithoutResolutionUsesSixHundred)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    EXPECT_EQ(job.flushed(), ESC + "E" + ESC + "&u600D" + ESC + "*t600R");
+}
+
+TEST(Pcl5eJob, StartSendsResolutionCapabilityResetAndJobSettings)
+{
+    Job job(Backend().caps({1}));
+    ASSERT_EQ(job.start({{900, 2}, {901, 3}}, 300), 0);
+    EXPECT_EQ(job.flushed(),
+              ESC + "E" + ESC + "*l1R" + ESC + "&u300D" + ESC + "*t300R" + ESC + "*o3M" + ESC + "&b2F");
+    EXPECT_EQ(job.lang().xResolution(), 300);
+}
+
+TEST(Pcl5eJob, PageSetUpAndEnd)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    ASSERT_EQ(job.page(PageSetup().source(4).copy(2)), 0);
+    ASSERT_EQ(job.endPage(), 0);
+    const std::string page1 = job.bytes().substr(16);
+    EXPECT_EQ(page1, ESC + "&l0O" + ESC + "&l7H" + ESC + "&l2A" + ESC + "&l0E" + ESC + "*p1x14Y" + ESC +
+                         "*pR" + ESC + "&l2X\f");
+    // The same size and source again: only the orientation is sent again.
+    ASSERT_EQ(job.page(PageSetup().orient(90).source(4).copy(1)), 0);
+    ASSERT_EQ(job.endPage(), 0);
+    ASSERT_EQ(job.end(), 0);
+    const std::string out = job.bytes();
+    EXPECT_EQ(count(out, ESC + "&l2A"), 1u);
+    EXPECT_EQ(count(out, ESC + "&l7H"), 1u);
+    EXPECT_EQ(out.substr(16 + page1.size()),
+              ESC + "&l1O" + ESC + "&l0E" + ESC + "*p1x14Y" + ESC + "*pR" + ESC + "&l1X\f");
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+}
+
+TEST(Pcl5eJob, PaperSourceTableAndDuplexCounter)
+{
+    Backend setup;
+    setup.sizeCommands = {{1, "#1B&l2A"}, {5, "#1B&l3A"}};
+    Job job(setup);
+    ASSERT_EQ(job.start({{253, 1}}), 0);
+    job.page(PageSetup().size(1));
+    EXPECT_EQ(job.lang().pageCounter(), 1);
+    job.endPage();
+    job.page(PageSetup().size(5)); // a change on the even page makes it odd
+    EXPECT_EQ(job.lang().pageCounter(), 3);
+    job.endPage();
+    job.page(PageSetup().size(5));
+    EXPECT_EQ(job.lang().pageCounter(), 4);
+}
+
+TEST(Pcl5eJob, MediaTypeByTableOrByName)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::int16_t>> table;
+        std::string mediaType;
+        std::string expected; // what comes between the orientation and the size command
+    };
+    const std::vector<Case> cases = {
+        {"name without table", {}, "Plain", ESC + "&n6WdPlain"},
+        {"table entry", {{"Glossy", 3}, {"Plain", 1}}, "Plain", ESC + "&l1M"},
+        {"no table entry", {{"Glossy", 3}}, "Plain", ""},
+        // The name runs as a template: the count is that of the bytes it gives.
+        {"name with escapes", {}, "A#42%%", ESC + "&n4WdAB%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(Backend().types(c.table));
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().type(c.mediaType));
+        const std::string out = job.flushed();
+        const std::string from = ESC + "&l0O";
+        const std::size_t a = out.find(from) + from.size();
+        EXPECT_EQ(out.substr(a, out.find(ESC + "&l2A") - a), c.expected);
+        // The same name on the next page sends nothing.
+        job.endPage();
+        const std::size_t before = job.bytes().size();
+        job.page(PageSetup().type(c.mediaType));
+        EXPECT_EQ(job.flushed().substr(before).find(ESC + "&n"), std::string::npos);
+        EXPECT_TRUE(
+            drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+    }
+}
+
+// The pattern origin and the vector anchor use (L-1) and (L-4) modulo the
+// matrix width as a mathematical modulo (0 .. w-1), also for small L;
+// without a matrix the width counts as 1.
+TEST(Pcl5eJob, PatternOriginAndVectorAnchorByDitherWidth)
+{
+    struct Case {
+        std::optional<std::uint8_t> width;
+        std::int32_t left;
+        std::string cursor;
+        std::string anchor;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 75, "*p1x14Y", "WUAC1,4"},
+        {8, 75, "*p6x14Y", "WUAC1,4"},
+        {8, 0, "*p1x14Y", "WUAC4,4"},
+        {8, 2, "*p7x14Y", "WUAC2,4"},
+        {8, 1, "*p8x14Y", "WUAC3,4"},
+        {1, 0, "*p1x14Y", "WUAC1,4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width.value_or(0)) + " " + std::to_string(c.left));
+        Job job(Backend().dither(c.width));
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().margin(c.left));
+        job.lang().enterVectorMode(13);
+        const std::string out = job.flushed();
+        EXPECT_NE(out.find(ESC + c.cursor + ESC + "*pR"), std::string::npos);
+        EXPECT_NE(out.find(c.anchor + "SP1PW0TD1IW"), std::string::npos);
+    }
+}
+
+TEST(Pcl5eJob, FirstVectorEntrySetsUpAndTheSecondSendsOnlyWhatIsPending)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    job.page();
+    const std::size_t before = job.flushed().size();
+    job.lang().enterVectorMode(13);
+    EXPECT_EQ(job.flushed().substr(before), ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*cT" + ESC +
+                                                "%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC1,4SP1PW0TD1IW");
+    const std::size_t second = job.bytes().size();
+    job.lang().enterVectorMode(13);
+    EXPECT_EQ(job.flushed().substr(second), "");
+    // A change of source transparency waits for PCL, then goes with it.
+    job.lang().setSourceTransparent(0);
+    job.lang().enterPclMode(1, 0);
+    EXPECT_EQ(job.flushed().substr(second), ESC + "%0A" + ESC + "*v1N");
+    // Back to vectors on the same page: no set-up again.
+    const std::size_t third = job.bytes().size();
+    job.lang().enterVectorMode(0);
+    EXPECT_EQ(job.flushed().substr(third), ESC + "%B");
+    job.endPage();
+    job.end();
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+}
+
+// P x side x full/half x capability bit 3 on Letter against 5400 x 8400
+// custom bounds, all at 600 dpi.
+TEST(Pcl5eJob, CustomSizeRegistrationOffsets)
+{
+    struct Case {
+        std::int16_t degrees;
+        bool back;
+        bool full;
+        bool swap;
+        std::string expected;
+    };
+    const std::string p02 = ESC + "&f7560f6120G" + ESC + "&l";
+    const std::string p13 = ESC + "&f5760f7920G" + ESC + "&l";
+    const std::vector<Case> cases = {
+        {0, false, false, false, p02 + "120u0Z"},
+        {0, false, true, false, p02 + "0u0Z"},
+        {0, true, false, false, p02 + "-120u2160Z"},
+        {0, true, true, false, p02 + "-240u2160Z"},
+        {90, false, false, false, p13 + "-1080u0Z"},
+        {90, false, true, false, p13 + "-2160u0Z"},
+        {90, true, false, false, p13 + "1080u360Z"},
+        {90, true, true, false, p13 + "0u360Z"},
+        {180, false, false, false, p02 + "-120u-2160Z"},
+        {180, false, true, false, p02 + "240u-2160Z"},
+        {180, true, false, false, p02 + "120u0Z"},
+        {180, true, true, false, p02 + "0u0Z"},
+        {270, false, false, false, p13 + "1080u-360Z"},
+        {270, false, true, false, p13 + "0u-360Z"},
+        {270, true, false, false, p13 + "-1080u0Z"},
+        {270, true, true, false, p13 + "-2160u0Z"},
+        // Bit 3 swaps 90 and 270.
+        {90, false, false, true, p13 + "1080u-360Z"},
+        {90, true, true, true, p13 + "-2160u0Z"},
+        {270, false, false, true, p13 + "-1080u0Z"},
+        {270, true, false, true, p13 + "1080u360Z"},
+        {0, true, false, true, p02 + "-120u2160Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.degrees) + (c.back ? " back" : " front") +
+                     (c.full ? " full" : " half") + (c.swap ? " swapped" : ""));
+        Backend setup;
+        setup.customBounds = true;
+        if (c.full)
+            setup.capabilities.push_back(4);
+        if (c.swap)
+            setup.capabilities.push_back(3);
+        Job job(setup);
+        ASSERT_EQ(job.start(c.back ? std::vector<std::pair<std::uint32_t, std::int16_t>>{{253, 1}}
+                                   : std::vector<std::pair<std::uint32_t, std::int16_t>>{}),
+                  0);
+        job.page(PageSetup().size(300).orient(c.degrees));
+        if (c.back) {
+            job.endPage();
+            job.page(PageSetup().size(300).orient(c.degrees)); // page 2: the back side
+        }
+        const std::string out = job.flushed();
+        EXPECT_EQ(count(out, ESC + "&l101A"), 1u);
+        EXPECT_EQ(lastOffsets(out), c.expected);
+    }
+}
+
+TEST(Pcl5eJob, TopOffsetByCapabilities)
+{
+    struct Case {
+        std::vector<std::uint32_t> caps;
+        std::int16_t degrees;
+        std::string expected;
+    };
+    // Top margin 75 dots and right margin 225 dots, in decipoints.
+    const std::vector<Case> cases = {
+        {{}, 0, ""},   {{5}, 0, ESC + "&l-90Z"},   {{7}, 0, ESC + "&l-90Z"},
+        {{6}, 0, ""},  {{5}, 90, ESC + "&l-270Z"}, {{6}, 270, ESC + "&l-270Z"},
+        {{7}, 90, ""},
+    };
+    for (const Case& c : cases) {
+        Job job(Backend().caps(c.caps));
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().orient(c.degrees));
+        const std::string out = job.flushed();
+        const std::string after = ESC + "*pR";
+        EXPECT_EQ(out.substr(out.find(after) + after.size()), c.expected);
+    }
+}
+
+TEST(Pcl5eJob, LogicalPageDefinition)
+{
+    Job job;
+    ASSERT_EQ(job.start({{442, 1}}), 0);
+    job.page(PageSetup().orient(90));
+    const std::string out = job.flushed();
+    const std::string expected =
+        ESC + "&a10W" + std::string("\0\0\0\0\x01\0\x16\x80\x1d\x88", 10) + ESC + "&l0E" + ESC + "&a0L";
+    EXPECT_NE(out.find(ESC + "*pR" + expected), std::string::npos);
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+}
+
+TEST(Pcl5eJob, TransformSetsFrameAndScaleAndTreatsOddAnglesAsZero)
+{
+    const auto run = [](std::int16_t angle) {
+        Job job;
+        EXPECT_EQ(job.start(), 0);
+        job.page();
+        const std::size_t before = job.flushed().size();
+        GTransformAttribute transform(angle, GPoint(0, 0), GScaleFactors(2.0f, 2.0f));
+        EXPECT_EQ(job.lang().visitTransformAttribute(&transform), 0);
+        EXPECT_EQ(transform.changed(), 0);
+        return job.flushed().substr(before);
+    };
+    const std::string zero = run(0);
+    EXPECT_EQ(zero, ESC + "&a0P" + ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*c0T" + ESC + "&a0P" +
+                        ESC + "%BWUAC1,4SP1PW0TD1IWSC37,3.3866,37,-3.3866,2RO0IR0,100,0,100");
+    EXPECT_EQ(run(45), zero);
+    EXPECT_NE(run(90), zero);
+}
+
+TEST(Pcl5eJob, FailedWriteIsReportedOnceAndStopsTheJob)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    job.channel().acceptOnly(10);
+    job.page();
+    const std::uint16_t first = job.endPage(); // the flush fails here
+    EXPECT_NE(first, 0);
+    const std::size_t kept = job.bytes().size();
+    EXPECT_EQ(job.page(), 0);
+    EXPECT_EQ(job.endPage(), 0);
+    EXPECT_EQ(job.end(), 0);
+    EXPECT_EQ(job.bytes().size(), kept);
+    EXPECT_EQ(job.lang().outputUsable(), 0);
+}
+
+// A later job on the same back-end writes again after a failed one.
+TEST(Pcl5eJob, DocumentStartArmsTheOutputAgain)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    job.channel().acceptOnly(0);
+    job.page();
+    EXPECT_NE(job.endPage(), 0);
+    job.end();
+    ASSERT_EQ(job.start(), 0);
+    job.page();
+    EXPECT_EQ(job.endPage(), 0);
+    EXPECT_EQ(job.end(), 0);
+    EXPECT_EQ(job.bytes().substr(0, 2), ESC + "E");
+    EXPECT_NE(job.bytes().find("\f"), std::string::npos);
+}
+
+TEST(Pcl5eJob, DocumentStartFailsWithoutAnOutputBuffer)
+{
+    const std::int32_t before = GPcl5e::setOutputBufferSize(0);
+    Job job;
+    EXPECT_EQ(job.lang().outputBuffer(), nullptr);
+    EXPECT_EQ(job.start(), GPcl5e::noOutputBuffer);
+    EXPECT_EQ(job.lang().isDocumentStarted(), 0);
+    EXPECT_EQ(job.bytes(), "");
+    // The next document start tries again.
+    GPcl5e::setOutputBufferSize(before);
+    EXPECT_EQ(job.start(), 0);
+    EXPECT_EQ(job.flushed().substr(0, 2), ESC + "E");
+}
+
+TEST(Pcl5eJob, PassThroughManualDuplexAndSmallBuffers)
+{
+    const std::int32_t before = GPcl5e::setOutputBufferSize(5);
+    Job job;
+    GPcl5e::setOutputBufferSize(before);
+    ASSERT_EQ(job.start(), 0);
+    // Loads of 5 bytes reach the channel as the buffer fills.
+    EXPECT_EQ(job.bytes(), ESC + "E" + ESC + "&u600D" + ESC + "*t600");
+    const std::uint8_t data[] = {'a', 'b'};
+    EXPECT_EQ(job.play(new GPassThroughCommand(data, 2, 767, 0)), 0); // another language's: ignored
+    EXPECT_EQ(job.play(new GPassThroughCommand(data, 2, 788, 0)), 0);
+    EXPECT_EQ(job.bytes(), ESC + "E" + ESC + "&u600D" + ESC + "*t600Rab");
+    job.lang().visitManualDuplexFirstHalf(nullptr);
+    EXPECT_EQ(job.bytes().size(), 18u + 200u);
+    EXPECT_EQ(job.bytes().substr(18), std::string(200, '\0'));
+}
+
+TEST(Pcl5eJob, StoredFormRoundTripAndCopies)
+{
+    Job job;
+    ASSERT_EQ(job.start({}, 300), 0);
+    job.end();
+    GPcl5e& lang = job.lang();
+    EXPECT_EQ(lang.binaryStoreSize() - lang.GPrinterLanguage::binaryStoreSize(), 24u);
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(
+        drvtest::restoreRecord(drvtest::storeRecord(&lang), RWStreamFormat::binary, &ok));
+    ASSERT_TRUE(ok);
+    auto* restored = dynamic_cast<GPcl5e*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->xResolution(), 300);
+    EXPECT_EQ(restored->yResolution(), 300);
+    EXPECT_EQ(restored->outputUsable(), 1);
+    EXPECT_EQ(restored->currentPatternId(), 1);
+    EXPECT_NE(restored->outputBuffer(), nullptr);
+    EXPECT_TRUE(restored->equalTo(&lang));
+    GPcl5e copy(lang);
+    EXPECT_NE(copy.outputBuffer(), lang.outputBuffer());
+    EXPECT_EQ(copy.xResolution(), 300);
+    EXPECT_EQ(lang.acceptsFontSelection("\x1b(8U"), 1);
+    EXPECT_EQ(lang.acceptsFontSelection("Courier"), 0);
+}
+
+TEST(Pcl5eJob, CurrentTransformAdjustsTheOriginByAngle)
+{
+    struct Case {
+        std::int16_t angle;
+        std::int32_t x, y;
+    };
+    // Letter: 5100 x 6600, printable 4800 x 6300 from (75, 75); origin (10, 20).
+    const std::vector<Case> cases = {
+        {0, 10, 20}, {90, 6656, -65}, {180, 4940, 6205}, {270, 95, 5015}, {45, 10, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Job job;
+        ASSERT_EQ(job.start(), 0);
+        job.page();
+        auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+        ASSERT_NE(graphic, nullptr);
+        graphic->append(new GTransformAttribute(c.angle, GPoint(10, 20), GScaleFactors(0.0f, 2.0f)));
+        const GPcl5e::Transform t = job.lang().currentTransform();
+        EXPECT_EQ(t.scale.x(), 1.0f);
+        EXPECT_EQ(t.scale.y(), 2.0f);
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.y, c.y);
+    }
+}
+
+TEST(Pcl5eJob, SettingAttributesOnlyLoseTheirChangedFlag)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    const std::size_t before = job.flushed().size();
+    GValueAttribute value(3, 900);
+    GStringAttribute text("x", 901);
+    EXPECT_EQ(job.lang().visitValueAttribute(&value), 0);
+    EXPECT_EQ(job.lang().visitStringAttribute(&text), 0);
+    EXPECT_EQ(value.changed(), 0);
+    EXPECT_EQ(text.changed(), 0);
+    EXPECT_EQ(job.flushed().size(), before);
+}

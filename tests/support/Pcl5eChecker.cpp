@@ -1,0 +1,913 @@
+#include "Pcl5eChecker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+namespace drvtest::pcl5e {
+
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+constexpr std::int64_t maxByteCount = 32767;
+const std::string uel = "\x1b%-12345X";
+
+std::string hexBytes(std::span<const std::uint8_t> data, std::size_t limit = 16)
+{
+    std::string out;
+    char h[4];
+    for (std::size_t i = 0; i < data.size() && i < limit; ++i) {
+        std::snprintf(h, sizeof h, "%02x", data[i]);
+        if (i)
+            out += ' ';
+        out += h;
+    }
+    if (data.size() > limit)
+        out += " ...";
+    return out;
+}
+
+bool isDigit(std::uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Commands that carry as many data bytes as their value says:
+// (parameter character, group character, final character in upper case).
+bool carriesData(char parameter, char group, char final)
+{
+    static const char* const commands[] = {"*bW", "*vW", "*oW", "*cW", ")sW", "(sW", "&nW",
+                                           "&aW", "&pX", "*mW", "*lW", "*gW", "&bW", "(fW"};
+    for (const char* c : commands)
+        if (c[0] == parameter && c[1] == group && c[2] == final)
+            return true;
+    return false;
+}
+
+std::uint32_t be16(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return at + 2 <= d.size() ? static_cast<std::uint32_t>(d[at] << 8 | d[at + 1]) : 0;
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return at + 4 <= d.size() ? (be16(d, at) << 16 | be16(d, at + 2)) : 0;
+}
+
+class Checker {
+public:
+    Checker(std::span<const std::uint8_t> bytes, const Options& options) : in_(bytes), options_(options) {}
+
+    Report run()
+    {
+        if (options_.framed) {
+            if (!startsWith(pos_, uel))
+                error(0, "framing", "the job does not start with UEL");
+            framing();
+        } else {
+            pcl(in_.size());
+        }
+        finish();
+        return std::move(report_);
+    }
+
+private:
+    // ---- Findings and dump ----
+    void error(std::size_t at, const std::string& rule, const std::string& message)
+    {
+        report_.errors.push_back({at, rule, message});
+    }
+    void warning(std::size_t at, const std::string& rule, const std::string& message)
+    {
+        report_.warnings.push_back({at, rule, message});
+    }
+    void line(const std::string& text) { report_.dump += text + "\n"; }
+
+    bool startsWith(std::size_t at, const std::string& s) const
+    {
+        return at + s.size() <= in_.size() &&
+               std::equal(s.begin(), s.end(), in_.begin() + static_cast<long>(at));
+    }
+    std::size_t nextUel(std::size_t from) const
+    {
+        for (std::size_t i = from; i + uel.size() <= in_.size(); ++i)
+            if (in_[i] == ESC && startsWith(i, uel))
+                return i;
+        return in_.size();
+    }
+
+    // ---- Framing ----
+    void framing()
+    {
+        bool endedWithUel = false;
+        while (pos_ < in_.size()) {
+            if (startsWith(pos_, uel)) {
+                line("UEL");
+                pos_ += uel.size();
+                endedWithUel = pos_ == in_.size();
+                bool enter = false;
+                while (pos_ < in_.size() && startsWith(pos_, "@PJL")) {
+                    auto lf = std::find(in_.begin() + static_cast<long>(pos_), in_.end(), '\n');
+                    if (lf == in_.end()) {
+                        error(pos_, "framing", "@PJL line without its line feed");
+                        pos_ = in_.size();
+                        return;
+                    }
+                    std::string text(in_.begin() + static_cast<long>(pos_), lf);
+                    if (!text.empty() && text.back() == '\r')
+                        text.pop_back();
+                    report_.pjl.push_back(text);
+                    line("PJL " + text);
+                    if (text.rfind("@PJL ENTER LANGUAGE", 0) == 0)
+                        enter = true;
+                    pos_ = static_cast<std::size_t>(lf - in_.begin()) + 1;
+                }
+                if (pos_ < in_.size() && !startsWith(pos_, uel)) {
+                    if (!enter)
+                        warning(pos_, "framing", "printer-language data without ENTER LANGUAGE");
+                    pcl(nextUel(pos_));
+                }
+            } else {
+                error(pos_, "framing", "data outside the UEL framing");
+                pcl(nextUel(pos_));
+            }
+        }
+        if (!endedWithUel)
+            error(in_.size(), "framing", "the job does not end with UEL");
+    }
+
+    // ---- PCL ----
+    void pcl(std::size_t end)
+    {
+        std::string text;
+        std::size_t textStart = pos_;
+        const auto flushText = [&] {
+            if (!text.empty())
+                line("TEXT \"" + text + "\"");
+            text.clear();
+        };
+        while (pos_ < end) {
+            const std::uint8_t c = in_[pos_];
+            if (c == ESC) {
+                flushText();
+                if (vector_) {
+                    vectorEscape(end);
+                } else {
+                    escape(end);
+                }
+                continue;
+            }
+            if (vector_) {
+                flushText();
+                vectorCommand(end);
+                continue;
+            }
+            if (c == 0x0C) {
+                flushText();
+                formFeed(pos_);
+                ++pos_;
+                continue;
+            }
+            if (text.empty())
+                textStart = pos_;
+            (void)textStart;
+            if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+                text.push_back(static_cast<char>(c));
+            } else {
+                char h[8];
+                std::snprintf(h, sizeof h, "\\x%02x", c);
+                text += h;
+            }
+            ++pos_;
+        }
+        flushText();
+    }
+
+    void formFeed(std::size_t at)
+    {
+        if (inRaster_) {
+            warning(at, "deviation", "page ends inside a raster graphic without ESC *rC");
+            inRaster_ = false;
+        }
+        if (polygonOpen_) {
+            error(at, "polygon", "page ends with the polygon buffer open");
+            polygonOpen_ = false;
+        }
+        ++report_.pages;
+        report_.copies.push_back(copies_);
+        line("FF page " + std::to_string(report_.pages) + " copies " + std::to_string(copies_));
+    }
+
+    // A value: [+-]digits[.digits]; empty allowed (counts as 0).
+    struct Value {
+        bool present = false;
+        bool negative = false;
+        bool fraction = false;
+        std::int64_t whole = 0;
+        std::string text;
+    };
+
+    Value readValue(std::size_t end)
+    {
+        Value v;
+        if (pos_ < end && (in_[pos_] == '+' || in_[pos_] == '-')) {
+            v.negative = in_[pos_] == '-';
+            v.text.push_back(static_cast<char>(in_[pos_++]));
+        }
+        while (pos_ < end && (isDigit(in_[pos_]) || in_[pos_] == '.')) {
+            if (in_[pos_] == '.') {
+                if (v.fraction)
+                    break;
+                v.fraction = true;
+            } else if (!v.fraction) {
+                v.whole = std::min<std::int64_t>(v.whole * 10 + (in_[pos_] - '0'), 1LL << 40);
+            }
+            v.present = true;
+            v.text.push_back(static_cast<char>(in_[pos_++]));
+        }
+        if (v.negative)
+            v.whole = -v.whole;
+        return v;
+    }
+
+    void escape(std::size_t end)
+    {
+        const std::size_t start = pos_;
+        ++pos_;
+        if (pos_ >= end) {
+            error(start, "truncated", "ESC at the end of the data");
+            return;
+        }
+        const std::uint8_t p = in_[pos_];
+        if (p >= 48 && p <= 126) {
+            ++pos_;
+            line(std::string("ESC ") + static_cast<char>(p));
+            if (p == 'E') {
+                copies_ = 1;
+                inRaster_ = false;
+            }
+            return;
+        }
+        if (p < 33 || p > 47) {
+            error(start, "escape", "byte " + std::to_string(p) + " cannot follow ESC");
+            ++pos_;
+            return;
+        }
+        ++pos_;
+        char group = 0;
+        if (pos_ < end && in_[pos_] >= 96 && in_[pos_] <= 126) {
+            group = static_cast<char>(in_[pos_]);
+            ++pos_;
+        }
+        std::string shown = std::string("ESC ") + static_cast<char>(p) + (group ? std::string(1, group) : "");
+        while (true) {
+            const Value v = readValue(end);
+            if (pos_ >= end) {
+                error(start, "truncated", "escape sequence without its final character");
+                line(shown);
+                return;
+            }
+            const std::uint8_t f = in_[pos_];
+            const bool continues = f >= 96 && f <= 126;
+            const bool terminates = f >= 64 && f <= 94;
+            if (!continues && !terminates) {
+                error(pos_, "escape", "byte " + std::to_string(f) + " is no parameter character");
+                line(shown);
+                return;
+            }
+            ++pos_;
+            const char upper = static_cast<char>(continues ? f - 32 : f);
+            shown += v.text + static_cast<char>(f);
+            if (p == '%' && group == 0 && (upper == 'A' || upper == 'B')) {
+                line(shown);
+                if (upper == 'B') {
+                    vector_ = true;
+                    labelTerminator_ = 3;
+                } else {
+                    vector_ = false;
+                }
+                if (!continues)
+                    return;
+                continue;
+            }
+            if (carriesData(static_cast<char>(p), group, upper)) {
+                if (v.negative || v.fraction || v.whole > maxByteCount) {
+                    error(start, "range", "byte count " + v.text + " outside 0..32767");
+                    line(shown);
+                    pos_ = end;
+                    return;
+                }
+                const auto n = static_cast<std::size_t>(v.whole);
+                if (pos_ + n > end) {
+                    error(start, "truncated",
+                          shown + " announces " + std::to_string(n) + " bytes, " +
+                              std::to_string(end - pos_) + " follow");
+                    line(shown);
+                    pos_ = end;
+                    return;
+                }
+                const std::span<const std::uint8_t> data = in_.subspan(pos_, n);
+                line(shown + " [" + std::to_string(n) + ": " + hexBytes(data) + "]");
+                dataCommand(start, static_cast<char>(p), group, upper, data);
+                pos_ += n;
+            } else {
+                line(shown);
+                parameter(start, static_cast<char>(p), group, upper, v);
+                shown = std::string("ESC ") + static_cast<char>(p) + (group ? std::string(1, group) : "");
+            }
+            if (!continues)
+                return;
+            if (carriesData(static_cast<char>(p), group, upper))
+                shown = std::string("ESC ") + static_cast<char>(p) + (group ? std::string(1, group) : "");
+        }
+    }
+
+    void parameter(std::size_t at, char p, char group, char final, const Value& v)
+    {
+        if (p == '&' && group == 'l' && final == 'X')
+            copies_ = static_cast<int>(v.whole);
+        if (p == '*' && group == 'r' && final == 'A') {
+            if (inRaster_)
+                error(at, "raster", "raster start inside a raster graphic");
+            inRaster_ = true;
+            report_.rasters.push_back(Raster{rasterWidth_, bitsPerPixel_, {}});
+            seed_.clear();
+        }
+        if (p == '*' && group == 'r' && (final == 'B' || final == 'C')) {
+            if (!inRaster_)
+                warning(at, "raster", "raster end outside a raster graphic");
+            inRaster_ = false;
+        }
+        if (p == '*' && group == 'r' && final == 'S') {
+            if (inRaster_)
+                error(at, "raster", "raster width changed inside a raster graphic");
+            rasterWidth_ = static_cast<std::int32_t>(v.whole);
+        }
+        if (p == '*' && group == 'b' && final == 'M') {
+            if (v.whole < 0 || v.whole > 9 || v.whole == 4)
+                error(at, "range", "compression method " + v.text);
+            method_ = static_cast<int>(v.whole);
+        }
+        if (p == '*' && group == 'c' && final == 'D')
+            fontId_ = static_cast<std::int32_t>(v.whole);
+        if (p == '*' && group == 'c' && (final == 'D' || final == 'E') && (v.whole < 0 || v.whole > 65535))
+            error(at, "range", "font id or character code " + v.text);
+    }
+
+    void dataCommand(std::size_t at, char p, char group, char final, std::span<const std::uint8_t> data)
+    {
+        if (p == '*' && group == 'b' && final == 'W')
+            rasterBlock(at, data);
+        else if (p == '*' && group == 'v' && final == 'W')
+            configureImageData(at, data);
+        else if (p == ')' && group == 's' && final == 'W')
+            fontHeader(at, data);
+        else if (p == '(' && group == 's' && final == 'W')
+            character(at, data);
+        else if (p == '&' && group == 'n' && final == 'W')
+            alphanumericId(at, data);
+        else if (p == '&' && group == 'a' && final == 'W' && data.size() != 10 && data.size() != 0)
+            warning(at, "data", "logical page definition of " + std::to_string(data.size()) + " bytes");
+    }
+
+    // Alphanumeric id: an operation byte, then text for the operations that
+    // take a name (media type 100): a miscounted name swallows or leaves bytes.
+    void alphanumericId(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (d.empty()) {
+            error(at, "data", "alphanumeric id without its operation byte");
+            return;
+        }
+        if (d[0] == 100)
+            for (std::size_t i = 1; i < d.size(); ++i)
+                if (d[i] < 32 || d[i] > 126) {
+                    error(at, "data", "media type name holds byte " + std::to_string(d[i]));
+                    return;
+                }
+    }
+
+    void configureImageData(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (d.size() < 6) {
+            error(at, "data", "configure image data shorter than 6 bytes");
+            return;
+        }
+        const int mode = d[1];
+        if (mode == 1)
+            bitsPerPixel_ = d[2];
+        else if (mode == 3)
+            bitsPerPixel_ = d[3] + d[4] + d[5];
+        else
+            bitsPerPixel_ = 1;
+    }
+
+    // ---- Raster ----
+    std::int32_t rowBytes() const
+    {
+        if (rasterWidth_ < 0)
+            return -1;
+        return static_cast<std::int32_t>((static_cast<std::int64_t>(rasterWidth_) * bitsPerPixel_ + 7) / 8);
+    }
+
+    void addRow(std::size_t at, std::vector<std::uint8_t> row)
+    {
+        const std::int32_t width = rowBytes();
+        if (width >= 0 && static_cast<std::int32_t>(row.size()) > width)
+            error(at, "raster",
+                  "row of " + std::to_string(row.size()) + " bytes for a width of " + std::to_string(width) +
+                      " bytes");
+        if (width >= 0)
+            row.resize(static_cast<std::size_t>(width), 0);
+        seed_ = row;
+        if (report_.rasters.empty())
+            report_.rasters.push_back(Raster{rasterWidth_, bitsPerPixel_, {}});
+        report_.rasters.back().rows.push_back(std::move(row));
+    }
+
+    // Decodes one row of `method` (0 to 3); false when the data is malformed.
+    bool decodeRow(int method, std::span<const std::uint8_t> d, std::vector<std::uint8_t>& row)
+    {
+        const std::size_t cap = 1u << 20;
+        row.clear();
+        switch (method) {
+        case 0:
+            row.assign(d.begin(), d.end());
+            return true;
+        case 1:
+            if (d.size() % 2)
+                return false;
+            for (std::size_t i = 0; i + 1 < d.size() && row.size() < cap; i += 2)
+                row.insert(row.end(), static_cast<std::size_t>(d[i]) + 1, d[i + 1]);
+            return true;
+        case 2:
+            for (std::size_t i = 0; i < d.size() && row.size() < cap;) {
+                const std::uint8_t n = d[i++];
+                if (n < 128) {
+                    if (i + n + 1 > d.size())
+                        return false;
+                    row.insert(row.end(), d.begin() + static_cast<long>(i),
+                               d.begin() + static_cast<long>(i + n + 1));
+                    i += n + 1u;
+                } else if (n > 128) {
+                    if (i >= d.size())
+                        return false;
+                    row.insert(row.end(), static_cast<std::size_t>(257 - n), d[i++]);
+                }
+            }
+            return true;
+        case 3: {
+            row = seed_;
+            std::size_t column = 0;
+            for (std::size_t i = 0; i < d.size();) {
+                const std::uint8_t command = d[i++];
+                const std::size_t count = (command >> 5) + 1u;
+                std::size_t offset = command & 31u;
+                if (offset == 31) {
+                    std::uint8_t more = 255;
+                    while (more == 255) {
+                        if (i >= d.size())
+                            return false;
+                        more = d[i++];
+                        offset += more;
+                    }
+                }
+                column += offset;
+                if (i + count > d.size() || column + count > cap)
+                    return false;
+                if (row.size() < column + count)
+                    row.resize(column + count, 0);
+                std::copy(d.begin() + static_cast<long>(i), d.begin() + static_cast<long>(i + count),
+                          row.begin() + static_cast<long>(column));
+                i += count;
+                column += count;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    void rasterBlock(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (!inRaster_)
+            warning(at, "raster", "raster data outside a raster graphic (implicit start)");
+        std::vector<std::uint8_t> row;
+        if (method_ != 5) {
+            if (!decodeRow(method_, d, row)) {
+                error(at, "raster", "malformed row for method " + std::to_string(method_));
+                return;
+            }
+            addRow(at, std::move(row));
+            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " +
+                 hexBytes(seed_, 24));
+            return;
+        }
+        // Adaptive: command byte, big-endian count, data.
+        for (std::size_t i = 0; i < d.size();) {
+            if (i + 3 > d.size()) {
+                error(at, "raster", "adaptive block ends inside a row header");
+                return;
+            }
+            const std::uint8_t command = d[i];
+            const std::size_t count = be16(d, i + 1);
+            i += 3;
+            if (command == 4 || command == 5) {
+                if (count > 65535)
+                    return;
+                for (std::size_t k = 0; k < count; ++k) {
+                    std::vector<std::uint8_t> r = command == 4 ? std::vector<std::uint8_t>() : seed_;
+                    addRow(at, std::move(r));
+                }
+                line("  " + std::string(command == 4 ? "empty" : "duplicate") + " rows " +
+                     std::to_string(count));
+                continue;
+            }
+            if (command > 3 || i + count > d.size()) {
+                error(at, "raster",
+                      "adaptive row with command " + std::to_string(command) + " and " +
+                          std::to_string(count) + " bytes");
+                return;
+            }
+            if (!decodeRow(command, d.subspan(i, count), row)) {
+                error(at, "raster", "malformed adaptive row, command " + std::to_string(command));
+                return;
+            }
+            addRow(at, std::move(row));
+            line("  row " + std::to_string(report_.rasters.back().rows.size() - 1) + " " +
+                 hexBytes(seed_, 24));
+            i += count;
+        }
+    }
+
+    // ---- Soft fonts ----
+    void fontHeader(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (fontId_ < 0)
+            warning(at, "font", "font header before any font id");
+        if (d.size() < 64) {
+            error(at, "font", "font header shorter than 64 bytes");
+            return;
+        }
+        SoftFont font;
+        font.id = fontId_;
+        font.format = d[2];
+        font.header.assign(d.begin(), d.end());
+        const std::uint32_t size = be16(d, 0);
+        const std::uint8_t format = d[2];
+        if (format != 0 && format != 10 && format != 11 && format != 15 && format != 16 && format != 20)
+            error(at, "font", "font header format " + std::to_string(format));
+        if (size < 64 || size > d.size()) {
+            error(at, "font", "font descriptor size " + std::to_string(size));
+            report_.fonts.push_back(std::move(font));
+            return;
+        }
+        if (format == 15 || format == 16) {
+            // Segments after the descriptor, ending with the null segment,
+            // then a reserved byte and the checksum byte.
+            std::size_t i = size;
+            bool ended = false;
+            while (i + 2 <= d.size()) {
+                const std::uint32_t id = be16(d, i);
+                const bool wide = format == 16 || id == 0x4345; // 'CE'
+                if (wide && format == 15)
+                    warning(at, "deviation", "4-byte size of segment CE in a format-15 header");
+                const std::size_t header = 2u + (wide ? 4u : 2u);
+                if (i + header > d.size()) {
+                    error(at, "font", "segment header cut short");
+                    break;
+                }
+                const std::uint32_t length = wide ? be32(d, i + 2) : be16(d, i + 2);
+                if (id == 0xFFFF) {
+                    ended = true;
+                    i += header + length;
+                    break;
+                }
+                if (i + header + length > d.size()) {
+                    error(at, "font", "segment longer than the header data");
+                    break;
+                }
+                i += header + length;
+            }
+            if (!ended)
+                error(at, "font", "segment chain without its null segment");
+            unsigned sum = 0;
+            for (std::size_t k = 64; k < d.size(); ++k)
+                sum += d[k];
+            if (sum % 256 != 0)
+                error(at, "checksum", "font header checksum is off by " + std::to_string(sum % 256));
+        }
+        report_.fonts.push_back(std::move(font));
+    }
+
+    void character(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (report_.fonts.empty())
+            warning(at, "font", "character before any font header");
+        else
+            ++report_.fonts.back().characters;
+        if (d.size() < 2) {
+            error(at, "font", "character descriptor shorter than 2 bytes");
+            return;
+        }
+        if (d[0] == 4 && d[1] == 0) {
+            if (d.size() < 16) {
+                error(at, "font", "bitmap character descriptor shorter than 16 bytes");
+                return;
+            }
+            const std::size_t descriptor = 2u + d[2];
+            const std::size_t width = be16(d, 10), height = be16(d, 12);
+            const std::size_t expected = descriptor + (width + 7) / 8 * height;
+            if (d[3] == 1 && d.size() != expected)
+                error(at, "font",
+                      "bitmap character of " + std::to_string(d.size()) + " bytes, expected " +
+                          std::to_string(expected));
+        } else if (d[0] == 15 && d[1] == 0) {
+            unsigned sum = 0;
+            for (std::size_t k = 4; k < d.size(); ++k)
+                sum += d[k];
+            if (d.size() < 6 || sum % 256 != 0)
+                error(at, "checksum", "TrueType character checksum is off by " + std::to_string(sum % 256));
+        } else if (d[0] != 4 && d[0] != 10 && d[0] != 15) {
+            error(at, "font", "character format " + std::to_string(d[0]));
+        }
+    }
+
+    // ---- Vector language ----
+    void vectorEscape(std::size_t end)
+    {
+        // Only the return to PCL and a reset are understood here.
+        const std::size_t start = pos_;
+        if (pos_ + 1 < end && in_[pos_ + 1] == '%') {
+            escape(end);
+            return;
+        }
+        if (pos_ + 1 < end && in_[pos_ + 1] == 'E') {
+            if (polygonOpen_)
+                error(start, "polygon", "reset with the polygon buffer open");
+            polygonOpen_ = false;
+            vector_ = false;
+            escape(end);
+            return;
+        }
+        error(start, "mode", "PCL escape inside the vector language");
+        vector_ = false;
+        escape(end);
+    }
+
+    void vectorCommand(std::size_t end)
+    {
+        const std::uint8_t c = in_[pos_];
+        if (c == ';' || c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == ',') {
+            ++pos_;
+            return;
+        }
+        const auto letter = [](std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+        if (!letter(c) || pos_ + 1 >= end || !letter(in_[pos_ + 1])) {
+            error(pos_, "vector", "byte " + std::to_string(c) + " where a mnemonic belongs");
+            ++pos_;
+            return;
+        }
+        const std::size_t start = pos_;
+        std::string name{static_cast<char>(std::toupper(c)), static_cast<char>(std::toupper(in_[pos_ + 1]))};
+        pos_ += 2;
+        if (name == "LB") {
+            std::size_t i = pos_;
+            while (i < end && in_[i] != labelTerminator_)
+                ++i;
+            if (i >= end) {
+                error(start, "label", "label without its terminator");
+                line("VEC LB " + hexBytes(in_.subspan(pos_, end - pos_)));
+                pos_ = end;
+                return;
+            }
+            line("VEC LB \"" +
+                 std::string(in_.begin() + static_cast<long>(pos_), in_.begin() + static_cast<long>(i)) +
+                 "\"");
+            pos_ = i + 1;
+            return;
+        }
+        if (name == "PE") {
+            encoded(start, end);
+            return;
+        }
+        if (name == "DT" || name == "SM") {
+            std::string arg;
+            if (pos_ < end && in_[pos_] != ';') {
+                if (name == "DT")
+                    labelTerminator_ = in_[pos_];
+                arg.push_back(static_cast<char>(in_[pos_++]));
+            }
+            while (pos_ < end && in_[pos_] != ';' && !letter(in_[pos_]) && in_[pos_] != ESC)
+                arg.push_back(static_cast<char>(in_[pos_++]));
+            line("VEC " + name + " " +
+                 hexBytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(arg.data()),
+                                                        arg.size())));
+            return;
+        }
+        // Numeric parameters up to the next mnemonic, ";" or ESC.
+        std::string params;
+        int numbers = 0;
+        bool inNumber = false;
+        while (pos_ < end) {
+            const std::uint8_t b = in_[pos_];
+            if (letter(b) || b == ';' || b == ESC)
+                break;
+            const bool numeric = isDigit(b) || b == '.' || b == '-' || b == '+';
+            if (numeric && !inNumber)
+                ++numbers;
+            inNumber = numeric && !(b == '-' && inNumber && false);
+            if (b == ',' || b == ' ')
+                inNumber = false;
+            if (!numeric && b != ',' && b != ' ' && b != '\r' && b != '\n' && b != '\t') {
+                error(pos_, "vector", "byte " + std::to_string(b) + " in the parameters of " + name);
+                ++pos_;
+                continue;
+            }
+            params.push_back(static_cast<char>(b));
+            ++pos_;
+        }
+        line("VEC " + name + (params.empty() ? "" : " " + params));
+        if (name == "BZ" || name == "BR") {
+            if (numbers % 6 != 0)
+                error(start, "bezier",
+                      name + " with " + std::to_string(numbers) +
+                          " numbers: its points do not come in threes");
+        } else if (name == "PM") {
+            const std::string value = params.empty() ? "0" : params;
+            if (value == "0") {
+                if (polygonOpen_)
+                    error(start, "polygon", "PM0 with the polygon buffer open");
+                polygonOpen_ = true;
+            } else if (value == "1") {
+                if (!polygonOpen_)
+                    error(start, "polygon", "PM1 outside polygon mode");
+            } else if (value == "2") {
+                if (!polygonOpen_)
+                    error(start, "polygon", "PM2 outside polygon mode");
+                polygonOpen_ = false;
+            } else {
+                error(start, "range", "PM " + value);
+            }
+        }
+    }
+
+    void encoded(std::size_t start, std::size_t end)
+    {
+        std::string shown;
+        int fractionBits = 0;
+        bool sevenBit = false;
+        std::uint64_t code = 0;
+        int shift = 0;
+        bool pending = false;
+        while (pos_ < end) {
+            const std::uint8_t b = in_[pos_];
+            if (b == ';') {
+                ++pos_;
+                if (pending)
+                    error(start, "encoded", "PE number cut short by ';'");
+                line("VEC PE" + shown);
+                return;
+            }
+            if (b == ESC)
+                break;
+            ++pos_;
+            if (!pending && (b == '<' || b == '=' || b == '>' || b == ':' || b == '7')) {
+                shown += std::string(" ") + static_cast<char>(b);
+                if (b == '7')
+                    sevenBit = true;
+                if (b == '>' || b == ':') {
+                    // The flag's value follows as an encoded number.
+                    std::int64_t v = 0;
+                    if (!encodedNumber(end, sevenBit, v)) {
+                        error(start, "encoded", "flag without its value");
+                        return;
+                    }
+                    if (b == '>')
+                        fractionBits = static_cast<int>(v);
+                    shown += std::to_string(v);
+                }
+                continue;
+            }
+            const bool continuation = sevenBit ? (b >= 63 && b <= 94) : (b >= 63 && b <= 126);
+            const bool last = sevenBit ? (b >= 95 && b <= 126) : (b >= 191 && b <= 254);
+            if (!continuation && !last) {
+                error(pos_ - 1, "encoded", "byte " + std::to_string(b) + " inside PE");
+                continue;
+            }
+            if (shift > 60) {
+                error(pos_ - 1, "encoded", "PE number too long");
+                return;
+            }
+            if (continuation) {
+                code |= static_cast<std::uint64_t>(b - 63) << shift;
+                shift += sevenBit ? 5 : 6;
+                pending = true;
+            } else {
+                code |= static_cast<std::uint64_t>(b - (sevenBit ? 95 : 191)) << shift;
+                const std::int64_t v =
+                    (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
+                report_.encodedValues.push_back(v);
+                shown += " " + std::to_string(v) + (fractionBits ? "/2^" + std::to_string(fractionBits) : "");
+                code = 0;
+                shift = 0;
+                pending = false;
+            }
+        }
+        error(start, "encoded", "PE without its ';'");
+        line("VEC PE" + shown);
+    }
+
+    bool encodedNumber(std::size_t end, bool sevenBit, std::int64_t& value)
+    {
+        std::uint64_t code = 0;
+        int shift = 0;
+        while (pos_ < end && shift <= 60) {
+            const std::uint8_t b = in_[pos_++];
+            const bool continuation = sevenBit ? (b >= 63 && b <= 94) : (b >= 63 && b <= 126);
+            const bool last = sevenBit ? (b >= 95 && b <= 126) : (b >= 191 && b <= 254);
+            if (continuation) {
+                code |= static_cast<std::uint64_t>(b - 63) << shift;
+                shift += sevenBit ? 5 : 6;
+            } else if (last) {
+                code |= static_cast<std::uint64_t>(b - (sevenBit ? 95 : 191)) << shift;
+                value =
+                    (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
+                return true;
+            } else {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    void finish()
+    {
+        if (polygonOpen_)
+            error(in_.size(), "polygon", "the stream ends with the polygon buffer open");
+        if (inRaster_)
+            warning(in_.size(), "deviation", "the stream ends inside a raster graphic");
+    }
+
+    std::span<const std::uint8_t> in_;
+    Options options_;
+    Report report_;
+    std::size_t pos_ = 0;
+    bool vector_ = false;
+    bool polygonOpen_ = false;
+    std::uint8_t labelTerminator_ = 3;
+    int copies_ = 1;
+    bool inRaster_ = false;
+    std::int32_t rasterWidth_ = -1;
+    std::int32_t bitsPerPixel_ = 1;
+    int method_ = 0;
+    std::vector<std::uint8_t> seed_;
+    std::int32_t fontId_ = -1;
+};
+
+std::string describe(const std::vector<Issue>& issues, const char* kind)
+{
+    std::ostringstream out;
+    for (const Issue& i : issues)
+        out << kind << " @" << i.offset << " [" << i.rule << "] " << i.message << "\n";
+    return out.str();
+}
+
+} // namespace
+
+std::string Report::summary() const
+{
+    return describe(errors, "error") + describe(warnings, "warning");
+}
+
+bool Report::hasError(const std::string& rule) const
+{
+    return std::any_of(errors.begin(), errors.end(), [&](const Issue& i) { return i.rule == rule; });
+}
+
+bool Report::hasWarning(const std::string& rule) const
+{
+    return std::any_of(warnings.begin(), warnings.end(), [&](const Issue& i) { return i.rule == rule; });
+}
+
+Report checkPcl5e(std::span<const std::uint8_t> bytes, const Options& options)
+{
+    return Checker(bytes, options).run();
+}
+
+std::string dumpPcl5e(std::span<const std::uint8_t> bytes)
+{
+    const bool framed = bytes.size() >= uel.size() && std::equal(uel.begin(), uel.end(), bytes.begin());
+    return checkPcl5e(bytes, framed ? Options{} : Options::bare()).dump;
+}
+
+::testing::AssertionResult passesPcl5eChecker(std::span<const std::uint8_t> bytes, const Options& options)
+{
+    const Report report = checkPcl5e(bytes, options);
+    if (report.ok())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << report.summary();
+}
+
+} // namespace drvtest::pcl5e
