@@ -9,6 +9,11 @@
 namespace {
 constinit std::atomic<GFontFilePool*> pool{nullptr};
 std::mutex creation;
+
+// The core deletes the pool when it unloads.
+struct PoolUnload {
+    ~PoolUnload() { delete pool.exchange(nullptr, std::memory_order_acq_rel); }
+} poolUnload;
 } // namespace
 
 GFontFilePool::Entry::~Entry() = default;
