@@ -4,6 +4,7 @@
 #include "GLock.h"
 #include "GOSFactory.h"
 
+#include <mutex>
 #include <utility>
 
 namespace {

@@ -75,7 +75,8 @@ constexpr const char* source = "drvrsrvr";
 // Holds a table lock for a scope; a failed acquire or release is fatal.
 class GDriverServer::Locked {
 public:
-    Locked(std::atomic<GLock*>& lock, Lines lines) : lock_(lock.load(std::memory_order_acquire)), lines_(lines)
+    Locked(std::atomic<GLock*>& lock, Lines lines)
+        : lock_(lock.load(std::memory_order_acquire)), lines_(lines)
     {
         if (lock_ && lock_->acquire() != 0)
             reportFatalError(2, 301, source, lines_.acquire, "");

@@ -41,6 +41,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class GDriverInstance;

@@ -2,8 +2,8 @@
 // memory pressure, the driver data file and a whole job through a render
 // session obtained from the server.
 
-#include "GDocumentStart.h"
 #include "GDriverServer.h"
+#include "GDocumentStart.h"
 #include "GDriverServerHook.h"
 #include "GFontFilePool.h"
 #include "GInputStreamHolder.h"
@@ -25,9 +25,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -64,7 +64,11 @@ struct Behaviour {
 
 class InterfaceObject : public GInterfaceSession {
 public:
-    explicit InterfaceObject(std::string driver) { b.driver = std::move(driver); ++liveObjects; }
+    explicit InterfaceObject(std::string driver)
+    {
+        b.driver = std::move(driver);
+        ++liveObjects;
+    }
     ~InterfaceObject() override { --liveObjects; }
     void loadApplicationFlags() override {}
     GAttributeComposite* createDefaultSettings() override { return nullptr; }
@@ -84,7 +88,11 @@ public:
 
 class RenderObject : public drvtest::TestRenderSession {
 public:
-    explicit RenderObject(std::string driver) { b.driver = std::move(driver); ++liveObjects; }
+    explicit RenderObject(std::string driver)
+    {
+        b.driver = std::move(driver);
+        ++liveObjects;
+    }
     ~RenderObject() override { --liveObjects; }
     GPrinterKey* makeKey() override { return new DriverKey(b.driver); }
     void rebind(const GPrinterKey* key) override
@@ -132,7 +140,8 @@ protected:
         platform_->setRenderSessionMaker([](const GPrinterKey& key) -> GRenderSession* {
             return new RenderObject(dynamic_cast<const DriverKey&>(key).driver);
         });
-        ASSERT_TRUE(PrinterFixture::write(PrinterFixture::monochromePclXl(), platform_->dataFilePath(nullptr)));
+        ASSERT_TRUE(
+            PrinterFixture::write(PrinterFixture::monochromePclXl(), platform_->dataFilePath(nullptr)));
         server_ = std::make_unique<GDriverServer>();
     }
     void TearDown() override
@@ -146,7 +155,8 @@ protected:
 
     InterfaceObject* acquireInterface(const std::string& driver, std::int32_t& handle)
     {
-        return dynamic_cast<InterfaceObject*>(server_->acquireInterfaceSession(new DriverKey(driver), handle));
+        return dynamic_cast<InterfaceObject*>(
+            server_->acquireInterfaceSession(new DriverKey(driver), handle));
     }
     RenderObject* acquireRender(const std::string& driver, std::int32_t& handle)
     {
@@ -155,7 +165,8 @@ protected:
     // Writes `root` as the driver data file.
     void writeDataFile(const GObject* root)
     {
-        const std::unique_ptr<GOutputStreamHolder> out(platform_->openOutputFile(platform_->dataFilePath(nullptr), 1));
+        const std::unique_ptr<GOutputStreamHolder> out(
+            platform_->openOutputFile(platform_->dataFilePath(nullptr), 1));
         ASSERT_TRUE(out && out->stream());
         *out->stream() << static_cast<const RWCollectable*>(root);
         ASSERT_TRUE(out->stream()->good());
@@ -178,10 +189,10 @@ TEST(DriverServerHandles, SeedsAndCollisions)
         std::int32_t expected;
     };
     const std::vector<Case> cases{
-        {0, {1}, 2},                       // 0 is never handed out
-        {77, {77, 78}, 79},                // the next free value
-        {0xFFFFFFFFu, {-1}, 1},            // -1 taken steps over 0
-        {0xFFFFFFFFu, {-1, 1, 2}, 3},      //
+        {0, {1}, 2},                           // 0 is never handed out
+        {77, {77, 78}, 79},                    // the next free value
+        {0xFFFFFFFFu, {-1}, 1},                // -1 taken steps over 0
+        {0xFFFFFFFFu, {-1, 1, 2}, 3},          //
         {0x7FFFFFFFu, {INT32_MAX}, INT32_MIN}, // wraps without overflow
     };
     for (const Case& c : cases) {
@@ -203,7 +214,7 @@ TEST_F(DriverServer, AcquireReleaseAcquireReusesTheObjectWithoutReadingTheFileAg
     EXPECT_NE(a->printer(), nullptr);
     EXPECT_EQ(server_->interfaceSession(first), a);
     EXPECT_EQ(server_->renderSession(first), nullptr); // tables apart
-    EXPECT_EQ(liveKeys.load(), 0);                       // the key was consumed
+    EXPECT_EQ(liveKeys.load(), 0);                     // the key was consumed
 
     server_->releaseInterfaceSession(first);
     EXPECT_EQ(a->b.releases, 1);
@@ -344,15 +355,16 @@ TEST_F(DriverServerDeathTest, AFailingTableLockIsFatal)
         call(*failing);
     };
     std::int32_t h = 0;
-    EXPECT_DEATH(withFailingLocks(drvtest::TestLock::Failure::acquire,
-                                  [&](GDriverServer& s) { s.acquireRenderSession(new DriverKey("mono"), h); }),
-                 "id=301 severity=2 source=drvrsrvr line=909");
+    EXPECT_DEATH(
+        withFailingLocks(drvtest::TestLock::Failure::acquire,
+                         [&](GDriverServer& s) { s.acquireRenderSession(new DriverKey("mono"), h); }),
+        "id=301 severity=2 source=drvrsrvr line=909");
     EXPECT_DEATH(withFailingLocks(drvtest::TestLock::Failure::acquire,
                                   [](GDriverServer& s) { s.interfaceSession(1); }),
                  "id=301 severity=2 source=drvrsrvr line=789");
-    EXPECT_DEATH(withFailingLocks(drvtest::TestLock::Failure::release,
-                                  [](GDriverServer& s) { s.renderSession(1); }),
-                 "id=302 severity=2 source=drvrsrvr line=1013");
+    EXPECT_DEATH(
+        withFailingLocks(drvtest::TestLock::Failure::release, [](GDriverServer& s) { s.renderSession(1); }),
+        "id=302 severity=2 source=drvrsrvr line=1013");
 }
 
 TEST_F(DriverServer, MemoryPressureFreesCachedObjectsThenAskTheRegisteredOnes)
@@ -380,7 +392,8 @@ TEST_F(DriverServer, MemoryPressureFreesCachedObjectsThenAskTheRegisteredOnes)
 
 TEST_F(DriverServer, AFileWithoutMediaTypeMappingsGivesAnEmptyList)
 {
-    const std::unique_ptr<MPersistentComposite> root(PrinterFixture::buildDriverData(PrinterFixture::monochromePclXl()));
+    const std::unique_ptr<MPersistentComposite> root(
+        PrinterFixture::buildDriverData(PrinterFixture::monochromePclXl()));
     delete root->removeByKey(GDriverServer::mediaTypeMappingsKey);
     writeDataFile(root.get());
     std::int32_t h = 0;
@@ -410,9 +423,14 @@ TEST_F(DriverServer, AnUnusableDriverDataFileFailsTheAcquireAndRegistersNothing)
         {"no file", [&] { std::filesystem::remove(platform_->driverHostDirectory() + "/printer.dat"); }},
         {"garbage",
          [&] {
-             std::ofstream(platform_->driverHostDirectory() + "/printer.dat", std::ios::binary) << "\x07garbage";
+             std::ofstream(platform_->driverHostDirectory() + "/printer.dat", std::ios::binary)
+                 << "\x07garbage";
          }},
-        {"not a composite", [&] { GPersistableLong leaf(5); writeDataFile(&leaf); }},
+        {"not a composite",
+         [&] {
+             GPersistableLong leaf(5);
+             writeDataFile(&leaf);
+         }},
         {"no printer item", [&] { writeDataFile(composite(false, true).get()); }},
         {"printer item not a peripheral", [&] { writeDataFile(composite(true, false).get()); }},
     };
