@@ -439,9 +439,14 @@ int GDriverServer::loadConfiguration(GDriverInstance* instance)
     if (!instance || !factory)
         return 0;
     const std::unique_ptr<GInputStreamHolder> in(factory->openInputFile(factory->dataFilePath(instance), 1));
-    if (!in || !in->stream() || !in->stream()->good())
+    return in ? loadConfiguration(instance, *in) : 0;
+}
+
+int GDriverServer::loadConfiguration(GDriverInstance* instance, GInputStreamHolder& in)
+{
+    if (!instance || !in.stream() || !in.stream()->good())
         return 0;
-    const std::unique_ptr<GObject> root(GObject::restoreChild(*in->stream(), GObject::Holding::owned));
+    const std::unique_ptr<GObject> root(GObject::restoreChild(*in.stream(), GObject::Holding::owned));
     // Without a printer peripheral every later use of the instance would
     // have nothing to work on: the load fails and the instance is untouched.
     if (!root || !root->isComposite())

@@ -45,6 +45,7 @@
 #include <cstdint>
 
 class GDriverInstance;
+class GInputStreamHolder;
 class GInterfaceSession;
 class GLock;
 class GPrinterKey;
@@ -106,6 +107,8 @@ public:
     std::int32_t releaseMemory();
     /// Reads the driver data file of `instance` into it; 1 on success.
     int loadConfiguration(GDriverInstance* instance);
+    /// The same from an open stream of driver data (binary format).
+    static int loadConfiguration(GDriverInstance* instance, GInputStreamHolder& in);
 
     /// The first handle a seed gives (the seed, 0 taken as 1) and the one
     /// after a taken candidate.
