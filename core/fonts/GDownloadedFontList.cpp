@@ -44,7 +44,8 @@ GDownloadedFontRef* GDownloadedFontList::findFor(const GFontInfo&, const GFontRe
     return nullptr;
 }
 
-void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& request, GDownloadedFontRef* reference)
+void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& request,
+                                 GDownloadedFontRef* reference)
 {
     if (!reference)
         return;

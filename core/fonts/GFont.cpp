@@ -172,7 +172,7 @@ GRenderSession* GFont::setSession(GRenderSession* session) noexcept
 #define GFONT_FORWARD(Type, name)                                                                            \
     Type GFont::name() const                                                                                 \
     {                                                                                                        \
-        return implementation_ ? implementation_->name() : Type{};                                          \
+        return implementation_ ? implementation_->name() : Type{};                                           \
     }
 
 GFONT_FORWARD(std::uint16_t, downloadKinds)

@@ -133,17 +133,17 @@ template <typename In> void GFontImp::restoreParts(In& in)
     std::int32_t orientation = 0;
     std::int32_t third = 0;
     using gstored::get;
-    const bool ok = get(in, i.yResolution) && get(in, i.xResolution) && get(in, i.ascent) &&
-                    get(in, i.internalLeading) && get(in, i.externalLeading) && get(in, i.italic) &&
-                    get(in, i.underline) && get(in, i.strikeOut) && get(in, i.weight) && get(in, i.characterSet) &&
-                    get(in, i.xScale) && get(in, i.yScale) && get(in, i.height) && get(in, i.extraValue1) &&
-                    get(in, i.extraValue2) && get(in, i.averageCharWidth) && get(in, i.maxCharWidth) &&
-                    get(in, i.firstChar) && get(in, i.lastChar) && get(in, i.defaultChar) &&
-                    get(in, i.breakChar) && get(in, i.faceName) && get(in, i.vertical) && get(in, i.downloadTag) &&
-                    get(in, escapement) && get(in, orientation) && get(in, r.requestedWeight) &&
-                    get(in, r.requestedItalic) && get(in, r.requestedUnderline) &&
-                    get(in, r.requestedStrikeOut) && get(in, r.requestFlags) && get(in, third) &&
-                    get(in, r.requestValue1) && get(in, r.requestValue2);
+    const bool ok =
+        get(in, i.yResolution) && get(in, i.xResolution) && get(in, i.ascent) && get(in, i.internalLeading) &&
+        get(in, i.externalLeading) && get(in, i.italic) && get(in, i.underline) && get(in, i.strikeOut) &&
+        get(in, i.weight) && get(in, i.characterSet) && get(in, i.xScale) && get(in, i.yScale) &&
+        get(in, i.height) && get(in, i.extraValue1) && get(in, i.extraValue2) &&
+        get(in, i.averageCharWidth) && get(in, i.maxCharWidth) && get(in, i.firstChar) &&
+        get(in, i.lastChar) && get(in, i.defaultChar) && get(in, i.breakChar) && get(in, i.faceName) &&
+        get(in, i.vertical) && get(in, i.downloadTag) && get(in, escapement) && get(in, orientation) &&
+        get(in, r.requestedWeight) && get(in, r.requestedItalic) && get(in, r.requestedUnderline) &&
+        get(in, r.requestedStrikeOut) && get(in, r.requestFlags) && get(in, third) &&
+        get(in, r.requestValue1) && get(in, r.requestValue2);
     if (!ok)
         return;
     GFontGlyphSource* source = GClassRegistration::restoreAs<GFontGlyphSource>(in);
@@ -186,10 +186,10 @@ int GFontImp::equalTo(const GObject* other) const
     const GFontRequest& a = request_;
     const GFontRequest& b = o->request_;
     if (a.escapementAngle.degrees() != b.escapementAngle.degrees() ||
-        a.orientationAngle.degrees() != b.orientationAngle.degrees() || a.requestedWeight != b.requestedWeight ||
-        a.requestedItalic != b.requestedItalic || a.requestedUnderline != b.requestedUnderline ||
-        a.requestedStrikeOut != b.requestedStrikeOut || a.requestValue1 != b.requestValue1 ||
-        a.requestValue2 != b.requestValue2)
+        a.orientationAngle.degrees() != b.orientationAngle.degrees() ||
+        a.requestedWeight != b.requestedWeight || a.requestedItalic != b.requestedItalic ||
+        a.requestedUnderline != b.requestedUnderline || a.requestedStrikeOut != b.requestedStrikeOut ||
+        a.requestValue1 != b.requestValue1 || a.requestValue2 != b.requestValue2)
         return 0;
     if (glyphSource_ == o->glyphSource_)
         return 1;

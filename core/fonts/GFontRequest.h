@@ -13,15 +13,15 @@ struct GFontRequest {
     /// Bit of requestFlags: prepare no glyphs.
     static constexpr std::uint32_t noGlyphPreparation = 1u << 1;
 
-    GAngle escapementAngle;           ///< angle of the text line
-    GAngle orientationAngle;          ///< rotation of the characters
+    GAngle escapementAngle;            ///< angle of the text line
+    GAngle orientationAngle;           ///< rotation of the characters
     std::uint16_t requestedWeight = 0; ///< bold is simulated when above the realized weight
     std::int32_t requestedItalic = 0;
     std::int32_t requestedUnderline = 0;
     std::int32_t requestedStrikeOut = 0;
-    std::uint32_t requestFlags = 0;   ///< noDeviceFont, noGlyphPreparation
+    std::uint32_t requestFlags = 0; ///< noDeviceFont, noGlyphPreparation
     GAngle thirdAngle;
-    std::int32_t requestValue1 = 0;   ///< also the TrueType render kind
+    std::int32_t requestValue1 = 0; ///< also the TrueType render kind
     std::uint32_t requestValue2 = 0;
 
     /// Every field equal (angles by their degrees).

@@ -6,9 +6,11 @@ constexpr GJustificationStep idle{0, 1, 0, 0, 0};
 
 GTextJustification::GTextJustification() noexcept : break_(idle), char_(idle) {}
 
-GTextJustification::GTextJustification(const GJustificationStep& charStep, const GJustificationStep& breakStep,
-                                       std::int32_t fixedCharExtra, std::int32_t breakGetsCharExtra) noexcept
-    : break_(breakStep), char_(charStep), fixedCharExtra_(fixedCharExtra), breakGetsCharExtra_(breakGetsCharExtra)
+GTextJustification::GTextJustification(const GJustificationStep& charStep,
+                                       const GJustificationStep& breakStep, std::int32_t fixedCharExtra,
+                                       std::int32_t breakGetsCharExtra) noexcept
+    : break_(breakStep), char_(charStep), fixedCharExtra_(fixedCharExtra),
+      breakGetsCharExtra_(breakGetsCharExtra)
 {
     if (fixedCharExtra_) {
         char_.error = 1;

@@ -20,12 +20,14 @@ bool isSingleByteEncoding(std::int32_t e) noexcept
 
 GTextString::GTextString() noexcept = default;
 
-GTextString::GTextString(GArrayBuffer<std::uint8_t>* codes, std::uint16_t length, std::int32_t encoding) noexcept
+GTextString::GTextString(GArrayBuffer<std::uint8_t>* codes, std::uint16_t length,
+                         std::int32_t encoding) noexcept
     : bytes_(codes), length_(length), codeSize_(1), encoding_(encoding)
 {
 }
 
-GTextString::GTextString(GArrayBuffer<std::uint16_t>* codes, std::uint16_t length, std::int32_t encoding) noexcept
+GTextString::GTextString(GArrayBuffer<std::uint16_t>* codes, std::uint16_t length,
+                         std::int32_t encoding) noexcept
     : words_(codes), length_(length), codeSize_(2), encoding_(encoding)
 {
 }
@@ -71,8 +73,9 @@ GTextString::GTextString(const GTextString& source, std::int32_t target, GCharCo
         if (from == unicodeEncoding && isSingleByteEncoding(target)) {
             size = 1;
             for (std::uint32_t i = 0; i < n; ++i)
-                codes[i] = converter ? static_cast<std::uint8_t>(converter->fromUnicode(source.codeAt(i), target32))
-                                     : 0;
+                codes[i] = converter
+                               ? static_cast<std::uint8_t>(converter->fromUnicode(source.codeAt(i), target32))
+                               : 0;
         } else if (target == unicodeEncoding) {
             for (std::uint32_t i = 0; i < n; ++i)
                 codes[i] = converter ? converter->toUnicode(source.codeAt(i), from32) : 0;

@@ -50,8 +50,8 @@ public:
 
 // A record of `kind` holding `memory` bytes and stamped `sequence`, with a
 // first reference the caller owns.
-TestFontRef* makeDownload(GPrinterLanguage* language, const char* name, std::int32_t kind, std::uint32_t memory,
-                          std::uint32_t sequence)
+TestFontRef* makeDownload(GPrinterLanguage* language, const char* name, std::int32_t kind,
+                          std::uint32_t memory, std::uint32_t sequence)
 {
     auto* ref = new TestFontRef(new GDownloadedFont(language));
     ref->setName(RWCString(name));
@@ -153,7 +153,8 @@ TEST(DownloadedFontTest, ListUnloadsOldestAndSums)
         std::uint32_t memory;
         std::uint32_t sequence;
     } downloads[] = {
-        {"five", 3, 500, 5}, {"two", 1, 200, 2}, {"seven", 2, 700, 7}, {"one-empty", 2, 0, 1}, {"five-again", 2, 50, 5},
+        {"five", 3, 500, 5},    {"two", 1, 200, 2},       {"seven", 2, 700, 7},
+        {"one-empty", 2, 0, 1}, {"five-again", 2, 50, 5},
     };
     for (const auto& d : downloads) {
         info.faceName = RWCString(d.name);

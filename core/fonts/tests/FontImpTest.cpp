@@ -115,7 +115,12 @@ TEST_F(FontImpTest, WidthRanges)
         {"inside the range needs no default", 40, 50, true, {{40, 50}}, {}},
         {"overlapping both ends", 30, 128, true, {{32, 126}}, {63}},
         {"single code at lastChar", 126, 126, true, {{126, 126}}, {}},
-        {"the source's range fails: code by code", 120, 128, false, {{120, 126}}, {63, 120, 121, 122, 123, 124, 125, 126}},
+        {"the source's range fails: code by code",
+         120,
+         128,
+         false,
+         {{120, 126}},
+         {63, 120, 121, 122, 123, 124, 125, 126}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +238,11 @@ TEST_F(FontImpTest, PrepareGlyphs)
     const Case cases[] = {
         {"bit 1 prepares nothing", GFontRequest::noGlyphPreparation, 1, 1, 1, {}},
         {"bit 1 with bit 0", 3, 1, 1, 1, {}},
-        {"download first, then the text or range", 1, 1, 6, 5,
+        {"download first, then the text or range",
+         1,
+         1,
+         6,
+         5,
          {"download", "text 3 kinds 1", "download", "range 1 set 9"}},
         {"a failed download stops", 0, 2, 0, 0, {"download", "download"}},
     };
@@ -300,7 +309,8 @@ TEST_F(FontImpTest, ImplementationStoredFormGolden)
     const std::string bytes = drvtest::storeRecord(&imp);
     EXPECT_EQ(bytes.size(), imp.recursiveStoreSize());
     EXPECT_EQ(imp.binaryStoreSize(), 12u + 110 + 5 + 8 + 12 + 16);
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/fonts/tests/golden/font-imp.serif-12deg.bin", drvtest::toBytes(bytes)));
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/fonts/tests/golden/font-imp.serif-12deg.bin",
+                                           drvtest::toBytes(bytes)));
 
     bool ok = false;
     std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
@@ -393,7 +403,8 @@ TEST_F(FontImpTest, HandleStoredForm)
             drvtest::TempDir dir("fonthandle");
             bytes = drvtest::storeRecordInFile(c.font, dir / "h.bin");
         }
-        const std::string body = drvtest::LeBytes{}.objectPart(1, 0, c.serial).u32(1).u32(c.handle).u32(c.id).u32(c.count).out;
+        const std::string body =
+            drvtest::LeBytes{}.objectPart(1, 0, c.serial).u32(1).u32(c.handle).u32(c.id).u32(c.count).out;
         EXPECT_EQ(bytes.substr(12), body);
         EXPECT_EQ(bytes.size(), c.font->recursiveStoreSize());
     }

@@ -68,7 +68,8 @@ public:
     static constexpr RWClassID testClassId = 0x7E42;
 
     TestFontImp() = default;
-    TestFontImp(std::uint32_t handle, const GFontInfo& info, const GFontRequest& request, bool* deleted = nullptr)
+    TestFontImp(std::uint32_t handle, const GFontInfo& info, const GFontRequest& request,
+                bool* deleted = nullptr)
         : GFontImp(handle, info, request), deleted_(deleted)
     {
     }

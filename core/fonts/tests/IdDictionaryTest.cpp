@@ -50,7 +50,8 @@ int recordingCallback(GObject* first, GObject* second, int operation)
     return operation == GIdDictionary::conflict ? conflictAnswer : 7;
 }
 
-std::string saveToBytes(const GIdDictionary& d, GIdDictionary::SaveFilter filter = nullptr, void* user = nullptr)
+std::string saveToBytes(const GIdDictionary& d, GIdDictionary::SaveFilter filter = nullptr,
+                        void* user = nullptr)
 {
     std::ostringstream os;
     {
@@ -114,13 +115,9 @@ TEST_F(IdDictionaryTest, SaveWritesAcceptedEntriesInIdOrder)
     const auto record = [](std::uint32_t serial, std::uint32_t value) {
         return drvtest::LeBytes{}.objectPart(1, 0, serial).u32(1).u32(value).out;
     };
-    EXPECT_EQ(saveToBytes(d), drvtest::LeBytes{}
-                                  .u32(2)
-                                  .u32(10)
-                                  .object(778, record(2, 1))
-                                  .u32(30)
-                                  .object(778, record(1, 3))
-                                  .out);
+    EXPECT_EQ(
+        saveToBytes(d),
+        drvtest::LeBytes{}.u32(2).u32(10).object(778, record(2, 1)).u32(30).object(778, record(1, 3)).out);
 
     // A filter that accepts nothing is asked only while counting.
     std::vector<std::pair<std::uint32_t, int>> filterCalls;
@@ -139,7 +136,8 @@ TEST_F(IdDictionaryTest, SaveWritesAcceptedEntriesInIdOrder)
     };
     const std::string bytes = saveToBytes(d, odd, &filterCalls);
     EXPECT_EQ(bytes.substr(0, 8), drvtest::LeBytes{}.u32(2).u32(30).out);
-    EXPECT_EQ(filterCalls, (std::vector<std::pair<std::uint32_t, int>>{{1, 0}, {3, 0}, {1, 1}, {3, 1}, {3, 2}}));
+    EXPECT_EQ(filterCalls,
+              (std::vector<std::pair<std::uint32_t, int>>{{1, 0}, {3, 0}, {1, 1}, {3, 1}, {3, 2}}));
     deleteAll(d);
 }
 
@@ -209,10 +207,17 @@ TEST_F(IdDictionaryTest, DamagedInput)
     const Case cases[] = {
         {"a null object is skipped", drvtest::LeBytes{}.u32(2).u32(1).nil().u32(2).raw(value7).out, 0, {2}},
         {"an unknown class is skipped",
-         drvtest::LeBytes{}.u32(2).u32(1).object(0x7FF0, "abcd").u32(2).raw(value7).out, 0, {2}},
-        {"a count beyond the input reads nothing", drvtest::LeBytes{}.u32(0xFFFFFFFFu).u32(2).raw(value7).out, 0, {}},
+         drvtest::LeBytes{}.u32(2).u32(1).object(0x7FF0, "abcd").u32(2).raw(value7).out,
+         0,
+         {2}},
+        {"a count beyond the input reads nothing",
+         drvtest::LeBytes{}.u32(0xFFFFFFFFu).u32(2).raw(value7).out,
+         0,
+         {}},
         {"truncated after the first entry keeps it",
-         drvtest::LeBytes{}.u32(2).u32(3).raw(value7).u32(4).raw(value7.substr(0, 10)).out, 0, {3}},
+         drvtest::LeBytes{}.u32(2).u32(3).raw(value7).u32(4).raw(value7.substr(0, 10)).out,
+         0,
+         {3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,14 +53,20 @@ TEST(TextEscapementsTest, AnglesGiveAdvances)
         // Not 90: the general rule, with a tiny x drift and y = -(S + 0.5).
         {"89.999 degrees is not a right angle", 89.999f, {1000, 1000}, {0, 0}, {-1000, -1000}, true, true},
         // A signed sum: positions -8, -16, -25 and 4, 9, 14.
-        {"negative widths end on the rounded end point", 30.0f, {-10, -10, -10}, {-8, -8, -9}, {4, 5, 5}, true,
+        {"negative widths end on the rounded end point",
+         30.0f,
+         {-10, -10, -10},
+         {-8, -8, -9},
+         {4, 5, 5},
+         true,
          true},
         {"mixed signs return to the start", 30.0f, {10, -10}, {9, -9}, {-5, 5}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::int16_t> widths = c.widths;
-        GTextEscapements e(GAngle(c.degrees), Advances::borrow(widths.data(), static_cast<std::uint32_t>(widths.size())));
+        GTextEscapements e(GAngle(c.degrees),
+                           Advances::borrow(widths.data(), static_cast<std::uint32_t>(widths.size())));
         EXPECT_EQ(e.count(), c.widths.size());
         EXPECT_EQ(e.xArray() != nullptr, c.hasX);
         EXPECT_EQ(e.yArray() != nullptr, c.hasY);
@@ -114,7 +120,8 @@ TEST(TextEscapementsTest, StoredForm)
     e.setSerial(4);
     const std::string expected =
         drvtest::LeBytes{}
-            .object(803, drvtest::LeBytes{}.objectPart(1, 0, 4).u32(1).u16(2).u32(1).u16(9).u16(0xFFF8).u32(0).out)
+            .object(803,
+                    drvtest::LeBytes{}.objectPart(1, 0, 4).u32(1).u16(2).u32(1).u16(9).u16(0xFFF8).u32(0).out)
             .out;
     EXPECT_EQ(drvtest::storeRecord(&e), expected);
 

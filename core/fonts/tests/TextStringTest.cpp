@@ -42,10 +42,7 @@ protected:
 
 class TextStringTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        GUnicodeConverter::destroyInstance();
-    }
+    void SetUp() override { GUnicodeConverter::destroyInstance(); }
     void TearDown() override { GUnicodeConverter::destroyInstance(); }
 
     TaggingFactory factory_;
@@ -61,8 +58,9 @@ std::vector<std::uint16_t> codesOf(const GTextString& t)
 
 GTextString* bytesString(std::vector<std::uint8_t>& codes, std::int32_t encoding)
 {
-    return new GTextString(GArrayBuffer<std::uint8_t>::borrow(codes.data(), static_cast<std::uint32_t>(codes.size())),
-                           static_cast<std::uint16_t>(codes.size()), encoding);
+    return new GTextString(
+        GArrayBuffer<std::uint8_t>::borrow(codes.data(), static_cast<std::uint32_t>(codes.size())),
+        static_cast<std::uint16_t>(codes.size()), encoding);
 }
 
 GTextString* wordsString(std::vector<std::uint16_t>& codes, std::int32_t encoding)
@@ -86,15 +84,35 @@ TEST_F(TextStringTest, ConversionRulesApplyInOrder)
     const Case cases[] = {
         {"rule 1: same encoding copies 16-bit codes", 2, 20, 20, 2, {0x41, 0x142}},
         {"rule 1: same encoding 2 is not mapped", 2, 2, 2, 2, {0x41, 0x142}},
-        {"rule 2: 16-bit codes to 2 go through the map (0x41 is in its kept range)", 2, 16, 2, 2, {0x41, 256}},
+        {"rule 2: 16-bit codes to 2 go through the map (0x41 is in its kept range)",
+         2,
+         16,
+         2,
+         2,
+         {0x41, 256}},
         {"rule 2: 8-bit codes to 2 are copied", 1, 4, 2, 1, {0x41, 0x42}},
         {"rule 3: from encoding 1 gives zero bytes", 2, 1, 16, 1, {0, 0}},
         {"rule 3: from encoding 2 gives zero bytes", 1, 2, 5, 1, {0, 0}},
         {"rule 3: to encoding 1 gives zero bytes", 2, 16, 1, 1, {0, 0}},
-        {"rule 4: Unicode to single-byte truncates", 2, 16, 5, 1, {(0x2200 + 0x41 + 5) & 0xFF, (0x2200 + 0x142 + 5) & 0xFF}},
-        {"rule 4: 52 is single-byte", 2, 16, 52, 1, {(0x2200 + 0x41 + 52) & 0xFF, (0x2200 + 0x142 + 52) & 0xFF}},
+        {"rule 4: Unicode to single-byte truncates",
+         2,
+         16,
+         5,
+         1,
+         {(0x2200 + 0x41 + 5) & 0xFF, (0x2200 + 0x142 + 5) & 0xFF}},
+        {"rule 4: 52 is single-byte",
+         2,
+         16,
+         52,
+         1,
+         {(0x2200 + 0x41 + 52) & 0xFF, (0x2200 + 0x142 + 52) & 0xFF}},
         {"rule 5: to Unicode", 1, 5, 16, 2, {0x1000 + 0x41 + 5, 0x1000 + 0x42 + 5}},
-        {"rule 6: Unicode to a double-byte encoding", 2, 16, 17, 2, {0x2200 + 0x41 + 17, 0x2200 + 0x142 + 17}},
+        {"rule 6: Unicode to a double-byte encoding",
+         2,
+         16,
+         17,
+         2,
+         {0x2200 + 0x41 + 17, 0x2200 + 0x142 + 17}},
         {"rule 6: 13 is not single-byte", 2, 16, 13, 2, {0x2200 + 0x41 + 13, 0x2200 + 0x142 + 13}},
         {"rule 6: between two other encodings", 1, 5, 6, 2, {0x2200 + 0x41 + 6, 0x2200 + 0x42 + 6}},
     };
