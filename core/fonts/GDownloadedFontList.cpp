@@ -49,7 +49,14 @@ void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& requ
 {
     if (!reference)
         return;
-    auto* e = new Entry{nullptr, reference, info, request};
+    Entry* e = nullptr;
+    try {
+        e = new Entry{nullptr, reference, info, request};
+    } catch (...) {
+        // The list owns the reference from the call on, also when it fails.
+        delete reference;
+        throw;
+    }
     if (last_)
         last_->next = e;
     else

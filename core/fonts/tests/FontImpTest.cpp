@@ -353,13 +353,11 @@ TEST_F(FontImpTest, ImplementationRoundTripsEverywhere)
         }
     }
     // Request flags and the third angle take no part in equality; a style does.
-    TestFontImp other(4, sampleInfo(), sampleRequest(30.0f));
-    other.setKey(withSource.key());
-    other.setSerial(withSource.serial());
-    other.setGlyphSource(new FakeGlyphSource);
     GFontRequest r = sampleRequest(30.0f);
     r.requestFlags = 0;
     r.thirdAngle = 7.0f;
+    TestFontImp other(4, sampleInfo(), r);
+    other.setGlyphSource(new FakeGlyphSource);
     EXPECT_EQ(withSource.equalTo(&other), 1);
     TestFontImp bold(4, sampleInfo(), [] {
         GFontRequest b = sampleRequest(30.0f);
