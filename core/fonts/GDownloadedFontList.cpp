@@ -1,12 +1,88 @@
 #include "GDownloadedFontList.h"
 
+#include "GDownloadedFontRef.h"
+
 GDownloadedFontList::GDownloadedFontList() noexcept = default;
 
-GDownloadedFontList::~GDownloadedFontList() = default;
+GDownloadedFontList::~GDownloadedFontList()
+{
+    // Not the virtual clear: a subclass is already gone here.
+    GDownloadedFontList::clear();
+}
 
 std::uint32_t GDownloadedFontList::entries() const
 {
-    return 0;
+    std::uint32_t n = 0;
+    for (const Entry* e = first_; e; e = e->next)
+        ++n;
+    return n;
 }
 
-void GDownloadedFontList::clear() {}
+void GDownloadedFontList::clear()
+{
+    Entry* e = first_;
+    first_ = last_ = nullptr;
+    while (e) {
+        Entry* next = e->next;
+        e->reference->invalidate();
+        delete e->reference;
+        delete e;
+        e = next;
+    }
+}
+
+std::uint32_t GDownloadedFontList::memoryUsed() const
+{
+    std::uint32_t sum = 0;
+    for (const Entry* e = first_; e; e = e->next)
+        sum += e->reference->memory();
+    return sum;
+}
+
+GDownloadedFontRef* GDownloadedFontList::findFor(const GFontInfo&, const GFontRequest&)
+{
+    return nullptr;
+}
+
+void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& request,
+                                 GDownloadedFontRef* reference)
+{
+    if (!reference)
+        return;
+    Entry* e = nullptr;
+    try {
+        e = new Entry{nullptr, reference, info, request};
+    } catch (...) {
+        // The list owns the reference from the call on, also when it fails.
+        delete reference;
+        throw;
+    }
+    if (last_)
+        last_->next = e;
+    else
+        first_ = e;
+    last_ = e;
+}
+
+std::uint32_t GDownloadedFontList::unloadOldest()
+{
+    Entry* oldest = nullptr;
+    for (Entry* e = first_; e; e = e->next) {
+        const std::int32_t kind = e->reference->kind();
+        if ((kind != 2 && kind != 3) || e->reference->memory() == 0)
+            continue;
+        if (!oldest || e->reference->sequence() < oldest->reference->sequence())
+            oldest = e;
+    }
+    if (!oldest)
+        return 0;
+    const std::uint32_t freed = oldest->reference->memory();
+    oldest->reference->unload();
+    return freed;
+}
+
+void GDownloadedFontList::unloadAll()
+{
+    for (Entry* e = first_; e; e = e->next)
+        e->reference->unload();
+}

@@ -1,24 +1,66 @@
 #pragma once
-// The base of a printer-language back-end's bookkeeping of the fonts it
-// has downloaded into printer memory. Each back-end has its own subclass
-// (finding a download for a font, unloading the oldest when memory runs
-// short); the printer-language base owns the back-end's list and deletes
-// it through this base. The entries arrive with the font download
-// bookkeeping; until then a list is always empty.
+// The base of a printer-language back-end's bookkeeping of the fonts it has
+// downloaded into printer memory: a singly linked list of entries, each
+// holding a handle to the download record and copies of the font's
+// GFontInfo and GFontRequest, so that a later font with the same
+// description finds the existing download. The printer-language base owns
+// the back-end's list and deletes it through this base.
+//
+// Deleting the list (or clear) invalidates every record and lets go of the
+// list's handles; fonts are neither unloaded nor removed from the printer
+// then. A font implementation that still holds a record keeps it alive
+// (invalid, without back-end) and downloads the font afresh next time.
 //
 // Not persistable: downloads live for one job.
 
+#include "GFontInfo.h"
+#include "GFontRequest.h"
+
 #include <cstdint>
+
+class GDownloadedFontRef;
 
 class GDownloadedFontList {
 public:
+    /// Empty.
     GDownloadedFontList() noexcept;
+    /// As clear.
     virtual ~GDownloadedFontList();
     GDownloadedFontList(const GDownloadedFontList&) = delete;
     GDownloadedFontList& operator=(const GDownloadedFontList&) = delete;
 
-    /// The number of downloads the list keeps.
+    /// The number of entries.
     virtual std::uint32_t entries() const;
-    /// Forgets every download.
+    /// Invalidates every entry's record, deletes the entries' handles and
+    /// the entries; the list becomes empty.
     virtual void clear();
+    /// The sum of the records' memory.
+    virtual std::uint32_t memoryUsed() const;
+    /// The handle the back-end made for a font with this description, or
+    /// null (still owned by the list). Each back-end matches as it sees fit;
+    /// the base finds nothing.
+    virtual GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request);
+    /// Adds an entry at the end with copies of `info` and `request`; the
+    /// list owns `reference` (not null) from then on.
+    virtual void append(const GFontInfo& info, const GFontRequest& request, GDownloadedFontRef* reference);
+    /// Unloads the download of kind 2 or 3 with memory and the smallest
+    /// sequence (unsigned; the first in list order on a tie) and returns the
+    /// memory it held; 0 and nothing changed when there is none.
+    virtual std::uint32_t unloadOldest();
+    /// Unloads every entry's record in list order; the entries stay.
+    virtual void unloadAll();
+
+protected:
+    struct Entry {
+        Entry* next = nullptr;
+        GDownloadedFontRef* reference = nullptr;
+        GFontInfo info;
+        GFontRequest request;
+    };
+    /// The first entry (null when empty), for a back-end's findFor.
+    const Entry* first() const noexcept { return first_; }
+
+private:
+    Entry* first_ = nullptr;
+    Entry* last_ = nullptr;
 };

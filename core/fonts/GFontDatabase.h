@@ -23,6 +23,13 @@ public:
     void clear();
 
     GRenderSession* session() const noexcept { return session_; }
+
+    /// The next unique id of a font implementation, process-wide and safe
+    /// from any thread. Ids start at 1; 0 ("no font" in a saved handle) is
+    /// never handed out, also not when the counter wraps.
+    static std::uint32_t nextUniqueId() noexcept;
+    /// Test-only: the value the next nextUniqueId starts from (0 acts as 1).
+    static void setUniqueIdCounter(std::uint32_t next) noexcept;
     const RWWString& loadedFileName() const noexcept { return loadedFileName_; }
     /// How often clear ran (also from the destructor's view, for tests).
     std::uint32_t clearCount() const noexcept { return clears_; }

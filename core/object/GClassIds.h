@@ -139,6 +139,9 @@ inline constexpr RWClassID GDeviceFontList = 856;
 inline constexpr RWClassID GBitmapFont = 857;
 inline constexpr RWClassID GBitmapFontImp = 858;
 inline constexpr RWClassID GTTFontFile = 859;
+inline constexpr RWClassID GTrueTypeReader = 860;
+inline constexpr RWClassID GGlyphRasterizer = 863;
+inline constexpr RWClassID GFontGlyphSource = 866;
 inline constexpr RWClassID GGlyphCache = 869;
 inline constexpr RWClassID GGlyphCacheNode = 870;
 inline constexpr RWClassID GBitmapGlyphCacheNode = 871;
@@ -321,6 +324,9 @@ inline constexpr GClassInfo rows[] = {
     {857, "GBitmapFont", K::registered, 4, 0, A{851}},
     {858, "GBitmapFontImp", K::registered, 4, 0, A{852}},
     {859, "GTTFontFile", K::registered, 4, 0, A{}},
+    {860, "GTrueTypeReader", K::abstractBase, 4, 0, A{}},
+    {863, "GGlyphRasterizer", K::abstractBase, 4, 0, A{}},
+    {866, "GFontGlyphSource", K::abstractBase, 4, 0, A{}},
     {869, "GGlyphCache", K::registered, 4, 0, A{}},
     {870, "GGlyphCacheNode", K::registered, 4, 0, A{}},
     {871, "GBitmapGlyphCacheNode", K::registered, 4, 0, A{870}},

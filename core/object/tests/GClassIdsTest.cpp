@@ -20,7 +20,7 @@ TEST(GClassTable, IdsAscendAndNamesAreUnique)
         previous = row.id;
         EXPECT_EQ(GClassTable::indexOfName(row.name) >= 0, true);
     }
-    EXPECT_EQ(std::size(GClassTable::rows), 155u);
+    EXPECT_EQ(std::size(GClassTable::rows), 158u);
     // 551 is the only shared id; GBitmap holds it first.
     EXPECT_EQ(GClassTable::find(551)->name, "GBitmap");
     EXPECT_TRUE(GClassTable::hasClass(551, "GHatchPattern"));

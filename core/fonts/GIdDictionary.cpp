@@ -1,0 +1,142 @@
+#include "GIdDictionary.h"
+
+#include "GObject.h"
+#include "GStoredFields.h"
+
+#include <vector>
+
+GIdDictionary::GIdDictionary(ConflictCallback callback) noexcept : callback_(callback) {}
+
+GIdDictionary::~GIdDictionary() = default;
+
+int GIdDictionary::insert(std::uint32_t id, GObject* value)
+{
+    return tree_.emplace(id, value).second ? 1 : 0;
+}
+
+GObject* GIdDictionary::remove(std::uint32_t id)
+{
+    auto it = tree_.find(id);
+    if (it == tree_.end())
+        return nullptr;
+    GObject* value = it->second;
+    tree_.erase(it);
+    return value;
+}
+
+GObject* GIdDictionary::find(std::uint32_t id) const
+{
+    auto it = tree_.find(id);
+    return it == tree_.end() ? nullptr : it->second;
+}
+
+int GIdDictionary::contains(std::uint32_t id) const
+{
+    return tree_.count(id) ? 1 : 0;
+}
+
+std::uint32_t GIdDictionary::ids(std::uint32_t*& out) const
+{
+    out = nullptr;
+    if (tree_.empty())
+        return 0;
+    out = new std::uint32_t[tree_.size()];
+    std::uint32_t n = 0;
+    for (const auto& [id, value] : tree_)
+        out[n++] = id;
+    return n;
+}
+
+template <typename Out> int GIdDictionary::saveTo(Out& out, SaveFilter filter, void* userData) const
+{
+    std::uint32_t count = 0;
+    for (const auto& [id, value] : tree_)
+        if (!filter || filter(value, filterCount, userData) == 1)
+            ++count;
+    gstored::put(out, count);
+    if (count == 0)
+        return 1;
+    for (const auto& [id, value] : tree_) {
+        if (filter && filter(value, filterBefore, userData) != 1)
+            continue;
+        gstored::put(out, id);
+        out << static_cast<const RWCollectable*>(value);
+        if (filter)
+            filter(value, filterAfter, userData);
+    }
+    return 1;
+}
+
+int GIdDictionary::save(RWFile& f, SaveFilter filter, void* userData) const
+{
+    if (!gstored::good(f))
+        return 0;
+    // RWFile errors are sticky: once one write fails nothing more is written.
+    saveTo(f, filter, userData);
+    return gstored::good(f) ? 1 : 0;
+}
+
+int GIdDictionary::save(RWvostream& s, SaveFilter filter, void* userData) const
+{
+    return saveTo(s, filter, userData);
+}
+
+template <typename In> int GIdDictionary::restoreFrom(In& in)
+{
+    std::uint32_t count = 0;
+    // Each entry takes at least an id and a null record.
+    if (!gstored::get(in, count) || !gstored::fits(in, count, 4 + RWCollectable::nilStoreSize))
+        return 0;
+    int result = 1;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        std::uint32_t id = 0;
+        if (!gstored::get(in, id))
+            return 0;
+        const std::size_t mark = RWCollectable::restoreMark(in);
+        GObject* object = GObject::restoreChild(in, GObject::Holding::owned);
+        if (!gstored::good(in)) {
+            GObject::dropRestored(in, mark, object);
+            return 0;
+        }
+        if (!object) {
+            result = 0;
+            continue;
+        }
+        auto it = tree_.find(id);
+        if (it == tree_.end()) {
+            tree_.emplace(id, object);
+            if (callback_)
+                callback_(object, nullptr, inserted);
+            continue;
+        }
+        if (!callback_ || callback_(object, it->second, conflict) == 1) {
+            delete it->second;
+            it->second = object;
+        } else {
+            GObject::dropRestored(in, mark, object);
+        }
+    }
+    return result;
+}
+
+int GIdDictionary::restore(RWFile& f)
+{
+    return restoreFrom(f);
+}
+
+int GIdDictionary::restore(RWvistream& s)
+{
+    return restoreFrom(s);
+}
+
+void GIdDictionary::purge()
+{
+    if (!callback_)
+        return;
+    std::vector<std::uint32_t> chosen;
+    for (const auto& [id, value] : tree_)
+        if (callback_(nullptr, value, purgeQuery) == 1)
+            chosen.push_back(id);
+    for (std::uint32_t id : chosen)
+        delete remove(id);
+}
