@@ -23,106 +23,186 @@ inline std::uint8_t* putCommand(std::uint8_t* o, std::uint32_t c, std::uint32_t 
     return o;
 }
 
-// Copies c bytes (1..8) of the row at k to the output and the seed: eight at
-// once where both the row and the output have room (unchanged bytes copied
-// into the seed along with them are equal there already).
+// Copies c bytes (1..8) of the row at k to the output: eight at once where
+// both the row and the output have room.
 template <bool Invert>
-inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t k,
-                              std::uint32_t c, std::uint32_t n, const std::uint8_t* limit) noexcept
+inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uint32_t k, std::uint32_t c,
+                              std::uint32_t n, const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     if (n - k >= 8 && limit - o >= 8) {
-        std::uint64_t bytes = rasterScan::load(row + k);
-        rasterScan::store(seed + k, bytes);
-        rasterScan::store(o, bytes ^ flip);
+        rasterScan::store(o, rasterScan::load(row + k) ^ flip);
     } else {
-        for (std::uint32_t b = 0; b < c; ++b) {
-            seed[k + b] = row[k + b];
+        for (std::uint32_t b = 0; b < c; ++b)
             o[b] = static_cast<std::uint8_t>(row[k + b] ^ flip);
-        }
     }
     return o + c;
 }
 
-// Codes one run of changed bytes [i, j) that follows d unchanged ones.
+// Codes one run of changed bytes [i, j) that follows d unchanged ones: the
+// runs the fixed-size stores do not take. Kept out of line, so that the
+// common path keeps its registers.
 template <bool Invert>
-inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t i,
-                            std::uint32_t j, std::uint32_t d, std::uint32_t n,
-                            const std::uint8_t* limit) noexcept
+[[gnu::noinline]] std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i,
+                                       std::uint32_t j, std::uint32_t d, std::uint32_t n,
+                                       const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    std::uint32_t length = j - i;
-    if (length <= 16 && d < 31 + 255 && n - i >= 16 && limit - o >= 19) {
-        // Most runs: one or two groups and at most one extension byte,
-        // written without branches.
-        std::uint32_t c1 = std::min<std::uint32_t>(length, 8);
-        std::uint32_t c2 = length - c1;
-        o[0] = static_cast<std::uint8_t>((c1 - 1) << 5 | std::min<std::uint32_t>(d, 31));
-        o[1] = static_cast<std::uint8_t>(d - 31);
-        o += 1 + (d >= 31);
-        std::uint64_t first = rasterScan::load(row + i);
-        std::uint64_t second = rasterScan::load(row + i + 8);
-        rasterScan::store(seed + i, first);
-        rasterScan::store(seed + i + 8, second);
-        rasterScan::store(o, first ^ flip);
-        o += c1;
-        o[0] = static_cast<std::uint8_t>((c2 - 1) << 5);
-        rasterScan::store(o + 1, second ^ flip);
-        return o + c2 + (c2 != 0);
-    }
-    std::uint32_t c = std::min<std::uint32_t>(8, length);
+    std::uint32_t c = std::min<std::uint32_t>(8, j - i);
     o = putCommand(o, c, d);
-    o = putGroup<Invert>(o, row, seed, i, c, n, limit);
+    o = putGroup<Invert>(o, row, i, c, n, limit);
     std::uint32_t k = i + c;
     // Full groups at offset 0, as long as the output has room for whole copies.
     for (; j - k >= 8 && limit - o >= 9; k += 8, o += 9) {
-        std::uint64_t bytes = rasterScan::load(row + k);
-        rasterScan::store(seed + k, bytes);
         o[0] = 0xE0;
-        rasterScan::store(o + 1, bytes ^ flip);
+        rasterScan::store(o + 1, rasterScan::load(row + k) ^ flip);
     }
     for (; k < j; k += c) {
         c = std::min<std::uint32_t>(8, j - k);
         o = putCommand(o, c, 0);
-        o = putGroup<Invert>(o, row, seed, k, c, n, limit);
+        o = putGroup<Invert>(o, row, k, c, n, limit);
     }
     return o;
 }
 
-// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
-// the row against the seed) and copies them into the seed. `limit` is the
-// end of the output buffer. Bytes written past the coded length so far are
-// either overwritten by what follows or lie past the final length.
+// Room a short run takes with its fixed-size stores: one extension byte and
+// two groups of a command and eight bytes.
+constexpr std::uint32_t shortRunRoom = 1 + 2 * 9;
+
+// Codes the runs of changed bytes whose starts and ends alternate in
+// pos[0, count). `readable` bytes of the row may be read (at least n);
+// `limit` is the end of the output buffer. Bytes written past the coded
+// length so far are either overwritten by what follows or lie past the
+// final length.
 //
-// Runs are found from the word-by-word transitions of the marks, so finding
-// the next one costs no memory access.
+// Most runs (up to 16 bytes, at most one extension byte) are written with
+// fixed-size stores and no branch.
+template <bool Invert>
+std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count, std::uint32_t n,
+                      std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
+{
+    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
+    std::uint32_t gapStart = 0;
+    for (std::uint32_t k = 0; k < count; k += 2) {
+        const std::uint32_t i = pos[k];
+        const std::uint32_t j = pos[k + 1];
+        const std::uint32_t d = i - gapStart;
+        const std::uint32_t length = j - i;
+        gapStart = j;
+        std::uint64_t general = static_cast<std::uint64_t>(length > 16) | (d >= 31 + 255) |
+                                (readable - i < 16) | (static_cast<std::size_t>(limit - o) < shortRunRoom);
+        rasterScan::opaque(general);
+        if (!general) {
+            const std::uint32_t c1 = std::min<std::uint32_t>(length, 8);
+            const std::uint32_t c2 = length - c1;
+            // Offsets from 31 on take the extension byte; the compiler is
+            // kept from branching on that or on the second group.
+            std::uint64_t extended = d >= 31;
+            std::uint64_t second = c2 != 0;
+            rasterScan::opaque(extended);
+            rasterScan::opaque(second);
+            o[0] = static_cast<std::uint8_t>((c1 - 1) << 5 | std::min<std::uint32_t>(d, 31));
+            o[1] = static_cast<std::uint8_t>(d - 31);
+            o += 1 + extended;
+            rasterScan::store(o, rasterScan::load(row + i) ^ flip);
+            o += c1;
+            o[0] = static_cast<std::uint8_t>((c2 - 1) << 5);
+            rasterScan::store(o + 1, rasterScan::load(row + i + 8) ^ flip);
+            o += c2 + second;
+            continue;
+        }
+        o = putRun<Invert>(o, row, i, j, d, n, limit);
+    }
+    return o;
+}
+
+#if DRV_RASTER_AVX2
+// putRuns with AVX-512: a run of up to 56 bytes leaves in one 64-byte store,
+// its bytes spread by a byte permute to make room for the group commands.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
+putRunsWide(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count, std::uint32_t n,
+            std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
+{
+    // Output byte p after the first command holds group p / 9: byte p % 9 of
+    // it, or at p % 9 == 8 the next group's command.
+    alignas(64) std::uint8_t spread[64];
+    std::uint64_t commandSlots = 0;
+    for (int p = 0; p < 64; ++p) {
+        spread[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
+        if (p % 9 == 8)
+            commandSlots |= std::uint64_t{1} << p;
+    }
+    const __m512i spreadIndex = _mm512_load_si512(spread);
+    const __m512i fullGroup = _mm512_set1_epi8(static_cast<char>(0xE0));
+    std::uint32_t gapStart = 0;
+    for (std::uint32_t k = 0; k < count; k += 2) {
+        const std::uint32_t i = pos[k];
+        const std::uint32_t j = pos[k + 1];
+        const std::uint32_t d = i - gapStart;
+        const std::uint32_t length = j - i;
+        std::uint64_t general = static_cast<std::uint64_t>(length > 56) | (d >= 31 + 255) |
+                                (readable - i < 64) | (limit - o < 2 + 64);
+        rasterScan::opaque(general);
+        if (!general) {
+            const std::uint32_t groups = (length + 7) / 8;
+            const std::uint32_t last = length - 8 * (groups - 1);
+            std::uint64_t extended = d >= 31;
+            rasterScan::opaque(extended);
+            o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
+                                             std::min<std::uint32_t>(d, 31));
+            o[1] = static_cast<std::uint8_t>(d - 31);
+            o += 1 + extended;
+            __m512i bytes = _mm512_loadu_si512(row + i);
+            if constexpr (Invert)
+                bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
+            __m512i v = _mm512_permutexvar_epi8(spreadIndex, bytes);
+            v = _mm512_mask_mov_epi8(v, commandSlots, fullGroup);
+            // The last group's command, when there is more than one group.
+            const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
+            v = _mm512_mask_mov_epi8(v, lastSlot, _mm512_set1_epi8(static_cast<char>((last - 1) << 5)));
+            _mm512_storeu_si512(o, v);
+            o += length + groups - 1;
+        } else {
+            o = putRun<Invert>(o, row, i, j, d, n, limit);
+        }
+        gapStart = j;
+    }
+    return o;
+}
+#endif
+
+// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
+// the row against the seed) and copies the row into the seed. `readable`
+// bytes of the row may be read (at least n); `edges` has maskWords(n) words
+// and `pos` positionSlots(n) slots of scratch; `limit` is the end of the
+// output buffer. The runs' edges are listed first from the transitions of
+// the marks, so that the runs are coded without searching.
 template <bool Invert>
 std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                       std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit) noexcept
+                       std::uint32_t n, std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos,
+                       std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
-    std::uint8_t* o = out;
-    std::uint32_t gapStart = 0;
-    std::uint32_t runStart = 0;
-    bool inRun = false;
+    const std::uint32_t words = (n + 63) / 64;
     std::uint64_t carry = 0;
-    for (std::uint32_t w = 0, words = (n + 63) / 64; w < words; ++w) {
+    for (std::uint32_t w = 0; w < words; ++w) {
         std::uint64_t x = diffs[w];
-        std::uint64_t edges = x ^ (x << 1 | carry);
+        edges[w] = x ^ (x << 1 | carry);
         carry = x >> 63;
-        while (edges) {
-            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(edges));
-            edges &= edges - 1;
-            if (!inRun) {
-                runStart = at;
-            } else {
-                o = putRun<Invert>(o, row, seed, runStart, at, runStart - gapStart, n, limit);
-                gapStart = at;
-            }
-            inRun = !inRun;
-        }
     }
-    if (inRun)
-        o = putRun<Invert>(o, row, seed, runStart, n, runStart - gapStart, n, limit);
+    std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
+    if (count & 1)
+        pos[count++] = n;
+    std::uint8_t* o;
+#if DRV_RASTER_AVX2
+    // The wide form pays off where runs lie close, as in photographs; the
+    // short runs of text are quicker with the narrow stores.
+    if (rasterScan::avx512::enabled() && count * 8 > n)
+        o = putRunsWide<Invert>(row, pos, count, n, readable, out, limit);
+    else
+#endif
+        o = putRuns<Invert>(row, pos, count, n, readable, out, limit);
+    std::memcpy(seed, row, n);
     return static_cast<std::uint32_t>(o - out);
 }
 
@@ -155,11 +235,14 @@ int GDeltaRowStage::begin()
         return 0;
     rowBytes_ = sourceRowBytes();
     maxRowBytes_ = rowBytes_ + (rowBytes_ + 7) / 8;
-    input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_));
+    input_ =
+        std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
     // The printer starts from a zero row; in source terms that is the mask.
     seed_ = std::make_unique<std::uint8_t[]>(rowBytes_);
     std::memset(seed_.get(), xorMask(), rowBytes_);
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
+    edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
+    positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(rowBytes_));
     ready_ = 1;
     return 1;
 }
@@ -180,15 +263,19 @@ std::uint32_t GDeltaRowStage::changedBytes() const noexcept
     return rasterScan::countBits(diffs_.get(), rowBytes_);
 }
 
-std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out) noexcept
+std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out,
+                                         std::uint32_t readable) noexcept
 {
     // A row equal to the seed writes nothing and leaves the seed as it is.
     if (!changed_)
         return 0;
     changed_ = false;
     const std::uint8_t* limit = out + maxRowBytes_;
-    return invert_ ? deltaRow<true>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit)
-                   : deltaRow<false>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit);
+    readable = std::max(readable, rowBytes_);
+    return invert_ ? deltaRow<true>(row, seed_.get(), diffs_.get(), rowBytes_, readable, edges_.get(),
+                                    positions_.get(), out, limit)
+                   : deltaRow<false>(row, seed_.get(), diffs_.get(), rowBytes_, readable, edges_.get(),
+                                     positions_.get(), out, limit);
 }
 
 std::uint32_t GDeltaRowStage::markedLength() const noexcept
@@ -199,7 +286,7 @@ std::uint32_t GDeltaRowStage::markedLength() const noexcept
 std::uint32_t GDeltaRowStage::encodeRow(const std::uint8_t* row, std::uint8_t* out) noexcept
 {
     markChanges(row);
-    return codeMarked(row, out);
+    return codeMarked(row, out, rowBytes_);
 }
 
 std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
@@ -214,6 +301,7 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return status;
     if (byteCount < rowBytes_)
         std::memset(input_.get() + byteCount, 0, rowBytes_ - byteCount);
-    byteCount = encodeRow(input_.get(), row);
+    markChanges(input_.get());
+    byteCount = codeMarked(input_.get(), row, rowBytes_ + rasterScan::readSlack);
     return status;
 }
