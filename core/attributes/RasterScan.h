@@ -28,10 +28,14 @@
 #if DRV_RASTER_SSE2 && defined(__GNUC__) && defined(__x86_64__)
 // g++ 12 takes the deliberately undefined values of some AVX-512 intrinsics
 // for uninitialised ones.
+#if defined(__clang__)
+#include <immintrin.h>
+#else
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
+#endif
 #define DRV_RASTER_AVX2 1
 #else
 #define DRV_RASTER_AVX2 0
