@@ -55,7 +55,7 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // byte up to the next three equal bytes, and closes there when it holds at
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
-//
+
 // What the walk over one row reads: the input, its length, its pair marks
 // and the end of the output.
 struct Walk {

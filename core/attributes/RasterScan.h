@@ -2,11 +2,13 @@
 // Scans shared by the row encoders. Internal to the attributes folder.
 //
 // The encoders first mark, one bit per byte, where a row repeats itself or
-// differs from its seed, then walk the marks with bit operations: the
-// marking is the only pass that touches every byte, and it runs 64 bytes at
-// a time with SSE2 (the x86-64 baseline), or AVX2 where the processor has
-// it. The byte-at-a-time forms in `rasterScan::scalar` give the same marks on
-// other processors; the tests hold all three together.
+// differs from its seed: the marking is the only pass that touches every
+// byte, and it runs 64 bytes at a time with SSE2 (the x86-64 baseline), or
+// AVX2 where the processor has it. The edges of the runs are then listed as
+// positions (with the AVX-512 byte compress where the processor has it), so
+// that the coders go from run to run without bit scans or branches per bit.
+// The forms in `rasterScan::scalar` give the same marks and lists on other
+// processors; the tests hold them together.
 //
 // Bit arrays hold bit i of a row in word i / 64 at bit i % 64 and have
 // maskWords(n) words; bits for positions at or past n are 0.
