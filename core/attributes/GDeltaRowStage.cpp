@@ -23,106 +23,121 @@ inline std::uint8_t* putCommand(std::uint8_t* o, std::uint32_t c, std::uint32_t 
     return o;
 }
 
-// Copies c bytes (1..8) of the row at k to the output: eight at once where
-// both the row and the output have room.
+// Copies c bytes (1..8) of the row at k to the output and the seed: eight at
+// once where both the row and the output have room (unchanged bytes copied
+// into the seed along with them are equal there already).
 template <bool Invert>
-inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uint32_t k, std::uint32_t c,
-                              std::uint32_t n, const std::uint8_t* limit) noexcept
+inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t k,
+                              std::uint32_t c, std::uint32_t n, const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     if (n - k >= 8 && limit - o >= 8) {
-        rasterScan::store(o, rasterScan::load(row + k) ^ flip);
+        std::uint64_t bytes = rasterScan::load(row + k);
+        rasterScan::store(seed + k, bytes);
+        rasterScan::store(o, bytes ^ flip);
     } else {
-        for (std::uint32_t b = 0; b < c; ++b)
+        for (std::uint32_t b = 0; b < c; ++b) {
+            seed[k + b] = row[k + b];
             o[b] = static_cast<std::uint8_t>(row[k + b] ^ flip);
+        }
     }
     return o + c;
 }
 
-// Codes one run of changed bytes [i, j) that follows d unchanged ones: the
-// runs the fixed-size stores do not take. Kept out of line, so that the
-// common path keeps its registers.
+// Codes one run of changed bytes [i, j) that follows d unchanged ones.
 template <bool Invert>
-[[gnu::noinline]] std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i,
-                                       std::uint32_t j, std::uint32_t d, std::uint32_t n,
-                                       const std::uint8_t* limit) noexcept
+inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t i,
+                            std::uint32_t j, std::uint32_t d, std::uint32_t n,
+                            const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    std::uint32_t c = std::min<std::uint32_t>(8, j - i);
+    std::uint32_t length = j - i;
+    if (length <= 16 && d < 31 + 255 && n - i >= 16 && limit - o >= 19) {
+        // Most runs: one or two groups and at most one extension byte,
+        // written without branches.
+        std::uint32_t c1 = std::min<std::uint32_t>(length, 8);
+        std::uint32_t c2 = length - c1;
+        o[0] = static_cast<std::uint8_t>((c1 - 1) << 5 | std::min<std::uint32_t>(d, 31));
+        o[1] = static_cast<std::uint8_t>(d - 31);
+        o += 1 + (d >= 31);
+        std::uint64_t first = rasterScan::load(row + i);
+        std::uint64_t second = rasterScan::load(row + i + 8);
+        rasterScan::store(seed + i, first);
+        rasterScan::store(seed + i + 8, second);
+        rasterScan::store(o, first ^ flip);
+        o += c1;
+        o[0] = static_cast<std::uint8_t>((c2 - 1) << 5);
+        rasterScan::store(o + 1, second ^ flip);
+        return o + c2 + (c2 != 0);
+    }
+    std::uint32_t c = std::min<std::uint32_t>(8, length);
     o = putCommand(o, c, d);
-    o = putGroup<Invert>(o, row, i, c, n, limit);
+    o = putGroup<Invert>(o, row, seed, i, c, n, limit);
     std::uint32_t k = i + c;
     // Full groups at offset 0, as long as the output has room for whole copies.
     for (; j - k >= 8 && limit - o >= 9; k += 8, o += 9) {
+        std::uint64_t bytes = rasterScan::load(row + k);
+        rasterScan::store(seed + k, bytes);
         o[0] = 0xE0;
-        rasterScan::store(o + 1, rasterScan::load(row + k) ^ flip);
+        rasterScan::store(o + 1, bytes ^ flip);
     }
     for (; k < j; k += c) {
         c = std::min<std::uint32_t>(8, j - k);
         o = putCommand(o, c, 0);
-        o = putGroup<Invert>(o, row, k, c, n, limit);
+        o = putGroup<Invert>(o, row, seed, k, c, n, limit);
     }
     return o;
 }
 
-// Room a short run takes with its fixed-size stores: one extension byte and
-// two groups of a command and eight bytes.
-constexpr std::uint32_t shortRunRoom = 1 + 2 * 9;
-
-// Codes the runs of changed bytes whose starts and ends alternate in
-// pos[0, count). `readable` bytes of the row may be read (at least n);
-// `limit` is the end of the output buffer. Bytes written past the coded
-// length so far are either overwritten by what follows or lie past the
-// final length.
+// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
+// the row against the seed) and copies them into the seed. `limit` is the
+// end of the output buffer. Bytes written past the coded length so far are
+// either overwritten by what follows or lie past the final length.
 //
-// Most runs (up to 16 bytes, at most one extension byte) are written with
-// fixed-size stores and no branch.
+// Runs are found from the word-by-word transitions of the marks, so finding
+// the next one costs no memory access.
 template <bool Invert>
-std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count, std::uint32_t n,
-                      std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
+std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
+                           std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit,
+                           std::uint32_t& runs) noexcept
 {
-    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
+    std::uint8_t* o = out;
     std::uint32_t gapStart = 0;
-    for (std::uint32_t k = 0; k < count; k += 2) {
-        const std::uint32_t i = pos[k];
-        const std::uint32_t j = pos[k + 1];
-        const std::uint32_t d = i - gapStart;
-        const std::uint32_t length = j - i;
-        gapStart = j;
-        std::uint64_t general = static_cast<std::uint64_t>(length > 16) | (d >= 31 + 255) |
-                                (readable - i < 16) | (static_cast<std::size_t>(limit - o) < shortRunRoom);
-        rasterScan::opaque(general);
-        if (!general) {
-            const std::uint32_t c1 = std::min<std::uint32_t>(length, 8);
-            const std::uint32_t c2 = length - c1;
-            // Offsets from 31 on take the extension byte; the compiler is
-            // kept from branching on that or on the second group.
-            std::uint64_t extended = d >= 31;
-            std::uint64_t second = c2 != 0;
-            rasterScan::opaque(extended);
-            rasterScan::opaque(second);
-            o[0] = static_cast<std::uint8_t>((c1 - 1) << 5 | std::min<std::uint32_t>(d, 31));
-            o[1] = static_cast<std::uint8_t>(d - 31);
-            o += 1 + extended;
-            rasterScan::store(o, rasterScan::load(row + i) ^ flip);
-            o += c1;
-            o[0] = static_cast<std::uint8_t>((c2 - 1) << 5);
-            rasterScan::store(o + 1, rasterScan::load(row + i + 8) ^ flip);
-            o += c2 + second;
-            continue;
+    std::uint32_t runStart = 0;
+    bool inRun = false;
+    std::uint64_t carry = 0;
+    for (std::uint32_t w = 0, words = (n + 63) / 64; w < words; ++w) {
+        std::uint64_t x = diffs[w];
+        std::uint64_t edges = x ^ (x << 1 | carry);
+        carry = x >> 63;
+        while (edges) {
+            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(edges));
+            edges &= edges - 1;
+            if (!inRun) {
+                runStart = at;
+            } else {
+                o = putRun<Invert>(o, row, seed, runStart, at, runStart - gapStart, n, limit);
+                gapStart = at;
+                ++runs;
+            }
+            inRun = !inRun;
         }
-        o = putRun<Invert>(o, row, i, j, d, n, limit);
     }
-    return o;
+    if (inRun) {
+        o = putRun<Invert>(o, row, seed, runStart, n, runStart - gapStart, n, limit);
+        ++runs;
+    }
+    return static_cast<std::uint32_t>(o - out);
 }
 
 #if DRV_RASTER_AVX2
-// putRuns with AVX-512: a run of up to 56 bytes leaves in one 64-byte store,
-// its bytes spread by a byte permute to make room for the group commands.
+// putRuns with AVX-512, but leaving the seed to the caller: a run of up to
+// 56 bytes leaves in one 64-byte store, its bytes spread by a byte permute
+// to make room for the group commands.
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
-putRunsWide(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count, std::uint32_t n,
-            std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
+putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
+            std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
 {
     // Output byte p after the first command holds group p / 9: byte p % 9 of
     // it, or at p % 9 == 8 the next group's command.
@@ -164,24 +179,23 @@ putRunsWide(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t cou
             _mm512_storeu_si512(o, v);
             o += length + groups - 1;
         } else {
-            o = putRun<Invert>(o, row, i, j, d, n, limit);
+            o = putRun<Invert>(o, row, seed, i, j, d, n, limit);
         }
         gapStart = j;
     }
     return o;
 }
-#endif
 
-// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
-// the row against the seed) and copies the row into the seed. `readable`
-// bytes of the row may be read (at least n); `edges` has maskWords(n) words
-// and `pos` positionSlots(n) slots of scratch; `limit` is the end of the
-// output buffer. The runs' edges are listed first from the transitions of
-// the marks, so that the runs are coded without searching.
+// deltaRowScan with the AVX-512 forms: the runs' edges are listed first from
+// the transitions of the marks, then written by putRunsWide, and the row is
+// copied into the seed whole. `readable` bytes of the row may be read (at
+// least n); `edges` has maskWords(n) words and `pos` positionSlots(n) slots
+// of scratch.
 template <bool Invert>
-std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                       std::uint32_t n, std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos,
-                       std::uint8_t* out, const std::uint8_t* limit) noexcept
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint32_t
+deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
+             std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
+             const std::uint8_t* limit, std::uint32_t& runs) noexcept
 {
     const std::uint32_t words = (n + 63) / 64;
     std::uint64_t carry = 0;
@@ -190,21 +204,15 @@ std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::u
         edges[w] = x ^ (x << 1 | carry);
         carry = x >> 63;
     }
-    std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
+    std::uint32_t count = rasterScan::avx512::positionsOf(edges, words, pos);
     if (count & 1)
         pos[count++] = n;
-    std::uint8_t* o;
-#if DRV_RASTER_AVX2
-    // The wide form pays off where runs lie close, as in photographs; the
-    // short runs of text are quicker with the narrow stores.
-    if (rasterScan::avx512::enabled() && count * 8 > n)
-        o = putRunsWide<Invert>(row, pos, count, n, readable, out, limit);
-    else
-#endif
-        o = putRuns<Invert>(row, pos, count, n, readable, out, limit);
+    std::uint8_t* o = putRunsWide<Invert>(row, seed, pos, count, n, readable, out, limit);
     std::memcpy(seed, row, n);
+    runs += count / 2;
     return static_cast<std::uint32_t>(o - out);
 }
+#endif
 
 // Length of the coding deltaRow would write, without writing it.
 std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexcept
@@ -271,11 +279,29 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
         return 0;
     changed_ = false;
     const std::uint8_t* limit = out + maxRowBytes_;
-    readable = std::max(readable, rowBytes_);
-    return invert_ ? deltaRow<true>(row, seed_.get(), diffs_.get(), rowBytes_, readable, edges_.get(),
-                                    positions_.get(), out, limit)
-                   : deltaRow<false>(row, seed_.get(), diffs_.get(), rowBytes_, readable, edges_.get(),
-                                     positions_.get(), out, limit);
+    std::uint8_t* seed = seed_.get();
+    const std::uint64_t* diffs = diffs_.get();
+    std::uint32_t runs = 0;
+    std::uint32_t length;
+#if DRV_RASTER_AVX2
+    // The wide form pays off where runs lie close, as in photographs; the
+    // scan is quicker on the far-apart runs of text. Rows above and below
+    // are alike, so the row before tells which this one is.
+    if (dense_ && rasterScan::avx512::enabled()) {
+        readable = std::max(readable, rowBytes_);
+        length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
+                                              positions_.get(), out, limit, runs)
+                         : deltaRowWide<false>(row, seed, diffs, rowBytes_, readable, edges_.get(),
+                                               positions_.get(), out, limit, runs);
+    } else
+#endif
+    {
+        (void)readable;
+        length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs)
+                         : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs);
+    }
+    dense_ = runs * 12 > rowBytes_;
+    return length;
 }
 
 std::uint32_t GDeltaRowStage::markedLength() const noexcept

@@ -73,5 +73,7 @@ private:
     std::unique_ptr<std::uint64_t[]> edges_;
     std::unique_ptr<std::uint32_t[]> positions_;
     bool changed_ = false;
+    /// Whether the last row coded had its runs close together.
+    bool dense_ = false;
     std::uint32_t rowBytes_ = 0;
 };

@@ -616,7 +616,9 @@ void checkWidths()
         std::vector<Bytes> rows;
         for (int i = 0; i < 12; ++i) {
             const Bytes previous = rows.empty() ? Bytes(static_cast<std::size_t>(width), 0) : rows.back();
-            rows.push_back(i % 3 == 2 ? denseChanges(rng, previous, i % 2 ? 3 : 9)
+            // Dense rows come two in a row: the delta coder picks its form
+            // for a row from the one before.
+            rows.push_back(i % 3 != 0 ? denseChanges(rng, previous, i % 2 ? 3 : 9)
                                       : maker.next(static_cast<std::size_t>(width), previous));
         }
         for (std::uint16_t alignment : {1, 4})
