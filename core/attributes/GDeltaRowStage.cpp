@@ -131,9 +131,11 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
 }
 
 #if DRV_RASTER_AVX2
-// putRuns with AVX-512, but leaving the seed to the caller: a run of up to
-// 56 bytes leaves in one 64-byte store, its bytes spread by a byte permute
-// to make room for the group commands.
+// Codes the runs whose starts and ends alternate in pos[0, count), with
+// AVX-512: a run of up to 56 bytes leaves in one 64-byte store, its bytes
+// spread by a byte permute to make room for the group commands. Other runs
+// go to putRun. The seed is left to the caller. `readable` bytes of the row
+// may be read (at least n); `limit` is the end of the output.
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
 putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
