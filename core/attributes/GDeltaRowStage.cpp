@@ -98,8 +98,8 @@ inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8
 // the next one costs no memory access.
 template <bool Invert>
 std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                           std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit,
-                           std::uint32_t& runs) noexcept
+                           std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit, std::uint32_t& runs,
+                           std::uint32_t& changed) noexcept
 {
     std::uint8_t* o = out;
     std::uint32_t gapStart = 0;
@@ -119,6 +119,7 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
                 o = putRun<Invert>(o, row, seed, runStart, at, runStart - gapStart, n, limit);
                 gapStart = at;
                 ++runs;
+                changed += at - runStart;
             }
             inRun = !inRun;
         }
@@ -126,6 +127,7 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
     if (inRun) {
         o = putRun<Invert>(o, row, seed, runStart, n, runStart - gapStart, n, limit);
         ++runs;
+        changed += n - runStart;
     }
     return static_cast<std::uint32_t>(o - out);
 }
@@ -139,7 +141,8 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
 putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
-            std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit) noexcept
+            std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit,
+            std::uint32_t& changed) noexcept
 {
     // Output byte p after the first command holds group p / 9: byte p % 9 of
     // it, or at p % 9 == 8 the next group's command.
@@ -158,6 +161,7 @@ putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* po
         const std::uint32_t j = pos[k + 1];
         const std::uint32_t d = i - gapStart;
         const std::uint32_t length = j - i;
+        changed += length;
         std::uint64_t general = static_cast<std::uint64_t>(length > 56) | (d >= 31 + 255) |
                                 (readable - i < 64) | (limit - o < 2 + 64);
         rasterScan::opaque(general);
@@ -197,7 +201,7 @@ template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint32_t
 deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
              std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
-             const std::uint8_t* limit, std::uint32_t& runs) noexcept
+             const std::uint8_t* limit, std::uint32_t& runs, std::uint32_t& changed) noexcept
 {
     const std::uint32_t words = (n + 63) / 64;
     std::uint64_t carry = 0;
@@ -209,7 +213,7 @@ deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* d
     std::uint32_t count = rasterScan::avx512::positionsOf(edges, words, pos);
     if (count & 1)
         pos[count++] = n;
-    std::uint8_t* o = putRunsWide<Invert>(row, seed, pos, count, n, readable, out, limit);
+    std::uint8_t* o = putRunsWide<Invert>(row, seed, pos, count, n, readable, out, limit, changed);
     std::memcpy(seed, row, n);
     runs += count / 2;
     return static_cast<std::uint32_t>(o - out);
@@ -284,25 +288,26 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     std::uint8_t* seed = seed_.get();
     const std::uint64_t* diffs = diffs_.get();
     std::uint32_t runs = 0;
+    std::uint32_t changed = 0;
     std::uint32_t length;
 #if DRV_RASTER_AVX2
-    // The wide form pays off where runs lie close, as in photographs; the
-    // scan is quicker on the far-apart runs of text. Rows above and below
+    // The wide form pays off where most bytes change, in short runs, as in
+    // photographs; the scan is quicker on the far-apart runs of text. Rows above and below
     // are alike, so the row before tells which this one is.
     if (dense_ && rasterScan::avx512::enabled()) {
         readable = std::max(readable, rowBytes_);
         length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
-                                              positions_.get(), out, limit, runs)
+                                              positions_.get(), out, limit, runs, changed)
                          : deltaRowWide<false>(row, seed, diffs, rowBytes_, readable, edges_.get(),
-                                               positions_.get(), out, limit, runs);
+                                               positions_.get(), out, limit, runs, changed);
     } else
 #endif
     {
         (void)readable;
-        length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs)
-                         : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs);
+        length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs, changed)
+                         : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs, changed);
     }
-    dense_ = runs * 12 > rowBytes_;
+    dense_ = changed > rowBytes_ / 2 && runs * 16 > rowBytes_;
     return length;
 }
 
