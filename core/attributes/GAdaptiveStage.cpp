@@ -40,7 +40,8 @@ int GAdaptiveStage::begin()
         std::max({packBits_->maxRowBytes(), deltaRow_->maxRowBytes(), rowBytes_ + padBytes_});
     maxRowBytes_ = data + 6;
     wide_ = data > maxBlockLength;
-    input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_ + padBytes_));
+    input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_ + padBytes_) +
+                                              rasterScan::readSlack);
     ready_ = 1;
     return 1;
 }
@@ -48,6 +49,11 @@ int GAdaptiveStage::begin()
 std::uint32_t GAdaptiveStage::maxRowBytes() const
 {
     return maxRowBytes_;
+}
+
+std::uint32_t GAdaptiveStage::readable() const noexcept
+{
+    return rowBytes_ + padBytes_ + rasterScan::readSlack;
 }
 
 void GAdaptiveStage::resetSeedRow() noexcept
@@ -61,11 +67,11 @@ std::uint32_t GAdaptiveStage::writeData(int method, std::uint8_t* data) noexcept
 {
     const std::uint8_t* in = input_.get();
     if (method == deltaRowMethod)
-        return deltaRow_->codeMarked(in, data);
+        return deltaRow_->codeMarked(in, data, readable());
     const std::uint32_t rowBytes = rowBytes_;
     std::uint32_t length;
     if (method == packBitsMethod) {
-        length = packBits_->codeMarked(in, data);
+        length = packBits_->codeMarked(in, data, readable());
     } else {
         rasterScan::copyXor(data, in, rowBytes, xorMask());
         std::memset(data + rowBytes, 0, padBytes_);
@@ -89,7 +95,7 @@ int GAdaptiveStage::writeWideData(int method, std::uint8_t* data, std::uint32_t&
                 continue;
         } else {
             // The output buffer has room for any coding; try it there.
-            if (packBits_->codeMarked(input_.get(), data) > maxBlockLength)
+            if (packBits_->codeMarked(input_.get(), data, readable()) > maxBlockLength)
                 continue;
         }
         length = writeData(candidate, data);

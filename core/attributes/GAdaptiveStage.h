@@ -59,6 +59,8 @@ public:
 private:
     std::uint32_t writeData(int method, std::uint8_t* data) noexcept;
     int writeWideData(int method, std::uint8_t* data, std::uint32_t& length) noexcept;
+    /// Bytes of input_ the coders may read: the padded row and the slack past it.
+    std::uint32_t readable() const noexcept;
 
     std::unique_ptr<std::uint8_t[]> input_;
     /// 0 until the first row after begin() or resetSeedRow().

@@ -97,8 +97,9 @@ inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8
 // Runs are found from the word-by-word transitions of the marks, so finding
 // the next one costs no memory access.
 template <bool Invert>
-std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                       std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit) noexcept
+std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
+                           std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit, std::uint32_t& runs,
+                           std::uint32_t& changed) noexcept
 {
     std::uint8_t* o = out;
     std::uint32_t gapStart = 0;
@@ -117,14 +118,107 @@ std::uint32_t deltaRow(const std::uint8_t* row, std::uint8_t* seed, const std::u
             } else {
                 o = putRun<Invert>(o, row, seed, runStart, at, runStart - gapStart, n, limit);
                 gapStart = at;
+                ++runs;
+                changed += at - runStart;
             }
             inRun = !inRun;
         }
     }
-    if (inRun)
+    if (inRun) {
         o = putRun<Invert>(o, row, seed, runStart, n, runStart - gapStart, n, limit);
+        ++runs;
+        changed += n - runStart;
+    }
     return static_cast<std::uint32_t>(o - out);
 }
+
+#if DRV_RASTER_AVX2
+// Codes the runs whose starts and ends alternate in pos[0, count), with
+// AVX-512: a run of up to 56 bytes leaves in one 64-byte store, its bytes
+// spread by a byte permute to make room for the group commands. Other runs
+// go to putRun. The seed is left to the caller. `readable` bytes of the row
+// may be read (at least n); `limit` is the end of the output.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
+putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
+            std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit,
+            std::uint32_t& changed) noexcept
+{
+    // Output byte p after the first command holds group p / 9: byte p % 9 of
+    // it, or at p % 9 == 8 the next group's command.
+    alignas(64) std::uint8_t spread[64];
+    std::uint64_t commandSlots = 0;
+    for (int p = 0; p < 64; ++p) {
+        spread[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
+        if (p % 9 == 8)
+            commandSlots |= std::uint64_t{1} << p;
+    }
+    const __m512i spreadIndex = _mm512_load_si512(spread);
+    const __m512i fullGroup = _mm512_set1_epi8(static_cast<char>(0xE0));
+    std::uint32_t gapStart = 0;
+    for (std::uint32_t k = 0; k < count; k += 2) {
+        const std::uint32_t i = pos[k];
+        const std::uint32_t j = pos[k + 1];
+        const std::uint32_t d = i - gapStart;
+        const std::uint32_t length = j - i;
+        changed += length;
+        std::uint64_t general = static_cast<std::uint64_t>(length > 56) | (d >= 31 + 255) |
+                                (readable - i < 64) | (limit - o < 2 + 64);
+        rasterScan::opaque(general);
+        if (!general) {
+            const std::uint32_t groups = (length + 7) / 8;
+            const std::uint32_t last = length - 8 * (groups - 1);
+            std::uint64_t extended = d >= 31;
+            rasterScan::opaque(extended);
+            o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
+                                             std::min<std::uint32_t>(d, 31));
+            o[1] = static_cast<std::uint8_t>(d - 31);
+            o += 1 + extended;
+            __m512i bytes = _mm512_loadu_si512(row + i);
+            if constexpr (Invert)
+                bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
+            __m512i v = _mm512_permutexvar_epi8(spreadIndex, bytes);
+            v = _mm512_mask_mov_epi8(v, commandSlots, fullGroup);
+            // The last group's command, when there is more than one group.
+            const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
+            v = _mm512_mask_mov_epi8(v, lastSlot, _mm512_set1_epi8(static_cast<char>((last - 1) << 5)));
+            _mm512_storeu_si512(o, v);
+            o += length + groups - 1;
+        } else {
+            o = putRun<Invert>(o, row, seed, i, j, d, n, limit);
+        }
+        gapStart = j;
+    }
+    return o;
+}
+
+// deltaRowScan with the AVX-512 forms: the runs' edges are listed first from
+// the transitions of the marks, then written by putRunsWide, and the row is
+// copied into the seed whole. `readable` bytes of the row may be read (at
+// least n); `edges` has maskWords(n) words and `pos` positionSlots(n) slots
+// of scratch.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint32_t
+deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
+             std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
+             const std::uint8_t* limit, std::uint32_t& runs, std::uint32_t& changed) noexcept
+{
+    const std::uint32_t words = (n + 63) / 64;
+    std::uint64_t carry = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        std::uint64_t x = diffs[w];
+        edges[w] = x ^ (x << 1 | carry);
+        carry = x >> 63;
+    }
+    std::uint32_t count = rasterScan::avx512::positionsOf(edges, words, pos);
+    if (count & 1)
+        pos[count++] = n;
+    std::uint8_t* o = putRunsWide<Invert>(row, seed, pos, count, n, readable, out, limit, changed);
+    std::memcpy(seed, row, n);
+    runs += count / 2;
+    return static_cast<std::uint32_t>(o - out);
+}
+#endif
 
 // Length of the coding deltaRow would write, without writing it.
 std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexcept
@@ -155,11 +249,14 @@ int GDeltaRowStage::begin()
         return 0;
     rowBytes_ = sourceRowBytes();
     maxRowBytes_ = rowBytes_ + (rowBytes_ + 7) / 8;
-    input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_));
+    input_ =
+        std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
     // The printer starts from a zero row; in source terms that is the mask.
     seed_ = std::make_unique<std::uint8_t[]>(rowBytes_);
     std::memset(seed_.get(), xorMask(), rowBytes_);
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
+    edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
+    positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(rowBytes_));
     ready_ = 1;
     return 1;
 }
@@ -180,15 +277,38 @@ std::uint32_t GDeltaRowStage::changedBytes() const noexcept
     return rasterScan::countBits(diffs_.get(), rowBytes_);
 }
 
-std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out) noexcept
+std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out,
+                                         std::uint32_t readable) noexcept
 {
     // A row equal to the seed writes nothing and leaves the seed as it is.
     if (!changed_)
         return 0;
     changed_ = false;
     const std::uint8_t* limit = out + maxRowBytes_;
-    return invert_ ? deltaRow<true>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit)
-                   : deltaRow<false>(row, seed_.get(), diffs_.get(), rowBytes_, out, limit);
+    std::uint8_t* seed = seed_.get();
+    const std::uint64_t* diffs = diffs_.get();
+    std::uint32_t runs = 0;
+    std::uint32_t changed = 0;
+    std::uint32_t length;
+#if DRV_RASTER_AVX2
+    // The wide form pays off where most bytes change, in short runs, as in
+    // photographs; the scan is quicker on the far-apart runs of text. Rows above and below
+    // are alike, so the row before tells which this one is.
+    if (dense_ && rasterScan::avx512::enabled()) {
+        readable = std::max(readable, rowBytes_);
+        length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
+                                              positions_.get(), out, limit, runs, changed)
+                         : deltaRowWide<false>(row, seed, diffs, rowBytes_, readable, edges_.get(),
+                                               positions_.get(), out, limit, runs, changed);
+    } else
+#endif
+    {
+        (void)readable;
+        length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs, changed)
+                         : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs, changed);
+    }
+    dense_ = changed > rowBytes_ / 2 && runs * 16 > rowBytes_;
+    return length;
 }
 
 std::uint32_t GDeltaRowStage::markedLength() const noexcept
@@ -199,7 +319,7 @@ std::uint32_t GDeltaRowStage::markedLength() const noexcept
 std::uint32_t GDeltaRowStage::encodeRow(const std::uint8_t* row, std::uint8_t* out) noexcept
 {
     markChanges(row);
-    return codeMarked(row, out);
+    return codeMarked(row, out, rowBytes_);
 }
 
 std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
@@ -214,6 +334,7 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return status;
     if (byteCount < rowBytes_)
         std::memset(input_.get() + byteCount, 0, rowBytes_ - byteCount);
-    byteCount = encodeRow(input_.get(), row);
+    markChanges(input_.get());
+    byteCount = codeMarked(input_.get(), row, rowBytes_ + rasterScan::readSlack);
     return status;
 }

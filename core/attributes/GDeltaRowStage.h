@@ -59,7 +59,9 @@ private:
     std::uint32_t changedBytes() const noexcept;
     /// Codes `row`, last given to markChanges, into `out` (room for
     /// maxRowBytes()) and makes it the seed; returns the coded length.
-    std::uint32_t codeMarked(const std::uint8_t* row, std::uint8_t* out) noexcept;
+    /// `readable` bytes from `row` may be read (more than R lets whole
+    /// blocks be copied near the row's end).
+    std::uint32_t codeMarked(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// The length codeMarked would return for the marked row.
     std::uint32_t markedLength() const noexcept;
 
@@ -67,6 +69,11 @@ private:
     std::unique_ptr<std::uint8_t[]> seed_;
     /// Marks of the bytes that differ from the seed row, and whether any does.
     std::unique_ptr<std::uint64_t[]> diffs_;
+    /// Where runs of changed bytes start and end: as marks, then as positions.
+    std::unique_ptr<std::uint64_t[]> edges_;
+    std::unique_ptr<std::uint32_t[]> positions_;
     bool changed_ = false;
+    /// Whether the last row coded had its runs close together.
+    bool dense_ = false;
     std::uint32_t rowBytes_ = 0;
 };

@@ -55,71 +55,141 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
 // byte up to the next three equal bytes, and closes there when it holds at
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
-//
-// Runs of three or more come in order from their edge marks, so the walk
-// never searches: between two such runs there are only single bytes and
-// pairs. `marks` holds the pair and long-run edge marks of the input
-// (maskWords(count) words each); `limit` is the end of the output.
+
+// What the walk over one row reads: the input, its length, its pair marks
+// and the end of the output.
+struct Walk {
+    const std::uint8_t* in;
+    std::uint32_t count;
+    const std::uint64_t* pairs;
+    const std::uint8_t* limit;
+};
+
+// Single bytes and pairs from p up to s, where a long run starts or the
+// input ends. Kept out of line: the walk's fast path needs the registers.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
-                       std::uint8_t* out, const std::uint8_t* limit) noexcept
+[[gnu::noinline]] std::uint8_t* putStretch(const Walk& w, std::uint32_t& p, std::uint32_t s, bool atEnd,
+                                           std::uint8_t* o) noexcept
 {
-    const std::uint32_t words = rasterScan::maskWords(count);
-    const std::uint64_t* pairs = marks;
-    const std::uint64_t* edges = marks + words;
-    std::uint8_t* o = out;
-    std::uint32_t p = 0;
-    // Single bytes and pairs from p up to s, where a long run starts or the
-    // input ends.
-    auto stretch = [&](std::uint32_t s, bool atEnd) {
-        while (p < s) {
-            if (pairs[p >> 6] >> (p & 63) & 1) {
-                o = putRepeat<Invert>(o, in[p], 2);
-                p += 2;
-            } else if (s - p <= 126 && !atEnd) {
-                o = putLiteral<Invert>(o, in + p, s - p, count - p, limit);
-                p = s;
-            } else {
-                // Nothing within reach ends the literal: it closes full,
-                // and may take the first byte of the long run.
-                std::uint32_t n = std::min<std::uint32_t>(128, count - p);
-                o = putLiteral<Invert>(o, in + p, n, count - p, limit);
-                p += n;
-            }
-        }
-    };
-    bool inRun = false;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        for (std::uint64_t x = edges[w]; x; x &= x - 1) {
-            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(x));
-            if (!inRun) {
-                stretch(at, false);
-            } else {
-                // The long run ending at `at`, less any byte a full literal took.
-                std::uint32_t m = at + 1 - p;
-                for (; m >= 128; m -= 128, p += 128)
-                    o = putRepeat<Invert>(o, in[p], 128);
-                if (m >= 2) {
-                    o = putRepeat<Invert>(o, in[p], m);
-                    p += m;
-                }
-                // A single byte left opens a literal: it is no pair.
-            }
-            inRun = !inRun;
+    while (p < s) {
+        if (w.pairs[p >> 6] >> (p & 63) & 1) {
+            o = putRepeat<Invert>(o, w.in[p], 2);
+            p += 2;
+        } else if (s - p <= 126 && !atEnd) {
+            o = putLiteral<Invert>(o, w.in + p, s - p, w.count - p, w.limit);
+            p = s;
+        } else {
+            // Nothing within reach ends the literal: it closes full, and
+            // may take the first byte of the long run.
+            std::uint32_t n = std::min<std::uint32_t>(128, w.count - p);
+            o = putLiteral<Invert>(o, w.in + p, n, w.count - p, w.limit);
+            p += n;
         }
     }
-    stretch(count, true);
-    return static_cast<std::uint32_t>(o - out);
+    return o;
 }
 
-std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* marks,
-                             std::uint8_t* out, const std::uint8_t* limit, std::uint8_t xorMask) noexcept
+// The stretch before the long run [s, e] and the run itself, less any byte
+// a full literal took.
+template <bool Invert>
+[[gnu::noinline]] std::uint8_t* putSegment(const Walk& w, std::uint32_t& p, std::uint32_t s, std::uint32_t e,
+                                           std::uint8_t* o) noexcept
+{
+    o = putStretch<Invert>(w, p, s, false, o);
+    std::uint32_t left = e + 1 - p;
+    for (; left >= 128; left -= 128, p += 128)
+        o = putRepeat<Invert>(o, w.in[p], 128);
+    if (left >= 2) {
+        o = putRepeat<Invert>(o, w.in[p], left);
+        p += left;
+    }
+    // A single byte left opens a literal: it is no pair.
+    return o;
+}
+
+// Runs of three or more come in order from their edge marks, so the walk
+// never searches: between two such runs there are only single bytes and
+// pairs. `pos` holds the long runs' starts and ends, alternating, in
+// [0, edges); `readable` (at least the count) says how many bytes from the
+// input may be read.
+//
+// Most long runs follow a short literal from a fresh start, perhaps after a
+// pair: those are written with fixed-size stores (the literal as a 64-byte
+// copy) and no branch. The bytes written past the coded length are
+// overwritten by what follows or lie past the final length.
+template <bool Invert>
+inline std::uint8_t* walkRuns(const Walk& w, std::uint32_t readable, const std::uint32_t* pos,
+                              std::uint32_t edges, std::uint8_t* o) noexcept
+{
+    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
+    const std::uint8_t* in = w.in;
+    const std::uint64_t* pairs = w.pairs;
+    std::uint32_t p = 0;
+    for (std::uint32_t k = 0; k + 1 < edges; k += 2) {
+        const std::uint32_t s = pos[k];
+        const std::uint32_t e = pos[k + 1];
+        // A pair at a fresh start is a repeat run of its own; one is taken
+        // here, and the literal up to the long run must then start on no pair.
+        std::uint64_t lead = (pairs[p >> 6] >> (p & 63) & 1) & (s - p >= 2);
+        rasterScan::opaque(lead);
+        const std::uint32_t q = p + 2 * static_cast<std::uint32_t>(lead);
+        const std::uint32_t gap = s - q;
+        const std::uint32_t m = e + 1 - s;
+        const std::uint64_t pairAtQ = pairs[q >> 6] >> (q & 63) & 1;
+        // One test for all the cases left to the general walk, evaluated
+        // whole: each part on its own would be a branch hard to predict.
+        std::uint64_t general = static_cast<std::uint64_t>(gap > 64) | (m > 128) | (pairAtQ & (gap != 0)) |
+                                (readable - q < 64) | (w.limit - o < 69);
+        rasterScan::opaque(general);
+        if (general) {
+            o = putSegment<Invert>(w, p, s, e, o);
+            continue;
+        }
+        o[0] = 0xFF;
+        o[1] = static_cast<std::uint8_t>(in[p] ^ flip);
+        o += 2 * lead;
+        std::uint64_t literal = gap != 0;
+        rasterScan::opaque(literal);
+        o[0] = static_cast<std::uint8_t>(gap - 1);
+        if constexpr (Invert) {
+            for (std::uint32_t c = 0; c < 64; c += 8)
+                rasterScan::store(o + 1 + c, ~rasterScan::load(in + q + c));
+        } else {
+            std::memcpy(o + 1, in + q, 64);
+        }
+        o += gap + literal;
+        o[0] = static_cast<std::uint8_t>(257 - m);
+        o[1] = static_cast<std::uint8_t>(in[s] ^ flip);
+        o += 2;
+        p = e + 1;
+    }
+    return putStretch<Invert>(w, p, w.count, true, o);
+}
+
+// PackBits coding of `count` bytes of `in` with the cutting rules above.
+// `marks` holds the pair and long-run edge marks of the input
+// (maskWords(count) words each); `pos` has positionSlots(count) slots;
+// `limit` is the end of the output.
+template <bool Invert>
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                       const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
+                       const std::uint8_t* limit) noexcept
+{
+    const std::uint32_t words = rasterScan::maskWords(count);
+    const std::uint32_t edges = rasterScan::positionsOf(marks + words, words, pos);
+    const Walk w{in, count, marks, limit};
+    return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, edges, out) - out);
+}
+
+std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                             const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
+                             const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, marks, out, limit);
-    std::uint32_t n = packBits<false>(in, count, marks, out, limit);
+        return packBits<true>(in, count, readable, marks, pos, out, limit);
+    std::uint32_t n = packBits<false>(in, count, readable, marks, pos, out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
@@ -144,7 +214,9 @@ std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count
     auto marks = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
     rasterScan::markPairs(in, count, marks.get());
     rasterScan::markLongRuns(marks.get(), count, marks.get() + words);
-    return packBitsMasked(in, count, marks.get(), out, out + maxEncodedBytes(count), xorMask);
+    auto pos = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(count));
+    return packBitsMasked(in, count, count, marks.get(), pos.get(), out, out + maxEncodedBytes(count),
+                          xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -161,8 +233,10 @@ int GPackBitsStage::begin()
     // them sits in a literal; fewer may all sit in one.
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
-    input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n));
+    input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n) +
+                                              rasterScan::readSlack);
     marks_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
+    positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(n));
     ready_ = 1;
     return 1;
 }
@@ -184,14 +258,16 @@ std::uint32_t GPackBitsStage::repeats() const noexcept
     return rowBytes_ > 1 ? rasterScan::countBits(marks_.get(), rowBytes_ - 1) : 0;
 }
 
-std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept
+std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out,
+                                         std::uint32_t readable) noexcept
 {
     // The long-run marks are made here: a row sent another way needs only the pairs.
     std::uint32_t n = rowBytes_ + padBytes_;
     std::uint32_t words = rasterScan::maskWords(n);
     std::uint64_t* marks = marks_.get();
     rasterScan::markLongRuns(marks, n, marks + words);
-    return packBitsMasked(input, n, marks, out, out + maxRowBytes_, xorMask());
+    return packBitsMasked(input, n, std::max(readable, n), marks, positions_.get(), out, out + maxRowBytes_,
+                          xorMask());
 }
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
@@ -217,7 +293,7 @@ std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) 
         return static_cast<std::uint32_t>(o - out);
     }
     markRuns(input);
-    return codeMarked(input, out);
+    return codeMarked(input, out, n + rasterScan::readSlack);
 }
 
 std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,

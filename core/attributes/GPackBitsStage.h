@@ -66,17 +66,22 @@ private:
     /// byte before.
     std::uint32_t repeats() const noexcept;
     /// Codes the R + P bytes of `input` last given to markRuns into `out`
-    /// (room for maxRowBytes()); returns the coded length.
-    std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out) noexcept;
-    /// markRuns, then codeMarked.
+    /// (room for maxRowBytes()); returns the coded length. `readable` bytes
+    /// from `input` may be read (at least R + P; more lets whole blocks be
+    /// copied near the row's end).
+    std::uint32_t codeMarked(const std::uint8_t* input, std::uint8_t* out, std::uint32_t readable) noexcept;
+    /// markRuns, then codeMarked; `input` is the stage's own buffer.
     std::uint32_t encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept;
 
-    /// Sized to the larger of the source's maxRowBytes and R + P.
+    /// Sized to the larger of the source's maxRowBytes and R + P, and
+    /// rasterScan::readSlack more.
     std::unique_ptr<std::uint8_t[]> input_;
     /// Marks of the input bytes equal to the next, then of where runs of
     /// three or more equal bytes start and end; each sized for R + P bytes.
     /// The pairs are marked with the row, the runs when it is coded.
     std::unique_ptr<std::uint64_t[]> marks_;
+    /// Where the long runs start and end, taken from their marks.
+    std::unique_ptr<std::uint32_t[]> positions_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t padBytes_ = 0;
 };

@@ -2,11 +2,13 @@
 // Scans shared by the row encoders. Internal to the attributes folder.
 //
 // The encoders first mark, one bit per byte, where a row repeats itself or
-// differs from its seed, then walk the marks with bit operations: the
-// marking is the only pass that touches every byte, and it runs 64 bytes at
-// a time with SSE2 (the x86-64 baseline), or AVX2 where the processor has
-// it. The byte-at-a-time forms in `rasterScan::scalar` give the same marks on
-// other processors; the tests hold all three together.
+// differs from its seed: the marking is the only pass that touches every
+// byte, and it runs 64 bytes at a time with SSE2 (the x86-64 baseline), or
+// AVX2 where the processor has it. The edges of the runs are then listed as
+// positions (with the AVX-512 byte compress where the processor has it), so
+// that the coders go from run to run without bit scans or branches per bit.
+// The forms in `rasterScan::scalar` give the same marks and lists on other
+// processors; the tests hold them together.
 //
 // Bit arrays hold bit i of a row in word i / 64 at bit i % 64 and have
 // maskWords(n) words; bits for positions at or past n are 0.
@@ -26,13 +28,26 @@
 // AVX2 is not part of the baseline: its functions are compiled for it alone
 // and chosen at run time.
 #if DRV_RASTER_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+// g++ 12 takes the deliberately undefined values of some AVX-512 intrinsics
+// for uninitialised ones.
+#if defined(__clang__)
 #include <immintrin.h>
+#else
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 #define DRV_RASTER_AVX2 1
 #else
 #define DRV_RASTER_AVX2 0
 #endif
 
 namespace rasterScan {
+
+/// Bytes a coder's own row buffer holds past the row, so that whole blocks
+/// may be read near its end.
+inline constexpr std::uint32_t readSlack = 64;
 
 /// Words of a bit array for `n` bytes, with a zero word past the last so
 /// that a scan may always look at the word after a position below n.
@@ -94,6 +109,16 @@ inline void copyXor(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n,
 inline constexpr std::uint64_t lowBits(std::uint32_t k) noexcept
 {
     return k >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << k) - 1;
+}
+
+/// Hides a value from the optimiser (no code).
+inline void opaque(std::uint64_t& x) noexcept
+{
+#if defined(__GNUC__)
+    asm("" : "+r"(x));
+#else
+    (void)x;
+#endif
 }
 
 /// Set bits in x, without relying on a population-count instruction.
@@ -375,6 +400,110 @@ inline void copyXor(std::uint8_t* dst, const std::uint8_t* src, std::uint32_t n,
     }
 #endif
     scalar::copyXor(dst + i, src + i, n - i, mask);
+}
+
+/// Room the position lists need for a bit array of n bits: every bit, one
+/// more for a closing edge, and the slots written past the last.
+inline constexpr std::uint32_t positionSlots(std::uint32_t n) noexcept
+{
+    return n + 1 + 64;
+}
+
+/// Writes base + the positions of the set bits of x, ascending, to `pos` and
+/// returns how many there are. Eight slots are written whatever the count,
+/// so that words of few bits cost no branch per bit: `pos` needs room for
+/// the count plus 8.
+inline std::uint32_t wordPositions(std::uint64_t x, std::uint32_t base, std::uint32_t* pos) noexcept
+{
+    std::uint32_t c = popcount64(x);
+    for (int k = 0; k < 8; ++k) {
+        pos[k] = base + static_cast<std::uint32_t>(std::countr_zero(x));
+        x &= x - 1;
+        // Keeps the compiler from ending the stores early: a branch per bit
+        // is what this form is for avoiding.
+        opaque(x);
+    }
+    for (std::uint32_t k = 8; k < c; ++k) {
+        pos[k] = base + static_cast<std::uint32_t>(std::countr_zero(x));
+        x &= x - 1;
+    }
+    return c;
+}
+
+namespace scalar {
+
+/// The positions of the set bits of bits[0, words), ascending, in `pos`
+/// (room for their count plus 64); returns the count.
+inline std::uint32_t positionsOf(const std::uint64_t* bits, std::uint32_t words, std::uint32_t* pos) noexcept
+{
+    std::uint32_t count = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        if (bits[w])
+            count += wordPositions(bits[w], w * 64, pos + count);
+    }
+    return count;
+}
+
+} // namespace scalar
+
+#if DRV_RASTER_AVX2
+namespace avx512 {
+
+/// Whether the AVX-512 forms run: true when the processor has AVX-512 with
+/// the byte compress. Tests may clear it.
+inline bool& enabled() noexcept
+{
+    static bool on = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                     __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+    return on;
+}
+
+/// scalar::positionsOf from the byte compress of the bit indices: no
+/// branch per bit, and none per word that holds at most 16.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) inline std::uint32_t
+positionsOf(const std::uint64_t* bits, std::uint32_t words, std::uint32_t* pos) noexcept
+{
+    const __m512i indices =
+        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+                        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                        21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i step = _mm512_set1_epi32(64);
+    __m512i base = _mm512_setzero_si512();
+    std::uint32_t count = 0;
+    for (std::uint32_t w = 0; w < words; ++w, base = _mm512_add_epi32(base, step)) {
+        const std::uint64_t x = bits[w];
+        if (x == 0)
+            continue;
+        const __m512i packed = _mm512_maskz_compress_epi8(x, indices);
+        std::uint32_t* o = pos + count;
+        _mm512_storeu_si512(o, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
+        const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(x));
+        if (c > 16) {
+            _mm512_storeu_si512(
+                o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+            _mm512_storeu_si512(
+                o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
+            _mm512_storeu_si512(
+                o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
+        }
+        count += c;
+    }
+    return count;
+}
+
+} // namespace avx512
+#endif
+
+/// The positions of the set bits of bits[0, words), ascending, in `pos`
+/// (positionSlots of the bits counted); returns the count.
+inline std::uint32_t positionsOf(const std::uint64_t* bits, std::uint32_t words, std::uint32_t* pos) noexcept
+{
+#if DRV_RASTER_AVX2
+    if (avx512::enabled())
+        return avx512::positionsOf(bits, words, pos);
+#endif
+    return scalar::positionsOf(bits, words, pos);
 }
 
 } // namespace rasterScan

@@ -7,6 +7,7 @@
 #include "GAdaptiveStage.h"
 #include "GDeltaRowStage.h"
 #include "GPackBitsStage.h"
+#include "RasterScan.h"
 
 #include "GoldenBytes.h"
 #include "RasterTestUtil.h"
@@ -548,4 +549,99 @@ TEST(RasterCodecs, EncodeAppliesAnyMaskToDataBytesOnly)
     masked.resize(GPackBitsStage::encode(in.data(), 6, masked.data(), 0x0F));
     EXPECT_EQ(rastertest::hex("00 41 FE 42 01 43 44"), plain);
     EXPECT_EQ(rastertest::hex("00 4E FE 4D 01 4C 4B"), masked);
+}
+
+namespace {
+
+// A row changed from `previous` at all but about one byte in `keepOneIn`,
+// as the rows of a photograph change: many runs of a few changed bytes.
+Bytes denseChanges(std::mt19937& rng, const Bytes& previous, unsigned keepOneIn)
+{
+    Bytes row = previous;
+    for (auto& b : row) {
+        if (rng() % keepOneIn != 0)
+            b = static_cast<std::uint8_t>(b + 1 + rng() % 255);
+    }
+    return row;
+}
+
+// Codes `rows` through one chain of each coder and checks every coded row
+// against the byte-at-a-time coders.
+void checkAgainstRules(const std::vector<Bytes>& rows, std::int16_t width, std::uint16_t alignment,
+                       Invert invert)
+{
+    const std::size_t r = static_cast<std::size_t>(width);
+    const std::size_t pad = (alignment - r % alignment) % alignment;
+    const std::uint8_t mask = invert == Invert::Yes ? 0xFF : 0x00;
+    RowSourceStage packSource(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
+    RowSourceStage deltaSource(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
+    for (const Bytes& row : rows) {
+        packSource.add(row);
+        deltaSource.add(row);
+    }
+    GPackBitsStage packBits(alignment, invert);
+    GDeltaRowStage deltaRow(alignment, invert);
+    packBits.setSource(&packSource);
+    deltaRow.setSource(&deltaSource);
+    ASSERT_EQ(1, packBits.begin());
+    ASSERT_EQ(1, deltaRow.begin());
+    Bytes seed(r, mask);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        Bytes expected = flipped(rows[i], mask);
+        expected.insert(expected.end(), pad, 0);
+        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), rastertest::readOne(packBits).bytes));
+        ASSERT_TRUE(
+            drvtest::sameBytes(rulesMethod3(rows[i], seed, mask), rastertest::readOne(deltaRow).bytes));
+    }
+
+    // The static coder, from an odd address in a buffer that ends with the row.
+    for (std::size_t offset : {1u, 3u}) {
+        const Bytes& row = rows.back();
+        Bytes buffer(offset + r);
+        std::copy(row.begin(), row.end(), buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+        Bytes coded(GPackBitsStage::maxEncodedBytes(static_cast<std::uint32_t>(r)));
+        coded.resize(GPackBitsStage::encode(buffer.data() + offset, static_cast<std::uint32_t>(r),
+                                            coded.data(), mask));
+        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(flipped(row, mask)), coded)) << "offset " << offset;
+    }
+}
+
+void checkWidths()
+{
+    RowMaker maker(17);
+    std::mt19937 rng(5);
+    for (std::int16_t width = 1; width <= 300; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<Bytes> rows;
+        for (int i = 0; i < 12; ++i) {
+            const Bytes previous = rows.empty() ? Bytes(static_cast<std::size_t>(width), 0) : rows.back();
+            // Dense rows come two in a row: the delta coder picks its form
+            // for a row from the one before.
+            rows.push_back(i % 3 != 0 ? denseChanges(rng, previous, i % 2 ? 3 : 9)
+                                      : maker.next(static_cast<std::size_t>(width), previous));
+        }
+        for (std::uint16_t alignment : {1, 4})
+            for (Invert invert : {Invert::No, Invert::Yes})
+                checkAgainstRules(rows, width, alignment, invert);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+
+// The coders write short runs with fixed-size stores and, on processors
+// with AVX-512, with wider ones; both forms follow the rules for every row
+// length, around the 128-byte limits and near the row's end.
+TEST(RasterCodecs, EveryFormFollowsTheRulesForEveryWidth)
+{
+    checkWidths();
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        rasterScan::avx512::enabled() = false;
+        checkWidths();
+        rasterScan::avx512::enabled() = true;
+    }
+#endif
 }

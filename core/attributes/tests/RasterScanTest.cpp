@@ -135,3 +135,48 @@ TEST(RasterScan, MarksMatchTheirDefinitionsForEveryLengthAndAlignment)
     }
 #endif
 }
+
+// The position lists the coders walk: empty, sparse, dense and full words,
+// more than 8 and more than 16 bits in one word, from either form.
+TEST(RasterScan, PositionsListEverySetBitInOrder)
+{
+    std::mt19937_64 rng(3);
+    for (std::uint32_t words : {1u, 2u, 3u, 12u, 121u}) {
+        Bits bits(words);
+        for (int trial = 0; trial < 40; ++trial) {
+            for (auto& w : bits) {
+                switch (rng() % 5) {
+                case 0:
+                    w = 0;
+                    break;
+                case 1:
+                    w = std::uint64_t{1} << (rng() % 64);
+                    break;
+                case 2:
+                    w = rng() & rng() & rng();
+                    break; // about 8 bits
+                case 3:
+                    w = rng();
+                    break; // about 32 bits
+                default:
+                    w = ~std::uint64_t{0};
+                    break;
+                }
+            }
+            std::vector<std::uint32_t> expected;
+            for (std::uint32_t i = 0; i < words * 64; ++i)
+                if (bit(bits, i))
+                    expected.push_back(i);
+            std::vector<std::uint32_t> pos(rasterScan::positionSlots(words * 64), 0xDEAD);
+            std::uint32_t count = rasterScan::scalar::positionsOf(bits.data(), words, pos.data());
+            ASSERT_EQ(expected, std::vector<std::uint32_t>(pos.begin(), pos.begin() + count));
+#if DRV_RASTER_AVX2
+            if (rasterScan::avx512::enabled()) {
+                std::vector<std::uint32_t> wide(pos.size(), 0xDEAD);
+                count = rasterScan::avx512::positionsOf(bits.data(), words, wide.data());
+                ASSERT_EQ(expected, std::vector<std::uint32_t>(wide.begin(), wide.begin() + count));
+            }
+#endif
+        }
+    }
+}
