@@ -366,6 +366,11 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
 {
     if (const std::int16_t base = GPrinterLanguage::visitPageStart(command); base != 0)
         return base;
+    // A printer whose language sits deeper in its chain merges the page
+    // state into its own states only; the page's settings are the command's.
+    if (auto* commandState = command ? dynamic_cast<GAttribute*>(command->state()) : nullptr;
+        commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
+        mergeState(commandState);
     PSLIB& w = *writer_;
     GObject* doc = stateFor(documentStateKey);
     GObject* page = stateFor(pageStateKey);

@@ -34,7 +34,8 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
  {2 eq {ATTR 10 get 255 div ATTR 11 get 255 div ATTR 12 get 255 div setrgbcolor}
  {ATTR 13 get dup null eq {pop 0 setgray} {setpattern} ifelse} ifelse} ifelse} def
 /FILLB {SETBRUSH FILLMODE 1 eq {eofill} {fill} ifelse} def
-% Bounding-box centre and radii; elliptic arcs around them.
+% Bounding-box centre and radii; elliptic arcs around them. Device space
+% runs y down, so a counter-clockwise arc on the page (ARCDIR 1) is arcn.
 /ESET {BBOXL BBOXR add 2 div /ECX exch def BBOXT BBOXB add 2 div /ECY exch def
  BBOXR BBOXL sub 2 div abs dup 0 eq {pop 0.001} if /ERX exch def
  BBOXB BBOXT sub 2 div abs dup 0 eq {pop 0.001} if /ERY exch def} def
@@ -42,7 +43,7 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
  2 copy abs exch abs add 0 eq {pop pop 0} {atan} ifelse} def
 /EPATH {/EDIR exch def /EA2 exch def /EA1 exch def
  matrix currentmatrix ECX ECY translate ERX ERY scale
- 0 0 1 EA1 EA2 EDIR 1 eq {arc} {arcn} ifelse setmatrix} def
+ 0 0 1 EA1 EA2 EDIR 1 eq {arcn} {arc} ifelse setmatrix} def
 /ARCP {ESET VANG 3 1 roll VANG exch} def
 % Parameters.
 /a {/ARCDIR exch def} def
@@ -68,7 +69,7 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /A {ARCP ARCDIR EPATH} def
 /C {ARCP ARCDIR EPATH closepath} def
 /AA {ARCP ECX ECY moveto ARCDIR EPATH closepath} def
-/D {ESET ECX ERX add ECY moveto 0 360 1 EPATH closepath} def
+/D {ESET ECX ERX add ECY moveto 0 360 2 EPATH closepath} def
 /BP {moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} def
 /B {BP P} def
 /AB {ESET /RW ELLIPSEDX 2 div abs ERX 2 mul min def /RH ELLIPSEDY 2 div abs ERY 2 mul min def

@@ -115,6 +115,8 @@ public:
 
     std::uint16_t start(const std::vector<Setting>& settings, const char16_t* name = u"Quarterly report")
     {
+        if (!channel.isJobOpen())
+            channel.startJob(u"", 0);
         auto* command = new GDocumentStart(RWWString(name), u"", nullptr, stateWith(246, settings), 0);
         command->setOutputChannel(&channel);
         GCommandRef held(command);
