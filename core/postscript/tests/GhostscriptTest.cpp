@@ -306,6 +306,7 @@ TEST_F(PostScriptRendering, ErrorHandlerPrintsAReportPage)
     const Rendered r = render(p.output());
     // The page the error ended, then the report.
     EXPECT_EQ(r.sizes.size(), 2u) << r.run.out << r.run.err;
+    EXPECT_EQ(r.run.out.find("Error: /undefined"), std::string::npos) << r.run.out;
 
     // Without the handler the interpreter's own report, and no extra page.
     PsPrinter q;

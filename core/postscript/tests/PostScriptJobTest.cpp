@@ -7,6 +7,7 @@
 #include "GoldenBytes.h"
 #include "GJobAbort.h"
 #include "PsTestSupport.h"
+#include "GTintavoAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "TestPlatformFactory.h"
@@ -241,6 +242,176 @@ TEST_F(PostScriptJob, PaperSourcesThroughTheConfigurationList)
     EXPECT_EQ(pages[3].find("setpagedevice"), std::string::npos);
     EXPECT_EQ(pages[4].find("setpagedevice"), std::string::npos);
     EXPECT_NE(pages[5].find("/MediaPosition 2\r\n"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Colour setup: setting 304 picks the alternate attribute (208) for the
+// first page (10) or for the later pages (9); each job starts counting anew.
+TEST_F(PostScriptJob, ColourSetupChoiceOverTwoJobs)
+{
+    PsPrinter p;
+    GConfiguration* config = p.backEnd()->configuration();
+    auto* maps = new MAssociationList(537);
+    maps->replace(new MPersistentAssociation(new GValueAttribute(1, 0), new GStringAttribute("normal-map", 0), 0));
+    maps->replace(new MPersistentAssociation(new GValueAttribute(2, 0), new GStringAttribute("alternate-map", 0), 0));
+    config->append(maps);
+    auto job = [&](std::int16_t choice) {
+        const std::size_t before = p.channel.bytes().size();
+        EXPECT_EQ(p.start({{304, choice}}, u"colour",
+                          {new GTintavoAttribute(295, 1, 0, 1, 0, 1, 0), new GTintavoAttribute(208, 2, 0, 2, 0, 2, 0)}),
+                  0);
+        std::vector<std::string> pages;
+        for (int i = 0; i < 2; ++i) {
+            const std::size_t at = p.channel.bytes().size();
+            p.page();
+            p.pageEnd();
+            const std::string page = p.output().substr(at);
+            pages.push_back(page.find("alternate-map") != std::string::npos ? "alternate"
+                            : page.find("normal-map") != std::string::npos  ? "normal"
+                                                                             : "none");
+        }
+        p.end();
+        (void)before;
+        return pages;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(job(10), (V{"alternate", "normal"}));
+    EXPECT_EQ(job(10), (V{"alternate", "normal"}));
+    EXPECT_EQ(job(9), (V{"normal", "alternate"}));
+    EXPECT_EQ(job(0), (V{"normal", "normal"}));
+    // Colour map code, "\r\n", halftone code (empty), "\r\n", per object kind.
+    EXPECT_NE(p.output().find("gsave\r\nnormal-map\r\n\r\nnormal-map\r\n\r\nnormal-map\r\n\r\n/MOVE 1 def"),
+              std::string::npos);
+}
+
+TEST_F(PostScriptJob, AChannelErrorIsReportedOnceAndTheNextJobWritesAgain)
+{
+    PsPrinter p;
+    ASSERT_EQ(p.start({}), 0);
+    p.channel.acceptOnly(100);
+    // The job header fills the buffer: the first flush fails inside the page
+    // start, which reports it; later visits do not.
+    EXPECT_EQ(p.page(), 1);
+    EXPECT_EQ(p.backEnd()->outputEnabled(), 0);
+    EXPECT_EQ(p.pageEnd(), 0);
+    EXPECT_EQ(p.page(), 0);
+    EXPECT_EQ(p.pageEnd(), 0);
+    // The channel takes bytes again (for the PJL trailer); the back-end stays silent.
+    p.channel.acceptOnly(0xFFFFFFFFu);
+    const std::size_t silent = p.channel.bytes().size();
+    EXPECT_EQ(p.end(), 0);
+    EXPECT_EQ(p.output().substr(silent).find("%%Trailer"), std::string::npos);
+    const std::size_t kept = p.channel.bytes().size();
+
+    // The next job: output enabled again, the whole job written.
+    ASSERT_EQ(p.start({}), 0);
+    EXPECT_EQ(p.backEnd()->outputEnabled(), 1);
+    p.page();
+    p.pageEnd();
+    EXPECT_EQ(p.end(), 0);
+    const std::string second = p.output().substr(kept);
+    EXPECT_NE(second.find("%!PS-Adobe-3.0"), std::string::npos);
+    EXPECT_TRUE(drvtest::checkDsc(second).ok()) << drvtest::checkDsc(second).text();
+}
+
+TEST_F(PostScriptJob, PassThroughData)
+{
+    // Another class's data is ignored.
+    PsPrinter p;
+    ASSERT_EQ(p.start({}), 0);
+    ASSERT_EQ(p.page(), 0);
+    const std::size_t before = p.channel.bytes().size();
+    const std::uint32_t buffered = p.backEnd()->writer().length();
+    EXPECT_EQ(p.raw("not for us", 788), 0);
+    EXPECT_EQ(p.channel.bytes().size(), before);
+    EXPECT_EQ(p.backEnd()->writer().length(), buffered);
+    // Ours: the procedures once, then the data, quoted in binary mode.
+    EXPECT_EQ(p.raw("1 2 add pop\r\n"), 0);
+    EXPECT_EQ(p.raw("3 pop\r\n"), 0);
+    p.pageEnd();
+    p.end();
+    const std::string out = p.output();
+    EXPECT_EQ(count(out, "QV_Standard_Proc begin\r\n\r\n end\r\n"), 1u);
+    EXPECT_NE(out.find("QV_Standard_Proc begin\r\n\r\n end\r\n1 2 add pop\r\n3 pop\r\n"), std::string::npos);
+    EXPECT_TRUE(drvtest::checkDsc(out).ok()) << drvtest::checkDsc(out).text();
+
+    // Before the first page: the main procset is defined before the
+    // procedures open it, and the job header still follows.
+    PsPrinter q;
+    ASSERT_EQ(q.start({}), 0);
+    EXPECT_EQ(q.raw("/early 1 def\r\n"), 0);
+    q.page();
+    q.pageEnd();
+    q.end();
+    const std::string early = q.output();
+    const std::size_t resource = early.find("/QV_Standard_Proc 200 dict");
+    const std::size_t opened = early.find("QV_Standard_Proc begin\r\n\r\n end\r\n/early 1 def");
+    ASSERT_NE(resource, std::string::npos);
+    ASSERT_NE(opened, std::string::npos);
+    EXPECT_LT(resource, opened);
+    EXPECT_NE(early.find("%!PS-Adobe-3.0", opened), std::string::npos);
+}
+
+TEST_F(PostScriptJob, ApplicationPostScriptOpensAndClosesTheProcSet)
+{
+    PsPrinter p;
+    ASSERT_EQ(p.start({{600, 1}}), 0);
+    ASSERT_EQ(p.page(), 0);
+    EXPECT_EQ(p.backEnd()->outputMode(), GPostScript::rawMode);
+    EXPECT_EQ(p.raw("%!PS\r\n"), 0);
+    // Drawing after raw data: the procset resource and its dictionary.
+    p.backEnd()->switchMode(GPostScript::drawingMode);
+    p.backEnd()->writer().psFlush();
+    const std::string drawing = p.output();
+    EXPECT_NE(drawing.find("%%BeginResource: procset QV_Standard_Proc 1.0 0\r\n"), std::string::npos);
+    EXPECT_EQ(drawing.substr(drawing.size() - 39), "%%EndResource\r\nQV_Standard_Proc begin\r\n");
+    // The next raw data closes it; no DSC anywhere.
+    EXPECT_EQ(p.raw("showpage\r\n"), 0);
+    p.pageEnd();
+    p.end();
+    const std::string out = p.output();
+    EXPECT_NE(out.find("QV_Standard_Proc begin\r\nend\r\nshowpage\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("%%Page"), std::string::npos);
+    EXPECT_EQ(out.find("%%Trailer"), std::string::npos);
+    EXPECT_EQ(out.find("%!PS-Adobe"), std::string::npos);
+}
+
+TEST_F(PostScriptJob, StoredFormCopyAndAssignment)
+{
+    GPostScript ps("POSTSCRIPT", nullptr, nullptr, 101, 0, 0, 0);
+    EXPECT_EQ(ps.isA(), 768);
+    EXPECT_TRUE(ps.isKindOf(765));
+    RWCString name;
+    EXPECT_EQ(ps.mainProcSetName(name), 1);
+    EXPECT_EQ(std::string(name.view()), "QV_Standard_Proc");
+    GPostScript bare;
+    EXPECT_EQ(ps.binaryStoreSize(), GPostScript(ps).binaryStoreSize());
+    for (RWStreamFormat format : {RWStreamFormat::binary, RWStreamFormat::portable}) {
+        bool ok = false;
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&ps, format), format, &ok));
+        ASSERT_TRUE(ok);
+        auto* restored = dynamic_cast<GPostScript*>(back.get());
+        ASSERT_NE(restored, nullptr);
+        EXPECT_TRUE(restored->equalTo(&ps));
+        EXPECT_EQ(restored->storedWord(), 1);
+        EXPECT_EQ(restored->outputEnabled(), 1);
+    }
+    // The stored form is the language part + 20 bytes.
+    GPrinterLanguage& asLanguage = ps;
+    EXPECT_EQ(ps.binaryStoreSize(), asLanguage.GPrinterLanguage::binaryStoreSize() + 20);
+
+    // A copy writes through its own writer; assignment of an equal object changes nothing.
+    GPostScript copy(ps);
+    EXPECT_NE(&copy.writer(), &ps.writer());
+    copy.writer().psWriteString("x");
+    EXPECT_EQ(ps.writer().length(), 0u);
+    PSLIB* writer = &copy.writer();
+    copy = ps;
+    EXPECT_EQ(&copy.writer(), writer);
+    EXPECT_EQ(copy.writer().length(), 1u);
 }
 
 } // namespace

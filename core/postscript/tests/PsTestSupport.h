@@ -113,11 +113,16 @@ public:
         return errorOf(GCommandRef(chain_->process(in.get())));
     }
 
-    std::uint16_t start(const std::vector<Setting>& settings, const char16_t* name = u"Quarterly report")
+    /// A document start with the settings and further members (adopted).
+    std::uint16_t start(const std::vector<Setting>& settings, const char16_t* name = u"Quarterly report",
+                        const std::vector<GObject*>& members = {})
     {
         if (!channel.isJobOpen())
             channel.startJob(u"", 0);
-        auto* command = new GDocumentStart(RWWString(name), u"", nullptr, stateWith(246, settings), 0);
+        GState* state = stateWith(246, settings);
+        for (GObject* member : members)
+            state->append(member);
+        auto* command = new GDocumentStart(RWWString(name), u"", nullptr, state, 0);
         command->setOutputChannel(&channel);
         GCommandRef held(command);
         const std::uint16_t code = play(command);
