@@ -445,8 +445,6 @@ std::int16_t GPostScript::visitPageEnd(GPageEnd*)
 {
     setInDocument();
     if (appMode_ == 0) {
-        // Drawing may have left raw mode (a pass-through at the page's end).
-        switchMode(drawingMode);
         writer_->psWritePageTrailer();
         writer_->psFlush();
     }
@@ -462,8 +460,6 @@ std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
     setIdle();
     std::int16_t v = 0;
     if (appMode_ == 0) {
-        if (outputMode_ == rawMode)
-            switchMode(drawingMode);
         writer_->psWriteTrailer(settingOf(stateFor(documentStateKey), kCtrlDAtEnd, v) && v == 1);
     }
     writer_->psFlush();

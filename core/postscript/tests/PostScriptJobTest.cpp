@@ -415,3 +415,24 @@ TEST_F(PostScriptJob, StoredFormCopyAndAssignment)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PostScriptJob, AbortFlushesWithoutTrailerAndHostileTitlesStayOneLine)
+{
+    PsPrinter p;
+    ASSERT_EQ(p.start({{578, 1}}, u"Evil\r\n%%EOF\r\n%%Trailer"), 0);
+    ASSERT_EQ(p.page(), 0);
+    ASSERT_EQ(p.raw("1 pop\r\n"), 0);
+    EXPECT_EQ(p.play(new GJobAbort()), 0);
+    const std::string out = p.output();
+    EXPECT_NE(out.find("%%Title: Evil  %%EOF  %%Trailer\r\n"), std::string::npos);
+    // What was buffered went out; no page trailer, document trailer or Ctrl-D.
+    EXPECT_NE(out.find("1 pop\r\n"), std::string::npos);
+    EXPECT_EQ(count(out, "%%EOF"), 1u);
+    EXPECT_EQ(out.find("\n%%Trailer\r\n"), std::string::npos);
+    EXPECT_EQ(out.find('\x04'), std::string::npos);
+    EXPECT_EQ(p.backEnd()->isDocumentStarted(), 0);
+}
+
+} // namespace
