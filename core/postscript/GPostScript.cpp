@@ -1,30 +1,599 @@
 #include "GPostScript.h"
 
+#include "GConfiguration.h"
+#include "GDitherMatrix.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GJobAbort.h"
+#include "GMedia.h"
+#include "GObjectIterator.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPassThroughCommand.h"
 #include "GPeripheral.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GStringConversion.h"
+#include "GTintavoAttribute.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+
+#include <cmath>
+#include <limits>
 
 GOBJECT_DEFINE(GPostScript)
 
-GPostScript::GPostScript() = default;
+namespace {
+
+// Document and page settings read by the back-end.
+enum : std::uint32_t {
+    kCopies = 247,
+    kResolution = 249,
+    kPostRenderingEnhance = 250,
+    kEconoMode = 252,
+    kDuplex = 253,
+    kPageCopies = 257,
+    kPaperSource = 258,
+    kMedium = 259,
+    kRotation = 265,
+    kPatternScaling = 277,
+    kColorOptimisation = 295,
+    kAlternateColorOptimisation = 208,
+    kGrey = 296,
+    kColorChoice = 304,
+    kResolutionX = 323,
+    kResolutionY = 324,
+    kPreRenderingEnhance = 325,
+    kExtendedPrintArea = 442,
+    kMirror = 575,
+    kNegative = 576,
+    kCtrlDAtStart = 577,
+    kCtrlDAtEnd = 578,
+    kBinary = 574,
+    kAscii85 = 580,
+    kErrorHandler = 581,
+    kHalftoneOff = 582,
+    kScreenFrequency = 583,
+    kScreenAngle = 584,
+    kTrueTypeMode = 570,
+    kDeviceFonts = 571,
+    kApplicationPostScript = 600,
+    kInkSet = 605,
+    kInkSetList = 607,
+    kSpotColor = 608,
+    kSpotColorList = 609,
+    kPaperSourceList = 85,
+    kHalftoneList = 533,
+    kColorMapList = 537,
+    kDitherMatrices = 330,
+};
+
+constexpr std::int16_t manualFeedSource = 253;
+constexpr std::uint16_t passThroughTarget = 768;
+
+// The Type 3 and Type 42 procedures come with the font download; until
+// then the inserted block is empty between its begin and end.
+constexpr char procedureBegin[] = "QV_Standard_Proc begin\r\n";
+constexpr char procedureEnd[] = "\r\n end\r\n";
+
+const GObject* associated(GConfiguration* configuration, std::uint32_t listKey, std::int16_t code)
+{
+    if (!configuration)
+        return nullptr;
+    const auto* list = dynamic_cast<const MAssociationList*>(configuration->findByKey(listKey));
+    if (!list)
+        return nullptr;
+    const GValueAttribute probe(code, 0);
+    return list->findValue(&probe);
+}
+
+// The document name as header text: one line of printable bytes.
+RWCString titleOf(const RWWString& name)
+{
+    RWCString narrow;
+    toNarrowString(name, narrow);
+    std::string text(narrow.view());
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return RWCString(std::move(text));
+}
+
+} // namespace
+
+GPostScript::GPostScript() : writer_(std::make_unique<PSLIB>(this)) {}
 
 GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                          const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
                          std::int32_t proxyMode)
-    : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
+    : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode),
+      writer_(std::make_unique<PSLIB>(this))
 {
 }
 
-GPostScript::GPostScript(const GPostScript& other) = default;
+GPostScript::GPostScript(const GPostScript& other)
+    : GPrinterBackEnd(other), PSLIBCallback(), writer_(std::make_unique<PSLIB>(this))
+{
+    copyFields(other);
+}
 
 GPostScript& GPostScript::operator=(const GPostScript& other)
 {
-    return assignFrom(other);
+    if (this == &other || equalTo(&other))
+        return *this;
+    GPrinterLanguage::operator=(other);
+    writer_ = std::make_unique<PSLIB>(this);
+    clearJobState();
+    copyFields(other);
+    return *this;
 }
 
 GPostScript::~GPostScript() = default;
+
+void GPostScript::copyFields(const GPostScript& other)
+{
+    storedFields() = other.storedFields();
+    patternScaling_ = other.patternScaling_;
+    enhancement_ = other.enhancement_;
+    finalStage_ = other.finalStage_;
+    ditherMatrix_ = other.ditherMatrix_;
+    currentX_ = other.currentX_;
+    currentY_ = other.currentY_;
+    deviceFontRestriction_ = other.deviceFontRestriction_;
+}
+
+void GPostScript::clearJobState()
+{
+    currentMedium_ = GCountedPtr();
+    appMode_ = 0;
+    outputMode_ = idleMode;
+    coordinateSwitching_ = 0;
+    isolateRawData_ = 0;
+    type3Sent_ = 0;
+    type42Sent_ = 0;
+}
 
 // ---- Peripheral ----------------------------------------------------------------------
 
 std::int16_t GPostScript::accept(GPeripheral* peripheral)
 {
     return peripheral ? peripheral->visitPostScript(this) : 0;
+}
+
+void GPostScript::reset()
+{
+    GPrinterBackEnd::reset();
+    writer_->psResetWriter();
+    clearJobState();
+}
+
+bool GPostScript::settingOf(GObject* state, std::uint32_t key, std::int16_t& value)
+{
+    if (!state)
+        return false;
+    if (const auto* v = dynamic_cast<const GValueAttribute*>(state->findByKey(key))) {
+        value = v->value();
+        return true;
+    }
+    return false;
+}
+
+std::uint16_t GPostScript::takeWriteError() noexcept
+{
+    const std::uint16_t error = pendingWriteError_;
+    pendingWriteError_ = 0;
+    return error;
+}
+
+std::int32_t GPostScript::mainProcSetName(RWCString& name) const
+{
+    writer_->psProcSetName(0, name);
+    return 1;
+}
+
+std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
+{
+    if (const std::int16_t opened = GPrinterLanguage::visitDocumentStart(command); opened != 0)
+        return opened;
+    // A new job: the writer, the job fields and the output start afresh,
+    // whether or not the owner reset the back-end in between.
+    writer_->psResetWriter();
+    clearJobState();
+    outputEnabled_ = 1;
+    pendingWriteError_ = 0;
+    statusByteCount_ = 0;
+    pageCounter_ = 0;
+
+    GObject* doc = stateFor(documentStateKey);
+    GConfiguration* config = configuration();
+    PSLIB& w = *writer_;
+    std::int16_t v = 0;
+
+    // The render session's application flags (isolate raw data) come with
+    // the session; without one the flag stays clear.
+    appMode_ = settingOf(doc, kApplicationPostScript, v) ? v : 0;
+    if (appMode_ == 0) {
+        w.psSetTitle(command ? titleOf(command->documentName()) : RWCString());
+        w.psSetDeferredMediaSelection(1);
+    }
+    if (settingOf(doc, kErrorHandler, v))
+        w.psSetErrorHandler(v == 1);
+    if (settingOf(doc, kGrey, v)) {
+        w.psSetProcessColorCMYK(v == 0);
+        colorOutput_ = v == 0 ? 1 : 0;
+    }
+    if (settingOf(doc, kInkSet, v)) {
+        const auto* s = dynamic_cast<const GStringAttribute*>(associated(config, kInkSetList, v));
+        w.psSetInkSetCode(s ? s->value() : RWCString());
+    }
+    if (settingOf(doc, kSpotColor, v)) {
+        const auto* s = dynamic_cast<const GStringAttribute*>(associated(config, kSpotColorList, v));
+        w.psSetSpotColorCode(s ? s->value() : RWCString());
+    }
+    if (settingOf(doc, kMirror, v))
+        w.psSetMirror(v == 1);
+    if (settingOf(doc, kNegative, v)) {
+        if (v == 1) {
+            w.psSetNegative(true);
+            w.psSetInkSetCode("<< /CMYKInkSet 0 >> setpagedevice\r\n");
+            w.psSetSpotColorCode("<< /SpotColorMatching false >> setpagedevice\r\n");
+            w.psSetProcessColorCMYK(false);
+            colorOutput_ = 0;
+        } else {
+            w.psSetNegative(false);
+        }
+    }
+    if (settingOf(doc, kBinary, v))
+        w.psSetBinaryData(v == 0 && appMode_ == 0);
+    if (settingOf(doc, kAscii85, v))
+        w.psSetAscii85(v == 1);
+    if (settingOf(doc, kHalftoneOff, v)) {
+        if (v == 1) {
+            w.psSetHalftoneScreen(false);
+        } else {
+            w.psSetHalftoneScreen(true);
+            if (settingOf(doc, kScreenAngle, v))
+                w.psSetScreenAngle(static_cast<std::uint16_t>(v));
+            if (settingOf(doc, kScreenFrequency, v))
+                w.psSetScreenFrequency(static_cast<std::uint16_t>(v));
+        }
+    }
+    if (settingOf(doc, kTrueTypeMode, v))
+        trueTypeMode_ = v == 0 ? 8 : v == 2 ? 2 : 1;
+    if (settingOf(doc, kDeviceFonts, v))
+        deviceFontRestriction_ = v;
+
+    std::int16_t x = 600;
+    std::int16_t y = 600;
+    if (GObject* item = doc ? doc->findByKey(kResolution) : nullptr) {
+        std::int16_t rx = 0;
+        std::int16_t ry = 0;
+        if (settingOf(item, kResolutionX, rx) && settingOf(item, kResolutionY, ry) && rx > 0 && ry > 0) {
+            x = rx;
+            y = ry;
+        }
+    }
+    xResolution_ = static_cast<std::uint16_t>(x);
+    yResolution_ = static_cast<std::uint16_t>(y);
+    w.psSetResolution(x, y);
+
+    if (settingOf(doc, kPreRenderingEnhance, v) && v == 2) {
+        enhancement_ = 1;
+        w.psSetPreRenderingEnhance(2);
+    } else {
+        w.psSetPreRenderingEnhance(1);
+    }
+    w.psSetEconoMode(settingOf(doc, kEconoMode, v) ? v : 0);
+    // The layout-filter report comes from the render session.
+    w.psSetDuplex(settingOf(doc, kDuplex, v) ? v : 0);
+    w.psSetPostRenderingEnhance(settingOf(doc, kPostRenderingEnhance, v) ? v : 4);
+    const std::int16_t copies = settingOf(doc, kCopies, v) ? v : 1;
+    w.psSetNumCopies(copies);
+    w.psSetCollate(copies > 1 ? 1 : 0);
+    if (settingOf(doc, kPatternScaling, v))
+        patternScaling_ = v == 1 ? 1 : 0;
+    if (settingOf(doc, kAscii85, v))
+        finalStage_ = v != 0 ? 3 : 0;
+
+    if (config) {
+        if (GObject* list = config->findByKey(kDitherMatrices); list && list->isComposite()) {
+            std::unique_ptr<GObjectIterator> it(list->newIterator());
+            while (it && (*it)()) {
+                auto* matrix = dynamic_cast<GDitherMatrix*>(it->key());
+                if (matrix && matrix->xResolution() == xResolution_) {
+                    ditherMatrix_ = GCountedPtr(matrix);
+                    break;
+                }
+            }
+        }
+    }
+
+    lastPaperSource_ = -1;
+    lastMediaType_ = RWCString();
+    firstPagePending_ = 1;
+    if (auto* state = dynamic_cast<GAttributeComposite*>(doc))
+        state->clearAllChanged();
+    setInDocument();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+void GPostScript::readMedium(GObject* pageState, std::int16_t& width, std::int16_t& height)
+{
+    GObject* member = pageState ? pageState->findByKey(kMedium) : nullptr;
+    auto* medium = member && member->isA() == GClassId::GMedia ? dynamic_cast<GMedia*>(member) : nullptr;
+    if (!medium)
+        return;
+    currentMedium_ = GCountedPtr(medium);
+    // Points from dots, rounded; a resolution of 0 leaves the default size.
+    auto points = [](std::int32_t dots, std::uint16_t dpi, std::int16_t fallback) {
+        if (dpi == 0 || dots <= 0)
+            return fallback;
+        const double p = std::floor(static_cast<double>(dots) / dpi * 72.0 + 0.5);
+        return p > std::numeric_limits<std::int16_t>::max() ? fallback : static_cast<std::int16_t>(p);
+    };
+    width = points(medium->size().x(), medium->xResolution(), width);
+    height = points(medium->size().y(), medium->yResolution(), height);
+}
+
+void GPostScript::chooseColorSetup(GObject* doc)
+{
+    GObject* attribute = doc ? doc->findByKey(kColorOptimisation) : nullptr;
+    if (!dynamic_cast<GTintavoAttribute*>(attribute))
+        return;
+    std::int16_t choice = 0;
+    settingOf(doc, kColorChoice, choice);
+    if ((choice == 9 && pageCounter_ > 0) || (choice == 10 && pageCounter_ == 0))
+        if (GObject* alternate = doc->findByKey(kAlternateColorOptimisation))
+            attribute = alternate;
+    auto* tint = dynamic_cast<GTintavoAttribute*>(attribute);
+    if (!tint)
+        return;
+    const GCountedPtr config(configuration());
+    std::array<RWCString, 6> codes;
+    for (int kind = 0; kind < 3; ++kind) {
+        std::uint8_t map = 0;
+        std::uint8_t halftone = 0;
+        tint->setting(kind, 0, map);
+        tint->setting(kind, 1, halftone);
+        codes[static_cast<std::size_t>(2 * kind)] = mapSettingString(kColorMapList, config, map);
+        codes[static_cast<std::size_t>(2 * kind + 1)] = mapSettingString(kHalftoneList, config, halftone);
+    }
+    writer_->psSetColorSetup(codes);
+}
+
+std::int16_t GPostScript::visitPageStart(GPageStart* command)
+{
+    if (const std::int16_t base = GPrinterLanguage::visitPageStart(command); base != 0)
+        return base;
+    // A printer whose language sits deeper in its chain merges the page
+    // state into its own states only; the page's settings are the command's.
+    if (auto* commandState = command ? dynamic_cast<GAttribute*>(command->state()) : nullptr;
+        commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
+        mergeState(commandState);
+    PSLIB& w = *writer_;
+    GObject* doc = stateFor(documentStateKey);
+    GObject* page = stateFor(pageStateKey);
+    GConfiguration* config = configuration();
+    const bool normal = appMode_ == 0;
+    std::int16_t v = 0;
+
+    std::int16_t width = 612;
+    std::int16_t height = 792;
+    std::int16_t mediaPosition = PSLIB::noMediaPosition;
+    if (normal) {
+        if (settingOf(page, kPageCopies, v) && v > 1) {
+            w.psSetNumCopies(v);
+            w.psSetCollate(0);
+        }
+        std::uint8_t orientation = 0;
+        if (settingOf(page, kRotation, v))
+            orientation = v == 90 ? 1 : v == 180 ? 2 : v == 270 ? 3 : 0;
+        w.psSetOrientation(orientation);
+        if (settingOf(page, kPaperSource, v) && v != lastPaperSource_) {
+            lastPaperSource_ = v;
+            bool manual = false;
+            if (const auto* found = dynamic_cast<const GValueAttribute*>(associated(config, kPaperSourceList, v))) {
+                mediaPosition = found->value();
+                if (mediaPosition == manualFeedSource) {
+                    mediaPosition = 3;
+                    manual = true;
+                }
+            }
+            if (mediaPosition != PSLIB::noMediaPosition && mediaPosition != PSLIB::anyMediaPosition) {
+                w.psSetManualFeed(manual ? 1 : 0);
+                w.psSetMediaPosition(mediaPosition);
+            }
+        }
+    }
+    readMedium(page, width, height);
+    if (auto* medium = dynamic_cast<GMedia*>(currentMedium_.get())) {
+        const RWCString& type = medium->mediaTypeName();
+        if (!type.isNull() && type.compareTo(lastMediaType_) != 0) {
+            lastMediaType_ = type;
+            if (normal)
+                w.psSetMediaType(type);
+        }
+    }
+    if (normal)
+        w.psSetPageSize(width, height);
+    chooseColorSetup(doc);
+    ++pageCounter_;
+
+    if (firstPagePending_) {
+        if (normal) {
+            if (settingOf(doc, kExtendedPrintArea, v) && v >= 0)
+                w.psSetExtendedPrintArea(v != 0 ? 1 : 0);
+            w.psWriteJobHeader(settingOf(doc, kCtrlDAtStart, v) && v == 1);
+            outputMode_ = drawingMode;
+        } else {
+            outputMode_ = rawMode;
+        }
+        firstPagePending_ = 0;
+        type3Sent_ = 0;
+        type42Sent_ = 0;
+    }
+    if (normal)
+        w.psWritePageHeader();
+    if (auto* state = dynamic_cast<GAttributeComposite*>(page))
+        state->clearAllChanged();
+    setInPage();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPageEnd(GPageEnd*)
+{
+    setInDocument();
+    if (appMode_ == 0) {
+        writer_->psWritePageTrailer();
+        writer_->psFlush();
+    }
+    setBuildingClipPath(0);
+    while (isInPath())
+        leavePath();
+    currentMedium_ = GCountedPtr();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
+{
+    setIdle();
+    std::int16_t v = 0;
+    if (appMode_ == 0) {
+        writer_->psWriteTrailer(settingOf(stateFor(documentStateKey), kCtrlDAtEnd, v) && v == 1);
+    }
+    writer_->psFlush();
+    setDocumentStarted(0);
+    std::uint16_t error = takeWriteError();
+    if (GOutputChannel* channel = outputChannel(); channel && ownsOutputChannel()) {
+        if (const std::uint16_t ended = channel->endJob(); ended != 0)
+            error = ended;
+    }
+    outputMode_ = idleMode;
+    return static_cast<std::int16_t>(error);
+}
+
+std::int16_t GPostScript::visitJobAbort(GJobAbort* command)
+{
+    setIdle();
+    if (isDocumentStarted()) {
+        writer_->psFlush();
+        while (isInPath())
+            leavePath();
+        setDocumentStarted(0);
+        setBuildingClipPath(0);
+        setInScanLines(0);
+    }
+    const std::int16_t aborted = GPeripheral::visitJobAbort(command);
+    const std::uint16_t error = takeWriteError();
+    return static_cast<std::int16_t>(error != 0 ? error : static_cast<std::uint16_t>(aborted));
+}
+
+void GPostScript::insertFontProcedures(bool)
+{
+    if (type3Sent_ && type42Sent_)
+        return;
+    writer_->psWriteString(procedureBegin);
+    writer_->psWriteString(procedureEnd);
+    type3Sent_ = 1;
+    type42Sent_ = 1;
+}
+
+std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
+{
+    if (!command || command->targetClassId() != passThroughTarget)
+        return 0;
+    const bool normal = appMode_ == 0;
+    if (normal) {
+        // Before the first page the job has no prolog yet: the procset the
+        // inserted procedures open must be defined first.
+        if (firstPagePending_)
+            writer_->psWriteProcSetResource(0);
+        insertFontProcedures(false);
+    }
+    switchMode(rawMode);
+    writer_->psFlush();
+    std::int16_t result = 0;
+    if (normal) {
+        result = static_cast<std::int16_t>(writer_->psWriteData(command->data(), command->length()));
+    } else if (GOutputChannel* channel = outputChannel(); channel && outputEnabled_) {
+        std::uint32_t written = 0;
+        result = static_cast<std::int16_t>(channel->write(command->data(), command->length(), written));
+        if (result != 0) {
+            outputEnabled_ = 0;
+            if (pendingWriteError_ == 0)
+                pendingWriteError_ = static_cast<std::uint16_t>(result);
+        }
+    }
+    if (!normal) {
+        // Every graphic attribute is sent again before the next drawing.
+        if (auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
+            graphic->markAllChanged();
+    }
+    return result;
+}
+
+std::int16_t GPostScript::switchMode(std::int32_t mode)
+{
+    if (mode == outputMode_)
+        return 0;
+    PSLIB& w = *writer_;
+    auto* medium = dynamic_cast<GMedia*>(currentMedium_.get());
+    const std::int32_t originX = medium ? medium->printableOrigin().x() : 0;
+    const std::int32_t originY = medium ? medium->printableOrigin().y() : 0;
+    const std::int32_t pageHeight = medium ? medium->printableSize().y() : 0;
+    const float xr = xResolution_ ? static_cast<float>(xResolution_) : 600.0f;
+    const float yr = yResolution_ ? static_cast<float>(yResolution_) : 600.0f;
+    if (mode == drawingMode && outputMode_ == rawMode) {
+        if (appMode_ != 0)
+            w.psBeginProcSet(0);
+        if (isolateRawData_) {
+            w.psWriteString("grestore\r");
+        } else if (appMode_ != 2 && coordinateSwitching_) {
+            w.psScale(72.0f / xr, -72.0f / yr);
+            w.psTranslate(originX, originY - pageHeight);
+        }
+    } else if (mode == rawMode && outputMode_ == idleMode) {
+        coordinateSwitching_ = 1;
+    } else if (mode == rawMode && outputMode_ == drawingMode) {
+        if (isolateRawData_) {
+            w.psWriteString("gsave\r");
+            w.psInitClip();
+        }
+        if (appMode_ != 2 && coordinateSwitching_) {
+            w.psTranslate(-originX, pageHeight - originY);
+            w.psScale(xr * (1.0f / 72.0f), yr * (-1.0f / 72.0f));
+        }
+        if (appMode_ != 0)
+            w.psEndDictionary(0);
+    }
+    outputMode_ = mode;
+    return 0;
+}
+
+GDitherMatrix* GPostScript::ditherMatrix()
+{
+    return dynamic_cast<GDitherMatrix*>(ditherMatrix_.get());
+}
+
+std::int32_t GPostScript::writeOutput(const std::uint8_t* bytes, std::uint32_t count)
+{
+    GOutputChannel* channel = outputChannel();
+    if (!channel)
+        return 0;
+    if (count != 0 && outputEnabled_) {
+        std::uint32_t written = 0;
+        const std::uint16_t code = channel->write(bytes, count, written);
+        if (code != 0) {
+            outputEnabled_ = 0;
+            if (pendingWriteError_ == 0)
+                pendingWriteError_ = code;
+        }
+    }
+    const std::uint32_t total = channel->byteCount();
+    if (total < statusInterval || total - statusByteCount_ > statusInterval) {
+        channel->status();
+        statusByteCount_ = total;
+    }
+    return 0;
 }

@@ -1,0 +1,542 @@
+#include "PSLIB.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr char numberErrorText[] = "\r\n%% PSLIB error in converting GReal to asc\r\n";
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
+bool needsQuote(std::uint8_t b) noexcept
+{
+    switch (b) {
+    case 0x01: case 0x03: case 0x04: case 0x05: case 0x11: case 0x13: case 0x14: case 0x1B: case 0x1C:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNegative(float value) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits > 0x80000000u;
+}
+
+// Integer part and four truncated decimals of a non-negative finite value,
+// computed in double so that 72/600 gives .1199 as the printer expects.
+// The integer part saturates instead of wrapping.
+void splitReal(float magnitude, std::int32_t& integer, std::int32_t& fraction) noexcept
+{
+    const double v = static_cast<double>(magnitude);
+    const double whole = std::floor(v);
+    if (whole >= 2147483647.0) {
+        integer = std::numeric_limits<std::int32_t>::max();
+        fraction = 0;
+        return;
+    }
+    integer = static_cast<std::int32_t>(whole);
+    fraction = static_cast<std::int32_t>(std::floor((v - whole) * 10000.0));
+    fraction = std::clamp(fraction, 0, 9999);
+}
+
+} // namespace
+
+PSLIB::PSLIB(PSLIBCallback* callback)
+{
+    psInitWriter(callback);
+}
+
+PSLIB::~PSLIB()
+{
+    psDestroyWriter();
+}
+
+// ---- Lifetime ----------------------------------------------------------------------------
+
+void PSLIB::psInitWriter(PSLIBCallback* callback)
+{
+    if (!buffer_)
+        buffer_ = std::make_unique<std::uint8_t[]>(capacity);
+    callback_ = callback;
+    inkSetPresent_ = false;
+    inkSetCode_ = RWCString();
+    spotColorPresent_ = false;
+    spotColorCode_ = RWCString();
+    psResetWriter();
+}
+
+void PSLIB::psDestroyWriter()
+{
+    buffer_.reset();
+    length_ = 0;
+    title_ = RWCString();
+    inkSetCode_ = RWCString();
+    spotColorCode_ = RWCString();
+    features_.mediaType.value = RWCString();
+    colorSetup_ = {};
+}
+
+void PSLIB::psResetWriter()
+{
+    procSetsSent_ = 0;
+    procSetsBegun_ = 0;
+    dictionaryStack_ = {};
+    stackDepth_ = 0;
+    dataLength_ = 0;
+    halftonePending_ = false;
+    screenFrequency_ = 1060;
+    screenAngle_ = 450;
+    halftoneEnabled_ = false;
+    mirror_ = false;
+    negative_ = false;
+    binaryData_ = false;
+    ascii85Data_ = false;
+    colorSetupPresent_ = false;
+    colorSetup_ = {};
+    processColorCmyk_ = false;
+    length_ = 0;
+    pageCount_ = 0;
+    hexColumn_ = 0;
+    title_ = RWCString();
+    orientation_ = 0;
+    featuresPending_ = false;
+    features_ = Features{};
+    layoutFlag_ = false;
+    languageLevelCheckPending_ = false;
+    errorHandler_ = false;
+    ascii85Count_ = 0;
+    ascii85Group_ = 0;
+    errorHandlerSent_ = false;
+    boxWidth_ = 0;
+    boxHeight_ = 0;
+}
+
+std::int32_t PSLIB::psFlush()
+{
+    if (!callback_)
+        return noCallback;
+    if (length_ > 0)
+        callback_->writeOutput(buffer_.get(), length_);
+    length_ = 0;
+    return 0;
+}
+
+// ---- Raw output ----------------------------------------------------------------------------
+
+std::int32_t PSLIB::writeText(std::string_view text)
+{
+    if (!buffer_)
+        return noCallback;
+    if (capacity - length_ < text.size()) {
+        const std::int32_t flushed = psFlush();
+        if (flushed != 0) {
+            // Keep what fits; the rest has nowhere to go.
+            const std::size_t fits = std::min<std::size_t>(capacity - length_, text.size());
+            std::memcpy(buffer_.get() + length_, text.data(), fits);
+            length_ += static_cast<std::uint32_t>(fits);
+            return flushed;
+        }
+    }
+    // Longer than the whole buffer: in buffer-sized pieces.
+    while (text.size() > capacity - length_) {
+        const std::size_t piece = capacity - length_;
+        std::memcpy(buffer_.get() + length_, text.data(), piece);
+        length_ = capacity;
+        text.remove_prefix(piece);
+        if (const std::int32_t flushed = psFlush(); flushed != 0)
+            return flushed;
+    }
+    std::memcpy(buffer_.get() + length_, text.data(), text.size());
+    length_ += static_cast<std::uint32_t>(text.size());
+    return 0;
+}
+
+std::int32_t PSLIB::psWriteString(const char* text)
+{
+    return text ? writeText(text) : 0;
+}
+
+std::int32_t PSLIB::psWriteString(RWCString text)
+{
+    return writeText(text.view());
+}
+
+std::int32_t PSLIB::psWriteBytes(const void* bytes, std::uint32_t count)
+{
+    if (!buffer_)
+        return noCallback;
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (length_ >= capacity) {
+            if (const std::int32_t flushed = psFlush(); flushed != 0)
+                return flushed;
+        }
+        buffer_[length_++] = in[i];
+    }
+    return 0;
+}
+
+std::int32_t PSLIB::psWriteBinarySafe(const void* bytes, std::uint32_t count)
+{
+    if (!buffer_)
+        return noCallback;
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (capacity - length_ < 2) {
+            if (const std::int32_t flushed = psFlush(); flushed != 0)
+                return flushed;
+        }
+        if (needsQuote(in[i])) {
+            buffer_[length_++] = 0x01;
+            buffer_[length_++] = static_cast<std::uint8_t>(in[i] ^ 0x40);
+        } else {
+            buffer_[length_++] = in[i];
+        }
+    }
+    return 0;
+}
+
+std::int32_t PSLIB::psWriteData(const void* bytes, std::uint32_t count)
+{
+    return binaryData_ ? psWriteBinarySafe(bytes, count) : psWriteBytes(bytes, count);
+}
+
+void PSLIB::psCopyBytes(void* destination, const void* source, std::uint32_t count)
+{
+    if (count)
+        std::memmove(destination, source, count);
+}
+
+// ---- Numbers ----------------------------------------------------------------------------
+
+std::int32_t PSLIB::writeFormatted(const char* format, ...)
+{
+    char text[80];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
+        return numberError();
+    return writeText(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+std::int32_t PSLIB::numberError()
+{
+    writeText(numberErrorText);
+    return formatFailed;
+}
+
+std::int32_t PSLIB::psWriteInt(std::int32_t value)
+{
+    return writeFormatted("%d ", value);
+}
+
+std::int32_t PSLIB::psWriteLong(std::int32_t value)
+{
+    return writeFormatted("%d ", value);
+}
+
+std::int32_t PSLIB::psWriteShort(std::int16_t value)
+{
+    return writeFormatted("%d ", value);
+}
+
+std::int32_t PSLIB::psWriteUShort(std::uint16_t value)
+{
+    return writeFormatted("%d ", value);
+}
+
+std::int32_t PSLIB::psWriteReal(float value)
+{
+    if (!std::isfinite(value))
+        return numberError();
+    std::string text;
+    if (isNegative(value)) {
+        text += '-';
+        value = std::fabs(value);
+    }
+    std::int32_t integer = 0;
+    std::int32_t fraction = 0;
+    splitReal(value, integer, fraction);
+    if (integer != 0)
+        text += std::to_string(integer);
+    if (fraction != 0) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, ".%04d", static_cast<int>(fraction));
+        text += digits;
+    }
+    if (integer == 0 && fraction == 0)
+        text += '0';
+    text += ' ';
+    return writeText(text);
+}
+
+std::int32_t PSLIB::psWriteSignedReal(float value)
+{
+    if (!std::isfinite(value))
+        return numberError();
+    const char sign = isNegative(value) ? '-' : ' ';
+    std::int32_t integer = 0;
+    std::int32_t fraction = 0;
+    splitReal(std::fabs(value), integer, fraction);
+    const char* pad = fraction < 10 ? "000" : fraction < 100 ? "00" : fraction < 1000 ? "0" : "";
+    if (fraction == 0)
+        return writeFormatted("%c%d ", sign, integer);
+    if (integer == 0)
+        return writeFormatted("%c.%s%u ", sign, pad, static_cast<unsigned>(fraction));
+    return writeFormatted("%c%d.%s%u ", sign, integer, pad, static_cast<unsigned>(fraction));
+}
+
+// ---- Tokens ----------------------------------------------------------------------------
+
+std::int32_t PSLIB::psWriteToken(std::uint32_t token, bool line)
+{
+    char text[6];
+    std::size_t n = 1;
+    for (std::size_t i = 0; i < 4; ++i) {
+        text[i] = static_cast<char>((token >> (8 * i)) & 0xFF);
+        if (text[i] != 0)
+            n = i + 1;
+    }
+    if (const std::int32_t r = writeText(std::string_view(text, n)); r != 0)
+        return r;
+    return writeText(line ? "\r\n" : " ");
+}
+
+std::int32_t PSLIB::psWriteOperatorLine(std::uint32_t token)
+{
+    return psWriteToken(token, true);
+}
+
+std::int32_t PSLIB::psWriteOperator(std::uint32_t token)
+{
+    return token == 0 ? 0 : psWriteToken(token, false);
+}
+
+std::int32_t PSLIB::psWriteIntOp(std::int32_t value, std::uint32_t token)
+{
+    if (const std::int32_t r = psWriteInt(value); r != 0)
+        return r;
+    return psWriteOperator(token);
+}
+
+std::int32_t PSLIB::psWriteRealOp(float value, std::uint32_t token)
+{
+    if (const std::int32_t r = psWriteReal(value); r != 0)
+        return r;
+    return psWriteOperator(token);
+}
+
+std::int32_t PSLIB::psWriteIntPairOp(std::int16_t a, std::int16_t b, std::uint32_t token)
+{
+    for (std::int16_t v : {a, b})
+        if (const std::int32_t r = psWriteInt(v); r != 0)
+            return r;
+    return psWriteOperator(token);
+}
+
+std::int32_t PSLIB::psWriteIntQuadOp(std::int16_t a, std::int16_t b, std::int16_t c, std::int16_t d,
+                                     std::uint32_t token)
+{
+    for (std::int16_t v : {a, b, c, d})
+        if (const std::int32_t r = psWriteInt(v); r != 0)
+            return r;
+    return psWriteOperator(token);
+}
+
+std::int32_t PSLIB::psWriteRealPairOp(float a, float b, std::uint32_t token)
+{
+    for (float v : {a, b})
+        if (const std::int32_t r = psWriteReal(v); r != 0)
+            return r;
+    return psWriteOperator(token);
+}
+
+// ---- Hexadecimal and arrays ----------------------------------------------------------------
+
+std::int32_t PSLIB::psWriteHex(const void* bytes, std::uint32_t count)
+{
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const char pair[2] = {hexDigits[in[i] >> 4], hexDigits[in[i] & 0x0F]};
+        if (const std::int32_t r = writeText(std::string_view(pair, 2)); r != 0)
+            return r;
+    }
+    return 0;
+}
+
+std::int32_t PSLIB::psWriteHexBytes(const void* bytes, std::uint32_t count)
+{
+    if (const std::int32_t r = writeText("<"); r != 0)
+        return r;
+    if (const std::int32_t r = psWriteHex(bytes, count); r != 0)
+        return r;
+    return writeText(">");
+}
+
+std::int32_t PSLIB::psWriteHexRun(const void* bytes, std::uint32_t count)
+{
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    std::string line;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        line += hexDigits[in[i] >> 4];
+        line += hexDigits[in[i] & 0x0F];
+        hexColumn_ += 2;
+        if (hexColumn_ > 76) {
+            line += "\r\n";
+            if (const std::int32_t r = writeText(line); r != 0)
+                return r;
+            line.clear();
+            hexColumn_ = 0;
+        }
+    }
+    return writeText(line);
+}
+
+std::int32_t PSLIB::psWriteHexWords(const std::uint16_t* values, std::uint32_t count)
+{
+    std::string text = "<";
+    std::int32_t column = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        for (int shift = 12; shift >= 0; shift -= 4)
+            text += hexDigits[(values[i] >> shift) & 0x0F];
+        column += 4;
+        if (column > 74) {
+            text += "\r\n";
+            column = 0;
+        }
+    }
+    text += "> ";
+    return writeText(text);
+}
+
+std::int32_t PSLIB::psWriteIntArray(const std::int16_t* values, std::uint32_t count)
+{
+    if (const std::int32_t r = writeText("["); r != 0)
+        return r;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const std::int32_t r = psWriteInt(values[i]); r != 0)
+            return r;
+    return writeText("]");
+}
+
+// ---- Data blocks --------------------------------------------------------------------------
+
+std::int32_t PSLIB::psBeginData(std::int32_t, bool opening)
+{
+    if (binaryData_)
+        return 0;
+    if (const std::int32_t r = writeText("\r\n"); r != 0)
+        return r;
+    return opening ? writeText(ascii85Data_ ? "<~" : "<") : 0;
+}
+
+std::int32_t PSLIB::psWriteEncodedData(const void* bytes, std::uint32_t count)
+{
+    if (binaryData_)
+        return psWriteBinarySafe(bytes, count);
+    if (ascii85Data_) {
+        psWriteAscii85(bytes, count, false);
+        return 0;
+    }
+    return psWriteHex(bytes, count);
+}
+
+std::int32_t PSLIB::psEndData(std::int32_t compression, bool closing)
+{
+    if (closing) {
+        std::int32_t r = 0;
+        if (binaryData_) {
+            if (compression == 1) {
+                const std::uint8_t endOfData = 0x80;
+                r = psWriteBytes(&endOfData, 1);
+            }
+        } else if (ascii85Data_) {
+            psWriteAscii85(nullptr, 0, true);
+            r = writeText("~>");
+        } else {
+            r = writeText(">");
+        }
+        if (r != 0)
+            return r;
+    }
+    return writeText("\r\n");
+}
+
+std::int32_t PSLIB::psWriteAscii85(const void* bytes, std::uint32_t count, bool final)
+{
+    const auto* in = static_cast<const std::uint8_t*>(bytes);
+    std::string line;
+    auto encode = [](std::uint32_t group, char out[5]) {
+        for (int i = 4; i >= 0; --i) {
+            out[i] = static_cast<char>('!' + group % 85);
+            group /= 85;
+        }
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ascii85Group_ = (ascii85Group_ << 8) | in[i];
+        if (++ascii85Count_ < 4)
+            continue;
+        if (ascii85Group_ == 0) {
+            line += 'z';
+        } else {
+            char out[5];
+            encode(ascii85Group_, out);
+            line.append(out, 5);
+        }
+        ascii85Group_ = 0;
+        ascii85Count_ = 0;
+        if (line.size() >= 65) {
+            line += "\r\n";
+            writeText(line);
+            line.clear();
+        }
+    }
+    std::int32_t consumed = static_cast<std::int32_t>(count);
+    if (final && ascii85Count_ > 0) {
+        const std::uint32_t left = ascii85Count_;
+        char out[5];
+        encode(ascii85Group_ << (8 * (4 - left)), out);
+        line.append(out, left + 1);
+        consumed += static_cast<std::int32_t>(left);
+        ascii85Group_ = 0;
+        ascii85Count_ = 0;
+    }
+    writeText(line);
+    return consumed;
+}
+
+// ---- Mode setters --------------------------------------------------------------------------
+
+std::int32_t PSLIB::psSetBinaryData(bool flag)
+{
+    binaryData_ = flag;
+    return 0;
+}
+
+std::int32_t PSLIB::psSetAscii85(bool flag)
+{
+    ascii85Data_ = flag;
+    return 0;
+}
+
+std::int32_t PSLIB::psSetMirror(bool flag)
+{
+    mirror_ = flag;
+    return 0;
+}
+
+std::int32_t PSLIB::psSetNegative(bool flag)
+{
+    negative_ = flag;
+    return 0;
+}

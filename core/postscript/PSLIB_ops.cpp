@@ -1,0 +1,501 @@
+// The writer's methods for the operators of the main procset. Each writes
+// its operands and the operator name; they answer 0 whatever the writes
+// report, since a failing output shows through the owner's write error.
+
+#include "PSLIB.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t op(const char* name) noexcept
+{
+    return psToken(name);
+}
+
+} // namespace
+
+std::int32_t PSLIB::psNewPath()
+{
+    psWriteOperatorLine(op("O"));
+    return 0;
+}
+
+std::int32_t PSLIB::psClosePath()
+{
+    psWriteOperatorLine(op("N"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPaintPath()
+{
+    psWriteOperatorLine(op("P"));
+    return 0;
+}
+
+std::int32_t PSLIB::psMoveLine(std::int32_t x, std::int32_t y)
+{
+    psWriteInt(x);
+    psWriteInt(y);
+    psWriteOperatorLine(op("Q"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPolyLine(std::int32_t count)
+{
+    psWriteInt(count);
+    psWriteOperator(op("c"));
+    psWriteOperatorLine(op("M"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPolyBezier(std::int32_t count)
+{
+    psWriteInt(count);
+    psWriteOperator(op("c"));
+    psWriteOperatorLine(op("BZ"));
+    return 0;
+}
+
+std::int32_t PSLIB::psArc(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                          std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey,
+                          std::int32_t direction)
+{
+    psWriteInt(direction);
+    psWriteOperator(op("a"));
+    for (std::int32_t v : {sx, sy, ex, ey, left, top, right, bottom})
+        psWriteInt(v);
+    psWriteOperator(op("b"));
+    psWriteOperatorLine(op("A"));
+    return 0;
+}
+
+std::int32_t PSLIB::psChord(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                            std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey)
+{
+    for (std::int32_t v : {sx, sy, ex, ey, left, top, right, bottom})
+        psWriteInt(v);
+    psWriteOperator(op("b"));
+    psWriteOperatorLine(op("C"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPie(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                          std::int32_t sx, std::int32_t sy, std::int32_t ex, std::int32_t ey)
+{
+    for (std::int32_t v : {sx, sy, ex, ey, left, top, right, bottom})
+        psWriteInt(v);
+    psWriteOperator(op("b"));
+    psWriteOperatorLine(op("AA"));
+    return 0;
+}
+
+std::int32_t PSLIB::psEllipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
+{
+    for (std::int32_t v : {left, top, right, bottom})
+        psWriteInt(v);
+    psWriteOperator(op("b"));
+    psWriteOperatorLine(op("D"));
+    return 0;
+}
+
+std::int32_t PSLIB::psRectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                bool fill)
+{
+    for (std::int32_t v : {right - left, bottom - top, left, top})
+        psWriteInt(v);
+    psWriteOperatorLine(fill ? op("B") : op("BP"));
+    return 0;
+}
+
+std::int32_t PSLIB::psRoundRectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                                     std::int32_t bottom, std::int32_t w, std::int32_t h)
+{
+    for (std::int32_t v : {left, top, right, bottom})
+        psWriteInt(v);
+    psWriteOperator(op("b"));
+    psWriteInt(w);
+    psWriteInt(h);
+    psWriteOperator(op("d"));
+    psWriteOperatorLine(op("AB"));
+    return 0;
+}
+
+std::int32_t PSLIB::psScanLine(std::int32_t y, std::int32_t x, std::int32_t count)
+{
+    psWriteOperatorLine(op("S"));
+    psWriteInt(x);
+    psWriteInt(y);
+    psWriteInt(count);
+    return 0;
+}
+
+std::int32_t PSLIB::psStartScanLines()
+{
+    psWriteOperatorLine(0);
+    return 0;
+}
+
+std::int32_t PSLIB::psEndScanLines()
+{
+    psWriteOperatorLine(0);
+    return 0;
+}
+
+// ---- Pens, brushes and line attributes ---------------------------------------------------
+
+std::int32_t PSLIB::psBrushNull()
+{
+    psWriteOperatorLine(op("E"));
+    return 0;
+}
+
+std::int32_t PSLIB::psBrushGray(std::int32_t grey)
+{
+    psWriteInt(grey);
+    psWriteOperatorLine(op("F"));
+    return 0;
+}
+
+std::int32_t PSLIB::psBrushRGB(std::int32_t r, std::int32_t g, std::int32_t b)
+{
+    for (std::int32_t v : {r, g, b})
+        psWriteInt(v);
+    psWriteOperatorLine(op("H"));
+    return 0;
+}
+
+std::int32_t PSLIB::psBrushPattern()
+{
+    psWriteOperatorLine(op("G"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPenNull()
+{
+    psWriteOperatorLine(op("I"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPenGray(std::int32_t grey)
+{
+    psWriteInt(grey);
+    psWriteOperatorLine(op("J"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPenRGB(std::int32_t r, std::int32_t g, std::int32_t b)
+{
+    for (std::int32_t v : {r, g, b})
+        psWriteInt(v);
+    psWriteOperatorLine(op("L"));
+    return 0;
+}
+
+std::int32_t PSLIB::psPenPattern(std::int32_t n)
+{
+    psWriteInt(n);
+    psWriteOperatorLine(op("K"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetLineWidth(std::int32_t width)
+{
+    psWriteInt(width);
+    psWriteOperatorLine(op("V"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetDash(const std::int16_t* values, std::uint32_t count)
+{
+    psWriteIntArray(values, values ? count : 0);
+    psWriteOperatorLine(op("W"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetSolidLine()
+{
+    psWriteString("[]");
+    psWriteOperatorLine(op("W"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetLineCap(std::int32_t cap)
+{
+    psWriteInt(cap);
+    psWriteOperatorLine(op("AH"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetLineJoin(std::int32_t join)
+{
+    psWriteInt(join);
+    psWriteOperatorLine(op("AI"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetMiterLimit(std::int32_t limit)
+{
+    psWriteInt(limit);
+    psWriteOperatorLine(op("AJ"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetFillMode(std::int32_t mode)
+{
+    psWriteInt(mode);
+    psWriteOperatorLine(op("T"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetClipMode(std::int32_t mode)
+{
+    psWriteInt(mode);
+    psWriteOperatorLine(op("U"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetTransparency(std::int32_t transparency)
+{
+    psWriteInt(transparency);
+    psWriteOperatorLine(op("Z"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetRop(std::int32_t rop)
+{
+    psWriteInt(rop & 0xFF);
+    psWriteOperatorLine(op("R3"));
+    return 0;
+}
+
+// ---- Clipping and transforms -------------------------------------------------------------
+
+std::int32_t PSLIB::psClipRectangle(std::int32_t left, std::int32_t top, std::int32_t right,
+                                    std::int32_t bottom, std::int32_t region)
+{
+    psWriteInt(region);
+    psWriteOperator(op("e"));
+    for (std::int32_t v : {right - left, bottom - top, left, top})
+        psWriteInt(v);
+    psWriteOperatorLine(op("CB"));
+    return 0;
+}
+
+std::int32_t PSLIB::psClipPath(std::int32_t region)
+{
+    psWriteInt(region);
+    psWriteOperator(op("e"));
+    psWriteOperatorLine(op("AG"));
+    return 0;
+}
+
+std::int32_t PSLIB::psInitClip()
+{
+    psWriteOperatorLine(op("Y"));
+    return 0;
+}
+
+std::int32_t PSLIB::psTranslate(std::int32_t x, std::int32_t y)
+{
+    psWriteInt(x);
+    psWriteInt(y);
+    psWriteOperatorLine(op("AE"));
+    return 0;
+}
+
+std::int32_t PSLIB::psRotate(float angle)
+{
+    psWriteReal(angle);
+    psWriteOperatorLine(op("AD"));
+    return 0;
+}
+
+std::int32_t PSLIB::psScale(float sx, float sy)
+{
+    psWriteReal(sx);
+    psWriteReal(sy);
+    psWriteOperatorLine(op("AC"));
+    return 0;
+}
+
+// ---- Images and patterns -----------------------------------------------------------------
+
+std::int32_t PSLIB::psSetImageColorSpace(std::int32_t n)
+{
+    psWriteInt(n);
+    psWriteOperatorLine(op("AK"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetPalette(std::int32_t kind, std::int32_t depth, const std::uint8_t* bytes,
+                                 std::uint32_t count)
+{
+    psWriteInt(kind);
+    psWriteInt(depth);
+    psWriteHexBytes(bytes, bytes ? count : 0);
+    psWriteString(" ");
+    psWriteOperatorLine(op("AL"));
+    return 0;
+}
+
+std::int32_t PSLIB::psBeginImage(std::int32_t mapping, std::int32_t depth, std::int32_t sw, std::int32_t sh,
+                                 std::int32_t dw, std::int32_t dh)
+{
+    psWriteIntOp(mapping, op("h"));
+    psWriteIntOp(depth, op("i"));
+    psWriteIntOp(sw, op("j"));
+    psWriteIntOp(sh, op("k"));
+    psWriteInt(dw);
+    psWriteIntOp(dh, op("g"));
+    psWriteOperatorLine(op("AP"));
+    return 0;
+}
+
+std::int32_t PSLIB::psBeginPattern(std::int32_t mapping, std::int32_t depth, std::int32_t sw,
+                                   std::int32_t sh, std::int32_t dw, std::int32_t dh,
+                                   std::int32_t transparent)
+{
+    psWriteIntOp(mapping, op("h"));
+    psWriteIntOp(depth, op("i"));
+    psWriteIntOp(transparent, op("m"));
+    psWriteIntOp(sw, op("j"));
+    psWriteIntOp(sh, op("k"));
+    psWriteInt(dw);
+    psWriteIntOp(dh, op("g"));
+    psWriteOperatorLine(op("AM"));
+    return 0;
+}
+
+std::int32_t PSLIB::psSetDataLength(std::uint32_t bytes)
+{
+    dataLength_ = bytes;
+    return 0;
+}
+
+std::int32_t PSLIB::writeFrame(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression,
+                               std::uint32_t token, bool lineAfterData)
+{
+    const std::int32_t decoder = binaryData_ ? 0 : ascii85Data_ ? 2 : 1;
+    for (std::int32_t v : {startLine, blockHeight, compression, decoder})
+        psWriteInt(v);
+    psWriteOperatorLine(token);
+    psWriteInt(static_cast<std::int32_t>(dataLength_));
+    psWriteToken(op("l"), lineAfterData);
+    return 0;
+}
+
+std::int32_t PSLIB::psImageData(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression)
+{
+    return writeFrame(startLine, blockHeight, compression, op("AQ"), binaryData_);
+}
+
+std::int32_t PSLIB::psPatternData(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression)
+{
+    return writeFrame(startLine, blockHeight, compression, op("AN"), false);
+}
+
+std::int32_t PSLIB::psEndImage()
+{
+    psWriteOperatorLine(op("AR"));
+    return 0;
+}
+
+std::int32_t PSLIB::psEndPattern()
+{
+    psWriteOperatorLine(op("AO"));
+    return 0;
+}
+
+// ---- Text and fonts ---------------------------------------------------------------------------
+
+std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, const std::int16_t* xAdvances,
+                               const std::int16_t* yAdvances, std::int32_t codeSize,
+                               std::uint16_t pseudoBold)
+{
+    if (!codes)
+        count = 0;
+    if (codeSize == 2) {
+        std::vector<std::uint16_t> words(count / 2);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<std::uint16_t>((codes[2 * i] << 8) | codes[2 * i + 1]);
+        psWriteHexWords(words.data(), static_cast<std::uint32_t>(words.size()));
+        count /= 2;
+    } else {
+        std::string text = "\r\n<";
+        char pair[3];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::snprintf(pair, sizeof pair, "%02X", codes[i]);
+            text += pair;
+        }
+        text += "> ";
+        psWriteString(RWCString(std::move(text)));
+    }
+    if ((xAdvances || yAdvances) && count > 1) {
+        psWriteString("[");
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (xAdvances)
+                psWriteShort(xAdvances[i]);
+            if (yAdvances)
+                psWriteShort(yAdvances[i]);
+        }
+        psWriteString("] ");
+        psWriteUShort(pseudoBold);
+        psWriteString(" ");
+        psWriteString(xAdvances && yAdvances ? "XYS\r\n" : xAdvances ? "XS\r\n" : "YS\r\n");
+    } else {
+        psWriteString(" ");
+        psWriteUShort(pseudoBold);
+        psWriteString(" SH\r\n");
+    }
+    return 0;
+}
+
+std::int32_t PSLIB::psDefineFont(const RWCString& name, float size, float a, float b, float xFactor,
+                                 float yFactor, float angle)
+{
+    const float s = size > 0 ? size : 0.01f;
+    const float fx = xFactor != 0 ? xFactor : 0.01f;
+    const float fy = yFactor != 0 ? yFactor : 0.01f;
+    psWriteString("[ ");
+    psWriteSignedReal(s * fx);
+    psWriteSignedReal(b);
+    psWriteSignedReal(a * s * fx);
+    psWriteSignedReal(-(s * fy));
+    psWriteString(" 0 0 ] ");
+    psWriteSignedReal(-angle);
+    psWriteString(" ");
+    psWriteString(name);
+    psWriteString(" DF ");
+    return 0;
+}
+
+std::int32_t PSLIB::psBeginGlyphData(const RWCString& fontName, std::int32_t m, std::int32_t n)
+{
+    psWriteString("%****begin Gylph ");
+    psWriteLong(n);
+    psWriteString("\r\n1 ");
+    psWriteLong(m);
+    psWriteString(" /");
+    psWriteString(fontName);
+    psWriteString(" FindGlyphIDAddress\r\n");
+    psWriteString("<");
+    return 0;
+}
+
+std::int32_t PSLIB::psInsertGlyph(const RWCString& fontName, std::int32_t id, std::uint16_t code)
+{
+    psWriteString(">\r\n /");
+    psWriteString(fontName);
+    psWriteString(" InsertGlyphIntoFont\r\n");
+    psWriteLong(id);
+    psWriteLong(code & 0xFF);
+    psWriteUShort(static_cast<std::uint16_t>(code >> 8));
+    psWriteString(" /");
+    psWriteString(fontName);
+    psWriteString(" InsertGlyphIDIntoFont\r\n");
+    hexColumn_ = 0;
+    return 0;
+}
