@@ -344,6 +344,12 @@ template <typename In> void GPaperHandlingDevice::restoreParts(In& in)
         }
         if (!object)
             continue; // nil or not a variant of this device's type
+        if (read.contains(id)) {
+            // Keep the first: replacing it would free an object a later
+            // record of this restore may still refer to.
+            GObject::dropRestored(in, mark, object);
+            continue;
+        }
         if (!GObject::addRestoredTreeSize(treeSize, *object)) {
             GObject::dropRestored(in, firstMark, object);
             read.releaseVariants();

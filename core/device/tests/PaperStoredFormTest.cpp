@@ -445,4 +445,33 @@ TEST(PaperStoredForm, HostileCountsFailCleanly)
     }
 }
 
+TEST(PaperStoredForm, TwoVariantsOfOneIdKeepTheFirst)
+{
+    // Stored input may repeat a variant id; replacing the first would free
+    // an object that a later record of the same restore can still name.
+    GPaperHandlingDevice device("D", 0, 1, 1, 0, 0, 0);
+    auto* first = new GAttributeComposite;
+    first->setKey(1);
+    auto* second = new GAttributeComposite;
+    second->setKey(2);
+    device.addVariant(3, first);
+    device.addVariant(4, second);
+    std::string bytes = storeRecord(&device);
+    const char idFour[] = {4, 0, 1, 0,
+                           static_cast<char>(GClassId::GAttributeComposite & 0xFF),
+                           static_cast<char>(GClassId::GAttributeComposite >> 8)};
+    const std::size_t at = bytes.find(std::string(idFour, sizeof idFour));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 3;
+
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    ASSERT_TRUE(ok);
+    auto* restored = dynamic_cast<GPaperHandlingDevice*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->variantCount(), 1u);
+    ASSERT_NE(restored->variant(3), nullptr);
+    EXPECT_EQ(restored->variant(3)->key(), 1u);
+}
+
 } // namespace
