@@ -15,7 +15,8 @@ std::int32_t extent(double v) noexcept
 {
     if (!(v == v))
         return 1;
-    return static_cast<std::int32_t>(std::clamp(std::trunc(v), 1.0, double(StandInGlyphRasterizer::maxExtent)));
+    return static_cast<std::int32_t>(
+        std::clamp(std::trunc(v), 1.0, double(StandInGlyphRasterizer::maxExtent)));
 }
 
 void setPixel(std::uint8_t* bits, std::uint32_t rowBytes, std::int32_t row, std::int32_t col)
@@ -60,9 +61,10 @@ std::uint32_t StandInGlyphRasterizer::draw(std::uint16_t code, float angle, std:
     return size;
 }
 
-std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t cache, float angle,
-                                                  std::int32_t height, float xScale, float yScale,
-                                                  GGlyphMetrics& metrics, GDataBuffer*& bitmap, std::int32_t bold)
+std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t cache,
+                                                  float angle, std::int32_t height, float xScale,
+                                                  float yScale, GGlyphMetrics& metrics, GDataBuffer*& bitmap,
+                                                  std::int32_t bold)
 {
     ++renders_;
     std::uint8_t* bits = nullptr;
@@ -87,7 +89,8 @@ std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t c
     return size;
 }
 
-std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t, std::uint16_t code, float angle, GGlyphMetrics& metrics)
+std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t, std::uint16_t code, float angle,
+                                              GGlyphMetrics& metrics)
 {
     draw(code, angle, 20, 1.0f, 1.0f, metrics, nullptr);
     return 1;
@@ -165,7 +168,8 @@ RendererRegistration::RendererRegistration()
 {
     GClassRegistration::add(&StandInGlyphRasterizer::create, StandInGlyphRasterizer::standInClassId,
                             "StandInGlyphRasterizer");
-    GClassRegistration::add(&StandInGlyphSource::create, StandInGlyphSource::standInClassId, "StandInGlyphSource");
+    GClassRegistration::add(&StandInGlyphSource::create, StandInGlyphSource::standInClassId,
+                            "StandInGlyphSource");
 }
 
 RendererRegistration::~RendererRegistration()

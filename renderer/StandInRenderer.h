@@ -28,12 +28,13 @@ public:
     std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
                               std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
                               GDataBuffer*& bitmap, std::int32_t bold) override;
-    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle, GGlyphMetrics& metrics) override;
+    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
+                          GGlyphMetrics& metrics) override;
 
     /// The plain (not emboldened) glyph of `code`: its metrics and, when
     /// `bits` is not null, a new[] bitmap the caller frees; returns its size.
-    static std::uint32_t draw(std::uint16_t code, float angle, std::int32_t height, float xScale, float yScale,
-                              GGlyphMetrics& metrics, std::uint8_t** bits);
+    static std::uint32_t draw(std::uint16_t code, float angle, std::int32_t height, float xScale,
+                              float yScale, GGlyphMetrics& metrics, std::uint8_t** bits);
 
     /// renderGlyph calls made on this object (not stored).
     std::uint32_t renders() const noexcept { return renders_; }

@@ -61,8 +61,8 @@ std::uint32_t GBitmapFontImp::renderGlyph(std::uint16_t code, std::int32_t cache
     bitmap = nullptr;
     if (!rasterizer_)
         return 0;
-    return rasterizer_->renderGlyph(fontHandle(), code, cache, orientationDegrees(), height(), xScale(), yScale(),
-                                    metrics, bitmap, boldFlag());
+    return rasterizer_->renderGlyph(fontHandle(), code, cache, orientationDegrees(), height(), xScale(),
+                                    yScale(), metrics, bitmap, boldFlag());
 }
 
 std::int32_t GBitmapFontImp::glyphBox(std::uint16_t code, GGlyphMetrics& metrics)
@@ -86,7 +86,8 @@ std::int32_t GBitmapFontImp::prepareGlyph(std::uint16_t code, std::int32_t)
     if (!rasterizer_)
         return 0;
     const std::uint32_t before = rasterizer_->cachedGlyphCount();
-    rasterizer_->cacheGlyph(fontHandle(), code, orientationDegrees(), height(), xScale(), yScale(), boldFlag());
+    rasterizer_->cacheGlyph(fontHandle(), code, orientationDegrees(), height(), xScale(), yScale(),
+                            boldFlag());
     if (rasterizer_->cachedGlyphCount() > before)
         countNewGlyph();
     return 1;

@@ -7,10 +7,12 @@ GOBJECT_DEFINE(GDeviceFontDescription)
 GDeviceFontDescription::GDeviceFontDescription() = default;
 
 GDeviceFontDescription::GDeviceFontDescription(const RWCString& faceName, const RWCString& selectionString,
-                                               std::int32_t defaultSymbolSet, const GSymbolSetVector& symbolSets,
-                                               std::uint16_t weight, std::int32_t italic, std::int32_t family,
+                                               std::int32_t defaultSymbolSet,
+                                               const GSymbolSetVector& symbolSets, std::uint16_t weight,
+                                               std::int32_t italic, std::int32_t family,
                                                std::int32_t fixedPitch, std::int32_t scalability,
-                                               std::int16_t height, std::uint16_t nameId, std::int32_t location)
+                                               std::int16_t height, std::uint16_t nameId,
+                                               std::int32_t location)
     : faceName_(faceName), selectionString_(selectionString), defaultSymbolSet_(defaultSymbolSet),
       weight_(weight), italic_(italic), family_(family), fixedPitch_(fixedPitch), scalability_(scalability),
       height_(height), nameId_(nameId), location_(location)
@@ -128,10 +130,10 @@ int GDeviceFontDescription::equalTo(const GObject* other) const
         return 0;
     const auto* o = dynamic_cast<const GDeviceFontDescription*>(other);
     return o && o->faceName_ == faceName_ && o->selectionString_ == selectionString_ &&
-                   o->defaultSymbolSet_ == defaultSymbolSet_ && o->weight_ == weight_ && o->italic_ == italic_ &&
-                   o->family_ == family_ && o->fixedPitch_ == fixedPitch_ && o->scalability_ == scalability_ &&
-                   o->height_ == height_ && o->location_ == location_ && o->nameId_ == nameId_ &&
-                   o->symbolSets_ == symbolSets_
+                   o->defaultSymbolSet_ == defaultSymbolSet_ && o->weight_ == weight_ &&
+                   o->italic_ == italic_ && o->family_ == family_ && o->fixedPitch_ == fixedPitch_ &&
+                   o->scalability_ == scalability_ && o->height_ == height_ && o->location_ == location_ &&
+                   o->nameId_ == nameId_ && o->symbolSets_ == symbolSets_
                ? 1
                : 0;
 }

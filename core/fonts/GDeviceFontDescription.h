@@ -30,10 +30,10 @@ public:
     GDeviceFontDescription();
     /// From every value in member order; the vector is copied.
     GDeviceFontDescription(const RWCString& faceName, const RWCString& selectionString,
-                           std::int32_t defaultSymbolSet, const GSymbolSetVector& symbolSets, std::uint16_t weight,
-                           std::int32_t italic, std::int32_t family, std::int32_t fixedPitch,
-                           std::int32_t scalability, std::int16_t height, std::uint16_t nameId,
-                           std::int32_t location);
+                           std::int32_t defaultSymbolSet, const GSymbolSetVector& symbolSets,
+                           std::uint16_t weight, std::int32_t italic, std::int32_t family,
+                           std::int32_t fixedPitch, std::int32_t scalability, std::int16_t height,
+                           std::uint16_t nameId, std::int32_t location);
     GDeviceFontDescription(const GDeviceFontDescription& other);
     GDeviceFontDescription& operator=(const GDeviceFontDescription& other);
     ~GDeviceFontDescription() override;

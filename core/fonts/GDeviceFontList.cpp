@@ -216,7 +216,8 @@ int GDeviceFontList::equalTo(const GObject* other) const
     const auto sameList = [](const MAssociationList* a, const MAssociationList* b) {
         return a == b || (a && b && a->equalTo(b));
     };
-    if (!sameList(idStrings_.get(), o->idStrings_.get()) || !sameList(keyStrings_.get(), o->keyStrings_.get()))
+    if (!sameList(idStrings_.get(), o->idStrings_.get()) ||
+        !sameList(keyStrings_.get(), o->keyStrings_.get()))
         return 0;
     for (std::size_t i = 0; i < descriptions_.size(); ++i)
         if (!descriptions_[i]->equalTo(o->descriptions_[i].get()))

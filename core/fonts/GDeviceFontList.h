@@ -40,7 +40,8 @@ public:
     std::int32_t descriptionAt(std::uint32_t i, GDeviceFontDescription& out) const;
     /// The first description for which `test` is non-zero: 1 and `out`
     /// points at it (owned by the list); else 0.
-    virtual std::int32_t findDescription(TestFn test, void* userValue, const GDeviceFontDescription*& out) const;
+    virtual std::int32_t findDescription(TestFn test, void* userValue,
+                                         const GDeviceFontDescription*& out) const;
     /// Deletes every description and both string lists; stamp 0.
     void clear();
 

@@ -34,7 +34,7 @@ std::int32_t truncated(double v) noexcept
 std::int16_t clamped16(std::int64_t v) noexcept
 {
     return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
-                                                               std::numeric_limits<std::int16_t>::max()));
+                                                              std::numeric_limits<std::int16_t>::max()));
 }
 
 } // namespace
@@ -55,8 +55,9 @@ int GGlyphRasterizer::isKindOf(RWClassID id) const
 
 // ---- Bitmap operations ----------------------------------------------------------
 
-void GGlyphRasterizer::orShiftedRows(const std::uint8_t* source, std::uint8_t* destination, std::int32_t bytesPerRow,
-                                     std::int32_t rows, std::int32_t rowShift, std::int32_t bitShift)
+void GGlyphRasterizer::orShiftedRows(const std::uint8_t* source, std::uint8_t* destination,
+                                     std::int32_t bytesPerRow, std::int32_t rows, std::int32_t rowShift,
+                                     std::int32_t bitShift)
 {
     if (!source || !destination || bytesPerRow <= 0 || rows <= 0)
         return;
@@ -94,8 +95,9 @@ void GGlyphRasterizer::orShiftedRows(const std::uint8_t* source, std::uint8_t* d
     }
 }
 
-std::int32_t GGlyphRasterizer::smear(std::uint8_t* source, std::uint8_t* destination, std::int32_t bytesPerRow,
-                                     std::int32_t rows, std::int32_t dx, std::int32_t dy, std::int32_t diagonalDone)
+std::int32_t GGlyphRasterizer::smear(std::uint8_t* source, std::uint8_t* destination,
+                                     std::int32_t bytesPerRow, std::int32_t rows, std::int32_t dx,
+                                     std::int32_t dy, std::int32_t diagonalDone)
 {
     orShiftedRows(source, destination, bytesPerRow, rows, 0, 0);
     const std::int64_t n = std::max(magnitude(dx), magnitude(dy));
@@ -123,13 +125,14 @@ std::int32_t GGlyphRasterizer::smear(std::uint8_t* source, std::uint8_t* destina
 }
 
 std::int32_t GGlyphRasterizer::emboldenBitmap(const std::uint8_t* source, std::int32_t sourceWidth,
-                                              std::int32_t sourceRows, std::uint8_t* result, GGlyphMetrics& metrics,
-                                              std::uint8_t* scratch, std::int32_t x1, std::int32_t y1,
-                                              std::int32_t x2, std::int32_t y2)
+                                              std::int32_t sourceRows, std::uint8_t* result,
+                                              GGlyphMetrics& metrics, std::uint8_t* scratch, std::int32_t x1,
+                                              std::int32_t y1, std::int32_t x2, std::int32_t y2)
 {
     const std::int64_t lead = magnitude(y1) + magnitude(y2);
-    if (sourceWidth < 0 || sourceRows < 0 || metrics.width < sourceWidth || metrics.height < lead + sourceRows ||
-        !result || !scratch || (!source && sourceWidth > 0 && sourceRows > 0))
+    if (sourceWidth < 0 || sourceRows < 0 || metrics.width < sourceWidth ||
+        metrics.height < lead + sourceRows || !result || !scratch ||
+        (!source && sourceWidth > 0 && sourceRows > 0))
         return 0;
     const std::size_t cbpr = GGlyphMetrics::rowBytes(metrics.width);
     const std::size_t sbpr = GGlyphMetrics::rowBytes(sourceWidth);
@@ -147,7 +150,8 @@ std::int32_t GGlyphRasterizer::emboldenBitmap(const std::uint8_t* source, std::i
     const auto bpr = static_cast<std::int32_t>(cbpr);
     const auto height = static_cast<std::int32_t>(rows);
     if (left || down) {
-        orShiftedRows(scratch, result, bpr, height, static_cast<std::int32_t>(std::min<std::int64_t>(down, height)),
+        orShiftedRows(scratch, result, bpr, height,
+                      static_cast<std::int32_t>(std::min<std::int64_t>(down, height)),
                       static_cast<std::int32_t>(std::min<std::int64_t>(left, std::int64_t{bpr} * 8)));
         std::memcpy(scratch, result, canvas);
         std::memset(result, 0, canvas);
@@ -193,9 +197,9 @@ void GGlyphRasterizer::rotateAmounts(float angle, float fx, float fy, std::int32
     }
 }
 
-std::int32_t GGlyphRasterizer::embolden(std::uint8_t* bytes, std::int32_t width, std::int32_t rows, float angle,
-                                        float fx, float fy, std::int32_t height, GGlyphMetrics& metrics,
-                                        std::uint32_t& byteSize, GDataBuffer*& bitmap)
+std::int32_t GGlyphRasterizer::embolden(std::uint8_t* bytes, std::int32_t width, std::int32_t rows,
+                                        float angle, float fx, float fy, std::int32_t height,
+                                        GGlyphMetrics& metrics, std::uint32_t& byteSize, GDataBuffer*& bitmap)
 {
     std::int32_t ax = 0, ay = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     boldAmounts(height, ax, ay);
@@ -207,13 +211,16 @@ std::int32_t GGlyphRasterizer::embolden(std::uint8_t* bytes, std::int32_t width,
     const std::int64_t newHeight = std::int64_t{rows} + magnitude(y1) + magnitude(y2);
     const std::int64_t paddedWidth = (newWidth + 31) / 32 * 32;
     const std::uint64_t newSize = std::uint64_t{GGlyphMetrics::rowBytes(newWidth)} * std::uint64_t(newHeight);
-    const std::uint64_t sourceSize = std::uint64_t{GGlyphMetrics::rowBytes(width)} * std::uint64_t(std::max(rows, 0));
+    const std::uint64_t sourceSize =
+        std::uint64_t{GGlyphMetrics::rowBytes(width)} * std::uint64_t(std::max(rows, 0));
     bool fits = width >= 0 && rows >= 0 && paddedWidth <= std::numeric_limits<std::int16_t>::max() &&
                 newHeight <= std::numeric_limits<std::int16_t>::max() && newSize <= maxCanvasBytes &&
                 sourceSize <= byteSize && (bytes || sourceSize == 0);
 
-    std::uint8_t* result = fits ? new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(newSize, 1)] : nullptr;
-    std::uint8_t* scratch = fits ? new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(newSize, 1)] : nullptr;
+    std::uint8_t* result =
+        fits ? new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(newSize, 1)] : nullptr;
+    std::uint8_t* scratch =
+        fits ? new (std::nothrow) std::uint8_t[std::max<std::uint64_t>(newSize, 1)] : nullptr;
     GGlyphMetrics enlarged{metrics.left, metrics.top, static_cast<std::int16_t>(fits ? newWidth : 0),
                            static_cast<std::int16_t>(fits ? newHeight : 0)};
     std::int32_t done = 0;

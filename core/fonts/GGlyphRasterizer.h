@@ -27,40 +27,42 @@ public:
     /// Renders `code` into `bitmap` (owned by the caller) and `metrics`;
     /// returns the bitmap's size in bytes. With `cache` 1 the glyph is also
     /// kept through putGlyph.
-    virtual std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
-                                      std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
-                                      GDataBuffer*& bitmap, std::int32_t bold) = 0;
+    virtual std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache,
+                                      float angle, std::int32_t height, float xScale, float yScale,
+                                      GGlyphMetrics& metrics, GDataBuffer*& bitmap, std::int32_t bold) = 0;
 
     /// ORs `source` into `destination` (same geometry) moved by `rowShift`
     /// rows toward the first row and `bitShift` pixels toward the row end
     /// (negative: the other way). What moves past an edge is dropped; shifts
     /// as large as the image drop everything.
-    virtual void orShiftedRows(const std::uint8_t* source, std::uint8_t* destination, std::int32_t bytesPerRow,
-                               std::int32_t rows, std::int32_t rowShift, std::int32_t bitShift);
+    virtual void orShiftedRows(const std::uint8_t* source, std::uint8_t* destination,
+                               std::int32_t bytesPerRow, std::int32_t rows, std::int32_t rowShift,
+                               std::int32_t bitShift);
     /// ORs copies of `source` along the line from (0, 0) to (dx, dy) into
     /// `destination`; returns the new diagonal-done flag.
     virtual std::int32_t smear(std::uint8_t* source, std::uint8_t* destination, std::int32_t bytesPerRow,
-                               std::int32_t rows, std::int32_t dx, std::int32_t dy, std::int32_t diagonalDone);
+                               std::int32_t rows, std::int32_t dx, std::int32_t dy,
+                               std::int32_t diagonalDone);
     /// Smears `source` (sourceWidth × sourceRows) into `result` along the two
     /// vectors; `metrics` carry the enlarged canvas size and get the moved
     /// origin. `result` and `scratch` are canvases of that size. 1 on
     /// success, 0 when the geometry does not fit.
     virtual std::int32_t emboldenBitmap(const std::uint8_t* source, std::int32_t sourceWidth,
                                         std::int32_t sourceRows, std::uint8_t* result, GGlyphMetrics& metrics,
-                                        std::uint8_t* scratch, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                        std::int32_t y2);
+                                        std::uint8_t* scratch, std::int32_t x1, std::int32_t y1,
+                                        std::int32_t x2, std::int32_t y2);
     /// Both amounts: height × 0.029909 truncated, at least 1.
     virtual void boldAmounts(std::int32_t height, std::int32_t& ax, std::int32_t& ay);
     /// Turns the amounts by `angle` into P = (x1, y1) and Q = (x2, y2).
-    virtual void rotateAmounts(float angle, float fx, float fy, std::int32_t ax, std::int32_t ay, std::int32_t& x1,
-                               std::int32_t& y1, std::int32_t& x2, std::int32_t& y2);
+    virtual void rotateAmounts(float angle, float fx, float fy, std::int32_t ax, std::int32_t ay,
+                               std::int32_t& x1, std::int32_t& y1, std::int32_t& x2, std::int32_t& y2);
     /// Emboldens the glyph in `bytes` (new[]-allocated, `byteSize` long,
     /// taken over): `bitmap` receives an owning buffer of the result and
     /// `metrics`/`byteSize` describe it (width rounded up to 32). When the
     /// result cannot be made, `bitmap` owns the old bytes unchanged; 0 then.
-    virtual std::int32_t embolden(std::uint8_t* bytes, std::int32_t width, std::int32_t rows, float angle, float fx,
-                                  float fy, std::int32_t height, GGlyphMetrics& metrics, std::uint32_t& byteSize,
-                                  GDataBuffer*& bitmap);
+    virtual std::int32_t embolden(std::uint8_t* bytes, std::int32_t width, std::int32_t rows, float angle,
+                                  float fx, float fy, std::int32_t height, GGlyphMetrics& metrics,
+                                  std::uint32_t& byteSize, GDataBuffer*& bitmap);
     /// The cache's put count; 0 without a cache.
     virtual std::uint32_t cachedGlyphCount() const;
     /// The glyph's black box.

@@ -103,7 +103,8 @@ std::int32_t setMassStorageFontPath(GDriverInstance* printer, std::int32_t devic
     // Only a path that starts with the driver directory is made relative.
     const std::u16string prefix = directoryPrefix(*factory);
     RWWString stored = path;
-    if (!prefix.empty() && path.view().size() > prefix.size() && path.view().substr(0, prefix.size()) == prefix)
+    if (!prefix.empty() && path.view().size() > prefix.size() &&
+        path.view().substr(0, prefix.size()) == prefix)
         stored = RWWString(path.str().substr(prefix.size()));
     return factory->setPrinterString(printer, gmassstorage::pathValueName(device), stored);
 }
@@ -267,10 +268,17 @@ GDeviceFontDescription GMassStorageFontDevice::describe(const gmassstorage::Entr
     }
     std::int32_t scalability = 0;
     switch (entry.kind) {
-    case 2: scalability = 1; break;
-    case 3: scalability = 2; break;
-    case 4: scalability = 5; break;
-    default: break;
+    case 2:
+        scalability = 1;
+        break;
+    case 3:
+        scalability = 2;
+        break;
+    case 4:
+        scalability = 5;
+        break;
+    default:
+        break;
     }
     // Bit 0 is the directory writer's variable-pitch bit; it is kept as the
     // fixedPitch value the stored lists have always carried.
@@ -279,8 +287,9 @@ GDeviceFontDescription GMassStorageFontDevice::describe(const gmassstorage::Entr
     const std::int32_t familyBits = entry.pitchAndFamily & 0xF0;
     const std::int32_t family = familyBits >= 0x10 && familyBits <= 0x50 ? familyBits : 0;
     return GDeviceFontDescription(RWCString(entry.faceName.c_str()), RWCString(entry.selectionString.c_str()),
-                                  defaultSet, sets, entry.weight, entry.italic, family, fixedPitch, scalability,
-                                  entry.height, 0, validDevice(device) ? gmassstorage::locations[device] : 0);
+                                  defaultSet, sets, entry.weight, entry.italic, family, fixedPitch,
+                                  scalability, entry.height, 0,
+                                  validDevice(device) ? gmassstorage::locations[device] : 0);
 }
 
 GDeviceFontList* GMassStorageFontDevice::listOf(gmassstorage::ByteSource& source,
@@ -315,7 +324,8 @@ std::int32_t GMassStorageFontDevice::forEachFont(Callback callback, std::uint32_
         return 0;
     gmassstorage::forEachEntry(*source(), header(), false, [&](const gmassstorage::Entry& e) {
         const std::int32_t r = callback_(e.faceName.c_str(), e.selectionString.c_str(), e.record, userValue_);
-        total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + static_cast<std::uint32_t>(r));
+        total_ =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + static_cast<std::uint32_t>(r));
     });
     return total_;
 }

@@ -9,7 +9,8 @@ namespace {
 
 std::uint32_t u32At(const std::uint8_t* p) noexcept
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 std::uint16_t u16At(const std::uint8_t* p) noexcept
@@ -107,28 +108,68 @@ std::uint32_t forEachEntry(ByteSource& source, const std::vector<std::uint8_t>& 
 std::int32_t encodingOfCode(std::uint16_t code) noexcept
 {
     switch (code) {
-    case 5: return 3;
-    case 6: return 53;
-    case 7: return 55;
-    case 8: return 54;
-    case 51: case 52: case 53: case 54: case 58: case 214: return 9;
-    case 55: case 153: case 211: return 7;
-    case 56: case 215: return 12;
-    case 57: case 213: return 8;
-    case 101: case 102: case 106: case 107: case 210: return 4;
-    case 103: case 208: return 5;
-    case 105: case 152: case 212: return 6;
-    case 108: case 151: case 209: return 14;
-    case 201: return 15;
-    case 202: return 17;
-    case 203: return 18;
-    case 204: return 19;
-    case 205: return 21;
-    case 206: return 23;
-    case 207: return 16;
-    case 216: return 22;
-    case 217: return 20;
-    default: return 0;
+    case 5:
+        return 3;
+    case 6:
+        return 53;
+    case 7:
+        return 55;
+    case 8:
+        return 54;
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 58:
+    case 214:
+        return 9;
+    case 55:
+    case 153:
+    case 211:
+        return 7;
+    case 56:
+    case 215:
+        return 12;
+    case 57:
+    case 213:
+        return 8;
+    case 101:
+    case 102:
+    case 106:
+    case 107:
+    case 210:
+        return 4;
+    case 103:
+    case 208:
+        return 5;
+    case 105:
+    case 152:
+    case 212:
+        return 6;
+    case 108:
+    case 151:
+    case 209:
+        return 14;
+    case 201:
+        return 15;
+    case 202:
+        return 17;
+    case 203:
+        return 18;
+    case 204:
+        return 19;
+    case 205:
+        return 21;
+    case 206:
+        return 23;
+    case 207:
+        return 16;
+    case 216:
+        return 22;
+    case 217:
+        return 20;
+    default:
+        return 0;
     }
 }
 

@@ -59,7 +59,7 @@ std::uint32_t headVersion(const std::vector<std::uint8_t>& head) noexcept;
 /// One entry as read.
 struct Entry {
     std::uint8_t record[entryRecordSize] = {}; ///< fixed part and codes (zeros past the count)
-    std::string faceName;                       ///< up to its first zero
+    std::string faceName;                      ///< up to its first zero
     std::string selectionString;
     bool hidden = false;
     std::uint8_t kind = 0;

@@ -45,7 +45,8 @@ public:
     void info(GFontInfo& out) const;
     /// The wrapped glyph resampled: each destination pixel is the OR of its
     /// source cell. Returns the bitmap's size; the caller owns `bitmap`.
-    std::uint32_t glyph(std::uint16_t code, std::int32_t cache, GGlyphMetrics& metrics, GDataBuffer*& bitmap) const;
+    std::uint32_t glyph(std::uint16_t code, std::int32_t cache, GGlyphMetrics& metrics,
+                        GDataBuffer*& bitmap) const;
 
     const GFont& font() const noexcept { return font_; }
 

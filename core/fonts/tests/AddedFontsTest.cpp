@@ -34,7 +34,11 @@ protected:
         const std::string name = "device" + std::to_string(device) + ".dir";
         setMassStorageFontPath(&printer, device, RWWString(name.c_str(), RWWString::ascii));
     }
-    bool stored() const { return platform.printerValue(const_cast<drvtest::TestDriverInstance*>(&printer), u"AddedFonts").has_value(); }
+    bool stored() const
+    {
+        return platform.printerValue(const_cast<drvtest::TestDriverInstance*>(&printer), u"AddedFonts")
+            .has_value();
+    }
     static int entriesOf(const GDeviceFontListComposite* lists, std::uint32_t key)
     {
         auto* list = lists ? dynamic_cast<const GDeviceFontList*>(lists->findByKey(key)) : nullptr;

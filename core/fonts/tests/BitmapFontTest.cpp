@@ -31,16 +31,17 @@ public:
 
     RWCollectable* copy() const override { return new FixedRasterizer(*this); }
     std::uint32_t renderGlyph(std::uint32_t handle, std::uint16_t code, std::int32_t cache, float angle,
-                              std::int32_t height, float xs, float ys, GGlyphMetrics& metrics, GDataBuffer*& bitmap,
-                              std::int32_t bold) override
+                              std::int32_t height, float xs, float ys, GGlyphMetrics& metrics,
+                              GDataBuffer*& bitmap, std::int32_t bold) override
     {
         bolds.push_back(bold);
         if (fixed.empty())
-            return StandInGlyphRasterizer::renderGlyph(handle, code, cache, angle, height, xs, ys, metrics, bitmap,
-                                                       bold);
+            return StandInGlyphRasterizer::renderGlyph(handle, code, cache, angle, height, xs, ys, metrics,
+                                                       bitmap, bold);
         auto* bytes = new std::uint8_t[fixed.size()];
         std::memcpy(bytes, fixed.data(), fixed.size());
-        bitmap = new GDataBuffer(bytes, static_cast<std::uint32_t>(fixed.size()), GDataBuffer::Ownership::owned);
+        bitmap =
+            new GDataBuffer(bytes, static_cast<std::uint32_t>(fixed.size()), GDataBuffer::Ownership::owned);
         metrics = fixedMetrics;
         return static_cast<std::uint32_t>(fixed.size());
     }
@@ -183,7 +184,8 @@ protected:
         for (int r = 0; r < 16; ++r)
             for (int b = 0; b < 2; ++b) {
                 seed = seed * 1103515245u + 12345u;
-                last->fixed[static_cast<std::size_t>(r * 4 + b)] = static_cast<std::uint8_t>((seed >> 16) & 0x11);
+                last->fixed[static_cast<std::size_t>(r * 4 + b)] =
+                    static_cast<std::uint8_t>((seed >> 16) & 0x11);
             }
     }
     bool sourcePixel(int r, int c) const { return (last->fixed[r * 4 + c / 8] >> (7 - c % 8)) & 1; }
@@ -213,7 +215,7 @@ TEST_F(ScaledFontTest, UnitAndRefusedFactorsBehaveLikeTheWrappedFont)
     struct {
         float x, y;
         bool accepted;
-    } cases[] = {{0.0f, -0.0f, true}, {1.0f, 1.0f, true}, {nan, 1.0f, false},
+    } cases[] = {{0.0f, -0.0f, true},  {1.0f, 1.0f, true}, {nan, 1.0f, false},
                  {-2.0f, 1.0f, false}, {1.0f, inf, false}, {1e-9f, 1e-9f, false}};
     for (const auto& c : cases) {
         GScaledFont scaled(font, c.x, c.y);

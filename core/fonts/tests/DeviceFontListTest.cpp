@@ -29,8 +29,8 @@ GSymbolSetVector sets(std::initializer_list<std::int32_t> ids)
 
 GDeviceFontDescription courier()
 {
-    GDeviceFontDescription d("Courier", "(s0p#PITCHh0s0b4099T", 14, sets({14, 277, 21}), 400, 0, 0x30, 1, 1, 0, 7,
-                             2);
+    GDeviceFontDescription d("Courier", "(s0p#PITCHh0s0b4099T", 14, sets({14, 277, 21}), 400, 0, 0x30, 1, 1,
+                             0, 7, 2);
     d.setSerial(0x41);
     return d;
 }
@@ -114,7 +114,8 @@ TEST(DeviceFontDescription, StoredFormsOfEveryVersion)
     }
     // Version 0 leaves the object as it was.
     GDeviceFontDescription kept = courier();
-    drvtest::restoreInto(drvtest::LeBytes{}.object(855, drvtest::LeBytes{}.objectPart(0, 9).u32(0).out).out, kept);
+    drvtest::restoreInto(drvtest::LeBytes{}.object(855, drvtest::LeBytes{}.objectPart(0, 9).u32(0).out).out,
+                         kept);
     EXPECT_EQ(kept.faceName(), RWCString("Courier"));
 }
 
@@ -123,8 +124,8 @@ TEST(DeviceFontList, LookupsAndStoredFormsOfEveryVersion)
     GDeviceFontList list(416);
     list.setSerial(0x40);
     list.add(courier());
-    GDeviceFontDescription second("Line Printer", "(s0p16.67h8.5v0s0b0T", 277, sets({}), 400, 0, 0x30, 1, 0, 34,
-                                  0, 1);
+    GDeviceFontDescription second("Line Printer", "(s0p16.67h8.5v0s0b0T", 277, sets({}), 400, 0, 0x30, 1, 0,
+                                  34, 0, 1);
     second.setSerial(0x42);
     list.add(second);
     list.setVersion(0x20261212);
@@ -135,7 +136,9 @@ TEST(DeviceFontList, LookupsAndStoredFormsOfEveryVersion)
     ASSERT_EQ(list.descriptionAt(1, out), 1);
     EXPECT_EQ(out.faceName(), RWCString("Line Printer"));
     const GDeviceFontDescription* found = nullptr;
-    const auto fixedSize = [](const GDeviceFontDescription& d, void*) { return d.scalability() == 0 ? 1 : 0; };
+    const auto fixedSize = [](const GDeviceFontDescription& d, void*) {
+        return d.scalability() == 0 ? 1 : 0;
+    };
     ASSERT_EQ(list.findDescription(fixedSize, nullptr, found), 1);
     EXPECT_EQ(found->height(), 34);
     EXPECT_EQ(list.stringForId(7), nullptr) << "no id strings";
@@ -154,7 +157,8 @@ TEST(DeviceFontList, LookupsAndStoredFormsOfEveryVersion)
     for (const auto& f : drvtest::allStreamFormats) {
         SCOPED_TRACE(f.name);
         bool ok = false;
-        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&list, f.format), f.format, &ok));
+        std::unique_ptr<RWCollectable> back(
+            drvtest::restoreRecord(drvtest::storeRecord(&list, f.format), f.format, &ok));
         ASSERT_TRUE(ok);
         auto* got = dynamic_cast<GDeviceFontList*>(back.get());
         ASSERT_NE(got, nullptr);

@@ -94,7 +94,8 @@ inline std::string directoryBytes(const DirectoryFile& d)
 inline std::vector<std::pair<std::string, DirectoryFile>> directorySeeds()
 {
     DirectoryFile normal;
-    normal.entries = {DirectoryEntry{}, DirectoryEntry{"Garamond", "GARAMOND", 700, 1, 0x10, 1, false, 14, {999}}};
+    normal.entries = {DirectoryEntry{},
+                      DirectoryEntry{"Garamond", "GARAMOND", 700, 1, 0x10, 1, false, 14, {999}}};
     DirectoryFile hidden = normal;
     hidden.entries[0].hidden = true;
     DirectoryFile truncated = normal;

@@ -139,7 +139,8 @@ TEST_F(GlyphCacheTest, StoredFormsAreGoldenAndRoundTrip)
     for (const auto& f : drvtest::allStreamFormats) {
         SCOPED_TRACE(f.name);
         bool ok = false;
-        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&full, f.format), f.format, &ok));
+        std::unique_ptr<RWCollectable> back(
+            drvtest::restoreRecord(drvtest::storeRecord(&full, f.format), f.format, &ok));
         ASSERT_TRUE(ok);
         auto* cache = dynamic_cast<GGlyphCache*>(back.get());
         ASSERT_NE(cache, nullptr);
@@ -171,10 +172,8 @@ TEST_F(GlyphCacheTest, DamagedCacheFormsAreRefused)
         std::string bytes;
         bool good;
     } cases[] = {
-        {"257 pages", cacheWith(257, 256), false},
-        {"257 entries", cacheWith(256, 257), false},
-        {"65535 pages", cacheWith(0xFFFF, 256), false},
-        {"fewer pages", cacheWith(3, 256), true},
+        {"257 pages", cacheWith(257, 256), false},      {"257 entries", cacheWith(256, 257), false},
+        {"65535 pages", cacheWith(0xFFFF, 256), false}, {"fewer pages", cacheWith(3, 256), true},
         {"version 2", cacheWith(256, 256, 2), true},
     };
     for (const Case& c : cases) {
@@ -218,8 +217,8 @@ TEST_F(GlyphCacheTest, BoldAmountsAndTurning)
     struct {
         float angle;
         std::int32_t x1, y1, x2, y2;
-    } turns[] = {{0, 3, 0, 0, 3}, {90, 0, 3, 0 - 3, 0}, {180, -3, 0, 0, -3}, {270, 0, -3, 3, 0},
-                 {45, 2, 2, -2, 2}, {89.999f, 0, 2, -2, 0}};
+    } turns[] = {{0, 3, 0, 0, 3},    {90, 0, 3, 0 - 3, 0}, {180, -3, 0, 0, -3},
+                 {270, 0, -3, 3, 0}, {45, 2, 2, -2, 2},    {89.999f, 0, 2, -2, 0}};
     for (const auto& t : turns) {
         std::int32_t x1 = 9, y1 = 9, x2 = 9, y2 = 9;
         raster.rotateAmounts(t.angle, 1.0f, 1.0f, 3, 3, x1, y1, x2, y2);
@@ -260,7 +259,8 @@ TEST_F(GlyphCacheTest, SmearFollowsTheLineAndFillsTheDiagonalOnce)
     setPixel(source, 4, 2, 2);
     EXPECT_EQ(raster.smear(source.data(), dest.data(), 4, 5, 2, 1, 0), 1);
     // Steps (1, 1) and (2, 1); the first one fills the diagonal gap.
-    EXPECT_EQ(pixelsOf(dest, 4, 5), (std::vector<std::pair<int, int>>{{1, 3}, {1, 4}, {1, 5}, {2, 2}, {2, 3}}));
+    EXPECT_EQ(pixelsOf(dest, 4, 5),
+              (std::vector<std::pair<int, int>>{{1, 3}, {1, 4}, {1, 5}, {2, 2}, {2, 3}}));
 
     Canvas lone(4 * 5), out(4 * 5);
     setPixel(lone, 4, 3, 9);
@@ -318,7 +318,8 @@ TEST_F(GlyphCacheTest, EmboldenRefusesSizesItCannotHold)
         GGlyphMetrics m{1, 2, 3, 4};
         std::uint32_t size = c.size;
         GDataBuffer* out = nullptr;
-        EXPECT_EQ(raster.embolden(bytes, c.width, c.rows, 0.0f, 1.0f, 1.0f, c.height, m, size, out), 0) << c.name;
+        EXPECT_EQ(raster.embolden(bytes, c.width, c.rows, 0.0f, 1.0f, 1.0f, c.height, m, size, out), 0)
+            << c.name;
         std::unique_ptr<GDataBuffer> result(out);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->data(), bytes) << c.name;

@@ -42,8 +42,11 @@ protected:
     void install(std::int32_t device, const DirectoryFile& file)
     {
         const std::string name = "device" + std::to_string(device) + ".dir";
-        std::ofstream(platform.driverHostDirectory() + "/" + name, std::ios::binary) << fonttest::directoryBytes(file);
-        ASSERT_EQ(setMassStorageFontPath(&printer, device, inDriverDirectory(RWWString(name.c_str(), RWWString::ascii).data())), 1);
+        std::ofstream(platform.driverHostDirectory() + "/" + name, std::ios::binary)
+            << fonttest::directoryBytes(file);
+        ASSERT_EQ(setMassStorageFontPath(&printer, device,
+                                         inDriverDirectory(RWWString(name.c_str(), RWWString::ascii).data())),
+                  1);
     }
     std::unique_ptr<GDeviceFontList> listOf(std::int32_t device)
     {
@@ -132,7 +135,8 @@ TEST_F(MassStorageTest, PathsAreRelativeToTheDriverDirectoryOnlyAsAPrefix)
         {"directory inside another path", RWWString(u"D:\\copy") + dir + RWWString(sep) + RWWString(u"f.dir"),
          RWWString(u"D:\\copy") + dir + RWWString(sep) + RWWString(u"f.dir"),
          RWWString(u"D:\\copy") + dir + RWWString(sep) + RWWString(u"f.dir")},
-        {"elsewhere", RWWString(u"E:\\fonts\\f.dir"), RWWString(u"E:\\fonts\\f.dir"), RWWString(u"E:\\fonts\\f.dir")},
+        {"elsewhere", RWWString(u"E:\\fonts\\f.dir"), RWWString(u"E:\\fonts\\f.dir"),
+         RWWString(u"E:\\fonts\\f.dir")},
         {"empty", RWWString(), RWWString(), RWWString()},
     };
     for (const auto& c : cases) {
@@ -152,10 +156,7 @@ TEST_F(MassStorageTest, SymbolSetsAndKinds)
         std::int32_t defaultSet;
         std::vector<std::int32_t> sets;
     } cases[] = {
-        {{202, 5}, 17, {17, 3}},
-        {{202, 207}, 16, {17, 16}},
-        {{202, 205}, 16, {17, 21, 16}},
-        {{999}, 0, {0}},
+        {{202, 5}, 17, {17, 3}}, {{202, 207}, 16, {17, 16}}, {{202, 205}, 16, {17, 21, 16}}, {{999}, 0, {0}},
         {{}, 16, {16}},
     };
     for (const auto& c : cases) {
@@ -171,7 +172,8 @@ TEST_F(MassStorageTest, SymbolSetsAndKinds)
         std::uint8_t kind, pitchAndFamily;
         std::int32_t scalability, fixedPitch, family;
     } kinds[] = {
-        {1, 0x20, 0, 1, 0x20}, {2, 0x31, 1, 1, 0x30}, {3, 0x50, 2, 0, 0x50}, {4, 0x61, 5, 1, 0}, {0, 0x00, 0, 1, 0},
+        {1, 0x20, 0, 1, 0x20}, {2, 0x31, 1, 1, 0x30}, {3, 0x50, 2, 0, 0x50},
+        {4, 0x61, 5, 1, 0},    {0, 0x00, 0, 1, 0},
     };
     for (const auto& k : kinds) {
         gmassstorage::Entry e;
@@ -252,7 +254,8 @@ TEST_F(MassStorageTest, OnlyFilesInsideTheDriverDirectoryOpen)
     // A real directory file outside the driver directory, named absolutely
     // and by stepping up.
     const std::string outside = platform.rootHostDirectory() + "/outside.dir";
-    std::ofstream(outside, std::ios::binary) << fonttest::directoryBytes(fonttest::directorySeeds()[0].second);
+    std::ofstream(outside, std::ios::binary)
+        << fonttest::directoryBytes(fonttest::directorySeeds()[0].second);
     const RWWString outsidePath = TestPlatformFactory::systemPath(outside);
     for (const RWWString& path : {outsidePath, inDriverDirectory(u"..\\outside.dir")}) {
         platform.setPrinterString(&printer, u"DIMMFonts1", path);
@@ -267,7 +270,8 @@ TEST(MassStorageSeeds, CorpusMatchesTheFixtureWriter)
 {
     for (const auto& [name, file] : fonttest::directorySeeds()) {
         const std::string bytes = fonttest::directoryBytes(file);
-        EXPECT_TRUE(drvtest::matchesGoldenFile("core/fonts/fuzz/corpus-directory/" + name, drvtest::toBytes(bytes)))
+        EXPECT_TRUE(
+            drvtest::matchesGoldenFile("core/fonts/fuzz/corpus-directory/" + name, drvtest::toBytes(bytes)))
             << name;
     }
 }
