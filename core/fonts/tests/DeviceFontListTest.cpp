@@ -96,22 +96,23 @@ TEST(DeviceFontDescription, StoredFormsOfEveryVersion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& f : {RWStreamFormat::binary}) {
-            bool good = false;
-            std::unique_ptr<RWCollectable> r(drvtest::restoreRecord(c.bytes, f, &good));
-            EXPECT_EQ(good, c.good);
-            if (!c.good)
-                continue;
-            auto* got = dynamic_cast<GDeviceFontDescription*>(r.get());
-            ASSERT_NE(got, nullptr);
-            EXPECT_EQ(got->faceName(), RWCString("Face"));
-            EXPECT_EQ(got->weight(), 700);
-            EXPECT_EQ(got->height(), 12);
-            EXPECT_EQ(got->nameId(), c.nameId);
-            EXPECT_EQ(got->location(), c.location);
-            EXPECT_EQ(got->symbolSets()->entries(), c.sets);
-        }
+        bool good = false;
+        std::unique_ptr<RWCollectable> r(drvtest::restoreRecord(c.bytes, RWStreamFormat::binary, &good));
+        EXPECT_EQ(good, c.good);
+        if (!c.good)
+            continue;
+        auto* got = dynamic_cast<GDeviceFontDescription*>(r.get());
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->faceName(), RWCString("Face"));
+        EXPECT_EQ(got->weight(), 700);
+        EXPECT_EQ(got->height(), 12);
+        EXPECT_EQ(got->nameId(), c.nameId);
+        EXPECT_EQ(got->location(), c.location);
+        EXPECT_EQ(got->symbolSets()->entries(), c.sets);
     }
+    const GDeviceFontDescription empty;
+    EXPECT_EQ(empty.symbolSets()->entries(), 0u);
+    EXPECT_GE(empty.symbolSets()->capacity(), 64u);
     // Version 0 leaves the object as it was.
     GDeviceFontDescription kept = courier();
     drvtest::restoreInto(drvtest::LeBytes{}.object(855, drvtest::LeBytes{}.objectPart(0, 9).u32(0).out).out,
