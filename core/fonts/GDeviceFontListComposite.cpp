@@ -26,8 +26,10 @@ std::vector<GCountedPtr> listsOf(const GObject& composite)
 
 GDeviceFontListComposite::GDeviceFontListComposite() : GObject(configurationKey) {}
 
+// A copy keeps the configuration key: a copied configuration must still
+// find its device fonts under it.
 GDeviceFontListComposite::GDeviceFontListComposite(const GDeviceFontListComposite& other)
-    : GObject(), lists_(other.lists_)
+    : GObject(other.key()), lists_(other.lists_)
 {
 }
 

@@ -26,7 +26,7 @@ public:
 
     /// Key 414, no lists.
     GDeviceFontListComposite();
-    /// A fresh object part (key 0) sharing the other's lists.
+    /// A fresh object part under the other's key, sharing the other's lists.
     GDeviceFontListComposite(const GDeviceFontListComposite& other);
     /// Shares the other's lists in place of its own; keeps its own key.
     GDeviceFontListComposite& operator=(const GDeviceFontListComposite& other);

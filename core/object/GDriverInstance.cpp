@@ -3,7 +3,9 @@
 #include "GAttributeComposite.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
+#include "GDeviceFontListComposite.h"
 #include "GLocaleInfo.h"
+#include "GMassStorage.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
 #include "GMediaPoolIterator.h"
@@ -759,4 +761,71 @@ std::int32_t GDriverInstance::storeNamedObject(const RWWString& name, const GObj
 {
     GOSFactory* factory = GOSFactory::instance();
     return factory ? factory->storeObject(this, name, object) : 0;
+}
+
+// ---- Fonts on mass storage ---------------------------------------------------------
+
+GDeviceFontListComposite* GDriverInstance::refreshAddedFonts()
+{
+    static constexpr const char16_t* addedFontsValue = u"AddedFonts";
+    std::unique_ptr<GObject> restored(restoreNamedObject(addedFontsValue));
+    std::unique_ptr<GDeviceFontListComposite> lists;
+    if (auto* composite = dynamic_cast<GDeviceFontListComposite*>(restored.get())) {
+        restored.release();
+        lists.reset(composite);
+    }
+    updateMassStorageFontsFlag(this);
+    if (!hasMassStorageFonts(this) && (!lists || lists->entries() == 0))
+        return lists.release();
+
+    bool changed = false;
+    for (std::int32_t d = 0; d < gmassstorage::deviceCount; ++d) {
+        GMassStorageFontDevice device(d, this);
+        std::uint32_t key = gmassstorage::fontListKeys[d];
+        const bool opened = device.open(key) != nullptr;
+        if (opened && !isMassStorageDeviceDisabled(this, d)) {
+            if (!lists)
+                lists = std::make_unique<GDeviceFontListComposite>();
+            std::uint32_t headKey = 0;
+            if (!device.readHeader(headKey))
+                continue;
+            GObject* held = lists->findByKey(key);
+            auto* heldList = dynamic_cast<GDeviceFontList*>(held);
+            if (held && heldList && device.version() <= heldList->version())
+                continue;
+            std::unique_ptr<GDeviceFontList> fresh(device.buildFontList());
+            if (!fresh)
+                continue;
+            if (held)
+                lists->replaceByKey(key, fresh.get());
+            else
+                lists->add(fresh.release());
+            changed = true;
+        } else if (lists && !isRemotePrinter()) {
+            std::unique_ptr<GObject> gone(lists->removeByKey(key));
+            changed = changed || gone != nullptr;
+        }
+    }
+    if (changed) {
+        setHasMassStorageFonts(lists && lists->entries() > 0 ? 1 : 0, this);
+        storeNamedObject(addedFontsValue, lists.get());
+    }
+    return lists.release();
+}
+
+std::int32_t GDriverInstance::mergeAddedFonts(const GDeviceFontListComposite* addedFonts)
+{
+    GConfiguration* config = configuration();
+    auto* held = config ? dynamic_cast<GDeviceFontListComposite*>(
+                              config->findByKey(GDeviceFontListComposite::configurationKey))
+                        : nullptr;
+    if (!held)
+        return 0;
+    const bool anyAdded = addedFonts && addedFonts->entries() > 0;
+    for (std::uint32_t key : gmassstorage::fontListKeys)
+        if (held->findByKey(key) && (!anyAdded || !addedFonts->findByKey(key)))
+            delete held->removeByKey(key);
+    if (anyAdded)
+        held->merge(*addedFonts);
+    return 1;
 }

@@ -35,6 +35,7 @@ class GAttribute;
 class GAttributeComposite;
 class GConfiguration;
 class GCustomMediaSize;
+class GDeviceFontListComposite;
 class GInterfaceSession;
 class GMedia;
 class GMediaPool;
@@ -194,6 +195,21 @@ public:
     /// A new object stored under `name` for this printer, or null.
     GObject* restoreNamedObject(const RWWString& name);
     std::int32_t storeNamedObject(const RWWString& name, const GObject* object);
+
+    // ---- Fonts on mass storage -------------------------------------------------
+
+    /// The printer's stored "AddedFonts" lists brought up to date with its
+    /// mass-storage devices: a device that opens and is enabled gets its
+    /// list added, or rebuilt when its directory's stamp is newer; a device
+    /// that cannot be opened or is disabled loses its list (kept for a
+    /// remote printer). Stored again when anything changed. A new object
+    /// owned by the caller, or null when there are no lists.
+    GDeviceFontListComposite* refreshAddedFonts();
+    /// Brings the configuration's device-font lists (key 414) in line with
+    /// `addedFonts` (null allowed): device lists the added lists lack are
+    /// removed, the added ones merged in. 0 when the configuration has no
+    /// such lists.
+    std::int32_t mergeAddedFonts(const GDeviceFontListComposite* addedFonts);
 
 protected:
     RWWString printerName_;
