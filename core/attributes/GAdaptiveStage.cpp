@@ -113,12 +113,10 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return 0;
     }
     std::uint8_t* in = input_.get();
-    std::int32_t status = source_->readRow(in, rowNumber, byteCount, repeatCount, coveredRows);
+    const std::uint32_t rowBytes = rowBytes_;
+    std::int32_t status = readPaddedRow(in, rowBytes, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    const std::uint32_t rowBytes = rowBytes_;
-    if (byteCount < rowBytes)
-        std::memset(in + byteCount, 0, rowBytes - byteCount);
 
     // The marks that count seed matches and repeats are the ones the chosen
     // coder then walks.

@@ -6,13 +6,11 @@
 // operator() wraps: after it returned 0 at the end, the next call starts
 // again at the first child. Loops stop at the first 0.
 
-#include "GObjectIterator.h"
-
-#include <cstdint>
+#include "GChildListIterator.h"
 
 class GAttributeComposite;
 
-class GAttributeCompositeIterator : public GObjectIterator {
+class GAttributeCompositeIterator : public GChildListIterator {
 public:
     /// Positioned before the first child of `composite`.
     explicit GAttributeCompositeIterator(GAttributeComposite& composite) noexcept;
@@ -20,9 +18,6 @@ public:
     GAttributeCompositeIterator& operator=(const GAttributeCompositeIterator&) = default;
     ~GAttributeCompositeIterator() override;
 
-    /// The current child, owned by the composite. Raises RWBoundsErr when the
-    /// iterator stands on no child.
-    GObject* key() const override;
     /// Puts `object` in the current child's place; the composite adopts it
     /// and the old child loses the composite's reference. An object that is
     /// no attribute is let go as append does (deleted unless someone else
@@ -31,15 +26,7 @@ public:
     /// with the caller.
     void replaceCurrent(GObject* object) override;
     using GObjectIterator::replaceCurrent;
-    /// Moves to the next child: 1 while there is one; at the end goes back
-    /// before the first child and returns 0.
-    int operator()() override;
-    /// Back before the first child.
-    void reset() override;
 
 private:
-    void checkPosition() const;
-
     GAttributeComposite* composite_;
-    std::int32_t index_ = -1;
 };

@@ -329,11 +329,10 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         byteCount = 0;
         return 0;
     }
-    std::int32_t status = source_->readRow(input_.get(), rowNumber, byteCount, repeatCount, coveredRows);
+    const std::int32_t status =
+        readPaddedRow(input_.get(), rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    if (byteCount < rowBytes_)
-        std::memset(input_.get() + byteCount, 0, rowBytes_ - byteCount);
     markChanges(input_.get());
     byteCount = codeMarked(input_.get(), row, rowBytes_ + rasterScan::readSlack);
     return status;

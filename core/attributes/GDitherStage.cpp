@@ -4,7 +4,6 @@
 #include "GDitherMatrix.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
-#include "RWTPtrOrderedVector.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,14 +45,8 @@ void thresholdPixels(const std::uint8_t* src, std::uint32_t pixels, const std::u
 } // namespace
 
 GDitherStage::GDitherStage(const GRect& rect, const GDitherMatrix* matrix)
-    : GPixelConverterStage(rect), matrix_(matrix)
+    : GPixelConverterStage(rect), palette_(blackAndWhite()), matrix_(matrix)
 {
-    GRGBColor black(0, 0, 0, 255);
-    GRGBColor white(255, 255, 255, 255);
-    RWTPtrOrderedVector<GColor> colours;
-    colours.append(&black);
-    colours.append(&white);
-    palette_ = std::make_unique<GPaletteTable>(colours);
 }
 
 GDitherStage::~GDitherStage() = default;
@@ -61,46 +54,28 @@ GDitherStage::~GDitherStage() = default;
 int GDitherStage::begin()
 {
     ready_ = 0;
-    if (!source_)
-        return 0;
-    sourceBitsPerPixel_ = source_->bitsPerPixel();
-    if (sourceBitsPerPixel_ != 1 && sourceBitsPerPixel_ != 4 && sourceBitsPerPixel_ != 8)
+    if (!takeSource())
         return 0;
     if (!matrix_ || matrix_->width() == 0 || matrix_->height() == 0)
         return 0;
-    const GRect b = source_->bounds();
-    sourceLeft_ = b.left();
-    sourceTop_ = b.top();
-    sourceRight_ = b.right();
-    const std::int32_t width = static_cast<std::int32_t>(sourceRight_) - sourceLeft_;
-    if (width <= 0)
-        return 0;
-
-    // The source writes up to its maxRowBytes; the pixels need the row's
-    // bytes even when the source claims less.
-    const std::uint32_t pixelBytes = (static_cast<std::uint32_t>(width) * sourceBitsPerPixel_ + 7) / 8;
-    const std::uint32_t bufferBytes = std::max(source_->maxRowBytes(), pixelBytes);
-    rowBuffer_ = std::make_unique<std::uint8_t[]>(bufferBytes);
 
     // Grey table, indexed by a pixel still in place in its byte.
     if (const GPaletteTable* p = source_->palette()) {
-        const std::uint32_t depth = sourceBitsPerPixel_;
-        const std::uint32_t used =
-            std::min<std::uint32_t>(static_cast<std::uint32_t>(p->entries()), 1u << depth);
+        const std::uint32_t used = usedEntries(*p);
         std::memset(grey_, 0, sizeof grey_);
         for (std::uint32_t i = 0; i < used; ++i) {
             const GRGBColor c = p->at(i)->rgb();
             const auto level =
                 static_cast<std::uint8_t>((59 * c.green() + 30 * c.red() + 11 * c.blue()) / 100);
-            for (std::uint32_t j = 0; j < 8 / depth; ++j)
-                grey_[(i << (depth * j)) & 0xFF] = level;
+            forEachPlacement(i, [&](std::uint32_t index) { grey_[index] = level; });
         }
     } else {
         for (std::uint32_t i = 0; i < 256; ++i)
             grey_[i] = static_cast<std::uint8_t>(i);
     }
 
-    maxRowBytes_ = (static_cast<std::uint32_t>(width) + 7) / 8;
+    const std::uint32_t width = sourcePixels();
+    maxRowBytes_ = (width + 7) / 8;
     matrixWidth_ = matrix_->width();
     matrixHeight_ = matrix_->height();
     const std::int32_t w = static_cast<std::int32_t>(matrixWidth_);
@@ -110,10 +85,8 @@ int GDitherStage::begin()
     if (y < 0)
         y += ((-y + h - 1) / h) * h;
     yPhase_ = static_cast<std::uint32_t>(y);
-    thresholdBytes_ = std::max(matrixWidth_, static_cast<std::uint32_t>(width));
+    thresholdBytes_ = std::max(matrixWidth_, width);
     thresholdRow_ = std::make_unique<std::uint8_t[]>(thresholdBytes_);
-    nextRowNumber_ = 0;
-    pendingRepeats_ = 0;
     ready_ = 1;
     return 1;
 }
@@ -141,23 +114,9 @@ std::int32_t GDitherStage::readRow(std::uint8_t* row, std::int16_t& rowNumber, s
         return 0;
     }
     std::int32_t status = 0;
-    if (pendingRepeats_ > 0) {
-        --pendingRepeats_;
-        rowNumber = nextRowNumber_++;
-        repeatCount = 1;
-        coveredRows = 1;
-    } else {
-        std::uint32_t count = 0;
-        status = source_->readRow(rowBuffer_.get(), rowNumber, count, repeatCount, coveredRows);
-        if (count == 0) {
-            byteCount = 0;
-            return status;
-        }
-        if (repeatCount > 1) {
-            pendingRepeats_ = repeatCount - 1u;
-            nextRowNumber_ = static_cast<std::int16_t>(rowNumber + 1);
-            repeatCount = 1;
-        }
+    if (!nextSourceRow(rowNumber, repeatCount, coveredRows, status)) {
+        byteCount = 0;
+        return status;
     }
     threshold(rowNumber, row);
     byteCount = maxRowBytes_;
@@ -175,8 +134,7 @@ void GDitherStage::threshold(std::int16_t rowNumber, std::uint8_t* out)
     for (std::uint32_t filled = matrixWidth_; filled < thresholdBytes_; filled *= 2)
         std::memcpy(thr + filled, thr, std::min(filled, thresholdBytes_ - filled));
 
-    const std::uint32_t pixels =
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(sourceRight_) - sourceLeft_);
+    const std::uint32_t pixels = sourcePixels();
     if (sourceBitsPerPixel_ == 8)
         thresholdPixels<8>(rowBuffer_.get(), pixels, grey_, thr, out);
     else if (sourceBitsPerPixel_ == 4)

@@ -47,13 +47,6 @@ private:
 
     std::unique_ptr<GPaletteTable> palette_;
     std::uint8_t grey_[256] = {};
-    std::unique_ptr<std::uint8_t[]> rowBuffer_;
-    std::uint32_t sourceBitsPerPixel_ = 0;
-    std::int16_t sourceLeft_ = 0;
-    std::int16_t sourceTop_ = 0;
-    std::int16_t sourceRight_ = 0;
-    std::int16_t nextRowNumber_ = 0;
-    std::uint32_t pendingRepeats_ = 0;
     const GDitherMatrix* matrix_;
     std::uint32_t matrixWidth_ = 0;
     std::uint32_t matrixHeight_ = 0;

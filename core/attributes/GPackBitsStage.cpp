@@ -303,12 +303,10 @@ std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         byteCount = 0;
         return 0;
     }
-    std::int32_t status = source_->readRow(input_.get(), rowNumber, byteCount, repeatCount, coveredRows);
+    const std::int32_t status =
+        readPaddedRow(input_.get(), rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    // A short row must not let the previous row's bytes through.
-    if (byteCount < rowBytes_)
-        std::memset(input_.get() + byteCount, 0, rowBytes_ - byteCount);
     byteCount = encodeRow(input_.get(), row);
     return status;
 }

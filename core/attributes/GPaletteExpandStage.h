@@ -35,11 +35,4 @@ private:
     std::uint8_t red_[256] = {};
     std::uint8_t green_[256] = {};
     std::uint8_t blue_[256] = {};
-    std::unique_ptr<std::uint8_t[]> rowBuffer_;
-    std::uint32_t sourceBitsPerPixel_ = 0;
-    std::int16_t sourceLeft_ = 0;
-    std::int16_t sourceTop_ = 0;
-    std::int16_t sourceRight_ = 0;
-    std::int16_t nextRowNumber_ = 0;
-    std::uint32_t pendingRepeats_ = 0;
 };

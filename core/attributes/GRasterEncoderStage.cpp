@@ -1,5 +1,7 @@
 #include "GRasterEncoderStage.h"
 
+#include <cstring>
+
 GRasterEncoderStage::GRasterEncoderStage(std::uint16_t alignment, Invert invert) noexcept
     : alignment_(alignment ? alignment : 1), invert_(static_cast<std::int32_t>(invert))
 {
@@ -14,6 +16,16 @@ std::uint32_t GRasterEncoderStage::sourceRowBytes() const
     if (width <= 0)
         return 0;
     return (static_cast<std::uint32_t>(source_->bitsPerPixel()) * static_cast<std::uint32_t>(width) + 7) / 8;
+}
+
+std::int32_t GRasterEncoderStage::readPaddedRow(std::uint8_t* input, std::uint32_t rowBytes,
+                                                std::int16_t& rowNumber, std::uint32_t& byteCount,
+                                                std::uint8_t& repeatCount, std::uint8_t& coveredRows)
+{
+    const std::int32_t status = source_->readRow(input, rowNumber, byteCount, repeatCount, coveredRows);
+    if (byteCount != 0 && byteCount < rowBytes)
+        std::memset(input + byteCount, 0, rowBytes - byteCount);
+    return status;
 }
 
 std::uint32_t GRasterEncoderStage::padFor(std::uint32_t n) const noexcept

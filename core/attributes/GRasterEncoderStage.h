@@ -25,6 +25,13 @@ protected:
     /// Bytes of one source row, (bits per pixel x width + 7) / 8; 0 without a
     /// source or when the source's width is negative.
     std::uint32_t sourceRowBytes() const;
+    /// Reads the source's next row into `input` and zero-fills it from the
+    /// bytes delivered up to `rowBytes`, so that a short row lets no bytes
+    /// of the row before through. `byteCount` 0 when the source has no row
+    /// left; the source's status either way.
+    std::int32_t readPaddedRow(std::uint8_t* input, std::uint32_t rowBytes, std::int16_t& rowNumber,
+                               std::uint32_t& byteCount, std::uint8_t& repeatCount,
+                               std::uint8_t& coveredRows);
     /// Zero bytes that bring `n` up to a multiple of the alignment.
     std::uint32_t padFor(std::uint32_t n) const noexcept;
 

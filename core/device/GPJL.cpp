@@ -3,6 +3,7 @@
 #include "GCommand.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
+#include "GDirectMember.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GErrorCommand.h"
@@ -77,19 +78,6 @@ enum : std::uint32_t {
 constexpr const char* uel = "\x1b%-12345X";
 constexpr const char* lineEnd = "\r\n";
 constexpr const char* quote = "\"";
-
-// The direct member of `composite` with the key (not a search in depth:
-// a setting's own members carry keys of their own).
-GObject* memberOf(const GObject* composite, std::uint32_t key)
-{
-    if (!composite || !composite->isComposite())
-        return nullptr;
-    std::unique_ptr<GObjectIterator> it(composite->newIterator());
-    while (it && (*it)())
-        if (GObject* member = it->key(); member && member->key() == key)
-            return member;
-    return nullptr;
-}
 
 std::optional<std::int16_t> valueOf(const GObject* object)
 {
@@ -208,7 +196,7 @@ void GPJL::addSubStates(bool documentOnlyWhenMissing)
             defaults->append(new GState(key));
         if (!current)
             continue;
-        if (documentOnlyWhenMissing && key == documentStateKey && memberOf(current, key))
+        if (documentOnlyWhenMissing && key == documentStateKey && directMember(current, key))
             continue;
         current->append(new GState(key));
     }
@@ -286,7 +274,7 @@ GCommand* GPJL::process(GCommand* command)
     const RWClassID id = command->isA();
     if (id != GClassId::GDocumentStart && id != GClassId::GDocumentEnd && id != GClassId::GJobAbort)
         return command;
-    if (std::optional<std::int16_t> pjl = valueOf(memberOf(stateFor(documentStateKey), kPjlSwitch));
+    if (std::optional<std::int16_t> pjl = valueOf(directMember(stateFor(documentStateKey), kPjlSwitch));
         pjl && *pjl == 0)
         return command;
     GCommandRef current(command);
@@ -323,8 +311,8 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
 {
     GAttribute* settings = stateFor(documentStateKey);
     GConfiguration* configuration = GPeripheral::configuration();
-    auto value = [settings](std::uint32_t key) { return valueOf(memberOf(settings, key)); };
-    auto text = [settings](std::uint32_t key) { return textOf(memberOf(settings, key)); };
+    auto value = [settings](std::uint32_t key) { return valueOf(directMember(settings, key)); };
+    auto text = [settings](std::uint32_t key) { return textOf(directMember(settings, key)); };
     auto configured = [configuration](std::uint32_t key) {
         return configuration ? configuration->findByKey(key) : nullptr;
     };
@@ -341,7 +329,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     if (const RWCString* display = text(kDisplayText)) {
         const std::optional<std::int16_t> operatorMessage = value(kOperatorMessage);
         const bool opmsg =
-            memberOf(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+            directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
         h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
                   quote);
     }
@@ -453,7 +441,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         }
     }
 
-    if (GObject* finisherMember = memberOf(settings, kFinisher)) {
+    if (GObject* finisherMember = directMember(settings, kFinisher)) {
         const std::optional<std::int16_t> finisher = valueOf(finisherMember);
         if (finisher && *finisher == 1) {
             h.setting("FINISH=ON");
@@ -473,7 +461,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         h.setting(std::string("PAGEPROTECT=") + (*protect < 6 ? names[*protect] : "AUTO"));
     }
 
-    if (GObject* paper = memberOf(settings, kPaper)) {
+    if (GObject* paper = directMember(settings, kPaper)) {
         std::int16_t sizeCode = 1;
         if (auto* medium = dynamic_cast<GMedia*>(paper))
             sizeCode = medium->sizeCode();
@@ -536,10 +524,10 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     // Resolution and depth.
     std::uint16_t resolution = 600;
     std::int16_t bitsPerPixel = 1;
-    if (GObject* group = memberOf(settings, kResolutionGroup)) {
-        if (auto r = valueOf(memberOf(group, kResolution)))
+    if (GObject* group = directMember(settings, kResolutionGroup)) {
+        if (auto r = valueOf(directMember(group, kResolution)))
             resolution = static_cast<std::uint16_t>(*r);
-        if (auto b = valueOf(memberOf(group, kBitsPerPixel)))
+        if (auto b = valueOf(directMember(group, kBitsPerPixel)))
             bitsPerPixel = *b;
     }
     h.setting("RESOLUTION=" + decimal(resolution));
@@ -547,7 +535,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         bool twoBits = false;
         std::unique_ptr<GObjectIterator> it(modes->newIterator());
         while (!twoBits && it && (*it)())
-            if (auto b = valueOf(memberOf(it->key(), kBitsPerPixel)); b && *b == 2)
+            if (auto b = valueOf(directMember(it->key(), kBitsPerPixel)); b && *b == 2)
                 twoBits = true;
         if (twoBits)
             h.setting("BITSPERPIXEL=" + decimal(bitsPerPixel));
@@ -565,7 +553,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     }
 
     // Without a language name the printer chooses the language itself.
-    if (const RWCString* language = textOf(memberOf(state(), kLanguageName)))
+    if (const RWCString* language = textOf(directMember(state(), kLanguageName)))
         if (const std::string name = accepted(language); !name.empty())
             h.command("ENTER LANGUAGE=" + name);
 

@@ -11,6 +11,11 @@ GPrinterDataStore::GPrinterDataStore(GDriverInstance* instance)
 {
 }
 
+GPrinterDataStore::GPrinterDataStore(GOSFactory& platform, GDriverInstance* instance)
+    : instance_(instance), platform_(&platform)
+{
+}
+
 GPrinterDataStore::~GPrinterDataStore() = default;
 
 RWWString GPrinterDataStore::numberName(std::uint32_t number)

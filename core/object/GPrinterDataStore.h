@@ -13,6 +13,9 @@ class GPrinterDataStore : public GValueStore {
 public:
     /// Keeps `instance` (not owned) and the platform services in force now.
     explicit GPrinterDataStore(GDriverInstance* instance);
+    /// Keeps `instance` and `platform` (neither owned); `platform` must
+    /// outlive the store. For a platform that hands out stores over itself.
+    GPrinterDataStore(GOSFactory& platform, GDriverInstance* instance);
     ~GPrinterDataStore() override;
 
     int setDword(const RWWString& name, std::uint32_t value) override;

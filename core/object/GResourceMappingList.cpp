@@ -1,7 +1,6 @@
 #include "GResourceMappingList.h"
 
 #include "GResourceMapping.h"
-#include "GStoredFields.h"
 
 GOBJECT_DEFINE(GResourceMappingList)
 
@@ -30,69 +29,13 @@ int hasResourceId(const GCountedPtr& child, void* id)
 
 GResourceMappingList::GResourceMappingList() = default;
 
-GResourceMappingList::GResourceMappingList(const std::uint32_t& key) : MPersistentComposite(key) {}
+GResourceMappingList::GResourceMappingList(const std::uint32_t& key) : MEntryList(key) {}
 
 GResourceMappingList::GResourceMappingList(const GResourceMappingList& other) = default;
 
-GResourceMappingList& GResourceMappingList::operator=(const GResourceMappingList& other)
-{
-    MPersistentComposite::operator=(other);
-    return *this;
-}
+GResourceMappingList& GResourceMappingList::operator=(const GResourceMappingList& other) = default;
 
 GResourceMappingList::~GResourceMappingList() = default;
-
-std::uint32_t GResourceMappingList::binaryStoreSize() const
-{
-    return MPersistentComposite::binaryStoreSize() + 4;
-}
-
-void GResourceMappingList::saveGuts(RWvostream& s) const
-{
-    MPersistentComposite::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GResourceMappingList::saveGuts(RWFile& f) const
-{
-    MPersistentComposite::saveGuts(f);
-    gstored::put(f, version());
-}
-
-template <typename In> void GResourceMappingList::restoreParts(In& in)
-{
-    MPersistentComposite::restoreGuts(in);
-    if (restoreRefused())
-        return;
-    std::uint32_t ignored = 0;
-    (void)gstored::get(in, ignored);
-}
-
-void GResourceMappingList::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GResourceMappingList::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
-
-int GResourceMappingList::equalTo(const GObject* other) const
-{
-    return MPersistentComposite::equalTo(other);
-}
-
-void GResourceMappingList::append(GObject*) {}
-
-GObject* GResourceMappingList::deepCopy() const
-{
-    auto* result = new GResourceMappingList(key());
-    for (const GCountedPtr& child : children())
-        if (GObject* copy = child->deepCopy())
-            result->MPersistentComposite::append(copy);
-    return result;
-}
 
 int GResourceMappingList::addUnique(GResourceMapping* mapping)
 {

@@ -9,22 +9,18 @@
 // Children that are not mappings (possible only in damaged input) are kept
 // but never match.
 //
-// Stored form: the MPersistentComposite stored form, then u32 version (1),
-// which is read but not checked.
+// Stored form: MEntryList's.
 
 #include "GClassRegistration.h"
-#include "MPersistentComposite.h"
+#include "MEntryList.h"
 
 #include <cstdint>
 
 class GResourceMapping;
 
-class GResourceMappingList : public MPersistentComposite {
+class GResourceMappingList : public MEntryList {
     GOBJECT_DECLARE(GResourceMappingList)
 public:
-    /// The version word of this class's part of the stored form.
-    static constexpr std::uint32_t version() noexcept { return 1; }
-
     /// Key 0, a fresh serial, no entries.
     GResourceMappingList();
     /// The given key, a fresh serial, no entries.
@@ -34,25 +30,6 @@ public:
     /// As the composite's assignment.
     GResourceMappingList& operator=(const GResourceMappingList& other);
     ~GResourceMappingList() override;
-
-    std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    /// Restores the composite part, then reads the trailing version word
-    /// whatever its value (unless the composite part was refused).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
-
-    /// As the composite's: same class, key, and entries equal in order.
-    int equalTo(const GObject* other) const override;
-
-    /// Does nothing: `object` stays with the caller. Entries are added with addUnique.
-    void append(GObject* object) override;
-
-    /// A new list with this key and a fresh serial, holding a deep copy of
-    /// every entry (the composite's deep copy would append through the
-    /// no-op append and lose them).
-    GObject* deepCopy() const override;
 
     /// Adopts `mapping` as the last entry and returns 1, unless the list
     /// already holds an entry with the same driver id or the same resource
@@ -74,6 +51,5 @@ public:
     GResourceMapping* removeByResourceId(std::uint32_t id);
 
 private:
-    template <typename In> void restoreParts(In& in);
     GResourceMapping* take(GResourceMapping* found);
 };

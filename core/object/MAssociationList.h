@@ -10,22 +10,18 @@
 // Children that are not associations (possible only in damaged input) are
 // kept but never match a lookup.
 //
-// Stored form: the MPersistentComposite stored form, then u32 version (1),
-// which is read but not checked.
+// Stored form: MEntryList's.
 
 #include "GClassRegistration.h"
-#include "MPersistentComposite.h"
+#include "MEntryList.h"
 
 #include <cstdint>
 
 class MPersistentAssociation;
 
-class MAssociationList : public MPersistentComposite {
+class MAssociationList : public MEntryList {
     GOBJECT_DECLARE(MAssociationList)
 public:
-    /// The version word of this class's part of the stored form.
-    static constexpr std::uint32_t version() noexcept { return 1; }
-
     /// Key 0, a fresh serial, no entries.
     MAssociationList();
     /// The given key, a fresh serial, no entries.
@@ -35,25 +31,6 @@ public:
     /// As the composite's assignment.
     MAssociationList& operator=(const MAssociationList& other);
     ~MAssociationList() override;
-
-    std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    /// Restores the composite part, then reads the trailing version word
-    /// whatever its value (unless the composite part was refused).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
-
-    /// As the composite's: same class, key, and entries equal in order.
-    int equalTo(const GObject* other) const override;
-
-    /// Does nothing: `object` stays with the caller. Entries are added with replace.
-    void append(GObject* object) override;
-
-    /// A new list with this key and a fresh serial, holding a deep copy of
-    /// every entry (the composite's deep copy would append through the
-    /// no-op append and lose them).
-    GObject* deepCopy() const override;
 
     using MPersistentComposite::replace;
     /// Adopts `association` as the entry for its key object: an entry with
@@ -77,7 +54,4 @@ public:
     /// The first entry whose key object's equalTo(keyObject) holds; every
     /// lookup above uses it. Entries without a key object never match.
     MPersistentAssociation* detectByKey(const GObject* keyObject) const;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

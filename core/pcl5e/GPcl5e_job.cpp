@@ -6,6 +6,7 @@
 #include "GCapabilities.h"
 #include "GClipToPath.h"
 #include "GColorMap.h"
+#include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
 #include "GEnumAttribute.h"
@@ -51,20 +52,9 @@ constexpr std::int32_t defaultPaperSource = 7;
 constexpr std::int32_t mediaTypeNameRoom = 256;
 constexpr std::int16_t customSizeCodeLimit = 0x3FFF;
 
-GObject* memberOf(const GObject* composite, std::uint32_t key)
-{
-    if (!composite || !composite->isComposite())
-        return nullptr;
-    std::unique_ptr<GObjectIterator> it(composite->newIterator());
-    while (it && (*it)())
-        if (GObject* member = it->key(); member && member->key() == key)
-            return member;
-    return nullptr;
-}
-
 std::optional<std::int16_t> memberValue(const GObject* composite, std::uint32_t key)
 {
-    if (auto* v = dynamic_cast<const GValueAttribute*>(memberOf(composite, key)))
+    if (auto* v = dynamic_cast<const GValueAttribute*>(directMember(composite, key)))
         return v->value();
     return std::nullopt;
 }
@@ -147,10 +137,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
             continue;
         std::unique_ptr<GObjectIterator> it(source->newIterator());
         while (it && (*it)())
-            if (GObject* m = it->key(); m && !memberOf(settings, m->key()))
+            if (GObject* m = it->key(); m && !directMember(settings, m->key()))
                 settingsView.append(static_cast<GObject*>(m->deepCopy()));
     }
-    GObject* group = memberOf(settings, resolutionGroupKey);
+    GObject* group = directMember(settings, resolutionGroupKey);
     const auto xr = memberValue(group, xResolutionKey);
     const auto yr = memberValue(group, yResolutionKey);
     if (xr && yr && *xr > 0 && *yr > 0) {
@@ -363,8 +353,8 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GObject* commandPage = command ? command->state() : nullptr;
     GAttribute* page = stateFor(pageStateKey);
     const auto pageMember = [&](std::uint32_t key) {
-        GObject* found = memberOf(commandPage, key);
-        return found ? found : memberOf(page, key);
+        GObject* found = directMember(commandPage, key);
+        return found ? found : directMember(page, key);
     };
     const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
         if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))

@@ -1,5 +1,7 @@
 #include "PclXlChecker.h"
 
+#include "PackBitsReader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -393,31 +395,6 @@ std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at)
 {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
            b[at + 3];
-}
-
-// PackBits as the protocol's run-length compression defines it: n in 0..127
-// copies n + 1 bytes, -1..-127 repeats the next byte 1 - n times, -128 is a
-// no-op. Null when a packet runs past the data.
-std::optional<std::vector<std::uint8_t>> unpackBits(std::span<const std::uint8_t> in)
-{
-    std::vector<std::uint8_t> out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto n = static_cast<std::int8_t>(in[i++]);
-        if (n >= 0) {
-            std::size_t count = static_cast<std::size_t>(n) + 1;
-            if (in.size() - i < count)
-                return std::nullopt;
-            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
-                       in.begin() + static_cast<std::ptrdiff_t>(i + count));
-            i += count;
-        } else if (n != -128) {
-            if (i >= in.size())
-                return std::nullopt;
-            out.insert(out.end(), static_cast<std::size_t>(1 - n), in[i++]);
-        }
-    }
-    return out;
 }
 
 // ---- The parser ----

@@ -10,6 +10,7 @@
 #include "RasterScan.h"
 
 #include "GoldenBytes.h"
+#include "PackBitsReader.h"
 #include "RasterTestUtil.h"
 #include "RowSourceStage.h"
 
@@ -25,30 +26,6 @@ using Invert = GRasterEncoderStage::Invert;
 namespace {
 
 // ---- Decoders, from the published method definitions ----
-
-// Method 2 (PackBits): a control byte n read as signed; 0..127 copies the
-// next n + 1 bytes, -1..-127 repeats the next byte 1 - n times, -128 does
-// nothing. Null when the data ends inside a run.
-std::optional<Bytes> decodeMethod2(std::span<const std::uint8_t> in)
-{
-    Bytes out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto n = static_cast<std::int8_t>(in[i++]);
-        if (n >= 0) {
-            if (in.size() - i < static_cast<std::size_t>(n) + 1)
-                return std::nullopt;
-            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
-                       in.begin() + static_cast<std::ptrdiff_t>(i) + n + 1);
-            i += static_cast<std::size_t>(n) + 1;
-        } else if (n != -128) {
-            if (i >= in.size())
-                return std::nullopt;
-            out.insert(out.end(), static_cast<std::size_t>(1 - n), in[i++]);
-        }
-    }
-    return out;
-}
 
 // Method 3 (delta row): each command byte holds the count of replacement
 // bytes less one in its top 3 bits and an offset in its low 5 bits. The
@@ -115,7 +92,7 @@ bool decodeMethod5(std::span<const std::uint8_t> in, Bytes& seed, std::vector<By
                 row.insert(row.end(), data[k] + 1u, data[k + 1]);
             break;
         case 2: {
-            auto decoded = decodeMethod2(data);
+            auto decoded = drvtest::unpackBits(data);
             if (!decoded)
                 return false;
             row = *decoded;
@@ -382,7 +359,7 @@ TEST(RasterCodecs, PackBitsRoundTripsAndFollowsTheCuttingRules)
             ASSERT_LE(coded.size(), coder.maxRowBytes());
             Bytes expected = flipped(row, mask);
             expected.insert(expected.end(), pad, 0);
-            auto decoded = decodeMethod2(coded);
+            auto decoded = drvtest::unpackBits(coded);
             ASSERT_TRUE(decoded.has_value());
             ASSERT_TRUE(drvtest::sameBytes(expected, *decoded));
             ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), coded));

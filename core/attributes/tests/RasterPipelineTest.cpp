@@ -14,6 +14,7 @@
 #include "GRasterPipeline.h"
 #include "GScalingStage.h"
 #include "GoldenBytes.h"
+#include "PackBitsReader.h"
 #include "RasterTestUtil.h"
 #include "RowSourceStage.h"
 
@@ -77,29 +78,6 @@ std::string chainShape(const GRasterPipeline& p)
 }
 
 const std::uint8_t kThresholds[4] = {64, 192, 255, 128};
-
-// PackBits as published: control n >= 0 copies n + 1 bytes, -127..-1
-// repeats the next byte 1 - n times, -128 is skipped. Null on truncation.
-std::optional<Bytes> unpackBits(std::span<const std::uint8_t> in)
-{
-    Bytes out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto n = static_cast<std::int8_t>(in[i++]);
-        if (n >= 0) {
-            if (in.size() - i < static_cast<std::size_t>(n) + 1)
-                return std::nullopt;
-            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
-                       in.begin() + static_cast<std::ptrdiff_t>(i) + n + 1);
-            i += static_cast<std::size_t>(n) + 1;
-        } else if (n != -128) {
-            if (i >= in.size())
-                return std::nullopt;
-            out.insert(out.end(), static_cast<std::size_t>(1 - n), in[i++]);
-        }
-    }
-    return out;
-}
 
 // Rows of 1 byte (the row's index) from an 8-bit source of the given height.
 RowSourceStage* indexRows(std::int16_t width, std::int16_t height, std::uint8_t bpp = 8)
@@ -766,7 +744,7 @@ TEST(RasterPipeline, DitheredImageIntoPackBitsMatchesGoldenAndDecodes)
         const auto r = readOne(pipeline);
         EXPECT_EQ(r.repeat, 1);
         coded.insert(coded.end(), r.bytes.begin(), r.bytes.end());
-        const auto row = unpackBits(r.bytes);
+        const auto row = drvtest::unpackBits(r.bytes);
         ASSERT_TRUE(row.has_value());
         ASSERT_EQ(row->size(), static_cast<std::size_t>(rowBytes));
         decoded.insert(decoded.end(), row->begin(), row->end());

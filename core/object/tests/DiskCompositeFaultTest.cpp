@@ -339,17 +339,7 @@ TEST(DiskCompositeFault, ACompositeRecordWhoseBlockHoldsALeafLetsItsChildrenGo)
         h->appendRef(leaf);
         h->appendRef(keep);
     }
-    {
-        RWFileManager file(path.c_str());
-        RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
-        tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
-        const RWCString leafKey = GRecord::keyTextOf(leaf->serial()),
-                        compositeKey = GRecord::keyTextOf(composite->serial());
-        RWoffset leafAt = RWNIL, compositeAt = RWNIL;
-        ASSERT_TRUE(tree.findKeyAndValue(leafKey.data(), nullptr, leafAt));
-        ASSERT_TRUE(tree.removeKeyAndValue(compositeKey.data(), compositeAt));
-        ASSERT_TRUE(tree.insertKeyAndValue(compositeKey.data(), leafAt));
-    }
+    ASSERT_TRUE(pointKeyAt(path, composite->serial(), leaf->serial()));
     auto h = openStore(path);
     EXPECT_EQ(describe(h->fetch(composite).get()), "L1:10");
     EXPECT_EQ(describe(h->fetchByKey(3).get()), "L3:30");

@@ -6,7 +6,6 @@
 
 #include "DiskStoreSupport.h"
 #include "GPersistableLong.h"
-#include "GRecord.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
 #include "GSelectionString.h"
@@ -179,17 +178,7 @@ TEST(DiskFuzzSeeds, ACompositeRecordOnALeafBlockIsReadCleanly)
             h->appendRef(keep);
             h->appendRef(leaf);
         }
-        {
-            RWFileManager file(made.c_str());
-            RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
-            tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
-            const RWCString leafKey = GRecord::keyTextOf(leaf->serial()),
-                            compositeKey = GRecord::keyTextOf(composite->serial());
-            RWoffset leafAt = RWNIL, compositeAt = RWNIL;
-            ASSERT_TRUE(tree.findKeyAndValue(leafKey.data(), nullptr, leafAt));
-            ASSERT_TRUE(tree.removeKeyAndValue(compositeKey.data(), compositeAt));
-            ASSERT_TRUE(tree.insertKeyAndValue(compositeKey.data(), leafAt));
-        }
+        ASSERT_TRUE(pointKeyAt(made, composite->serial(), leaf->serial()));
         writeFile(committed, readFile(made));
     }
     const std::string copy = dir.name("copy");

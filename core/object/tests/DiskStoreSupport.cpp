@@ -1,6 +1,7 @@
 #include "DiskStoreSupport.h"
 
 #include "GClassRegistration.h"
+#include "GRecord.h"
 #include "MAttachedCompositeIterator.h"
 #include "MPersistentCompositeOnDisk.h"
 
@@ -69,6 +70,17 @@ std::vector<std::string> fileKeys(const std::string& path)
     if (tree.isValid())
         tree.applyToKeyAndValue(&collectKey, &keys);
     return keys;
+}
+
+bool pointKeyAt(const std::string& path, std::uint32_t serial, std::uint32_t targetSerial)
+{
+    RWFileManager file(path.c_str());
+    RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+    tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+    const RWCString key = GRecord::keyTextOf(serial), targetKey = GRecord::keyTextOf(targetSerial);
+    RWoffset targetAt = RWNIL, oldAt = RWNIL;
+    return tree.findKeyAndValue(targetKey.data(), nullptr, targetAt) &&
+           tree.removeKeyAndValue(key.data(), oldAt) && tree.insertKeyAndValue(key.data(), targetAt);
 }
 
 } // namespace disktest

@@ -81,6 +81,11 @@ std::vector<std::string> listing(const MPersistentCompositeOnDisk& handle);
 /// (sorted); empty when the file is no store file.
 std::vector<std::string> fileKeys(const std::string& path);
 
+/// Points a closed store file's index entry for the record `serial` at the
+/// record of `targetSerial`, as a damaged file would. False, with the file
+/// possibly half changed, when a key is missing or the index refuses.
+bool pointKeyAt(const std::string& path, std::uint32_t serial, std::uint32_t targetSerial);
+
 /// A new handle (attached, key 0, delete flag 0) on `path`.
 inline std::unique_ptr<MPersistentCompositeOnDisk> openStore(const std::string& path,
                                                              std::int32_t deleteFlag = 0)
