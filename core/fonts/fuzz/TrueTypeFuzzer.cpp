@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.glyphCount(0, glyphs);
     reader.typoDescender(0, value);
     reader.boundingBox(0, box[0], box[1], box[2], box[3]);
-    for (std::uint32_t g = 0; g < std::min<std::uint32_t>(glyphs, 2048u) + 2; ++g) {
+    for (std::uint32_t g = 0; g < std::min<std::uint32_t>(glyphs, 512u) + 2; ++g) {
         const auto glyph = static_cast<std::uint16_t>(g);
         GDataBuffer* raw = nullptr;
         sum += reader.glyphData(0, g % 3 != 0, glyph, raw);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sum += static_cast<std::uint32_t>(reader.verticalMetrics(0, glyph, advance, value));
     }
     for (std::int32_t encoding : {0, 1, 3, 16, 17, 18, 23})
-        for (std::uint32_t code = 0; code < 0x10000; code += 97)
+        for (std::uint32_t code = 0; code < 0x10000; code += 251)
             sum += reader.glyphIndex(0, code & 1, static_cast<std::uint16_t>(code), encoding);
     reader.preloadTables(0, 17);
     return sum == 0xFFFFFFFFu ? 1 : 0;

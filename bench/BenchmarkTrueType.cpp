@@ -1,0 +1,118 @@
+// Every glyph outline of DejaVuSans taken from the TrueType reader (glyf
+// bytes through loca, composites walked, reader caching off, decoded to
+// points) next to FreeType loading the same glyphs unscaled and unhinted
+// in the same run. The summary prints the reader's time per font as a
+// ratio to FreeType's; the goal is a ratio of 2 or less.
+
+#include "GDataBuffer.h"
+#include "GlyfOutline.h"
+#include "SfntMemoryReader.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+void readerGlyphs(benchmark::State& state, renderer::SfntMemoryReader* reader, std::uint16_t glyphs)
+{
+    const glyf::Fetch fetch = [reader](std::uint16_t glyph, std::vector<std::uint8_t>& bytes) {
+        GDataBuffer* raw = nullptr;
+        const std::uint32_t n = reader->glyphData(0, 0, glyph, raw);
+        const std::unique_ptr<GDataBuffer> b(raw);
+        if (!b)
+            return false;
+        bytes.assign(b->data(), b->data() + n);
+        return true;
+    };
+    glyf::Outline outline;
+    for (auto _ : state) {
+        std::size_t points = 0;
+        for (std::uint16_t g = 0; g < glyphs; ++g) {
+            if (!glyf::decode(fetch, g, outline)) {
+                state.SkipWithError("a glyph could not be read");
+                return;
+            }
+            points += outline.points.size();
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * glyphs);
+}
+
+void freeTypeGlyphs(benchmark::State& state, FT_Face face, std::uint16_t glyphs)
+{
+    for (auto _ : state) {
+        std::size_t points = 0;
+        for (std::uint16_t g = 0; g < glyphs; ++g) {
+            if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) {
+                state.SkipWithError("FreeType could not load a glyph");
+                return;
+            }
+            points += static_cast<std::size_t>(face->glyph->outline.n_points);
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * glyphs);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    void printRatio() const
+    {
+        auto ours = times_.find("reader/DejaVuSans");
+        auto theirs = times_.find("freetype/DejaVuSans");
+        if (ours == times_.end() || theirs == times_.end() || theirs->second <= 0)
+            return;
+        std::printf("\nreader / FreeType, all DejaVuSans glyphs: %.2fx (goal: 2.00x or less)\n",
+                    ours->second / theirs->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    renderer::FontBytes bytes = renderer::readFontFile(fontPath);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (!bytes || FT_Init_FreeType(&library) != 0 || FT_New_Face(library, fontPath, 0, &face) != 0) {
+        std::fprintf(stderr, "%s cannot be read\n", fontPath);
+        return 1;
+    }
+    renderer::SfntMemoryReader reader(1, bytes);
+    reader.setCachingAllowed(false);
+    std::uint16_t glyphs = 0;
+    reader.glyphCount(0, glyphs);
+
+    benchmark::RegisterBenchmark("reader/DejaVuSans", readerGlyphs, &reader, glyphs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("freetype/DejaVuSans", freeTypeGlyphs, face, glyphs)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio();
+    benchmark::Shutdown();
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return 0;
+}
