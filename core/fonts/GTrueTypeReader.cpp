@@ -223,8 +223,12 @@ std::uint32_t GTrueTypeReader::readTable(std::uint32_t fontHandle, std::uint32_t
     const std::uint32_t size = platformTableSize(fontHandle, tag);
     const bool caching = useCache && cachingAllowed();
     if (size == 0) {
-        if (caching)
+        // The first answer for a missing table is an empty buffer; later
+        // ones come from the cached empty entry with no buffer.
+        if (caching) {
             cacheTable(index, emptyBuffer());
+            buffer = emptyBuffer();
+        }
         return 0;
     }
     GDataBuffer* loaded = nullptr;

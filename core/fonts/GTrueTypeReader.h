@@ -103,7 +103,9 @@ public:
     /// The cached length, else the platform's.
     std::uint32_t tableSize(std::uint32_t fontHandle, std::uint32_t index);
     /// The whole table in `buffer` (a view when cached, else owning); its
-    /// length, or 0 and no buffer when missing or unreadable.
+    /// length, or 0 when missing or unreadable. A missing table that is
+    /// cached as such gives an empty buffer the first time and no buffer
+    /// afterwards; an unreadable one gives no buffer.
     std::uint32_t readTable(std::uint32_t fontHandle, std::uint32_t index, std::int32_t useCache,
                             GDataBuffer*& buffer);
     /// `length` bytes at `offset` into `destination`; `length`, else 0.

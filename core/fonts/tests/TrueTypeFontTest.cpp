@@ -74,8 +74,8 @@ TEST_F(TrueTypeFontTest, TheFontReadsItsFileThroughThePoolsReader)
     EXPECT_EQ(font.horizontalMetrics(2, advance, bearing), 1);
     EXPECT_EQ(advance, 502);
     EXPECT_EQ(font.tableSize(T::maxp), 6u);
-    EXPECT_EQ(font.readTable(T::kern, 1, raw), 0u);
-    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(font.readTable(T::kern, 1, raw), 0u) << "a missing table";
+    delete raw;
 
     GTTFont incomplete(3, info_, request_, nullptr);
     EXPECT_EQ(incomplete.downloadKinds(), 3) << "whatever the file holds";

@@ -113,10 +113,13 @@ TEST_F(ReaderTest, ReadTableCachesMissingTablesAndSkipsLargeOnes)
 
     GDataBuffer* raw = nullptr;
     EXPECT_EQ(r->readTable(0, T::mort, 1, raw), 0u);
-    EXPECT_EQ(raw, nullptr);
+    ASSERT_NE(raw, nullptr) << "first an empty buffer";
+    EXPECT_EQ(raw->length(), 0u);
+    delete raw;
     EXPECT_EQ(r->tableCache()->holds(T::mort), 1) << "a missing table is cached as empty";
     r->calls().reset();
     EXPECT_EQ(r->readTable(0, T::mort, 1, raw), 0u);
+    EXPECT_EQ(raw, nullptr) << "then no buffer";
     EXPECT_EQ(r->calls().sizes.load(), 0u) << "the platform is not asked again";
 
     EXPECT_EQ(r->readTable(0, T::kern, 1, raw), 250000u);
