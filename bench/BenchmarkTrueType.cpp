@@ -103,8 +103,10 @@ int main(int argc, char** argv)
     std::uint16_t glyphs = 0;
     reader.glyphCount(0, glyphs);
 
-    benchmark::RegisterBenchmark("reader/DejaVuSans", readerGlyphs, &reader, glyphs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("freetype/DejaVuSans", freeTypeGlyphs, face, glyphs)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("reader/DejaVuSans", readerGlyphs, &reader, glyphs)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("freetype/DejaVuSans", freeTypeGlyphs, face, glyphs)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

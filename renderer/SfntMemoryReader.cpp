@@ -20,7 +20,8 @@ FontBytes readFontFile(const std::string& path)
     return bytes;
 }
 
-SfntMemoryReader::SfntMemoryReader(std::uint32_t id, FontBytes bytes) : GTrueTypeReader(id), bytes_(std::move(bytes))
+SfntMemoryReader::SfntMemoryReader(std::uint32_t id, FontBytes bytes)
+    : GTrueTypeReader(id), bytes_(std::move(bytes))
 {
     ++live_;
     readDirectory();
@@ -38,7 +39,8 @@ void SfntMemoryReader::readDirectory()
         return;
     const std::vector<std::uint8_t>& b = *bytes_;
     auto be32 = [&b](std::size_t at) {
-        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
+               b[at + 3];
     };
     const std::size_t count = static_cast<std::size_t>(b[4] << 8 | b[5]);
     for (std::size_t i = 0; i < count; ++i) {
@@ -61,7 +63,8 @@ const SfntMemoryReader::Table* SfntMemoryReader::find(std::uint32_t tag) const n
     return it == tables_.end() ? nullptr : &it->second;
 }
 
-std::int32_t SfntMemoryReader::queryAtCellHeight1(std::uint32_t, std::int16_t height, std::int32_t a, std::int32_t b)
+std::int32_t SfntMemoryReader::queryAtCellHeight1(std::uint32_t, std::int16_t height, std::int32_t a,
+                                                  std::int32_t b)
 {
     ++calls_.queries;
     lastQueryHeight_ = height;
@@ -85,7 +88,8 @@ std::uint32_t SfntMemoryReader::platformTableSize(std::uint32_t, std::uint32_t t
     return t ? t->length : 0;
 }
 
-std::uint32_t SfntMemoryReader::loadTable(std::uint32_t, std::uint32_t tag, GDataBuffer*& buffer, std::uint32_t size)
+std::uint32_t SfntMemoryReader::loadTable(std::uint32_t, std::uint32_t tag, GDataBuffer*& buffer,
+                                          std::uint32_t size)
 {
     ++calls_.loads;
     buffer = nullptr;
@@ -109,16 +113,17 @@ std::uint32_t SfntMemoryReader::loadTablePart(std::uint32_t, std::uint32_t tag, 
     return length;
 }
 
-std::int32_t SfntMemoryReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode, std::uint16_t code,
-                                           GDataBuffer*& image, std::int32_t value5, std::int32_t value6,
-                                           const GFontInfo&)
+std::int32_t SfntMemoryReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode,
+                                           std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
+                                           std::int32_t value6, const GFontInfo&)
 {
     ++calls_.renders;
     lastRender_ = {glyphOrCode, code, value5, value6};
     image = nullptr;
     if (failing_.count(code))
         return 0;
-    auto* bits = new std::uint8_t[4]{static_cast<std::uint8_t>(glyphOrCode >> 8), static_cast<std::uint8_t>(glyphOrCode),
+    auto* bits = new std::uint8_t[4]{static_cast<std::uint8_t>(glyphOrCode >> 8),
+                                     static_cast<std::uint8_t>(glyphOrCode),
                                      static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
     image = new GDataBuffer(bits, 4, GDataBuffer::Ownership::owned);
     return 1;

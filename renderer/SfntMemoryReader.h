@@ -66,8 +66,8 @@ public:
     std::int32_t cachingAllowed() override { return caching_.load(); }
     /// Fails (no image) for codes given to failRenderingOf.
     std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
-                             std::uint16_t code, GDataBuffer*& image, std::int32_t value5, std::int32_t value6,
-                             const GFontInfo& info) override;
+                             std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
+                             std::int32_t value6, const GFontInfo& info) override;
     /// code + value + value32.
     std::int32_t platformGlyphQuery(std::uint32_t fontHandle, std::uint16_t code, std::uint16_t value,
                                     std::uint32_t value32, const GFontInfo& info) override;

@@ -160,8 +160,9 @@ std::size_t GFontFilePool::entries()
 
 void GFontFilePool::removeEntry(std::uintptr_t readerAddress)
 {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [readerAddress](const auto& e) { return e && e->readerAddress() == readerAddress; });
+    auto it = std::find_if(entries_.begin(), entries_.end(), [readerAddress](const auto& e) {
+        return e && e->readerAddress() == readerAddress;
+    });
     if (it != entries_.end())
         entries_.erase(it);
 }

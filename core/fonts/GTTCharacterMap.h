@@ -18,9 +18,9 @@ struct GTTCmapPreference {
 
 /// The subtable chosen for an encoding.
 struct GTTCmapChoice {
-    std::int32_t found = 0;      ///< 1 when a record of the platform was found
-    std::uint16_t format = 0;    ///< first word at the subtable's offset
-    std::uint32_t offset = 0;    ///< subtable offset from the start of `cmap`
+    std::int32_t found = 0;   ///< 1 when a record of the platform was found
+    std::uint16_t format = 0; ///< first word at the subtable's offset
+    std::uint32_t offset = 0; ///< subtable offset from the start of `cmap`
     std::uint16_t platformId = 0;
     std::uint16_t encodingId = 0;
 };

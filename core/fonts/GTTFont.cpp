@@ -102,7 +102,8 @@ std::int32_t GTTFont::horizontalMetrics(std::uint16_t glyph, std::uint16_t& adva
     return imp ? imp->horizontalMetrics(glyph, advance, sideBearing) : 0;
 }
 
-std::int32_t GTTFont::verticalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing) const
+std::int32_t GTTFont::verticalMetrics(std::uint16_t glyph, std::uint16_t& advance,
+                                      std::int16_t& sideBearing) const
 {
     GTTFontImp* imp = trueTypeImplementation();
     return imp ? imp->verticalMetrics(glyph, advance, sideBearing) : 0;

@@ -18,7 +18,8 @@ public:
     GTTFont() noexcept;
     /// A new TrueType implementation from the handle and records, held as a
     /// font of `session`.
-    GTTFont(std::uint32_t fontHandle, const GFontInfo& info, const GFontRequest& request, GRenderSession* session);
+    GTTFont(std::uint32_t fontHandle, const GFontInfo& info, const GFontRequest& request,
+            GRenderSession* session);
     /// Shares an existing implementation.
     GTTFont(GTTFontImp* implementation, GRenderSession* session) noexcept;
     GTTFont(const GTTFont& other) noexcept;

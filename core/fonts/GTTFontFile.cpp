@@ -45,7 +45,8 @@ GTTFontFile::GTTFontFile(GFontFilePool* pool, GTrueTypeReader* reader) : reader_
     }
 }
 
-GTTFontFile::GTTFontFile(const GTTFontFile& other) : GObject(other), reader_(other.reader_), pool_(other.pool_)
+GTTFontFile::GTTFontFile(const GTTFontFile& other)
+    : GObject(other), reader_(other.reader_), pool_(other.pool_)
 {
     if (reader_) {
         const Locked held(*reader_);
@@ -84,18 +85,20 @@ std::int32_t GTTFontFile::hasRequiredTables(std::uint32_t fontHandle)
 std::int32_t GTTFontFile::queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t height, std::int32_t a,
                                              std::int32_t b)
 {
-    return withReader(reader_, 0, [&](GTrueTypeReader& r) { return r.queryAtCellHeight1(fontHandle, height, a, b); });
+    return withReader(reader_, 0,
+                      [&](GTrueTypeReader& r) { return r.queryAtCellHeight1(fontHandle, height, a, b); });
 }
 
-std::int32_t GTTFontFile::queryAtCellHeight2(std::uint32_t fontHandle, std::int16_t height, std::int32_t& value,
-                                             std::int32_t a)
+std::int32_t GTTFontFile::queryAtCellHeight2(std::uint32_t fontHandle, std::int16_t height,
+                                             std::int32_t& value, std::int32_t a)
 {
     return withReader(reader_, 0,
                       [&](GTrueTypeReader& r) { return r.queryAtCellHeight2(fontHandle, height, value, a); });
 }
 
 std::uint32_t GTTFontFile::readTablePart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
-                                         std::int32_t useCache, std::uint8_t* destination, std::uint32_t length)
+                                         std::int32_t useCache, std::uint8_t* destination,
+                                         std::uint32_t length)
 {
     return withReader(reader_, 0u, [&](GTrueTypeReader& r) {
         return r.readTablePart(fontHandle, index, offset, useCache, destination, length);
@@ -115,8 +118,9 @@ std::uint32_t GTTFontFile::tableSize(std::uint32_t fontHandle, std::uint32_t ind
     return withReader(reader_, 0u, [&](GTrueTypeReader& r) { return r.tableSize(fontHandle, index); });
 }
 
-std::int32_t GTTFontFile::platformGlyphQuery(std::uint32_t fontHandle, std::uint16_t code, std::uint16_t value,
-                                             std::uint32_t value32, const GFontInfo& info)
+std::int32_t GTTFontFile::platformGlyphQuery(std::uint32_t fontHandle, std::uint16_t code,
+                                             std::uint16_t value, std::uint32_t value32,
+                                             const GFontInfo& info)
 {
     return withReader(reader_, 0, [&](GTrueTypeReader& r) {
         return r.platformGlyphQuery(fontHandle, code, value, value32, info);
@@ -184,7 +188,8 @@ std::int32_t GTTFontFile::cachedGlyphImage(std::uint16_t glyph, GDataBuffer*& bu
 
 std::int32_t GTTFontFile::preloadTables(std::uint32_t fontHandle, std::int32_t characterSet)
 {
-    return withReader(reader_, 0, [&](GTrueTypeReader& r) { return r.preloadTables(fontHandle, characterSet); });
+    return withReader(reader_, 0,
+                      [&](GTrueTypeReader& r) { return r.preloadTables(fontHandle, characterSet); });
 }
 
 std::int32_t GTTFontFile::glyphCount(std::uint32_t fontHandle, std::uint16_t& count)
@@ -197,16 +202,16 @@ std::int32_t GTTFontFile::typoDescender(std::uint32_t fontHandle, std::int16_t& 
     return withReader(reader_, 0, [&](GTrueTypeReader& r) { return r.typoDescender(fontHandle, descender); });
 }
 
-std::int32_t GTTFontFile::horizontalMetrics(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t& advance,
-                                            std::int16_t& sideBearing)
+std::int32_t GTTFontFile::horizontalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
+                                            std::uint16_t& advance, std::int16_t& sideBearing)
 {
     return withReader(reader_, 0, [&](GTrueTypeReader& r) {
         return r.horizontalMetrics(fontHandle, glyph, advance, sideBearing);
     });
 }
 
-std::int32_t GTTFontFile::verticalMetrics(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t& advance,
-                                          std::int16_t& sideBearing)
+std::int32_t GTTFontFile::verticalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
+                                          std::uint16_t& advance, std::int16_t& sideBearing)
 {
     return withReader(reader_, 0, [&](GTrueTypeReader& r) {
         return r.verticalMetrics(fontHandle, glyph, advance, sideBearing);
@@ -221,7 +226,8 @@ std::int32_t GTTFontFile::glyphImage(std::uint32_t fontHandle, std::int32_t useC
     return withReader(reader_, 0, [&](GTrueTypeReader& r) -> std::int32_t {
         if (r.cachedGlyphImage(glyph, image))
             return static_cast<std::int32_t>(image->length());
-        const std::int32_t result = r.renderGlyph(fontHandle, useCache, glyph, value, image, value5, value6, info);
+        const std::int32_t result =
+            r.renderGlyph(fontHandle, useCache, glyph, value, image, value5, value6, info);
         if (useCache && image && image->length() != 0) {
             if (GDataBuffer* owned = image->transfer())
                 r.cacheGlyph(glyph, nullptr, owned);

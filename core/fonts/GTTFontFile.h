@@ -58,8 +58,8 @@ public:
     std::uint32_t glyphData(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyph,
                             GDataBuffer*& buffer);
     std::uint32_t glyphOffset(std::uint32_t fontHandle, std::uint16_t glyph);
-    std::int32_t boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin, std::int16_t& xMax,
-                             std::int16_t& yMax);
+    std::int32_t boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin,
+                             std::int16_t& xMax, std::int16_t& yMax);
     std::uint16_t glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
                              std::int32_t encoding);
     std::int32_t prepareGlyph(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
@@ -81,8 +81,8 @@ public:
     /// then views the cached bytes). Returns the length of a cached image,
     /// else renderGlyph's result.
     std::int32_t glyphImage(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyph,
-                            std::uint16_t value, GDataBuffer*& image, std::int32_t value5, std::int32_t value6,
-                            const GFontInfo& info);
+                            std::uint16_t value, GDataBuffer*& image, std::int32_t value5,
+                            std::int32_t value6, const GFontInfo& info);
     /// Records `session` with the reader and enters the reader in the pool
     /// (GFontFilePool::add); that result, or 0 without reader or pool.
     std::int32_t markForSaving(std::uint32_t session);

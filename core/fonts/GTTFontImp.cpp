@@ -41,7 +41,8 @@ std::uint32_t GTTFontImp::readTable(std::uint32_t index, std::int32_t useCache, 
 std::uint32_t GTTFontImp::readTablePart(std::uint32_t index, std::uint32_t offset, std::int32_t useCache,
                                         std::uint8_t* destination, std::uint32_t length)
 {
-    return fontFile_ ? fontFile_->readTablePart(fontHandle(), index, offset, useCache, destination, length) : 0;
+    return fontFile_ ? fontFile_->readTablePart(fontHandle(), index, offset, useCache, destination, length)
+                     : 0;
 }
 
 std::uint32_t GTTFontImp::glyphData(std::int32_t useCache, std::uint16_t glyph, GDataBuffer*& buffer)
@@ -55,7 +56,9 @@ std::int32_t GTTFontImp::glyphImage(std::int32_t useCache, std::uint16_t glyph, 
                                     const GFontInfo& info)
 {
     image = nullptr;
-    return fontFile_ ? fontFile_->glyphImage(fontHandle(), useCache, glyph, value, image, value5, value6, info) : 0;
+    return fontFile_
+               ? fontFile_->glyphImage(fontHandle(), useCache, glyph, value, image, value5, value6, info)
+               : 0;
 }
 
 std::int32_t GTTFontImp::platformGlyphQuery(std::uint16_t code, std::uint16_t value, std::uint32_t value32,
@@ -90,12 +93,14 @@ std::int32_t GTTFontImp::typoDescender(std::int16_t& descender)
     return fontFile_ ? fontFile_->typoDescender(fontHandle(), descender) : 0;
 }
 
-std::int32_t GTTFontImp::horizontalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing)
+std::int32_t GTTFontImp::horizontalMetrics(std::uint16_t glyph, std::uint16_t& advance,
+                                           std::int16_t& sideBearing)
 {
     return fontFile_ ? fontFile_->horizontalMetrics(fontHandle(), glyph, advance, sideBearing) : 0;
 }
 
-std::int32_t GTTFontImp::verticalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing)
+std::int32_t GTTFontImp::verticalMetrics(std::uint16_t glyph, std::uint16_t& advance,
+                                         std::int16_t& sideBearing)
 {
     return fontFile_ ? fontFile_->verticalMetrics(fontHandle(), glyph, advance, sideBearing) : 0;
 }
@@ -148,7 +153,8 @@ std::int32_t GTTFontImp::prepareGlyph(std::uint16_t code, std::int32_t character
         return 0;
     const std::uint16_t glyph = glyphIndex(code, characterSet);
     const GFontInfo copied = info();
-    return fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied, 0);
+    return fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied,
+                                   0);
 }
 
 std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characterSet)

@@ -51,8 +51,10 @@ public:
     virtual std::uint16_t glyphIndex(std::uint16_t code, std::int32_t encoding);
     virtual std::int32_t glyphCount(std::uint16_t& count);
     virtual std::int32_t typoDescender(std::int16_t& descender);
-    virtual std::int32_t horizontalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing);
-    virtual std::int32_t verticalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing);
+    virtual std::int32_t horizontalMetrics(std::uint16_t glyph, std::uint16_t& advance,
+                                           std::int16_t& sideBearing);
+    virtual std::int32_t verticalMetrics(std::uint16_t glyph, std::uint16_t& advance,
+                                         std::int16_t& sideBearing);
     virtual std::uint32_t tableSize(std::uint32_t index);
 
     GTTFontFile* fontFile() const noexcept { return fontFile_; }

@@ -65,8 +65,10 @@ std::uint32_t GTrueTypeReader::tagOf(std::uint32_t index) noexcept
     if (index >= tableCount)
         return 0;
     const char* t = tagNames[index];
-    return std::uint32_t{static_cast<std::uint8_t>(t[0])} | std::uint32_t{static_cast<std::uint8_t>(t[1])} << 8 |
-           std::uint32_t{static_cast<std::uint8_t>(t[2])} << 16 | std::uint32_t{static_cast<std::uint8_t>(t[3])} << 24;
+    return std::uint32_t{static_cast<std::uint8_t>(t[0])} |
+           std::uint32_t{static_cast<std::uint8_t>(t[1])} << 8 |
+           std::uint32_t{static_cast<std::uint8_t>(t[2])} << 16 |
+           std::uint32_t{static_cast<std::uint8_t>(t[3])} << 24;
 }
 
 GTrueTypeReader::GTrueTypeReader() noexcept
@@ -163,9 +165,9 @@ std::uint32_t GTrueTypeReader::cachedTablePart(std::uint32_t index, std::uint32_
     return length;
 }
 
-std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
-                                             std::int32_t useCache, std::uint8_t* destination,
-                                             std::uint32_t length)
+std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint32_t index,
+                                             std::uint32_t offset, std::int32_t useCache,
+                                             std::uint8_t* destination, std::uint32_t length)
 {
     if (index >= tableCount || !destination)
         return 0;
@@ -199,8 +201,7 @@ std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint
     if (tableCache_ && tableCache_->holds(index)) {
         // A cached table that does not hold the whole range: the platform's
         // answer could differ only for a table the cache recorded as missing.
-        if (tableCache_->sizeOf(index) == 0 ||
-            std::uint64_t{offset} + length > tableCache_->sizeOf(index))
+        if (tableCache_->sizeOf(index) == 0 || std::uint64_t{offset} + length > tableCache_->sizeOf(index))
             return 0;
     }
     if (length == 0)
@@ -290,9 +291,10 @@ std::int32_t GTrueTypeReader::typoDescender(std::uint32_t fontHandle, std::int16
     return 1;
 }
 
-std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_t header, std::uint32_t metrics,
-                                          std::int32_t& known, std::uint16_t& count, std::uint16_t glyph,
-                                          std::uint16_t& advance, std::int16_t& sideBearing)
+std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_t header,
+                                          std::uint32_t metrics, std::int32_t& known, std::uint16_t& count,
+                                          std::uint16_t glyph, std::uint16_t& advance,
+                                          std::int16_t& sideBearing)
 {
     if (!cachedValue(fontHandle, header, 34, known, count))
         return 0;
@@ -424,9 +426,9 @@ std::int32_t GTrueTypeReader::prepareGlyph(std::uint32_t fontHandle, std::uint16
     return prepareGlyphAt(fontHandle, glyph, code, render, encoding, info, isComponent, 0);
 }
 
-std::int32_t GTrueTypeReader::prepareGlyphAt(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
-                                             std::int32_t render, std::int32_t encoding, const GFontInfo& info,
-                                             std::int32_t isComponent, int depth)
+std::int32_t GTrueTypeReader::prepareGlyphAt(std::uint32_t fontHandle, std::uint16_t glyph,
+                                             std::uint16_t code, std::int32_t render, std::int32_t encoding,
+                                             const GFontInfo& info, std::int32_t isComponent, int depth)
 {
     if (depth > maxCompositeDepth)
         return 0;
@@ -503,8 +505,8 @@ std::int32_t GTrueTypeReader::preloadTables(std::uint32_t fontHandle, std::int32
 
 // ---- Character mapping ---------------------------------------------------------------
 
-std::int32_t GTrueTypeReader::selectCmapSubtable(std::span<const std::uint8_t> cmapBytes, std::int32_t encoding,
-                                                 GTTCmapChoice& choice)
+std::int32_t GTrueTypeReader::selectCmapSubtable(std::span<const std::uint8_t> cmapBytes,
+                                                 std::int32_t encoding, GTTCmapChoice& choice)
 {
     return ::selectCmapSubtable(cmapBytes, encoding, choice);
 }
@@ -513,7 +515,8 @@ namespace {
 
 std::span<const std::uint8_t> bytesOf(const std::unique_ptr<GDataBuffer>& b)
 {
-    return b && b->data() ? std::span<const std::uint8_t>(b->data(), b->length()) : std::span<const std::uint8_t>();
+    return b && b->data() ? std::span<const std::uint8_t>(b->data(), b->length())
+                          : std::span<const std::uint8_t>();
 }
 
 } // namespace
@@ -573,12 +576,23 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
     } else if (encoding == 16) {
         std::uint32_t target = 0;
         switch (choice.encodingId) {
-        case 2: target = 17; break;
-        case 3: target = 18; break;
-        case 4: target = 23; break;
-        case 5: target = 21; break;
-        case 6: target = 22; break;
-        default: return 0;
+        case 2:
+            target = 17;
+            break;
+        case 3:
+            target = 18;
+            break;
+        case 4:
+            target = 23;
+            break;
+        case 5:
+            target = 21;
+            break;
+        case 6:
+            target = 22;
+            break;
+        default:
+            return 0;
         }
         converter = GUnicodeConverter::instance();
         if (!converter)
@@ -708,7 +722,8 @@ int GTrueTypeReader::equalTo(const GObject* other) const
                       typoDescender_ == o->typoDescender_ && hMetricsKnown_ == o->hMetricsKnown_ &&
                       numberOfHMetrics_ == o->numberOfHMetrics_ && vMetricsKnown_ == o->vMetricsKnown_ &&
                       numOfLongVerMetrics_ == o->numOfLongVerMetrics_;
-    return same && sameOrEqual(tableCache_, o->tableCache_) && sameOrEqual(glyphCache_, o->glyphCache_) ? 1 : 0;
+    return same && sameOrEqual(tableCache_, o->tableCache_) && sameOrEqual(glyphCache_, o->glyphCache_) ? 1
+                                                                                                        : 0;
 }
 
 std::uint32_t GTrueTypeReader::binaryStoreSize() const
@@ -729,7 +744,8 @@ template <typename Out> void putExtra(Out& out, const GTrueTypeReader::ExtraMetr
 
 template <typename In> bool getExtra(In& in, GTrueTypeReader::ExtraMetrics& m)
 {
-    return gstored::get(in, m.known) && gstored::get(in, m.a) && gstored::get(in, m.b) && gstored::get(in, m.c);
+    return gstored::get(in, m.known) && gstored::get(in, m.a) && gstored::get(in, m.b) &&
+           gstored::get(in, m.c);
 }
 
 } // namespace

@@ -39,8 +39,31 @@ public:
 
     /// Table indexes (the tag table's order).
     enum Table : std::uint32_t {
-        cmap = 0, head, glyf, loca, maxp, mort, name, os2, post, cvt, edt0, edt1, cryp, fpgm,
-        gdir, hdmx, hhea, hmtx, vhea, vmtx, kern, ltsh, gsub, prep, pclt
+        cmap = 0,
+        head,
+        glyf,
+        loca,
+        maxp,
+        mort,
+        name,
+        os2,
+        post,
+        cvt,
+        edt0,
+        edt1,
+        cryp,
+        fpgm,
+        gdir,
+        hdmx,
+        hhea,
+        hmtx,
+        vhea,
+        vmtx,
+        kern,
+        ltsh,
+        gsub,
+        prep,
+        pclt
     };
     static constexpr std::uint32_t tableCount = 25;
     /// Tables of this size or more are never kept by readTable or readTablePart.
@@ -61,8 +84,8 @@ public:
     virtual void merge(GTrueTypeReader& other);
     virtual std::int32_t queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t height, std::int32_t a,
                                             std::int32_t b) = 0;
-    virtual std::int32_t queryAtCellHeight2(std::uint32_t fontHandle, std::int16_t height, std::int32_t& value,
-                                            std::int32_t a) = 0;
+    virtual std::int32_t queryAtCellHeight2(std::uint32_t fontHandle, std::int16_t height,
+                                            std::int32_t& value, std::int32_t a) = 0;
     /// A new buffer (the caller owns it) holding the whole table of `tag`;
     /// the bytes read, which must equal `size` for success.
     virtual std::uint32_t loadTable(std::uint32_t fontHandle, std::uint32_t tag, GDataBuffer*& buffer,
@@ -77,9 +100,9 @@ public:
     virtual std::int32_t cachingAllowed() = 0;
     /// Renders a glyph image into a new buffer (the caller owns it); a
     /// non-null buffer counts as success.
-    virtual std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
-                                     std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
-                                     std::int32_t value6, const GFontInfo& info) = 0;
+    virtual std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache,
+                                     std::uint16_t glyphOrCode, std::uint16_t code, GDataBuffer*& image,
+                                     std::int32_t value5, std::int32_t value6, const GFontInfo& info) = 0;
     virtual std::int32_t platformGlyphQuery(std::uint32_t fontHandle, std::uint16_t code, std::uint16_t value,
                                             std::uint32_t value32, const GFontInfo& info) = 0;
 
@@ -112,8 +135,8 @@ public:
     std::uint32_t readTablePart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
                                 std::int32_t useCache, std::uint8_t* destination, std::uint32_t length);
     /// xMin, yMin, xMax, yMax of `head`; 8, or 0 when unreadable.
-    std::int32_t boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin, std::int16_t& xMax,
-                             std::int16_t& yMax);
+    std::int32_t boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin,
+                             std::int16_t& xMax, std::int16_t& yMax);
     /// numGlyphs of `maxp`; 1, or 0 when unreadable.
     std::int32_t glyphCount(std::uint32_t fontHandle, std::uint16_t& count);
     /// sTypoDescender of `OS/2`; 1 or 0.

@@ -130,7 +130,8 @@ TEST_P(FreeTypeOracle, EveryBmpCodeMapsToTheSameGlyph)
 {
     ASSERT_EQ(FT_Select_Charmap(face_, FT_ENCODING_UNICODE), 0);
     for (std::uint32_t code = 0; code <= 0xFFFF; ++code)
-        ASSERT_EQ(reader_->glyphIndex(0, 0, static_cast<std::uint16_t>(code), 16), FT_Get_Char_Index(face_, code))
+        ASSERT_EQ(reader_->glyphIndex(0, 0, static_cast<std::uint16_t>(code), 16),
+                  FT_Get_Char_Index(face_, code))
             << std::hex << code;
 }
 

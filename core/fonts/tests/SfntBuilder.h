@@ -63,8 +63,8 @@ inline Bytes build(const std::vector<std::pair<std::string, Bytes>>& tables)
     return f.out;
 }
 
-inline Bytes head(std::uint32_t locFormat, std::int16_t xMin = -10, std::int16_t yMin = -20, std::int16_t xMax = 300,
-                  std::int16_t yMax = 400)
+inline Bytes head(std::uint32_t locFormat, std::int16_t xMin = -10, std::int16_t yMin = -20,
+                  std::int16_t xMax = 300, std::int16_t yMax = 400)
 {
     Be b;
     b.zeros(36);
@@ -89,7 +89,8 @@ inline Bytes maxp(std::uint16_t numGlyphs)
     return b.out;
 }
 
-inline Bytes os2(std::uint16_t firstChar = 0x20, std::uint16_t lastChar = 0xFF, std::int16_t typoDescender = -200)
+inline Bytes os2(std::uint16_t firstChar = 0x20, std::uint16_t lastChar = 0xFF,
+                 std::int16_t typoDescender = -200)
 {
     Be b;
     b.zeros(64).u16(firstChar).u16(lastChar).u16(800).u16(static_cast<std::uint16_t>(typoDescender)).zeros(6);
@@ -246,7 +247,11 @@ inline Bytes gsub(const std::vector<std::pair<std::uint16_t, std::vector<Bytes>>
 inline Bytes singleDelta(const std::vector<std::uint16_t>& glyphs, std::int16_t delta)
 {
     Be b;
-    b.u16(1).u16(6).u16(static_cast<std::uint16_t>(delta)).u16(1).u16(static_cast<std::uint32_t>(glyphs.size()));
+    b.u16(1)
+        .u16(6)
+        .u16(static_cast<std::uint16_t>(delta))
+        .u16(1)
+        .u16(static_cast<std::uint32_t>(glyphs.size()));
     for (auto g : glyphs)
         b.u16(g);
     return b.out;
@@ -266,9 +271,9 @@ inline Bytes singleList(std::uint16_t start, std::uint16_t end, const std::vecto
 
 /// The tables of a complete small font: glyph 0 empty... glyphs as given,
 /// codes mapped through a (3, 1) format 4 subtable.
-inline std::vector<std::pair<std::string, Bytes>> fontTables(const std::vector<Bytes>& glyphs,
-                                                              const std::map<std::uint16_t, std::uint16_t>& map,
-                                                              bool longOffsets = false)
+inline std::vector<std::pair<std::string, Bytes>>
+fontTables(const std::vector<Bytes>& glyphs, const std::map<std::uint16_t, std::uint16_t>& map,
+           bool longOffsets = false)
 {
     auto [loca, glyf] = locaGlyf(glyphs, longOffsets);
     std::vector<std::pair<std::uint16_t, std::int16_t>> metrics;

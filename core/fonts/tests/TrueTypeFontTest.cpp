@@ -27,9 +27,9 @@ protected:
     {
         pool_ = new renderer::StandInFontFilePool;
         GFontFilePool::setInstance(pool_);
-        auto tables = sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(4),
-                                        sfnt::compositeGlyph({1, 2})},
-                                       {{'A', 1}, {'B', 2}, {'C', 3}, {0x3042, 2}});
+        auto tables = sfnt::fontTables(
+            {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(4), sfnt::compositeGlyph({1, 2})},
+            {{'A', 1}, {'B', 2}, {'C', 3}, {0x3042, 2}});
         auto vertical = tables;
         vertical.emplace_back("GSUB", sfnt::gsub({{1, {sfnt::singleDelta({2}, 1)}}}));
         auto incomplete = tables;

@@ -248,7 +248,8 @@ TEST_F(PoolTest, AReaderWithBothCachesHasAGoldenStoredForm)
                                            drvtest::toBytes(bytes)));
     for (const auto& f : drvtest::allStreamFormats) {
         SCOPED_TRACE(f.name);
-        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&reader, f.format), f.format));
+        std::unique_ptr<RWCollectable> back(
+            drvtest::restoreRecord(drvtest::storeRecord(&reader, f.format), f.format));
         auto* r = dynamic_cast<SfntMemoryReader*>(back.get());
         ASSERT_NE(r, nullptr);
         EXPECT_TRUE(r->equalTo(&reader));
@@ -336,7 +337,8 @@ TEST(TableCache, StoredFormEntriesAndMerge)
     many.objectPart(0, 1).u32(1).u8(28).u32(0);
     for (int i = 0; i < 28; ++i)
         many.u32(1).u32(1).u8(static_cast<std::uint8_t>(i));
-    std::unique_ptr<RWCollectable> extra(drvtest::restoreRecord(drvtest::LeBytes{}.object(872, many.out).out));
+    std::unique_ptr<RWCollectable> extra(
+        drvtest::restoreRecord(drvtest::LeBytes{}.object(872, many.out).out));
     auto* c = dynamic_cast<GTTTableCache*>(extra.get());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->bytesOf(25)[0], 25);

@@ -35,9 +35,9 @@ protected:
     }
     static std::vector<std::pair<std::string, sfnt::Bytes>> smallFont(bool longOffsets = false)
     {
-        return sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(5),
-                                 sfnt::compositeGlyph({1, 2})},
-                                {{'A', 1}, {'B', 2}, {'C', 3}, {' ', 0}}, longOffsets);
+        return sfnt::fontTables(
+            {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(5), sfnt::compositeGlyph({1, 2})},
+            {{'A', 1}, {'B', 2}, {'C', 3}, {' ', 0}}, longOffsets);
     }
     drvtest::TestPlatformFactory platform_;
     GFontInfo info_{};
@@ -54,7 +54,8 @@ TEST_F(ReaderTest, TagsAreFileOrderBytesReadLittleEndian)
 TEST_F(ReaderTest, EveryRequiredTableIsNeeded)
 {
     EXPECT_EQ(open(smallFont())->hasRequiredTables(0), 1);
-    for (const char* missing : {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"}) {
+    for (const char* missing :
+         {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"}) {
         SCOPED_TRACE(missing);
         auto tables = smallFont();
         std::erase_if(tables, [missing](const auto& t) { return t.first == missing; });
@@ -100,7 +101,8 @@ TEST_F(ReaderTest, ReadTablePartCachesWholeTablesBelowTheLimit)
         if (c.cachedAfter) {
             r->calls().reset();
             EXPECT_EQ(r->readTablePart(0, T::kern, 0, 1, out, 4), 4u);
-            EXPECT_EQ(r->calls().sizes + r->calls().loads + r->calls().partLoads, 0u) << "served from the cache";
+            EXPECT_EQ(r->calls().sizes + r->calls().loads + r->calls().partLoads, 0u)
+                << "served from the cache";
         }
     }
 }
@@ -171,7 +173,8 @@ TEST_F(ReaderTest, DamagedLocaEntries)
 {
     auto tables = smallFont();
     // Glyph 1's next offset below its own, glyph 2's end beyond glyf.
-    auto& loca = std::find_if(tables.begin(), tables.end(), [](auto& t) { return t.first == "loca"; })->second;
+    auto& loca =
+        std::find_if(tables.begin(), tables.end(), [](auto& t) { return t.first == "loca"; })->second;
     sfnt::Be patch{loca};
     patch.at16(2, 0x100).at16(6, 0x7FFF);
     loca = patch.out;
