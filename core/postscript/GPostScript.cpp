@@ -16,6 +16,7 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GTintavoAttribute.h"
+#include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 
@@ -371,6 +372,7 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     if (auto* commandState = command ? dynamic_cast<GAttribute*>(command->state()) : nullptr;
         commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
         mergeState(commandState);
+    rebuildGraphicState(stateFor(pageStateKey));
     PSLIB& w = *writer_;
     GObject* doc = stateFor(documentStateKey);
     GObject* page = stateFor(pageStateKey);
@@ -438,7 +440,35 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     if (auto* state = dynamic_cast<GAttributeComposite*>(page))
         state->clearAllChanged();
     setInPage();
+    if (normal && page)
+        if (auto* transform = dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)))
+            visitTransformAttribute(transform);
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+void GPostScript::rebuildGraphicState(GObject* page)
+{
+    // Each page starts from the default graphic bundle, every member new.
+    GState* current = state();
+    GState* defaults = defaultState();
+    if (current && defaults) {
+        for (int i = 0; i < defaults->entries(); ++i) {
+            GAttribute* member = defaults->at(static_cast<std::uint32_t>(i));
+            if (member && member->key() == graphicStateKey) {
+                current->append(member->deepCopy());
+                setState(current);
+                configurationChanged(this);
+                break;
+            }
+        }
+    }
+    auto* transform =
+        page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
+    if (auto* graphic = dynamic_cast<GState*>(stateFor(graphicStateKey)); transform && graphic) {
+        auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
+        copy->setChanged(1);
+        graphic->append(copy);
+    }
 }
 
 std::int16_t GPostScript::visitPageEnd(GPageEnd*)
