@@ -27,6 +27,7 @@ class GBitmap;
 class GClip;
 class GMedia;
 class GPaletteTable;
+class GPointListGraphic;
 
 class GPostScript : public GPrinterBackEnd<GPostScript>, public PSLIBCallback {
     GOBJECT_DECLARE(GPostScript)
@@ -77,11 +78,28 @@ public:
     // is not written again. Every one returns the pending write error.
 
     /// No mode switch: leaves the scan-line run.
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     /// One path of all elements: painted when outermost (unless it builds a
     /// clip), closed with `N` when nested and closed.
     std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// Filled at once (`B`) outside a path, a subpath (`BP`) inside one.
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    /// Runs as (gap, width) pairs, written signed.
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
     std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    /// The part of the bitmap inside the printable area and the clip of the
+    /// graphic state (none without a graphic bundle), through writeRaster.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
 
     std::int16_t visitBrush(GBrush* brush) override;
     std::int16_t visitCap(GCap* cap) override;
@@ -224,6 +242,13 @@ private:
         currentX_ = x;
         currentY_ = y;
     }
+    /// The elliptic shapes: box, start and end points (swapped when the
+    /// shape's direction is 0), then the operator.
+    void writeArcShape(GPointListGraphic* graphic, bool pie);
+    /// `n c M` and the points; the current point becomes the last.
+    void writePolyLinePoints(GPointListGraphic* graphic);
+    /// `3b c BZ` and the points; the current point becomes the last.
+    void writeBezierPoints(GPointListGraphic* graphic);
     /// The clip mode of a clip (for fill rules 0 and 1) and its region.
     std::int32_t writeClipMode(const GClip* clip);
     /// The stroke source of a pen's paint, after its line style and width.

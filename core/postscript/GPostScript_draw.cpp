@@ -21,7 +21,19 @@
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
+#include "GArcGraphic.h"
+#include "GChordGraphic.h"
+#include "GEllipseGraphic.h"
 #include "GPathGraphic.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
 #include "GRGBColor.h"
 #include "GRangeAttribute.h"
 #include "GRasterPaint.h"
@@ -78,6 +90,226 @@ std::int16_t GPostScript::visitPathGraphic(GPathGraphic* path)
         }
     } else if (!isInPath() && !isBuildingClipPath()) {
         writer_->psPaintPath();
+    }
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+// ---- Shapes --------------------------------------------------------------------------------
+
+void GPostScript::writeArcShape(GPointListGraphic* graphic, bool pie)
+{
+    const GRect& box = graphic->boundingBox();
+    GPoint start = graphic->startPoint();
+    GPoint end = graphic->endPoint();
+    // The sweep follows the procset's arc direction; the points swap instead.
+    if (graphic->arcDirection() == 0)
+        std::swap(start, end);
+    if (pie)
+        writer_->psPie(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y());
+    else
+        writer_->psChord(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y());
+    closePath();
+    setCurrentPoint(box.left(), box.top());
+}
+
+std::int16_t GPostScript::visitArcGraphic(GArcGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic) {
+        const GRect& box = graphic->boundingBox();
+        const GPoint& start = graphic->startPoint();
+        const GPoint& end = graphic->endPoint();
+        writer_->psArc(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y(),
+                       graphic->arcDirection() != 0 ? 1 : 0);
+    }
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitChordGraphic(GChordGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic)
+        writeArcShape(graphic, false);
+    else
+        closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPieGraphic(GPieGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic)
+        writeArcShape(graphic, true);
+    else
+        closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitEllipseGraphic(GEllipseGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic) {
+        const GRect& box = graphic->boundingBox();
+        writer_->psEllipse(box.left(), box.top(), box.right(), box.bottom());
+        setCurrentPoint(box.left(), box.top());
+    }
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitRectangleGraphic(GRectangleGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic) {
+        const GRect& box = graphic->boundingBox();
+        writer_->psRectangle(box.left(), box.top(), box.right(), box.bottom(), !isInPath());
+        setCurrentPoint(box.left(), box.top());
+    }
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic) {
+        const GRect& box = graphic->boundingBox();
+        const GPoint& corner = graphic->cornerSize();
+        writer_->psRoundRectangle(box.left(), box.top(), box.right(), box.bottom(), corner.x(), corner.y());
+        setCurrentPoint(box.left(), box.top());
+    }
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+void GPostScript::writePolyLinePoints(GPointListGraphic* graphic)
+{
+    const std::uint32_t n = graphic->pointCount();
+    writer_->psPolyLine(static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const GPoint* point = graphic->pointAt(i);
+        writer_->psWriteInt(point->x());
+        writer_->psWriteInt(point->y());
+    }
+    const GPoint* last = graphic->pointAt(n - 1);
+    setCurrentPoint(last->x(), last->y());
+}
+
+void GPostScript::writeBezierPoints(GPointListGraphic* graphic)
+{
+    const std::uint32_t n = 3 * graphic->bezierCount();
+    writer_->psPolyBezier(static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const GPoint* point = graphic->pointAt(i);
+        writer_->psWriteInt(point->x());
+        writer_->psWriteInt(point->y());
+    }
+    const GPoint* last = graphic->pointAt(n - 1);
+    setCurrentPoint(last->x(), last->y());
+}
+
+std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic) {
+        const GPoint& start = graphic->startPoint();
+        writer_->psMoveLine(start.x(), start.y());
+        setCurrentPoint(start.x(), start.y());
+        enterPath();
+        if (graphic->pointCount() > 0)
+            writePolyLinePoints(graphic);
+        leavePath();
+    }
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
+{
+    switchMode(drawingMode);
+    if (!graphic || graphic->pointCount() == 0)
+        return static_cast<std::int16_t>(takeWriteError());
+    // Alone, the lines start where the last drawing ended: lineto without a
+    // current point is an error that ends the job.
+    if (!isInPath()) {
+        writer_->psNewPath();
+        writer_->psMoveLine(currentX_, currentY_);
+    }
+    writePolyLinePoints(graphic);
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPolygonGraphic(GPolygonGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic && graphic->pointCount() > 0) {
+        const GPoint* first = graphic->pointAt(0);
+        writer_->psMoveLine(first->x(), first->y());
+        writePolyLinePoints(graphic);
+        writer_->psClosePath();
+        closePath();
+    }
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
+{
+    switchMode(drawingMode);
+    openPath();
+    if (graphic && graphic->bezierCount() > 0) {
+        const GPoint start = graphic->startPoint();
+        writer_->psMoveLine(start.x(), start.y());
+        setCurrentPoint(start.x(), start.y());
+        enterPath();
+        writeBezierPoints(graphic);
+        leavePath();
+        if (currentX_ == start.x() && currentY_ == start.y())
+            writer_->psClosePath();
+    }
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
+{
+    switchMode(drawingMode);
+    if (!graphic || graphic->bezierCount() == 0)
+        return static_cast<std::int16_t>(takeWriteError());
+    if (!isInPath()) {
+        writer_->psNewPath();
+        writer_->psMoveLine(currentX_, currentY_);
+    }
+    writeBezierPoints(graphic);
+    closePath();
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int16_t GPostScript::visitScanLineGraphic(GScanLineGraphic* graphic)
+{
+    switchMode(drawingMode);
+    const std::uint32_t n = graphic ? graphic->pointCount() : 0;
+    if (n > 1) {
+        // Point 0 holds the row in y; each further point a run, start in x
+        // and end in y. Gaps and widths go out signed, so runs out of order
+        // stay what they are instead of wrapping to 655xx.
+        const std::int32_t y = graphic->pointAt(0)->y();
+        std::int32_t previousEnd = graphic->pointAt(1)->x();
+        writer_->psScanLine(y, previousEnd, static_cast<std::int32_t>(n - 1));
+        for (std::uint32_t i = 1; i < n; ++i) {
+            const GPoint* run = graphic->pointAt(i);
+            writer_->psWriteInt(run->x() - previousEnd);
+            writer_->psWriteInt(run->y() - run->x());
+            previousEnd = run->y();
+        }
     }
     return static_cast<std::int16_t>(takeWriteError());
 }

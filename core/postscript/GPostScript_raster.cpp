@@ -8,6 +8,11 @@
 #include "GBitmapDescription.h"
 #include "GBitmapImp.h"
 #include "GClip.h"
+#include "GClipToSingleRectangle.h"
+#include "GMedia.h"
+#include "GRasterGraphic.h"
+#include "GState.h"
+#include "GTransformAttribute.h"
 #include "GLzwCodec.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
@@ -292,6 +297,64 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
         w.psEndImage();
     }
     return 0;
+}
+
+std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
+{
+    switchMode(drawingMode);
+    if (!graphic)
+        return static_cast<std::int16_t>(takeWriteError());
+    // Without a graphic bundle: no transform and no clip.
+    GState* current = state();
+    GObject* bundle = current ? current->findByKey(graphicStateKey) : nullptr;
+    float sx = 1.0f;
+    float sy = 1.0f;
+    const GClip* clip = nullptr;
+    if (auto* composite = dynamic_cast<GAttributeComposite*>(bundle)) {
+        if (auto* transform =
+                dynamic_cast<GTransformAttribute*>(composite->findByClassId(GClassId::GTransformAttribute))) {
+            GScaleFactors scale;
+            transform->scale(scale);
+            sx = scale.x() != 0.0f ? scale.x() : 1.0f;
+            sy = scale.y() != 0.0f ? scale.y() : 1.0f;
+        }
+        for (int i = 0; i < composite->entries() && !clip; ++i)
+            clip = dynamic_cast<const GClip*>(composite->at(static_cast<std::uint32_t>(i)));
+    }
+
+    // The printable area in unscaled units.
+    auto extent = [](std::int32_t dots, float scale) {
+        const float v = static_cast<float>(dots) / scale;
+        if (!(v >= 0.0f) || v > 32767.0f)
+            return std::int16_t{32767};
+        return static_cast<std::int16_t>(v);
+    };
+    auto* medium = dynamic_cast<GMedia*>(currentMedium_.get());
+    const GRect printable(0, 0, medium ? extent(medium->printableSize().x(), sx) : std::int16_t{32767},
+                          medium ? extent(medium->printableSize().y(), sy) : std::int16_t{32767});
+    GRect area = printable;
+    GRect bounds;
+    if (clip && clip->region() != 1 && clip->bounds(bounds)) {
+        bounds.intersection(printable, area);
+        if (area.isEmpty())
+            return static_cast<std::int16_t>(takeWriteError());
+    }
+
+    const GClipToSingleRectangle visible(area, 0, 1, 177);
+    GRect source;
+    GRect destination;
+    graphic->clipRects(&visible, source, destination);
+    if (source.width() <= 0 || source.height() <= 0 || destination.width() <= 0 || destination.height() <= 0)
+        return static_cast<std::int16_t>(takeWriteError());
+    GBitmap bitmap;
+    graphic->bitmap(bitmap);
+    RasterDescription d;
+    d.bitmap = &bitmap;
+    d.clip = &visible;
+    d.source = source;
+    d.destination = destination;
+    writeRaster(d);
+    return static_cast<std::int16_t>(takeWriteError());
 }
 
 std::int32_t GPostScript::downloadPattern(GRasterPaint* paint, std::int32_t value)

@@ -2,7 +2,22 @@
 // suppression, the page transform, paths, images, patterns, palettes and
 // raster operations.
 
+#include "GArcGraphic.h"
 #include "GBrush.h"
+#include "GChordGraphic.h"
+#include "GEllipseGraphic.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GRasterGraphic.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GStartScanLine.h"
+#include "GEndScanLine.h"
 #include "GCap.h"
 #include "GClipToPage.h"
 #include "GClipToPath.h"
@@ -160,6 +175,126 @@ TEST_F(PostScriptDrawing, SettingsAttributesOnlyClearTheirFlags)
     EXPECT_FALSE(choice.at(0)->changed());
     EXPECT_FALSE(choice.at(1)->changed());
     EXPECT_EQ(job.since(), "");
+}
+
+using Points = GPointListGraphic::Points;
+
+// A point list the shape copies.
+Points* points(std::vector<GPoint> list)
+{
+    return Points::copyOf(list.data(), static_cast<std::uint32_t>(list.size()));
+}
+
+template <typename Shape, typename... Args> GCommand* shapeOf(std::vector<GPoint> list, Args... args)
+{
+    std::unique_ptr<Points> held(points(std::move(list)));
+    return new Shape(args..., *held, nullptr, 0u);
+}
+
+TEST_F(PostScriptDrawing, ShapesOutsideAPath)
+{
+    const GRect box(0, 0, 100, 100);
+    struct Case {
+        const char* what;
+        std::function<GCommand*()> make;
+        std::string expected;
+        GPoint current;
+    };
+    const Case cases[] = {
+        {"rectangle: filled at once, no P", [] { return new GRectangleGraphic(GRect(10, 20, 110, 70), nullptr, 0); },
+         "O\r\n100 50 10 20 B\r\n", GPoint(10, 20)},
+        {"polygon of three points",
+         [] { return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(0, 0)}); },
+         "O\r\n0 0 Q\r\n3 c M\r\n0 0 100 0 0 0 N\r\nP\r\n", GPoint(0, 0)},
+        {"polygon closed by its constructor",
+         [] { return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(50, 80)}); },
+         "O\r\n50 80 Q\r\n4 c M\r\n50 80 0 0 100 0 50 80 N\r\nP\r\n", GPoint(50, 80)},
+        {"Bezier back at its start gets N",
+         [] { return shapeOf<GPolyBezierGraphic>({GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(0, 0)}); },
+         "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 0 0 N\r\nP\r\n", GPoint(0, 0)},
+        {"Bezier ending elsewhere",
+         [] { return shapeOf<GPolyBezierGraphic>({GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(20, 20)}); },
+         "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 20 20 P\r\n", GPoint(20, 20)},
+        {"Bezier without curves", [] { return shapeOf<GPolyBezierGraphic>({GPoint(3, 3)}); }, "O\r\nP\r\n",
+         GPoint(20, 20)},
+        {"polyline", [] { return shapeOf<GPolyLineGraphic>({GPoint(5, 5), GPoint(10, 10), GPoint(20, 5)}); },
+         "O\r\n5 5 Q\r\n2 c M\r\n10 10 20 5 P\r\n", GPoint(20, 5)},
+        {"polyline-to alone starts at the current point",
+         [] { return shapeOf<GPolyLineToGraphic>({GPoint(40, 40)}); }, "O\r\n20 5 Q\r\n1 c M\r\n40 40 P\r\n",
+         GPoint(40, 40)},
+        {"polyline-to without points", [] { return shapeOf<GPolyLineToGraphic>({}); }, "", GPoint(40, 40)},
+        {"Bezier-to alone",
+         [] { return shapeOf<GPolyBezierToGraphic>({GPoint(1, 1), GPoint(2, 2), GPoint(3, 3)}); },
+         "O\r\n40 40 Q\r\n3 c BZ\r\n1 1 2 2 3 3 P\r\n", GPoint(3, 3)},
+        {"arc with its direction",
+         [&] { return new GArcGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 2,
+                                      nullptr, 0u); },
+         "O\r\n1 a 100 50 50 0 0 0 100 100 b A\r\nP\r\n", GPoint(3, 3)},
+        {"chord of direction 0 swaps its points",
+         [&] { return new GChordGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 0,
+                                        nullptr, 0u); },
+         "O\r\n50 0 100 50 0 0 100 100 b C\r\nP\r\n", GPoint(0, 0)},
+        {"pie of direction 1",
+         [&] { return new GPieGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 1,
+                                      nullptr, 0u); },
+         "O\r\n100 50 50 0 0 0 100 100 b AA\r\nP\r\n", GPoint(0, 0)},
+        {"ellipse", [&] { return new GEllipseGraphic(GRect(10, 10, 100, 100), 2, nullptr, 0u); },
+         "O\r\n10 10 100 100 b D\r\nP\r\n", GPoint(10, 10)},
+        {"rounded rectangle", [&] { return shapeOf<GRoundedRectangleGraphic>({GPoint(20, 10)}, box); },
+         "O\r\n0 0 100 100 b 20 10 d AB\r\nP\r\n", GPoint(0, 0)},
+        {"scan line: runs as gap and width",
+         [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(10, 20), GPoint(25, 30)}); },
+         "S\r\n10 7 2 0 10 5 5 ", GPoint(0, 0)},
+        {"runs out of order stay signed",
+         [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(25, 30), GPoint(10, 20)}); },
+         "S\r\n25 7 2 0 5 -20 10 ", GPoint(0, 0)},
+        {"scan line without runs", [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7)}); }, "", GPoint(0, 0)},
+    };
+    DrawingJob job;
+    ASSERT_TRUE(job.ok());
+    job.since();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GCommandRef shape(c.make());
+        EXPECT_EQ(shape->accept(job.backEnd()), 0);
+        EXPECT_EQ(job.since(), c.expected);
+        EXPECT_EQ(GPoint(job.backEnd()->currentX(), job.backEnd()->currentY()), c.current);
+    }
+}
+
+TEST_F(PostScriptDrawing, ShapesInsideAPathAddToIt)
+{
+    DrawingJob job;
+    ASSERT_TRUE(job.ok());
+    job.since();
+    GPathGraphic path;
+    path.append(new GRectangleGraphic(GRect(10, 20, 110, 70), nullptr, 0));
+    path.append(shapeOf<GPolyLineGraphic>({GPoint(5, 5), GPoint(10, 10)}));
+    path.append(shapeOf<GPolyLineToGraphic>({GPoint(40, 40)}));
+    path.append(new GEllipseGraphic(GRect(0, 0, 8, 8), 2, nullptr, 0u));
+    path.close();
+    EXPECT_EQ(path.accept(job.backEnd()), 0);
+    EXPECT_EQ(job.since(), "O\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nP\r\n");
+
+    // Building a clip: nothing is painted.
+    GClipToPath clip(static_cast<GPathGraphic*>(path.copy()), 0, 1, 0);
+    clip.accept(job.backEnd());
+    EXPECT_EQ(job.since(), "1 U\r\nO\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\n0 e AG\r\n");
+    EXPECT_FALSE(job.backEnd()->isBuildingClipPath());
+}
+
+TEST_F(PostScriptDrawing, ScanLineRunsBracketed)
+{
+    DrawingJob job;
+    ASSERT_TRUE(job.ok());
+    job.since();
+    GCommandRef start(new GStartScanLine());
+    GCommandRef end(new GEndScanLine());
+    start->accept(job.backEnd());
+    EXPECT_TRUE(job.backEnd()->isInScanLines());
+    end->accept(job.backEnd());
+    EXPECT_FALSE(job.backEnd()->isInScanLines());
+    EXPECT_EQ(job.since(), std::string("\0\r\n\0\r\n", 6));
 }
 
 // A path command carrying a graphic bundle with `pen`, played through the printer.
