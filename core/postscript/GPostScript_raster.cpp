@@ -210,9 +210,11 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     if (width <= 0 || height <= 0)
         return 1;
 
+    // Rows below 24 bits without a palette are grey levels: DeviceRGB would
+    // read them as three components per pixel.
     GPaletteTable* palette = pipeline.palette();
     std::int32_t mapping = 0;
-    if (!colorOutput_ || (palette && bitsPerPixel <= 8 && palette->isGray()))
+    if (!colorOutput_ || (palette && bitsPerPixel <= 8 && palette->isGray()) || (!palette && bitsPerPixel < 24))
         mapping = writeGrayPalette(palette, bitsPerPixel);
     else
         mapping = writeRgbPalette(palette, bitsPerPixel);

@@ -448,6 +448,9 @@ TEST_F(PostScriptDrawing, ImageHeadersAndColourSpaces)
          [] { return bitmapOf(8, 1, 8, filled(8, 1, 1), paletteOf({{0, 0, 0}, {200, 200, 200}})); },
          "0 8 <00C8" + std::string(508, '0') +
              "> AL\r\n600 600 Q\r\n1 h 8 i 8 j 1 k 600 300 g AP\r\n0 1 0 1 AQ\r\n0 l \r\n"},
+        {"1-bit in colour output without a palette stays grey", {{296, 0}, {580, 0}},
+         [] { return bitmapOf(16, 4, 1, filled(2, 4, 0xF0)); },
+         "0 AK\r\n600 600 Q\r\n0 h 1 i 16 j 4 k 600 300 g AP\r\n0 4 0 1 AQ\r\n0 l \r\n"},
         {"ASCII85 data", {{580, 1}}, [] { return bitmapOf(8, 1, 8, filled(8, 1, 0x55)); },
          "0 AK\r\n600 600 Q\r\n0 h 8 i 8 j 1 k 600 300 g AP\r\n0 1 1 2 AQ\r\n0 l \r\n"},
     };
