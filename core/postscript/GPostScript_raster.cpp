@@ -135,6 +135,20 @@ std::vector<std::uint8_t> paletteBytes(GPaletteTable& palette, std::int32_t bits
     return bytes;
 }
 
+// The clip of a graphic state, whose bundle may sit inside it.
+const GClip* clipIn(const GAttributeComposite& state)
+{
+    for (int i = 0; i < state.entries(); ++i) {
+        GAttribute* member = state.at(static_cast<std::uint32_t>(i));
+        if (auto* clip = dynamic_cast<const GClip*>(member))
+            return clip;
+        if (auto* inner = dynamic_cast<const GAttributeComposite*>(member))
+            if (const GClip* clip = clipIn(*inner))
+                return clip;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::int32_t GPostScript::writeRgbPalette(GPaletteTable* palette, std::int32_t bitsPerPixel)
@@ -307,8 +321,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     if (!graphic)
         return static_cast<std::int16_t>(takeWriteError());
     // Without a graphic bundle: no transform and no clip.
-    GState* current = state();
-    GObject* bundle = current ? current->findByKey(graphicStateKey) : nullptr;
+    GObject* bundle = stateFor(graphicStateKey);
     float sx = 1.0f;
     float sy = 1.0f;
     const GClip* clip = nullptr;
@@ -320,8 +333,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
             sx = scale.x() != 0.0f ? scale.x() : 1.0f;
             sy = scale.y() != 0.0f ? scale.y() : 1.0f;
         }
-        for (int i = 0; i < composite->entries() && !clip; ++i)
-            clip = dynamic_cast<const GClip*>(composite->at(static_cast<std::uint32_t>(i)));
+        clip = clipIn(*composite);
     }
 
     // The printable area in unscaled units.

@@ -500,6 +500,45 @@ TEST_F(PostScriptDrawing, ImageDataPerMode)
     }
 }
 
+TEST_F(PostScriptDrawing, RasterCommandsKeepToTheClipAndThePrintableArea)
+{
+    struct Case {
+        const char* what;
+        GAttribute* clip;
+        GRect destination;
+        std::string header; // empty: nothing drawn
+    };
+    const Case cases[] = {
+        {"no clip", nullptr, GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 64 j 64 k 600 600 g AP\r\n"},
+        {"a clip keeps the top-left quarter", new GClipToSingleRectangle(GRect(0, 0, 900, 900), 0, 1, 0),
+         GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 32 j 32 k 300 300 g AP\r\n"},
+        {"a clip that keeps its outside cuts nothing", new GClipToSingleRectangle(GRect(0, 0, 900, 900), 1, 1, 0),
+         GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 64 j 64 k 600 600 g AP\r\n"},
+        {"a clip beside the image", new GClipToSingleRectangle(GRect(0, 0, 300, 300), 0, 1, 0),
+         GRect(600, 600, 1200, 1200), ""},
+        {"the printable area ends at 4,800 dots", nullptr, GRect(4480, 0, 5120, 640),
+         "4480 0 Q\r\n0 h 8 i 32 j 64 k 320 640 g AP\r\n"},
+        {"nothing of it on the page", nullptr, GRect(4800, 0, 5400, 600), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingJob job;
+        ASSERT_TRUE(job.ok());
+        job.since();
+        auto* bundle = new GGraphicBundle();
+        bundle->setClip(c.clip ? c.clip : new GClipToPage());
+        GBitmap bitmap = bitmapOf(64, 64, 8, filled(64, 64, 0x40));
+        EXPECT_EQ(job.printer().play(new GRasterGraphic(bitmap, bundle, bitmap.bounds(), c.destination, GBitmap())), 0);
+        const std::string out = job.since();
+        if (c.header.empty()) {
+            EXPECT_EQ(out.find("AP"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(c.header), std::string::npos) << out;
+            EXPECT_EQ(countOf(out, "AR\r\n"), 1u);
+        }
+    }
+}
+
 TEST_F(PostScriptDrawing, RowsLongerThanABlockStillGoOut)
 {
     // 20,000-byte rows never fit a 16 KB block: each block takes one row.
