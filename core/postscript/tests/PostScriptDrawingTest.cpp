@@ -4,6 +4,7 @@
 
 #include "GArcGraphic.h"
 #include "GBrush.h"
+#include "GoldenBytes.h"
 #include "GChordGraphic.h"
 #include "GEllipseGraphic.h"
 #include "GPieGraphic.h"
@@ -654,5 +655,83 @@ TEST_F(PostScriptDrawing, UnusableBitmapsWriteNothing)
     EXPECT_EQ(job.since(), "");
 }
 
-} // namespace
+// ---- Whole jobs ----------------------------------------------------------------------------
 
+// Lines of a job with the procset texts left as they are and bytes outside
+// printable ASCII as dots.
+std::string dumpLines(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    for (std::uint8_t b : bytes)
+        if (b == '\n')
+            out += '\n';
+        else if (b != '\r')
+            out += (b < 0x20 || b > 0x7E) ? '.' : static_cast<char>(b);
+    return out;
+}
+
+// One page of each kind of drawing, played through the printer.
+std::string drawingJob(const std::vector<Setting>& settings)
+{
+    PsPrinter p;
+    EXPECT_EQ(p.start(settings), 0);
+    GState* page = pstest::stateWith(256, {}, pstest::letter());
+    page->append(new GTransformAttribute(0, GPoint(150, 150), GScaleFactors()));
+    EXPECT_EQ(p.play(new GPageStart(page, 0)), 0);
+
+    auto bundle = [](GAttribute* brush, GAttribute* pen, GAttribute* clip = nullptr) {
+        auto* b = new GGraphicBundle();
+        b->setBrush(brush);
+        b->setPen(pen);
+        b->setClip(clip ? clip : new GClipToPage());
+        b->setJoint(new GMiterJoint(10.9f, 0));
+        b->setCap(new GCap(0, 0));
+        b->setFillMode(new GFillMode(1, 0));
+        return b;
+    };
+    p.play(new GRectangleGraphic(GRect(0, 0, 600, 600),
+                                 bundle(new GBrush(new GColorPaint(new GGrayColor(128, 255)), 0), new GNoPen(0u)), 0));
+    std::unique_ptr<Points> star(points({GPoint(1200, 0), GPoint(1500, 900), GPoint(700, 300), GPoint(1700, 300),
+                                         GPoint(900, 900)}));
+    p.play(new GPolygonGraphic(*star, bundle(new GBrush(rgbPaint(0, 0, 255), 0), new GPen(8, rgbPaint(255, 0, 0), 0),
+                                             new GClipToSingleRectangle(GRect(0, 0, 1600, 1000), 0, 1, 0)),
+                               0));
+    std::unique_ptr<Points> curve(points({GPoint(0, 1200), GPoint(300, 1000), GPoint(600, 1400), GPoint(900, 1200)}));
+    p.play(new GPolyBezierGraphic(*curve, bundle(new GNoBrush(0u), dashedPen({40, 20}, 6)), 0));
+    p.play(new GStartScanLine(bundle(new GBrush(rgbPaint(0, 128, 0), 0), new GNoPen(0u)), 0));
+    for (std::int16_t y = 1500; y < 1520; ++y) {
+        std::unique_ptr<Points> runs(points({GPoint(0, y), GPoint(0, 100), GPoint(150, 300)}));
+        p.play(new GScanLineGraphic(*runs, bundle(new GBrush(rgbPaint(0, 128, 0), 0), new GNoPen(0u)), 0));
+    }
+    p.play(new GEndScanLine(bundle(new GBrush(rgbPaint(0, 128, 0), 0), new GNoPen(0u)), 0));
+    GBitmap picture = bitmapOf(16, 16, 1, filled(2, 16, 0x3C));
+    p.play(new GRasterGraphic(picture, bundle(new GNoBrush(0u), new GNoPen(0u)), picture.bounds(),
+                              GRect(1800, 0, 2400, 600), GBitmap()));
+    GRasterPaint hatch(bitmapOf(8, 8, 1, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}), 1, 0);
+    p.play(new GEllipseGraphic(GRect(0, 1800, 1200, 2400), 2,
+                               bundle(new GBrush(new GRasterPaint(hatch), 0), new GPen(4, rgbPaint(0, 0, 0), 0)), 0));
+    EXPECT_EQ(p.pageEnd(), 0);
+    EXPECT_EQ(p.end(), 0);
+    return p.output();
+}
+
+TEST_F(PostScriptDrawing, GoldenDrawingJobs)
+{
+    struct Case {
+        const char* file;
+        std::vector<Setting> settings;
+    };
+    const Case cases[] = {
+        {"drawing.grey.hex-rle.ps", {{580, 2}}},
+        {"drawing.colour.ascii85-rle.ps", {{296, 0}, {580, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string first = drawingJob(c.settings);
+        EXPECT_EQ(drawingJob(c.settings), first);
+        EXPECT_TRUE(drvtest::matchesGoldenFile(std::string("core/postscript/tests/golden/job.") + c.file,
+                                               drvtest::toBytes(first), dumpLines));
+    }
+}
+
+} // namespace
