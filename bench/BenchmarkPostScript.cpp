@@ -68,13 +68,12 @@ public:
 
 struct Mode {
     const char* name;
-    std::int16_t binary; // setting 574: 0 is binary
+    std::int16_t binary;   // setting 574: 0 is binary
     std::int16_t encoding; // setting 580: 1 ASCII85 and run-length, 2 run-length, 0 neither
 };
 
 const Mode modes[] = {
-    {"hex", 1, 0},    {"hex.rle", 1, 2},    {"ascii85.rle", 1, 1},
-    {"binary", 0, 0}, {"binary.rle", 0, 2},
+    {"hex", 1, 0}, {"hex.rle", 1, 2}, {"ascii85.rle", 1, 1}, {"binary", 0, 0}, {"binary.rle", 0, 2},
 };
 
 // A back-end with a document open on `channel`, in `mode`.
@@ -95,8 +94,8 @@ std::unique_ptr<GPostScript> openJob(SinkChannel& channel, const Mode& mode)
 void startPage(GPostScript& ps)
 {
     auto* state = new GState(256);
-    state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(5100, 6600), GPoint(0, 0), 0, 1, 600, 600, 259, 0,
-                             nullptr, nullptr));
+    state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(5100, 6600), GPoint(0, 0), 0, 1, 600, 600,
+                             259, 0, nullptr, nullptr));
     state->append(new GTransformAttribute(0, GPoint(0, 0), GScaleFactors()));
     GPageStart page(state, 0);
     ps.mergeState(dynamic_cast<GAttribute*>(page.state()));
@@ -133,7 +132,8 @@ PageShapes makeShapes()
         const int count = 4 + 3 * static_cast<int>(rng() % 6);
         for (int k = 0; k < count; ++k)
             points.emplace_back(coordinate(4500), coordinate(6000));
-        std::unique_ptr<Points> list(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+        std::unique_ptr<Points> list(
+            Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
         switch (i % 5) {
         case 0:
             page.shapes.emplace_back(new GPolyLineGraphic(*list, nullptr, 0));
@@ -145,19 +145,20 @@ PageShapes makeShapes()
             page.shapes.emplace_back(new GPolygonGraphic(*list, nullptr, 0));
             break;
         case 3:
-            page.shapes.emplace_back(
-                new GRectangleGraphic(GRect(points[0].x(), points[0].y(), points[1].x(), points[1].y()), nullptr, 0));
+            page.shapes.emplace_back(new GRectangleGraphic(
+                GRect(points[0].x(), points[0].y(), points[1].x(), points[1].y()), nullptr, 0));
             break;
         default:
-            page.shapes.emplace_back(
-                new GEllipseGraphic(GRect(points[0].x(), points[0].y(), points[1].x(), points[1].y()), 2, nullptr, 0));
+            page.shapes.emplace_back(new GEllipseGraphic(
+                GRect(points[0].x(), points[0].y(), points[1].x(), points[1].y()), 2, nullptr, 0));
             break;
         }
         if (i % 10 == 0) {
-            page.attributes.emplace_back(new GPen(static_cast<std::int16_t>(1 + i % 7),
-                                                  new GColorPaint(new GRGBColor(static_cast<std::uint8_t>(i), 0, 0, 255)),
-                                                  0));
-            page.attributes.emplace_back(new GBrush(new GColorPaint(new GGrayColor(static_cast<std::uint8_t>(i), 255)), 0));
+            page.attributes.emplace_back(
+                new GPen(static_cast<std::int16_t>(1 + i % 7),
+                         new GColorPaint(new GRGBColor(static_cast<std::uint8_t>(i), 0, 0, 255)), 0));
+            page.attributes.emplace_back(
+                new GBrush(new GColorPaint(new GGrayColor(static_cast<std::uint8_t>(i), 255)), 0));
         }
     }
     return page;
@@ -242,8 +243,8 @@ void BM_Paths(benchmark::State& state)
         benchmark::DoNotOptimize(channel.total);
     }
     state.SetItemsProcessed(state.iterations() * pathPages);
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * pathPages,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * pathPages, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Paths)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -342,7 +343,8 @@ void summary()
         const double g = ps2writeSeconds(text);
         const std::string name = std::string("image.") + mode.name;
         if (g > 0)
-            std::printf("%-22s %9.1f MB/s %9.1f MB/s %8.2f\n", name.c_str(), megabytes / t, megabytes / g, g / t);
+            std::printf("%-22s %9.1f MB/s %9.1f MB/s %8.2f\n", name.c_str(), megabytes / t, megabytes / g,
+                        g / t);
         else
             std::printf("%-22s %9.1f MB/s %14s\n", name.c_str(), megabytes / t, "no gs");
     }

@@ -4,8 +4,10 @@
 
 #include "GPostScript.h"
 
+#include "GArcGraphic.h"
 #include "GBrush.h"
 #include "GCap.h"
+#include "GChordGraphic.h"
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GClipToRectangle.h"
@@ -14,6 +16,7 @@
 #include "GColorMap.h"
 #include "GColorPaint.h"
 #include "GDashedPen.h"
+#include "GEllipseGraphic.h"
 #include "GEnumAttribute.h"
 #include "GFillMode.h"
 #include "GHalftone.h"
@@ -21,9 +24,6 @@
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
-#include "GArcGraphic.h"
-#include "GChordGraphic.h"
-#include "GEllipseGraphic.h"
 #include "GPathGraphic.h"
 #include "GPieGraphic.h"
 #include "GPolyBezierGraphic.h"
@@ -31,12 +31,12 @@
 #include "GPolyLineGraphic.h"
 #include "GPolyLineToGraphic.h"
 #include "GPolygonGraphic.h"
-#include "GRectangleGraphic.h"
-#include "GRoundedRectangleGraphic.h"
-#include "GScanLineGraphic.h"
 #include "GRGBColor.h"
 #include "GRangeAttribute.h"
 #include "GRasterPaint.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
@@ -105,9 +105,11 @@ void GPostScript::writeArcShape(GPointListGraphic* graphic, bool pie)
     if (graphic->arcDirection() == 0)
         std::swap(start, end);
     if (pie)
-        writer_->psPie(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y());
+        writer_->psPie(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
+                       end.y());
     else
-        writer_->psChord(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y());
+        writer_->psChord(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
+                         end.y());
     closePath();
     setCurrentPoint(box.left(), box.top());
 }
@@ -120,8 +122,8 @@ std::int16_t GPostScript::visitArcGraphic(GArcGraphic* graphic)
         const GRect& box = graphic->boundingBox();
         const GPoint& start = graphic->startPoint();
         const GPoint& end = graphic->endPoint();
-        writer_->psArc(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y(),
-                       graphic->arcDirection() != 0 ? 1 : 0);
+        writer_->psArc(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
+                       end.y(), graphic->arcDirection() != 0 ? 1 : 0);
     }
     closePath();
     return static_cast<std::int16_t>(takeWriteError());

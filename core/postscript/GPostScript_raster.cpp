@@ -9,18 +9,18 @@
 #include "GBitmapImp.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
-#include "GMedia.h"
-#include "GRasterGraphic.h"
-#include "GState.h"
-#include "GTransformAttribute.h"
 #include "GLzwCodec.h"
+#include "GMedia.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
+#include "GRasterGraphic.h"
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GRasterPipelineDescription.h"
+#include "GState.h"
+#include "GTransformAttribute.h"
 #include "GUncompressedStage.h"
 
 #include <algorithm>
@@ -72,16 +72,19 @@ GBitmap expanded(const GBitmap& bitmap)
 {
     const GBitmapImp* imp = bitmap.imp();
     // Codes 1 and 2 are run-length rows that the pipeline reads itself.
-    if (!imp || !imp->isCompressed() || imp->compression() == 1 || imp->compression() == 2 ||
-        !imp->bits() || imp->bitsSize() < 4)
+    if (!imp || !imp->isCompressed() || imp->compression() == 1 || imp->compression() == 2 || !imp->bits() ||
+        imp->bitsSize() < 4)
         return bitmap;
     const std::uint8_t* bits = imp->bits();
-    const std::uint32_t declared = static_cast<std::uint32_t>(bits[0]) | (static_cast<std::uint32_t>(bits[1]) << 8) |
-                                   (static_cast<std::uint32_t>(bits[2]) << 16) |
-                                   (static_cast<std::uint32_t>(bits[3]) << 24);
+    const std::uint32_t declared =
+        static_cast<std::uint32_t>(bits[0]) | (static_cast<std::uint32_t>(bits[1]) << 8) |
+        (static_cast<std::uint32_t>(bits[2]) << 16) | (static_cast<std::uint32_t>(bits[3]) << 24);
     const std::uint64_t stride =
-        (static_cast<std::uint64_t>(std::max<std::int16_t>(imp->width(), 0)) * imp->storedBitsPerPixel() + 31) / 32 * 4;
-    const std::uint64_t needed = stride * static_cast<std::uint64_t>(std::max<std::int16_t>(imp->height(), 0)) *
+        (static_cast<std::uint64_t>(std::max<std::int16_t>(imp->width(), 0)) * imp->storedBitsPerPixel() +
+         31) /
+        32 * 4;
+    const std::uint64_t needed = stride *
+                                 static_cast<std::uint64_t>(std::max<std::int16_t>(imp->height(), 0)) *
                                  std::max<std::uint8_t>(imp->planes(), 1);
     if (needed == 0 || needed > 0x7FFFFFFFu)
         return bitmap;
@@ -118,7 +121,8 @@ std::vector<std::uint8_t> paletteBytes(GPaletteTable& palette, std::int32_t bits
 {
     const std::size_t entries = bitsPerPixel > 0 && bitsPerPixel <= 8 ? std::size_t{1} << bitsPerPixel : 256;
     std::vector<std::uint8_t> bytes(entries * static_cast<std::size_t>(channels), 0);
-    const std::size_t given = std::min<std::size_t>(static_cast<std::size_t>(std::max(palette.entries(), 0)), entries);
+    const std::size_t given =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(palette.entries(), 0)), entries);
     for (std::size_t i = 0; i < given; ++i) {
         const GColor* color = palette.at(i);
         if (!color)
@@ -129,7 +133,8 @@ std::vector<std::uint8_t> paletteBytes(GPaletteTable& palette, std::int32_t bits
             bytes[3 * i + 1] = rgb.green();
             bytes[3 * i + 2] = rgb.blue();
         } else {
-            bytes[i] = static_cast<std::uint8_t>((30u * rgb.red() + 11u * rgb.blue() + 59u * rgb.green()) / 100u);
+            bytes[i] =
+                static_cast<std::uint8_t>((30u * rgb.red() + 11u * rgb.blue() + 59u * rgb.green()) / 100u);
         }
     }
     return bytes;
@@ -228,7 +233,8 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     // read them as three components per pixel.
     GPaletteTable* palette = pipeline.palette();
     std::int32_t mapping = 0;
-    if (!colorOutput_ || (palette && bitsPerPixel <= 8 && palette->isGray()) || (!palette && bitsPerPixel < 24))
+    if (!colorOutput_ || (palette && bitsPerPixel <= 8 && palette->isGray()) ||
+        (!palette && bitsPerPixel < 24))
         mapping = writeGrayPalette(palette, bitsPerPixel);
     else
         mapping = writeRgbPalette(palette, bitsPerPixel);
@@ -252,7 +258,8 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     std::vector<std::uint8_t> row(maxRow);
     std::vector<std::uint8_t> block;
     block.reserve(std::max(blockBytes, maxRow));
-    const std::uint32_t plainRow = (static_cast<std::uint32_t>(bitsPerPixel) * static_cast<std::uint32_t>(width) + 7) / 8;
+    const std::uint32_t plainRow =
+        (static_cast<std::uint32_t>(bitsPerPixel) * static_cast<std::uint32_t>(width) + 7) / 8;
     std::int32_t taken = 0;
     std::uint32_t pending = 0;
     std::uint32_t pendingBytes = 0;
@@ -280,7 +287,8 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
                     exhausted = true;
                     std::vector<std::uint8_t> blank(plainRow, 0);
                     if (runLength) {
-                        row.assign(std::max<std::uint32_t>(GPackBitsStage::maxEncodedBytes(plainRow), maxRow), 0);
+                        row.assign(std::max<std::uint32_t>(GPackBitsStage::maxEncodedBytes(plainRow), maxRow),
+                                   0);
                         count = GPackBitsStage::encode(blank.data(), plainRow, row.data());
                     } else {
                         row.assign(std::max(plainRow, maxRow), 0);

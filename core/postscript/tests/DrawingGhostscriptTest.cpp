@@ -6,20 +6,20 @@
 #include "DscChecker.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
+#include "GDashedPen.h"
+#include "GEndScanLine.h"
 #include "GGraphicBundle.h"
 #include "GGrayColor.h"
+#include "GMiterJoint.h"
 #include "GNoPen.h"
 #include "GPen.h"
+#include "GPolyLineGraphic.h"
 #include "GRGBColor.h"
 #include "GRasterGraphic.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
-#include "GEndScanLine.h"
-#include "GMiterJoint.h"
-#include "GDashedPen.h"
-#include "GPolyLineGraphic.h"
 #include "PsDrawingSupport.h"
 #include "TestPlatformFactory.h"
 
@@ -27,9 +27,9 @@
 #include <functional>
 #include <sstream>
 
+using pstest::bitmapOf;
 using pstest::PsPrinter;
 using pstest::Setting;
-using pstest::bitmapOf;
 
 namespace {
 
@@ -75,13 +75,15 @@ Draw rectangleWith(GBrush* brush, GRect where = square)
 
 // A 64 x 64 bitmap of four flat quadrants (top left, top right, bottom
 // left, bottom right), each pixel `bytes` bytes taken from `quadrants`.
-std::vector<std::uint8_t> quadrantRows(std::size_t bytesPerPixel, const std::array<std::vector<std::uint8_t>, 4>& q)
+std::vector<std::uint8_t> quadrantRows(std::size_t bytesPerPixel,
+                                       const std::array<std::vector<std::uint8_t>, 4>& q)
 {
     std::vector<std::uint8_t> rows;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const auto& pixel = q[static_cast<std::size_t>((y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0))];
-            rows.insert(rows.end(), pixel.begin(), pixel.begin() + static_cast<std::ptrdiff_t>(bytesPerPixel));
+            rows.insert(rows.end(), pixel.begin(),
+                        pixel.begin() + static_cast<std::ptrdiff_t>(bytesPerPixel));
         }
     return rows;
 }
@@ -158,7 +160,8 @@ struct Raster {
     std::string rgb;
     std::array<int, 3> at(int x, int y) const
     {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+        const std::size_t i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
         if (x < 0 || y < 0 || x >= width || y >= height || i + 2 >= rgb.size())
             return {-1, -1, -1};
         return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
@@ -170,7 +173,8 @@ struct Raster {
 std::vector<Raster> renderRgb(const std::string& job, int dpi, pstest::GsRun& run)
 {
     drvtest::TempDir dir("probe");
-    run = pstest::runGs(job, "-r" + std::to_string(dpi) + " -sDEVICE=ppmraw -sOutputFile='" + (dir / "p%03d.ppm") + "'");
+    run = pstest::runGs(job, "-r" + std::to_string(dpi) + " -sDEVICE=ppmraw -sOutputFile='" +
+                                 (dir / "p%03d.ppm") + "'");
     std::vector<Raster> pages;
     for (int n = 1;; ++n) {
         char name[16];
@@ -213,8 +217,9 @@ std::vector<std::array<double, 4>> boxesOf(const std::string& job)
     for (int i = 0; i < 3; ++i)
         if (got[static_cast<std::size_t>(i)] < 0 ||
             std::abs(got[static_cast<std::size_t>(i)] - want[static_cast<std::size_t>(i)]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel " << got[0] << " " << got[1] << " " << got[2] << ", wanted "
-                                                 << want[0] << " " << want[1] << " " << want[2];
+            return ::testing::AssertionFailure()
+                   << "pixel " << got[0] << " " << got[1] << " " << got[2] << ", wanted " << want[0] << " "
+                   << want[1] << " " << want[2];
     return ::testing::AssertionSuccess();
 }
 
@@ -241,16 +246,22 @@ TEST_F(DrawingInGhostscript, ImagesInEveryDataModeAndDepth)
         std::array<std::array<int, 3>, 4> quadrants;
     };
     const std::vector<Page> pages = {
-        {"8-bit grey", imageOf([] { return bitmapOf(64, 64, 8, quadrantRows(1, {{{0x00}, {0x40}, {0x80}, {0xC0}}})); }),
+        {"8-bit grey",
+         imageOf([] {
+             return bitmapOf(64, 64, 8, quadrantRows(1, {{{0x00}, {0x40}, {0x80}, {0xC0}}}));
+         }),
          {grey(0x00), grey(0x40), grey(0x80), grey(0xC0)}},
         {"1-bit", imageOf(oneBit), {grey(0), grey(255), grey(255), grey(0)}},
         {"4-bit grey palette",
-         imageOf([] { return fourBit({{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {64, 64, 64}}); }),
+         imageOf([] {
+             return fourBit({{0, 0, 0}, {255, 255, 255}, {128, 128, 128}, {64, 64, 64}});
+         }),
          {grey(0), grey(255), grey(128), grey(64)}},
         {"24-bit as grey",
          imageOf([] {
-             return bitmapOf(64, 64, 24,
-                             quadrantRows(3, {{{0, 0, 0}, {255, 255, 255}, {100, 100, 100}, {200, 200, 200}}}));
+             return bitmapOf(
+                 64, 64, 24,
+                 quadrantRows(3, {{{0, 0, 0}, {255, 255, 255}, {100, 100, 100}, {200, 200, 200}}}));
          }),
          {grey(0), grey(255), grey(100), grey(200)}},
     };
@@ -295,7 +306,9 @@ TEST_F(DrawingInGhostscript, ColourImagesAndFills)
             return bitmapOf(64, 64, 24,
                             quadrantRows(3, {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}}));
         }),
-        imageOf([] { return fourBit({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}}); }),
+        imageOf([] {
+            return fourBit({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}});
+        }),
         rectangleWith(rgbBrush(0, 0, 255)),
     };
     for (const Mode& mode : {modes[0], modes[5], modes[3]}) {
@@ -303,7 +316,8 @@ TEST_F(DrawingInGhostscript, ColourImagesAndFills)
         std::vector<Setting> settings = mode.settings;
         settings.push_back({296, 0});
         pstest::GsRun run;
-        const std::vector<Raster> r = renderRgb(jobOf(settings, draws, mode.ascii85WithoutRunLength), 20, run);
+        const std::vector<Raster> r =
+            renderRgb(jobOf(settings, draws, mode.ascii85WithoutRunLength), 20, run);
         EXPECT_TRUE(pstest::runsClean(run));
         ASSERT_EQ(r.size(), 3u) << run.out << run.err;
         EXPECT_TRUE(near(r[0].at(lo, lo), {255, 0, 0}));
@@ -360,7 +374,8 @@ TEST_F(DrawingInGhostscript, PatternFillsTileTheirCell)
         std::vector<Setting> settings = {{277, 1}};
         if (colour)
             settings.push_back({296, 0});
-        const std::string job = jobOf(settings, {rectangleWith(pattern(colour), GRect(600, 600, 2400, 2400))});
+        const std::string job =
+            jobOf(settings, {rectangleWith(pattern(colour), GRect(600, 600, 2400, 2400))});
         pstest::GsRun run;
         // 150 dpi: a 32-dot cell is 8 pixels, 4 dark and 4 light.
         const std::vector<Raster> r = renderRgb(job, 150, run);
@@ -400,8 +415,10 @@ TEST_F(DrawingInGhostscript, LineStylesThatEndedJobsNowRender)
     auto* negative = new std::int16_t[2]{30, -5};
     const std::string job =
         jobOf({}, {stroke(new GMiterJoint(0.5f, 0), new GPen(20, new GColorPaint(new GGrayColor(0, 255)), 0)),
-                   stroke(new GMiterJoint(3.0f, 0), new GDashedPen(zeros, 2, 20, new GColorPaint(new GGrayColor(0, 255)), 0, 0)),
-                   stroke(new GMiterJoint(3.0f, 0), new GDashedPen(negative, 2, 20, new GColorPaint(new GGrayColor(0, 255)), 0, 0))});
+                   stroke(new GMiterJoint(3.0f, 0),
+                          new GDashedPen(zeros, 2, 20, new GColorPaint(new GGrayColor(0, 255)), 0, 0)),
+                   stroke(new GMiterJoint(3.0f, 0),
+                          new GDashedPen(negative, 2, 20, new GColorPaint(new GGrayColor(0, 255)), 0, 0))});
     pstest::GsRun run;
     const std::vector<Raster> r = renderRgb(job, 20, run);
     EXPECT_TRUE(pstest::runsClean(run));

@@ -4,28 +4,16 @@
 
 #include "GArcGraphic.h"
 #include "GBrush.h"
-#include "GoldenBytes.h"
-#include "GChordGraphic.h"
-#include "GEllipseGraphic.h"
-#include "GPieGraphic.h"
-#include "GPolyBezierGraphic.h"
-#include "GPolyBezierToGraphic.h"
-#include "GPolyLineGraphic.h"
-#include "GPolyLineToGraphic.h"
-#include "GPolygonGraphic.h"
-#include "GRasterGraphic.h"
-#include "GRectangleGraphic.h"
-#include "GRoundedRectangleGraphic.h"
-#include "GScanLineGraphic.h"
-#include "GStartScanLine.h"
-#include "GEndScanLine.h"
 #include "GCap.h"
+#include "GChordGraphic.h"
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GDashedPen.h"
+#include "GEllipseGraphic.h"
+#include "GEndScanLine.h"
 #include "GEnumAttribute.h"
 #include "GFillMode.h"
 #include "GGraphicBundle.h"
@@ -37,21 +25,33 @@
 #include "GNoPen.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
 #include "GRGBColor.h"
+#include "GRasterGraphic.h"
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GStartScanLine.h"
+#include "GoldenBytes.h"
 #include "PsDrawingSupport.h"
 #include "TestPlatformFactory.h"
 
 #include <functional>
 #include <sstream>
 
-using pstest::DrawingJob;
-using pstest::PsPrinter;
-using pstest::Setting;
 using pstest::bitmapOf;
 using pstest::countOf;
+using pstest::DrawingJob;
 using pstest::filled;
+using pstest::PsPrinter;
+using pstest::Setting;
 
 namespace {
 
@@ -84,9 +84,21 @@ TEST_F(PostScriptDrawing, AttributesInGreyOutput)
         {"solid pen, colour as grey, pen in the RGB space",
          [] { return new GPen(5, rgbPaint(255, 0, 0), 0); }, "[]W\r\n5 V\r\n1 AK\r\n76 J\r\n"},
         {"pen without paint", [] { return new GPen(2, nullptr, 0); }, "[]W\r\n2 V\r\n"},
-        {"dashes, offset dropped", [] { return dashedPen({10, 0, 5}, 2); }, "[10 0 5 ]W\r\n2 V\r\n"},
-        {"dashes all zero stroke solid", [] { return dashedPen({0, 0}, 1); }, "[]W\r\n1 V\r\n"},
-        {"negative dash strokes solid", [] { return dashedPen({5, -1}, 1); }, "[]W\r\n1 V\r\n"},
+        {"dashes, offset dropped",
+         [] {
+             return dashedPen({10, 0, 5}, 2);
+         },
+         "[10 0 5 ]W\r\n2 V\r\n"},
+        {"dashes all zero stroke solid",
+         [] {
+             return dashedPen({0, 0}, 1);
+         },
+         "[]W\r\n1 V\r\n"},
+        {"negative dash strokes solid",
+         [] {
+             return dashedPen({5, -1}, 1);
+         },
+         "[]W\r\n1 V\r\n"},
         {"no pen", [] { return new GNoPen(0u); }, "I\r\n"},
         {"grey brush in the grey space",
          [] { return new GBrush(new GColorPaint(new GGrayColor(128, 255)), 0); }, "0 AK\r\n128 F\r\n"},
@@ -107,11 +119,11 @@ TEST_F(PostScriptDrawing, AttributesInGreyOutput)
         {"winding fill", [] { return new GFillMode(1, 0); }, "0 T\r\n"},
         {"fill mode not set", [] { return new GFillMode(2, 0); }, ""},
         {"clip to page", [] { return new GClipToPage(); }, "Y\r\n"},
-        {"single clip rectangle",
-         [] { return new GClipToSingleRectangle(GRect(10, 20, 110, 70), 0, 1, 0); },
+        {"single clip rectangle", [] { return new GClipToSingleRectangle(GRect(10, 20, 110, 70), 0, 1, 0); },
          "1 U\r\n0 e 100 50 10 20 CB\r\n"},
         {"one-rectangle list, region 1, even-odd",
-         [] { return new GClipToRectangle(GRect(10, 20, 110, 70), 1, 0, 0); }, "0 U\r\n1 e 100 50 10 20 CB\r\n"},
+         [] { return new GClipToRectangle(GRect(10, 20, 110, 70), 1, 0, 0); },
+         "0 U\r\n1 e 100 50 10 20 CB\r\n"},
         {"two-rectangle list, region 0, no fill rule",
          [&] { return new GClipToRectangle(twoRectangles, 0, 2, 0); },
          "O\r\n100 50 10 20 BP\r\n5 5 0 0 BP\r\n0 e AG\r\n"},
@@ -202,54 +214,80 @@ TEST_F(PostScriptDrawing, ShapesOutsideAPath)
         GPoint current;
     };
     const Case cases[] = {
-        {"rectangle: filled at once, no P", [] { return new GRectangleGraphic(GRect(10, 20, 110, 70), nullptr, 0); },
-         "O\r\n100 50 10 20 B\r\n", GPoint(10, 20)},
+        {"rectangle: filled at once, no P",
+         [] { return new GRectangleGraphic(GRect(10, 20, 110, 70), nullptr, 0); }, "O\r\n100 50 10 20 B\r\n",
+         GPoint(10, 20)},
         {"polygon of three points",
-         [] { return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(0, 0)}); },
+         [] {
+             return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(0, 0)});
+         },
          "O\r\n0 0 Q\r\n3 c M\r\n0 0 100 0 0 0 N\r\nP\r\n", GPoint(0, 0)},
         {"polygon closed by its constructor",
-         [] { return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(50, 80)}); },
+         [] {
+             return shapeOf<GPolygonGraphic>({GPoint(0, 0), GPoint(100, 0), GPoint(50, 80)});
+         },
          "O\r\n50 80 Q\r\n4 c M\r\n50 80 0 0 100 0 50 80 N\r\nP\r\n", GPoint(50, 80)},
         {"Bezier back at its start gets N",
-         [] { return shapeOf<GPolyBezierGraphic>({GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(0, 0)}); },
+         [] {
+             return shapeOf<GPolyBezierGraphic>({GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(0, 0)});
+         },
          "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 0 0 N\r\nP\r\n", GPoint(0, 0)},
         {"Bezier ending elsewhere",
-         [] { return shapeOf<GPolyBezierGraphic>({GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(20, 20)}); },
+         [] {
+             return shapeOf<GPolyBezierGraphic>(
+                 {GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(20, 20)});
+         },
          "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 20 20 P\r\n", GPoint(20, 20)},
         {"Bezier without curves", [] { return shapeOf<GPolyBezierGraphic>({GPoint(3, 3)}); }, "O\r\nP\r\n",
          GPoint(20, 20)},
-        {"polyline", [] { return shapeOf<GPolyLineGraphic>({GPoint(5, 5), GPoint(10, 10), GPoint(20, 5)}); },
+        {"polyline",
+         [] {
+             return shapeOf<GPolyLineGraphic>({GPoint(5, 5), GPoint(10, 10), GPoint(20, 5)});
+         },
          "O\r\n5 5 Q\r\n2 c M\r\n10 10 20 5 P\r\n", GPoint(20, 5)},
         {"polyline-to alone starts at the current point",
          [] { return shapeOf<GPolyLineToGraphic>({GPoint(40, 40)}); }, "O\r\n20 5 Q\r\n1 c M\r\n40 40 P\r\n",
          GPoint(40, 40)},
         {"polyline-to without points", [] { return shapeOf<GPolyLineToGraphic>({}); }, "", GPoint(40, 40)},
         {"Bezier-to alone",
-         [] { return shapeOf<GPolyBezierToGraphic>({GPoint(1, 1), GPoint(2, 2), GPoint(3, 3)}); },
+         [] {
+             return shapeOf<GPolyBezierToGraphic>({GPoint(1, 1), GPoint(2, 2), GPoint(3, 3)});
+         },
          "O\r\n40 40 Q\r\n3 c BZ\r\n1 1 2 2 3 3 P\r\n", GPoint(3, 3)},
         {"arc with its direction",
-         [&] { return new GArcGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 2,
-                                      nullptr, 0u); },
+         [&] {
+             return new GArcGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})),
+                                    2, nullptr, 0u);
+         },
          "O\r\n1 a 100 50 50 0 0 0 100 100 b A\r\nP\r\n", GPoint(3, 3)},
         {"chord of direction 0 swaps its points",
-         [&] { return new GChordGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 0,
-                                        nullptr, 0u); },
+         [&] {
+             return new GChordGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})),
+                                      0, nullptr, 0u);
+         },
          "O\r\n50 0 100 50 0 0 100 100 b C\r\nP\r\n", GPoint(0, 0)},
         {"pie of direction 1",
-         [&] { return new GPieGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})), 1,
-                                      nullptr, 0u); },
+         [&] {
+             return new GPieGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})),
+                                    1, nullptr, 0u);
+         },
          "O\r\n100 50 50 0 0 0 100 100 b AA\r\nP\r\n", GPoint(0, 0)},
         {"ellipse", [&] { return new GEllipseGraphic(GRect(10, 10, 100, 100), 2, nullptr, 0u); },
          "O\r\n10 10 100 100 b D\r\nP\r\n", GPoint(10, 10)},
         {"rounded rectangle", [&] { return shapeOf<GRoundedRectangleGraphic>({GPoint(20, 10)}, box); },
          "O\r\n0 0 100 100 b 20 10 d AB\r\nP\r\n", GPoint(0, 0)},
         {"scan line: runs as gap and width",
-         [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(10, 20), GPoint(25, 30)}); },
+         [] {
+             return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(10, 20), GPoint(25, 30)});
+         },
          "S\r\n10 7 2 0 10 5 5 ", GPoint(0, 0)},
         {"runs out of order stay signed",
-         [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(25, 30), GPoint(10, 20)}); },
+         [] {
+             return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(25, 30), GPoint(10, 20)});
+         },
          "S\r\n25 7 2 0 5 -20 10 ", GPoint(0, 0)},
-        {"scan line without runs", [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7)}); }, "", GPoint(0, 0)},
+        {"scan line without runs", [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7)}); }, "",
+         GPoint(0, 0)},
     };
     DrawingJob job;
     ASSERT_TRUE(job.ok());
@@ -275,12 +313,15 @@ TEST_F(PostScriptDrawing, ShapesInsideAPathAddToIt)
     path.append(new GEllipseGraphic(GRect(0, 0, 8, 8), 2, nullptr, 0u));
     path.close();
     EXPECT_EQ(path.accept(job.backEnd()), 0);
-    EXPECT_EQ(job.since(), "O\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nP\r\n");
+    EXPECT_EQ(job.since(),
+              "O\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nP\r\n");
 
     // Building a clip: nothing is painted.
     GClipToPath clip(static_cast<GPathGraphic*>(path.copy()), 0, 1, 0);
     clip.accept(job.backEnd());
-    EXPECT_EQ(job.since(), "1 U\r\nO\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\n0 e AG\r\n");
+    EXPECT_EQ(
+        job.since(),
+        "1 U\r\nO\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\n0 e AG\r\n");
     EXPECT_FALSE(job.backEnd()->isBuildingClipPath());
 }
 
@@ -395,7 +436,8 @@ TEST_F(PostScriptDrawing, APageTransformIsWrittenAtItsPageStart)
     ASSERT_EQ(p.play(new GPageStart(page, 0)), 0);
     p.backEnd()->writer().psFlush();
     const std::string out = p.output();
-    EXPECT_NE(out.find("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n150 150 AE\r\n"), std::string::npos);
+    EXPECT_NE(out.find("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n150 150 AE\r\n"),
+              std::string::npos);
 }
 
 // ---- Images, patterns and palettes ------------------------------------------------------
@@ -429,30 +471,39 @@ TEST_F(PostScriptDrawing, ImageHeadersAndColourSpaces)
         std::string header; // what comes before the data
     };
     const Case cases[] = {
-        {"1-bit grey, run-length, one data section", {{580, 2}},
+        {"1-bit grey, run-length, one data section",
+         {{580, 2}},
          [] { return bitmapOf(16, 4, 1, filled(2, 4, 0xF0)); },
          "0 AK\r\n600 600 Q\r\n0 h 1 i 16 j 4 k 600 300 g AP\r\n0 4 1 1 AQ\r\n0 l \r\n"},
-        {"1-bit grey with a palette: two grey entries", {{580, 0}},
+        {"1-bit grey with a palette: two grey entries",
+         {{580, 0}},
          [] { return bitmapOf(16, 4, 1, filled(2, 4, 0xF0), new GPaletteTable()); },
          "0 8 <FF00> AL\r\n600 600 Q\r\n1 h 1 i 16 j 4 k 600 300 g AP\r\n0 4 0 1 AQ\r\n0 l \r\n"},
-        {"24-bit colour: RGB space, depth 8", {{296, 0}, {580, 0}},
+        {"24-bit colour: RGB space, depth 8",
+         {{296, 0}, {580, 0}},
          [] { return bitmapOf(2, 2, 24, filled(6, 2, 0x80)); },
          "1 AK\r\n600 600 Q\r\n0 h 8 i 2 j 2 k 600 300 g AP\r\n0 2 0 1 AQ\r\n0 l \r\n"},
-        {"4-bit, 3 colours, colour output: 16 RGB entries", {{296, 0}, {580, 0}},
+        {"4-bit, 3 colours, colour output: 16 RGB entries",
+         {{296, 0}, {580, 0}},
          [] {
-             return bitmapOf(2, 2, 4, filled(1, 2, 0x12),
-                             paletteOf({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
+             return bitmapOf(2, 2, 4, filled(1, 2, 0x12), paletteOf({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
          },
          "1 8 <FF000000FF000000FF" + std::string(78, '0') +
              "> AL\r\n600 600 Q\r\n1 h 4 i 2 j 2 k 600 300 g AP\r\n0 2 0 1 AQ\r\n0 l \r\n"},
-        {"grey palette in colour output stays grey", {{296, 0}, {580, 0}},
-         [] { return bitmapOf(8, 1, 8, filled(8, 1, 1), paletteOf({{0, 0, 0}, {200, 200, 200}})); },
+        {"grey palette in colour output stays grey",
+         {{296, 0}, {580, 0}},
+         [] {
+             return bitmapOf(8, 1, 8, filled(8, 1, 1), paletteOf({{0, 0, 0}, {200, 200, 200}}));
+         },
          "0 8 <00C8" + std::string(508, '0') +
              "> AL\r\n600 600 Q\r\n1 h 8 i 8 j 1 k 600 300 g AP\r\n0 1 0 1 AQ\r\n0 l \r\n"},
-        {"1-bit in colour output without a palette stays grey", {{296, 0}, {580, 0}},
+        {"1-bit in colour output without a palette stays grey",
+         {{296, 0}, {580, 0}},
          [] { return bitmapOf(16, 4, 1, filled(2, 4, 0xF0)); },
          "0 AK\r\n600 600 Q\r\n0 h 1 i 16 j 4 k 600 300 g AP\r\n0 4 0 1 AQ\r\n0 l \r\n"},
-        {"ASCII85 data", {{580, 1}}, [] { return bitmapOf(8, 1, 8, filled(8, 1, 0x55)); },
+        {"ASCII85 data",
+         {{580, 1}},
+         [] { return bitmapOf(8, 1, 8, filled(8, 1, 0x55)); },
          "0 AK\r\n600 600 Q\r\n0 h 8 i 8 j 1 k 600 300 g AP\r\n0 1 1 2 AQ\r\n0 l \r\n"},
     };
     for (const Case& c : cases) {
@@ -483,7 +534,8 @@ TEST_F(PostScriptDrawing, ImageDataPerMode)
         {"hex, run-length", {{580, 2}}, "\r\n03004080FFFD11>\r\n"},
         // Binary data after a line end, quoted for the binary protocol.
         {"binary", {{574, 0}, {580, 0}}, std::string("\x00\x40\x80\xFF\x01Q\x01Q\x01Q\x01Q", 12) + "\r\n"},
-        {"binary, run-length, end mark", {{574, 0}, {580, 2}},
+        {"binary, run-length, end mark",
+         {{574, 0}, {580, 2}},
          std::string("\x01\x43\x00\x40\x80\xFF\xFD\x01Q\x80", 10) + "\r\n"},
     };
     for (const Case& c : cases) {
@@ -513,8 +565,9 @@ TEST_F(PostScriptDrawing, RasterCommandsKeepToTheClipAndThePrintableArea)
         {"no clip", nullptr, GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 64 j 64 k 600 600 g AP\r\n"},
         {"a clip keeps the top-left quarter", new GClipToSingleRectangle(GRect(0, 0, 900, 900), 0, 1, 0),
          GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 32 j 32 k 300 300 g AP\r\n"},
-        {"a clip that keeps its outside cuts nothing", new GClipToSingleRectangle(GRect(0, 0, 900, 900), 1, 1, 0),
-         GRect(600, 600, 1200, 1200), "600 600 Q\r\n0 h 8 i 64 j 64 k 600 600 g AP\r\n"},
+        {"a clip that keeps its outside cuts nothing",
+         new GClipToSingleRectangle(GRect(0, 0, 900, 900), 1, 1, 0), GRect(600, 600, 1200, 1200),
+         "600 600 Q\r\n0 h 8 i 64 j 64 k 600 600 g AP\r\n"},
         {"a clip beside the image", new GClipToSingleRectangle(GRect(0, 0, 300, 300), 0, 1, 0),
          GRect(600, 600, 1200, 1200), ""},
         {"the printable area ends at 4,800 dots", nullptr, GRect(4480, 0, 5120, 640),
@@ -529,7 +582,9 @@ TEST_F(PostScriptDrawing, RasterCommandsKeepToTheClipAndThePrintableArea)
         auto* bundle = new GGraphicBundle();
         bundle->setClip(c.clip ? c.clip : new GClipToPage());
         GBitmap bitmap = bitmapOf(64, 64, 8, filled(64, 64, 0x40));
-        EXPECT_EQ(job.printer().play(new GRasterGraphic(bitmap, bundle, bitmap.bounds(), c.destination, GBitmap())), 0);
+        EXPECT_EQ(
+            job.printer().play(new GRasterGraphic(bitmap, bundle, bitmap.bounds(), c.destination, GBitmap())),
+            0);
         const std::string out = job.since();
         if (c.header.empty()) {
             EXPECT_EQ(out.find("AP"), std::string::npos) << out;
@@ -569,9 +624,21 @@ TEST_F(PostScriptDrawing, PatternsScaleToTheResolutionAndGoOutPerBlock)
     };
     const std::string hatch = "0 AK\r\n0 0 Q\r\n0 h 1 i ";
     const Case cases[] = {
-        {"first flag: scaled by 600 / 150", {}, 1, 0, hatch + "1 m 8 j 8 k 32 32 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
-        {"scaling switch and no flags", {{277, 1}}, 0, 0, hatch + "0 m 8 j 8 k 32 32 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
-        {"second flag only: unscaled", {{277, 1}}, 0, 2, hatch + "2 m 8 j 8 k 8 8 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
+        {"first flag: scaled by 600 / 150",
+         {},
+         1,
+         0,
+         hatch + "1 m 8 j 8 k 32 32 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
+        {"scaling switch and no flags",
+         {{277, 1}},
+         0,
+         0,
+         hatch + "0 m 8 j 8 k 32 32 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
+        {"second flag only: unscaled",
+         {{277, 1}},
+         0,
+         2,
+         hatch + "2 m 8 j 8 k 8 8 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
         {"switch off", {{277, 0}}, 0, 0, hatch + "0 m 8 j 8 k 8 8 g AM\r\n0 8 0 1 AN\r\n8 l \r\n<"},
     };
     for (const Case& c : cases) {
@@ -594,7 +661,8 @@ TEST_F(PostScriptDrawing, PatternsScaleToTheResolutionAndGoOutPerBlock)
     GPen pen(1, new GRasterPaint(bitmapOf(8, 8, 1, filled(1, 8, 0x81)), 1, 0), 0);
     pen.accept(job.backEnd());
     const std::string stroke = job.since();
-    EXPECT_TRUE(stroke.starts_with("[]W\r\n1 V\r\n0 AK\r\n0 0 Q\r\n0 h 1 i 1 m 8 j 8 k 32 32 g AM\r\n")) << stroke;
+    EXPECT_TRUE(stroke.starts_with("[]W\r\n1 V\r\n0 AK\r\n0 0 Q\r\n0 h 1 i 1 m 8 j 8 k 32 32 g AM\r\n"))
+        << stroke;
     EXPECT_TRUE(stroke.ends_with(">\r\nAO\r\n2 K\r\n")) << stroke;
     GPen empty(1, new GRasterPaint(), 0);
     empty.accept(job.backEnd());
@@ -689,14 +757,17 @@ std::string drawingJob(const std::vector<Setting>& settings)
         b->setFillMode(new GFillMode(1, 0));
         return b;
     };
-    p.play(new GRectangleGraphic(GRect(0, 0, 600, 600),
-                                 bundle(new GBrush(new GColorPaint(new GGrayColor(128, 255)), 0), new GNoPen(0u)), 0));
-    std::unique_ptr<Points> star(points({GPoint(1200, 0), GPoint(1500, 900), GPoint(700, 300), GPoint(1700, 300),
-                                         GPoint(900, 900)}));
-    p.play(new GPolygonGraphic(*star, bundle(new GBrush(rgbPaint(0, 0, 255), 0), new GPen(8, rgbPaint(255, 0, 0), 0),
-                                             new GClipToSingleRectangle(GRect(0, 0, 1600, 1000), 0, 1, 0)),
+    p.play(new GRectangleGraphic(
+        GRect(0, 0, 600, 600),
+        bundle(new GBrush(new GColorPaint(new GGrayColor(128, 255)), 0), new GNoPen(0u)), 0));
+    std::unique_ptr<Points> star(
+        points({GPoint(1200, 0), GPoint(1500, 900), GPoint(700, 300), GPoint(1700, 300), GPoint(900, 900)}));
+    p.play(new GPolygonGraphic(*star,
+                               bundle(new GBrush(rgbPaint(0, 0, 255), 0), new GPen(8, rgbPaint(255, 0, 0), 0),
+                                      new GClipToSingleRectangle(GRect(0, 0, 1600, 1000), 0, 1, 0)),
                                0));
-    std::unique_ptr<Points> curve(points({GPoint(0, 1200), GPoint(300, 1000), GPoint(600, 1400), GPoint(900, 1200)}));
+    std::unique_ptr<Points> curve(
+        points({GPoint(0, 1200), GPoint(300, 1000), GPoint(600, 1400), GPoint(900, 1200)}));
     p.play(new GPolyBezierGraphic(*curve, bundle(new GNoBrush(0u), dashedPen({40, 20}, 6)), 0));
     p.play(new GStartScanLine(bundle(new GBrush(rgbPaint(0, 128, 0), 0), new GNoPen(0u)), 0));
     for (std::int16_t y = 1500; y < 1520; ++y) {
@@ -708,8 +779,9 @@ std::string drawingJob(const std::vector<Setting>& settings)
     p.play(new GRasterGraphic(picture, bundle(new GNoBrush(0u), new GNoPen(0u)), picture.bounds(),
                               GRect(1800, 0, 2400, 600), GBitmap()));
     GRasterPaint hatch(bitmapOf(8, 8, 1, {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}), 1, 0);
-    p.play(new GEllipseGraphic(GRect(0, 1800, 1200, 2400), 2,
-                               bundle(new GBrush(new GRasterPaint(hatch), 0), new GPen(4, rgbPaint(0, 0, 0), 0)), 0));
+    p.play(new GEllipseGraphic(
+        GRect(0, 1800, 1200, 2400), 2,
+        bundle(new GBrush(new GRasterPaint(hatch), 0), new GPen(4, rgbPaint(0, 0, 0), 0)), 0));
     EXPECT_EQ(p.pageEnd(), 0);
     EXPECT_EQ(p.end(), 0);
     return p.output();
