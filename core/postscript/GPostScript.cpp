@@ -78,6 +78,21 @@ constexpr std::uint16_t passThroughTarget = 768;
 constexpr char procedureBegin[] = "QV_Standard_Proc begin\r\n";
 constexpr char procedureEnd[] = "\r\n end\r\n";
 
+// Marks every attribute of a state new, down into the bundles merged into
+// it, so that each is sent again.
+void markTreeChanged(GAttributeComposite& state)
+{
+    for (int i = 0; i < state.entries(); ++i) {
+        GAttribute* member = state.at(static_cast<std::uint32_t>(i));
+        if (!member)
+            continue;
+        member->setChanged(1);
+        if (auto* inner = dynamic_cast<GAttributeComposite*>(member))
+            markTreeChanged(*inner);
+    }
+    state.setChanged(1);
+}
+
 const GObject* associated(GConfiguration* configuration, std::uint32_t listKey, std::int16_t code)
 {
     if (!configuration)
@@ -440,9 +455,16 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     if (auto* state = dynamic_cast<GAttributeComposite*>(page))
         state->clearAllChanged();
     setInPage();
-    if (normal && page)
-        if (auto* transform = dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)))
+    if (normal) {
+        // A page without a transform of its own (the first page of a
+        // recorded job has none) still draws in device dots.
+        auto* transform =
+            page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
+        if (transform)
             visitTransformAttribute(transform);
+        else
+            w.psSetDeviceTransform();
+    }
     return static_cast<std::int16_t>(takeWriteError());
 }
 
@@ -464,11 +486,16 @@ void GPostScript::rebuildGraphicState(GObject* page)
     }
     auto* transform =
         page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
-    if (auto* graphic = dynamic_cast<GState*>(stateFor(graphicStateKey)); transform && graphic) {
+    auto* graphic = dynamic_cast<GState*>(stateFor(graphicStateKey));
+    if (transform && graphic) {
         auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
         copy->setChanged(1);
         graphic->append(copy);
     }
+    // The page trailer's grestore dropped the line style and colours sent on
+    // the page before: every attribute goes out again.
+    if (graphic)
+        markTreeChanged(*graphic);
 }
 
 std::int16_t GPostScript::visitPageEnd(GPageEnd*)
@@ -558,7 +585,7 @@ std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
     if (!normal) {
         // Every graphic attribute is sent again before the next drawing.
         if (auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
-            graphic->markAllChanged();
+            markTreeChanged(*graphic);
     }
     return result;
 }

@@ -9,6 +9,8 @@
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GClipToRectangle.h"
+#include "GColorMap.h"
+#include "GHalftone.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GDashedPen.h"
@@ -134,6 +136,8 @@ TEST_F(PostScriptDrawing, AttributesInGreyOutput)
         {"transparent raster operation", [] { return new GRasterOperation(0xA0CC, 1, 0); },
          "204 R3\r\n1 Z\r\n"},
         {"opaque raster operation", [] { return new GRasterOperation(0x00F0, 1, 0); }, "240 R3\r\n0 Z\r\n"},
+        {"colour map writes nothing", [] { return new GColorMap(1, 0); }, ""},
+        {"halftone writes nothing", [] { return new GHalftone(1, 0); }, ""},
         {"raster operation of code form 0", [] { return new GRasterOperation(0xA0CC, 0, 0); }, ""},
     };
     DrawingJob job;
@@ -364,6 +368,25 @@ TEST_F(PostScriptDrawing, UnchangedAttributesAreNotWrittenAgain)
     EXPECT_EQ(job.since(), "[]W\r\n4 V\r\n1 AK\r\n76 J\r\nO\r\nP\r\n");
 }
 
+TEST_F(PostScriptDrawing, EachPageStartsFromTheDefaultGraphicBundle)
+{
+    PsPrinter p;
+    ASSERT_NE(p.backEnd(), nullptr);
+    auto* defaults = new GGraphicBundle();
+    defaults->setPen(new GPen(7, nullptr, 0));
+    p.backEnd()->defaultState()->append(defaults);
+    ASSERT_EQ(p.start({}), 0);
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(p.page(), 0);
+        const std::size_t mark = p.output().size();
+        ASSERT_EQ(p.play(new GPathGraphic(new GGraphicBundle(), 0)), 0);
+        p.backEnd()->writer().psFlush();
+        EXPECT_NE(p.output().find("[]W\r\n7 V\r\n", mark), std::string::npos);
+        ASSERT_EQ(p.pageEnd(), 0);
+    }
+}
+
 TEST_F(PostScriptDrawing, NestedPathsCloseInsideAndPaintOutside)
 {
     DrawingJob job;
@@ -410,9 +433,10 @@ TEST_F(PostScriptDrawing, DeviceTransformPerOrientationAndMirror)
 
 TEST_F(PostScriptDrawing, TransformAttributeAfterTheDeviceTransform)
 {
+    // A page without a transform still gets the device transform.
     DrawingJob job({}, {}, false);
     ASSERT_TRUE(job.ok());
-    job.since();
+    EXPECT_TRUE(job.since().ends_with("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n"));
     GTransformAttribute transform(90, GPoint(150, -30), GScaleFactors(0.5f, 2.0f));
     EXPECT_EQ(transform.accept(job.backEnd()), 0);
     EXPECT_EQ(job.since(), "AF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n150 -30 AE\r\n-90 AD\r\n.5000 2 AC\r\n");
