@@ -7,6 +7,9 @@
 // (PSLIB), writes the job structure (header at the first page, page header
 // and trailer, document trailer), switches between its own drawing mode and
 // raw pass-through, and hands the writer's bytes to the output channel.
+// Drawing commands and graphic attributes become operators of the main
+// procset in device dots (GPostScript_draw.cpp); images and the patterns of
+// pens and brushes go through a raster pipeline (GPostScript_raster.cpp).
 // Output errors are kept and reported once, by the next visit.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
