@@ -369,13 +369,18 @@ TEST_F(DrawingInGhostscript, PatternFillsTileTheirCell)
         GBitmap bitmap = bitmapOf(8, 8, 1, std::vector<std::uint8_t>(8, 0x0F));
         return new GBrush(new GRasterPaint(bitmap, colour ? 0 : 1, 0), 0);
     };
-    for (bool colour : {false, true}) {
+    // Pattern blocks in hexadecimal, ASCII85 and binary data.
+    const std::pair<bool, Mode> cases[] = {
+        {false, modes[0]}, {true, modes[0]}, {false, modes[3]}, {true, modes[4]}, {false, modes[5]}};
+    for (const auto& [colour, mode] : cases) {
         SCOPED_TRACE(colour ? "colour output" : "grey output");
-        std::vector<Setting> settings = {{277, 1}};
+        SCOPED_TRACE(mode.name);
+        std::vector<Setting> settings = mode.settings;
+        settings.push_back({277, 1});
         if (colour)
             settings.push_back({296, 0});
-        const std::string job =
-            jobOf(settings, {rectangleWith(pattern(colour), GRect(600, 600, 2400, 2400))});
+        const std::string job = jobOf(settings, {rectangleWith(pattern(colour), GRect(600, 600, 2400, 2400))},
+                                      mode.ascii85WithoutRunLength);
         pstest::GsRun run;
         // 150 dpi: a 32-dot cell is 8 pixels, 4 dark and 4 light.
         const std::vector<Raster> r = renderRgb(job, 150, run);
@@ -394,6 +399,29 @@ TEST_F(DrawingInGhostscript, PatternFillsTileTheirCell)
         EXPECT_NEAR(dark, light, 20);
         EXPECT_GE(transitions, 60); // 280 pixels of 4-pixel runs
         EXPECT_TRUE(near(r[0].at(100, 100), grey(255)));
+    }
+
+    // A 24-bit pattern of 48 KB arrives in blocks and is made once whole:
+    // red left, blue right, in a 512-dot cell (128 pixels at 150 dpi).
+    for (const Mode& mode : {modes[0], modes[4]}) {
+        SCOPED_TRACE(mode.name);
+        std::vector<std::uint8_t> rows;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                rows.insert(rows.end(), {static_cast<std::uint8_t>(x < 64 ? 255 : 0), 0,
+                                         static_cast<std::uint8_t>(x < 64 ? 0 : 255)});
+        std::vector<Setting> settings = mode.settings;
+        settings.push_back({296, 0});
+        auto* brush = new GBrush(new GRasterPaint(bitmapOf(128, 128, 24, rows), 1, 0), 0);
+        const std::string job = jobOf(settings, {rectangleWith(brush, GRect(0, 0, 2048, 2048))});
+        EXPECT_GE(pstest::countOf(job, "AN\r\n"), 3u);
+        pstest::GsRun run;
+        const std::vector<Raster> r = renderRgb(job, 150, run);
+        EXPECT_TRUE(pstest::runsClean(run));
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_TRUE(near(r[0].at(30, 30), {255, 0, 0}));
+        EXPECT_TRUE(near(r[0].at(100, 100), {0, 0, 255}));
+        EXPECT_TRUE(near(r[0].at(158, 230), {255, 0, 0}));
     }
 }
 
