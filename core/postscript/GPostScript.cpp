@@ -4,6 +4,7 @@
 #include "GDitherMatrix.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GMedia.h"
 #include "GObjectIterator.h"
@@ -482,6 +483,21 @@ void GPostScript::rebuildGraphicState(GObject* page)
                 configurationChanged(this);
                 break;
             }
+        }
+    }
+    // The graphic state is a bundle, so that a drawing command's bundle
+    // merges into it attribute by attribute and an unchanged pen or brush
+    // stays unsent.
+    if (current) {
+        GAttribute* member = nullptr;
+        for (int i = 0; i < current->entries() && !member; ++i)
+            if (GAttribute* m = current->at(static_cast<std::uint32_t>(i)); m && m->key() == graphicStateKey)
+                member = m;
+        if (!dynamic_cast<GGraphicBundle*>(member)) {
+            if (member)
+                delete current->remove(member);
+            current->append(new GGraphicBundle());
+            setState(current);
         }
     }
     auto* transform =
