@@ -363,6 +363,12 @@ TEST_F(PostScriptDrawing, UnchangedAttributesAreNotWrittenAgain)
     // The same pen again: only the path.
     ASSERT_EQ(playPath(job, new GPen(3, rgbPaint(255, 0, 0), 0)), 0);
     EXPECT_EQ(job.since(), "O\r\nP\r\n");
+    // Another bundle with the same pen and a new brush: only the brush.
+    auto* bundle = new GGraphicBundle();
+    bundle->setPen(new GPen(3, rgbPaint(255, 0, 0), 0));
+    bundle->setBrush(new GNoBrush(0u));
+    ASSERT_EQ(job.printer().play(new GPathGraphic(bundle, 0)), 0);
+    EXPECT_EQ(job.since(), "E\r\nO\r\nP\r\n");
     // Only the width differs: the whole pen goes out.
     ASSERT_EQ(playPath(job, new GPen(4, rgbPaint(255, 0, 0), 0)), 0);
     EXPECT_EQ(job.since(), "[]W\r\n4 V\r\n1 AK\r\n76 J\r\nO\r\nP\r\n");
