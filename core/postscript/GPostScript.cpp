@@ -487,7 +487,8 @@ void GPostScript::rebuildGraphicState(GObject* page)
     }
     // The graphic state is a bundle, so that a drawing command's bundle
     // merges into it attribute by attribute and an unchanged pen or brush
-    // stays unsent.
+    // stays unsent. (The configuration change may have made a new state.)
+    current = state();
     if (current) {
         GAttribute* member = nullptr;
         for (int i = 0; i < current->entries() && !member; ++i)
