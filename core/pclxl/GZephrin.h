@@ -109,7 +109,28 @@ public:
     /// of the job has stopped.
     std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
 
+    // Shapes open a path unless one is open, and paint it unless one is
+    // open; the current point follows the printer's cursor.
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// A closed poly-Bezier also closes its subpath.
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    /// The elements add to one path, painted once by the outermost path.
     std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
+    std::int16_t visitEndScanLine(GEndScanLine* command) override;
+    /// The image's part inside the clip and the page (the page of a page
+    /// without medium is 32,767 square), through writeRaster.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
 
     std::int16_t visitBrush(GBrush* brush) override;
     std::int16_t visitNoBrush(GNoBrush* brush) override;
@@ -256,6 +277,7 @@ private:
     std::int16_t sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t pointsPerUnit);
     void sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern);
     std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
+    void setTransparentSources(std::uint8_t mode);
 
     XlStream* stream_ = nullptr;
     std::int32_t transparentMode_ = 0;
