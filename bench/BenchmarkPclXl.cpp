@@ -1,10 +1,10 @@
 // The PCL XL back-end on a job of 100 pages of vector paths, played into a
 // channel that only counts bytes, in pages per second.
 //
-// Each page holds 400 open polylines of 40 points (small steps, so most go
-// out as byte runs, every fifth with a long jump inside) and 100 closed
-// ones, each in a path of its own: NewPath, SetCursor, LineRelPath runs,
-// PaintPath.
+// Each page holds 400 polyline commands of 40 points after their start
+// (small steps, so most go out as byte runs, every fifth with a long jump
+// inside) and 100 polygons, played through the back-end as the chain plays
+// them: NewPath, SetCursor, LineRelPath runs, (CloseSubPath,) PaintPath.
 //
 // When Ghostscript is on the PATH, the same run also converts an equivalent
 // PostScript document (the same polylines, stroked and filled) to PCL XL with
@@ -17,9 +17,10 @@
 #include "GOutputChannel.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GPolyLineGraphic.h"
+#include "GPolygonGraphic.h"
 #include "GState.h"
 #include "GZephrin.h"
-#include "XlOperators.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,20 +87,27 @@ std::vector<Figure> pageFigures()
     return figures;
 }
 
-void drawPage(GZephrin& z, const std::vector<Figure>& figures)
+// The commands of one page, made once: polylines borrow their points.
+std::vector<GCommandRef> pageCommands(std::vector<Figure>& figures, std::vector<std::vector<GPoint>>& lists)
 {
-    for (const Figure& f : figures) {
-        z.openPath();
-        xlSetCursor(z.stream(), f.start.x(), f.start.y());
-        z.setCurrentPoint(f.start);
-        (void)z.sendLineRuns(f.points.data(), static_cast<std::uint32_t>(f.points.size()));
+    std::vector<GCommandRef> commands;
+    lists.clear();
+    lists.reserve(figures.size());
+    for (Figure& f : figures) {
+        std::vector<GPoint>& list = lists.emplace_back();
+        list.push_back(f.start);
+        list.insert(list.end(), f.points.begin(), f.points.end());
+        const std::unique_ptr<GPointListGraphic::Points> points(
+            GPointListGraphic::Points::borrow(list.data(), static_cast<std::uint32_t>(list.size())));
         if (f.closed)
-            xlCloseSubPath(z.stream());
-        z.paintPath();
+            commands.emplace_back(new GPolygonGraphic(*points, nullptr, 0));
+        else
+            commands.emplace_back(new GPolyLineGraphic(*points, nullptr, 0));
     }
+    return commands;
 }
 
-std::uint64_t playJob(GZephrin& z, const std::vector<Figure>& figures)
+std::uint64_t playJob(GZephrin& z, const std::vector<GCommandRef>& commands)
 {
     CountingChannel channel;
     (void)channel.startJob(u"bench", 0);
@@ -110,7 +118,8 @@ std::uint64_t playJob(GZephrin& z, const std::vector<Figure>& figures)
     for (int p = 0; p < pages; ++p) {
         GCommandRef page(new GPageStart(new GState(256), 0));
         z.visitPageStart(static_cast<GPageStart*>(page.get()));
-        drawPage(z, figures);
+        for (const GCommandRef& command : commands)
+            const GCommandRef result(z.process(command.get()));
         GCommandRef end(new GPageEnd());
         z.visitPageEnd(static_cast<GPageEnd*>(end.get()));
     }
@@ -125,11 +134,13 @@ std::uint64_t backEndBytes = 0;
 
 void pathsJob(benchmark::State& state)
 {
-    const std::vector<Figure> figures = pageFigures();
+    std::vector<Figure> figures = pageFigures();
+    std::vector<std::vector<GPoint>> lists;
+    const std::vector<GCommandRef> commands = pageCommands(figures, lists);
     GZephrin z("PCLXL", nullptr, nullptr, 101, 64, 6, 2);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        backEndBytes = playJob(z, figures);
+        backEndBytes = playJob(z, commands);
         backEndSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(backEndBytes);
     }
