@@ -8,7 +8,9 @@
 #include "GClipToPath.h"
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
+#include "GColorMap.h"
 #include "GColorPaint.h"
+#include "GHalftone.h"
 #include "GDashedPen.h"
 #include "GFillMode.h"
 #include "GJoint.h"
@@ -137,6 +139,11 @@ TEST_F(Drawing, AttributeTranslations)
           0xC0, 0, 0xF8, 0x53, 0x62}},
         {"raster operation, plain", [](GZephrin& z) { GRasterOperation a(0x1FC, 0, 0); return z.visitRasterOperation(&a); },
          {0xC0, 0xFC, 0xF8, 0x2C, 0x7B}},
+        {"colour map without a device table: value 0",
+         [](GZephrin& z) { GColorMap a(3, 0); return z.visitColorMap(&a); },
+         {0xC2, 0x01, 0x10, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0, 0xF8, 0x93, 0x46}},
+        {"halftone", [](GZephrin& z) { GHalftone a(3, 0); return z.visitHalftone(&a); },
+         {0xC2, 0x02, 0x10, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0, 0xF8, 0x93, 0x46}},
         {"raster operation, form 2", [](GZephrin& z) { GRasterOperation a(0xCA, 2, 0); return z.visitRasterOperation(&a); },
          {}},
     };
