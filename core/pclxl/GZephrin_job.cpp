@@ -330,23 +330,27 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
 {
     GPrinterLanguage::visitPageStart(command);
 
-    if (GState* defaults = defaultState()) {
-        if (auto* bundle = dynamic_cast<GAttribute*>(directMember(defaults, graphicStateKey))) {
-            if (GAttribute* graphic = stateFor(graphicStateKey); graphic && graphic != bundle)
-                graphic->merge(bundle);
+    // The page starts from the default graphic state, and from the page's
+    // transform, marked changed so that the next drawing sends it.
+    GAttribute* graphic = stateFor(graphicStateKey);
+    const bool graphicComposite = graphic && graphic->isComposite();
+    if (GState* defaults = defaultState(); defaults && graphicComposite) {
+        if (GObject* bundle = directMember(defaults, graphicStateKey); bundle && bundle != graphic) {
+            std::unique_ptr<GObjectIterator> it(bundle->newIterator());
+            while (it && (*it)())
+                if (GObject* member = it->key())
+                    graphic->append(static_cast<GObject*>(member->deepCopy()));
         }
     }
-    if (GAttribute* page = stateFor(pageStateKey)) {
-        auto* transform = dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute));
-        if (!transform && command)
-            if (GObject* own = command->state())
-                transform = dynamic_cast<GTransformAttribute*>(own->findByClassId(GClassId::GTransformAttribute));
-        if (transform)
-            if (GAttribute* graphic = stateFor(graphicStateKey)) {
-                std::unique_ptr<GTransformAttribute> copy(static_cast<GTransformAttribute*>(transform->deepCopy()));
-                copy->setChanged(1);
-                graphic->merge(copy.get());
-            }
+    if (GAttribute* page = stateFor(pageStateKey); page && graphicComposite) {
+        GObject* transform = page->findByClassId(GClassId::GTransformAttribute);
+        if (!transform && command && command->state())
+            transform = command->state()->findByClassId(GClassId::GTransformAttribute);
+        if (auto* t = dynamic_cast<GTransformAttribute*>(transform)) {
+            auto* copy = static_cast<GTransformAttribute*>(t->deepCopy());
+            copy->setChanged(1);
+            graphic->append(copy);
+        }
     }
     resetFontSelection();
 

@@ -6,6 +6,7 @@
 #include "GManualDuplexFirstHalf.h"
 #include "GPassThroughCommand.h"
 #include "StoredForms.h"
+#include "TempDir.h"
 #include "XlOperators.h"
 #include "ZephrinJob.h"
 
@@ -317,6 +318,17 @@ TEST(ZephrinJob, StoredFormRoundTripAndCopies)
         EXPECT_TRUE(restored->equalTo(&lang));
         EXPECT_EQ(drvtest::storeRecord(restored, format), drvtest::storeRecord(&lang, format));
     }
+    // The file form holds the same fields in the same order.
+    const std::string path = drvtest::makeTempDir("pclxl-stored") + "/zephrin.bin";
+    (void)drvtest::storeRecordInFile(&lang, path);
+    bool ok = false;
+    std::unique_ptr<RWCollectable> fromFile(drvtest::restoreRecordFromFile(path, &ok));
+    ASSERT_TRUE(ok);
+    auto* restored = dynamic_cast<GZephrin*>(fromFile.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->yResolution(), 300);
+    EXPECT_TRUE(restored->equalTo(&lang));
+
     GZephrin copy(lang);
     EXPECT_NE(copy.stream(), lang.stream());
     EXPECT_TRUE(copy.equalTo(&lang));
