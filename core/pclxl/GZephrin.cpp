@@ -2,6 +2,7 @@
 
 #include "GConfiguration.h"
 #include "GDitherMatrix.h"
+#include "GMedia.h"
 #include "GOutputChannel.h"
 #include "GPeripheral.h"
 
@@ -96,7 +97,7 @@ void GZephrin::copyJobFields(const GZephrin& o)
     ditherMatrix_ = o.ditherMatrix_;
     currentX_ = o.currentX_;
     currentY_ = o.currentY_;
-    currentMedium_ = nullptr;
+    currentMedium_ = GCountedPtr();
     lastMediaType_ = RWCString();
 }
 
@@ -136,6 +137,11 @@ GConfiguration* GZephrin::configurationHolding(std::uint32_t key) const
 {
     GPeripheral* holder = holderOf(this, key, 0);
     return holder ? holder->configuration() : configuration();
+}
+
+const GMedia* GZephrin::currentMedium() const noexcept
+{
+    return dynamic_cast<const GMedia*>(currentMedium_.get());
 }
 
 const GDitherMatrix* GZephrin::ditherMatrix() const noexcept

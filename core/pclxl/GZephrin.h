@@ -244,7 +244,7 @@ public:
         currentY_ = point.y();
     }
     /// The page's medium (set at page start when the page has one), or null.
-    const GMedia* currentMedium() const noexcept { return currentMedium_; }
+    const GMedia* currentMedium() const noexcept;
     std::int16_t lastMediaSource() const noexcept { return lastMediaSource_; }
     /// Channel byte count at the last status query.
     std::uint32_t lastStatusCount() const noexcept { return lastStatusCount_; }
@@ -284,7 +284,8 @@ private:
     std::int32_t penKind_ = 0;
     std::int32_t brushKind_ = 0;
     std::int16_t storedWord_ = 1;
-    const GMedia* currentMedium_ = nullptr;
+    // Counted: the page start that brought it may be gone before the page ends.
+    GCountedPtr currentMedium_;
     std::uint16_t pendingResult_ = 0;
     std::int32_t outputEnabled_ = 1;
     std::uint16_t xResolution_ = 0;

@@ -188,7 +188,7 @@ std::int16_t GZephrin::visitDocumentEnd(GDocumentEnd*)
     resetFontSelection();
     flushStream();
     setDocumentStarted(0);
-    currentMedium_ = nullptr;
+    currentMedium_ = GCountedPtr();
     std::int16_t result = finish();
     if (ownsOutputChannel() && outputChannel())
         if (const std::uint16_t status = outputChannel()->endJob(); status != 0)
@@ -218,7 +218,7 @@ std::int16_t GZephrin::visitJobAbort(GJobAbort* command)
         setBackEndWord(0, 0);
         setBackEndWord(1, 0);
     }
-    currentMedium_ = nullptr;
+    currentMedium_ = GCountedPtr();
     (void)GPeripheral::visitJobAbort(command);
     return finish();
 }
@@ -299,7 +299,7 @@ void GZephrin::sendBeginPage(GPageStart* command)
     auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
-        currentMedium_ = medium;
+        currentMedium_ = GCountedPtr(medium);
         const RWCString& type = medium->mediaTypeName();
         if (type.length() > 0 && !(type == lastMediaType_)) {
             lastMediaType_ = type;
@@ -390,6 +390,6 @@ std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
     while (isInPath())
         leavePath();
     setBuildingClipPath(0);
-    currentMedium_ = nullptr;
+    currentMedium_ = GCountedPtr();
     return finish();
 }

@@ -182,14 +182,14 @@ std::int16_t GZephrin::visitPolygonGraphic(GPolygonGraphic* graphic)
     if (!graphic)
         return finish();
     openPath();
-    if (graphic->pointCount() > 0) {
-        const GPoint& first = *graphic->pointAt(0);
-        xlSetCursor(stream_, first.x(), first.y());
-        setCurrentPoint(first);
-        if (sendLineRuns(graphic->pointAt(0), graphic->pointCount()) != 0)
-            return finish();
-        xlCloseSubPath(stream_);
-    }
+    if (graphic->pointCount() == 0)
+        return finish();
+    const GPoint& first = *graphic->pointAt(0);
+    xlSetCursor(stream_, first.x(), first.y());
+    setCurrentPoint(first);
+    if (sendLineRuns(graphic->pointAt(0), graphic->pointCount()) != 0)
+        return finish();
+    xlCloseSubPath(stream_);
     paintPath();
     return finish();
 }
@@ -288,9 +288,9 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
         }
     // Without a medium the page is as large as coordinates go.
     GRect page(0, 0, 32767, 32767);
-    if (currentMedium_)
-        page = GRect(0, 0, fitted(std::trunc(currentMedium_->printableSize().x() / static_cast<double>(sx))),
-                     fitted(std::trunc(currentMedium_->printableSize().y() / static_cast<double>(sy))));
+    if (const GMedia* medium = currentMedium())
+        page = GRect(0, 0, fitted(std::trunc(medium->printableSize().x() / static_cast<double>(sx))),
+                     fitted(std::trunc(medium->printableSize().y() / static_cast<double>(sy))));
     GRect area = page;
     const auto* clip = graphicState ? dynamic_cast<const GClip*>(graphicState->findByKind(GClassId::GClip)) : nullptr;
     GRect box;
