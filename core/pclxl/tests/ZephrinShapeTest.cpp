@@ -27,6 +27,7 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GTransformAttribute.h"
 #include "ZephrinJob.h"
 
 #include <gtest/gtest.h>
@@ -329,4 +330,27 @@ TEST(ZephrinShapes, RasterPageWithoutMedium)
     ASSERT_EQ(report.images.size(), 1u);
     EXPECT_EQ(report.images[0].rows.size(), 4u);
     EXPECT_EQ(report.images[0].rows[0], (Bytes{0x5A, 0x5A, 0x5A, 0x5A}));
+}
+
+// The page's transform reaches the graphic state at page start and goes out
+// with the first drawing of the page.
+TEST(ZephrinShapes, PageTransformGoesOutWithTheFirstDrawing)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    GState* page = pageState(Page());
+    page->append(new GTransformAttribute(0, GPoint(30, 40), GScaleFactors(0.5f, 0.5f)));
+    ASSERT_EQ(job.play(new GPageStart(page, 0)), 0);
+    const std::size_t mark = job.flushed().size();
+    auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+    bundle->setPen(new GPen(1, nullptr, 0));
+    ASSERT_EQ(job.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0)), 0);
+    const Bytes& all = job.flushed();
+    const auto report = drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
+                                                   drvtest::pclxl::Options::fragment());
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_NE(report.dump.find("SetPageDefaultCTM\n  PageOrigin sint16_xy 30 40\nSetPageOrigin\n"), std::string::npos)
+        << report.dump;
+    EXPECT_NE(report.dump.find("  PageScale real32_xy 0.5 0.5\nSetPageScale\n"), std::string::npos);
+    EXPECT_LT(report.dump.find("SetPageScale"), report.dump.find("RectanglePath"));
 }
