@@ -144,8 +144,8 @@ void pathsJob(benchmark::State& state)
         backEndSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(backEndBytes);
     }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["bytes/page"] = static_cast<double>(backEndBytes) / pages;
 }
 
@@ -199,8 +199,9 @@ double ghostscriptSeconds(const std::vector<Figure>& figures)
         std::ofstream out(file, std::ios::binary);
         out << postScriptDocument(figures);
     }
-    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile=/dev/null \"" +
-                                file.string() + "\" > /dev/null 2>&1";
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile=/dev/null \"" + file.string() +
+        "\" > /dev/null 2>&1";
     const auto t0 = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -14,6 +14,7 @@
 #include "GColorMap.h"
 #include "GColorPaint.h"
 #include "GCommand.h"
+#include "GConfiguration.h"
 #include "GDashedPen.h"
 #include "GEnumAttribute.h"
 #include "GFillMode.h"
@@ -33,7 +34,6 @@
 #include "GStringAttribute.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
-#include "GConfiguration.h"
 #include "MPersistentComposite.h"
 #include "MPersistentCompositeIterator.h"
 #include "XlOperators.h"
@@ -109,8 +109,8 @@ void GZephrin::paintPath()
     if (isInPath())
         return;
     const auto opaqueSource = [](std::int32_t kind) { return kind == 0 || kind == 2; };
-    const bool opaque = transparentMode_ == 1 &&
-                        (opaqueSource(brushKind_) || (brushKind_ == 3 && opaqueSource(penKind_)));
+    const bool opaque =
+        transparentMode_ == 1 && (opaqueSource(brushKind_) || (brushKind_ == 3 && opaqueSource(penKind_)));
     if (opaque) {
         xlSetPatternTxMode(stream_, 0);
         xlSetSourceTxMode(stream_, 0);
@@ -181,7 +181,8 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
             const std::uint32_t pointCount = n * perUnit;
             data.clear();
             data.reserve(std::size_t{pointCount} * (bytes ? 2 : 4));
-            for (std::size_t i = std::size_t{first} * perUnit * 2; i < (std::size_t{first} + n) * perUnit * 2; ++i) {
+            for (std::size_t i = std::size_t{first} * perUnit * 2; i < (std::size_t{first} + n) * perUnit * 2;
+                 ++i) {
                 const auto v = static_cast<std::uint16_t>(d[i]);
                 data.push_back(static_cast<std::uint8_t>(v & 0xFF));
                 if (!bytes)
@@ -266,7 +267,8 @@ std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
 
 // ---- Pens, brushes and lines ---------------------------------------------------------
 
-void GZephrin::sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern)
+void GZephrin::sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour,
+                          GRasterPaint* pattern)
 {
     (pen ? penKind_ : brushKind_) = kind;
     if (colour) {
@@ -281,7 +283,8 @@ void GZephrin::sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint
             else
                 xlSetBrushSourceRGB(stream_, rgb.red(), rgb.green(), rgb.blue());
         } else {
-            const auto grey = static_cast<std::uint8_t>((59 * rgb.green() + 30 * rgb.red() + 11 * rgb.blue()) / 100);
+            const auto grey =
+                static_cast<std::uint8_t>((59 * rgb.green() + 30 * rgb.red() + 11 * rgb.blue()) / 100);
             xlSetColorSpace(stream_, 1);
             if (pen)
                 xlSetPenSourceGray(stream_, grey);

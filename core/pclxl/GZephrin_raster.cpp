@@ -50,7 +50,8 @@ public:
 
 std::uint32_t littleEndian32(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
@@ -125,8 +126,9 @@ std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t pattern
     // Below 150 dpi the factor would be 0 and the pattern vanish.
     factor = std::max(factor, 1);
     const std::int32_t side = std::min<std::int32_t>(std::min(width, height) * factor, 32767);
-    (void)writeRaster(bitmap, nullptr, bounds, GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)),
-                      1, patternId);
+    (void)writeRaster(bitmap, nullptr, bounds,
+                      GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)), 1,
+                      patternId);
     return 1;
 }
 
@@ -165,9 +167,9 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
         d.ditherMatrix = ditherMatrix();
     }
     const bool compressed = rasterCompression_ == 3 && pattern == 0;
-    d.finalStage = compressed
-                       ? static_cast<GRasterStage*>(new GPackBitsStage(4, GRasterEncoderStage::Invert::No))
-                       : static_cast<GRasterStage*>(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
+    d.finalStage =
+        compressed ? static_cast<GRasterStage*>(new GPackBitsStage(4, GRasterEncoderStage::Invert::No))
+                   : static_cast<GRasterStage*>(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
     GRasterPipeline pipeline(d);
 
     const std::uint8_t bits = pipeline.bitsPerPixel();
@@ -183,7 +185,8 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     } else {
         const std::uint32_t components = colorOutput_ ? 3 : 1;
         std::vector<std::uint8_t> data(std::size_t{paletteSize} * components, 0);
-        const std::uint32_t used = std::min<std::uint32_t>(static_cast<std::uint32_t>(palette->entries()), paletteSize);
+        const std::uint32_t used =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(palette->entries()), paletteSize);
         for (std::uint32_t i = 0; i < used; ++i) {
             const GColor* colour = palette->at(i);
             if (!colour)
@@ -194,10 +197,12 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
                 data[i * 3 + 1] = rgb.green();
                 data[i * 3 + 2] = rgb.blue();
             } else {
-                data[i] = static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
+                data[i] =
+                    static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
             }
         }
-        xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(), static_cast<std::uint32_t>(data.size()));
+        xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(),
+                               static_cast<std::uint32_t>(data.size()));
         mapping = 1;
     }
 
@@ -208,7 +213,8 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     const auto destinationWidth = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.width(), 0));
     const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
     if (pattern)
-        xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight, patternId, 0);
+        xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight,
+                           patternId, 0);
     else
         xlBeginImage(stream_, mapping, depth, width, height, destinationWidth, destinationHeight);
 
@@ -260,11 +266,11 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
         if (blockLines == 0)
             break;
         if (pattern)
-            xlReadRastPattern(stream_, static_cast<std::uint16_t>(blockStart), static_cast<std::uint16_t>(blockLines),
-                              compressMode);
+            xlReadRastPattern(stream_, static_cast<std::uint16_t>(blockStart),
+                              static_cast<std::uint16_t>(blockLines), compressMode);
         else
-            xlReadImage(stream_, static_cast<std::uint16_t>(blockStart), static_cast<std::uint16_t>(blockLines),
-                        compressMode);
+            xlReadImage(stream_, static_cast<std::uint16_t>(blockStart),
+                        static_cast<std::uint16_t>(blockLines), compressMode);
         xlWriteDataLength(stream_, blockBytes);
         xlWriteRawBytes(stream_, block.get(), blockBytes);
     }

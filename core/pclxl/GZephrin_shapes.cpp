@@ -73,8 +73,8 @@ std::int16_t GZephrin::visitArcGraphic(GArcGraphic* graphic)
     const GPoint& start = graphic->startPoint();
     const GPoint& end = graphic->endPoint();
     openPath();
-    xlArcPath(stream_, box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(), end.y(),
-              graphic->arcDirection() != 0 ? 1 : 0);
+    xlArcPath(stream_, box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
+              end.y(), graphic->arcDirection() != 0 ? 1 : 0);
     paintPath();
     setCurrentPoint(arcEnd(box, end));
     return finish();
@@ -248,8 +248,8 @@ std::int16_t GZephrin::visitScanLineGraphic(GScanLineGraphic* graphic)
         return finish();
     const std::uint32_t spans = std::min<std::uint32_t>(graphic->pointCount() - 1, 0xFFFF);
     const GPoint* points = graphic->pointAt(0);
-    xlScanLineRel(stream_, static_cast<std::uint16_t>(points[0].y()), static_cast<std::uint16_t>(points[1].x()),
-                  static_cast<std::uint16_t>(spans));
+    xlScanLineRel(stream_, static_cast<std::uint16_t>(points[0].y()),
+                  static_cast<std::uint16_t>(points[1].x()), static_cast<std::uint16_t>(spans));
     std::vector<std::uint16_t> pairs;
     pairs.reserve(std::size_t{spans} * 2);
     std::int32_t previousEnd = points[1].x();
@@ -279,8 +279,8 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
     GAttribute* graphicState = stateFor(graphicStateKey);
     float sx = 1.0f, sy = 1.0f;
     if (graphicState)
-        if (auto* transform =
-                dynamic_cast<GTransformAttribute*>(graphicState->findByClassId(GClassId::GTransformAttribute))) {
+        if (auto* transform = dynamic_cast<GTransformAttribute*>(
+                graphicState->findByClassId(GClassId::GTransformAttribute))) {
             GScaleFactors scale;
             transform->scale(scale);
             sx = scale.x() != 0.0f ? scale.x() : 1.0f;
@@ -292,7 +292,8 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
         page = GRect(0, 0, fitted(std::trunc(medium->printableSize().x() / static_cast<double>(sx))),
                      fitted(std::trunc(medium->printableSize().y() / static_cast<double>(sy))));
     GRect area = page;
-    const auto* clip = graphicState ? dynamic_cast<const GClip*>(graphicState->findByKind(GClassId::GClip)) : nullptr;
+    const auto* clip =
+        graphicState ? dynamic_cast<const GClip*>(graphicState->findByKind(GClassId::GClip)) : nullptr;
     GRect box;
     if (clip && clip->region() != 1 && clip->bounds(box)) {
         page.intersection(box, area);

@@ -10,9 +10,9 @@
 #include "GClipToSingleRectangle.h"
 #include "GColorMap.h"
 #include "GColorPaint.h"
-#include "GHalftone.h"
 #include "GDashedPen.h"
 #include "GFillMode.h"
+#include "GHalftone.h"
 #include "GJoint.h"
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
@@ -91,39 +91,116 @@ TEST_F(Drawing, AttributeTranslations)
         Bytes expected;
     };
     const std::vector<Case> cases = {
-        {"cap round", [](GZephrin& z) { GCap a(0, 0); return z.visitCap(&a); }, {0xC0, 1, 0xF8, 0x47, 0x71}},
-        {"cap square", [](GZephrin& z) { GCap a(1, 0); return z.visitCap(&a); }, {0xC0, 2, 0xF8, 0x47, 0x71}},
-        {"cap flat", [](GZephrin& z) { GCap a(2, 0); return z.visitCap(&a); }, {0xC0, 0, 0xF8, 0x47, 0x71}},
-        {"cap unknown", [](GZephrin& z) { GCap a(7, 0); return z.visitCap(&a); }, {}},
-        {"join bevel", [](GZephrin& z) { GJoint a(2, 0); return z.visitJoint(&a); }, {0xC0, 2, 0xF8, 0x48, 0x72}},
-        {"join unknown", [](GZephrin& z) { GJoint a(4, 0); return z.visitJoint(&a); }, {}},
-        {"fill even-odd", [](GZephrin& z) { GFillMode a(0, 0); return z.visitFillMode(&a); },
+        {"cap round",
+         [](GZephrin& z) {
+             GCap a(0, 0);
+             return z.visitCap(&a);
+         },
+         {0xC0, 1, 0xF8, 0x47, 0x71}},
+        {"cap square",
+         [](GZephrin& z) {
+             GCap a(1, 0);
+             return z.visitCap(&a);
+         },
+         {0xC0, 2, 0xF8, 0x47, 0x71}},
+        {"cap flat",
+         [](GZephrin& z) {
+             GCap a(2, 0);
+             return z.visitCap(&a);
+         },
+         {0xC0, 0, 0xF8, 0x47, 0x71}},
+        {"cap unknown",
+         [](GZephrin& z) {
+             GCap a(7, 0);
+             return z.visitCap(&a);
+         },
+         {}},
+        {"join bevel",
+         [](GZephrin& z) {
+             GJoint a(2, 0);
+             return z.visitJoint(&a);
+         },
+         {0xC0, 2, 0xF8, 0x48, 0x72}},
+        {"join unknown",
+         [](GZephrin& z) {
+             GJoint a(4, 0);
+             return z.visitJoint(&a);
+         },
+         {}},
+        {"fill even-odd",
+         [](GZephrin& z) {
+             GFillMode a(0, 0);
+             return z.visitFillMode(&a);
+         },
          {0xC0, 1, 0xF8, 0x46, 0x6E}},
-        {"fill winding", [](GZephrin& z) { GFillMode a(1, 0); return z.visitFillMode(&a); },
+        {"fill winding",
+         [](GZephrin& z) {
+             GFillMode a(1, 0);
+             return z.visitFillMode(&a);
+         },
          {0xC0, 0, 0xF8, 0x46, 0x6E}},
-        {"fill not set", [](GZephrin& z) { GFillMode a(2, 0); return z.visitFillMode(&a); }, {}},
-        {"miter rounds", [](GZephrin& z) { GMiterJoint a(10.6f, 0); return z.visitMiterJoint(&a); },
+        {"fill not set",
+         [](GZephrin& z) {
+             GFillMode a(2, 0);
+             return z.visitFillMode(&a);
+         },
+         {}},
+        {"miter rounds",
+         [](GZephrin& z) {
+             GMiterJoint a(10.6f, 0);
+             return z.visitMiterJoint(&a);
+         },
          {0xC1, 11, 0, 0xF8, 0x49, 0x73, 0xC0, 0, 0xF8, 0x48, 0x72}},
-        {"miter above 65535 is held", [](GZephrin& z) { GMiterJoint a(1e9f, 0); return z.visitMiterJoint(&a); },
+        {"miter above 65535 is held",
+         [](GZephrin& z) {
+             GMiterJoint a(1e9f, 0);
+             return z.visitMiterJoint(&a);
+         },
          {0xC1, 0xFF, 0xFF, 0xF8, 0x49, 0x73, 0xC0, 0, 0xF8, 0x48, 0x72}},
-        {"miter below 0 is 0", [](GZephrin& z) { GMiterJoint a(-3.0f, 0); return z.visitMiterJoint(&a); },
+        {"miter below 0 is 0",
+         [](GZephrin& z) {
+             GMiterJoint a(-3.0f, 0);
+             return z.visitMiterJoint(&a);
+         },
          {0xC1, 0, 0, 0xF8, 0x49, 0x73, 0xC0, 0, 0xF8, 0x48, 0x72}},
-        {"pen: solid, width, grey of pure red", [](GZephrin& z) { GPen a(5, rgb(255, 0, 0), 0); return z.visitPen(&a); },
-         {0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 5, 0, 0xF8, 0x4B, 0x7A, 0xC0, 1, 0xF8, 0x03, 0x6A, 0xC0, 76, 0xF8, 0x09,
-          0x79}},
-        {"dashed pen", [](GZephrin& z) {
+        {"pen: solid, width, grey of pure red",
+         [](GZephrin& z) {
+             GPen a(5, rgb(255, 0, 0), 0);
+             return z.visitPen(&a);
+         },
+         {0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 5,  0,    0xF8, 0x4B, 0x7A,
+          0xC0, 1, 0xF8, 0x03, 0x6A, 0xC0, 76, 0xF8, 0x09, 0x79}},
+        {"dashed pen",
+         [](GZephrin& z) {
              GDashedPen a(new std::int16_t[2]{4, 2}, 2, 3, nullptr, 1, 0);
              return z.visitDashedPen(&a);
          },
-         {0xC9, 0xC1, 2, 0, 4, 0, 2, 0, 0xF8, 0x4A, 0xC1, 1, 0, 0xF8, 0x43, 0x70, 0xC1, 3, 0, 0xF8, 0x4B, 0x7A}},
-        {"dashed pen without entries is solid", [](GZephrin& z) {
+         {0xC9, 0xC1, 2,    0,    4,    0,    2, 0, 0xF8, 0x4A, 0xC1,
+          1,    0,    0xF8, 0x43, 0x70, 0xC1, 3, 0, 0xF8, 0x4B, 0x7A}},
+        {"dashed pen without entries is solid",
+         [](GZephrin& z) {
              GDashedPen a(nullptr, 0, 3, nullptr, 0, 0);
              return z.visitDashedPen(&a);
          },
          {0xC0, 0, 0xF8, 0x4E, 0x70, 0xC1, 3, 0, 0xF8, 0x4B, 0x7A}},
-        {"no pen", [](GZephrin& z) { GNoPen a; return z.visitNoPen(&a); }, {0xC0, 0, 0xF8, 0x05, 0x79}},
-        {"no brush", [](GZephrin& z) { GNoBrush a; return z.visitNoBrush(&a); }, {0xC0, 0, 0xF8, 0x04, 0x63}},
-        {"clip to page", [](GZephrin& z) { GClipToPage a(0); return z.visitClipToPage(&a); }, {0x69}},
+        {"no pen",
+         [](GZephrin& z) {
+             GNoPen a;
+             return z.visitNoPen(&a);
+         },
+         {0xC0, 0, 0xF8, 0x05, 0x79}},
+        {"no brush",
+         [](GZephrin& z) {
+             GNoBrush a;
+             return z.visitNoBrush(&a);
+         },
+         {0xC0, 0, 0xF8, 0x04, 0x63}},
+        {"clip to page",
+         [](GZephrin& z) {
+             GClipToPage a(0);
+             return z.visitClipToPage(&a);
+         },
+         {0x69}},
         {"single rectangle, even-odd, outside",
          [](GZephrin& z) {
              GClipToSingleRectangle a(GRect(1, 2, 3, 4), 1, 0, 0);
@@ -135,16 +212,31 @@ TEST_F(Drawing, AttributeTranslations)
              GClipToRectangle a(std::vector<GRect>{GRect(1, 2, 3, 4), GRect(5, 6, 7, 8)}, 2, 2, 0);
              return z.visitClipToRectangle(&a);
          },
-         {0x85, 0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xA1, 0xE3, 5, 0, 6, 0, 7, 0, 8, 0, 0xF8, 0x42, 0xA1,
-          0xC0, 0, 0xF8, 0x53, 0x62}},
-        {"raster operation, plain", [](GZephrin& z) { GRasterOperation a(0x1FC, 0, 0); return z.visitRasterOperation(&a); },
+         {0x85, 0xE3, 1, 0, 2, 0, 3, 0,    4,    0,    0xF8, 0x42, 0xA1, 0xE3, 5,
+          0,    6,    0, 7, 0, 8, 0, 0xF8, 0x42, 0xA1, 0xC0, 0,    0xF8, 0x53, 0x62}},
+        {"raster operation, plain",
+         [](GZephrin& z) {
+             GRasterOperation a(0x1FC, 0, 0);
+             return z.visitRasterOperation(&a);
+         },
          {0xC0, 0xFC, 0xF8, 0x2C, 0x7B}},
         {"colour map without a device table: value 0",
-         [](GZephrin& z) { GColorMap a(3, 0); return z.visitColorMap(&a); },
+         [](GZephrin& z) {
+             GColorMap a(3, 0);
+             return z.visitColorMap(&a);
+         },
          {0xC2, 0x01, 0x10, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0, 0xF8, 0x93, 0x46}},
-        {"halftone", [](GZephrin& z) { GHalftone a(3, 0); return z.visitHalftone(&a); },
+        {"halftone",
+         [](GZephrin& z) {
+             GHalftone a(3, 0);
+             return z.visitHalftone(&a);
+         },
          {0xC2, 0x02, 0x10, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0, 0xF8, 0x93, 0x46}},
-        {"raster operation, form 2", [](GZephrin& z) { GRasterOperation a(0xCA, 2, 0); return z.visitRasterOperation(&a); },
+        {"raster operation, form 2",
+         [](GZephrin& z) {
+             GRasterOperation a(0xCA, 2, 0);
+             return z.visitRasterOperation(&a);
+         },
          {}},
     };
     for (const Case& c : cases) {
@@ -167,8 +259,8 @@ TEST_F(Drawing, TransparentRasterOperationWrapsPaint)
     lang().visitBrush(&brush);
     EXPECT_EQ(lang().brushSourceKind(), 0);
     EXPECT_EQ(drawn([&] { lang().paintPath(); }),
-              (Bytes{0xC0, 0, 0xF8, 0x2D, 0x78, 0xC0, 0, 0xF8, 0x2D, 0x7C, 0x86, 0xC0, 1, 0xF8, 0x2D, 0x78, 0xC0, 1,
-                     0xF8, 0x2D, 0x7C}));
+              (Bytes{0xC0, 0, 0xF8, 0x2D, 0x78, 0xC0, 0, 0xF8, 0x2D, 0x7C, 0x86,
+                     0xC0, 1, 0xF8, 0x2D, 0x78, 0xC0, 1, 0xF8, 0x2D, 0x7C}));
     // No brush and no pen: nothing needs opaque patterns.
     GNoBrush noBrush;
     GNoPen noPen;

@@ -60,7 +60,8 @@ inline GConfiguration* configurationFor(const Backend& s)
     if (!s.sources.empty()) {
         auto* table = new MAssociationList(GZephrin::paperSourceTableKey);
         for (const auto& [from, to] : s.sources)
-            table->replace(new MPersistentAssociation(new GValueAttribute(from, 0), new GValueAttribute(to, 0), 0));
+            table->replace(
+                new MPersistentAssociation(new GValueAttribute(from, 0), new GValueAttribute(to, 0), 0));
         config->append(table);
     }
     if (s.sizeTable) {
@@ -90,13 +91,41 @@ struct Page {
     std::uint16_t resolution = 600;
     std::string mediaType;
 
-    Page& orient(std::int16_t degrees) { orientation = degrees; return *this; }
-    Page& from(std::int16_t value) { source = value; return *this; }
-    Page& copy(std::int16_t value) { copies = value; return *this; }
-    Page& noMedium() { medium = false; return *this; }
-    Page& size(std::int16_t code) { sizeCode = code; return *this; }
-    Page& at(std::uint16_t dpi) { resolution = dpi; return *this; }
-    Page& type(std::string name) { mediaType = std::move(name); return *this; }
+    Page& orient(std::int16_t degrees)
+    {
+        orientation = degrees;
+        return *this;
+    }
+    Page& from(std::int16_t value)
+    {
+        source = value;
+        return *this;
+    }
+    Page& copy(std::int16_t value)
+    {
+        copies = value;
+        return *this;
+    }
+    Page& noMedium()
+    {
+        medium = false;
+        return *this;
+    }
+    Page& size(std::int16_t code)
+    {
+        sizeCode = code;
+        return *this;
+    }
+    Page& at(std::uint16_t dpi)
+    {
+        resolution = dpi;
+        return *this;
+    }
+    Page& type(std::string name)
+    {
+        mediaType = std::move(name);
+        return *this;
+    }
 };
 
 inline GState* pageState(const Page& p)
@@ -105,8 +134,8 @@ inline GState* pageState(const Page& p)
     if (p.medium) {
         const auto dots = [&](int hundredths) { return hundredths * p.resolution / 100; };
         state->append(new GMedia("Letter", GPoint(dots(850), dots(1100)), GPoint(dots(800), dots(1050)),
-                                 GPoint(dots(25), dots(25)), 0, p.sizeCode, p.resolution, p.resolution, 259, 0,
-                                 nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str()));
+                                 GPoint(dots(25), dots(25)), 0, p.sizeCode, p.resolution, p.resolution, 259,
+                                 0, nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str()));
     }
     if (p.orientation)
         state->append(new GValueAttribute(*p.orientation, 265));
@@ -188,8 +217,8 @@ public:
         std::size_t at = 0;
         while (at < all.size() && all[at] != '\n')
             ++at;
-        return std::vector<std::uint8_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, all.size())),
-                                         all.end());
+        return std::vector<std::uint8_t>(
+            all.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, all.size())), all.end());
     }
 
 private:

@@ -2,13 +2,13 @@
 // set-up, the flush callback and its failures, abort, pass-through, the
 // manual-duplex marker and the stored form.
 
+#include "ZephrinJob.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GPassThroughCommand.h"
 #include "StoredForms.h"
 #include "TempDir.h"
 #include "XlOperators.h"
-#include "ZephrinJob.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,8 @@ std::size_t count(const Bytes& in, const Bytes& part)
     return n;
 }
 
-const Bytes beginSession600 = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86,
-                               0xC0, 0x03, 0xF8, 0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01,
-                               0xF8, 0x82, 0x48};
+const Bytes beginSession600 = {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x03,
+                               0xF8, 0x8F, 0x41, 0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x01, 0xF8, 0x82, 0x48};
 
 } // namespace
 
@@ -71,7 +70,8 @@ TEST(ZephrinJob, DocumentSettings)
     // UnitsPerMeasure 300, then the vendor value after OpenDataSource.
     const Bytes body = job.body();
     EXPECT_EQ((Bytes{body.begin(), body.begin() + 5}), (Bytes{0xD1, 0x2C, 0x01, 0x2C, 0x01}));
-    EXPECT_TRUE(contains(body, {0x48, 0xC2, 0x02, 0x20, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0x07, 0xF8, 0x93, 0x46}));
+    EXPECT_TRUE(
+        contains(body, {0x48, 0xC2, 0x02, 0x20, 0x76, 0x71, 0xF8, 0x91, 0xC0, 0x07, 0xF8, 0x93, 0x46}));
 }
 
 // MediaSource goes once per document; MediaSize by name or as a custom size.
@@ -171,8 +171,8 @@ TEST(ZephrinJob, CopiesAndDitherCommands)
     second.page();
     second.endPage();
     second.end();
-    EXPECT_TRUE(contains(second.bytes(), {0xD1, 0x02, 0x00, 0x02, 0x00, 0xF8, 0x32, 0xC0, 0x02, 0xF8, 0x33, 0xC0,
-                                          0x00, 0xF8, 0x22, 0x6D, 0xFB, 0x04, 100, 100, 100, 100}));
+    EXPECT_TRUE(contains(second.bytes(), {0xD1, 0x02, 0x00, 0x02, 0x00, 0xF8, 0x32, 0xC0, 0x02, 0xF8, 0x33,
+                                          0xC0, 0x00, 0xF8, 0x22, 0x6D, 0xFB, 0x04, 100,  100,  100,  100}));
     EXPECT_TRUE(drvtest::pclxl::passesPclXlChecker(second.bytes()));
 }
 
@@ -308,7 +308,8 @@ TEST(ZephrinJob, StoredFormRoundTripAndCopies)
     EXPECT_EQ(lang.binaryStoreSize() - lang.GPrinterLanguage::binaryStoreSize(), 20u);
     for (const RWStreamFormat format : {RWStreamFormat::binary, RWStreamFormat::portable}) {
         bool ok = false;
-        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(drvtest::storeRecord(&lang, format), format, &ok));
+        std::unique_ptr<RWCollectable> back(
+            drvtest::restoreRecord(drvtest::storeRecord(&lang, format), format, &ok));
         ASSERT_TRUE(ok);
         auto* restored = dynamic_cast<GZephrin*>(back.get());
         ASSERT_NE(restored, nullptr);

@@ -7,31 +7,31 @@
 #include "GColorPaint.h"
 #include "GCommandRef.h"
 #include "GDashedPen.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GDriverInstance.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
+#include "GErrorCommand.h"
 #include "GGraphicBundle.h"
 #include "GGrayColor.h"
 #include "GMedia.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
+#include "GPeripheralComposite.h"
 #include "GPolyLineGraphic.h"
 #include "GPolygonGraphic.h"
+#include "GPrinter.h"
+#include "GProviderRegistry.h"
 #include "GRasterGraphic.h"
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GScanLineGraphic.h"
-#include "GStartScanLine.h"
-#include "GDocumentEnd.h"
-#include "GDocumentStart.h"
-#include "GDriverInstance.h"
-#include "GErrorCommand.h"
-#include "GPageEnd.h"
-#include "GPageStart.h"
-#include "GPeripheralComposite.h"
-#include "GPrinter.h"
-#include "GProviderRegistry.h"
 #include "GSpoolerProvider.h"
+#include "GStartScanLine.h"
 #include "GState.h"
 #include "GValueAttribute.h"
 #include "GZephrin.h"
@@ -147,8 +147,8 @@ GState* page(std::int16_t degrees, bool letter = false)
     state->append(new GValueAttribute(degrees, 265));
     if (letter) {
         // Letter at 600 dpi as the fixture describes it (margins 0.25").
-        state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600,
-                                 600, 259, 0, nullptr, "Plain"));
+        state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1,
+                                 600, 600, 259, 0, nullptr, "Plain"));
         state->append(new GValueAttribute(1, 258));
     }
     return state;

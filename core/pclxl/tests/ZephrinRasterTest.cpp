@@ -152,9 +152,18 @@ TEST(ZephrinRaster, BlocksHoldRowsUpTo16KiB)
         const char* compressMode;
     };
     const std::vector<Case> cases = {
-        {"3,000-byte rows: five per block", 3000, 2, 3,
-         {"BlockHeight uint16 5\n", "BlockHeight uint16 5\n", "BlockHeight uint16 2\n"}, "CompressMode ubyte 0\n"},
-        {"20,000-byte rows: one per block", 20000, 3, 12, {"BlockHeight uint16 1\n"}, "CompressMode ubyte 1\n"},
+        {"3,000-byte rows: five per block",
+         3000,
+         2,
+         3,
+         {"BlockHeight uint16 5\n", "BlockHeight uint16 5\n", "BlockHeight uint16 2\n"},
+         "CompressMode ubyte 0\n"},
+        {"20,000-byte rows: one per block",
+         20000,
+         3,
+         12,
+         {"BlockHeight uint16 1\n"},
+         "CompressMode ubyte 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,7 +190,10 @@ TEST(ZephrinRaster, GreyIsDitheredExceptAt1200)
     const auto dithered = image(at600, b);
     ASSERT_EQ(dithered.images.size(), 1u);
     EXPECT_EQ(dithered.images[0].colorDepth, 0);
-    EXPECT_NE(dithered.dump.find("  ColorSpace ubyte 1\n  PaletteDepth ubyte 2\n  PaletteData ubyte_array[2] 0 255\nSetColorSpace\n"), std::string::npos) << dithered.dump;
+    EXPECT_NE(dithered.dump.find("  ColorSpace ubyte 1\n  PaletteDepth ubyte 2\n  PaletteData ubyte_array[2] "
+                                 "0 255\nSetColorSpace\n"),
+              std::string::npos)
+        << dithered.dump;
     Job at1200(setup);
     const auto plain = image(at1200, b, {}, 1200);
     ASSERT_EQ(plain.images.size(), 1u);
@@ -192,9 +204,10 @@ TEST(ZephrinRaster, PalettesArePaddedOrRefused)
 {
     // Three colours at 4 bits: 16 RGB entries, the last 13 zero.
     Job colour;
-    const auto report =
-        image(colour, bitmap(8, 4, 4, palette({GRGBColor(255, 0, 0, 0), GRGBColor(0, 255, 0, 0), GRGBColor(0, 0, 255, 0)})),
-              {{296, 0}});
+    const auto report = image(
+        colour,
+        bitmap(8, 4, 4, palette({GRGBColor(255, 0, 0, 0), GRGBColor(0, 255, 0, 0), GRGBColor(0, 0, 255, 0)})),
+        {{296, 0}});
     std::string data = "  PaletteData ubyte_array[48] 255 0 0 0 255 0 0 0 255";
     for (int i = 0; i < 39; ++i)
         data += " 0";
@@ -205,9 +218,10 @@ TEST(ZephrinRaster, PalettesArePaddedOrRefused)
 
     // The same in grey: one byte per entry.
     Job grey;
-    const auto greyReport =
-        image(grey, bitmap(8, 4, 4, palette({GRGBColor(255, 0, 0, 0), GRGBColor(0, 255, 0, 0), GRGBColor(0, 0, 255, 0)})),
-              {}, 1200);
+    const auto greyReport = image(
+        grey,
+        bitmap(8, 4, 4, palette({GRGBColor(255, 0, 0, 0), GRGBColor(0, 255, 0, 0), GRGBColor(0, 0, 255, 0)})),
+        {}, 1200);
     EXPECT_NE(greyReport.dump.find("  PaletteData ubyte_array[16] 76 150 28 0 0 0 0 0 0 0 0 0 0 0 0 0\n"),
               std::string::npos)
         << greyReport.dump;
@@ -255,8 +269,9 @@ TEST(ZephrinRaster, PatternsAreScaledSquares)
         job.end();
         const auto report = drvtest::pclxl::checkPclXl(job.bytes());
         EXPECT_TRUE(report.ok()) << report.summary();
-        EXPECT_NE(report.dump.find(std::string("  DestinationSize uint16_xy ") + c.destination +
-                                   "\n  PatternDefineID sint16 1\n  PatternPersistence ubyte 0\nBeginRastPattern\n"),
+        EXPECT_NE(report.dump.find(
+                      std::string("  DestinationSize uint16_xy ") + c.destination +
+                      "\n  PatternDefineID sint16 1\n  PatternPersistence ubyte 0\nBeginRastPattern\n"),
                   std::string::npos)
             << report.dump;
         EXPECT_NE(report.dump.find("  CompressMode ubyte 0\nReadRastPattern\n"), std::string::npos);

@@ -3,6 +3,7 @@
 // and image rows equal what went in.
 
 #include "GArcGraphic.h"
+#include "GAttributeComposite.h"
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GChordGraphic.h"
@@ -10,7 +11,6 @@
 #include "GColorPaint.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
-#include "GAttributeComposite.h"
 #include "GGraphicBundle.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
@@ -112,7 +112,8 @@ TEST_F(Shapes, PolylinePolygonAndPolylineTo)
     EXPECT_EQ(lang().currentPoint(), line[9]);
 
     // A polygon: the runs start at its first point, with a first step (0, 0).
-    report = played(new GPolygonGraphic(*owning({GPoint(10, 10), GPoint(50, 10), GPoint(50, 40)}), nullptr, 0));
+    report =
+        played(new GPolygonGraphic(*owning({GPoint(10, 10), GPoint(50, 10), GPoint(50, 40)}), nullptr, 0));
     EXPECT_EQ(operators(report.dump), "NewPath SetCursor LineRelPath CloseSubPath PaintPath ");
     ASSERT_EQ(report.paths.size(), 1u);
     ASSERT_EQ(report.paths[0].points.size(), 4u);
@@ -175,25 +176,30 @@ TEST_F(Shapes, BoxShapesAndTheCurrentPoint)
     const auto list = [](GPoint a, GPoint b) { return owning({a, b}); };
     const std::vector<Case> cases = {
         {"arc ending straight above the centre: the top of the ellipse",
-         [&] { return new GArcGraphic(box, *list(GPoint(100, 25), GPoint(50, 0)), 1, nullptr, 0); }, "ArcPath",
+         [&] { return new GArcGraphic(box, *list(GPoint(100, 25), GPoint(50, 0)), 1, nullptr, 0); },
+         "ArcPath",
          "  BoundingBox sint16_box 0 0 100 50\n  StartPoint sint16_xy 100 25\n  EndPoint sint16_xy 50 0\n"
          "  ArcDirection ubyte 1\n",
          GPoint(50, 0)},
         {"arc ending left of the centre, clockwise",
-         [&] { return new GArcGraphic(box, *list(GPoint(100, 25), GPoint(-20, 26)), 0, nullptr, 0); }, "ArcPath",
-         "  ArcDirection ubyte 0\n", GPoint(0, 25)},
+         [&] { return new GArcGraphic(box, *list(GPoint(100, 25), GPoint(-20, 26)), 0, nullptr, 0); },
+         "ArcPath", "  ArcDirection ubyte 0\n", GPoint(0, 25)},
         {"chord, direction 0: end point first",
-         [&] { return new GChordGraphic(box, *list(GPoint(1, 2), GPoint(3, 4)), 0, nullptr, 0); }, "ChordPath",
-         "  StartPoint sint16_xy 3 4\n  EndPoint sint16_xy 1 2\n", GPoint(0, 0)},
+         [&] { return new GChordGraphic(box, *list(GPoint(1, 2), GPoint(3, 4)), 0, nullptr, 0); },
+         "ChordPath", "  StartPoint sint16_xy 3 4\n  EndPoint sint16_xy 1 2\n", GPoint(0, 0)},
         {"pie, direction 1: start point first",
-         [&] { return new GPieGraphic(GRect(5, 6, 70, 80), *list(GPoint(1, 2), GPoint(3, 4)), 1, nullptr, 0); },
+         [&] {
+             return new GPieGraphic(GRect(5, 6, 70, 80), *list(GPoint(1, 2), GPoint(3, 4)), 1, nullptr, 0);
+         },
          "PiePath", "  StartPoint sint16_xy 1 2\n  EndPoint sint16_xy 3 4\n", GPoint(5, 6)},
         {"ellipse", [&] { return new GEllipseGraphic(GRect(7, 8, 20, 30), 2, nullptr, 0); }, "EllipsePath",
          "  BoundingBox sint16_box 7 8 20 30\n", GPoint(7, 8)},
-        {"rectangle", [&] { return new GRectangleGraphic(GRect(9, 10, 20, 30), nullptr, 0); }, "RectanglePath",
-         "  BoundingBox sint16_box 9 10 20 30\n", GPoint(9, 10)},
+        {"rectangle", [&] { return new GRectangleGraphic(GRect(9, 10, 20, 30), nullptr, 0); },
+         "RectanglePath", "  BoundingBox sint16_box 9 10 20 30\n", GPoint(9, 10)},
         {"rounded rectangle",
-         [&] { return new GRoundedRectangleGraphic(GRect(1, 2, 20, 30), *owning({GPoint(4, 6)}), nullptr, 0); },
+         [&] {
+             return new GRoundedRectangleGraphic(GRect(1, 2, 20, 30), *owning({GPoint(4, 6)}), nullptr, 0);
+         },
          "RoundRectanglePath", "  EllipseDimension uint16_xy 4 6\n", GPoint(1, 2)},
     };
     for (const Case& c : cases) {
@@ -252,7 +258,8 @@ TEST_F(Shapes, ScanLines)
     job_.play(new GEndScanLine(nullptr, 0));
     const Bytes& all = job_.flushed();
     const Bytes body(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end());
-    EXPECT_EQ(body, (Bytes{0xB9, 0xFB, 20, 3, 10, 0, 7, 0, 3, 0, 2, 0, 0, 10, 0, 5, 0, 1, 0, 18, 1, 10, 0, 0xB8}));
+    EXPECT_EQ(body,
+              (Bytes{0xB9, 0xFB, 20, 3, 10, 0, 7, 0, 3, 0, 2, 0, 0, 10, 0, 5, 0, 1, 0, 18, 1, 10, 0, 0xB8}));
     const Bytes whole = {0xB6};
     Bytes sequence = whole;
     sequence.insert(sequence.end(), body.begin(), body.end());
@@ -320,8 +327,8 @@ TEST(ZephrinShapes, RasterPageWithoutMedium)
     d.rowAlignment = 1;
     d.bounds = GRect(0, 0, 4, 4);
     d.bitsPerPixel = 8;
-    EXPECT_EQ(job.play(new GRasterGraphic(GBitmap(d), nullptr, GRect(0, 0, 4, 4), GRect(30000, 30000, 30004, 30004),
-                                          GBitmap())),
+    EXPECT_EQ(job.play(new GRasterGraphic(GBitmap(d), nullptr, GRect(0, 0, 4, 4),
+                                          GRect(30000, 30000, 30004, 30004), GBitmap())),
               0);
     job.endPage();
     job.end();
@@ -346,10 +353,12 @@ TEST(ZephrinShapes, PageTransformGoesOutWithTheFirstDrawing)
     bundle->setPen(new GPen(1, nullptr, 0));
     ASSERT_EQ(job.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0)), 0);
     const Bytes& all = job.flushed();
-    const auto report = drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
-                                                   drvtest::pclxl::Options::fragment());
+    const auto report =
+        drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
+                                   drvtest::pclxl::Options::fragment());
     EXPECT_TRUE(report.ok()) << report.summary();
-    EXPECT_NE(report.dump.find("SetPageDefaultCTM\n  PageOrigin sint16_xy 30 40\nSetPageOrigin\n"), std::string::npos)
+    EXPECT_NE(report.dump.find("SetPageDefaultCTM\n  PageOrigin sint16_xy 30 40\nSetPageOrigin\n"),
+              std::string::npos)
         << report.dump;
     EXPECT_NE(report.dump.find("  PageScale real32_xy 0.5 0.5\nSetPageScale\n"), std::string::npos);
     EXPECT_LT(report.dump.find("SetPageScale"), report.dump.find("RectanglePath"));
