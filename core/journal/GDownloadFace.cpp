@@ -21,7 +21,8 @@ GFont* copyOf(const GFont* font)
 
 GDownloadFace::GDownloadFace() = default;
 
-GDownloadFace::GDownloadFace(GFont* font, std::int32_t characterSet) : font_(font), characterSet_(characterSet)
+GDownloadFace::GDownloadFace(GFont* font, std::int32_t characterSet)
+    : font_(font), characterSet_(characterSet)
 {
 }
 
@@ -104,8 +105,8 @@ void GDownloadFace::prepareFont() const
 {
     if (!font_)
         return;
-    const std::uint16_t kinds = font_->downloadKinds() == GFontImp::bitmapGlyphs ? GFontImp::bitmapGlyphs
-                                                                                  : GFontImp::trueTypeData;
+    const std::uint16_t kinds =
+        font_->downloadKinds() == GFontImp::bitmapGlyphs ? GFontImp::bitmapGlyphs : GFontImp::trueTypeData;
     // A face whose glyphs cannot be prepared is still kept and stored.
     (void)font_->prepareGlyphs(kinds, characterSet_);
 }

@@ -64,7 +64,10 @@ protected:
 
     GFontDatabase& db() { return *session_.fontDatabase(); }
     std::string host(const std::string& name) const { return platform_.tempHostDirectory() + "/" + name; }
-    RWWString path(const std::string& name) const { return drvtest::TestPlatformFactory::systemPath(host(name)); }
+    RWWString path(const std::string& name) const
+    {
+        return drvtest::TestPlatformFactory::systemPath(host(name));
+    }
 
     /// A new implementation with `glyphs` prepared glyphs; `id` when given.
     TestFontImp* font(std::int32_t glyphs, bool* deleted = nullptr, const char* face = "Serif",
@@ -79,7 +82,8 @@ protected:
 
     /// A font-state file of the given implementations under the given ids,
     /// written as the database writes one (an empty pool section first).
-    void writeState(const std::string& name, const std::vector<std::pair<std::uint32_t, const GFontImp*>>& entries)
+    void writeState(const std::string& name,
+                    const std::vector<std::pair<std::uint32_t, const GFontImp*>>& entries)
     {
         RWFile f(host(name).c_str(), "wb");
         ASSERT_TRUE(f.isValid());
@@ -250,7 +254,8 @@ TEST_F(FontDatabaseTest, Edges)
              writeHost(host("last.fnt"), "damaged");
              EXPECT_EQ(d.loadFromFile(path("last.fnt")), 1);
              EXPECT_EQ(d.loadFromFile(path("other.fnt")), 0) << "missing";
-             EXPECT_EQ(d.loadedFileName(), path("last.fnt")) << "a file that cannot be opened changes nothing";
+             EXPECT_EQ(d.loadedFileName(), path("last.fnt"))
+                 << "a file that cannot be opened changes nothing";
          }},
         {"saving over the file loaded last makes the next load read it",
          [&] {
@@ -441,11 +446,18 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoad)
              f.Write(std::uint32_t{7});
              f << static_cast<const RWCollectable*>(&notAFont);
          }},
-        {"an implementation filed under another id", [&] { writeState("f.fnt", {{9, a}}); }},
+        {"an implementation filed under another id",
+         [&] {
+             writeState("f.fnt", {{9, a}});
+         }},
         {"an unknown class",
-         [&] { writeHost(host("f.fnt"), LeBytes{}.u32(0).u32(1).u32(3).object(0x7FF0, std::string(8, 'x')).out); }},
-        {"a count the file cannot hold", [&] { writeHost(host("f.fnt"), LeBytes{}.u32(0).u32(1000000).out); }},
-        {"a pool section the file cannot hold", [&] { writeHost(host("f.fnt"), LeBytes{}.u32(77).u32(0).out); }},
+         [&] {
+             writeHost(host("f.fnt"), LeBytes{}.u32(0).u32(1).u32(3).object(0x7FF0, std::string(8, 'x')).out);
+         }},
+        {"a count the file cannot hold",
+         [&] { writeHost(host("f.fnt"), LeBytes{}.u32(0).u32(1000000).out); }},
+        {"a pool section the file cannot hold",
+         [&] { writeHost(host("f.fnt"), LeBytes{}.u32(77).u32(0).out); }},
     };
     for (const Case& c : forged) {
         SCOPED_TRACE(c.name);

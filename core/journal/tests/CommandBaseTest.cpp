@@ -7,6 +7,8 @@
 #include "GDocumentComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GDownloadFace.h"
+#include "GDownloadHeaderCommand.h"
 #include "GErrorCommand.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
@@ -72,6 +74,12 @@ std::vector<CommandRow> commandRows()
          608,
          {},
          "visitPassThroughCommand"},
+        {"GDownloadFace", [] { return new GDownloadFace(nullptr, 3); }, 806, {}, "visitDownloadFace"},
+        {"GDownloadHeaderCommand",
+         [] { return new GDownloadHeaderCommand(19, 16); },
+         610,
+         {},
+         "visitDownloadHeaderCommand"},
         {"GCommandComposite",
          [] {
              auto* c = new GCommandComposite(13);
