@@ -9,6 +9,8 @@
 #include "GDocumentComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GDownloadFace.h"
+#include "GDownloadHeaderCommand.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GErrorCommand.h"
@@ -110,6 +112,12 @@ std::vector<CommandRow> commandRows()
          608,
          {},
          "visitPassThroughCommand"},
+        {"GDownloadFace", [] { return new GDownloadFace(nullptr, 3); }, 806, {}, "visitDownloadFace"},
+        {"GDownloadHeaderCommand",
+         [] { return new GDownloadHeaderCommand(19, 16); },
+         610,
+         {},
+         "visitDownloadHeaderCommand"},
         {"GCommandComposite",
          [] {
              auto* c = new GCommandComposite(13);
