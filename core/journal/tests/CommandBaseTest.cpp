@@ -3,6 +3,7 @@
 
 #include "CaptureChannel.h"
 #include "GArcGraphic.h"
+#include "GBitmapFont.h"
 #include "GChordGraphic.h"
 #include "GCommandComposite.h"
 #include "GCommandRef.h"
@@ -36,6 +37,8 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GTextGraphic.h"
+#include "GTextStringGraphic.h"
 #include "JournalGraphics.h"
 #include "JournalTestSupport.h"
 #include "RecordingPeripheral.h"
@@ -60,6 +63,18 @@ const std::uint8_t passThroughBytes[] = {0x1B, 'E', 0x00, 0xFF};
 std::unique_ptr<journaltest::Points> shapePoints()
 {
     return journaltest::owning({{1, 2}, {30, -4}, {7, 8}, {-5, 12}});
+}
+
+// A run that owns its codes and advances, with a font handle that has no
+// implementation (so that a restored copy compares equal).
+GTextStringGraphic* textRun()
+{
+    static const std::uint8_t codes[] = {0x82, 0xA0, 'A'};
+    static const std::int16_t advances[] = {5, 6, 7};
+    auto* run = new GTextStringGraphic(new GBitmapFont, 17, codes, advances, 3, GPoint(-4, 9), nullptr,
+                                       journaltest::bundleWithCap(1));
+    run->ownData();
+    return run;
 }
 
 GCommand* rasterCommand(bool preScaled)
@@ -241,6 +256,16 @@ std::vector<CommandRow> commandRows()
          {602},
          "visitStartScanLine"},
         {"GEndScanLine", [] { return new GEndScanLine(nullptr, 31); }, 703, {602}, "visitEndScanLine"},
+        {"GTextStringGraphic", [] { return textRun(); }, 804, {602}, "visitTextStringGraphic"},
+        {"GTextGraphic",
+         [] {
+             auto* c = new GTextGraphic(journaltest::bundleWithCap(2), 34);
+             c->append(textRun());
+             return c;
+         },
+         801,
+         {602, 607},
+         "visitTextGraphic"},
     };
 }
 
