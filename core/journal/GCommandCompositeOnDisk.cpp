@@ -40,12 +40,6 @@ std::uint32_t parseHandle(const RWCString& text)
     return static_cast<std::uint32_t>(std::strtoul(text.data(), nullptr, 16));
 }
 
-// Until the font database can load saved states every load succeeds.
-int loadFontStateFile(GFontDatabase&, const RWWString&)
-{
-    return 1;
-}
-
 // Loads the page's font-state file into the database of the session named
 // by the page's state. 0 when it loaded or had nothing to do; the error
 // code when the file exists but did not load.
@@ -65,7 +59,7 @@ std::uint16_t reloadFontState(const GObject* state)
     RWWString path;
     toWideString(file->value(), path);
     GPageLock::Scope lock;
-    if (loadFontStateFile(*database, path) == 1)
+    if (database->loadFromFile(path) == 1)
         return 0;
     GOSFactory* platform = GOSFactory::instance();
     const bool exists = platform ? platform->fileExists(path) != 0 : ::access(file->value().data(), F_OK) == 0;

@@ -35,12 +35,6 @@ bool exists(const RWWString& path)
     return platform && platform->fileExists(path) != 0;
 }
 
-// Until the font database can save its state a page saves nothing.
-int saveFontState(GFontDatabase&, const RWWString&)
-{
-    return 1;
-}
-
 } // namespace
 
 GSpoolContext::GSpoolContext(const char16_t* pageExtension, const char16_t* fontExtension)
@@ -201,7 +195,7 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
         current_.release();
         pageHostPath_.clear();
         GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
-        if (database && saveFontState(*database, fontPath_) != 1)
+        if (database && database->saveToFile(fontPath_) != 1)
             result = spoolError;
     }
     pageLock_.release();

@@ -83,7 +83,8 @@ TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
     EXPECT_EQ(spooltest::commandLog(bench.recorder()), Log{});
 
     const std::string pid = GSpoolContext::hex(static_cast<std::uint32_t>(::getpid()));
-    EXPECT_EQ(bench.tempFiles(), (std::vector<std::string>{pid + "-3a5-1.rpg", pid + "-3a5-2.rpg"}));
+    EXPECT_EQ(bench.tempFiles(), (std::vector<std::string>{pid + "-3a5-1.rft", pid + "-3a5-1.rpg",
+                                                           pid + "-3a5-2.rft", pid + "-3a5-2.rpg"}));
     ASSERT_EQ(filter->spool().pages().size(), 2u);
     for (const GCommandRef& page : filter->spool().pages()) {
         auto* disk = dynamic_cast<GCommandCompositeOnDisk*>(page.get());
@@ -111,7 +112,8 @@ TEST(ReverseFilter, NeverDeletesAFileThatHoldsItsName)
     bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
     for (GCommand* c : spooltest::pageCommands(1))
         bench.play(c);
-    EXPECT_EQ(bench.tempFiles(), (std::vector<std::string>{pid + "-51-1-1.rpg", pid + "-51-1.rpg"}));
+    EXPECT_EQ(bench.tempFiles(),
+              (std::vector<std::string>{pid + "-51-1-1.rft", pid + "-51-1-1.rpg", pid + "-51-1.rpg"}));
     bench.play(new GDocumentEnd()).release();
     EXPECT_EQ(spooltest::pageOrder(bench.recorder()), std::vector<std::uint32_t>{1});
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{pid + "-51-1.rpg"});
@@ -166,7 +168,7 @@ TEST(ReverseFilter, AbortMidPageLeavesNoFileAndAFreeLock)
     bench.play(new GPageStart(2u));
     bench.play(new GPassThroughCommand(spooltest::pageBytes, 2, 767, 2u));
     EXPECT_EQ(GPageLock::section().isHeld(), 1);
-    EXPECT_EQ(bench.tempFiles().size(), 2u);
+    EXPECT_EQ(bench.tempFiles().size(), 3u); // page 1 and its font state, page 2
     bench.play(new GJobAbort());
     EXPECT_EQ(GPageLock::section().isHeld(), 0);
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
@@ -204,6 +206,7 @@ TEST(ReverseFilter, AnUnwritableDirectoryFailsThePageAndLeavesNothing)
 TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
 {
     drvtest::TestPlatformFactory platform;
+    spooltest::PoolGuard pool;
     struct Job {
         explicit Job(std::uint32_t handle) : session(handle)
         {

@@ -9,6 +9,7 @@
 #include "GCommandRef.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GFontFilePool.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
@@ -80,6 +81,19 @@ inline std::vector<std::uint32_t> pageOrder(const drvtest::RecordingPeripheral& 
     return out;
 }
 
+/// The font-file pool a rendering module publishes before its jobs, for
+/// as long as the guard lives.
+struct PoolGuard {
+    PoolGuard()
+    {
+        if (!GFontFilePool::instance())
+            GFontFilePool::create();
+    }
+    ~PoolGuard() { GFontFilePool::destroy(); }
+    PoolGuard(const PoolGuard&) = delete;
+    PoolGuard& operator=(const PoolGuard&) = delete;
+};
+
 /// A chain of `filters` (adopted) and a recorder behind them.
 class Bench {
 public:
@@ -125,6 +139,7 @@ public:
 
 private:
     std::unique_ptr<drvtest::TestPlatformFactory> platform_;
+    PoolGuard pool_;
     SpoolSession session_;
     GPeripheralComposite chain_;
     drvtest::RecordingPeripheral* recorder_ = nullptr;
