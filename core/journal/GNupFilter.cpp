@@ -16,6 +16,7 @@
 #include "GPen.h"
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
+#include "GRectangleGraphic.h"
 #include "GRenderSession.h"
 #include "GState.h"
 #include "GStoredFields.h"
@@ -524,7 +525,6 @@ void GNupFilter::startDocument(GCommand* start)
 GCommand* GNupFilter::borderCommand(std::int16_t position)
 {
     const GPageFrame& cell = cellAt(position);
-    (void)cell;
     const std::int16_t ox = sheetMedia_.printableOrigin().x();
     const std::int16_t oy = sheetMedia_.printableOrigin().y();
     const std::int32_t w = sheetMedia_.size().x();
@@ -538,9 +538,11 @@ GCommand* GNupFilter::borderCommand(std::int16_t position)
     bundle->setBrush(new GNoBrush());
     if (drawBorders_ != 0) {
         bundle->setPen(new GPen(2, new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0u));
-        // The cell's outline is drawn once drawing commands exist; until
-        // then the border's state travels alone.
-        return new GNullCommand(bundle, 0u);
+        const std::int32_t x = cell.origin().x();
+        const std::int32_t y = cell.origin().y();
+        const GRect outline(narrow(x - 1 - ox), narrow(y - 1 - oy), narrow(x + cell.extent().x() + 1 - ox),
+                            narrow(y + cell.extent().y() + 1 - oy));
+        return new GRectangleGraphic(outline, bundle, 0u);
     }
     bundle->setPen(new GNoPen());
     return new GNullCommand(bundle, 0u);

@@ -6,6 +6,8 @@
 #include "GNullCommand.h"
 #include "GNupFilter.h"
 #include "GPageFrame.h"
+#include "GPen.h"
+#include "GRectangleGraphic.h"
 #include "SpoolTestSupport.h"
 #include "StoredForms.h"
 
@@ -199,6 +201,53 @@ TEST(NupFilter, MovesEachPageIntoItsCellAndTurnsTheSheet)
     EXPECT_EQ(trace->transforms[0].origin, GPoint(193, 368));
     EXPECT_NEAR(trace->transforms[0].scale, 1511.0f / 2550, 1e-5);
     EXPECT_EQ(trace->transforms[2].origin, GPoint(193 + 1541, 368));
+}
+
+// Keeps the rectangles drawn and the pen each was drawn with.
+class BorderTrace : public drvtest::RecordingPeripheral {
+public:
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* r) override
+    {
+        const auto* bundle = dynamic_cast<GGraphicBundle*>(r->state());
+        const auto* pen = bundle ? dynamic_cast<GPen*>(bundle->pen()) : nullptr;
+        GRect box = r->boundingBox();
+        rectangles.push_back({box, pen ? pen->width() : -1});
+        return RecordingPeripheral::visitRectangleGraphic(r);
+    }
+    struct Seen {
+        GRect box;
+        int penWidth;
+    };
+    std::vector<Seen> rectangles;
+};
+
+TEST(NupFilter, DrawsABorderOneDotOutsideEachCell)
+{
+    for (std::int16_t borders : {0, 1}) {
+        auto* trace = new BorderTrace();
+        Bench bench({new GNupFilter(), trace});
+        bench.document(3, nupState(2, 0, borders)).release();
+        if (!borders) {
+            EXPECT_TRUE(trace->rectangles.empty());
+            continue;
+        }
+        // Cells of 1511 x 2306 at (122, 122) and (1663, 122) on a sheet
+        // whose printable area starts at (120, 120).
+        ASSERT_EQ(trace->rectangles.size(), 3u);
+        const GRect left(1, 1, 1514, 2309);
+        const GRect right(1542, 1, 3055, 2309);
+        EXPECT_EQ(trace->rectangles[0].box, left);
+        EXPECT_EQ(trace->rectangles[1].box, right);
+        EXPECT_EQ(trace->rectangles[2].box, left);
+        EXPECT_EQ(trace->rectangles[0].penWidth, 2);
+        // Each border comes with the end of its page.
+        Log order;
+        for (const std::string& op : trace->operations())
+            if (op == "visitPageStart" || op == "visitRectangleGraphic" || op == "visitPageEnd")
+                order.push_back(op.substr(5));
+        EXPECT_EQ(order, (Log{"PageStart", "RectangleGraphic", "RectangleGraphic", "PageEnd", "PageStart",
+                              "RectangleGraphic", "PageEnd"}));
+    }
 }
 
 TEST(NupFilter, SwapsTheDuplexBindingWhenTheSheetTurns)
