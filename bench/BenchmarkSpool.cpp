@@ -39,8 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <malloc.h>
+#include <map>
 #include <memory>
 #include <new>
 #include <sys/resource.h>
@@ -190,7 +190,8 @@ std::uint64_t runJob(int pages, drvtest::TestRenderSession& session, bool withFo
             const auto y = static_cast<std::int16_t>(100 + (i % 50) * 60);
             switch (i % 3) {
             case 0:
-                play(new GRectangleGraphic(GRect(100, y, 900, static_cast<std::int16_t>(y + 40)), bundle(), 0u));
+                play(new GRectangleGraphic(GRect(100, y, 900, static_cast<std::int16_t>(y + 40)), bundle(),
+                                           0u));
                 break;
             case 1: {
                 std::unique_ptr<GPolyLineGraphic::Points> list(GPolyLineGraphic::Points::borrow(points, 20));
@@ -257,8 +258,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (residentPeaks.count(50) && residentPeaks.count(500) && residentPeaks[50] > 0) {
-        std::printf("peak resident memory: 50 pages %.0f KB, 500 pages %.0f KB, ratio %.3f (goal: at most 1.10)\n",
-                    residentPeaks[50], residentPeaks[500], residentPeaks[500] / residentPeaks[50]);
+        std::printf(
+            "peak resident memory: 50 pages %.0f KB, 500 pages %.0f KB, ratio %.3f (goal: at most 1.10)\n",
+            residentPeaks[50], residentPeaks[500], residentPeaks[500] / residentPeaks[50]);
     }
     if (peaks.count(50) && peaks.count(500) && peaks[50] > 0) {
         std::printf("peak heap of the job: 50 pages %.0f KB, 500 pages %.0f KB (%.2f KB more per page)\n",

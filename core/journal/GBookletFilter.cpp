@@ -40,8 +40,9 @@ GMedia* sheetMedium(const GMedia& sheet, const GMedia& job, std::int32_t orienta
     } else {
         const bool across = normalizeDegrees(sheet.orientation() - orientation) % 180 != 0;
         const auto turn = [across](const GPoint& p) { return across ? GPoint(p.y(), p.x()) : p; };
-        result = new GMedia("", turn(sheet.size()), turn(sheet.printableSize()), turn(sheet.printableOrigin()),
-                            sheet.orientation(), sheet.sizeCode(), sheet.xResolution(), sheet.yResolution(), 0u);
+        result =
+            new GMedia("", turn(sheet.size()), turn(sheet.printableSize()), turn(sheet.printableOrigin()),
+                       sheet.orientation(), sheet.sizeCode(), sheet.xResolution(), sheet.yResolution(), 0u);
     }
     result->setMediaTypeName(job.mediaTypeName().data());
     result->setKey(GBookletFilter::mediumKey);
@@ -206,7 +207,8 @@ std::int16_t GBookletFilter::visitPageEnd(GPageEnd* command)
     return spoolPageEnd(command);
 }
 
-std::vector<std::uint32_t> GBookletFilter::sheetOrder(std::uint32_t n, std::int16_t variant, std::int16_t binding)
+std::vector<std::uint32_t> GBookletFilter::sheetOrder(std::uint32_t n, std::int16_t variant,
+                                                      std::int16_t binding)
 {
     std::vector<std::uint32_t> order;
     const bool mirrored = binding == 2;

@@ -15,16 +15,9 @@
 
 GOBJECT_DEFINE(GCommandCompositeOnDisk)
 
+// Shared by the copies of a page: the last one removes the companion file.
 struct GCommandCompositeOnDisk::CompanionFile {
-    explicit CompanionFile(std::string p) : path(std::move(p)) {}
-    ~CompanionFile()
-    {
-        if (!path.empty())
-            (void)::unlink(path.c_str());
-    }
-    CompanionFile(const CompanionFile&) = delete;
-    CompanionFile& operator=(const CompanionFile&) = delete;
-    std::string path;
+    std::string extension;
 };
 
 namespace {
@@ -62,7 +55,8 @@ std::uint16_t reloadFontState(const GObject* state)
     if (database->loadFromFile(path) == 1)
         return 0;
     GOSFactory* platform = GOSFactory::instance();
-    const bool exists = platform ? platform->fileExists(path) != 0 : ::access(file->value().data(), F_OK) == 0;
+    const bool exists =
+        platform ? platform->fileExists(path) != 0 : ::access(file->value().data(), F_OK) == 0;
     return exists ? GCommandCompositeOnDisk::fontStateError : 0;
 }
 
@@ -76,8 +70,8 @@ GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, std::int
 {
 }
 
-GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, GObject* state, std::int32_t temporary,
-                                                 const std::uint32_t& key)
+GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, GObject* state,
+                                                 std::int32_t temporary, const std::uint32_t& key)
     : GCommand(state, key), handle_(file, temporary, 0u)
 {
 }
@@ -97,7 +91,14 @@ GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompos
     return *this;
 }
 
-GCommandCompositeOnDisk::~GCommandCompositeOnDisk() = default;
+GCommandCompositeOnDisk::~GCommandCompositeOnDisk()
+{
+    if (companion_ && companion_.use_count() == 1) {
+        const std::string path = companionFile();
+        if (!path.empty())
+            (void)::unlink(path.c_str());
+    }
+}
 
 std::uint32_t GCommandCompositeOnDisk::binaryStoreSize() const
 {
@@ -266,12 +267,19 @@ std::int32_t GCommandCompositeOnDisk::errorState() const
     return handle_.errorState();
 }
 
-void GCommandCompositeOnDisk::setCompanionFile(const std::string& hostPath)
+void GCommandCompositeOnDisk::setCompanionExtension(const std::string& extension)
 {
-    companion_ = hostPath.empty() ? nullptr : std::make_shared<CompanionFile>(hostPath);
+    companion_ = extension.empty() ? nullptr : std::make_shared<CompanionFile>(CompanionFile{extension});
 }
 
 std::string GCommandCompositeOnDisk::companionFile() const
 {
-    return companion_ ? companion_->path : std::string();
+    if (!companion_)
+        return {};
+    const std::string& page = handle_.name().str();
+    const std::size_t slash = page.rfind('/');
+    const std::size_t dot = page.rfind('.');
+    const std::size_t stem =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? page.size() : dot;
+    return page.substr(0, stem) + companion_->extension;
 }

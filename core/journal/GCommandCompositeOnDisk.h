@@ -25,9 +25,9 @@
 //
 // Files: the handle removes its file when the last handle naming it goes
 // and its delete flag is set (temporary pages). A page may also carry a
-// companion file (its font-state file) that goes with the last copy of the
-// page; that link is never stored, so stored data never names a file to
-// delete.
+// companion file (its font-state file, named like the page file with
+// another extension) that goes with the last copy of the page; that link is
+// never stored, so stored data never names a file to delete.
 //
 // Stored form: the command part, u32 version (1), then the handle as one
 // MPersistentCompositeOnDisk record. The children stay in the file.
@@ -147,9 +147,10 @@ public:
     /// The handle, for tests and the filters.
     const MPersistentCompositeOnDisk& handle() const noexcept { return handle_; }
 
-    /// Ties the file at `hostPath` (a file-system path) to this page: it is
-    /// removed when the last copy of the page goes. Never stored.
-    void setCompanionFile(const std::string& hostPath);
+    /// Ties to this page the file named like its page file with the
+    /// extension `extension` (e.g. ".rft"): it is removed when the last copy
+    /// of the page goes. Never stored.
+    void setCompanionExtension(const std::string& extension);
     /// The companion file's path, empty when none.
     std::string companionFile() const;
 

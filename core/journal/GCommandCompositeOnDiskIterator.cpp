@@ -16,7 +16,8 @@ GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(std::uint16_t e
 {
 }
 
-GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(GCommandCompositeOnDiskIterator& other) noexcept
+GCommandCompositeOnDiskIterator::GCommandCompositeOnDiskIterator(
+    GCommandCompositeOnDiskIterator& other) noexcept
     : records_(std::move(other.records_)), owner_(other.owner_), errorCode_(other.errorCode_),
       errorPosition_(other.errorPosition_)
 {

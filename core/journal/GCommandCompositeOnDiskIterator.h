@@ -24,7 +24,8 @@ class GCommandCompositeOnDiskIterator : public GObjectIterator {
 public:
     /// Over the records of `handle`'s file; `owner` (may be null) is the
     /// handle detached when the iterator goes.
-    GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle, MPersistentCompositeOnDisk* owner);
+    GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
+                                    MPersistentCompositeOnDisk* owner);
     /// An iterator that yields one GErrorCommand(code) and nothing else.
     GCommandCompositeOnDiskIterator(std::uint16_t errorCode, MPersistentCompositeOnDisk* owner);
     /// Takes the record iterator of `other`, which is left empty.

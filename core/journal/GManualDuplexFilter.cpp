@@ -265,11 +265,20 @@ void GManualDuplexFilter::preparePage(GPageStart* start)
     } else if (duplexValue_ != 1) {
         if (GValueAttribute* orientation = valueIn(state, orientationKey)) {
             switch (orientation->value()) {
-            case 0: orientation->setValue(180); break;
-            case 90: orientation->setValue(270); break;
-            case 180: orientation->setValue(0); break;
-            case 270: orientation->setValue(90); break;
-            default: break;
+            case 0:
+                orientation->setValue(180);
+                break;
+            case 90:
+                orientation->setValue(270);
+                break;
+            case 180:
+                orientation->setValue(0);
+                break;
+            case 270:
+                orientation->setValue(90);
+                break;
+            default:
+                break;
             }
         }
     }

@@ -147,8 +147,9 @@ template <typename In> void GNupFilter::restoreParts(In& in)
     std::int16_t jobOrientation = 0;
     std::int16_t pageOrientation = 0;
     if (!gstored::get(in, leftMargin_) || !gstored::get(in, rightMargin_) || !gstored::get(in, topMargin_) ||
-        !gstored::get(in, bottomMargin_) || !gstored::get(in, verticalGap_) || !gstored::get(in, horizontalGap_) ||
-        !gstored::get(in, pagesPerSheet_) || !gstored::get(in, cellOrder_) || !gstored::get(in, jobOrientation) ||
+        !gstored::get(in, bottomMargin_) || !gstored::get(in, verticalGap_) ||
+        !gstored::get(in, horizontalGap_) || !gstored::get(in, pagesPerSheet_) ||
+        !gstored::get(in, cellOrder_) || !gstored::get(in, jobOrientation) ||
         !gstored::get(in, pageOrientation) || !gstored::get(in, drawBorders_))
         return;
     jobOrientation_ = jobOrientation;
@@ -213,7 +214,8 @@ std::int32_t GNupFilter::resetLayout()
     return 0;
 }
 
-void GNupFilter::setMargins(std::int16_t left, std::int16_t right, std::int16_t top, std::int16_t bottom) noexcept
+void GNupFilter::setMargins(std::int16_t left, std::int16_t right, std::int16_t top,
+                            std::int16_t bottom) noexcept
 {
     leftMargin_ = left;
     rightMargin_ = right;
@@ -368,9 +370,9 @@ void GNupFilter::addCell(std::int16_t row, std::int16_t column)
 {
     const std::int32_t w = cellWidth();
     const std::int32_t h = cellHeight();
-    cells_.emplace_back(0,
-                        GPoint(column * (w + horizontalGap_) + leftMargin_ + 2, row * (h + verticalGap_) + topMargin_ + 2),
-                        GPoint(w, h), 0);
+    cells_.emplace_back(
+        0, GPoint(column * (w + horizontalGap_) + leftMargin_ + 2, row * (h + verticalGap_) + topMargin_ + 2),
+        GPoint(w, h), 0);
 }
 
 void GNupFilter::buildCells()
@@ -413,10 +415,10 @@ void GNupFilter::turnMedium(GMedia*& medium, std::int32_t angle)
     // Without a session, or when it knows no such paper, the medium is
     // turned here: x and y exchanged.
     const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
-    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()), swapped(medium->printableSize()),
-                              swapped(medium->printableOrigin()), angle, medium->sizeCode(),
-                              medium->xResolution(), medium->yResolution(), medium->key(), medium->auxValue(),
-                              medium->auxName().data(), medium->mediaTypeName().data());
+    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()),
+                              swapped(medium->printableSize()), swapped(medium->printableOrigin()), angle,
+                              medium->sizeCode(), medium->xResolution(), medium->yResolution(), medium->key(),
+                              medium->auxValue(), medium->auxName().data(), medium->mediaTypeName().data());
     delete medium;
     medium = turned;
 }
@@ -460,7 +462,8 @@ int GNupFilter::canReportPageScale() const
 
 std::uint32_t GNupFilter::effectFlags() const
 {
-    return isSetUp_ != 0 && pagesPerSheet_ != 1 ? 42u : 0u;
+    // A layout that left the filter out of the job changes nothing.
+    return isSetUp_ != 0 && pagesPerSheet_ > 1 && isActive() ? 42u : 0u;
 }
 
 const GPageFrame& GNupFilter::cellAt(std::int32_t position) const
@@ -531,8 +534,8 @@ GCommand* GNupFilter::borderCommand(std::int16_t position)
     const std::int32_t h = sheetMedia_.size().y();
     auto* bundle = new GGraphicBundle();
     bundle->append(new GTransformAttribute(0, GPoint(ox, oy), GScaleFactors(1.0f, 1.0f)));
-    bundle->setClip(new GClipToSingleRectangle(GRect(narrow(-ox), narrow(-oy), narrow(w - ox), narrow(h - oy)), 0,
-                                               0, clipKey));
+    bundle->setClip(new GClipToSingleRectangle(
+        GRect(narrow(-ox), narrow(-oy), narrow(w - ox), narrow(h - oy)), 0, 0, clipKey));
     bundle->setFillMode(new GFillMode(0, 0u));
     bundle->setRasterOperation(new GRasterOperation(240, 0, 0u));
     bundle->setBrush(new GNoBrush());
@@ -584,7 +587,8 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         GCommandRef first = command;
         if (k == 0) {
             if (state) {
-                state->append(new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_), orientationKey));
+                state->append(
+                    new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_), orientationKey));
                 auto* medium = new GMedia(jobMedia_);
                 medium->setKey(mediumKey);
                 state->append(medium);

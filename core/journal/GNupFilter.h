@@ -95,7 +95,7 @@ public:
     /// placement of the page into the cell of `pageNumber` mod N.
     GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
                             std::uint32_t pageNumber, std::uint32_t* word) override;
-    /// 42 when set up with N other than 1, else 0.
+    /// 42 when set up with N above 1 and active, else 0.
     std::uint32_t effectFlags() const override;
 
     // ---- Layout ---------------------------------------------------------------------

@@ -80,7 +80,8 @@ GCommand* GReverseFilter::process(GCommand* command)
     return result;
 }
 
-GScaleFactors GReverseFilter::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t, std::uint32_t*)
+GScaleFactors GReverseFilter::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
+                                        std::uint32_t*)
 {
     return GScaleFactors(1.0f, 1.0f);
 }

@@ -59,7 +59,8 @@ std::uint32_t GSpoolContext::sessionHandle(GRenderSession* session)
     if (!session)
         return 0;
     std::int32_t handle = 0;
-    if (GDriverServer* server = GDriverServer::instance(); server && server->renderSessionHandle(handle, session))
+    if (GDriverServer* server = GDriverServer::instance();
+        server && server->renderSessionHandle(handle, session))
         return static_cast<std::uint32_t>(handle);
     return session->jobHandle();
 }
@@ -100,8 +101,8 @@ bool GSpoolContext::claimNames(std::uint32_t number)
     GOSFactory* platform = GOSFactory::instance();
     if (!platform || tempDirectory_.isNull())
         return false;
-    const std::string stem = hex(static_cast<std::uint32_t>(::getpid())) + "-" + hex(sessionHandle(session_)) +
-                             "-" + hex(number);
+    const std::string stem =
+        hex(static_cast<std::uint32_t>(::getpid())) + "-" + hex(sessionHandle(session_)) + "-" + hex(number);
     for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
         const RWWString name = wide(attempt == 0 ? stem : stem + "-" + std::to_string(attempt));
         RWWString base = tempDirectory_;
@@ -145,8 +146,8 @@ std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
     current_ = GCommandRef(page);
 
     auto* bundle = new GGraphicBundle();
-    bundle->append(new GStringAttribute(RWCString(fontHostPath_.c_str()),
-                                        GCommandCompositeOnDisk::fontStateFileKey));
+    bundle->append(
+        new GStringAttribute(RWCString(fontHostPath_.c_str()), GCommandCompositeOnDisk::fontStateFileKey));
     bundle->append(new GStringAttribute(RWCString(hex(sessionHandle(session_)).c_str()),
                                         GCommandCompositeOnDisk::sessionHandleKey));
     if (page->errorState() == 0)
@@ -190,7 +191,9 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
             return spoolError;
         }
         // The list holds the page from now on; its files go with it.
-        page->setCompanionFile(fontHostPath_);
+        RWCString extension;
+        toNarrowString(fontExtension_, extension);
+        page->setCompanionExtension(extension.str());
         pages_.push_back(std::move(current_));
         current_.release();
         pageHostPath_.clear();

@@ -80,8 +80,7 @@ protected:
     std::int16_t spoolPageEnd(GPageEnd* end);
     /// Discards every spooled page and deactivates the filter.
     void discardPages();
-    /// Appends the listed pages of `order` (indexes into the list) to the
-    /// output composite.
+    /// Appends `page` to the output composite.
     void emitPage(const GCommandRef& page);
 
 private:

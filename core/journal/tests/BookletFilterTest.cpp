@@ -3,11 +3,11 @@
 
 #include "GAttributeComposite.h"
 #include "GBookletFilter.h"
+#include "GCriticalSection.h"
 #include "GJobAbort.h"
 #include "GMedia.h"
 #include "GNupFilter.h"
 #include "GPageLock.h"
-#include "GCriticalSection.h"
 #include "GReverseFilter.h"
 #include "SpoolTestSupport.h"
 
@@ -22,8 +22,8 @@ using Pages = std::vector<std::uint32_t>;
 GState* bookletState(std::int16_t binding, std::int16_t variant, bool reverse = false)
 {
     GState* state = spooltest::documentState({{279, binding}, {288, variant}, {265, 0}, {253, 0}});
-    state->append(new GMedia("Letter", GPoint(2550, 3300), GPoint(2310, 3060), GPoint(120, 120), 0, 1, 300, 300,
-                             259, 0, nullptr, "Plain"));
+    state->append(new GMedia("Letter", GPoint(2550, 3300), GPoint(2310, 3060), GPoint(120, 120), 0, 1, 300,
+                             300, 259, 0, nullptr, "Plain"));
     if (reverse)
         state->append(new GValueAttribute(1, GReverseFilter::reverseOrderKey));
     return state;
@@ -109,12 +109,22 @@ TEST(BookletFilter, PadsWithBlankPagesOfTheFirstPagesState)
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
 }
 
+TEST(BookletFilter, PadsFivePagesToEight)
+{
+    Bench bench({new GBookletFilter()});
+    bench.document(5, bookletState(1, 1)).release();
+    // Inner sheet first: 6, 3 | 4, 5 | 8, 1 | 2, 7 with 6, 7 and 8 blank.
+    EXPECT_EQ(printedOrder(bench.recorder()), (Pages{3, 4, 5, 1, 2}));
+    EXPECT_EQ(spooltest::pageOrder(bench.recorder()), (Pages{0, 4, 0, 2}));
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
 TEST(BookletFilter, TurnsTheSheetMediumToTheDocument)
 {
     Bench bench({new GBookletFilter()});
     GState* state = bookletState(1, 0);
-    state->append(new GMedia("Ledger", GPoint(5100, 3300), GPoint(4860, 3060), GPoint(100, 140), 90, 3, 300, 300,
-                             281));
+    state->append(
+        new GMedia("Ledger", GPoint(5100, 3300), GPoint(4860, 3060), GPoint(100, 140), 90, 3, 300, 300, 281));
     GCountedPtr keep(state);
     bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), state, 0u));
     const auto* sheet = dynamic_cast<const GMedia*>(state->findByKey(259));

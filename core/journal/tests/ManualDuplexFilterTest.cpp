@@ -75,10 +75,10 @@ public:
 };
 
 struct Printer {
-    std::int16_t mode = 1;         // configuration 245
-    std::int16_t duplexUnit = 0;   // configuration 204
-    std::int32_t binFaceCode = 1;  // face code of bin 1
-    bool binListed = true;         // whether bin 1 exists
+    std::int16_t mode = 1;        // configuration 245
+    std::int16_t duplexUnit = 0;  // configuration 204
+    std::int32_t binFaceCode = 1; // face code of bin 1
+    bool binListed = true;        // whether bin 1 exists
     std::int32_t trayCapacity = 500;
 };
 
@@ -163,26 +163,26 @@ TEST(ManualDuplexFilter, OrdersBothHalvesByModeBinFaceAndTray)
 TEST(ManualDuplexFilter, FeedsTheSecondHalfFromItsTrayAndTurnsTheFirstHalf)
 {
     {
-    DuplexBench d(Printer{}, 2);
-    d.run(5, 2).release();
-    ASSERT_EQ(d.trace->halves(), "b 4 2 | 5 3 1");
-    const auto& p = d.trace->pages;
-    // The blank page repeats page 1's state as it was: tray 1, upright.
-    EXPECT_EQ(p[0].tray, 1);
-    EXPECT_EQ(p[0].orientation, 0);
-    // Even pages (orientations 90 and 270) turned, from tray 1.
-    EXPECT_EQ(p[1].orientation, 90);
-    EXPECT_EQ(p[2].orientation, 270);
-    EXPECT_EQ(p[1].tray, 1);
-    for (int i : {4, 5, 6}) {
-        EXPECT_EQ(p[i].tray, 2);
-    }
-    // Odd pages keep orientations 0 and 180.
-    EXPECT_EQ(p[4].orientation, 0);
-    EXPECT_EQ(p[5].orientation, 180);
-    // The document end carries no panel message: the feed tray is set.
-    EXPECT_EQ(d.trace->panelText, "");
-    EXPECT_EQ(d.trace->panelWait, -1);
+        DuplexBench d(Printer{}, 2);
+        d.run(5, 2).release();
+        ASSERT_EQ(d.trace->halves(), "b 4 2 | 5 3 1");
+        const auto& p = d.trace->pages;
+        // The blank page repeats page 1's state as it was: tray 1, upright.
+        EXPECT_EQ(p[0].tray, 1);
+        EXPECT_EQ(p[0].orientation, 0);
+        // Even pages (orientations 90 and 270) turned, from tray 1.
+        EXPECT_EQ(p[1].orientation, 90);
+        EXPECT_EQ(p[2].orientation, 270);
+        EXPECT_EQ(p[1].tray, 1);
+        for (int i : {4, 5, 6}) {
+            EXPECT_EQ(p[i].tray, 2);
+        }
+        // Odd pages keep orientations 0 and 180.
+        EXPECT_EQ(p[4].orientation, 0);
+        EXPECT_EQ(p[5].orientation, 180);
+        // The document end carries no panel message: the feed tray is set.
+        EXPECT_EQ(d.trace->panelText, "");
+        EXPECT_EQ(d.trace->panelWait, -1);
     }
     // Duplex value 1: no page is turned.
     DuplexBench upright(Printer{}, 2);

@@ -24,10 +24,10 @@ using Log = std::vector<std::string>;
 // Letter at 300 dpi with margins of 120 dots; portrait or landscape.
 GMedia* letter(bool landscape = false)
 {
-    return landscape ? new GMedia("Letter", GPoint(3300, 2550), GPoint(3060, 2310), GPoint(120, 120), 90, 1, 300,
-                                  300, 259)
-                     : new GMedia("Letter", GPoint(2550, 3300), GPoint(2310, 3060), GPoint(120, 120), 0, 1, 300,
-                                  300, 259);
+    return landscape ? new GMedia("Letter", GPoint(3300, 2550), GPoint(3060, 2310), GPoint(120, 120), 90, 1,
+                                  300, 300, 259)
+                     : new GMedia("Letter", GPoint(2550, 3300), GPoint(2310, 3060), GPoint(120, 120), 0, 1,
+                                  300, 300, 259);
 }
 
 GState* nupState(std::int16_t n, std::int16_t order = 0, std::int16_t borders = 0, bool landscape = false,
@@ -90,10 +90,8 @@ TEST(NupFilter, BuildsTheCellsInEachOrder)
 {
     using Cell = std::pair<int, int>; // (row, column)
     const std::vector<Cell> orders[] = {
-        {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}},
-        {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}},
-        {{0, 2}, {0, 1}, {0, 0}, {1, 2}, {1, 1}, {1, 0}},
-        {{0, 2}, {1, 2}, {0, 1}, {1, 1}, {0, 0}, {1, 0}},
+        {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}, {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}},
+        {{0, 2}, {0, 1}, {0, 0}, {1, 2}, {1, 1}, {1, 0}}, {{0, 2}, {1, 2}, {0, 1}, {1, 1}, {0, 0}, {1, 0}},
         {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}}, // order 7 acts as 0
     };
     const std::int16_t orderValues[] = {0, 1, 2, 3, 7};
@@ -124,11 +122,8 @@ TEST(NupFilter, PlacesAPageInItsCellByTheTurn)
         float scale;
     };
     const Case cases[] = {
-        {0, GPoint(481, 212), 0.625f},
-        {90, GPoint(112, 675), 1.25f},
-        {180, GPoint(719, 688), 0.625f},
-        {270, GPoint(1088, 225), 1.25f},
-        {-90, GPoint(1088, 225), 1.25f},
+        {0, GPoint(481, 212), 0.625f},   {90, GPoint(112, 675), 1.25f},   {180, GPoint(719, 688), 0.625f},
+        {270, GPoint(1088, 225), 1.25f}, {-90, GPoint(1088, 225), 1.25f},
     };
     const GPageFrame cell(0, GPoint(100, 200), GPoint(1000, 500), 0);
     for (const Case& c : cases) {
@@ -142,7 +137,8 @@ TEST(NupFilter, PlacesAPageInItsCellByTheTurn)
         EXPECT_FLOAT_EQ(t.scale(scale).x(), c.scale);
         EXPECT_FLOAT_EQ(scale.y(), c.scale);
     }
-    EXPECT_TRUE(GPageFrame(360, GPoint(1, 2), GPoint(3, 4), 0) == GPageFrame(0, GPoint(1, 2), GPoint(3, 4), 90));
+    EXPECT_TRUE(GPageFrame(360, GPoint(1, 2), GPoint(3, 4), 0) ==
+                GPageFrame(0, GPoint(1, 2), GPoint(3, 4), 90));
     // A page without a size gets no scale rather than an infinite one.
     GScaleFactors none;
     EXPECT_EQ(GPageFrame::placementTransform(cell, GPageFrame()).scale(none).x(), 0.0f);
@@ -296,12 +292,9 @@ TEST(NupFilter, StaysOutWithoutAUsableLayout)
     auto* tiny = nupState(16);
     tiny->append(new GMedia("Tiny", GPoint(200, 200), GPoint(10, 10), GPoint(95, 95), 0, 1, 300, 300, 259));
     const Case cases[] = {
-        {"one page per sheet", nupState(1)},
-        {"no pages per sheet", nupState(0)},
-        {"negative pages per sheet", nupState(-3)},
-        {"no N-up group", spooltest::documentState({{265, 0}})},
-        {"a medium without size", zeroMedium},
-        {"a medium without room for the cells", tiny},
+        {"one page per sheet", nupState(1)},        {"no pages per sheet", nupState(0)},
+        {"negative pages per sheet", nupState(-3)}, {"no N-up group", spooltest::documentState({{265, 0}})},
+        {"a medium without size", zeroMedium},      {"a medium without room for the cells", tiny},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

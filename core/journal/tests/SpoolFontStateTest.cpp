@@ -11,9 +11,9 @@
 #include "GFontRequest.h"
 #include "GGraphicBundle.h"
 #include "GOSFactory.h"
-#include "GPrinterKey.h"
 #include "GObjectIterator.h"
 #include "GPageStart.h"
+#include "GPrinterKey.h"
 #include "GReverseFilter.h"
 #include "GSpoolContext.h"
 #include "GStringAttribute.h"
@@ -71,7 +71,8 @@ class SpoolFontState : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform_.setRenderSessionMaker([](const GPrinterKey&) -> GRenderSession* { return new RegisteredSession; });
+        platform_.setRenderSessionMaker(
+            [](const GPrinterKey&) -> GRenderSession* { return new RegisteredSession; });
         ASSERT_TRUE(drvtest::PrinterFixture::write(drvtest::PrinterFixture::monochromePclXl(),
                                                    platform_.dataFilePath(nullptr)));
         server_ = std::make_unique<GDriverServer>();
@@ -93,11 +94,6 @@ protected:
     }
 
     std::string tempHost(const std::string& name) const { return platform_.tempHostDirectory() + "/" + name; }
-    RWWString temp(const std::string& name) const
-    {
-        return drvtest::TestPlatformFactory::systemPath(tempHost(name));
-    }
-
     static RWWString wide(const std::string& text)
     {
         return RWWString(std::u16string(text.begin(), text.end()).c_str());
@@ -215,12 +211,13 @@ TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
     for (std::uint32_t n = 1; n <= 2; ++n) {
         auto* font = new GTTFont(n, info, request, session_);
         ASSERT_NE(font->implementation(), nullptr);
-        const std::string line = "text font " + std::to_string(font->implementation()->uniqueId()) + " glyph " +
-                                 std::to_string(font->glyphIndex('A', 16));
+        const std::string line = "text font " + std::to_string(font->implementation()->uniqueId()) +
+                                 " glyph " + std::to_string(font->glyphIndex('A', 16));
         EXPECT_NE(font->glyphIndex('A', 16), 0);
         expected.insert(expected.begin(), line);
         play(new GPageStart(n));
-        play(new GTextStringGraphic(font, 0, text, nullptr, 2, GPoint(100, 100), nullptr, new GGraphicBundle()));
+        play(new GTextStringGraphic(font, 0, text, nullptr, 2, GPoint(100, 100), nullptr,
+                                    new GGraphicBundle()));
         play(new GPageEnd(n));
     }
     EXPECT_EQ(trace->runs, std::vector<std::string>{});

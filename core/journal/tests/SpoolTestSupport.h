@@ -67,7 +67,8 @@ inline std::vector<std::string> commandLog(const drvtest::RecordingPeripheral& r
     std::vector<std::string> out;
     for (const auto& v : recorder.visits())
         if (commands.count(v.operation))
-            out.push_back(v.key ? v.operation.substr(5) + " " + std::to_string(v.key) : v.operation.substr(5));
+            out.push_back(v.key ? v.operation.substr(5) + " " + std::to_string(v.key)
+                                : v.operation.substr(5));
     return out;
 }
 
