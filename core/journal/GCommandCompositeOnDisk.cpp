@@ -77,7 +77,8 @@ GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, GObject*
 }
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
-    : GCommand(other), handle_(other.handle_), companion_(other.companion_)
+    : GCommand(other), handle_(other.handle_), companion_(other.companion_),
+      restoredState_(other.restoredState_)
 {
 }
 
@@ -87,6 +88,7 @@ GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompos
         GCommand::operator=(other);
         handle_ = other.handle_;
         companion_ = other.companion_;
+        restoredState_ = other.restoredState_;
     }
     return *this;
 }
@@ -122,6 +124,7 @@ void GCommandCompositeOnDisk::saveGuts(RWFile& f) const
 template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
 {
     GCommand::restoreGuts(in);
+    restoredState_ = true;
     if (!acceptVersion(in, version(), OnFailedRead::refuse)) {
         handle_ = MPersistentCompositeOnDisk();
         return;
@@ -219,12 +222,18 @@ int GCommandCompositeOnDisk::treeSize() const
 
 GObjectIterator* GCommandCompositeOnDisk::newIterator() const
 {
-    const std::uint16_t error = reloadFontState(state());
+    const std::uint16_t error = restoredState_ ? 0 : reloadFontState(state());
     if (handle_.state() != MPersistentCompositeOnDisk::attached)
         handle_.attach(handle_.name());
     if (error != 0)
         return new GCommandCompositeOnDiskIterator(error, &handle_);
     return new GCommandCompositeOnDiskIterator(handle_, &handle_);
+}
+
+void GCommandCompositeOnDisk::setState(GObject* state)
+{
+    restoredState_ = false;
+    GCommand::setState(state);
 }
 
 void GCommandCompositeOnDisk::assignState(GCountedPtr& state)

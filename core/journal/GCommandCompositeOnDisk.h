@@ -112,12 +112,17 @@ public:
     /// page's font state: when the in-memory state holds non-empty strings
     /// under 407 and 408, the render session registered under the 408
     /// handle loads the 407 file into its font database under the page
-    /// lock (a missing session or database skips that). The composite's
-    /// handle is attached while the iterator lives and detached after.
+    /// lock (a missing session or database skips that). A state restored
+    /// from a stored form names no file to load: it is not used for that.
+    /// The composite's handle is attached while the iterator lives and
+    /// detached after.
     GObjectIterator* newIterator() const override;
 
     // ---- State ------------------------------------------------------------------
 
+    /// Takes `state` as the in-memory state (any class, no key written), as
+    /// the command base does.
+    void setState(GObject* state) override;
     /// Stores the target of `state` as the record with key 406 (writing
     /// that key into it), replacing the one stored before. No class check.
     void assignState(GCountedPtr& state) override;
@@ -160,4 +165,6 @@ private:
 
     mutable MPersistentCompositeOnDisk handle_;
     std::shared_ptr<CompanionFile> companion_;
+    // The in-memory state came from a stored form (never stored itself).
+    bool restoredState_ = false;
 };

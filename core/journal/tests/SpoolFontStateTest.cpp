@@ -22,6 +22,7 @@
 #include "PrinterFixture.h"
 #include "SfntMemoryReader.h"
 #include "SpoolTestSupport.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,14 @@ TEST_F(SpoolFontState, AReplayedPageReloadsTheFontStateOfItsSession)
         EXPECT_EQ(database->loadedFileName(), RWWString());
     }
     auto p = page(saved, handle);
+    {
+        // A page read back from a stored form names no file to load.
+        GCommandRef restored(static_cast<GCommand*>(drvtest::restoreRecord(drvtest::storeRecord(p.get()))));
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->isA(), GClassId::GCommandCompositeOnDisk);
+        std::unique_ptr<GObjectIterator> it(restored->newIterator());
+        EXPECT_EQ(database->loadedFileName(), RWWString());
+    }
     std::unique_ptr<GObjectIterator>(p->newIterator()).reset();
     EXPECT_EQ(database->loadedFileName(), wide(saved));
 }
