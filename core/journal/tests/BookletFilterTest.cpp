@@ -119,6 +119,18 @@ TEST(BookletFilter, PadsFivePagesToEight)
     EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
 }
 
+TEST(BookletFilter, GoesOutAtTheFirstHalfAndLetsTheDocumentEndPass)
+{
+    Bench bench({new GBookletFilter()});
+    bench.document(4, bookletState(1, 0), true).release();
+    const Log log = spooltest::commandLog(bench.recorder());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "ManualDuplexFirstHalf");
+    EXPECT_EQ(log.back(), "DocumentEnd");
+    EXPECT_EQ(printedOrder(bench.recorder()), (Pages{4, 1, 2, 3}));
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
 TEST(BookletFilter, TurnsTheSheetMediumToTheDocument)
 {
     Bench bench({new GBookletFilter()});

@@ -2,6 +2,8 @@
 // placement of a page in its cell, and the stream of a whole job.
 
 #include "GAttributeComposite.h"
+#include "GClipToPage.h"
+#include "GClipToSingleRectangle.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
 #include "GNupFilter.h"
@@ -279,6 +281,22 @@ TEST(NupFilter, ComposesSharedStatesOnCopies)
             static_cast<GTransformAttribute*>(c->state()->findByClassId(GClassId::GTransformAttribute));
         EXPECT_NEAR(composed->scale(scale).x(), 2.0f * 1511.0f / 2550, 1e-5);
     }
+}
+
+TEST(NupFilter, ClipsADrawingToItsPage)
+{
+    Bench bench({new GNupFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), nupState(2), 0u));
+    bench.play(new GPageStart(1u));
+    auto* bundle = new GGraphicBundle();
+    bundle->setClip(new GClipToPage());
+    GCommandRef rect = bench.play(new GRectangleGraphic(GRect(10, 10, 50, 50), bundle, 0u));
+    ASSERT_EQ(rect->isA(), GClassId::GRectangleGraphic);
+    auto* clip = dynamic_cast<GClipToSingleRectangle*>(rect->state()->findByKey(177));
+    ASSERT_NE(clip, nullptr);
+    // The portrait letter page, from its printable origin.
+    EXPECT_EQ(clip->rectangle(), GRect(-120, -120, 2430, 3180));
+    EXPECT_EQ(rect->state()->findByClassId(GClassId::GClipToPage), nullptr);
 }
 
 TEST(NupFilter, StaysOutWithoutAUsableLayout)
