@@ -236,7 +236,8 @@ std::int16_t GBookletFilter::emit(GCommand* end)
 {
     if (!spool().output())
         return 0;
-    std::uint32_t count = spool().pageCount();
+    // The listed pages decide: a page that never ended is not among them.
+    auto count = static_cast<std::uint32_t>(spool().pages().size());
     if (count > 0) {
         while (count % 4 != 0) {
             auto* blank = new GCommandComposite();

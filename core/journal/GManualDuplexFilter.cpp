@@ -328,10 +328,13 @@ std::int16_t GManualDuplexFilter::visitManualDuplexFirstHalf(GManualDuplexFirstH
 {
     if (!spool().output())
         spool().newOutput();
-    if (spool().pageCount() % 2 == 1 && firstPageState_) {
+    // The listed pages decide: a page that never ended is not among them.
+    const auto listed = static_cast<std::uint32_t>(spool().pages().size());
+    if (listed % 2 == 1 && firstPageState_) {
         auto* blank = new GCommandComposite();
         auto* start = new GPageStart(firstPageState_->deepCopy(), 0u);
-        const std::uint32_t page = spool().countPage();
+        const std::uint32_t page = listed + 1;
+        spool().setPageCount(page);
         if (inSecondHalf(page))
             setTray(start, secondHalfTray_);
         blank->append(start);

@@ -203,6 +203,25 @@ TEST(ReverseFilter, AnUnwritableDirectoryFailsThePageAndLeavesNothing)
     EXPECT_EQ(filter->isActive(), 0);
 }
 
+TEST(ReverseFilter, AFailedFontStateSaveFailsThePageEndButKeepsThePage)
+{
+    Bench bench({new GReverseFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    bench.play(new GPageStart(1u));
+    GFontFilePool::destroy(); // no pool: the font state cannot be saved
+    GCommandRef end = bench.play(new GPageEnd(1u));
+    GFontFilePool::create();
+    auto* error = dynamic_cast<GErrorCommand*>(end.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 2);
+    EXPECT_EQ(bench.filter<GReverseFilter>()->spool().pages().size(), 1u);
+    EXPECT_EQ(bench.filter()->isActive(), 1);
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    end.release();
+    bench.play(new GJobAbort());
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
 TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
 {
     drvtest::TestPlatformFactory platform;
