@@ -174,9 +174,9 @@ GCommandRef GSpoolingFilter::takeApart(GCommandRef& composite, const int& engage
             if (parts.start && parts.end) {
                 spool_.listPage(element);
             } else if (parts.start) {
-                auto* piece = new GCommandComposite();
-                piece->append(element.get());
-                pending = GCommandRef(piece);
+                auto* started = new GCommandComposite();
+                started->append(element.get());
+                pending = GCommandRef(started);
             } else if (pending) {
                 pending->append(element.get());
                 if (parts.end) {

@@ -17,7 +17,7 @@
 //      there is one, and every other command by a new GNoCommand.
 //
 // takeApart plays a whole document arriving as one GCommandComposite (from
-// an earlier filter) element by element: whole pages and pages in pieces
+// an earlier filter) element by element: whole pages and pages split over several elements
 // are listed as they are, the document start is dispatched, and the
 // document end, first half or job abort gives the command that replaces
 // the whole composite.

@@ -143,7 +143,7 @@ TEST(ReverseFilter, ReversesAWholeDocumentArrivingAsOneComposite)
     for (GCommand* c : spooltest::pageCommands(1))
         whole->append(c);
     document->append(whole);
-    // Page 2 in two pieces: its start, then the rest with its end.
+    // Page 2 split in two: its start, then the rest with its end.
     auto* first = new GCommandComposite();
     auto* rest = new GCommandComposite();
     auto page2 = spooltest::pageCommands(2);
