@@ -145,23 +145,33 @@ public:
     std::int16_t cellWidth() const noexcept;
     std::int16_t cellHeight() const noexcept;
 
+    // ---- Steps of the layout and of the stream --------------------------------
+
+    /// Grid, sheet orientation and scale from N, the sheet medium (in the
+    /// job's orientation), margins and gaps. False when the medium gives
+    /// the layout no room (no size, or no candidate with room for cells).
+    bool computeLayout();
+    /// The cells in the order of the cell order (0 for an order outside 0
+    /// to 3).
+    void buildCells();
+    /// Adds the cell of `row` and `column`.
+    void addCell(std::int16_t row, std::int16_t column);
+    /// The document start's part of dispatch: session, set-up, duplex.
+    void startDocument(GCommand* start);
+    /// A new command drawing the border of the cell at `position` (a
+    /// rectangle with borders on, else a GNullCommand), owned by the caller.
+    GCommand* borderCommand(std::int16_t position);
+
 private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
-    void setDefaults() noexcept;
-    /// False when the medium gives the layout no room.
-    bool computeLayout();
-    void buildCells();
-    void addCell(std::int16_t row, std::int16_t column);
     void readMargins() noexcept;
     /// Turns `medium` to `angle` through the session, or by exchanging x
     /// and y when there is none or it could not.
     void turnMedium(GMedia*& medium, std::int32_t angle);
-    void startDocument(GCommand* start);
     /// The command's state, made its own first when others share it.
     GObject* ownState(GCommand* command);
     void treatState(GCommand* command);
-    GCommand* borderCommand(std::int16_t position);
     const GPageFrame& cellAt(std::int32_t position) const;
 
     std::int32_t isSetUp_ = 0;
