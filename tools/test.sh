@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libpng-dev fonts-dejavu-core ghostscript)
+          zlib1g-dev libpng-dev fonts-dejavu-core ghostscript libfreetype-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

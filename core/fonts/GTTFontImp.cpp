@@ -1,0 +1,226 @@
+#include "GTTFontImp.h"
+
+#include "GDataBuffer.h"
+#include "GFontFilePool.h"
+#include "GStoredFields.h"
+#include "GTTFontFile.h"
+#include "GTextString.h"
+
+#include <utility>
+
+GOBJECT_DEFINE(GTTFontImp)
+
+GTTFontImp::GTTFontImp() noexcept = default;
+
+GTTFontImp::GTTFontImp(std::uint32_t fontHandle, const GFontInfo& info, const GFontRequest& request)
+    : GBitmapFontImp(fontHandle, info, request)
+{
+    if (GFontFilePool* pool = GFontFilePool::instance())
+        fontFile_ = pool->fontFileFor(fontHandle);
+}
+
+GTTFontImp::GTTFontImp(const GTTFontImp& other) noexcept : GBitmapFontImp(other) {}
+
+GTTFontImp::~GTTFontImp()
+{
+    delete std::exchange(fontFile_, nullptr);
+}
+
+void GTTFontImp::setFontFile(GTTFontFile* file)
+{
+    if (file != fontFile_)
+        delete std::exchange(fontFile_, file);
+}
+
+std::uint32_t GTTFontImp::readTable(std::uint32_t index, std::int32_t useCache, GDataBuffer*& buffer)
+{
+    buffer = nullptr;
+    return fontFile_ ? fontFile_->readTable(fontHandle(), index, useCache, buffer) : 0;
+}
+
+std::uint32_t GTTFontImp::readTablePart(std::uint32_t index, std::uint32_t offset, std::int32_t useCache,
+                                        std::uint8_t* destination, std::uint32_t length)
+{
+    return fontFile_ ? fontFile_->readTablePart(fontHandle(), index, offset, useCache, destination, length) : 0;
+}
+
+std::uint32_t GTTFontImp::glyphData(std::int32_t useCache, std::uint16_t glyph, GDataBuffer*& buffer)
+{
+    buffer = nullptr;
+    return fontFile_ ? fontFile_->glyphData(fontHandle(), useCache, glyph, buffer) : 0;
+}
+
+std::int32_t GTTFontImp::glyphImage(std::int32_t useCache, std::uint16_t glyph, std::uint16_t value,
+                                    GDataBuffer*& image, std::int32_t value5, std::int32_t value6,
+                                    const GFontInfo& info)
+{
+    image = nullptr;
+    return fontFile_ ? fontFile_->glyphImage(fontHandle(), useCache, glyph, value, image, value5, value6, info) : 0;
+}
+
+std::int32_t GTTFontImp::platformGlyphQuery(std::uint16_t code, std::uint16_t value, std::uint32_t value32,
+                                            const GFontInfo& info)
+{
+    return fontFile_ ? fontFile_->platformGlyphQuery(fontHandle(), code, value, value32, info) : 0;
+}
+
+std::uint32_t GTTFontImp::glyphOffset(std::uint16_t glyph)
+{
+    return fontFile_ ? fontFile_->glyphOffset(fontHandle(), glyph) : 0;
+}
+
+std::int32_t GTTFontImp::boundingBox(std::int16_t& xMin, std::int16_t& yMin, std::int16_t& xMax,
+                                     std::int16_t& yMax)
+{
+    return fontFile_ ? fontFile_->boundingBox(fontHandle(), xMin, yMin, xMax, yMax) : 0;
+}
+
+std::uint16_t GTTFontImp::glyphIndex(std::uint16_t code, std::int32_t encoding)
+{
+    return fontFile_ ? fontFile_->glyphIndex(fontHandle(), isVertical(), code, encoding) : 0;
+}
+
+std::int32_t GTTFontImp::glyphCount(std::uint16_t& count)
+{
+    return fontFile_ ? fontFile_->glyphCount(fontHandle(), count) : 0;
+}
+
+std::int32_t GTTFontImp::typoDescender(std::int16_t& descender)
+{
+    return fontFile_ ? fontFile_->typoDescender(fontHandle(), descender) : 0;
+}
+
+std::int32_t GTTFontImp::horizontalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing)
+{
+    return fontFile_ ? fontFile_->horizontalMetrics(fontHandle(), glyph, advance, sideBearing) : 0;
+}
+
+std::int32_t GTTFontImp::verticalMetrics(std::uint16_t glyph, std::uint16_t& advance, std::int16_t& sideBearing)
+{
+    return fontFile_ ? fontFile_->verticalMetrics(fontHandle(), glyph, advance, sideBearing) : 0;
+}
+
+std::uint32_t GTTFontImp::tableSize(std::uint32_t index)
+{
+    return fontFile_ ? fontFile_->tableSize(fontHandle(), index) : 0;
+}
+
+std::uint16_t GTTFontImp::downloadKinds() const
+{
+    return bitmapGlyphs | trueTypeData;
+}
+
+std::int32_t GTTFontImp::isComplete() const
+{
+    return fontFile_ ? fontFile_->hasRequiredTables(fontHandle()) : 0;
+}
+
+void GTTFontImp::markForSaving(std::uint32_t session)
+{
+    GBitmapFontImp::markForSaving(session);
+    if (fontFile_)
+        (void)fontFile_->markForSaving(session);
+}
+
+std::int32_t GTTFontImp::queryAtCellHeight1(std::int32_t a, std::int32_t b)
+{
+    return fontFile_ ? fontFile_->queryAtCellHeight1(fontHandle(), height(), a, b) : 0;
+}
+
+std::int32_t GTTFontImp::queryAtCellHeight2(std::int32_t a, std::int32_t b)
+{
+    if (!fontFile_)
+        return 0;
+    a = ascent();
+    return fontFile_->queryAtCellHeight2(fontHandle(), height(), a, b);
+}
+
+std::int32_t GTTFontImp::prepareDownload()
+{
+    if (fontFile_)
+        (void)fontFile_->preloadTables(fontHandle(), characterSet());
+    return 1;
+}
+
+std::int32_t GTTFontImp::prepareGlyph(std::uint16_t code, std::int32_t characterSet)
+{
+    if (!fontFile_)
+        return 0;
+    const std::uint16_t glyph = glyphIndex(code, characterSet);
+    const GFontInfo copied = info();
+    return fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied, 0);
+}
+
+std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characterSet)
+{
+    if (!(kinds & trueTypeData))
+        return 1;
+    std::int32_t result = 1;
+    for (std::uint32_t code = 32; code <= 255; ++code)
+        if (!prepareGlyph(static_cast<std::uint16_t>(code), characterSet))
+            result = 0;
+    return result;
+}
+
+std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kinds)
+{
+    if (!(kinds & trueTypeData))
+        return 1;
+    std::int32_t result = 1;
+    for (std::uint32_t i = 0; i < text.length(); ++i)
+        if (!prepareGlyph(text.codeAt(i), text.encoding()))
+            result = 0;
+    return result;
+}
+
+std::uint32_t GTTFontImp::binaryStoreSize() const
+{
+    return GBitmapFontImp::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(fontFile_);
+}
+
+template <typename Out> void GTTFontImp::saveParts(Out& out) const
+{
+    GBitmapFontImp::saveGuts(out);
+    gstored::put(out, version());
+    out << static_cast<const RWCollectable*>(fontFile_);
+}
+
+void GTTFontImp::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GTTFontImp::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GTTFontImp::restoreParts(In& in)
+{
+    GBitmapFontImp::restoreGuts(in);
+    if (!gstored::good(in) || !acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    setFontFile(GClassRegistration::restoreAs<GTTFontFile>(in));
+}
+
+void GTTFontImp::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GTTFontImp::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GTTFontImp::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    const auto* o = dynamic_cast<const GTTFontImp*>(other);
+    if (!o || o->isA() != isA() || !GBitmapFontImp::equalTo(other))
+        return 0;
+    if (fontFile_ == o->fontFile_)
+        return 1;
+    return fontFile_ && o->fontFile_ && fontFile_->equalTo(o->fontFile_) ? 1 : 0;
+}

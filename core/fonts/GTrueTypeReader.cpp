@@ -1,0 +1,792 @@
+#include "GTrueTypeReader.h"
+
+#include "GClassRegistration.h"
+#include "GDataBuffer.h"
+#include "GFatalError.h"
+#include "GFontInfo.h"
+#include "GGlyphCache.h"
+#include "GGlyphCacheNode.h"
+#include "GLock.h"
+#include "GOSFactory.h"
+#include "GStoredFields.h"
+#include "GTTCharacterMap.h"
+#include "GTTTableCache.h"
+#include "GUnicodeConverter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr char tagNames[GTrueTypeReader::tableCount][5] = {
+    "cmap", "head", "glyf", "loca", "maxp", "mort", "name", "OS/2", "post", "cvt ", "edt0", "edt1", "cryp",
+    "fpgm", "gdir", "hdmx", "hhea", "hmtx", "vhea", "vmtx", "kern", "LTSH", "GSUB", "prep", "PCLT"};
+
+using T = GTrueTypeReader::Table;
+constexpr T requiredTables[] = {T::cmap, T::glyf, T::head, T::hhea, T::hmtx,
+                                T::loca, T::maxp, T::name, T::post, T::os2};
+constexpr T preloadedTables[] = {T::cmap, T::maxp, T::mort, T::name, T::os2,  T::cvt,  T::head,
+                                 T::fpgm, T::hhea, T::hmtx, T::vhea, T::vmtx, T::gsub, T::prep};
+
+std::uint16_t be16(const std::uint8_t* p) noexcept
+{
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+std::uint32_t be32(const std::uint8_t* p) noexcept
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+GDataBuffer* emptyBuffer()
+{
+    return new GDataBuffer(nullptr, 0, GDataBuffer::Ownership::owned);
+}
+
+// Component flags of composite glyphs.
+constexpr std::uint16_t argsAreWords = 0x0001;
+constexpr std::uint16_t haveScale = 0x0008;
+constexpr std::uint16_t moreComponents = 0x0020;
+constexpr std::uint16_t haveXYScale = 0x0040;
+constexpr std::uint16_t haveTwoByTwo = 0x0080;
+
+bool rendersByGlyphIndex(std::int32_t encoding) noexcept
+{
+    return encoding == 1 || (encoding >= 16 && encoding <= 23);
+}
+
+} // namespace
+
+std::uint32_t GTrueTypeReader::tagOf(std::uint32_t index) noexcept
+{
+    if (index >= tableCount)
+        return 0;
+    const char* t = tagNames[index];
+    return std::uint32_t{static_cast<std::uint8_t>(t[0])} | std::uint32_t{static_cast<std::uint8_t>(t[1])} << 8 |
+           std::uint32_t{static_cast<std::uint8_t>(t[2])} << 16 | std::uint32_t{static_cast<std::uint8_t>(t[3])} << 24;
+}
+
+GTrueTypeReader::GTrueTypeReader() noexcept
+{
+    if (GOSFactory* factory = GOSFactory::instance())
+        factory->ensureLock(lock_);
+}
+
+GTrueTypeReader::GTrueTypeReader(std::uint32_t id) noexcept : id_(id)
+{
+    if (GOSFactory* factory = GOSFactory::instance())
+        factory->ensureLock(lock_);
+}
+
+GTrueTypeReader::GTrueTypeReader(const GTrueTypeReader& other) noexcept
+    : GObject(other), extraMetrics1(other.extraMetrics1), extraMetrics2(other.extraMetrics2), id_(other.id_),
+      locFormat_(other.locFormat_), numGlyphsKnown_(other.numGlyphsKnown_), numGlyphs_(other.numGlyphs_),
+      typoDescenderKnown_(other.typoDescenderKnown_), typoDescender_(other.typoDescender_),
+      hMetricsKnown_(other.hMetricsKnown_), numberOfHMetrics_(other.numberOfHMetrics_),
+      vMetricsKnown_(other.vMetricsKnown_), numOfLongVerMetrics_(other.numOfLongVerMetrics_)
+{
+    if (GOSFactory* factory = GOSFactory::instance())
+        factory->ensureLock(lock_);
+}
+
+GTrueTypeReader::~GTrueTypeReader()
+{
+    delete tableCache_;
+    delete glyphCache_;
+    delete lock_.exchange(nullptr);
+}
+
+int GTrueTypeReader::isKindOf(RWClassID id) const
+{
+    return id == isA() || GClassTable::isKindOf(GClassId::GTrueTypeReader, id);
+}
+
+void GTrueTypeReader::lock()
+{
+    if (GLock* l = lock_.load(); l != nullptr && l->acquire() != 0)
+        reportFatalError(2, 301, "ttftfile", __LINE__, "");
+    lockHeld_ = 1;
+}
+
+void GTrueTypeReader::unlock()
+{
+    lockHeld_ = 0;
+    if (GLock* l = lock_.load(); l != nullptr && l->release() == GLock::releaseFailed)
+        reportFatalError(2, 302, "ttftfile", __LINE__, "");
+}
+
+// ---- Tables ------------------------------------------------------------------------
+
+std::int32_t GTrueTypeReader::hasRequiredTables(std::uint32_t fontHandle)
+{
+    for (T t : requiredTables)
+        if (platformTableSize(fontHandle, tagOf(t)) == 0)
+            return 0;
+    return 1;
+}
+
+std::uint32_t GTrueTypeReader::tableSize(std::uint32_t fontHandle, std::uint32_t index)
+{
+    if (tableCache_ && tableCache_->holds(index))
+        return tableCache_->sizeOf(index);
+    return index < tableCount ? platformTableSize(fontHandle, tagOf(index)) : 0;
+}
+
+std::uint32_t GTrueTypeReader::cacheTable(std::uint32_t index, GDataBuffer* buffer)
+{
+    if (!tableCache_)
+        tableCache_ = new GTTTableCache;
+    const std::uint32_t before = tableCache_->count();
+    tableCache_->put(index, buffer);
+    if (tableCache_->count() != before)
+        bumpVersion();
+    return tableCache_->count();
+}
+
+std::uint32_t GTrueTypeReader::cachedTable(std::uint32_t index, GDataBuffer*& buffer) const
+{
+    buffer = tableCache_ ? tableCache_->get(index) : nullptr;
+    return buffer ? buffer->length() : 0;
+}
+
+std::uint32_t GTrueTypeReader::cachedTablePart(std::uint32_t index, std::uint32_t offset,
+                                               std::uint8_t* destination, std::uint32_t length) const
+{
+    if (!tableCache_ || !tableCache_->holds(index) || length == 0 || !destination)
+        return 0;
+    if (std::uint64_t{offset} + length > tableCache_->sizeOf(index))
+        return 0;
+    std::memcpy(destination, tableCache_->bytesOf(index) + offset, length);
+    return length;
+}
+
+std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
+                                             std::int32_t useCache, std::uint8_t* destination,
+                                             std::uint32_t length)
+{
+    if (index >= tableCount || !destination)
+        return 0;
+    if (cachedTablePart(index, offset, destination, length) == length && length != 0)
+        return length;
+    const std::uint32_t tag = tagOf(index);
+    if (useCache && cachingAllowed() && !(tableCache_ && tableCache_->holds(index))) {
+        const std::uint32_t size = platformTableSize(fontHandle, tag);
+        if (size == 0) {
+            cacheTable(index, emptyBuffer());
+            return 0;
+        }
+        if (std::uint64_t{offset} + length > size)
+            return 0;
+        if (size >= tableCacheLimit)
+            return loadTablePart(fontHandle, tag, offset, destination, length) == length ? length : 0;
+        GDataBuffer* whole = nullptr;
+        const std::uint32_t got = loadTable(fontHandle, tag, whole, size);
+        if (got != size || !whole || whole->length() != size) {
+            delete whole;
+            return 0;
+        }
+        if (length)
+            std::memcpy(destination, whole->data() + offset, length);
+        GDataBuffer* owned = whole->transfer();
+        delete whole;
+        if (owned)
+            cacheTable(index, owned);
+        return length;
+    }
+    if (tableCache_ && tableCache_->holds(index)) {
+        // A cached table that does not hold the whole range: the platform's
+        // answer could differ only for a table the cache recorded as missing.
+        if (tableCache_->sizeOf(index) == 0 ||
+            std::uint64_t{offset} + length > tableCache_->sizeOf(index))
+            return 0;
+    }
+    if (length == 0)
+        return 0;
+    return loadTablePart(fontHandle, tag, offset, destination, length) == length ? length : 0;
+}
+
+std::uint32_t GTrueTypeReader::readTable(std::uint32_t fontHandle, std::uint32_t index, std::int32_t useCache,
+                                         GDataBuffer*& buffer)
+{
+    buffer = nullptr;
+    if (index >= tableCount)
+        return 0;
+    if (tableCache_ && tableCache_->holds(index)) {
+        if (tableCache_->sizeOf(index) == 0)
+            return 0;
+        return cachedTable(index, buffer);
+    }
+    const std::uint32_t tag = tagOf(index);
+    const std::uint32_t size = platformTableSize(fontHandle, tag);
+    const bool caching = useCache && cachingAllowed();
+    if (size == 0) {
+        if (caching)
+            cacheTable(index, emptyBuffer());
+        return 0;
+    }
+    GDataBuffer* loaded = nullptr;
+    const std::uint32_t got = loadTable(fontHandle, tag, loaded, size);
+    if (got != size || !loaded || loaded->length() != size) {
+        delete loaded;
+        return 0;
+    }
+    if (caching && size < tableCacheLimit) {
+        if (GDataBuffer* owned = loaded->transfer())
+            cacheTable(index, owned);
+    }
+    buffer = loaded;
+    return size;
+}
+
+// ---- Metrics -------------------------------------------------------------------------
+
+std::int32_t GTrueTypeReader::boundingBox(std::uint32_t fontHandle, std::int16_t& xMin, std::int16_t& yMin,
+                                          std::int16_t& xMax, std::int16_t& yMax)
+{
+    std::uint8_t b[8];
+    if (readTablePart(fontHandle, T::head, 36, 0, b, 8) != 8)
+        return 0;
+    xMin = static_cast<std::int16_t>(be16(b));
+    yMin = static_cast<std::int16_t>(be16(b + 2));
+    xMax = static_cast<std::int16_t>(be16(b + 4));
+    yMax = static_cast<std::int16_t>(be16(b + 6));
+    return 8;
+}
+
+std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_t index, std::uint32_t offset,
+                                          std::int32_t& known, std::uint16_t& value)
+{
+    if (known)
+        return 1;
+    std::uint8_t b[2];
+    if (readTablePart(fontHandle, index, offset, 0, b, 2) != 2)
+        return 0;
+    value = be16(b);
+    known = 1;
+    bumpVersion();
+    return 1;
+}
+
+std::int32_t GTrueTypeReader::glyphCount(std::uint32_t fontHandle, std::uint16_t& count)
+{
+    if (!cachedValue(fontHandle, T::maxp, 4, numGlyphsKnown_, numGlyphs_))
+        return 0;
+    count = numGlyphs_;
+    return 1;
+}
+
+std::int32_t GTrueTypeReader::typoDescender(std::uint32_t fontHandle, std::int16_t& descender)
+{
+    if (!cachedValue(fontHandle, T::os2, 70, typoDescenderKnown_, typoDescender_))
+        return 0;
+    descender = static_cast<std::int16_t>(typoDescender_);
+    return 1;
+}
+
+std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_t header, std::uint32_t metrics,
+                                          std::int32_t& known, std::uint16_t& count, std::uint16_t glyph,
+                                          std::uint16_t& advance, std::int16_t& sideBearing)
+{
+    if (!cachedValue(fontHandle, header, 34, known, count))
+        return 0;
+    const std::uint32_t n = count;
+    // Without long metrics there is no advance to repeat.
+    if (n == 0)
+        return 0;
+    const std::uint32_t advanceAt = glyph < n ? 4u * glyph : 4u * n - 4u;
+    const std::uint32_t bearingAt = glyph < n ? 4u * glyph + 2u : 2u * (n + glyph);
+    std::uint8_t a[2], s[2];
+    if (readTablePart(fontHandle, metrics, advanceAt, 1, a, 2) != 2 ||
+        readTablePart(fontHandle, metrics, bearingAt, 0, s, 2) != 2)
+        return 0;
+    advance = be16(a);
+    sideBearing = static_cast<std::int16_t>(be16(s));
+    return 1;
+}
+
+std::int32_t GTrueTypeReader::horizontalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
+                                                std::uint16_t& advance, std::int16_t& sideBearing)
+{
+    return longMetrics(fontHandle, T::hhea, T::hmtx, hMetricsKnown_, numberOfHMetrics_, glyph, advance,
+                       sideBearing);
+}
+
+std::int32_t GTrueTypeReader::verticalMetrics(std::uint32_t fontHandle, std::uint16_t glyph,
+                                              std::uint16_t& advance, std::int16_t& sideBearing)
+{
+    return longMetrics(fontHandle, T::vhea, T::vmtx, vMetricsKnown_, numOfLongVerMetrics_, glyph, advance,
+                       sideBearing);
+}
+
+// ---- Glyph outlines ------------------------------------------------------------------
+
+std::int32_t GTrueTypeReader::locaEntry(std::uint32_t fontHandle, std::uint16_t glyph, std::uint32_t& offset,
+                                        std::uint32_t& next)
+{
+    if (locFormat_ == 255) {
+        std::uint8_t f[2];
+        if (readTablePart(fontHandle, T::head, 50, 0, f, 2) != 2)
+            return 0;
+        locFormat_ = f[1];
+    }
+    std::uint8_t b[8];
+    if (locFormat_ == 1) {
+        if (readTablePart(fontHandle, T::loca, 4u * glyph, 1, b, 8) != 8)
+            return 0;
+        offset = be32(b);
+        next = be32(b + 4);
+    } else {
+        if (readTablePart(fontHandle, T::loca, 2u * glyph, 1, b, 4) != 4)
+            return 0;
+        offset = 2u * be16(b);
+        next = 2u * be16(b + 2);
+    }
+    return 1;
+}
+
+std::uint32_t GTrueTypeReader::glyphOffset(std::uint32_t fontHandle, std::uint16_t glyph)
+{
+    std::uint32_t offset = 0, next = 0;
+    return locaEntry(fontHandle, glyph, offset, next) ? offset : 0;
+}
+
+std::uint32_t GTrueTypeReader::glyphData(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyph,
+                                         GDataBuffer*& buffer)
+{
+    buffer = nullptr;
+    if (cachedGlyphData(glyph, buffer))
+        return buffer->length();
+    std::uint32_t offset = 0, next = 0;
+    if (!locaEntry(fontHandle, glyph, offset, next))
+        return 0;
+    const std::uint32_t length = next > offset ? next - offset : 0;
+    GDataBuffer* data = nullptr;
+    if (length == 0) {
+        data = emptyBuffer();
+    } else {
+        // A `loca` entry past the end of `glyf` is refused before anything
+        // is allocated for it.
+        if (std::uint64_t{offset} + length > tableSize(fontHandle, T::glyf))
+            return 0;
+        auto* bytes = new (std::nothrow) std::uint8_t[length];
+        if (!bytes)
+            return 0;
+        if (readTablePart(fontHandle, T::glyf, offset, 1, bytes, length) != length) {
+            delete[] bytes;
+            return 0;
+        }
+        data = new GDataBuffer(bytes, length, GDataBuffer::Ownership::owned);
+    }
+    if (useCache && length != 0) {
+        if (GDataBuffer* owned = data->transfer())
+            cacheGlyph(glyph, owned, nullptr);
+    }
+    buffer = data;
+    return length;
+}
+
+std::uint32_t GTrueTypeReader::cacheGlyph(std::uint16_t glyph, GDataBuffer* data, GDataBuffer* image)
+{
+    if (!glyphCache_)
+        glyphCache_ = new GGlyphCache;
+    glyphCache_->put(glyph, new GGlyphCacheNode(data, image));
+    bumpVersion();
+    return glyphCache_->count();
+}
+
+std::int32_t GTrueTypeReader::cachedGlyphData(std::uint16_t glyph, GDataBuffer*& buffer) const
+{
+    buffer = nullptr;
+    GGlyphCacheNode* node = glyphCache_ ? glyphCache_->find(glyph) : nullptr;
+    buffer = node ? node->firstBlock() : nullptr;
+    return buffer ? 1 : 0;
+}
+
+std::int32_t GTrueTypeReader::cachedGlyphImage(std::uint16_t glyph, GDataBuffer*& buffer) const
+{
+    buffer = nullptr;
+    GGlyphCacheNode* node = glyphCache_ ? glyphCache_->find(glyph) : nullptr;
+    buffer = node ? node->secondBlock() : nullptr;
+    return buffer ? 1 : 0;
+}
+
+std::int32_t GTrueTypeReader::prepareGlyph(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
+                                           std::int32_t render, std::int32_t encoding, const GFontInfo& info,
+                                           std::int32_t isComponent)
+{
+    return prepareGlyphAt(fontHandle, glyph, code, render, encoding, info, isComponent, 0);
+}
+
+std::int32_t GTrueTypeReader::prepareGlyphAt(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
+                                             std::int32_t render, std::int32_t encoding, const GFontInfo& info,
+                                             std::int32_t isComponent, int depth)
+{
+    if (depth > maxCompositeDepth)
+        return 0;
+    GDataBuffer* raw = nullptr;
+    const std::uint32_t length = glyphData(fontHandle, 1, glyph, raw);
+    const std::unique_ptr<GDataBuffer> outline(raw);
+    if (length == 0)
+        return outline ? 1 : 0;
+    if (!outline)
+        return 0;
+
+    const std::uint8_t* p = outline->data();
+    const std::uint32_t n = outline->length();
+    if (n >= 2 && static_cast<std::int16_t>(be16(p)) < 0) {
+        std::uint64_t at = 10;
+        for (;;) {
+            if (at + 4 > n)
+                return 0;
+            const std::uint16_t flags = be16(p + at);
+            const std::uint16_t component = be16(p + at + 2);
+            at += 4;
+            at += (flags & argsAreWords) ? 4 : 2;
+            at += (flags & haveTwoByTwo) ? 8 : (flags & haveXYScale) ? 4 : (flags & haveScale) ? 2 : 0;
+            if (at > n)
+                return 0;
+            if (!prepareGlyphAt(fontHandle, component, code, render, encoding, info, 1, depth + 1))
+                return 0;
+            if (!(flags & moreComponents))
+                break;
+        }
+    }
+
+    if (isComponent || !render)
+        return 1;
+    GDataBuffer* image = nullptr;
+    if (rendersByGlyphIndex(encoding))
+        renderGlyph(fontHandle, 1, glyph, code, image, 0, encoding, info);
+    else
+        renderGlyph(fontHandle, 1, code, code, image, 0, encoding, info);
+    const bool ok = image != nullptr;
+    delete image;
+    return ok ? 1 : 0;
+}
+
+std::int32_t GTrueTypeReader::preloadTables(std::uint32_t fontHandle, std::int32_t characterSet)
+{
+    if (preloaded_)
+        return 1;
+    for (T t : preloadedTables) {
+        if (tableCache_ && tableCache_->holds(t))
+            continue;
+        const std::uint32_t size = platformTableSize(fontHandle, tagOf(t));
+        if (size == 0) {
+            cacheTable(t, emptyBuffer());
+            continue;
+        }
+        GDataBuffer* loaded = nullptr;
+        const std::uint32_t got = loadTable(fontHandle, tagOf(t), loaded, size);
+        if (got == size && loaded && loaded->length() == size) {
+            if (GDataBuffer* owned = loaded->transfer())
+                cacheTable(t, owned);
+        }
+        delete loaded;
+    }
+    const GFontInfo none{};
+    prepareGlyph(fontHandle, 0, 0, 0, 0, none, 0);
+    if (characterSet == 17) {
+        const std::uint16_t glyph = glyphIndex(fontHandle, 0, 0xA5, 17);
+        prepareGlyph(fontHandle, glyph, 0xA5, 0, 0, none, 0);
+    }
+    preloaded_ = 1;
+    return 1;
+}
+
+// ---- Character mapping ---------------------------------------------------------------
+
+std::int32_t GTrueTypeReader::selectCmapSubtable(std::span<const std::uint8_t> cmapBytes, std::int32_t encoding,
+                                                 GTTCmapChoice& choice)
+{
+    return ::selectCmapSubtable(cmapBytes, encoding, choice);
+}
+
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::unique_ptr<GDataBuffer>& b)
+{
+    return b && b->data() ? std::span<const std::uint8_t>(b->data(), b->length()) : std::span<const std::uint8_t>();
+}
+
+} // namespace
+
+std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
+                                          std::int32_t encoding)
+{
+    GDataBuffer* raw = nullptr;
+    if (encoding == 1) {
+        readTable(fontHandle, T::maxp, 1, raw);
+        const std::unique_ptr<GDataBuffer> maxpTable(raw);
+        const auto m = bytesOf(maxpTable);
+        if (m.size() < 6)
+            return code;
+        if (code < be16(m.data() + 4))
+            return code;
+    }
+    readTable(fontHandle, T::os2, 1, raw);
+    const std::unique_ptr<GDataBuffer> os2Table(raw);
+    readTable(fontHandle, T::cmap, 1, raw);
+    const std::unique_ptr<GDataBuffer> cmapTable(raw);
+    const auto os2Bytes = bytesOf(os2Table);
+    const auto cmapBytes = bytesOf(cmapTable);
+    if (os2Bytes.empty() || cmapBytes.empty())
+        return 0;
+    GTTCmapChoice choice;
+    if (!selectCmapSubtable(cmapBytes, encoding, choice) || !choice.found)
+        return 0;
+
+    // A short `OS/2` reads as zeros past its end.
+    const std::uint16_t first = os2Bytes.size() >= 66 ? be16(os2Bytes.data() + 64) : 0;
+    const std::uint16_t last = os2Bytes.size() >= 68 ? be16(os2Bytes.data() + 66) : 0;
+    const std::uint16_t high = first & 0xF000;
+    GUnicodeConverter* converter = nullptr;
+    auto toUnicode = [&converter](std::uint16_t c, std::int32_t enc) -> std::uint16_t {
+        if (!converter)
+            converter = GUnicodeConverter::instance();
+        return converter ? converter->toUnicode(c, static_cast<std::uint32_t>(enc)) : c;
+    };
+
+    if (choice.platformId == 3 && choice.encodingId == 0) {
+        if (high != 0) {
+            if (code < 256)
+                code = static_cast<std::uint16_t>(code | high);
+        } else if (last >= 256 && encoding != 16) {
+            code = toUnicode(code, encoding);
+        }
+    } else if (choice.platformId == 3 && choice.encodingId == 1) {
+        if (encoding != 16 && encoding != 3) {
+            if (high == 0xF000) {
+                if (code < 256)
+                    code = static_cast<std::uint16_t>(code | 0xF000);
+            } else {
+                code = toUnicode(code, encoding);
+            }
+        }
+    } else if (encoding == 16) {
+        std::uint32_t target = 0;
+        switch (choice.encodingId) {
+        case 2: target = 17; break;
+        case 3: target = 18; break;
+        case 4: target = 23; break;
+        case 5: target = 21; break;
+        case 6: target = 22; break;
+        default: return 0;
+        }
+        converter = GUnicodeConverter::instance();
+        if (!converter)
+            return 0;
+        code = converter->fromUnicode(code, target);
+    }
+
+    const auto data = choice.offset + 6u <= cmapBytes.size() ? cmapBytes.subspan(choice.offset + 6u)
+                                                             : std::span<const std::uint8_t>();
+    std::uint16_t glyph = 0;
+    if (choice.format == 4)
+        glyph = cmapFormat4Glyph(data, code);
+    else if (choice.format == 2)
+        glyph = cmapFormat2Glyph(data, code);
+    else
+        return 0;
+    return vertical ? verticalForm(fontHandle, glyph) : glyph;
+}
+
+std::uint16_t GTrueTypeReader::verticalForm(std::uint32_t fontHandle, std::uint16_t glyph)
+{
+    GDataBuffer* raw = nullptr;
+    readTable(fontHandle, T::mort, 1, raw);
+    const std::unique_ptr<GDataBuffer> mortTable(raw);
+    if (!bytesOf(mortTable).empty())
+        return mortVerticalForm(bytesOf(mortTable), glyph);
+    readTable(fontHandle, T::gsub, 1, raw);
+    const std::unique_ptr<GDataBuffer> gsubTable(raw);
+    if (!bytesOf(gsubTable).empty())
+        return gsubVerticalForm(bytesOf(gsubTable), glyph);
+    return glyph;
+}
+
+// ---- Sessions ------------------------------------------------------------------------
+
+namespace {
+
+void addOnce(std::vector<std::uint32_t>& list, std::uint32_t session)
+{
+    if (std::find(list.begin(), list.end(), session) == list.end())
+        list.push_back(session);
+}
+
+void removeFrom(std::vector<std::uint32_t>& list, std::uint32_t session)
+{
+    if (auto it = std::find(list.begin(), list.end(), session); it != list.end())
+        list.erase(it);
+}
+
+} // namespace
+
+void GTrueTypeReader::addSavingSession(std::uint32_t session)
+{
+    addOnce(saving_, session);
+}
+
+void GTrueTypeReader::removeSavingSession(std::uint32_t session)
+{
+    removeFrom(saving_, session);
+}
+
+std::int32_t GTrueTypeReader::isSavingFor(std::uint32_t session) const
+{
+    return std::find(saving_.begin(), saving_.end(), session) != saving_.end() ? 1 : 0;
+}
+
+void GTrueTypeReader::addLoadingSession(std::uint32_t session)
+{
+    addOnce(loading_, session);
+}
+
+void GTrueTypeReader::removeLoadingSession(std::uint32_t session)
+{
+    removeFrom(loading_, session);
+}
+
+// ---- Merge, comparison and stored form -------------------------------------------------
+
+void GTrueTypeReader::merge(GTrueTypeReader& other)
+{
+    if (&other == this)
+        return;
+    if (other.tableCache_) {
+        if (!tableCache_)
+            tableCache_ = new GTTTableCache;
+        tableCache_->merge(*other.tableCache_);
+    }
+    if (other.glyphCache_) {
+        if (!glyphCache_)
+            glyphCache_ = new GGlyphCache;
+        glyphCache_->merge(*other.glyphCache_);
+    }
+    locFormat_ = other.locFormat_;
+    extraMetrics1 = other.extraMetrics1;
+    extraMetrics2 = other.extraMetrics2;
+    numGlyphsKnown_ = other.numGlyphsKnown_;
+    numGlyphs_ = other.numGlyphs_;
+    typoDescenderKnown_ = other.typoDescenderKnown_;
+    typoDescender_ = other.typoDescender_;
+    hMetricsKnown_ = other.hMetricsKnown_;
+    numberOfHMetrics_ = other.numberOfHMetrics_;
+    vMetricsKnown_ = other.vMetricsKnown_;
+    numOfLongVerMetrics_ = other.numOfLongVerMetrics_;
+}
+
+namespace {
+
+template <typename C> bool sameOrEqual(const C* a, const C* b)
+{
+    if (a == b)
+        return true;
+    return a && b && a->equalTo(b);
+}
+
+} // namespace
+
+int GTrueTypeReader::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    const auto* o = dynamic_cast<const GTrueTypeReader*>(other);
+    if (!o || !GObject::equalTo(other))
+        return 0;
+    const bool same = locFormat_ == o->locFormat_ && extraMetrics1 == o->extraMetrics1 &&
+                      extraMetrics2 == o->extraMetrics2 && numGlyphsKnown_ == o->numGlyphsKnown_ &&
+                      numGlyphs_ == o->numGlyphs_ && typoDescenderKnown_ == o->typoDescenderKnown_ &&
+                      typoDescender_ == o->typoDescender_ && hMetricsKnown_ == o->hMetricsKnown_ &&
+                      numberOfHMetrics_ == o->numberOfHMetrics_ && vMetricsKnown_ == o->vMetricsKnown_ &&
+                      numOfLongVerMetrics_ == o->numOfLongVerMetrics_;
+    return same && sameOrEqual(tableCache_, o->tableCache_) && sameOrEqual(glyphCache_, o->glyphCache_) ? 1 : 0;
+}
+
+std::uint32_t GTrueTypeReader::binaryStoreSize() const
+{
+    return GObject::binaryStoreSize() + 57 + RWCollectable::recordStoreSize(tableCache_) +
+           RWCollectable::recordStoreSize(glyphCache_);
+}
+
+namespace {
+
+template <typename Out> void putExtra(Out& out, const GTrueTypeReader::ExtraMetrics& m)
+{
+    gstored::put(out, m.known);
+    gstored::put(out, m.a);
+    gstored::put(out, m.b);
+    gstored::put(out, m.c);
+}
+
+template <typename In> bool getExtra(In& in, GTrueTypeReader::ExtraMetrics& m)
+{
+    return gstored::get(in, m.known) && gstored::get(in, m.a) && gstored::get(in, m.b) && gstored::get(in, m.c);
+}
+
+} // namespace
+
+template <typename Out> void GTrueTypeReader::saveParts(Out& out) const
+{
+    GObject::saveGuts(out);
+    gstored::put(out, storedVersion());
+    gstored::put(out, version_);
+    gstored::put(out, id_);
+    gstored::put(out, locFormat_);
+    putExtra(out, extraMetrics1);
+    putExtra(out, extraMetrics2);
+    gstored::put(out, numGlyphsKnown_);
+    gstored::put(out, numGlyphs_);
+    gstored::put(out, typoDescenderKnown_);
+    gstored::put(out, typoDescender_);
+    gstored::put(out, hMetricsKnown_);
+    gstored::put(out, numberOfHMetrics_);
+    gstored::put(out, vMetricsKnown_);
+    gstored::put(out, numOfLongVerMetrics_);
+    out << static_cast<const RWCollectable*>(tableCache_);
+    out << static_cast<const RWCollectable*>(glyphCache_);
+}
+
+void GTrueTypeReader::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GTrueTypeReader::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GTrueTypeReader::restoreParts(In& in)
+{
+    GObject::restoreGuts(in);
+    if (!gstored::good(in) || !acceptVersion(in, storedVersion(), OnFailedRead::refuse))
+        return;
+    if (!gstored::get(in, version_) || !gstored::get(in, id_) || !gstored::get(in, locFormat_) ||
+        !getExtra(in, extraMetrics1) || !getExtra(in, extraMetrics2) || !gstored::get(in, numGlyphsKnown_) ||
+        !gstored::get(in, numGlyphs_) || !gstored::get(in, typoDescenderKnown_) ||
+        !gstored::get(in, typoDescender_) || !gstored::get(in, hMetricsKnown_) ||
+        !gstored::get(in, numberOfHMetrics_) || !gstored::get(in, vMetricsKnown_) ||
+        !gstored::get(in, numOfLongVerMetrics_))
+        return;
+    delete std::exchange(tableCache_, nullptr);
+    delete std::exchange(glyphCache_, nullptr);
+    tableCache_ = GClassRegistration::restoreAs<GTTTableCache>(in);
+    if (!gstored::good(in))
+        return;
+    glyphCache_ = GClassRegistration::restoreAs<GGlyphCache>(in);
+}
+
+void GTrueTypeReader::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GTrueTypeReader::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
