@@ -7,6 +7,7 @@
 #include "GFontImp.h"
 #include "RWFile.h"
 #include "RWbostream.h"
+#include "SfntMemoryReader.h"
 #include "StandInRenderer.h"
 
 #include <sstream>
@@ -17,6 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static renderer::RendererRegistration rasterizers;
+    static renderer::TrueTypeRegistration readers;
     static GFontFilePool* pool = GFontFilePool::create();
     const int fd = memfd_create("fontstate", 0);
     if (fd < 0 || !pool || static_cast<std::size_t>(write(fd, data, size)) != size) {

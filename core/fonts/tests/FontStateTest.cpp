@@ -2,17 +2,22 @@
 // driver server made: handles are saved with the page, the session's font
 // database writes their implementations to a font-state file, the fonts in
 // memory go, the file is loaded again and the restored handles bind to
-// implementations equal to the ones saved, with their cached glyphs.
+// implementations equal to the ones saved, with their cached glyphs. The
+// TrueType fonts come back with their readers: outlines and tables are then
+// read from what the file carried, the pool having dropped the originals.
 
 #include "GBitmapFont.h"
 #include "GBitmapFontImp.h"
+#include "GDataBuffer.h"
 #include "GDriverServer.h"
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
 #include "GGlyphRasterizer.h"
 #include "GPrinterKey.h"
+#include "GTTFont.h"
 #include "GTextString.h"
 #include "PrinterFixture.h"
+#include "SfntMemoryReader.h"
 #include "StandInRenderer.h"
 #include "StoredForms.h"
 #include "TestPlatformFactory.h"
@@ -82,14 +87,43 @@ std::string readHost(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-/// Prepares the glyphs of `text` (8-bit codes) for bitmap download.
-void draw(GFont& font, const std::string& text)
+/// Prepares the glyphs of `text` (8-bit codes) for download of `kinds`.
+void draw(GFont& font, const std::string& text, std::uint16_t kinds = 1, std::int32_t encoding = 0)
 {
     std::vector<std::uint8_t> codes(text.begin(), text.end());
     GTextString string(
         GArrayBuffer<std::uint8_t>::borrow(codes.data(), static_cast<std::uint32_t>(codes.size())),
-        static_cast<std::uint16_t>(codes.size()), 0);
-    ASSERT_EQ(font.prepareGlyphs(string, 1), 1);
+        static_cast<std::uint16_t>(codes.size()), encoding);
+    ASSERT_EQ(font.prepareGlyphs(string, kinds), 1);
+}
+
+constexpr const char* dejaVuDirectory = "/usr/share/fonts/truetype/dejavu/";
+
+// What a back-end reads of a TrueType font for the codes of a text: glyph
+// index, outline bytes and horizontal metrics per code, and the head table.
+std::vector<std::string> trueTypeView(GTTFont& font, const std::string& text)
+{
+    std::vector<std::string> view;
+    auto take = [&view](GDataBuffer* buffer, std::uint32_t length) {
+        const auto* bytes =
+            buffer ? static_cast<const char*>(static_cast<const void*>(buffer->data())) : nullptr;
+        view.emplace_back(bytes ? std::string(bytes, length) : std::string());
+        delete buffer;
+    };
+    GDataBuffer* head = nullptr;
+    const std::uint32_t headLength = font.readTable(GTrueTypeReader::head, 1, head);
+    take(head, headLength);
+    for (char c : text) {
+        const std::uint16_t glyph = font.glyphIndex(static_cast<std::uint8_t>(c), 16);
+        GDataBuffer* outline = nullptr;
+        const std::uint32_t length = font.glyphData(1, glyph, outline);
+        take(outline, length);
+        std::uint16_t advance = 0;
+        std::int16_t bearing = 0;
+        font.horizontalMetrics(glyph, advance, bearing);
+        view.push_back(std::to_string(glyph) + "/" + std::to_string(advance) + "/" + std::to_string(bearing));
+    }
+    return view;
 }
 
 class FontState : public ::testing::Test {
@@ -102,7 +136,8 @@ protected:
             [](const GPrinterKey&) -> GRenderSession* { return new ServerSession; });
         EXPECT_TRUE(drvtest::PrinterFixture::write(drvtest::PrinterFixture::monochromePclXl(),
                                                    platform_.dataFilePath(nullptr)));
-        GFontFilePool::create();
+        pool_ = new renderer::StandInFontFilePool;
+        GFontFilePool::setInstance(pool_);
         server_ = std::make_unique<GDriverServer>();
         session_ = server_->acquireRenderSession(new StateKey, handle_);
     }
@@ -122,6 +157,8 @@ protected:
 
     drvtest::TestPlatformFactory platform_;
     renderer::RendererRegistration registration_;
+    renderer::TrueTypeRegistration trueTypeRegistration_;
+    renderer::StandInFontFilePool* pool_ = nullptr;
     std::unique_ptr<GDriverServer> server_;
     GRenderSession* session_ = nullptr;
     std::int32_t handle_ = 0;
@@ -205,6 +242,67 @@ TEST_F(FontState, BitmapFontsSurviveASpooledPage)
     session_->clearFontDatabase();
     EXPECT_FALSE(std::filesystem::exists(host("page1.fnt")));
     EXPECT_EQ(db->entries(), 0u);
+}
+
+TEST_F(FontState, TrueTypeFontsSurviveASpooledPageWithTheirReaders)
+{
+    ASSERT_NE(session_, nullptr);
+    const char* files[] = {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"};
+    const std::string texts[] = {"Spooled text", "mono 0123", "Serif & Co."};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        renderer::FontBytes bytes = renderer::readFontFile(std::string(dejaVuDirectory) + files[i]);
+        if (!bytes)
+            GTEST_SKIP() << "DejaVu fonts are not installed";
+        pool_->registerFont(31 + i, bytes);
+    }
+    GFontDatabase* db = session_->fontDatabase();
+    GFontRequest request;
+    request.requestValue1 = 16;
+    std::vector<std::unique_ptr<GTTFont>> fonts;
+    std::vector<std::string> handles;
+    std::vector<std::string> references;
+    std::vector<std::vector<std::string>> views;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        GFontInfo info = bitmapInfo(files[i], static_cast<std::int16_t>(30 + 10 * i));
+        info.characterSet = 16;
+        fonts.push_back(std::make_unique<GTTFont>(31 + i, info, request, session_));
+        draw(*fonts[i], texts[i], 2, 16);
+        views.push_back(trueTypeView(*fonts[i], texts[i]));
+        ASSERT_EQ(views[i][0].size(), 54u) << "the head table";
+        ASSERT_FALSE(views[i][1].empty()) << "the first outline";
+        handles.push_back(drvtest::storeRecord(fonts[i].get()));
+        references.push_back(drvtest::storeRecord(fonts[i]->implementation()));
+    }
+    ASSERT_EQ(db->saveToFile(path("tt.fnt")), 1);
+    if (std::getenv("UPDATE_GOLDEN")) {
+        std::ofstream seed(std::string(DRV_SOURCE_DIR) +
+                               "/core/fonts/fuzz/corpus-fontstate/three-dejavu-fonts",
+                           std::ios::binary | std::ios::trunc);
+        seed << readHost(host("tt.fnt"));
+    }
+
+    // Fonts, implementations and readers go: the pool keeps nothing.
+    fonts.clear();
+    db->purgeUnused();
+    pool_->clear();
+    EXPECT_EQ(db->entries(), 0u);
+    EXPECT_EQ(renderer::SfntMemoryReader::liveCount(), 0);
+
+    ASSERT_EQ(db->loadFromFile(path("tt.fnt")), 1);
+    EXPECT_EQ(db->entries(), 3u);
+    EXPECT_EQ(renderer::SfntMemoryReader::liveCount(), 3) << "the readers came from the file";
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        std::unique_ptr<RWCollectable> restored(drvtest::restoreRecord(handles[i]));
+        std::unique_ptr<RWCollectable> reference(drvtest::restoreRecord(references[i]));
+        auto* font = dynamic_cast<GTTFont*>(restored.get());
+        auto* expected = dynamic_cast<GFontImp*>(reference.get());
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(font->trueTypeImplementation(), nullptr) << "bound to its implementation";
+        EXPECT_EQ(font->implementation()->equalTo(expected), 1);
+        EXPECT_EQ(trueTypeView(*font, texts[i]), views[i]) << "outlines, metrics and tables";
+    }
 }
 
 // Giving the session back deletes its database and with it the files it
