@@ -213,7 +213,10 @@ template <typename Out> int GFontDatabase::saveSections(Out& out)
 
 int GFontDatabase::saveTo(RWFile& f)
 {
-    const int result = saveSections(f);
+    int result = saveSections(f);
+    // What only the database holds goes only once it is on disk.
+    if (result == 1 && !f.Flush())
+        result = 0;
     if (result == 1)
         purgeUnused();
     return result;
@@ -239,8 +242,6 @@ int GFontDatabase::saveToFile(const RWWString& path)
         known = known || saved.path == path;
     if (!known)
         savedFiles_.push_back({path, name});
-    if (!file.Flush() && result == 1)
-        return 0;
     return result;
 }
 
