@@ -114,11 +114,12 @@ GPointListGraphic& GPointListGraphic::operator=(const GPointListGraphic& other)
 
 void GPointListGraphic::copyPointsIn() noexcept
 {
-    points_.ownsData = 0;
     if (points_.count == 0 || !points_.elements) {
         points_ = PointList();
+        points_.ownsData = 1; // nothing to read, nothing borrowed
         return;
     }
+    points_.ownsData = 0;
     GPoint* copy = nullptr;
     if (points_.count <= smallListPoints) {
         // memmove: the points read may already lie in this array.
@@ -148,6 +149,7 @@ void GPointListGraphic::replaceList(GPoint* points, std::uint32_t count) noexcep
     release(points_);
     if (!points || count == 0) {
         delete[] points;
+        points_.ownsData = 1;
         return;
     }
     points_.ownsData = 1;

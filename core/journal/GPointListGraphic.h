@@ -125,17 +125,20 @@ public:
 protected:
     // The constructors and the destructor are defined here: the recorder
     // makes shapes by the million, and a borrowed list costs no call.
-    /// No state, key 0, no points, direction 2, box (0, 0, 0, 0) not valid.
-    GPointListGraphic() noexcept = default;
-    /// Box = `rect`, valid; no points.
+    /// No state, key 0, no points (an empty list the shape owns), direction
+    /// 2, box (0, 0, 0, 0) not valid.
+    GPointListGraphic() noexcept { points_.ownsData = 1; }
+    /// Box = `rect`, valid; no points (owned, as above).
     GPointListGraphic(const GRect& rect, GObject* state, const std::uint32_t& key) noexcept
         : GGraphic(state, key), boxValid_(1), box_(rect)
     {
+        points_.ownsData = 1;
     }
     GPointListGraphic(const GRect& rect, std::int32_t direction, GObject* state,
                       const std::uint32_t& key) noexcept
         : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
     {
+        points_.ownsData = 1;
     }
     /// Adopts `list` (borrowed, or copied when it owns its points); box not valid.
     GPointListGraphic(const Points& list, GObject* state, const std::uint32_t& key) noexcept
