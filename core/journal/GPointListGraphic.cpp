@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -122,8 +121,11 @@ void GPointListGraphic::copyPointsIn() noexcept
     points_.ownsData = 0;
     GPoint* copy = nullptr;
     if (points_.count <= smallListPoints) {
-        // memmove: the points read may already lie in this array.
-        std::memmove(smallPoints_, points_.elements, points_.count * sizeof(GPoint));
+        // Forward, one point at a time: the points read may already lie
+        // further on in this array, and a short list costs no library call.
+        const GPoint* from = points_.elements;
+        for (std::uint32_t i = 0; i < points_.count; ++i)
+            smallPoints_[i] = from[i];
         copy = smallPoints_;
     } else {
         copy = copyPoints(points_.elements, points_.count);
