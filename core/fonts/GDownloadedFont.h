@@ -78,6 +78,16 @@ public:
     /// Number of GDownloadedFontRef handles.
     std::uint16_t references() const noexcept { return references_; }
 
+protected:
+    /// Memory and glyph count 0 and no codes, with nothing sent or
+    /// released: for a subclass's own unload.
+    void clearDownload() noexcept
+    {
+        memory_ = 0;
+        glyphCount_ = 0;
+        codes_.clear();
+    }
+
 private:
     friend class GDownloadedFontRef;
 

@@ -2,6 +2,20 @@
 
 GCharCodeMap::GCharCodeMap() noexcept = default;
 
+GCharCodeMap::GCharCodeMap(std::size_t bankCount) noexcept : bankCount_(bankCount < 256 ? bankCount : 256) {}
+
+std::uint16_t* GCharCodeMap::bankEntry(std::size_t bank, std::uint8_t slot)
+{
+    if (bank >= bankCount_)
+        return nullptr;
+    if (!banks_)
+        banks_ = std::make_unique<std::unique_ptr<Bank>[]>(bankCount_);
+    std::unique_ptr<Bank>& b = banks_[bank];
+    if (!b)
+        b = std::make_unique<Bank>(Bank{});
+    return &(*b)[slot];
+}
+
 GCharCodeMap::~GCharCodeMap()
 {
     // Not the virtual clear: a subclass is already gone here.
@@ -13,12 +27,10 @@ std::uint16_t GCharCodeMap::mapCode(std::uint16_t code)
     const unsigned high = code >> 8;
     if (high == 0x00 || high == 0x20 || high == 0xFF)
         return code;
-    if (!banks_)
-        banks_ = std::make_unique<std::unique_ptr<Bank>[]>(bankCount);
-    std::unique_ptr<Bank>& bank = banks_[high - 1];
-    if (!bank)
-        bank = std::make_unique<Bank>(Bank{});
-    std::uint16_t& entry = (*bank)[code & 0xFF];
+    std::uint16_t* slot = bankEntry(high - 1, static_cast<std::uint8_t>(code & 0xFF));
+    if (!slot)
+        return code;
+    std::uint16_t& entry = *slot;
     if (entry != 0)
         return entry;
     // Keep the received code apart: nextCode may clear the banks.

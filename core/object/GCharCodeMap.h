@@ -42,11 +42,19 @@ protected:
     /// The code the next new character receives.
     std::uint16_t next() const noexcept { return next_; }
     void setNext(std::uint16_t code) noexcept { next_ = code; }
+    /// For a subclass that numbers its banks itself: `bankCount` banks
+    /// (at most 256) in place of the base's 255. One table serves both the
+    /// subclass and clear, so neither can run past the other's size.
+    explicit GCharCodeMap(std::size_t bankCount) noexcept;
+    /// Entry `slot` of bank `bank` (0 = not yet mapped), allocating the
+    /// table and the bank on first need; null for a bank past the table.
+    std::uint16_t* bankEntry(std::size_t bank, std::uint8_t slot);
 
 private:
     using Bank = std::array<std::uint16_t, 256>;
-    static constexpr std::size_t bankCount = 255;
+    static constexpr std::size_t baseBankCount = 255;
 
+    std::size_t bankCount_ = baseBankCount;
     std::unique_ptr<std::unique_ptr<Bank>[]> banks_;
     std::uint16_t next_ = firstCode;
 };

@@ -16,6 +16,8 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
+#include "GPcl5eCodeMap.h"
+#include "GPcl5eDownloadedFontList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -205,6 +207,7 @@ void GPcl5e::reset()
 {
     GPrinterBackEnd::reset();
     initialiseCaches();
+    resetFonts();
 }
 
 GObject* GPcl5e::configured(std::uint32_t key) const

@@ -20,6 +20,7 @@
 
 #include "GClassRegistration.h"
 #include "GMedia.h"
+#include "GPcl5eTextState.h"
 #include "GPrinterBackEnd.h"
 #include "GScaleFactors.h"
 #include "TplBuffer.h"
@@ -29,8 +30,19 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <vector>
 
 class GDitherMatrix;
+class GDeviceFontDescription;
+class GFont;
+struct GFontInfo;
+class GPcl5eDownloadedFont;
+class GPcl5eDownloadedFontList;
+class GPcl5eDownloadedFontRef;
+class GPcl5eCodeMap;
+class GScaledFont;
+class GTTFont;
+class GTextString;
 
 class GPcl5e : public GPrinterBackEnd<GPcl5e>, public TplFlushCallback {
     GOBJECT_DECLARE(GPcl5e)
@@ -124,6 +136,104 @@ public:
     // ---- Printer-language operations -------------------------------------------
     /// 1 when the selection string contains ESC.
     std::int32_t acceptsFontSelection(const RWCString& text) override;
+
+
+    // ---- Soft fonts (GPcl5e_fonts.cpp, GPcl5e_download.cpp) -----------------------------
+    /// Download formats: a bitmap font and its characters, bank fonts of
+    /// the label path, TrueType headers and characters.
+    static constexpr std::int32_t bitmapFormat20 = 20;
+    static constexpr std::int32_t trueTypeFormat15 = 15;
+    static constexpr std::int32_t format16 = 16;
+    /// A character block carrying more than this goes out in pieces.
+    static constexpr std::int32_t characterBlockLimit = 32768;
+    static constexpr std::int32_t firstPieceBytes = 16384;
+    static constexpr std::int32_t pieceBytes = 16400;
+    /// The glyph capacity of a bitmap download, at most.
+    static constexpr std::int32_t bitmapCapacityLimit = 1024;
+    /// Values createSoftFont and downloadTrueTypeFont report.
+    enum : std::int32_t { headerNotSent = 0, headerSent = 1, headerTooLarge = 2 };
+
+    /// A new empty list and code map and a fresh text state.
+    void resetFonts();
+    /// Unloads every download (document end and abort).
+    void unloadFonts();
+    /// The back-end's downloaded-font list and code map, made on first need.
+    GPcl5eDownloadedFontList& fontList();
+    GPcl5eCodeMap& codeMap();
+    /// A record for a printer font matching `font`, attached to it and
+    /// listed; null for a font that asks for no printer font or has no match.
+    GPcl5eDownloadedFontRef* findResidentFont(GFont& font);
+    /// A new soft-font download of `font` for text of `encoding` with its
+    /// header sent: TrueType when the font has TrueType data (a bitmap
+    /// download when its header cannot be sent in the 2-byte segment sizes
+    /// of format 15), else bitmap; attached and listed. Null for a font
+    /// that can download neither.
+    GPcl5eDownloadedFontRef* createSoftFont(GFont& font, std::int32_t encoding);
+    /// Encoding in which text reaches a soft font made for `encoding`.
+    static std::int32_t downloadEncoding(std::int32_t encoding) noexcept;
+    /// PCL symbol-set value (number x 32 + letter - 64) of an encoding; 0 for none.
+    static std::uint16_t symbolSetValue(std::int32_t encoding) noexcept;
+    /// Deletes PCL font `id` in the printer; forgets it when it is current.
+    void deleteFont(std::int32_t id);
+    /// The first printer font (list by list) matching `info`; null when none.
+    const GDeviceFontDescription* findDeviceFont(const GFontInfo& info);
+    /// How text in `font` is produced: 0x80 cannot print, 0x10 TrueType,
+    /// 0x20 bitmap, 4 neither, 8 printer font, 0x48 on mass storage.
+    std::int32_t classifyFont(GFont* font) override;
+    /// The same question for a logical font described by `font`'s info with
+    /// `weight` and `italic` requested: `mode` 0 bitmap, 1 and 2 outline;
+    /// `which` 0 gives the printer font's alternative name, 1 the string of
+    /// the character set. A match is copied into `descriptionOut` when given.
+    std::int32_t matchDeviceFont(GFont* font, std::int32_t mode, std::int32_t which, const char*& nameOut,
+                                 std::int32_t italic, std::int32_t weight,
+                                 GDeviceFontDescription* descriptionOut) override;
+    /// Nothing: fonts are deleted by PCL font id.
+    void removeFont(const RWCString& name) override;
+    /// Unloads old downloads while less than `bytes` are free, stopping when
+    /// nothing more can be unloaded.
+    void makeRoom(std::uint64_t bytes);
+    /// The next use sequence of a downloaded font.
+    std::uint32_t nextUseSequence();
+
+    /// Header of a bitmap font (format 20: 68 bytes; 16: 90 with its
+    /// resolution segment) or of a label-path bank font (68 bytes).
+    static std::vector<std::uint8_t> buildBitmapFontHeader(const GScaledFont& font, std::int32_t pclFontId,
+                                                           std::int32_t format);
+    static std::vector<std::uint8_t> buildBankFontHeader(const GScaledFont& font);
+    /// Point size of a (scaled) font: (height + 1) x 72 / y resolution.
+    static std::int32_t pointSize(const GScaledFont& font);
+    /// The header of the record's bitmap font, with room made first.
+    void downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& record);
+    /// The characters of `sent` not yet in the record, each with the glyph
+    /// of the same character of `text`.
+    void downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
+                              const GTextString& sent);
+    /// The TrueType header of `font` for the record: headerSent,
+    /// headerNotSent (a required table is missing) or headerTooLarge (the
+    /// format cannot carry it); only the first sends anything.
+    std::int32_t downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedFont& record);
+    /// The header bytes alone, without sending (empty when not possible).
+    std::vector<std::uint8_t> buildTrueTypeHeader(const GTTFont& font, std::int32_t pclFontId,
+                                                  std::int32_t& result) const;
+    void downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record);
+    void downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
+                                const GTextString& sent);
+    /// Glyph `glyph` under `code`, then the components of a composite
+    /// glyph not yet sent under 0xFFFF; returns the bytes accounted.
+    std::uint32_t downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record, std::uint16_t glyph,
+                                        std::uint16_t code, int depth = 0);
+    void downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId);
+    void downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t unconverted,
+                           std::uint16_t code, std::int32_t bankFontId);
+    /// Advance of the glyph of the space (code 32) from `hmtx`; 0 when unknown.
+    static std::int32_t spaceAdvance(const GTTFont& font);
+    /// "*c#E" and the character block(s) of a bitmap glyph (16-byte
+    /// descriptor, rows of whole bytes); returns 16 + the rows' size.
+    std::uint32_t sendBitmapCharacter(std::uint16_t code, const std::vector<std::uint8_t>& descriptor,
+                                      const std::vector<std::uint8_t>& rows);
+    /// The text state (for tests and the text output).
+    GPcl5eTextState& textState() noexcept { return text_; }
+    std::int32_t fontFormatCapability() const noexcept { return fontFormatCapability_; }
 
     // ---- Output ----------------------------------------------------------------------
     /// Writes a load to the output channel while output is usable; a failed
@@ -263,4 +373,5 @@ private:
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     std::uint32_t bytesAtStatusQuery_ = 0;
+    GPcl5eTextState text_;
 };

@@ -167,6 +167,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     paperSizeCode_ = -1;
     mediaTypeName_.clear();
     pageCounter_ = 0;
+    text_.startDocument();
     setInDocument();
     return static_cast<std::int16_t>(takeOutputError());
 }
@@ -174,6 +175,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
 std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
 {
     setIdle();
+    unloadFonts();
     flush();
     setDocumentStarted(0);
     pageMedium_ = nullptr;
@@ -189,6 +191,7 @@ std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
 {
     setIdle();
     if (isDocumentStarted()) {
+        unloadFonts();
         flush();
         setDocumentStarted(0);
         setInScanLines(0);
@@ -377,6 +380,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
         break;
     }
     resetPageCaches();
+    text_.startPage();
     orientation_ = static_cast<std::uint8_t>(~code);
     setOrientation(code);
 

@@ -1,0 +1,32 @@
+#pragma once
+// The PCL 5e back-end's list of the fonts it downloaded or matched to a
+// printer font. A later font finds the earlier record when face name,
+// italic, weight and character set agree and the record is of the kind the
+// font would get (1 resident when bit 1 of the request flags is set, else
+// 3 TrueType when the font downloads TrueType data, else 2 bitmap), and:
+//  - resident: the printer font is scalable, or the size agrees;
+//  - TrueType: the font downloads TrueType data and the vertical flag agrees;
+//  - bitmap: the font downloads bitmaps and the size agrees;
+// where the size is height, requested italic and weight, vertical flag,
+// orientation angle and both scales.
+
+#include "GDownloadedFontList.h"
+
+#include <cstdint>
+
+class GFont;
+
+class GPcl5eDownloadedFontList : public GDownloadedFontList {
+public:
+    GPcl5eDownloadedFontList() noexcept = default;
+
+    /// The first entry serving `font`: a clone of its handle is attached to
+    /// the font (which owns it) and returned; null when none serves.
+    GDownloadedFontRef* findFor(GFont& font);
+    /// The same matching for a font with both download kinds; the list's
+    /// own handle (not attached), or null.
+    GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
+
+private:
+    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const;
+};

@@ -1,0 +1,671 @@
+// Soft-font downloads of the PCL 5e back-end: bitmap font headers and
+// characters, the bank fonts of the label path, and TrueType headers
+// (with the font's tables in their GT segment) and characters. Every
+// multi-byte number in a header or descriptor is big-endian.
+
+#include "GPcl5e.h"
+
+#include "GDataBuffer.h"
+#include "GDownloadedFont.h"
+#include "GFontImp.h"
+#include "GGlyphMetrics.h"
+#include "GPcl5eDownloadedFont.h"
+#include "GPcl5eDownloadedFontList.h"
+#include "GPcl5eGlyphComponents.h"
+#include "GScaledFont.h"
+#include "GTTFont.h"
+#include "GTextString.h"
+#include "GTrueTypeReader.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using T = GTrueTypeReader::Table;
+
+void put16(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+void put32(Bytes& b, std::size_t at, std::uint32_t v)
+{
+    put16(b, at, v >> 16);
+    put16(b, at + 2, v);
+}
+
+void append16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v));
+}
+
+void appendSize(Bytes& b, std::uint32_t v, std::uint32_t width)
+{
+    if (width == 4)
+        append16(b, v >> 16);
+    append16(b, v);
+}
+
+std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at)
+{
+    return at + 2 <= b.size() ? static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]) : 0;
+}
+
+std::uint8_t strokeWeight(std::uint16_t weight)
+{
+    switch (weight) {
+    case 100:
+        return 0xFB;
+    case 200:
+        return 0xFC;
+    case 300:
+        return 0xFD;
+    case 600:
+        return 1;
+    case 700:
+        return 3;
+    case 800:
+        return 4;
+    case 900:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+void putName(Bytes& b, const RWCString& face)
+{
+    const std::size_t n = std::min<std::size_t>(face.length(), 16);
+    for (std::size_t i = 0; i < n; ++i)
+        b[48 + i] = static_cast<std::uint8_t>(face.data()[i]);
+}
+
+// Negated sum of bytes 64 .. end-1 (end: the reserved byte).
+std::uint8_t headerChecksum(const Bytes& b, std::size_t end)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 64; i < end && i < b.size(); ++i)
+        sum += b[i];
+    return static_cast<std::uint8_t>(-sum);
+}
+
+std::uint32_t tableChecksum(std::span<const std::uint8_t> table)
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < table.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < table.size() ? table[i + k] : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+// A whole table of the font; empty when missing or unreadable.
+Bytes readTable(const GTTFont& font, std::uint32_t index)
+{
+    GDataBuffer* raw = nullptr;
+    const std::uint32_t n = font.readTable(index, 1, raw);
+    std::unique_ptr<GDataBuffer> holder(raw);
+    if (n == 0 || !raw || !raw->data() || raw->length() < n)
+        return {};
+    return Bytes(raw->data(), raw->data() + n);
+}
+
+// Glyph rows padded to 32 bits become rows of whole bytes.
+Bytes byteRows(const GGlyphMetrics& m, const GDataBuffer& bitmap)
+{
+    const std::uint32_t width = m.width > 0 ? static_cast<std::uint32_t>(m.width) : 0;
+    const std::uint32_t height = m.height > 0 ? static_cast<std::uint32_t>(m.height) : 0;
+    const std::uint32_t stride = GGlyphMetrics::rowBytes(width);
+    const std::uint32_t row = (width + 7) / 8;
+    if (row == 0 || height == 0 || !bitmap.data() || std::uint64_t{stride} * height > bitmap.length())
+        return {};
+    Bytes out;
+    out.reserve(std::size_t{row} * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        out.insert(out.end(), bitmap.data() + std::size_t{y} * stride, bitmap.data() + std::size_t{y} * stride + row);
+    return out;
+}
+
+Bytes bitmapDescriptor(const GGlyphMetrics& m)
+{
+    Bytes d{4, 0, 14, 1, 0, 0};
+    append16(d, static_cast<std::uint16_t>(m.left));
+    append16(d, static_cast<std::uint16_t>(m.top));
+    append16(d, static_cast<std::uint16_t>(m.width));
+    append16(d, static_cast<std::uint16_t>(m.height));
+    append16(d, static_cast<std::uint16_t>(m.width * 4));
+    return d;
+}
+
+// Format-4 or format-0 subtable lookup of one code; 0 when not found.
+std::uint16_t cmapGlyph(std::span<const std::uint8_t> cmap, std::size_t at, std::uint16_t code)
+{
+    const std::uint16_t format = get16(cmap, at);
+    if (format == 0)
+        return code < 256 && at + 6 + code < cmap.size() ? cmap[at + 6 + code] : 0;
+    if (format != 4)
+        return 0;
+    const std::size_t segX2 = get16(cmap, at + 6);
+    const std::size_t ends = at + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+    if (segX2 == 0 || ranges + segX2 > cmap.size())
+        return 0;
+    for (std::size_t s = 0; s < segX2; s += 2) {
+        if (code > get16(cmap, ends + s))
+            continue;
+        const std::uint16_t start = get16(cmap, starts + s);
+        if (code < start)
+            return 0;
+        const std::uint16_t delta = get16(cmap, deltas + s);
+        const std::uint16_t range = get16(cmap, ranges + s);
+        if (range == 0)
+            return static_cast<std::uint16_t>(code + delta);
+        const std::size_t glyphAt = ranges + s + range + 2u * (code - start);
+        const std::uint16_t g = get16(cmap, glyphAt);
+        return g == 0 ? 0 : static_cast<std::uint16_t>(g + delta);
+    }
+    return 0;
+}
+
+std::uint16_t spaceGlyph(std::span<const std::uint8_t> cmap)
+{
+    const std::size_t count = get16(cmap, 2);
+    std::optional<std::size_t> unicode, roman;
+    for (std::size_t i = 0; i < count && 4 + 8 * i + 8 <= cmap.size(); ++i) {
+        const std::size_t rec = 4 + 8 * i;
+        const std::uint16_t platform = get16(cmap, rec), encoding = get16(cmap, rec + 2);
+        const std::size_t offset = (std::size_t{get16(cmap, rec + 4)} << 16) | get16(cmap, rec + 6);
+        if (offset >= cmap.size())
+            continue;
+        if (platform == 3 && encoding == 1 && !unicode)
+            unicode = offset;
+        else if (platform == 1 && encoding == 0 && !roman)
+            roman = offset;
+    }
+    if (unicode)
+        return cmapGlyph(cmap, *unicode, 32);
+    if (roman)
+        return cmapGlyph(cmap, *roman, 32);
+    return 0;
+}
+
+} // namespace
+
+// ---- Bitmap fonts ---------------------------------------------------------------
+
+std::int32_t GPcl5e::pointSize(const GScaledFont& font)
+{
+    const std::int32_t yres = font.yResolution();
+    return yres > 0 ? (font.height() + 1) * 72 / yres : 0;
+}
+
+std::vector<std::uint8_t> GPcl5e::buildBitmapFontHeader(const GScaledFont& font, std::int32_t pclFontId,
+                                                        std::int32_t format)
+{
+    const bool f20 = format == bitmapFormat20;
+    Bytes b(f20 ? 68 : 90, 0);
+    GFontInfo info;
+    font.info(info);
+    put16(b, 0, f20 ? 68 : 72);
+    b[2] = f20 ? 20 : 16;
+    b[3] = f20 ? 2 : 3;
+    put16(b, 6, static_cast<std::uint16_t>(info.ascent));
+    put16(b, 8, static_cast<std::uint16_t>(info.maxCharWidth));
+    put16(b, 10, static_cast<std::uint16_t>(info.height + info.internalLeading));
+    b[13] = 1;
+    put16(b, 14, 21);
+    put16(b, 16, 108);
+    put16(b, 18, static_cast<std::uint32_t>(pointSize(font) * 1200 / 72));
+    b[24] = strokeWeight(info.weight);
+    b[25] = static_cast<std::uint8_t>(pclFontId);
+    b[26] = 0xF0;
+    b[28] = 2;
+    b[30] = 0xF9;
+    put16(b, 38, f20 ? 255 : 0xFFFF);
+    putName(b, font.faceName());
+    if (f20) {
+        put16(b, 64, static_cast<std::uint16_t>(font.xResolution()));
+        put16(b, 66, static_cast<std::uint16_t>(font.yResolution()));
+        return b;
+    }
+    b[70] = 0xFE;
+    // The resolution segment, the null segment, the reserved byte and the checksum.
+    b[72] = 'B';
+    b[73] = 'R';
+    put32(b, 74, 4);
+    put16(b, 78, static_cast<std::uint16_t>(font.xResolution()));
+    put16(b, 80, static_cast<std::uint16_t>(font.yResolution()));
+    put16(b, 82, 0xFFFF);
+    put32(b, 84, 0);
+    b[89] = headerChecksum(b, 88);
+    return b;
+}
+
+std::vector<std::uint8_t> GPcl5e::buildBankFontHeader(const GScaledFont& font)
+{
+    Bytes b = buildBitmapFontHeader(font, 0xFE, bitmapFormat20);
+    put16(b, 14, 309);
+    return b;
+}
+
+void GPcl5e::downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& record)
+{
+    const std::int32_t range = std::max(0, font.lastChar() - font.firstChar() + 1);
+    const std::int32_t n = std::min(range, bitmapCapacityLimit);
+    record.setCapacity(static_cast<std::uint16_t>(n));
+    const std::int32_t banks = n <= 255 ? 1 : (n + 255) / 256;
+    const std::int32_t twoByte = n <= 255 ? 0 : 1;
+    const std::uint64_t e = (std::uint64_t{memoryBudget().downloadOverheadKB()} + banks + twoByte) * 1024;
+    makeRoom(e + 658);
+    const Bytes header =
+        buildBitmapFontHeader(font, record.pclFontId(), fontFormatCapability_ ? format16 : bitmapFormat20);
+    enterPclMode(0, 0);
+    send(Tpl::fontId, {record.pclFontId()});
+    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
+    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(e + 650, UINT32_MAX)));
+    record.setSequence(nextUseSequence());
+}
+
+namespace {
+
+// The glyph as bytes of whole rows with its descriptor; nothing without bitmap.
+struct BitmapCharacter {
+    Bytes descriptor;
+    Bytes rows;
+};
+
+std::optional<BitmapCharacter> bitmapCharacter(const GScaledFont& font, std::uint16_t code)
+{
+    GGlyphMetrics m;
+    GDataBuffer* raw = nullptr;
+    font.glyph(code, 1, m, raw);
+    std::unique_ptr<GDataBuffer> holder(raw);
+    if (!raw)
+        return std::nullopt;
+    Bytes rows = byteRows(m, *raw);
+    if (rows.empty())
+        return std::nullopt;
+    return BitmapCharacter{bitmapDescriptor(m), std::move(rows)};
+}
+
+} // namespace
+
+std::uint32_t GPcl5e::sendBitmapCharacter(std::uint16_t code, const std::vector<std::uint8_t>& descriptor,
+                                          const std::vector<std::uint8_t>& rows)
+{
+    send(Tpl::characterCode, {code});
+    const std::int32_t size = static_cast<std::int32_t>(rows.size());
+    if (16 + size < characterBlockLimit) {
+        send(Tpl::characterBlock, {16 + size});
+        writeBytes(descriptor.data(), 16);
+        writeBytes(rows.data(), size);
+    } else {
+        send(Tpl::characterBlock, {pieceBytes});
+        writeBytes(descriptor.data(), 16);
+        writeBytes(rows.data(), firstPieceBytes);
+        static constexpr std::uint8_t continuation[2] = {4, 1};
+        for (std::int32_t at = firstPieceBytes; at < size; at += pieceBytes) {
+            const std::int32_t piece = std::min(pieceBytes, size - at);
+            send(Tpl::characterBlock, {piece + 2});
+            writeBytes(continuation, 2);
+            writeBytes(rows.data() + at, piece);
+        }
+    }
+    return static_cast<std::uint32_t>(16 + size);
+}
+
+void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
+                                  const GTextString& sent)
+{
+    std::uint32_t m = 0;
+    for (std::uint32_t i = 0; i < sent.length(); ++i)
+        if (!record.hasCode(sent.codeAt(i)))
+            ++m;
+    if (m == 0)
+        return;
+    if (record.glyphCount() + m > record.capacity()) {
+        record.unload();
+        text_.selectedFontId = -1;
+        m = sent.length();
+    }
+    const std::uint64_t h = font.height() > 0 ? static_cast<std::uint64_t>(font.height()) : 0;
+    makeRoom(std::uint64_t{m} * (h / 8) * h);
+    if (record.memory() == 0)
+        downloadBitmapFont(font, record);
+    std::uint64_t accounted = 0;
+    bool idSent = false;
+    for (std::uint32_t i = 0; i < sent.length(); ++i) {
+        const std::uint16_t c = sent.codeAt(i);
+        if (record.hasCode(c))
+            continue;
+        if (!idSent) {
+            enterPclMode(0, 0);
+            send(Tpl::fontId, {record.pclFontId()});
+            idSent = true;
+        }
+        record.addGlyphs(1);
+        const auto glyph = bitmapCharacter(font, text.codeAt(i));
+        if (!glyph)
+            continue;
+        accounted += sendBitmapCharacter(c, glyph->descriptor, glyph->rows);
+        record.markCode(c);
+    }
+    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+}
+
+void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId)
+{
+    const GScaleFactors scale = currentScale();
+    const GScaledFont scaled(font, scale.x(), scale.y());
+    const std::uint64_t overhead = std::uint64_t{memoryBudget().downloadOverheadKB()} * 1024;
+    makeRoom(overhead + 1682);
+    const Bytes header = buildBankFontHeader(scaled);
+    send(Tpl::fontId, {bankFontId});
+    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
+    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(overhead + 1674, UINT32_MAX)));
+    record.setSequence(nextUseSequence());
+}
+
+void GPcl5e::downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t unconverted,
+                               std::uint16_t code, std::int32_t bankFontId)
+{
+    send(Tpl::fontId, {bankFontId});
+    record.addGlyphs(1);
+    const auto glyph = bitmapCharacter(font, unconverted);
+    std::uint32_t bytes = 0;
+    if (glyph) {
+        bytes = sendBitmapCharacter(static_cast<std::uint16_t>(code & 0xFF), glyph->descriptor, glyph->rows);
+        record.markCode(code);
+    }
+    record.addMemory(bytes);
+}
+
+// ---- TrueType fonts -------------------------------------------------------------
+
+std::int32_t GPcl5e::spaceAdvance(const GTTFont& font)
+{
+    const Bytes cmap = readTable(font, T::cmap);
+    const Bytes hhea = readTable(font, T::hhea);
+    const Bytes hmtx = readTable(font, T::hmtx);
+    const std::uint16_t glyph = spaceGlyph(cmap);
+    const std::uint16_t longMetrics = get16(hhea, 34);
+    if (longMetrics == 0)
+        return 0;
+    const std::size_t index = glyph < longMetrics ? glyph : longMetrics - 1u;
+    return get16(hmtx, 4 * index);
+}
+
+std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::int32_t pclFontId,
+                                                      std::int32_t& result) const
+{
+    result = headerNotSent;
+    struct Table {
+        const char* tag;
+        std::uint32_t index;
+        bool required;
+        Bytes data;
+        bool present = false;
+    };
+    std::array<Table, 10> tables{{{"cvt ", T::cvt, false, {}},
+                                  {"fpgm", T::fpgm, false, {}},
+                                  {"gdir", T::gdir, false, {}},
+                                  {"head", T::head, true, {}},
+                                  {"hhea", T::hhea, true, {}},
+                                  {"hmtx", T::hmtx, true, {}},
+                                  {"maxp", T::maxp, true, {}},
+                                  {"prep", T::prep, false, {}},
+                                  {"vmtx", T::vmtx, false, {}},
+                                  {"vhea", T::vhea, false, {}}}};
+    for (Table& t : tables) {
+        if (t.index == T::gdir) {
+            t.present = true; // always listed, empty
+            continue;
+        }
+        if (font.tableSize(t.index) == 0) {
+            if (t.required)
+                return {};
+            continue;
+        }
+        t.data = readTable(font, t.index);
+        t.present = !t.data.empty();
+        if (t.required && !t.present)
+            return {};
+    }
+    const Bytes& head = tables[3].data;
+    if (head.size() < 54)
+        return {};
+
+    const bool wide = fontFormatCapability_ != 0;
+    const std::uint32_t s = wide ? 4 : 2;
+    std::uint32_t n = 0;
+    std::uint64_t tableBytes = 0;
+    for (const Table& t : tables)
+        if (t.present) {
+            ++n;
+            tableBytes += (t.data.size() + 3) & ~std::size_t{3};
+        }
+    const Bytes os2 = font.tableSize(T::os2) ? readTable(font, T::os2) : Bytes{};
+    // PANOSE lies at 32 .. 41: a shorter table gives no PA segment.
+    const bool panose = os2.size() >= 42;
+    const std::uint64_t gt = 2 + s + 12 + 16 * std::uint64_t{n} + tableBytes;
+    const std::uint64_t total =
+        72 + 14 + (wide ? (10 + s) + 18 : 0) + (panose ? 12 + s : 0) + gt + (2 + s) + 2;
+    const std::uint64_t sizeLimit = wide ? UINT32_MAX : 0xFFFF;
+    if (gt - 2 - s > sizeLimit || total > INT32_MAX) {
+        result = headerTooLarge;
+        return {};
+    }
+
+    Bytes b(72, 0);
+    put16(b, 0, 72);
+    b[2] = wide ? 16 : 15;
+    b[3] = wide ? 3 : 2;
+    b[4] = 3;
+    const std::int16_t xMin = static_cast<std::int16_t>(get16(head, 36));
+    const std::int16_t yMin = static_cast<std::int16_t>(get16(head, 38));
+    const std::int16_t xMax = static_cast<std::int16_t>(get16(head, 40));
+    const std::int16_t yMax = static_cast<std::int16_t>(get16(head, 42));
+    put16(b, 8, static_cast<std::uint16_t>(xMax - xMin));
+    put16(b, 10, static_cast<std::uint16_t>(yMax - yMin));
+    b[13] = 1;
+    put16(b, 14, 513);
+    const Bytes pclt = font.tableSize(T::pclt) ? readTable(font, T::pclt) : Bytes{};
+    if (pclt.size() >= 18) {
+        put16(b, 16, get16(pclt, 8));
+        put16(b, 20, get16(pclt, 10));
+        put16(b, 42, get16(pclt, 16));
+    } else {
+        put16(b, 16, static_cast<std::uint16_t>(spaceAdvance(font)));
+    }
+    b[23] = 0xE0;
+    b[24] = strokeWeight(font.weight());
+    b[25] = static_cast<std::uint8_t>(pclFontId);
+    b[26] = 0xF0;
+    b[28] = 2;
+    put16(b, 38, wide ? 0xFFFF : 255);
+    putName(b, font.faceName());
+    put16(b, 64, get16(head, 18));
+    b[70] = 1;
+
+    b.insert(b.end(), {'C', 'E', 0, 0, 0, 8, 0, 0, 0, 2, 0xFF, 0xFF, 0, 0});
+    if (wide) {
+        b.insert(b.end(), {'C', 'C', 0, 0, 0, 8, 0, 0, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE});
+        b.insert(b.end(), {'G', 'C', 0, 0, 0, 12, 0, 0, 0xFF, 0xFF, 0, 1, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF});
+    }
+    if (panose) {
+        b.insert(b.end(), {'P', 'A'});
+        appendSize(b, 10, s);
+        b.insert(b.end(), os2.begin() + 32, os2.begin() + 42);
+    }
+    b.insert(b.end(), {'G', 'T'});
+    appendSize(b, static_cast<std::uint32_t>(gt - 2 - s), s);
+    const std::size_t sfnt = b.size();
+    std::uint32_t b2 = 1, log = 0;
+    while (b2 * 2 <= n) {
+        b2 *= 2;
+        ++log;
+    }
+    b.resize(sfnt + 12 + 16 * n, 0);
+    put32(b, sfnt, 0x00010000);
+    put16(b, sfnt + 4, n);
+    put16(b, sfnt + 6, 16 * b2);
+    put16(b, sfnt + 8, log);
+    put16(b, sfnt + 10, 16 * n - 16 * b2);
+    std::size_t entry = sfnt + 12;
+    for (const Table& t : tables) {
+        if (!t.present)
+            continue;
+        const std::uint32_t offset = static_cast<std::uint32_t>(b.size() - sfnt);
+        for (int k = 0; k < 4; ++k)
+            b[entry + k] = static_cast<std::uint8_t>(t.tag[k]);
+        if (!t.data.empty()) {
+            put32(b, entry + 4, tableChecksum(t.data));
+            put32(b, entry + 8, offset);
+            put32(b, entry + 12, static_cast<std::uint32_t>(t.data.size()));
+        }
+        entry += 16;
+        b.insert(b.end(), t.data.begin(), t.data.end());
+        b.resize((b.size() - sfnt + 3) / 4 * 4 + sfnt, 0);
+    }
+    b.insert(b.end(), {0xFF, 0xFF});
+    appendSize(b, 0, s);
+    b.push_back(0);
+    b.push_back(headerChecksum(b, b.size() - 1));
+    result = headerSent;
+    return b;
+}
+
+std::int32_t GPcl5e::downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedFont& record)
+{
+    std::int32_t result = headerNotSent;
+    const Bytes header = buildTrueTypeHeader(font, record.pclFontId(), result);
+    if (result != headerSent)
+        return result;
+    makeRoom(2 * std::uint64_t{header.size()} + 6);
+    enterPclMode(0, 0);
+    send(Tpl::fontId, {record.pclFontId()});
+    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
+    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    record.setSequence(nextUseSequence());
+    return headerSent;
+}
+
+void GPcl5e::downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record)
+{
+    std::uint64_t accounted = 0;
+    if (fontFormatCapability_) {
+        enterPclMode(0, 0);
+        send(Tpl::fontId, {record.pclFontId()});
+        record.markCode(0xFFFF);
+        accounted += downloadTrueTypeGlyph(font, record, 0, 0xFFFF);
+    }
+    if (font.characterSet() == 17) {
+        const std::int32_t e = record.encoding();
+        std::uint16_t code = 0;
+        std::int32_t in = 0;
+        if (e == 17 || e == 2) {
+            code = 165;
+            in = 17;
+        } else if (e == 16) {
+            code = 65381;
+            in = 16;
+        }
+        if (code != 0) {
+            record.markCode(code);
+            if (const std::uint16_t g = font.glyphIndex(code, in); g != 0) {
+                record.addGlyphs(1);
+                accounted += downloadTrueTypeGlyph(font, record, g, code);
+            }
+        }
+    }
+    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+}
+
+void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
+                                    const GTextString& sent)
+{
+    std::uint32_t m = 0;
+    for (std::uint32_t i = 0; i < sent.length(); ++i)
+        if (!record.hasCode(sent.codeAt(i)))
+            ++m;
+    if (m == 0 || record.capacity() == 0)
+        return;
+    if (record.glyphCount() + m > record.capacity()) {
+        record.unload();
+        m = sent.length();
+    }
+    makeRoom(std::uint64_t{m} * 250);
+    if (record.memory() == 0) {
+        if (downloadTrueTypeFont(font, record) != headerSent) {
+            record.setCapacity(0);
+            return;
+        }
+        downloadStandardGlyphs(font, record);
+    }
+    std::uint64_t accounted = 0;
+    bool idSent = false;
+    for (std::uint32_t i = 0; i < sent.length(); ++i) {
+        const std::uint16_t c = sent.codeAt(i);
+        if (record.hasCode(c))
+            continue;
+        record.addGlyphs(1);
+        record.markCode(c);
+        const std::uint16_t g = font.glyphIndex(text.codeAt(i), text.encoding());
+        if (g == 0 && fontFormatCapability_)
+            continue;
+        if (!idSent) {
+            enterPclMode(0, 0);
+            send(Tpl::fontId, {record.pclFontId()});
+            idSent = true;
+        }
+        accounted += downloadTrueTypeGlyph(font, record, g, c);
+    }
+    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+}
+
+std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record, std::uint16_t glyph,
+                                            std::uint16_t code, int depth)
+{
+    record.markCode(std::uint32_t{glyph} + 0x10000);
+    GDataBuffer* raw = nullptr;
+    const std::uint32_t length = font.glyphData(1, glyph, raw);
+    std::unique_ptr<GDataBuffer> holder(raw);
+    const bool present = length > 0 && raw && raw->data() && raw->length() >= length &&
+                         length + 10 < static_cast<std::uint32_t>(characterBlockLimit);
+    const std::span<const std::uint8_t> data =
+        present ? std::span<const std::uint8_t>(raw->data(), length) : std::span<const std::uint8_t>();
+    Bytes block{15, 0, 2, 15};
+    append16(block, static_cast<std::uint32_t>(data.size() + 4));
+    append16(block, glyph);
+    block.insert(block.end(), data.begin(), data.end());
+    std::uint32_t sum = 0;
+    for (std::size_t i = 4; i < block.size(); ++i)
+        sum += block[i];
+    block.push_back(0);
+    block.push_back(static_cast<std::uint8_t>(-sum));
+    send(Tpl::characterCode, {code});
+    send(Tpl::characterBlock, {static_cast<std::int32_t>(block.size())});
+    writeBytes(block.data(), static_cast<std::int32_t>(block.size()));
+    std::uint32_t bytes = static_cast<std::uint32_t>(block.size());
+
+    if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
+        depth < GTrueTypeReader::maxCompositeDepth)
+        for (const std::uint16_t component : compositeComponents(data))
+            if (!record.hasCode(std::uint32_t{component} + 0x10000))
+                bytes += downloadTrueTypeGlyph(font, record, component, 0xFFFF, depth + 1);
+    return bytes + 10;
+}
