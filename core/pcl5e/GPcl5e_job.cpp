@@ -6,6 +6,8 @@
 #include "GCapabilities.h"
 #include "GClipToPath.h"
 #include "GColorMap.h"
+#include "GColorPaint.h"
+#include "GPcl5ePatternTable.h"
 #include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
@@ -130,7 +132,8 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     GAttribute* merged = stateFor(documentStateKey);
     GObject* own = command ? command->state() : nullptr;
     // The command's settings first, then those merged here.
-    GState settingsView(documentStateKey);
+    documentSettings_ = std::make_unique<GState>(documentStateKey);
+    GState& settingsView = *documentSettings_;
     GState* settings = &settingsView;
     for (GObject* source : {own, static_cast<GObject*>(merged)}) {
         if (!source || !source->isComposite())
@@ -246,16 +249,19 @@ void GPcl5e::resetPageCaches()
     renderMode_ = 10;
     paletteRenderMode_ = 10;
     transformFrame_ = 0;
+    brushPaint_.reset();
+    vectorFillSelected_ = 0;
+    pclPatternSelected_ = 0;
 }
 
 void GPcl5e::sendMediaType(const GMedia& medium)
 {
     const RWCString& name = medium.mediaTypeName();
     const std::string text(name.data(), name.length());
-    if (text.empty() || text == mediaTypeName_) {
-        // The colour treatments are set up here once colour output exists.
+    if (text.empty() || text != mediaTypeName_)
+        setupColourTreatments();
+    if (text.empty() || text == mediaTypeName_)
         return;
-    }
     if (GObject* table = configured(mediaTypeTableKey)) {
         if (auto* list = dynamic_cast<MAssociationList*>(table)) {
             const GStringAttribute probe(name, 0);
@@ -440,6 +446,8 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
         memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
+    pendingPolygon_.clear();
+    figureFlags_ = 0;
     while (isInPath())
         leavePath();
     setBuildingClipPath(0);
