@@ -280,6 +280,9 @@ public:
     const GDitherMatrix* ditherMatrix() const noexcept;
     /// Colour mode as the raster and colour output read it (tests set it).
     void setColorMode(std::int32_t mode) noexcept { colorMode_ = mode; }
+    /// The colour capability used when the job has no render session (the
+    /// session's value replaces it at every colour set-up).
+    void setColorCapability(std::int32_t capability) noexcept { colorCapability_ = capability; }
     /// Width of the chosen dither matrix; 1 without one.
     std::int32_t ditherWidth() const noexcept;
     const TplBuffer* outputBuffer() const noexcept { return buffer_; }

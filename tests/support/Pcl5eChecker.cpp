@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace drvtest::pcl5e {
@@ -246,6 +248,10 @@ private:
             if (p == 'E') {
                 copies_ = 1;
                 inRaster_ = false;
+                renderModes_.clear();
+                bitsPerPixel_ = 1;
+                depthKnown_ = true;
+                patterns_.clear();
             }
             return;
         }
@@ -323,8 +329,19 @@ private:
         }
     }
 
+    // A command other than the raster ones ends a raster graphic without its
+    // end command (the black-and-white images do that).
+    void implicitRasterEnd(std::size_t at, char p, char group)
+    {
+        if (inRaster_ && !(p == '*' && (group == 'b' || group == 'r'))) {
+            warning(at, "deviation", "raster graphic ended by another command");
+            inRaster_ = false;
+        }
+    }
+
     void parameter(std::size_t at, char p, char group, char final, const Value& v)
     {
+        implicitRasterEnd(at, p, group);
         if (p == '&' && group == 'l' && final == 'X')
             copies_ = static_cast<int>(v.whole);
         if (p == '*' && group == 'r' && final == 'A') {
@@ -351,16 +368,35 @@ private:
         }
         if (p == '*' && group == 'c' && final == 'D')
             fontId_ = static_cast<std::int32_t>(v.whole);
+        // Render modes: configure image data describes the mode in force.
+        if (p == '&' && group == 'p' && final == 'S') {
+            renderMode_ = v.whole;
+            const auto known = renderModes_.find(v.whole);
+            depthKnown_ = known != renderModes_.end();
+            if (depthKnown_)
+                bitsPerPixel_ = known->second;
+        }
+        if (p == '*' && group == 'c' && final == 'G')
+            patternId_ = v.whole;
+        if (p == '*' && group == 'v' && final == 'T') {
+            if (v.whole < 0 || v.whole > 4)
+                error(at, "range", "pattern type " + v.text);
+            else if (v.whole == 4 && !patterns_.count(patternId_))
+                error(at, "pattern", "user-defined pattern " + std::to_string(patternId_) + " selected before its definition");
+        }
         if (p == '*' && group == 'c' && (final == 'D' || final == 'E') && (v.whole < 0 || v.whole > 65535))
             error(at, "range", "font id or character code " + v.text);
     }
 
     void dataCommand(std::size_t at, char p, char group, char final, std::span<const std::uint8_t> data)
     {
+        implicitRasterEnd(at, p, group);
         if (p == '*' && group == 'b' && final == 'W')
             rasterBlock(at, data);
         else if (p == '*' && group == 'v' && final == 'W')
             configureImageData(at, data);
+        else if (p == '*' && group == 'c' && final == 'W')
+            userPattern(at, data);
         else if (p == ')' && group == 's' && final == 'W')
             fontHeader(at, data);
         else if (p == '(' && group == 's' && final == 'W')
@@ -400,12 +436,48 @@ private:
             bitsPerPixel_ = d[3] + d[4] + d[5];
         else
             bitsPerPixel_ = 1;
+        depthKnown_ = true;
+        renderModes_[renderMode_] = bitsPerPixel_;
+    }
+
+    // A user-defined pattern: format 0 or 20 (one bit a pixel, format 20
+    // with its two resolutions) or format 1 (its bits a pixel); rows are
+    // whole bytes and the data holds exactly its rows.
+    void userPattern(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (d.size() < 8) {
+            error(at, "pattern", "pattern header shorter than 8 bytes");
+            return;
+        }
+        const std::uint8_t format = d[0];
+        const std::size_t height = be16(d, 4), width = be16(d, 6);
+        std::size_t header = 8, bits = 1;
+        if (format == 20)
+            header = 12;
+        else if (format == 1)
+            bits = d[2];
+        else if (format != 0) {
+            error(at, "pattern", "pattern format " + std::to_string(format));
+            return;
+        }
+        if ((format != 1 && d[2] != 1) || bits == 0) {
+            error(at, "pattern", "pattern pixel encoding " + std::to_string(d[2]));
+            return;
+        }
+        const std::size_t expected = header + (width * bits + 7) / 8 * height;
+        if (d.size() != expected) {
+            error(at, "pattern",
+                  "pattern of " + std::to_string(d.size()) + " bytes, its header asks for " + std::to_string(expected));
+            return;
+        }
+        patterns_.insert(patternId_);
+        line("  pattern " + std::to_string(patternId_) + " " + std::to_string(width) + "x" + std::to_string(height));
     }
 
     // ---- Raster ----
     std::int32_t rowBytes() const
     {
-        if (rasterWidth_ < 0)
+        if (rasterWidth_ < 0 || !depthKnown_)
             return -1;
         return static_cast<std::int32_t>((static_cast<std::int64_t>(rasterWidth_) * bitsPerPixel_ + 7) / 8);
     }
@@ -861,6 +933,11 @@ private:
     bool inRaster_ = false;
     std::int32_t rasterWidth_ = -1;
     std::int32_t bitsPerPixel_ = 1;
+    bool depthKnown_ = true;
+    std::int64_t renderMode_ = 0;
+    std::map<std::int64_t, std::int32_t> renderModes_;
+    std::int64_t patternId_ = 0;
+    std::set<std::int64_t> patterns_;
     int method_ = 0;
     std::vector<std::uint8_t> seed_;
     std::int32_t fontId_ = -1;

@@ -10,9 +10,13 @@
 //  - commands carrying data skip exactly their byte count, which must be in
 //    0..32767 and present;
 //  - raster blocks between start and end: methods 0, 1, 2, 3 and 5 decoded,
+//    the pixel depth taken from the configure-image-data of the render mode
+//    in force,
 //    each row checked against the raster width;
 //  - soft-font headers (format, segment chain, checksum of formats 15 and
 //    16) and character descriptors;
+//  - user-defined patterns: header format and data size, and no selection
+//    of a pattern id before its definition;
 //  - form feeds as pages, with the copy count in force.
 // In the vector language: two-letter mnemonics with their parameters, label
 // text to its terminator, polyline-encoded numbers decoded, Bezier points in
