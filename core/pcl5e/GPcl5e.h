@@ -121,6 +121,32 @@ public:
     std::int16_t visitClipToPath(GClipToPath* clip) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
 
+    // ---- Drawing commands (each returns the output error) ---------------------------
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    /// One figure of every element in order, filled with a brush or when closed.
+    std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    /// The same polygon again outside a figure only fills and edges it again.
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// Under a clip of several rectangles, each clip rectangle cut to the
+    /// command's rectangle is drawn.
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    std::int16_t visitEndScanLine(GEndScanLine* command) override;
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
+    /// Raster and pre-scaled raster: once under the clip, or once under each
+    /// rectangle of a clip of several.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
+    /// One raster command under one clip (null allowed).
+    std::int16_t drawRaster(GRasterGraphic* graphic, const GClip* clip);
+
     // ---- Graphic attributes (each clears the attribute's changed flag) ------------
     /// Pen set; its paint accepted as pen; the width scaled by the current x
     /// scale; a dashed line active before is ended with "LT".
@@ -326,6 +352,16 @@ private:
     std::int32_t transparencyForKind(std::int32_t kind) const noexcept;
     void selectWithTransparency(std::int32_t kind, std::int32_t type);
     void defineRenderModes(const GObject* settings);
+    void sendPointList(const GPoint* points, std::int32_t count);
+    /// Relative polyline-encoded steps from `from` through `points`; the last
+    /// step ends the command with ";".
+    void sendSteps(GPoint from, const GPoint* points, std::int32_t count);
+    void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
+                 std::int32_t kind);
+    void drawRectangle(GRect rectangle);
+    /// Resets a sent input window as part of a brush-only command: true when
+    /// the command is to carry the reset.
+    bool resetClipWindow();
     /// The rows of one image or pattern (after the LZW expansion); 0 when
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).

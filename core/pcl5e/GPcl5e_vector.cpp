@@ -301,8 +301,12 @@ void GPcl5e::endFigure(std::uint8_t savedFlags)
 {
     if ((savedFlags & 1) == (figureFlags_ & 1))
         return;
-    send(Tpl::polygonExit);
-    fillAndEdge();
+    // A figure that collected nothing (an empty path) has no buffer to close.
+    if (figureFlags_ & 2) {
+        setLanguageMode(vectorMode);
+        send(Tpl::polygonExit);
+        fillAndEdge();
+    }
     figureFlags_ = savedFlags;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -801,6 +802,13 @@ private:
             ++pos_;
         }
         line("VEC " + name + (params.empty() ? "" : " " + params));
+        if (name == "PU" || name == "PD" || name == "BZ") {
+            const std::vector<double> n = parseNumbers(params);
+            if (n.size() % 2)
+                error(start, "vector", name + " with an odd count of coordinates");
+            for (std::size_t i = 0; i + 1 < n.size(); i += 2)
+                penTo(static_cast<std::int64_t>(n[i]), static_cast<std::int64_t>(n[i + 1]), name != "PU");
+        }
         if (name == "BZ" || name == "BR") {
             if (numbers % 6 != 0)
                 error(start, "bezier",
@@ -825,8 +833,49 @@ private:
         }
     }
 
+    static std::vector<double> parseNumbers(const std::string& params)
+    {
+        std::vector<double> out;
+        std::string token;
+        for (std::size_t i = 0; i <= params.size(); ++i) {
+            const char c = i < params.size() ? params[i] : ',';
+            if (c == ',' || c == ' ') {
+                if (!token.empty())
+                    out.push_back(std::strtod(token.c_str(), nullptr));
+                token.clear();
+            } else {
+                token.push_back(c);
+            }
+        }
+        return out;
+    }
+
+    void penTo(std::int64_t x, std::int64_t y, bool down)
+    {
+        penX_ = x;
+        penY_ = y;
+        report_.vectorPoints.push_back({x, y, down});
+    }
+
     void encoded(std::size_t start, std::size_t end)
     {
+        bool absolute = false, penUp = false, haveX = false;
+        std::int64_t pendingX = 0;
+        const auto coordinate = [&](std::int64_t v, int fractionBits) {
+            v = fractionBits > 0 && fractionBits < 32 ? v / (std::int64_t{1} << fractionBits) : v;
+            if (!haveX) {
+                pendingX = v;
+                haveX = true;
+                return;
+            }
+            haveX = false;
+            if (absolute)
+                penTo(pendingX, v, !penUp);
+            else
+                penTo(penX_ + pendingX, penY_ + v, !penUp);
+            absolute = false;
+            penUp = false;
+        };
         std::string shown;
         int fractionBits = 0;
         bool sevenBit = false;
@@ -839,6 +888,8 @@ private:
                 ++pos_;
                 if (pending)
                     error(start, "encoded", "PE number cut short by ';'");
+                if (haveX)
+                    error(start, "encoded", "PE with an x coordinate and no y");
                 line("VEC PE" + shown);
                 return;
             }
@@ -849,6 +900,10 @@ private:
                 shown += std::string(" ") + static_cast<char>(b);
                 if (b == '7')
                     sevenBit = true;
+                if (b == '=')
+                    absolute = true;
+                if (b == '<')
+                    penUp = true;
                 if (b == '>' || b == ':') {
                     // The flag's value follows as an encoded number.
                     std::int64_t v = 0;
@@ -881,6 +936,7 @@ private:
                 const std::int64_t v =
                     (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
                 report_.encodedValues.push_back(v);
+                coordinate(v, fractionBits);
                 shown += " " + std::to_string(v) + (fractionBits ? "/2^" + std::to_string(fractionBits) : "");
                 code = 0;
                 shift = 0;
@@ -928,6 +984,8 @@ private:
     std::size_t pos_ = 0;
     bool vector_ = false;
     bool polygonOpen_ = false;
+    std::int64_t penX_ = 0;
+    std::int64_t penY_ = 0;
     std::uint8_t labelTerminator_ = 3;
     int copies_ = 1;
     bool inRaster_ = false;
