@@ -408,6 +408,7 @@ private:
     std::int32_t cursorXUnknown_ = 1;
     std::int32_t cursorYUnknown_ = 1;
     const GMedia* pageMedium_ = nullptr;
+    GCountedPtr pageMediumHold_; // keeps the page medium alive for the page
     GMedia mediumCopy_;
     std::uint16_t outputError_ = 0;
     std::int32_t outputUsable_ = 1;

@@ -396,6 +396,8 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
         pageMedium_ = medium;
+        // The page start may be released before the page's drawing arrives.
+        pageMediumHold_ = GCountedPtr(medium);
         // Turning a medium whose orientation differs from the page's needs the
         // render session; until then the copy keeps the medium's orientation.
         sendMediaType(*medium);
@@ -452,6 +454,7 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
         leavePath();
     setBuildingClipPath(0);
     pageMedium_ = nullptr;
+    pageMediumHold_ = GCountedPtr();
     return static_cast<std::int16_t>(takeOutputError());
 }
 
