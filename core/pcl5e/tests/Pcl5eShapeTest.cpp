@@ -10,10 +10,12 @@
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
+#include "GDashedPen.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
+#include "GPaletteTable.h"
 #include "GPathGraphic.h"
 #include "GPcl5eTrigonometry.h"
 #include "GPen.h"
@@ -29,6 +31,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
+#include "GoldenBytes.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
 
@@ -386,4 +389,96 @@ TEST(Pcl5eShape, RasterUnderEachRectangleOfTheClip)
     EXPECT_EQ(report.rasters[1].rows.size(), 20u);
     EXPECT_EQ(report.rasters[2].width, 12);
     EXPECT_EQ(report.rasters[2].rows.size(), 10u);
+}
+
+namespace {
+
+GBitmap checkerBitmap(std::int16_t w, std::int16_t h, std::uint8_t bpp, GPaletteTable* palette)
+{
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(w) * bpp + 7) / 8;
+    d.byteSize = rowBytes * static_cast<std::uint32_t>(h);
+    d.bits = new std::uint8_t[d.byteSize];
+    for (std::uint32_t i = 0; i < d.byteSize; ++i)
+        d.bits[i] = static_cast<std::uint8_t>((i / rowBytes) % 3 == 0 ? 0x0F : i * 37 + 5);
+    d.bounds = GRect(0, 0, w, h);
+    d.bitsPerPixel = bpp;
+    d.channelOrder = 1;
+    d.palette = palette;
+    return GBitmap(d);
+}
+
+void expectGolden(const std::string& name, const std::string& bytes)
+{
+    const drvtest::Bytes data = drvtest::toBytes(bytes);
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(data, drvtest::pcl5e::Options::bare()));
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/pcl5e/tests/golden/" + name + ".prn", data,
+                                           [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
+}
+
+} // namespace
+
+// One page of the edge cases in each colour mode, kept as goldens the
+// checker accepts.
+TEST(Pcl5eShape, EdgeCasePagesMatchTheirGoldens)
+{
+    for (const std::int16_t mode : {3, 0}) {
+        const std::string name = mode == 3 ? "edge-cases.bw" : "edge-cases.colour";
+        SCOPED_TRACE(name);
+        Job job(Backend().dither(4));
+        job.lang().setColorCapability(1);
+        job.start({{296, mode}});
+        job.page();
+        GPcl5e& lang = job.lang();
+        // Pen width 0 once, a dashed pen, then solid once.
+        GPen thin(0, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0);
+        lang.visitPen(&thin);
+        lang.visitPen(&thin);
+        auto* dashes = new std::int16_t[2]{12, 6};
+        GDashedPen dashed(dashes, 2, 0, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0, 0);
+        lang.visitDashedPen(&dashed);
+        lang.visitPen(&thin);
+        // A grey-filled ellipse, edged.
+        GBrush grey(new GColorPaint(new GRGBColor(128, 128, 128, 0)), 0);
+        lang.visitBrush(&grey);
+        GEllipseGraphic ellipse(GRect(0, 0, 100, 50), 0, nullptr, 0);
+        lang.visitEllipseGraphic(&ellipse);
+        // A polygon filled, then outlined.
+        GNoPen noPen;
+        lang.visitNoPen(&noPen);
+        std::vector<GPoint> corners{{100, 100}, {400, 120}, {250, 400}};
+        auto list = borrow(corners);
+        GPolygonGraphic polygon(*list, nullptr, 0);
+        lang.visitPolygonGraphic(&polygon);
+        GNoBrush noBrush;
+        lang.visitNoBrush(&noBrush);
+        lang.visitPen(&thin);
+        lang.visitPolygonGraphic(&polygon);
+        // A brush-only rectangle under a clip, after a stroke sent the window.
+        GClipToSingleRectangle clip(GRect(100, 100, 200, 200), 0, 1, 0);
+        lang.visitClipToSingleRectangle(&clip);
+        lang.visitPolygonGraphic(&polygon);
+        lang.visitNoPen(&noPen);
+        lang.visitBrush(&grey);
+        GRectangleGraphic rectangle(GRect(50, 50, 150, 150), nullptr, 0);
+        lang.visitRectangleGraphic(&rectangle);
+        GClipToPage page;
+        lang.visitClipToPage(&page);
+        // Images: a 1-bit 100 x 50 and a 4-bit one of six colours, twice its size.
+        lang.writeRaster(checkerBitmap(100, 50, 1, nullptr), nullptr, GRect(0, 0, 100, 50),
+                         GRect(600, 600, 700, 650), 0, 0, 0);
+        RWTPtrOrderedVector<GColor> colours;
+        for (const auto& c : std::vector<std::array<std::uint8_t, 3>>{
+                 {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {10, 20, 30}})
+            colours.append(new GRGBColor(c[0], c[1], c[2], 0));
+        auto* palette = new GPaletteTable(colours);
+        colours.clearAndDestroy();
+        const GBitmap indexed = checkerBitmap(16, 8, 4, palette);
+        lang.writeRaster(indexed, nullptr, GRect(0, 0, 16, 8), GRect(800, 800, 832, 816), 0, 0, 0);
+        lang.writeRaster(indexed, nullptr, GRect(0, 0, 16, 8), GRect(900, 800, 932, 816), 0, 0, 0);
+        job.endPage();
+        job.end();
+        expectGolden(name, job.bytes());
+    }
 }
