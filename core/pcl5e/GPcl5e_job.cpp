@@ -127,6 +127,9 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     bytesAtStatusQuery_ = 0;
     languageMode_ = pclMode;
     vectorReady_ = 0;
+    // A job aborted inside a figure leaves nothing open for the next one.
+    figureFlags_ = 0;
+    pendingPolygon_.clear();
     readCapabilities();
 
     GAttribute* merged = stateFor(documentStateKey);
