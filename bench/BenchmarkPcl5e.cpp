@@ -10,10 +10,10 @@
 
 #include "GBrush.h"
 #include "GColorPaint.h"
+#include "GCommandRef.h"
 #include "GConfiguration.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
-#include "GCommandRef.h"
 #include "GMedia.h"
 #include "GOutputChannel.h"
 #include "GPageEnd.h"
@@ -49,7 +49,8 @@ constexpr int polylinesPerPage = 50;
 constexpr int pointsPerPolyline = 200;
 constexpr int polygonsPerPage = 20;
 constexpr int pointsPerPolygon = 12;
-constexpr std::int64_t polylinePoints = static_cast<std::int64_t>(pages) * polylinesPerPage * pointsPerPolyline;
+constexpr std::int64_t polylinePoints =
+    static_cast<std::int64_t>(pages) * polylinesPerPage * pointsPerPolyline;
 
 class CountingChannel : public GOutputChannel {
 public:
@@ -104,7 +105,8 @@ GConfiguration* configuration()
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
     auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
-    table->replace(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
+    table->replace(
+        new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
     config->append(table);
     return config;
 }
@@ -112,8 +114,8 @@ GConfiguration* configuration()
 GState* pageState()
 {
     auto* state = new GState(GPeripheral::pageStateKey);
-    state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600, 600,
-                             259, 0, nullptr, nullptr));
+    state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600,
+                             600, 259, 0, nullptr, nullptr));
     return state;
 }
 
@@ -170,8 +172,9 @@ void BM_Pcl5ePaths(benchmark::State& state, const Drawing* d)
     }
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * pages, benchmark::Counter::kIsRate);
-    state.counters["ns/point"] = benchmark::Counter(static_cast<double>(state.iterations()) * polylinePoints,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/point"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * polylinePoints,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["output"] = static_cast<double>(bytes);
 }
 
@@ -209,8 +212,9 @@ double ghostscriptSeconds(const Drawing& d)
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("qv-bench-pcl5e-" + std::to_string(::getpid()) + ".ps");
     writePostScript(path.string(), d);
-    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r600 -sOutputFile=/dev/null '" +
-                                path.string() + "' > /dev/null 2>&1";
+    const std::string command =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r600 -sOutputFile=/dev/null '" + path.string() +
+        "' > /dev/null 2>&1";
     const auto t0 = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     const auto t1 = std::chrono::steady_clock::now();
@@ -223,7 +227,8 @@ double ghostscriptSeconds(const Drawing& d)
 int main(int argc, char** argv)
 {
     const Drawing drawing = makeDrawing();
-    benchmark::RegisterBenchmark("pcl5e.paths.100pages", BM_Pcl5ePaths, &drawing)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pcl5e.paths.100pages", BM_Pcl5ePaths, &drawing)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -238,11 +243,12 @@ int main(int argc, char** argv)
     }
     std::printf("\n%-28s %10s %10s %10s\n", "job", "pages/s", "ns/point", "x gs");
     const double gs = ghostscriptSeconds(drawing);
-    std::printf("%-28s %10.1f %10.1f %10s\n", "pcl5e.paths.100pages", pages / ours, ours * 1e9 / polylinePoints,
+    std::printf("%-28s %10.1f %10.1f %10s\n", "pcl5e.paths.100pages", pages / ours,
+                ours * 1e9 / polylinePoints,
                 gs > 0 ? std::to_string(gs / ours).substr(0, 8).c_str() : "no gs");
     if (gs > 0)
-        std::printf("%-28s %10.1f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi", pages / gs, "",
-                    "1");
+        std::printf("%-28s %10.1f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi",
+                    pages / gs, "", "1");
     benchmark::Shutdown();
     return 0;
 }

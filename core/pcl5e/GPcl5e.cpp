@@ -2,7 +2,6 @@
 
 #include "GCapabilities.h"
 #include "GColorPaint.h"
-#include "GPcl5ePatternTable.h"
 #include "GConfiguration.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
@@ -10,6 +9,7 @@
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPassThroughCommand.h"
+#include "GPcl5ePatternTable.h"
 #include "GPeripheral.h"
 #include "GSelectionString.h"
 #include "GState.h"

@@ -20,8 +20,8 @@
 
 #include "GClassRegistration.h"
 #include "GMedia.h"
-#include "GRect.h"
 #include "GPrinterBackEnd.h"
+#include "GRect.h"
 #include "GScaleFactors.h"
 #include "TplBuffer.h"
 #include "TplCatalogue.h"
@@ -366,8 +366,8 @@ private:
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).
     std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
-                         const GRect& destination, std::int32_t pattern, std::int16_t patternId,
-                         std::int32_t preScaled);
+                                 const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                                 std::int32_t preScaled);
 
     std::uint32_t pendingPcl_ = 0;
     std::uint32_t pendingVector_ = 0;

@@ -81,8 +81,8 @@ std::int32_t GPcl5eTrigonometry::arctangent(std::int32_t x, std::int32_t y) noex
     return angle % 3600;
 }
 
-GPcl5eTrigonometry::ArcPoints GPcl5eTrigonometry::arc(const GRect& box, const GPoint& start, const GPoint& end,
-                                                      std::int32_t direction) noexcept
+GPcl5eTrigonometry::ArcPoints GPcl5eTrigonometry::arc(const GRect& box, const GPoint& start,
+                                                      const GPoint& end, std::int32_t direction) noexcept
 {
     const std::int32_t cx = (box.left() + box.right()) / 2, cy = (box.top() + box.bottom()) / 2;
     const std::int32_t rx = (box.right() - box.left()) / 2, ry = (box.bottom() - box.top()) / 2;
@@ -125,8 +125,9 @@ GPcl5eTrigonometry::ArcPoints GPcl5eTrigonometry::arc(const GRect& box, const GP
     for (std::int32_t i = 0; i < n && out.count + 3 <= maxArcPoints; ++i) {
         const GPoint p = point(angle);
         const std::int32_t s = sine(angle), c = cosine(angle);
-        out.points[static_cast<std::size_t>(out.count++)] = GPoint(
-            static_cast<std::int16_t>(p.x() + s * kx / 32767), static_cast<std::int16_t>(p.y() + c * ky / 32767));
+        out.points[static_cast<std::size_t>(out.count++)] =
+            GPoint(static_cast<std::int16_t>(p.x() + s * kx / 32767),
+                   static_cast<std::int16_t>(p.y() + c * ky / 32767));
         angle -= piece;
         if (angle < 0)
             angle += 3600;

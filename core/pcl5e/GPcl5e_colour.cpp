@@ -97,7 +97,8 @@ void GPcl5e::defineRenderModes(const GObject* settings)
     if (source && ((pageCounter_ < 1 && *source == 10) || (pageCounter_ >= 1 && *source == 9)))
         tintavo = dynamic_cast<const GTintavoAttribute*>(directMember(settings, alternateTintavoKey));
     if (!tintavo)
-        tintavo = dynamic_cast<const GTintavoAttribute*>(directMember(settings, GTintavoAttribute::settingsKey));
+        tintavo =
+            dynamic_cast<const GTintavoAttribute*>(directMember(settings, GTintavoAttribute::settingsKey));
     // Colour map and halftone of text, vector graphics and raster images,
     // translated through the configuration (0 without a translation).
     std::int32_t mapped[3][2] = {};
@@ -106,7 +107,8 @@ void GPcl5e::defineRenderModes(const GObject* settings)
             std::uint8_t code = 0;
             if (!tintavo || !tintavo->setting(kind, column, code))
                 continue;
-            auto* list = dynamic_cast<MAssociationList*>(configured(column == 0 ? colourMapListKey : halftoneListKey));
+            auto* list =
+                dynamic_cast<MAssociationList*>(configured(column == 0 ? colourMapListKey : halftoneListKey));
             const GValueAttribute probe(code, 0);
             if (auto* v = list ? dynamic_cast<GValueAttribute*>(list->findValue(&probe)) : nullptr)
                 mapped[kind][column] = v->value();
@@ -276,7 +278,8 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
             }
             return;
         }
-        const std::int16_t a = patternTable_ ? patternTable_->patternForGrey(colour.r, colour.g, colour.b) : 1;
+        const std::int16_t a =
+            patternTable_ ? patternTable_->patternForGrey(colour.r, colour.g, colour.b) : 1;
         if (vector) {
             if (!vectorFillSelected_) {
                 fillType_ = 0;

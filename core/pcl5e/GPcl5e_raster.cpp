@@ -148,7 +148,11 @@ std::int32_t GPcl5e::setRasterColours(const GPaletteTable* palette, std::int32_t
         if (colourOrGrey) {
             enterPclMode(0, 0);
             const std::int32_t base = pattern ? 7 : 4;
-            setRasterPalette(bitsPerPixel, base + (bitsPerPixel == 1 ? 0 : bitsPerPixel == 4 ? 1 : 2), palette);
+            setRasterPalette(bitsPerPixel,
+                             base + (bitsPerPixel == 1   ? 0
+                                     : bitsPerPixel == 4 ? 1
+                                                         : 2),
+                             palette);
         }
         return 1;
     }
@@ -159,7 +163,8 @@ std::int32_t GPcl5e::setRasterColours(const GPaletteTable* palette, std::int32_t
     return 0;
 }
 
-void GPcl5e::setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValue, const GPaletteTable* palette)
+void GPcl5e::setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValue,
+                              const GPaletteTable* palette)
 {
     if (renderValue != renderMode_)
         setRenderMode(renderValue);
@@ -218,7 +223,8 @@ void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& 
     if (destination.width() <= 0 || destination.height() <= 0)
         return;
     const GBitmap expanded = expandedBitmap(bitmap);
-    const std::int32_t strips = writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
+    const std::int32_t strips =
+        writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
     if (strips <= 1)
         return;
     // Rows too wide for one transfer go out as side-by-side images of
@@ -232,7 +238,9 @@ void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& 
         const std::int32_t d0 = dl + dw * k / strips, d1 = dl + dw * (k + 1) / strips;
         if (d1 <= d0)
             continue;
-        writeRaster(expanded, clip, GRect(static_cast<std::int16_t>(s0), source.top(), static_cast<std::int16_t>(s1), source.bottom()),
+        writeRaster(expanded, clip,
+                    GRect(static_cast<std::int16_t>(s0), source.top(), static_cast<std::int16_t>(s1),
+                          source.bottom()),
                     GRect(static_cast<std::int16_t>(d0), destination.top(), static_cast<std::int16_t>(d1),
                           destination.bottom()),
                     pattern, patternId, preScaled);
@@ -240,8 +248,8 @@ void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& 
 }
 
 std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
-                             const GRect& destination, std::int32_t pattern, std::int16_t patternId,
-                             std::int32_t preScaled)
+                                     const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                                     std::int32_t preScaled)
 {
     const std::int32_t b = bitmap.bitsPerPixel();
     std::int32_t conversion = 0, flagP = 0, flagS = pattern;
@@ -253,9 +261,10 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         flagS = 1;
     }
     GRect box;
-    if (clip && (clip->region() == 1 ||
-                 (clip->bounds(box) && (box.left() > destination.left() || box.top() > destination.top() ||
-                                        box.right() < destination.right() || box.bottom() < destination.bottom()))))
+    if (clip &&
+        (clip->region() == 1 ||
+         (clip->bounds(box) && (box.left() > destination.left() || box.top() > destination.top() ||
+                                box.right() < destination.right() || box.bottom() < destination.bottom()))))
         flagS = 1;
 
     const bool blackAndWhite = colorMode_ == 2;
@@ -316,8 +325,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         else if (flagS)
             send(Tpl::rasterStartDelta, {0, W, H});
         else
-            send(Tpl::rasterStartScaled,
-                 {xResolution_, W, H, destination.width(), destination.height()});
+            send(Tpl::rasterStartScaled, {xResolution_, W, H, destination.width(), destination.height()});
     }
 
     // Rows are compressed as they are read; a transfer carries as many as

@@ -9,8 +9,8 @@
 #include "GArcGraphic.h"
 #include "GChordGraphic.h"
 #include "GClipToRectangle.h"
-#include "GCommand.h"
 #include "GClipToSingleRectangle.h"
+#include "GCommand.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GObjectIterator.h"
@@ -36,13 +36,15 @@ namespace {
 
 enum ArcKind { openArc, chordArc, pieArc, wholeEllipse };
 
-const char* const roundedCornerArcs =
-    "PD%fCE-%A0,%fB%A0AA%fCE-%A0,%fBF+%A0,90PD%fC%A0,%fDF-%A0AA%fCE-%A0,%fDF-%A0,90PD%fAE+%A0,%fD%A0AA%fAE+%A0,%"
-    "fDF-%A0,90PD%fA%A0,%fBF+%A0AA%fAE+%A0,%fBF+%A0,90PD%fCE-%A0,%fB%A0";
+const char* const roundedCornerArcs = "PD%fCE-%A0,%fB%A0AA%fCE-%A0,%fBF+%A0,90PD%fC%A0,%fDF-%A0AA%fCE-%A0,%"
+                                      "fDF-%A0,90PD%fAE+%A0,%fD%A0AA%fAE+%A0,%"
+                                      "fDF-%A0,90PD%fA%A0,%fBF+%A0AA%fAE+%A0,%fBF+%A0,90PD%fCE-%A0,%fB%A0";
 const char* const roundedCornerCurves =
     "PD%fCE-%A0,%fB%A0BZ%fCE0.46*-%A0,%fB%A0,%fC%A0,%fBF0.46*+%A0,%fC%A0,%fBF+%A0PD%fC%A0,%fDF-%A0BZ%fC%A0,%"
-    "fDF0.46*-%A0,%fCE0.46*-%A0,%fD%A0,%fCE-%A0,%fD%A0PD%fAE+%A0,%fD%A0BZ%fAE0.46*+%A0,%fD%A0,%fA%A0,%fDF0.46*-%"
-    "A0,%fA%A0,%fDF-%A0PD%fA%A0,%fBF+%A0BZ%fA%A0,%fBF0.46*+%A0,%fAE0.46*+%A0,%fB%A0,%fAE+%A0,%fB%A0PD%fCE-%A0,%"
+    "fDF0.46*-%A0,%fCE0.46*-%A0,%fD%A0,%fCE-%A0,%fD%A0PD%fAE+%A0,%fD%A0BZ%fAE0.46*+%A0,%fD%A0,%fA%A0,%fDF0."
+    "46*-%"
+    "A0,%fA%A0,%fDF-%A0PD%fA%A0,%fBF+%A0BZ%fA%A0,%fBF0.46*+%A0,%fAE0.46*+%A0,%fB%A0,%fAE+%A0,%fB%A0PD%fCE-%"
+    "A0,%"
     "fB%A0";
 
 std::int16_t clamp16(std::int64_t v)
@@ -119,7 +121,8 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 {
     if (graphic)
-        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(), openArc);
+        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
+                openArc);
     return static_cast<std::int16_t>(takeOutputError());
 }
 
@@ -134,7 +137,8 @@ std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 {
     if (graphic)
-        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(), pieArc);
+        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
+                pieArc);
     return static_cast<std::int16_t>(takeOutputError());
 }
 
@@ -439,8 +443,10 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
         box = GRect(0, 0, clamp16(w), clamp16(h));
     } else {
         box = GRect(clamp16(L - t.x), clamp16(T - t.y),
-                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x) + static_cast<float>(L))),
-                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y) + static_cast<float>(T))));
+                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x) +
+                                        static_cast<float>(L))),
+                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y) +
+                                        static_cast<float>(T))));
         box.normalize();
     }
     GRect clipBox;
@@ -471,7 +477,8 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     const GRect deviceBox = toDevice(box);
     if (deviceBox.width() > 0 && deviceBox.height() > 0) {
         const GClipToRectangle deviceClip(deviceBox, 0, 1, 0);
-        writeRaster(graphic->image(), clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0, preScaled);
+        writeRaster(graphic->image(), clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
+                    preScaled);
     }
     return static_cast<std::int16_t>(takeOutputError());
 }

@@ -225,7 +225,8 @@ void GPcl5e::applyPatternTransparency(std::int32_t transparent)
 {
     const bool pcl = languageMode_ == pclMode;
     std::uint32_t& pending = pcl ? pendingPcl_ : pendingVector_;
-    const std::uint32_t bit = pcl ? std::uint32_t{pendingPatternTransparency} : std::uint32_t{pendingTransparencyMode};
+    const std::uint32_t bit =
+        pcl ? std::uint32_t{pendingPatternTransparency} : std::uint32_t{pendingTransparencyMode};
     const bool logical = transparent == patternTransparent_;
     if (!(pending & bit)) {
         if (logical)
@@ -292,7 +293,8 @@ void GPcl5e::beginFigure(std::int32_t fill)
         return;
     }
     const bool penAlone = penBit() && !brushBit();
-    applyPatternTransparency(penAlone && (penColorKind_ == 0 || penColorKind_ == 2) ? 0 : patternTransparent_);
+    applyPatternTransparency(penAlone && (penColorKind_ == 0 || penColorKind_ == 2) ? 0
+                                                                                    : patternTransparent_);
     selectColor(penColorKind_, 1);
     applyPatternTransparency(transparencyForKind(penColorKind_));
 }

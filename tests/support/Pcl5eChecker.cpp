@@ -383,7 +383,9 @@ private:
             if (v.whole < 0 || v.whole > 4)
                 error(at, "range", "pattern type " + v.text);
             else if (v.whole == 4 && !patterns_.count(patternId_))
-                error(at, "pattern", "user-defined pattern " + std::to_string(patternId_) + " selected before its definition");
+                error(at, "pattern",
+                      "user-defined pattern " + std::to_string(patternId_) +
+                          " selected before its definition");
         }
         if (p == '*' && group == 'c' && (final == 'D' || final == 'E') && (v.whole < 0 || v.whole > 65535))
             error(at, "range", "font id or character code " + v.text);
@@ -468,11 +470,13 @@ private:
         const std::size_t expected = header + (width * bits + 7) / 8 * height;
         if (d.size() != expected) {
             error(at, "pattern",
-                  "pattern of " + std::to_string(d.size()) + " bytes, its header asks for " + std::to_string(expected));
+                  "pattern of " + std::to_string(d.size()) + " bytes, its header asks for " +
+                      std::to_string(expected));
             return;
         }
         patterns_.insert(patternId_);
-        line("  pattern " + std::to_string(patternId_) + " " + std::to_string(width) + "x" + std::to_string(height));
+        line("  pattern " + std::to_string(patternId_) + " " + std::to_string(width) + "x" +
+             std::to_string(height));
     }
 
     // ---- Raster ----

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::uint8_t depths[] = {1, 4, 8, 24};
     GBitmapDescription d;
     d.bitsPerPixel = depths[data[0] & 3];
-    d.bounds = GRect(0, 0, static_cast<std::int16_t>(1 + data[1] % 64), static_cast<std::int16_t>(1 + data[2] % 64));
+    d.bounds =
+        GRect(0, 0, static_cast<std::int16_t>(1 + data[1] % 64), static_cast<std::int16_t>(1 + data[2] % 64));
     d.compression = data[3] & 1 ? 3 : 0;
     d.channelOrder = 1;
     d.byteSize = static_cast<std::uint32_t>(size - 4);

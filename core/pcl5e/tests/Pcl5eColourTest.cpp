@@ -43,8 +43,9 @@ void colourLists(GConfiguration* config)
     for (std::uint32_t key : {537u, 533u}) {
         auto* list = new MAssociationList(key);
         for (std::int16_t code = 1; code <= 6; ++code)
-            list->replace(new MPersistentAssociation(new GValueAttribute(code, 0),
-                                                     new GValueAttribute(static_cast<std::int16_t>(code * 10), 0), 0));
+            list->replace(
+                new MPersistentAssociation(new GValueAttribute(code, 0),
+                                           new GValueAttribute(static_cast<std::int16_t>(code * 10), 0), 0));
         config->append(list);
     }
 }
@@ -123,18 +124,19 @@ TEST(Pcl5eColour, RenderModesCarryTheMappedTreatments)
     ColourPage page(1, 0, false);
     const std::string start = pageStart(page.next());
     // Mode 1 (text): colour map 1 and halftone 4 mapped to 10 and 40.
-    const std::string mode1 = ESC + "&p1i6c1S" + ESC + "*v6W" + std::string("\x02\x03\x08\x08\x08\x08", 6) + ESC +
-                              "*o3W" + std::string("\x06\x04\x0a", 3) + ESC + "*t40J";
+    const std::string mode1 = ESC + "&p1i6c1S" + ESC + "*v6W" + std::string("\x02\x03\x08\x08\x08\x08", 6) +
+                              ESC + "*o3W" + std::string("\x06\x04\x0a", 3) + ESC + "*t40J";
     EXPECT_NE(start.find(mode1), std::string::npos);
     // Mode 7 (vector patterns, 1-bit index): the graphics treatment 2 / 4.
-    const std::string mode7 = ESC + "&p7i6c7S" + ESC + "*v6W" + std::string("\x02\x01\x01\x08\x08\x08", 6) + ESC +
-                              "*o3W" + std::string("\x06\x04\x14", 3) + ESC + "*t40J";
+    const std::string mode7 = ESC + "&p7i6c7S" + ESC + "*v6W" + std::string("\x02\x01\x01\x08\x08\x08", 6) +
+                              ESC + "*o3W" + std::string("\x06\x04\x14", 3) + ESC + "*t40J";
     EXPECT_NE(start.find(mode7), std::string::npos);
     EXPECT_EQ(page.job.lang().pageColorFlag(), 0);
     EXPECT_NE(start.find("J" + ESC + "&p1S"), std::string::npos);
     page.job.endPage();
     page.job.end();
-    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(page.job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+    EXPECT_TRUE(
+        drvtest::pcl5e::passesPcl5eChecker(page.job.channel().bytes(), drvtest::pcl5e::Options::bare()));
 }
 
 TEST(Pcl5eColour, SameBrushColourTwiceSendsItOnce)
@@ -205,7 +207,8 @@ TEST(Pcl5eColour, GreyBrushOnBlackAndWhiteIsADitherPatternReused)
     lang.selectColor(0, 2);
     const std::string out = job.flushed().substr(mark);
     // One 4 x 2 pattern of format 20 at 600 dpi, selected twice.
-    const std::string header = ESC + "*c1G" + ESC + "*c14W" + std::string("\x14\x00\x01\x00\x00\x02\x00\x04\x02\x58\x02\x58", 12);
+    const std::string header =
+        ESC + "*c1G" + ESC + "*c14W" + std::string("\x14\x00\x01\x00\x00\x02\x00\x04\x02\x58\x02\x58", 12);
     EXPECT_EQ(out, header + std::string(2, '\0') + ESC + "*c1G" + ESC + "*v4T" + ESC + "*c1G" + ESC + "*v4T");
     // Pure black and white need no pattern.
     GBrush black(colourPaint(0, 0, 0), 0);
@@ -227,7 +230,8 @@ TEST(Pcl5eColour, GreyWithoutDitherMatrixIsThresholdedAt128)
     EXPECT_EQ(table.patternForGrey(100, 100, 100), 1);
     EXPECT_EQ(table.patternForGrey(127, 127, 127), 1); // same side of 128: reused
     EXPECT_EQ(table.patternForGrey(200, 200, 200), 2);
-    const std::string one = ESC + "*c13W" + std::string("\x14\x00\x01\x00\x00\x01\x00\x01\x02\x58\x02\x58", 12);
+    const std::string one =
+        ESC + "*c13W" + std::string("\x14\x00\x01\x00\x00\x01\x00\x01\x02\x58\x02\x58", 12);
     EXPECT_EQ(job.flushed().substr(mark),
               ESC + "*c1G" + one + std::string("\x80", 1) + ESC + "*c2G" + one + std::string(1, '\0'));
 }
@@ -270,5 +274,6 @@ TEST(Pcl5eColour, PatternBrushIsBlackWhenTheLogicalOperationIgnoresPatterns)
     lang.visitRasterOperation(&copy);
     const std::size_t second = job.flushed().size();
     lang.selectColor(lang.brushColorKind(), 2);
-    EXPECT_EQ(job.flushed().substr(second), ESC + "*c" + std::to_string(lang.currentPatternId()) + "G" + ESC + "*v4T");
+    EXPECT_EQ(job.flushed().substr(second),
+              ESC + "*c" + std::to_string(lang.currentPatternId()) + "G" + ESC + "*v4T");
 }

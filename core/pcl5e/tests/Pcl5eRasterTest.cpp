@@ -42,8 +42,9 @@ GBitmap makeBitmap(std::int16_t w, std::int16_t h, std::uint8_t bpp, std::uint32
 }
 
 // The rows the back-end's pipeline delivers, uncompressed.
-std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const GRect& source, GRect destination,
-                                                    const GClip* clip, std::int32_t conversion, std::int32_t policy,
+std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const GRect& source,
+                                                    GRect destination, const GClip* clip,
+                                                    std::int32_t conversion, std::int32_t policy,
                                                     std::int32_t force, const GDitherMatrix* matrix = nullptr)
 {
     GRasterPipelineDescription d;
@@ -135,7 +136,8 @@ TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
     ASSERT_EQ(report.rasters.size(), 2u);
-    const auto expected = pipelineRows(bitmap, source, destination, nullptr, 1, 1, 1, page.job.lang().ditherMatrix());
+    const auto expected =
+        pipelineRows(bitmap, source, destination, nullptr, 1, 1, 1, page.job.lang().ditherMatrix());
     ASSERT_EQ(expected.size(), 50u);
     EXPECT_EQ(report.rasters[0].rows, expected);
     EXPECT_EQ(report.rasters[1].rows, expected);
@@ -166,16 +168,18 @@ TEST(Pcl5eRaster, ColourImageStartsScaledByThePrinterUnlessAClipCutsIt)
         std::optional<GClipToSingleRectangle> clip;
         if (c.clip)
             clip.emplace(*c.clip, 0, 1, 0);
-        page.job.lang().writeRaster(bitmap, clip ? &*clip : nullptr, GRect(0, 0, 40, 20), c.destination, 0, 0, 0);
+        page.job.lang().writeRaster(bitmap, clip ? &*clip : nullptr, GRect(0, 0, 40, 20), c.destination, 0, 0,
+                                    0);
         const std::string out = page.next();
         EXPECT_NE(out.find(ESC + "&p3S"), std::string::npos);
-        EXPECT_NE(out.find(c.start), std::string::npos) << drvtest::pcl5e::dumpPcl5e(page.job.channel().bytes());
+        EXPECT_NE(out.find(c.start), std::string::npos)
+            << drvtest::pcl5e::dumpPcl5e(page.job.channel().bytes());
         EXPECT_EQ(out.substr(out.size() - 4), ESC + "*rC");
         const auto report = page.finish();
         EXPECT_TRUE(report.ok()) << report.summary();
         ASSERT_EQ(report.rasters.size(), 1u);
-        EXPECT_EQ(report.rasters[0].rows,
-                  pipelineRows(bitmap, GRect(0, 0, 40, 20), c.destination, clip ? &*clip : nullptr, 3, 0, c.force));
+        EXPECT_EQ(report.rasters[0].rows, pipelineRows(bitmap, GRect(0, 0, 40, 20), c.destination,
+                                                       clip ? &*clip : nullptr, 3, 0, c.force));
     }
 }
 
@@ -189,16 +193,16 @@ TEST(Pcl5eRaster, PaletteIsPaddedWithBlackAndSentOnce)
         page.job.lang().setRasterPalette(4, 5, palette.get());
         const std::string out = page.next();
         std::string expected = ESC + "&p5S";
-        const std::array<std::uint8_t, 3> colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255},
-                                                       {0, 0, 0},   {10, 20, 30}};
+        const std::array<std::uint8_t, 3> colours[] = {{255, 0, 0},     {0, 255, 0}, {0, 0, 255},
+                                                       {255, 255, 255}, {0, 0, 0},   {10, 20, 30}};
         for (int j = 0; j < 16; ++j) {
             std::array<std::uint8_t, 3> c = j < 6 ? colours[j] : std::array<std::uint8_t, 3>{0, 0, 0};
             if (mode == 1) {
                 const auto g = greyLevel(c[0], c[1], c[2]);
                 c = {g, g, g};
             }
-            expected += ESC + "*v" + std::to_string(c[0]) + "a" + std::to_string(c[1]) + "b" + std::to_string(c[2]) +
-                        "c" + std::to_string(j) + "I";
+            expected += ESC + "*v" + std::to_string(c[0]) + "a" + std::to_string(c[1]) + "b" +
+                        std::to_string(c[2]) + "c" + std::to_string(j) + "I";
         }
         EXPECT_EQ(out, expected);
         page.job.lang().setRasterPalette(4, 5, palette.get());
@@ -244,8 +248,8 @@ TEST(Pcl5eRaster, FlaggedBrushPatternIsScaledToTheResolution)
     EXPECT_EQ(page.job.lang().downloadPattern(&paint, 5, renderValue), 1);
     const std::string out = page.next();
     // 600 dpi / 150 in black and white: 32 x 32, 4 bytes a row.
-    const std::string header = ESC + "*c5G" + ESC + "*c140W" +
-                               std::string("\x14\x00\x01\x00\x00\x20\x00\x20\x02\x58\x02\x58", 12);
+    const std::string header =
+        ESC + "*c5G" + ESC + "*c140W" + std::string("\x14\x00\x01\x00\x00\x20\x00\x20\x02\x58\x02\x58", 12);
     ASSERT_EQ(out.size(), header.size() + 128);
     EXPECT_EQ(out.substr(0, header.size()), header);
     GRasterPaint empty;
@@ -313,7 +317,7 @@ TEST(Pcl5eRaster, LzwBitmapIsExpandedWithinItsDescription)
         const auto report = page.finish();
         EXPECT_TRUE(report.ok()) << report.summary();
         ASSERT_EQ(report.rasters.size(), 1u);
-        EXPECT_EQ(report.rasters[0].rows, pipelineRows(plain, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16), nullptr, 1,
-                                                       1, 1, page.job.lang().ditherMatrix()));
+        EXPECT_EQ(report.rasters[0].rows, pipelineRows(plain, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16),
+                                                       nullptr, 1, 1, 1, page.job.lang().ditherMatrix()));
     }
 }

@@ -119,7 +119,8 @@ TEST(Pcl5eShape, EllipseIsThirteenPointsInTheFigureBuffer)
     EXPECT_TRUE(report.ok()) << report.summary();
     std::vector<VectorPoint> drawn{{50, 0, false}};
     for (int i = 1; i < 13; ++i)
-        drawn.push_back({arc.points[static_cast<std::size_t>(i)].x(), arc.points[static_cast<std::size_t>(i)].y(), true});
+        drawn.push_back(
+            {arc.points[static_cast<std::size_t>(i)].x(), arc.points[static_cast<std::size_t>(i)].y(), true});
     EXPECT_EQ(report.vectorPoints, drawn);
 }
 
@@ -186,10 +187,11 @@ TEST(Pcl5eShape, PolygonFilledThenOutlinedIsSentOnce)
 
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
-    const std::vector<VectorPoint> firstFigure = {
-        {250, 400, false}, {250, 400, true}, {100, 100, true}, {400, 120, true}, {250, 400, true}, {250, 400, true}};
+    const std::vector<VectorPoint> firstFigure = {{250, 400, false}, {250, 400, true}, {100, 100, true},
+                                                  {400, 120, true},  {250, 400, true}, {250, 400, true}};
     ASSERT_GE(report.vectorPoints.size(), firstFigure.size());
-    EXPECT_EQ(std::vector<VectorPoint>(report.vectorPoints.begin(), report.vectorPoints.begin() + 6), firstFigure);
+    EXPECT_EQ(std::vector<VectorPoint>(report.vectorPoints.begin(), report.vectorPoints.begin() + 6),
+              firstFigure);
 }
 
 TEST(Pcl5eShape, PolylinePointsComeBackFromTheirEncoding)
@@ -259,7 +261,8 @@ TEST(Pcl5eShape, RectangleUnderSeveralClipRectanglesFillsItsPartOfEach)
     page.brushOnly();
     auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
     ASSERT_NE(state, nullptr);
-    auto* clip = new GClipToRectangle(std::vector<GRect>{GRect(0, 0, 100, 100), GRect(200, 0, 300, 100)}, 0, 1, 0);
+    auto* clip =
+        new GClipToRectangle(std::vector<GRect>{GRect(0, 0, 100, 100), GRect(200, 0, 300, 100)}, 0, 1, 0);
     state->append(clip);
     page.lang().visitClipToRectangle(clip);
     page.next();
@@ -353,7 +356,8 @@ TEST(Pcl5eShape, RoundedRectangleAndBezier)
     auto list = borrow(corner);
     GRoundedRectangleGraphic round(GRect(0, 0, 100, 50), *list, nullptr, 0);
     page.lang().visitRoundedRectangleGraphic(&round);
-    EXPECT_EQ(page.next(), "PU10,0PM0PD90,0AA90,10,90PD100,40AA90,40,90PD10,50AA10,40,90PD0,10AA10,10,90PD90,0PM2EP");
+    EXPECT_EQ(page.next(),
+              "PU10,0PM0PD90,0AA90,10,90PD100,40AA90,40,90PD10,50AA10,40,90PD0,10AA10,10,90PD90,0PM2EP");
     std::vector<GPoint> curve{{0, 0}, {10, 0}, {20, 10}, {20, 20}, {20, 30}, {10, 40}, {0, 40}};
     auto curveList = borrow(curve);
     GPolyBezierGraphic bezier(*curveList, nullptr, 0);
@@ -378,7 +382,8 @@ TEST(Pcl5eShape, RasterUnderEachRectangleOfTheClip)
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
     auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
     ASSERT_NE(state, nullptr);
-    state->append(new GClipToRectangle(std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0));
+    state->append(new GClipToRectangle(
+        std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0));
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
@@ -413,8 +418,9 @@ void expectGolden(const std::string& name, const std::string& bytes)
 {
     const drvtest::Bytes data = drvtest::toBytes(bytes);
     EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(data, drvtest::pcl5e::Options::bare()));
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/pcl5e/tests/golden/" + name + ".prn", data,
-                                           [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
+    EXPECT_TRUE(drvtest::matchesGoldenFile(
+        "core/pcl5e/tests/golden/" + name + ".prn", data,
+        [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
 }
 
 } // namespace

@@ -31,7 +31,6 @@
 
 namespace pcl5etest {
 
-
 inline const std::string ESC = "\x1b";
 
 struct Backend {
@@ -162,7 +161,7 @@ inline GState* pageState(const PageSetup& p)
 }
 
 inline GState* documentState(const std::vector<std::pair<std::uint32_t, std::int16_t>>& values,
-                      std::optional<std::int16_t> resolution = std::nullopt)
+                             std::optional<std::int16_t> resolution = std::nullopt)
 {
     auto* state = new GState(GPeripheral::documentStateKey);
     for (const auto& [key, value] : values)

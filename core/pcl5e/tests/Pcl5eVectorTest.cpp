@@ -50,13 +50,13 @@ struct VectorPage {
 TEST(Pcl5eTrigonometry, TablesHoldTheirLiterals)
 {
     const std::array<std::uint16_t, 91> sine = {
-        0,     1143,  2287,  3429,  4571,  5711,  6850,  7986,  9120,  10252, 11380, 12504, 13625, 14742,
-        15854, 16961, 18064, 19160, 20251, 21336, 22414, 23486, 24550, 25606, 26655, 27696, 28729, 29752,
-        30767, 31772, 32768, 33753, 34728, 35693, 36647, 37589, 38521, 39440, 40348, 41243, 42125, 42995,
-        43852, 44695, 45525, 46341, 47142, 47930, 48702, 49460, 50203, 50931, 51643, 52339, 53019, 53684,
-        54331, 54963, 55577, 56175, 56755, 57319, 57864, 58393, 58903, 59395, 59870, 60326, 60764, 61183,
-        61583, 61965, 62328, 62672, 62997, 63303, 63589, 63856, 64103, 64332, 64540, 64729, 64898, 65047,
-        65177, 65286, 65376, 65446, 65496, 65526, 0};
+        0,     1143,  2287,  3429,  4571,  5711,  6850,  7986,  9120,  10252, 11380, 12504, 13625,
+        14742, 15854, 16961, 18064, 19160, 20251, 21336, 22414, 23486, 24550, 25606, 26655, 27696,
+        28729, 29752, 30767, 31772, 32768, 33753, 34728, 35693, 36647, 37589, 38521, 39440, 40348,
+        41243, 42125, 42995, 43852, 44695, 45525, 46341, 47142, 47930, 48702, 49460, 50203, 50931,
+        51643, 52339, 53019, 53684, 54331, 54963, 55577, 56175, 56755, 57319, 57864, 58393, 58903,
+        59395, 59870, 60326, 60764, 61183, 61583, 61965, 62328, 62672, 62997, 63303, 63589, 63856,
+        64103, 64332, 64540, 64729, 64898, 65047, 65177, 65286, 65376, 65446, 65496, 65526, 0};
     const std::array<std::int16_t, 101> arctangent = {
         0,    57,   114,  171,  229,  286,  343,  400,  457,  514,  571,  627,  684,  740,  796,  853,  909,
         964,  1020, 1075, 1130, 1185, 1240, 1295, 1349, 1403, 1457, 1510, 1564, 1617, 1669, 1722, 1774, 1826,
@@ -110,8 +110,9 @@ TEST(Pcl5eTrigonometry, SineAndArctangentInterpolate)
         std::int32_t x, y, angle;
     };
     // y grows downward on the page.
-    const Vector vectors[] = {{0, 0, 0},      {5, 0, 0},       {0, -5, 900},    {-5, 0, 1800},   {0, 5, 2700},
-                              {10, -10, 450}, {-10, -10, 1350}, {-10, 10, 2250}, {10, 10, 3150}, {100, -50, 265}};
+    const Vector vectors[] = {{0, 0, 0},      {5, 0, 0},      {0, -5, 900},     {-5, 0, 1800},
+                              {0, 5, 2700},   {10, -10, 450}, {-10, -10, 1350}, {-10, 10, 2250},
+                              {10, 10, 3150}, {100, -50, 265}};
     for (const Vector& v : vectors)
         EXPECT_EQ(Trig::arctangent(v.x, v.y), v.angle) << v.x << "," << v.y;
     for (std::int32_t a = 0; a < 3600; a += 13) {
@@ -205,9 +206,9 @@ TEST(Pcl5eVector, CapsJoinsAndMiterLimit)
     miter.setJoinStyle(0);
     GMiterJoint limit(2.9f, 0), negative(-4.0f, 0);
     const Case cases[] = {
-        {&round, "LA1,4"},     {&square, "LA1,2"},    {&flat, "LA1,1"},       {&unknownCap, ""},
-        {&miter, "LA2,1"},     {&roundJoin, "LA2,4"}, {&bevel, "LA2,5"},      {&none, "LA2,6"},
-        {&unknownJoin, ""},    {&limit, "LA2,1,3,2"}, {&negative, "LA2,1,3,0"},
+        {&round, "LA1,4"},  {&square, "LA1,2"},    {&flat, "LA1,1"},         {&unknownCap, ""},
+        {&miter, "LA2,1"},  {&roundJoin, "LA2,4"}, {&bevel, "LA2,5"},        {&none, "LA2,6"},
+        {&unknownJoin, ""}, {&limit, "LA2,1,3,2"}, {&negative, "LA2,1,3,0"},
     };
     for (const Case& c : cases) {
         c.attribute->setChanged(1);
@@ -277,5 +278,6 @@ TEST(Pcl5eVector, FilledFigureIsCollectedAndFilledOnce)
     EXPECT_EQ(page.next(), "");
     page.job.endPage();
     page.job.end();
-    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(page.job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+    EXPECT_TRUE(
+        drvtest::pcl5e::passesPcl5eChecker(page.job.channel().bytes(), drvtest::pcl5e::Options::bare()));
 }
