@@ -157,6 +157,9 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     paperSource_ = o.paperSource_;
     mediaTypeName_ = o.mediaTypeName_;
     bytesAtStatusQuery_ = o.bytesAtStatusQuery_;
+    penPatternId_ = o.penPatternId_;
+    brushPatternId_ = o.brushPatternId_;
+    selectedPatternId_ = o.selectedPatternId_;
     vectorFillSelected_ = o.vectorFillSelected_;
     pclPatternSelected_ = o.pclPatternSelected_;
     brushPaint_.reset();

@@ -430,6 +430,9 @@ private:
     std::uint32_t bytesAtStatusQuery_ = 0;
     // Colour and vector state.
     std::unique_ptr<GPcl5ePatternTable> patternTable_;
+    std::int16_t penPatternId_ = 1;
+    std::int16_t brushPatternId_ = 1;
+    std::int16_t selectedPatternId_ = 0; ///< pattern of the selection last sent
     std::int32_t vectorFillSelected_ = 0;
     std::int32_t pclPatternSelected_ = 0;
     std::unique_ptr<GColorPaint> brushPaint_;

@@ -178,6 +178,7 @@ void GPcl5e::setPenPattern(GRasterPaint* paint)
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
     currentPatternId_ = p;
+    penPatternId_ = p;
 }
 
 void GPcl5e::setBrushColor(GColorPaint* paint)
@@ -192,7 +193,7 @@ void GPcl5e::setBrushPattern(GRasterPaint* paint)
 {
     brushColorKind_ = paint && paint->combinedFlags() != 0 ? 1 : 2;
     if (patternTable_ && paint)
-        currentPatternId_ = patternTable_->patternForPaint(paint);
+        currentPatternId_ = brushPatternId_ = patternTable_->patternForPaint(paint);
     vectorFillSelected_ = 0;
     pclPatternSelected_ = 0;
 }
@@ -232,27 +233,33 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
     if ((kind == 1 || kind == 2) && !logicalOperationIgnoresPattern_) {
         if (!patternTable_)
             return;
-        setRenderMode(patternTable_->renderValue(currentPatternId_));
-        if (selectedPen_ != 0) {
+        // The pen's pattern for the pen and the brush's for the brush: with
+        // one id for both, a brush followed by a pen pattern filled with the
+        // pen's pattern.
+        const std::int16_t id = type == 1 ? penPatternId_ : brushPatternId_;
+        setRenderMode(patternTable_->renderValue(id));
+        if (selectedPen_ != 0 || id != selectedPatternId_) {
             vectorFillSelected_ = 0;
             pclPatternSelected_ = 0;
             selectedPen_ = 0;
         }
+        selectedPatternId_ = id;
         if (languageMode_ == vectorMode) {
             if (!vectorFillSelected_) {
                 fillType_ = 0;
                 setFillType(22);
-                send(Tpl::vectorFillPattern, {currentPatternId_});
+                send(Tpl::vectorFillPattern, {id});
                 vectorFillSelected_ = 1;
             }
         } else if (!pclPatternSelected_) {
-            send(Tpl::pclPatternSelect, {currentPatternId_});
+            send(Tpl::pclPatternSelect, {id});
             pclPatternSelected_ = 1;
         }
         return;
     }
     if (kind == 3 && !logicalOperationIgnoresPattern_)
         return;
+    selectedPatternId_ = 0;
 
     Rgb colour;
     if (logicalOperationIgnoresPattern_)

@@ -245,6 +245,9 @@ void GPcl5e::resetPageCaches()
         cache[3] = 10;
     }
     currentPatternId_ = 1;
+    penPatternId_ = 1;
+    brushPatternId_ = 1;
+    selectedPatternId_ = 0;
     vectorRotation_ = -1;
     cursorXUnknown_ = 1;
     cursorYUnknown_ = 1;

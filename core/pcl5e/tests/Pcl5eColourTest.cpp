@@ -277,3 +277,26 @@ TEST(Pcl5eColour, PatternBrushIsBlackWhenTheLogicalOperationIgnoresPatterns)
     EXPECT_EQ(job.flushed().substr(second),
               ESC + "*c" + std::to_string(lang.currentPatternId()) + "G" + ESC + "*v4T");
 }
+
+// The pen's and the brush's patterns are each selected for their own use:
+// a brush pattern followed by a pen pattern still fills with the brush's.
+TEST(Pcl5eColour, PenAndBrushPatternsKeepTheirOwnIds)
+{
+    Job job;
+    job.start();
+    job.page();
+    GPcl5e& lang = job.lang();
+    GRasterPaint brushPaint = patternPaint(0, 1);
+    GRasterPaint penPaint = patternPaint(0, 0);
+    GBrush brush(new GRasterPaint(brushPaint), 0);
+    lang.visitBrush(&brush); // pattern 1
+    GPen pen(1, new GRasterPaint(penPaint), 0);
+    lang.visitPen(&pen); // pattern 2
+    lang.enterVectorMode(13);
+    const std::size_t mark = job.flushed().size();
+    lang.selectColor(lang.brushColorKind(), 2);
+    EXPECT_EQ(job.flushed().substr(mark), "FT22,1CF2");
+    lang.selectColor(lang.penColorKind(), 1);
+    lang.selectColor(lang.brushColorKind(), 2);
+    EXPECT_EQ(job.flushed().substr(mark), "FT22,1CF2FT22,2CF2FT22,1CF2");
+}
