@@ -202,13 +202,22 @@ std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId
     std::int32_t factor = 1;
     if (paint->firstFlag() || (key277Flag_ && paint->combinedFlags() == 0))
         factor = static_cast<std::uint8_t>(yResolution_ / (colorMode_ == 2 ? 150 : 300));
-    const std::int32_t side = std::min(factor * bounds.height(), factor * bounds.width());
-    const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
     if (colorMode_ == 1 && bitmap.bitsPerPixel() > 7) {
         const GBitmap reduced = bitmap.reduceColors();
         if (!reduced.isNull())
             bitmap = reduced;
     }
+    // Below 150 (300) dpi the factor would be 0; above the published byte
+    // count of one definition the pattern is enlarged less.
+    factor = std::max(factor, 1);
+    const std::int32_t bits =
+        colorMode_ == 2 ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
+    const auto sideFor = [&](std::int32_t f) { return std::min(f * bounds.height(), f * bounds.width()); };
+    const auto patternBytes = [&](std::int64_t side) { return 12 + (side * bits + 7) / 8 * side; };
+    while (factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
+        --factor;
+    const std::int32_t side = sideFor(factor);
+    const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
     writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
     renderValue = renderMode_;
     return 1;

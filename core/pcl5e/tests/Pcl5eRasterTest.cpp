@@ -257,6 +257,27 @@ TEST(Pcl5eRaster, FlaggedBrushPatternIsScaledToTheResolution)
     EXPECT_TRUE(page.finish().ok());
 }
 
+// At 1,200 dpi a 64 x 64 pattern enlarged 8 times would not fit one
+// definition: it is enlarged 7 times (448 x 448, 25,100 bytes).
+TEST(Pcl5eRaster, PatternIsEnlargedOnlyAsFarAsOneDefinitionHolds)
+{
+    RasterPage page(std::nullopt, 1200);
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = 8 * 64;
+    d.bits = new std::uint8_t[d.byteSize];
+    std::fill(d.bits, d.bits + d.byteSize, 0x3C);
+    d.bounds = GRect(0, 0, 64, 64);
+    d.bitsPerPixel = 1;
+    GRasterPaint paint(GBitmap(d), 1, 0);
+    std::uint8_t renderValue = 0;
+    EXPECT_EQ(page.job.lang().downloadPattern(&paint, 3, renderValue), 1);
+    const std::string out = page.next();
+    EXPECT_EQ(out.substr(0, 14), ESC + "*c3G" + ESC + "*c25100W");
+    EXPECT_EQ(out.size(), 14u + 25100u);
+    EXPECT_TRUE(page.finish().ok());
+}
+
 // Rows of 24 bits at 1,200 dpi reach past one transfer: a row of 28,950
 // bytes leaves no room for a second row in its transfer, and one of 42,000
 // cannot be sent in one; both end, and decode to the source.
