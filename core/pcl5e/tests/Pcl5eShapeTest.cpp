@@ -13,6 +13,7 @@
 #include "GDashedPen.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
+#include "GGraphicBundle.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
 #include "GPaletteTable.h"
@@ -487,4 +488,33 @@ TEST(Pcl5eShape, EdgeCasePagesMatchTheirGoldens)
         job.end();
         expectGolden(name, job.bytes());
     }
+}
+
+// Drawing commands played as a job plays them: the back-end takes the
+// graphic state each command carries (pen, brush, clip) before drawing it.
+TEST(Pcl5eShape, CommandsCarryTheirGraphicState)
+{
+    Job job;
+    job.start();
+    job.page();
+    const std::size_t mark = job.flushed().size();
+    auto* bundle = new GGraphicBundle();
+    bundle->setPen(new GPen(10, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0));
+    bundle->setBrush(new GNoBrush());
+    bundle->setClip(new GClipToSingleRectangle(GRect(0, 0, 2000, 2000), 0, 1, 0));
+    std::vector<GPoint> points{{10, 10}, {20, 10}, {20, 30}};
+    auto list = borrow(points);
+    auto* line = new GPolyLineGraphic(*list, bundle, 0);
+    line->ownData();
+    EXPECT_EQ(job.play(line), 0);
+    const std::string out = job.flushed().substr(mark);
+    EXPECT_NE(out.find("PW0.459"), std::string::npos) << out;
+    EXPECT_NE(out.find("IW-1,-1,2000,2000"), std::string::npos) << out;
+    EXPECT_NE(out.find("PE=<"), std::string::npos);
+    job.endPage();
+    job.end();
+    const auto report = drvtest::pcl5e::checkPcl5e(job.channel().bytes(), drvtest::pcl5e::Options::bare());
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.vectorPoints,
+              (std::vector<VectorPoint>{{10, 10, false}, {20, 10, true}, {20, 30, true}}));
 }
