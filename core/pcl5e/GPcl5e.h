@@ -48,7 +48,9 @@ class GPcl5eDownloadedFontRef;
 class GPcl5eCodeMap;
 class GScaledFont;
 class GTTFont;
+class GTextEscapements;
 class GTextString;
+class GTextStringGraphic;
 class GPaint;
 class GPaletteTable;
 class GPcl5ePatternTable;
@@ -293,6 +295,43 @@ public:
     /// The text state (for tests and the text output).
     GPcl5eTextState& textState() noexcept { return text_; }
     std::int32_t fontFormatCapability() const noexcept { return fontFormatCapability_; }
+
+    // ---- Text (GPcl5e_text.cpp) ---------------------------------------------------------
+    /// A clip box in page coordinates: left, top, right, bottom.
+    struct TextBox {
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    };
+    /// Character classes of classifyCharacter.
+    enum : std::int32_t { characterInside = 0, characterPartlyInside = 1, characterOutside = 2 };
+
+    /// The run in a resident, TrueType or bitmap font, or as labels when
+    /// PCL text cannot render the font as asked; the output error.
+    std::int16_t visitTextStringGraphic(GTextStringGraphic* graphic) override;
+    /// Every character through per-bank bitmap fonts: PCL text inside the
+    /// clip box, a label where it is cut; the output error.
+    virtual std::int16_t drawTextAsLabels(GTextStringGraphic* graphic);
+    void selectResidentFont(const GFont& font, const GDeviceFontDescription& description, std::int32_t symbolSet);
+    void selectTrueTypeFont(const GFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record);
+    void selectBitmapFont(const GScaledFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record);
+    void selectLabelFont(const GFont& font, const GDeviceFontDescription& description, std::int32_t symbolSet);
+    void setLabelDirection(float angle);
+    void setTextPath(std::int32_t value);
+    void selectFontId(std::int32_t id);
+    std::int16_t selectedFontId() const noexcept { return text_.selectedFontId; }
+    /// "RO" when the rotation differs from the one last sent.
+    void setVectorRotation(std::int32_t angle);
+    /// Writes the characters of `sent` from (x, y) in page coordinates;
+    /// `unconverted` gives their glyphs (flag 1 when `sent` is it).
+    void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
+                   const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
+                   std::int32_t unconvertedFlag);
+    std::int32_t classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
+                                   std::int32_t y, std::int32_t kind) const;
+    TextBox textClipBox();
+    /// Device position of a page position under the current transform.
+    GPoint textPosition(std::int32_t x, std::int32_t y);
+    /// Bytes straight into the output buffer; nothing for length 0.
+    void writeRaw(const void* bytes, std::int32_t length);
 
     // ---- Output ----------------------------------------------------------------------
     /// Writes a load to the output channel while output is usable; a failed
@@ -553,4 +592,11 @@ private:
     /// The job's document settings, kept for the page set-up.
     std::unique_ptr<GState> documentSettings_;
     GPcl5eTextState text_;
+    /// Run of PCL text being collected (cursor moves and characters).
+    void flushTextRun();
+    void appendToRun(const char* bytes, std::int32_t length);
+    std::string residentSelection(const GDeviceFontDescription& description) const;
+    std::int32_t heightIn7200ths(const GFont& font);
+    std::int32_t symbolSetFor(const GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
+                              std::int32_t& unconverted) const;
 };

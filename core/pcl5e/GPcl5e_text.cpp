@@ -1,0 +1,776 @@
+// Text output of the PCL 5e back-end: the font record of a text run, font
+// selection with the cached text state, PCL text at the cursor for
+// characters inside the clip box, vector labels for cut or rotated ones,
+// and the per-bank bitmap fonts of the label path.
+
+#include "GPcl5e.h"
+
+#include "GBitmapFont.h"
+#include "GClip.h"
+#include "GDeviceFontDescription.h"
+#include "GFont.h"
+#include "GFontImp.h"
+#include "GGlyphMetrics.h"
+#include "GPcl5eCodeMap.h"
+#include "GPcl5eDownloadedFont.h"
+#include "GPcl5eDownloadedFontList.h"
+#include "GPcl5eDownloadedFontRef.h"
+#include "GPcl5eTrigonometry.h"
+#include "GScaledFont.h"
+#include "GState.h"
+#include "GTTFont.h"
+#include "GTextEscapements.h"
+#include "GTextString.h"
+#include "GTextStringGraphic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr std::uint8_t etx = 3;
+
+std::int32_t truncated(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+float orientationOf(const GFont& font)
+{
+    GAngle angle;
+    font.orientationAngle(angle);
+    return angle.degrees();
+}
+
+void replaceFirst(std::string& text, const char* marker, const char* replacement)
+{
+    if (const std::size_t at = text.find(marker); at != std::string::npos)
+        text.replace(at, std::char_traits<char>::length(marker), replacement);
+}
+
+GClip* clipOf(GAttribute* graphic)
+{
+    return graphic ? dynamic_cast<GClip*>(graphic->findByKind(GClassId::GClip)) : nullptr;
+}
+
+} // namespace
+
+// ---- Small writers --------------------------------------------------------------
+
+void GPcl5e::writeRaw(const void* bytes, std::int32_t length)
+{
+    if (length > 0 && bytes)
+        writeBytes(static_cast<const std::uint8_t*>(bytes), length);
+}
+
+void GPcl5e::flushTextRun()
+{
+    writeRaw(text_.run, text_.runLength);
+    text_.runLength = 0;
+}
+
+void GPcl5e::appendToRun(const char* bytes, std::int32_t length)
+{
+    if (text_.runLength + length > GPcl5eTextState::runCapacity)
+        flushTextRun();
+    std::copy(bytes, bytes + length, text_.run + text_.runLength);
+    text_.runLength += length;
+}
+
+void GPcl5e::setTextPath(std::int32_t value)
+{
+    if (static_cast<std::int8_t>(value) != text_.textPath) {
+        send(Tpl::textPath, {value});
+        text_.textPath = static_cast<std::int8_t>(value);
+    }
+}
+
+void GPcl5e::selectFontId(std::int32_t id)
+{
+    if (id != text_.selectedFontId || text_.selectedFontId < 0) {
+        send(Tpl::selectFontId, {id});
+        text_.selectedFontId = static_cast<std::int16_t>(id);
+    }
+}
+
+void GPcl5e::setVectorRotation(std::int32_t angle)
+{
+    if (angle != vectorRotation_) {
+        send(Tpl::rotation, {angle});
+        vectorRotation_ = static_cast<std::int16_t>(angle);
+    }
+}
+
+void GPcl5e::setLabelDirection(float angle)
+{
+    if (angle == text_.labelAngle)
+        return;
+    if (angle != 0.0f) {
+        enterVectorMode(0);
+        sendText("SB0");
+        const std::int32_t tenths = truncated(double(angle) * 10.0);
+        send(Tpl::labelDirection,
+             {GPcl5eTrigonometry::cosine(tenths) / 4, GPcl5eTrigonometry::sine(tenths) / 4});
+    } else {
+        enterVectorMode(0);
+        send(Tpl::labelDirectionDefault);
+        enterPclMode(0, 0);
+    }
+    text_.labelAngle = angle;
+}
+
+// ---- Font selection -------------------------------------------------------------
+
+std::int32_t GPcl5e::heightIn7200ths(const GFont& font)
+{
+    const double yres = yResolution_ ? yResolution_ : 600;
+    return truncated(double(font.height()) * currentScale().y() * 7200.0 / yres);
+}
+
+std::string GPcl5e::residentSelection(const GDeviceFontDescription& d) const
+{
+    const std::string selection(d.selectionString().data(), d.selectionString().length());
+    if (d.location() == 2)
+        return std::string(tplText(Tpl::massStorageFont)) + tplText(Tpl::massStorageSelect0) + selection +
+               tplText(Tpl::massStorageSelect1) + selection + tplText(Tpl::massStorageSelect2) + selection;
+    std::string text = selection;
+    replaceFirst(text, "#HEIGHT", tplText(Tpl::heightMarker));
+    replaceFirst(text, "#WIDTH", tplText(Tpl::pitchMarker));
+    replaceFirst(text, "#PITCH", tplText(Tpl::pitchMarker));
+    return text;
+}
+
+void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription& d, std::int32_t symbolSet)
+{
+    text_.selectedFontId = -1;
+    const std::string selection = residentSelection(d);
+    const std::uint16_t v = symbolSetValue(symbolSet == 16 ? 4 : symbolSet);
+    const bool scalable = d.scalability() == 1;
+    const float angle = scalable ? orientationOf(font) : 0.0f;
+    const std::int16_t vertical = scalable && font.isVertical() ? -1 : 0;
+    const float height = font.height();
+    if (selection == text_.currentFontName && height == text_.currentHeight && v == text_.currentSymbolSet &&
+        vertical == text_.currentVertical && truncated(angle) == truncated(text_.labelAngle))
+        return;
+    text_.currentFontName = selection;
+    text_.currentFontId = 0;
+    text_.currentHeight = height;
+    text_.currentSymbolSet = v;
+    text_.currentVertical = vertical;
+    const bool massStorage = d.location() == 2;
+    if (angle == 0.0f) {
+        enterPclMode(0, 0);
+        char bytes[16];
+        const int n = std::snprintf(bytes, sizeof bytes, "\033(%d%c", v >> 5, (v & 31) + 64);
+        writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
+    } else if (massStorage) {
+        enterPclMode(0, 0);
+        writeRaw("\033*c999D", 7);
+    } else {
+        enterVectorMode(0);
+        char bytes[16];
+        const int n = std::snprintf(bytes, sizeof bytes, "SD1,%d", v);
+        writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
+    }
+    if (angle != 0.0f)
+        enterVectorMode(0);
+    else
+        enterPclMode(0, 0);
+    const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
+    const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
+    sendText(selection.c_str(), {heightIn7200ths(font), b, angle != 0.0f ? 1 : 0,
+                                 static_cast<std::int32_t>(d.selectionString().length())});
+    if (angle != 0.0f && massStorage) {
+        enterPclMode(0, 0);
+        writeRaw("\033*c6F", 5);
+        enterVectorMode(0);
+        writeRaw("FI999;", 6);
+    }
+    setLabelDirection(angle);
+}
+
+void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d, std::int32_t symbolSet)
+{
+    const std::string selection = residentSelection(d);
+    const std::uint16_t v = symbolSetValue(symbolSet == 16 ? 4 : symbolSet);
+    const bool scalable = d.scalability() == 1;
+    const float angle = scalable ? orientationOf(font) : 0.0f;
+    text_.currentFontName = selection;
+    text_.currentFontId = 0;
+    text_.currentHeight = font.height();
+    text_.currentSymbolSet = v;
+    text_.currentVertical = scalable && font.isVertical() ? -1 : 0;
+    const bool massStorage = d.location() == 2;
+    if (massStorage) {
+        enterPclMode(0, 0);
+        writeRaw("\033*c999D", 7);
+    } else {
+        enterVectorMode(0);
+        char bytes[16];
+        const int n = std::snprintf(bytes, sizeof bytes, "SD1,%d", v);
+        writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
+    }
+    if (angle != 0.0f)
+        enterVectorMode(0);
+    const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
+    const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
+    sendText(selection.c_str(),
+             {heightIn7200ths(font), b, 1, static_cast<std::int32_t>(d.selectionString().length())});
+    if (angle != 0.0f && massStorage) {
+        enterPclMode(0, 0);
+        writeRaw("\033*c6F", 5);
+        enterVectorMode(0);
+        writeRaw("FI999;", 6);
+    }
+    setLabelDirection(angle);
+}
+
+void GPcl5e::selectTrueTypeFont(const GFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record)
+{
+    const std::int32_t id = record.pclFontId();
+    const std::uint16_t v = symbolSetValue(encoding);
+    const std::int16_t vertical = font.isVertical() ? -1 : 0;
+    const float height = font.height();
+    if (text_.currentFontName != GPcl5eTextState::noFont || text_.currentFontId != id ||
+        text_.currentHeight != height || text_.currentSymbolSet != v || text_.currentVertical != vertical) {
+        text_.currentFontName = GPcl5eTextState::noFont;
+        text_.currentFontId = id;
+        text_.currentHeight = height;
+        text_.currentSymbolSet = v;
+        text_.currentVertical = vertical;
+    }
+    const bool bold = font.weight() < font.requestedWeight();
+    const bool italic = !font.isItalic() && font.requestedItalic() != 0;
+    const float angle = orientationOf(font);
+    if (angle != 0.0f) {
+        enterVectorMode(0);
+        send(Tpl::labelHeight, {heightIn7200ths(font)});
+        send(Tpl::labelFont, {id});
+    } else {
+        enterPclMode(0, 0);
+        writeRaw("\033(16A", 5);
+        if (font.extraValue1() == 1) {
+            const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
+            send(Tpl::trueTypePitchHeight, {truncated(double(yResolution_) / average), heightIn7200ths(font)});
+        } else {
+            send(Tpl::trueTypeHeight, {heightIn7200ths(font)});
+        }
+        setTextPath(vertical);
+        selectFontId(id);
+        if (italic) {
+            writeRaw("\033(s1S", 5);
+            text_.italicSimulated = 1;
+        } else if (text_.italicSimulated == 1) {
+            writeRaw("\033(s0S", 5);
+            text_.italicSimulated = 0;
+        }
+        if (bold) {
+            writeRaw(font.requestedWeight() > 700 ? "\033(s4B" : "\033(s3B", 5);
+            text_.boldSimulated = 1;
+        } else if (text_.boldSimulated == 1) {
+            writeRaw("\033(s0B", 5);
+            text_.boldSimulated = 0;
+        }
+    }
+    setLabelDirection(angle);
+}
+
+void GPcl5e::selectBitmapFont(const GScaledFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record)
+{
+    const std::int32_t id = record.pclFontId();
+    text_.currentFontName = GPcl5eTextState::noFont;
+    text_.currentFontId = id;
+    text_.currentHeight = font.height();
+    text_.currentSymbolSet = symbolSetValue(encoding);
+    enterPclMode(0, 0);
+    selectFontId(id);
+}
+
+// ---- Geometry ---------------------------------------------------------------------
+
+GPcl5e::TextBox GPcl5e::textClipBox()
+{
+    TextBox box;
+    const Transform t = currentTransform();
+    const double sx = t.scale.x() != 0.0f ? t.scale.x() : 1.0f;
+    const double sy = t.scale.y() != 0.0f ? t.scale.y() : 1.0f;
+    std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (const GMedia* m = pageMedium()) {
+        GRect r;
+        m->printableRect(r);
+        const double pl = r.left(), pt = r.top(), pr = r.right(), pb = r.bottom();
+        const double L = m->printableOrigin().x(), T = m->printableOrigin().y();
+        const double W = m->size().x(), H = m->size().y();
+        const auto px = [&](double v) { return truncated(v / sx - t.x); };
+        const auto py = [&](double v) { return truncated(v / sy - t.y); };
+        switch (t.angle) {
+        case 0:
+            x0 = px(pl - L), x1 = px(pr - L), y0 = py(pt - T), y1 = py(pb - T);
+            break;
+        case 90:
+            x0 = py(H - pb - T), x1 = py(H - pt - T), y0 = px(pl - L), y1 = px(pr - L);
+            break;
+        case 180:
+            x0 = px(W - pl - L), x1 = px(W - pr - L), y0 = py(H - pt - T), y1 = py(H - pb - T);
+            break;
+        case 270:
+            x0 = py(pt - T), x1 = py(pb - T), y0 = px(W - pr - L), y1 = px(W - pl - L);
+            break;
+        default:
+            break;
+        }
+    }
+    box.left = std::max(0, std::min(x0, x1));
+    box.right = std::max(x0, x1);
+    box.top = std::max(0, std::min(y0, y1));
+    box.bottom = std::max(y0, y1);
+    GClip* clip = clipOf(stateFor(graphicStateKey));
+    GRect bounds;
+    if (clip && clip->region() == 0 && clip->bounds(bounds)) {
+        const auto into = [](std::int32_t v, std::int32_t lo, std::int32_t hi) { return std::max(lo, std::min(v, hi)); };
+        TextBox clipped;
+        clipped.left = std::max(0, into(bounds.left(), box.left, box.right));
+        clipped.right = into(bounds.right(), box.left, box.right);
+        clipped.top = std::max(0, into(bounds.top(), box.top, box.bottom));
+        clipped.bottom = into(bounds.bottom(), box.top, box.bottom);
+        box = clipped;
+    }
+    return box;
+}
+
+GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
+{
+    const Transform t = currentTransform();
+    const double L = pageMedium() ? pageMedium()->printableOrigin().x() : 0;
+    return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) - L + t.x)),
+                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y)));
+}
+
+std::int32_t GPcl5e::classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
+                                       std::int32_t y, std::int32_t kind) const
+{
+    std::int32_t left = x, right = x + font.maxCharWidth();
+    std::int32_t top = y - font.ascent(), bottom = y + font.height() - font.ascent();
+    if (kind != GDownloadedFont::residentFont)
+        if (const auto* bitmap = dynamic_cast<const GBitmapFont*>(&font)) {
+            GGlyphMetrics m;
+            if (bitmap->glyphBox(code, m) && (m.width != 0 || m.height != 0)) {
+                left = x + m.left;
+                right = x + m.left + m.width;
+                top = y - m.top;
+                bottom = y + m.height - m.top;
+            }
+        }
+    if (box.left >= right || box.right < left || box.top >= bottom || box.bottom < top)
+        return characterOutside;
+    if (left < box.left || right >= box.right || top < box.top || bottom >= box.bottom)
+        return characterPartlyInside;
+    return characterInside;
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+std::int32_t GPcl5e::symbolSetFor(const GPcl5eDownloadedFont& record, const GFont& font, std::int32_t e,
+                                  std::int32_t& unconverted) const
+{
+    const GDeviceFontDescription* d = record.description();
+    const GSymbolSetVector* sets = d ? d->symbolSets() : nullptr;
+    if (d && ((sets && sets->contains(e)) || (e == 16 && d->defaultSymbolSet() == 16))) {
+        unconverted = 1;
+        const std::int32_t def = d->defaultSymbolSet();
+        return e == 3 && (def == 53 || def == 55 || def == 54) ? def : e;
+    }
+    const std::int32_t s = font.characterSet();
+    unconverted = s == e ? 1 : 0;
+    return s;
+}
+
+void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
+                       const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
+                       std::int32_t unconvertedFlag)
+{
+    const TextBox box = textClipBox();
+    const std::int32_t k = record.kind();
+    std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1;
+    bool pclPending = true, firstCut = true;
+    text_.runLength = 0;
+    const auto textColour = [this] { selectColor(brushColorKind_, 2); };
+    const auto labelAt = [&](std::int32_t px, std::int32_t py) {
+        enterVectorMode(13);
+        textColour();
+        send(Tpl::penUpPoint, {px, py});
+    };
+    const auto putLabelCode = [&](std::uint16_t c) {
+        if (c < 256) {
+            writeRaw("LB", 2);
+            const auto low = static_cast<std::uint8_t>(c);
+            if (low > 3)
+                writeRaw(&low, 1);
+            writeRaw(&etx, 1);
+        } else {
+            sendText("LM1");
+            const std::uint8_t bytes[6] = {'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
+            writeRaw(bytes, 6);
+        }
+    };
+    const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide) {
+        flushTextRun();
+        enterVectorMode(13);
+        pclPending = true;
+        if (text_.labelAngle != 0.0f && k == GDownloadedFont::bitmapFont && firstCut) {
+            writeRaw("DI1,0", 5);
+            text_.labelAngle = 0.0f;
+        }
+        firstCut = false;
+        textColour();
+        writeRaw("LO21", 4);
+        if (k == GDownloadedFont::residentFont && record.description()) {
+            std::int32_t flag = 0;
+            const std::int32_t s = symbolSetFor(record, font, sent.encoding(), flag);
+            selectLabelFont(font, *record.description(), s);
+            enterVectorMode(0);
+        } else {
+            send(Tpl::labelFont, {text_.selectedFontId});
+            if (k == GDownloadedFont::trueTypeFont)
+                send(Tpl::labelHeight, {heightIn7200ths(font)});
+            writeRaw("SS", 2);
+        }
+        send(Tpl::penUpPoint, {px, py});
+        if (!wide || c < 256) {
+            writeRaw("LB", 2);
+            const auto low = static_cast<std::uint8_t>(c);
+            if (!wide || low > 3)
+                writeRaw(&low, 1);
+            writeRaw(&etx, 1);
+        } else {
+            sendText("LM1");
+            const std::uint8_t bytes[6] = {'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
+            writeRaw(bytes, 6);
+            sendText("LM0");
+        }
+    };
+    const auto pclSetUp = [&] {
+        if (pclPending) {
+            enterPclMode(pendingLogicalOperation, 0);
+            pclPending = false;
+            applySourceTransparency(1);
+            textColour();
+        }
+    };
+    const auto advance = [&](std::uint32_t i) {
+        if (escapements) {
+            ax += escapements->xAt(i);
+            ay += escapements->yAt(i);
+        }
+    };
+    const auto nextForce = [&] {
+        if (text_.textPath != 0) {
+            forceY = 1;
+            forceX = 0;
+        } else {
+            forceX = 1;
+            forceY = 0;
+        }
+    };
+
+    const std::uint32_t n = sent.length();
+    if (sent.codeSize() == 1) {
+        if (fontFormatCapability_) {
+            enterPclMode(0, 0);
+            writeRaw("\033&t00P", 6);
+        }
+        const bool rotated = text_.labelAngle != 0.0f && k != GDownloadedFont::bitmapFont;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint16_t c = sent.codeAt(i);
+            const std::int32_t px = x + ax, py = y + ay;
+            const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+            advance(i);
+            if (rotated) {
+                if (cls != characterOutside && c > 3) {
+                    labelAt(px, py);
+                    const std::uint8_t bytes[4] = {'L', 'B', static_cast<std::uint8_t>(c), etx};
+                    writeRaw(bytes, 4);
+                }
+                continue;
+            }
+            if (cls == characterPartlyInside) {
+                cutLabel(c, px, py, false);
+            } else if (cls == characterInside) {
+                const GPoint device = textPosition(px, py);
+                if (device.x() < 0 || device.y() < 0)
+                    continue;
+                pclSetUp();
+                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(),
+                                 forceX, forceY);
+                if (c < 32)
+                    appendToRun("\033&p1X", 5);
+                const char byte = static_cast<char>(c);
+                appendToRun(&byte, 1);
+                if (text_.runLength > GPcl5eTextState::runFlushLimit)
+                    flushTextRun();
+                nextForce();
+            }
+        }
+        flushTextRun();
+        return;
+    }
+
+    if (fontFormatCapability_) {
+        enterPclMode(0, 0);
+        writeRaw(k == GDownloadedFont::residentFont || unconvertedFlag == 1 ? "\033&t00P" : "\033&t38P", 6);
+    }
+    if (text_.labelAngle == 0.0f || k == GDownloadedFont::bitmapFont) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint16_t c = sent.codeAt(i);
+            const std::int32_t px = x + ax, py = y + ay;
+            const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+            advance(i);
+            if (cls == characterPartlyInside) {
+                cutLabel(c, px, py, true);
+            } else if (cls == characterInside) {
+                const GPoint device = textPosition(px, py);
+                if (device.x() < 0 || device.y() < 0)
+                    continue;
+                pclSetUp();
+                text_.runLength = 0;
+                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(),
+                                 forceX, forceY);
+                flushTextRun();
+                if (c < 256) {
+                    if (c < 32)
+                        writeRaw("\033&p1X", 5);
+                    const auto byte = static_cast<std::uint8_t>(c);
+                    writeRaw(&byte, 1);
+                } else {
+                    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+                    writeRaw(bytes, 2);
+                }
+                nextForce();
+            }
+        }
+        return;
+    }
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint16_t c = sent.codeAt(i);
+        const std::int32_t px = x + ax, py = y + ay;
+        const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+        advance(i);
+        if (cls == characterOutside)
+            continue;
+        labelAt(px, py);
+        putLabelCode(c);
+        if (c >= 256)
+            send(Tpl::labelModeDefault);
+    }
+}
+
+// ---- The text visit -------------------------------------------------------------------
+
+std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
+{
+    GFont* fontPtr = graphic ? graphic->font() : nullptr;
+    GTextString* textPtr = graphic ? graphic->text() : nullptr;
+    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    GFont& font = *fontPtr;
+    const GTextString& text = *textPtr;
+    const std::int32_t e = text.encoding();
+    if (!fontFormatCapability_ &&
+        ((font.lastChar() > 255 && !(font.requestFlags() & GFontRequest::noGlyphPreparation)) ||
+         font.requestedWeight() > font.weight() || (font.requestedItalic() != 0 && !font.isItalic())))
+        return drawTextAsLabels(graphic);
+
+    GPcl5eDownloadedFontRef* ref = nullptr;
+    if (GDownloadedFontRef* attached = font.downloadedFont()) {
+        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+            delete font.takeDownloadedFont();
+            ref = nullptr;
+        }
+    }
+    if (!ref)
+        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font));
+    if (!ref && e != 1)
+        ref = findResidentFont(font);
+    if (!ref)
+        ref = createSoftFont(font, downloadEncoding(e));
+    if (!ref)
+        return static_cast<std::int16_t>(takeOutputError());
+    GPcl5eDownloadedFont& record = *ref->record();
+    codeMap().setWideCodes(fontFormatCapability_);
+    const GPoint& at = graphic->startPoint();
+    const GTextEscapements* escapements = graphic->escapements();
+
+    switch (record.kind()) {
+    case GDownloadedFont::residentFont: {
+        std::int32_t unconverted = 0;
+        const std::int32_t s = symbolSetFor(record, font, e, unconverted);
+        if (record.description())
+            selectResidentFont(font, *record.description(), s);
+        if (unconverted) {
+            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+        } else {
+            const GTextString converted(text, s, &codeMap());
+            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+        }
+        break;
+    }
+    case GDownloadedFont::trueTypeFont: {
+        const std::int32_t r = record.encoding();
+        const auto* trueType = dynamic_cast<const GTTFont*>(&font);
+        if (r == e) {
+            if (trueType)
+                downloadTrueTypeGlyphs(*trueType, record, text, text);
+            selectTrueTypeFont(font, r, record);
+            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+        } else {
+            const GTextString converted(text, r, &codeMap());
+            if (trueType)
+                downloadTrueTypeGlyphs(*trueType, record, text, converted);
+            selectTrueTypeFont(font, r, record);
+            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+        }
+        record.setSequence(nextUseSequence());
+        break;
+    }
+    case GDownloadedFont::bitmapFont: {
+        const std::int32_t r = record.encoding();
+        const GScaleFactors scale = currentScale();
+        const GScaledFont scaled(font, scale.x(), scale.y());
+        if (r == e) {
+            downloadBitmapGlyphs(scaled, record, text, text);
+            selectBitmapFont(scaled, r, record);
+            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+        } else {
+            const GTextString converted(text, r, &codeMap());
+            downloadBitmapGlyphs(scaled, record, text, converted);
+            selectBitmapFont(scaled, r, record);
+            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+        }
+        record.setSequence(nextUseSequence());
+        break;
+    }
+    default:
+        break;
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- The label path with bank fonts -----------------------------------------------------
+
+std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
+{
+    GFont* fontPtr = graphic ? graphic->font() : nullptr;
+    GTextString* textPtr = graphic ? graphic->text() : nullptr;
+    if (!fontPtr || !textPtr || !fontPtr->implementation())
+        return static_cast<std::int16_t>(takeOutputError());
+    GFont& font = *fontPtr;
+    const GTextString& text = *textPtr;
+    codeMap().setWideCodes(1);
+    const GTextString sent(text, 2, &codeMap());
+
+    GPcl5eDownloadedFontRef* ref = nullptr;
+    if (GDownloadedFontRef* attached = font.downloadedFont()) {
+        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+            delete font.takeDownloadedFont();
+            ref = nullptr;
+        }
+    }
+    if (!ref) {
+        ref = new GPcl5eDownloadedFontRef(this);
+        ref->setKind(GDownloadedFont::bitmapFont);
+        ref->setEncoding(2);
+        font.setDownloadedFont(ref);
+        fontList().append(font.info(), font.request(), ref->clone());
+    }
+    GPcl5eDownloadedFont& record = *ref->record();
+    const GScaleFactors scale = currentScale();
+    const GScaledFont scaled(font, scale.x(), scale.y());
+
+    std::uint32_t m = 0;
+    for (std::uint32_t i = 0; i < sent.length(); ++i)
+        if (!record.hasCode(sent.codeAt(i)))
+            ++m;
+    if (record.glyphCount() + m > record.capacity()) {
+        record.unload();
+        m = sent.length();
+    }
+    const auto textColour = [this] { selectColor(brushColorKind_, 2); };
+    enterPclMode(pendingLogicalOperation, 0);
+    applySourceTransparency(1);
+    textColour();
+    const std::uint64_t h = scaled.height() > 0 ? static_cast<std::uint64_t>(scaled.height()) : 0;
+    makeRoom(h * (h / 8) * m);
+
+    const TextBox box = textClipBox();
+    const GPoint& at = graphic->startPoint();
+    const GTextEscapements* escapements = graphic->escapements();
+    std::int32_t ax = 0, ay = 0;
+    for (std::uint32_t i = 0; i < sent.length(); ++i) {
+        const std::uint16_t c = sent.codeAt(i), o = text.codeAt(i);
+        const std::int32_t id = record.bankFontId(c);
+        const std::int32_t px = at.x() + ax, py = at.y() + ay;
+        if (escapements) {
+            ax += escapements->xAt(i);
+            ay += escapements->yAt(i);
+        }
+        const std::int32_t cls = classifyCharacter(o, font, box, px, py, GDownloadedFont::bitmapFont);
+        if (cls == characterOutside)
+            continue;
+        if (!record.hasCode(c)) {
+            if (!record.isBankSent(c)) {
+                downloadBankFont(font, record, id);
+                record.markBankSent(c);
+            }
+            downloadBankGlyph(scaled, record, o, c, id);
+        }
+        const auto byte = static_cast<std::uint8_t>(c & 0xFF);
+        if (cls == characterPartlyInside) {
+            enterVectorMode(13);
+            textColour();
+            send(Tpl::labelDirectionDefaultEnd);
+            text_.labelAngle = 0.0f;
+            char move[32];
+            const int n = std::snprintf(move, sizeof move, "PU%d,%d;", static_cast<int>(px), static_cast<int>(py));
+            writeRaw(move, std::clamp(n, 0, static_cast<int>(sizeof move) - 1));
+            // The bank label: its own font, no rotation, then the rotation in force again.
+            const std::int16_t rotation = vectorRotation_;
+            std::string label = "LO21;";
+            if (vectorRotation_ != 0) {
+                label += "RO;";
+                vectorRotation_ = 0;
+            }
+            char select[32];
+            const int s = std::snprintf(select, sizeof select, "SB1FI%d;LB", static_cast<int>(id));
+            label.append(select, static_cast<std::size_t>(std::clamp(s, 0, static_cast<int>(sizeof select) - 1)));
+            label.push_back(static_cast<char>(byte));
+            label.push_back(static_cast<char>(etx));
+            label.push_back(';');
+            writeRaw(label.data(), static_cast<std::int32_t>(label.size()));
+            if (rotation >= 0)
+                setVectorRotation(rotation);
+            send(Tpl::afterBankLabel);
+            enterPclMode(pendingLogicalOperation, 0);
+            applySourceTransparency(1);
+            textColour();
+        } else {
+            const GPoint device = textPosition(px, py);
+            moveCursor(device.x(), device.y(), 1, 1);
+            text_.currentFontName = GPcl5eTextState::noFont;
+            text_.currentFontId = id;
+            text_.currentHeight = scaled.height();
+            text_.currentSymbolSet = 2;
+            selectFontId(id);
+            if (byte < 32)
+                writeRaw("\033&p1X", 5);
+            writeRaw(&byte, 1);
+        }
+    }
+    record.setSequence(nextUseSequence());
+    return static_cast<std::int16_t>(takeOutputError());
+}
