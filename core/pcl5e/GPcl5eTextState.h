@@ -25,7 +25,7 @@ struct GPcl5eTextState {
     float labelAngle = 0.0f;         ///< character angle last applied to labels, degrees
     std::int16_t currentVertical = 0; ///< -1 for a vertical font
     std::int32_t italicSimulated = 0; ///< 1 while "(s1S" is on
-    std::int32_t boldSimulated = 0;   ///< 1 while a stroke weight is simulated
+    std::int32_t boldSimulated = 0;   ///< 1 while "(s3B" is on, 2 while "(s4B" is
 
     char run[runCapacity] = {};
     std::int32_t runLength = 0;

@@ -261,17 +261,18 @@ void GPcl5e::selectTrueTypeFont(const GFont& font, std::int32_t encoding, GPcl5e
         }
         setTextPath(vertical);
         selectFontId(id);
-        if (italic) {
+        if (italic && text_.italicSimulated != 1) {
             writeRaw("\033(s1S", 5);
             text_.italicSimulated = 1;
-        } else if (text_.italicSimulated == 1) {
+        } else if (!italic && text_.italicSimulated == 1) {
             writeRaw("\033(s0S", 5);
             text_.italicSimulated = 0;
         }
-        if (bold) {
-            writeRaw(font.requestedWeight() > 700 ? "\033(s4B" : "\033(s3B", 5);
-            text_.boldSimulated = 1;
-        } else if (text_.boldSimulated == 1) {
+        const std::int32_t weightSimulated = font.requestedWeight() > 700 ? 2 : 1;
+        if (bold && text_.boldSimulated != weightSimulated) {
+            writeRaw(weightSimulated == 2 ? "\033(s4B" : "\033(s3B", 5);
+            text_.boldSimulated = weightSimulated;
+        } else if (!bold && text_.boldSimulated != 0) {
             writeRaw("\033(s0B", 5);
             text_.boldSimulated = 0;
         }

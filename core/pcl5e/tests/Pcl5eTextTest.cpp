@@ -1,0 +1,221 @@
+// PCL 5e text: font selection of resident, TrueType and bitmap fonts with
+// the cached text state, PCL text runs, labels for characters the clip box
+// cuts, 16-bit codes and the label path with its bank fonts.
+
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GDeviceFontListComposite.h"
+#include "GPcl5eCodeMap.h"
+#include "GPcl5eDownloadedFont.h"
+#include "GTextStringGraphic.h"
+#include "Pcl5eChecker.h"
+#include "Pcl5eFontTestFonts.h"
+#include "Pcl5eTestJob.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcl5etest;
+
+namespace {
+
+std::function<void(GConfiguration*)> deviceFonts(std::vector<GDeviceFontDescription> fonts)
+{
+    return [fonts](GConfiguration* config) {
+        auto* lists = new GDeviceFontListComposite;
+        auto* list = new GDeviceFontList(1);
+        for (const auto& d : fonts)
+            list->add(d);
+        lists->add(list);
+        config->append(lists);
+    };
+}
+
+GDeviceFontDescription printerFont(const char* face, const char* selection, std::int32_t scalability = 1,
+                                   std::int32_t location = 0)
+{
+    GSymbolSetVector sets;
+    sets.append(16);
+    sets.append(2);
+    return GDeviceFontDescription(face, selection, 16, sets, 400, 0, 0, 0, scalability, 0, 0, location);
+}
+
+// A run of 8-bit codes at (x, y) with advances of 30.
+GTextStringGraphic* run8(GFont* font, const std::string& codes, std::int16_t x, std::int16_t y,
+                         std::int32_t encoding = 2)
+{
+    static const std::vector<std::int16_t> advances(256, 30);
+    auto* g = new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
+                                     static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
+    g->ownData();
+    return g;
+}
+
+GTextStringGraphic* run16(GFont* font, const std::vector<std::uint16_t>& codes, std::int16_t x, std::int16_t y,
+                          std::int32_t encoding = 16)
+{
+    static const std::vector<std::int16_t> advances(256, 30);
+    auto* g = new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
+                                     static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
+    g->ownData();
+    return g;
+}
+
+class Pcl5eTextTest : public ::testing::Test {
+protected:
+    GTTFont* trueType(GFontInfo info, GFontRequest request = {})
+    {
+        world.pool->registerFont(7, fontBytes(hintedTables()));
+        return new GTTFont(7, info, request, nullptr);
+    }
+    FontWorld world;
+};
+
+std::string after(const std::string& out, std::size_t at)
+{
+    return out.substr(at);
+}
+
+// The bytes with escapes and controls shown, for failure messages.
+std::string visible(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c == 0x1B)
+            out += "<ESC>";
+        else if (c < 32 || c > 126)
+            out += "<" + std::to_string(c) + ">";
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(font), {'H', 'i', '\r'}, 300, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    EXPECT_NE(out.find(ESC + "(19U" + ESC + "(s1p10.00v0s0b4148T"), std::string::npos)
+        << "83 dots at 600 dpi is 996/7200 inch, 10.00 points";
+    EXPECT_NE(out.find(ESC + "*p225x400YH" + ESC + "*p255Xi" + ESC + "*p285X" + ESC + "&p1X\r"), std::string::npos)
+        << "each character moving only along the line: " << visible(out);
+
+    const std::size_t again = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(font), {'A'}, 300, 500)), 0);
+    EXPECT_EQ(after(job.flushed(), again).find("4148T"), std::string::npos) << "the selection is cached";
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(
+        std::span(reinterpret_cast<const std::uint8_t*>(job.flushed().data()), job.flushed().size()),
+        drvtest::pcl5e::Options::bare()));
+}
+
+TEST_F(Pcl5eTextTest, RotatedMassStorageFontIsSelectedInTheVectorLanguage)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Disk", "Disk Face", 1, 2)});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFontRequest turned;
+    turned.orientationAngle = 90.0f;
+    GFont font(new KindsFontImp(0, fontInfo("Disk", 83), turned), nullptr);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(font), {'A'}, 300, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    const std::size_t select = out.find(ESC + "*c999D");
+    const std::size_t massStorage = out.find(ESC + "(s");
+    const std::size_t end = out.find(ESC + "*c6F");
+    const std::size_t fi = out.find("FI999;");
+    ASSERT_NE(select, std::string::npos);
+    EXPECT_LT(select, massStorage);
+    EXPECT_LT(massStorage, end);
+    EXPECT_LT(end, fi);
+    EXPECT_NE(out.find(ESC + "&n10W\0Disk Face", 0), std::string::npos);
+    EXPECT_NE(out.find("SB0DI0,8192"), std::string::npos) << "a quarter of the 32,768 scale at 90 degrees";
+}
+
+TEST_F(Pcl5eTextTest, TrueTypeBoldSimulationIsSentOnceAndEnded)
+{
+    Job job(Backend().caps({0}));
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFontRequest bold;
+    bold.requestedWeight = 700;
+    std::unique_ptr<GTTFont> heavy(trueType(fontInfo("Hinted", 50, 400), bold));
+    GFontRequest plain;
+    plain.requestedWeight = 400;
+    std::unique_ptr<GTTFont> regular(trueType(fontInfo("Hinted", 50, 400), plain));
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GTTFont(*heavy), {'A', 'B'}, 300, 400)), 0);
+    ASSERT_EQ(job.play(run16(new GTTFont(*heavy), {'C'}, 300, 500)), 0);
+    std::string out = after(job.flushed(), at);
+    EXPECT_EQ(count(out, ESC + "(s3B"), 1u) << visible(out);
+    EXPECT_NE(out.find(ESC + "(16A" + ESC + "(s1p6.00V"), std::string::npos) << "50 dots: 6 points";
+    const std::size_t mark = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GTTFont(*regular), {'A'}, 300, 600)), 0);
+    out = after(job.flushed(), mark);
+    EXPECT_EQ(count(out, ESC + "(s0B"), 1u);
+    EXPECT_EQ(out.find(ESC + "(s3B"), std::string::npos);
+}
+
+TEST_F(Pcl5eTextTest, ACutCharacterBecomesALabelAfterTheRun)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+    // The printable box ends at x 4800 in page coordinates; the third
+    // character starts on it.
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(font), "abc", 4740, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    const std::size_t run = out.find(ESC + "*p4665x400Ya" + ESC + "*p4695Xb");
+    const std::size_t label = out.find("LO21");
+    ASSERT_NE(run, std::string::npos);
+    ASSERT_NE(label, std::string::npos) << visible(out);
+    EXPECT_LT(run, label) << "the run before the label is written first";
+    EXPECT_NE(out.find("SSPU4800,400LBc\x03", label), std::string::npos) << visible(out);
+}
+
+TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
+{
+    Job job(Backend().caps({0}));
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    // Codes 0x8004 .. 0x8122 go first, so the next character gets 0x8123.
+    for (std::uint16_t c = 0x3000; c < 0x3000 + 0x11F; ++c)
+        (void)job.lang().codeMap().mapCode(c);
+    std::unique_ptr<GTTFont> font(trueType(fontInfo("Hinted")));
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GTTFont(*font), {0x4E00}, 300, 400)), 0);
+    const std::string out = after(job.flushed(), at);
+    EXPECT_NE(out.find(ESC + "&t38P"), std::string::npos);
+    EXPECT_NE(out.find(ESC + "*p225x400Y\x81\x23"), std::string::npos);
+}
+
+TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    job.lang().enterVectorMode(0);
+    job.lang().setVectorRotation(270);
+    GFontRequest bold;
+    bold.requestedWeight = 700;
+    GBitmapFont font(1, fontInfo("Sans", 40), bold, nullptr);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(font), "ab", 4760, 400)), 0) << "bold asked: labels";
+    const std::string out = after(job.flushed(), at);
+    const std::size_t bank = out.find(ESC + ")s68W");
+    ASSERT_NE(bank, std::string::npos);
+    EXPECT_EQ(out[bank + 6 + 14], 1) << "symbol set 309";
+    EXPECT_NE(out.find("DI;PU4790,400;LO21;RO;SB1FI"), std::string::npos) << visible(out);
+    EXPECT_NE(out.find(";LBb\x03;RO270SB;"), std::string::npos) << "the rotation in force again";
+}
