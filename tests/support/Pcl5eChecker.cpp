@@ -175,6 +175,7 @@ private:
             if (text.empty())
                 textStart = pos_;
             (void)textStart;
+            textByte(pos_, c);
             if (c >= 32 && c < 127 && c != '"' && c != '\\') {
                 text.push_back(static_cast<char>(c));
             } else {
@@ -253,6 +254,8 @@ private:
                 bitsPerPixel_ = 1;
                 depthKnown_ = true;
                 patterns_.clear();
+                selected_ = Selection::resident;
+                textMethod_ = 0;
             }
             return;
         }
@@ -369,6 +372,22 @@ private:
         }
         if (p == '*' && group == 'c' && final == 'D')
             fontId_ = static_cast<std::int32_t>(v.whole);
+        if (p == '*' && group == 'c' && final == 'E')
+            characterCode_ = static_cast<std::int32_t>(v.whole);
+        if (p == '*' && group == 'c' && final == 'F')
+            fontControl(at, v.whole);
+        if (p == '(' && group == 0 && final == 'X') {
+            selected_ = Selection::soft;
+            selectedId_ = static_cast<std::int32_t>(v.whole);
+            if (!downloaded_.count(selectedId_))
+                error(at, "font", "font " + v.text + " selected but not downloaded");
+        } else if (p == '(' && group == 0) {
+            selected_ = Selection::resident; // a symbol set: selection by characteristics
+        } else if (p == '(' && group == 's' && final == 'T') {
+            selected_ = Selection::resident;
+        }
+        if (p == '&' && group == 't' && final == 'P')
+            textMethod_ = static_cast<int>(v.whole);
         // Render modes: configure image data describes the mode in force.
         if (p == '&' && group == 'p' && final == 'S') {
             renderMode_ = v.whole;
@@ -404,8 +423,14 @@ private:
             fontHeader(at, data);
         else if (p == '(' && group == 's' && final == 'W')
             character(at, data);
-        else if (p == '&' && group == 'n' && final == 'W')
+        else if (p == '&' && group == 'n' && final == 'W') {
             alphanumericId(at, data);
+            if (!data.empty() && data[0] == 1)
+                selected_ = Selection::resident; // a stored font selected by name
+        } else if (p == '&' && group == 'p' && final == 'X') {
+            for (std::size_t k = 0; k < data.size(); ++k)
+                textByte(at, data[k]);
+        }
         else if (p == '&' && group == 'a' && final == 'W' && data.size() != 10 && data.size() != 0)
             warning(at, "data", "logical page definition of " + std::to_string(data.size()) + " bytes");
     }
@@ -665,6 +690,8 @@ private:
                     error(at, "font", "segment longer than the header data");
                     break;
                 }
+                if (id == 0x4754) // 'GT'
+                    trueTypeSegment(at, d.subspan(i + header, length), font);
                 i += header + length;
             }
             if (!ended)
@@ -675,7 +702,98 @@ private:
             if (sum % 256 != 0)
                 error(at, "checksum", "font header checksum is off by " + std::to_string(sum % 256));
         }
+        downloaded_[fontId_] = Download{be16(d, 38) > 255, {}};
         report_.fonts.push_back(std::move(font));
+    }
+
+    // The GT segment: an sfnt offset table, its directory and the tables,
+    // each inside the segment and with its checksum (the sum of its
+    // big-endian words; `head` may have its adjustment word counted as 0).
+    void trueTypeSegment(std::size_t at, std::span<const std::uint8_t> g, SoftFont& font)
+    {
+        if (g.size() < 12) {
+            error(at, "font", "GT segment shorter than an offset table");
+            return;
+        }
+        const std::uint32_t n = be16(g, 4);
+        std::uint32_t power = 1, log = 0;
+        while (power * 2 <= n) {
+            power *= 2;
+            ++log;
+        }
+        if (n == 0 || be16(g, 6) != 16 * power || be16(g, 8) != log || be16(g, 10) != 16 * n - 16 * power)
+            error(at, "font", "GT offset table with " + std::to_string(n) + " tables has wrong search fields");
+        if (12 + 16u * n > g.size()) {
+            error(at, "font", "GT table directory runs past the segment");
+            return;
+        }
+        for (std::uint32_t t = 0; t < n; ++t) {
+            const std::size_t e = 12 + 16u * t;
+            const std::string tag(g.begin() + static_cast<long>(e), g.begin() + static_cast<long>(e) + 4);
+            const std::uint32_t sum = be32(g, e + 4), offset = be32(g, e + 8), length = be32(g, e + 12);
+            if (std::uint64_t{offset} + length > g.size()) {
+                error(at, "font", "GT table " + tag + " runs past the segment");
+                continue;
+            }
+            const auto table = g.subspan(offset, length);
+            const auto words = [&](bool skipAdjustment) {
+                std::uint32_t total = 0;
+                for (std::size_t k = 0; k < table.size(); k += 4) {
+                    std::uint32_t w = 0;
+                    for (std::size_t b = 0; b < 4; ++b)
+                        w = (w << 8) | (k + b < table.size() && !(skipAdjustment && k == 8) ? table[k + b] : 0u);
+                    total += w;
+                }
+                return total;
+            };
+            if (sum != words(false) && !(tag == "head" && sum == words(true)))
+                error(at, "checksum", "GT table " + tag + " checksum");
+            font.tables[tag].assign(table.begin(), table.end());
+        }
+    }
+
+    // "ESC * c # F": font control of the font id in force (2 deletes it).
+    void fontControl(std::size_t at, std::int64_t operation)
+    {
+        if (operation == 2) {
+            if (!downloaded_.erase(fontId_))
+                warning(at, "font", "font " + std::to_string(fontId_) + " deleted but not downloaded");
+            if (selected_ == Selection::soft && selectedId_ == fontId_)
+                selected_ = Selection::none;
+        } else if (operation == 0) {
+            downloaded_.clear();
+        }
+    }
+
+    // A byte of text: inside a selected font, and a downloaded character
+    // when that font is a soft font.
+    void textByte(std::size_t at, std::uint8_t byte)
+    {
+        if (selected_ == Selection::none) {
+            error(at, "text", "text byte " + std::to_string(byte) + " without a selected font");
+            return;
+        }
+        if (selected_ != Selection::soft)
+            return;
+        const auto font = downloaded_.find(selectedId_);
+        if (font == downloaded_.end()) {
+            error(at, "text", "text in font " + std::to_string(selectedId_) + ", which is not downloaded");
+            return;
+        }
+        std::uint32_t code = byte;
+        if (textMethod_ == 38 && font->second.twoByte) {
+            if (pendingLead_ < 0 && byte >= 0x80) {
+                pendingLead_ = byte;
+                return;
+            }
+            if (pendingLead_ >= 0) {
+                code = static_cast<std::uint32_t>(pendingLead_) << 8 | byte;
+                pendingLead_ = -1;
+            }
+        }
+        if (!font->second.codes.count(code) && !font->second.codes.count(0xFFFF))
+            error(at, "text",
+                  "code " + std::to_string(code) + " not downloaded in font " + std::to_string(selectedId_));
     }
 
     void character(std::size_t at, std::span<const std::uint8_t> d)
@@ -688,6 +806,20 @@ private:
             error(at, "font", "character descriptor shorter than 2 bytes");
             return;
         }
+        if (d[0] == 4 && d[1] == 1) {
+            if (pieceLeft_ < d.size() - 2)
+                error(at, "font", "bitmap continuation of " + std::to_string(d.size() - 2) + " bytes, " +
+                                      std::to_string(pieceLeft_) + " outstanding");
+            pieceLeft_ -= std::min(pieceLeft_, d.size() - 2);
+            return;
+        }
+        if (pieceLeft_ != 0)
+            error(at, "font", "bitmap character left " + std::to_string(pieceLeft_) + " bytes unsent");
+        pieceLeft_ = 0;
+        if (auto font = downloaded_.find(fontId_); font != downloaded_.end() && characterCode_ >= 0)
+            font->second.codes.insert(static_cast<std::uint32_t>(characterCode_));
+        else
+            error(at, "font", "character " + std::to_string(characterCode_) + " for a font not downloaded");
         if (d[0] == 4 && d[1] == 0) {
             if (d.size() < 16) {
                 error(at, "font", "bitmap character descriptor shorter than 16 bytes");
@@ -696,7 +828,9 @@ private:
             const std::size_t descriptor = 2u + d[2];
             const std::size_t width = be16(d, 10), height = be16(d, 12);
             const std::size_t expected = descriptor + (width + 7) / 8 * height;
-            if (d[3] == 1 && d.size() != expected)
+            if (d[3] == 1 && d.size() < expected && d.size() == 16400)
+                pieceLeft_ = expected - d.size(); // continued in further blocks
+            else if (d[3] == 1 && d.size() != expected)
                 error(at, "font",
                       "bitmap character of " + std::to_string(d.size()) + " bytes, expected " +
                           std::to_string(expected));
@@ -706,6 +840,8 @@ private:
                 sum += d[k];
             if (d.size() < 6 || sum % 256 != 0)
                 error(at, "checksum", "TrueType character checksum is off by " + std::to_string(sum % 256));
+            if (d.size() >= 8 && (d[2] != 2 || d[3] != 15 || be16(d, 4) + 6 != d.size()))
+                error(at, "font", "TrueType character descriptor or size field inconsistent");
         } else if (d[0] != 4 && d[0] != 10 && d[0] != 15) {
             error(at, "font", "character format " + std::to_string(d[0]));
         }
@@ -1003,6 +1139,18 @@ private:
     int method_ = 0;
     std::vector<std::uint8_t> seed_;
     std::int32_t fontId_ = -1;
+    std::int32_t characterCode_ = -1;
+    struct Download {
+        bool twoByte = false; ///< last code above 255
+        std::set<std::uint32_t> codes;
+    };
+    std::map<std::int32_t, Download> downloaded_;
+    enum class Selection { none, resident, soft };
+    Selection selected_ = Selection::resident; // the printer's default font
+    std::int32_t selectedId_ = -1;
+    int textMethod_ = 0;
+    int pendingLead_ = -1;
+    std::size_t pieceLeft_ = 0;
 };
 
 std::string describe(const std::vector<Issue>& issues, const char* kind)

@@ -14,7 +14,12 @@
 //    in force,
 //    each row checked against the raster width;
 //  - soft-font headers (format, segment chain, checksum of formats 15 and
-//    16) and character descriptors;
+//    16; the GT segment's offset table, directory and table checksums) and
+//    character descriptors (bitmap rows of whole bytes, continued blocks,
+//    TrueType size fields and checksums);
+//  - text: every byte (transparent ones too) in the font selected last; in
+//    a soft font only codes downloaded into it (or a font holding 0xFFFF,
+//    the missing glyph); two-byte codes under text parsing method 38;
 //  - user-defined patterns: header format and data size, and no selection
 //    of a pattern id before its definition;
 //  - form feeds as pages, with the copy count in force.
@@ -28,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,7 +42,7 @@ namespace drvtest::pcl5e {
 
 /// One finding: the byte offset, a rule name ("framing", "escape", "data",
 /// "truncated", "range", "raster", "font", "checksum", "vector", "label",
-/// "encoded", "bezier", "polygon", "mode", "deviation") and a message.
+/// "encoded", "bezier", "polygon", "mode", "text", "deviation") and a message.
 struct Issue {
     std::size_t offset = 0;
     std::string rule;
@@ -68,6 +74,8 @@ struct SoftFont {
     std::uint8_t format = 0;
     std::vector<std::uint8_t> header;
     std::int32_t characters = 0;
+    /// The TrueType tables of a GT segment, by tag.
+    std::map<std::string, std::vector<std::uint8_t>> tables;
 };
 
 /// A point the vector pen went to, absolute, in plotter units.
