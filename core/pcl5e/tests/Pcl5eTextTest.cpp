@@ -8,6 +8,7 @@
 #include "GPcl5eCodeMap.h"
 #include "GPcl5eDownloadedFont.h"
 #include "GTextStringGraphic.h"
+#include "GoldenBytes.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eFontTestFonts.h"
 #include "Pcl5eTestJob.h"
@@ -218,4 +219,90 @@ TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
     EXPECT_EQ(out[bank + 6 + 14], 1) << "symbol set 309";
     EXPECT_NE(out.find("DI;PU4790,400;LO21;RO;SB1FI"), std::string::npos) << visible(out);
     EXPECT_NE(out.find(";LBb\x03;RO270SB;"), std::string::npos) << "the rotation in force again";
+}
+
+// ---- A page of text as a golden ------------------------------------------------------
+
+namespace {
+
+const char* const dejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// The tables of an sfnt file by tag.
+std::map<std::string, std::vector<std::uint8_t>> sfntTables(const std::vector<std::uint8_t>& file)
+{
+    std::map<std::string, std::vector<std::uint8_t>> tables;
+    const auto be = [&](std::size_t at, int n) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < n; ++k)
+            v = (v << 8) | file.at(at + k);
+        return v;
+    };
+    const std::uint32_t n = be(4, 2);
+    for (std::uint32_t t = 0; t < n; ++t) {
+        const std::size_t e = 12 + 16 * t;
+        const std::string tag(file.begin() + static_cast<long>(e), file.begin() + static_cast<long>(e) + 4);
+        const std::uint32_t offset = be(e + 8, 4), length = be(e + 12, 4);
+        tables[tag].assign(file.begin() + offset, file.begin() + offset + length);
+    }
+    return tables;
+}
+
+} // namespace
+
+TEST_F(Pcl5eTextTest, APageOfTextInResidentTrueTypeAndBitmapFontsMatchesItsGolden)
+{
+    const renderer::FontBytes file = renderer::readFontFile(dejaVuSans);
+    if (!file)
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    world.pool->registerFont(20, file);
+    const auto source = sfntTables(*file);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> capabilities;
+        std::uint8_t trueTypeFormat;
+    } cases[] = {{"text.plain", {}, 15}, {"text.font-format", {0}, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GPcl5eDownloadedFont::resetPclFontIds();
+        Backend setup = Backend().caps(c.capabilities);
+        setup.more = deviceFonts({printerFont("Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 1)});
+        Job job(setup);
+        job.start({{932, 1}, {202, 100}});
+        job.page();
+
+        GFont courier(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr);
+        GFontInfo sansInfo = fontInfo("DejaVu Sans", 50);
+        sansInfo.lastChar = 255;
+        GTTFont sans(20, sansInfo, GFontRequest{}, nullptr);
+        GBitmapFont bitmap(1, fontInfo("DejaVu Sans", 40), GFontRequest{}, nullptr);
+
+        ASSERT_EQ(job.play(run16(new GFont(courier), {'P', 'C', 'L', ' ', 0xE9}, 300, 300)), 0);
+        ASSERT_EQ(job.play(run16(new GTTFont(sans), {'T', 'r', 'u', 'e', 'T', 'y', 'p', 'e', ' ', 0xE9}, 300, 400)), 0);
+        ASSERT_EQ(job.play(run8(new GBitmapFont(bitmap), "Bitmap\r", 300, 500, 0)), 0);
+        ASSERT_EQ(job.play(run16(new GTTFont(sans), {'T', 'y', 'p', 'e'}, 4740, 600)), 0) << "cut at the edge";
+        job.endPage();
+        job.end();
+
+        const std::string bytes = job.bytes();
+        const drvtest::Bytes data = drvtest::toBytes(bytes);
+        const auto report = drvtest::pcl5e::checkPcl5e(data, drvtest::pcl5e::Options::bare());
+        EXPECT_TRUE(report.ok()) << report.summary();
+        ASSERT_EQ(report.fonts.size(), 2u) << "one TrueType and one bitmap download";
+        const auto& trueType = report.fonts[0];
+        EXPECT_EQ(trueType.format, c.trueTypeFormat);
+        EXPECT_EQ(trueType.id, 1001);
+        for (const char* tag : {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"}) {
+            SCOPED_TRACE(tag);
+            ASSERT_TRUE(trueType.tables.count(tag));
+            EXPECT_EQ(trueType.tables.at(tag), source.at(tag)) << "the GT segment gives back the font's table";
+        }
+        EXPECT_TRUE(trueType.tables.at("gdir").empty());
+        EXPECT_EQ(report.fonts[1].format, c.capabilities.empty() ? 20 : 16);
+        EXPECT_NE(bytes.find(ESC + "&p1X\r"), std::string::npos);
+        EXPECT_NE(bytes.find("LO21"), std::string::npos);
+        EXPECT_TRUE(drvtest::matchesGoldenFile(
+            std::string("core/pcl5e/tests/golden/") + c.name + ".prn", data,
+            [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
+    }
 }
