@@ -630,3 +630,24 @@ TEST(Pcl5eGlyphComponents, WalkOfCompositeRecords)
     EXPECT_EQ(compositeComponents(cut), (std::vector<std::uint16_t>{4})) << "a record cut short ends the walk";
     EXPECT_TRUE(compositeComponents(std::span<const std::uint8_t>()).empty());
 }
+
+TEST_F(Pcl5eFontFixture, MemoryEstimatesOfLargeGlyphsDoNotWrap)
+{
+    Job job(Backend{});
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GBitmapFont small(1, fontInfo("Small", 20), GFontRequest{}, nullptr);
+    GPcl5eDownloadedFontRef* old = job.lang().createSoftFont(small, 2);
+    ASSERT_NE(old, nullptr);
+    ASSERT_GT(old->memory(), 0u);
+    // 299 x (10720 / 8) x 10720 is 107,904 modulo 2^32: far less than the
+    // free memory, though the true estimate is far more.
+    GBitmapFont huge(2, fontInfo("Huge", 10720), GFontRequest{}, nullptr);
+    GPcl5eDownloadedFontRef* big = job.lang().createSoftFont(huge, 2);
+    ASSERT_NE(big, nullptr);
+    const std::string codes(299, 'A');
+    GTextString text(GArrayBuffer<std::uint8_t>::copyOf(reinterpret_cast<const std::uint8_t*>(codes.data()), 299),
+                     299, 2);
+    job.lang().downloadBitmapGlyphs(GScaledFont(huge, 1.0f, 1.0f), *big->record(), text, text);
+    EXPECT_EQ(old->memory(), 0u) << "the old download made room";
+}

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace pcl5etest;
 
 namespace {
@@ -219,6 +221,39 @@ TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
     EXPECT_EQ(out[bank + 6 + 14], 1) << "symbol set 309";
     EXPECT_NE(out.find("DI;PU4790,400;LO21;RO;SB1FI"), std::string::npos) << visible(out);
     EXPECT_NE(out.find(";LBb\x03;RO270SB;"), std::string::npos) << "the rotation in force again";
+}
+
+TEST_F(Pcl5eTextTest, EachBackEndCollectsItsOwnRunAcrossThreads)
+{
+    // Back-ends printing text on several threads at once give what each
+    // gives alone: the run of PCL text being collected is their own.
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T")});
+    constexpr int jobs = 4;
+    std::vector<std::unique_ptr<GFont>> fonts;
+    std::vector<std::unique_ptr<Job>> solo, together;
+    for (int i = 0; i < jobs; ++i) {
+        fonts.push_back(std::make_unique<GFont>(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr));
+        for (auto* list : {&solo, &together}) {
+            list->push_back(std::make_unique<Job>(setup));
+            list->back()->start({{932, 1}, {202, 100}});
+            list->back()->page();
+        }
+    }
+    const auto print = [&](Job& job, int i) {
+        const std::string codes(90, static_cast<char>('a' + i));
+        for (int line = 0; line < 40; ++line)
+            (void)job.play(run8(new GFont(*fonts[i]), codes, static_cast<std::int16_t>(100 + i), 300));
+    };
+    for (int i = 0; i < jobs; ++i)
+        print(*solo[i], i);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < jobs; ++i)
+        threads.emplace_back([&, i] { print(*together[i], i); });
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < jobs; ++i)
+        EXPECT_EQ(together[i]->flushed(), solo[i]->flushed()) << "job " << i;
 }
 
 // ---- A page of text as a golden ------------------------------------------------------
