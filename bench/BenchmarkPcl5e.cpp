@@ -7,11 +7,23 @@
 // as a PostScript document is rendered once by its ljet4 device at 600 dpi
 // as a subprocess, and the summary sets its time against ours: the goal is
 // to be at least twice as fast.
+//
+// Text: the same 100 pages with 50 lines of 100 characters each, once in a
+// printer-resident font and once in a TrueType soft font (DejaVu Sans, when
+// installed), with microseconds and output bytes per character; Ghostscript
+// prints the same lines in a PostScript font for the ratio.
 
 #include "GBrush.h"
 #include "GColorPaint.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GDeviceFontListComposite.h"
+#include "GFontFilePool.h"
+#include "GFontImp.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GMedia.h"
@@ -28,6 +40,7 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
+#include "SfntMemoryReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +121,15 @@ GConfiguration* configuration()
     table->replace(
         new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
     config->append(table);
+    // One scalable printer font for the resident text.
+    GSymbolSetVector sets;
+    sets.append(16);
+    auto* fonts = new GDeviceFontList(1);
+    fonts->add(GDeviceFontDescription("Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 16, sets, 400, 0, 0, 1, 1, 0,
+                                      0, 0));
+    auto* lists = new GDeviceFontListComposite;
+    lists->add(fonts);
+    config->append(lists);
     return config;
 }
 
@@ -163,6 +185,74 @@ std::uint32_t printJob(const Drawing& d)
     return bytes;
 }
 
+constexpr int linesPerPage = 50;
+constexpr int charactersPerLine = 100;
+constexpr std::int64_t textCharacters = static_cast<std::int64_t>(pages) * linesPerPage * charactersPerLine;
+constexpr std::uint32_t dejaVuHandle = 77;
+
+GFontInfo textFontInfo(const char* face)
+{
+    GFontInfo i;
+    i.faceName = face;
+    i.height = 50;
+    i.ascent = 40;
+    i.weight = 400;
+    i.xResolution = i.yResolution = 600;
+    i.xScale = i.yScale = 1.0f;
+    i.averageCharWidth = 25;
+    i.maxCharWidth = 50;
+    i.firstChar = 32;
+    i.lastChar = 255;
+    i.characterSet = 16;
+    return i;
+}
+
+// The text job in `font`; returns the bytes written.
+std::uint32_t printTextJob(const GFont& font)
+{
+    GPcl5e lang("PCL5E", nullptr, configuration(), 101, 64, 6, 2);
+    CountingChannel channel;
+    (void)channel.startJob(u"bench", 0);
+    auto* settings = new GState(GPeripheral::documentStateKey);
+    settings->append(new GValueAttribute(1, 932));
+    auto* start = new GDocumentStart(u"bench", u"", nullptr, settings, 0);
+    start->setOutputChannel(&channel);
+    GCommandRef startRef(start);
+    play(lang, start);
+    std::vector<std::uint16_t> codes(charactersPerLine);
+    const std::vector<std::int16_t> advances(charactersPerLine, 30);
+    for (int p = 0; p < pages; ++p) {
+        play(lang, new GPageStart(pageState(), 0));
+        for (int line = 0; line < linesPerPage; ++line) {
+            for (int k = 0; k < charactersPerLine; ++k)
+                codes[k] = static_cast<std::uint16_t>(33 + (line * 7 + k * 13) % 94);
+            GTextStringGraphic text(static_cast<GFont*>(font.copy()), 16, codes.data(), advances.data(),
+                                    charactersPerLine, GPoint(150, static_cast<std::int16_t>(200 + 120 * line)),
+                                    nullptr, nullptr);
+            lang.visitTextStringGraphic(&text);
+        }
+        play(lang, new GPageEnd());
+    }
+    play(lang, new GDocumentEnd());
+    (void)start->takeOutputChannel();
+    const auto bytes = static_cast<std::uint32_t>(channel.total);
+    (void)channel.endJob();
+    return bytes;
+}
+
+void BM_Pcl5eText(benchmark::State& state, const GFont* font)
+{
+    std::uint32_t bytes = 0;
+    for (auto _ : state) {
+        bytes = printTextJob(*font);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["us/char"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * textCharacters / 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes/char"] = static_cast<double>(bytes) / textCharacters;
+}
+
 void BM_Pcl5ePaths(benchmark::State& state, const Drawing* d)
 {
     std::uint32_t bytes = 0;
@@ -203,15 +293,37 @@ void writePostScript(const std::string& path, const Drawing& d)
     out << "%%EOF\n";
 }
 
-// Seconds Ghostscript's ljet4 device takes for the document; negative when
-// it cannot run.
-double ghostscriptSeconds(const Drawing& d)
+// The text pages in PostScript: the same lines in a PostScript font.
+void writeTextPostScript(const std::string& path)
+{
+    std::ofstream out(path);
+    out << "%!PS-Adobe-3.0\n%%Pages: " << pages << "\n%%EndComments\n";
+    for (int p = 0; p < pages; ++p) {
+        out << "%%Page: " << p + 1 << ' ' << p + 1 << "\n/Courier findfont 6 scalefont setfont\n";
+        for (int line = 0; line < linesPerPage; ++line) {
+            out << "18 " << 792 - 24 - line * 14 << " moveto (";
+            for (int k = 0; k < charactersPerLine; ++k) {
+                const char c = static_cast<char>(33 + (line * 7 + k * 13) % 94);
+                if (c == '(' || c == ')' || c == '\\')
+                    out << '\\';
+                out << c;
+            }
+            out << ") show\n";
+        }
+        out << "showpage\n";
+    }
+    out << "%%EOF\n";
+}
+
+// Seconds Ghostscript's ljet4 device takes for the document `write` makes;
+// negative when it cannot run.
+template <typename Writer> double ghostscriptSeconds(const Writer& write)
 {
     if (std::system("gs --version > /dev/null 2>&1") != 0)
         return -1;
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("qv-bench-pcl5e-" + std::to_string(::getpid()) + ".ps");
-    writePostScript(path.string(), d);
+    write(path.string());
     const std::string command =
         "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r600 -sOutputFile=/dev/null '" + path.string() +
         "' > /dev/null 2>&1";
@@ -229,6 +341,17 @@ int main(int argc, char** argv)
     const Drawing drawing = makeDrawing();
     benchmark::RegisterBenchmark("pcl5e.paths.100pages", BM_Pcl5ePaths, &drawing)
         ->Unit(benchmark::kMillisecond);
+    GFont resident(new GFontImp(0, textFontInfo("Courier"), GFontRequest{}), nullptr);
+    benchmark::RegisterBenchmark("pcl5e.text.resident", BM_Pcl5eText, &resident)->Unit(benchmark::kMillisecond);
+    auto* pool = new renderer::StandInFontFilePool;
+    GFontFilePool::setInstance(pool);
+    std::unique_ptr<GTTFont> dejaVu;
+    if (const renderer::FontBytes file = renderer::readFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+        pool->registerFont(dejaVuHandle, file);
+        dejaVu = std::make_unique<GTTFont>(dejaVuHandle, textFontInfo("DejaVu Sans"), GFontRequest{}, nullptr);
+        benchmark::RegisterBenchmark("pcl5e.text.truetype", BM_Pcl5eText, dejaVu.get())
+            ->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -242,13 +365,36 @@ int main(int argc, char** argv)
         ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     std::printf("\n%-28s %10s %10s %10s\n", "job", "pages/s", "ns/point", "x gs");
-    const double gs = ghostscriptSeconds(drawing);
+    const double gs = ghostscriptSeconds([&](const std::string& path) { writePostScript(path, drawing); });
     std::printf("%-28s %10.1f %10.1f %10s\n", "pcl5e.paths.100pages", pages / ours,
                 ours * 1e9 / polylinePoints,
                 gs > 0 ? std::to_string(gs / ours).substr(0, 8).c_str() : "no gs");
     if (gs > 0)
         std::printf("%-28s %10.1f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi",
                     pages / gs, "", "1");
+
+    // The text jobs against the same lines rendered by Ghostscript.
+    const double gsText = ghostscriptSeconds(writeTextPostScript);
+    std::printf("\n%-28s %10s %10s %10s\n", "job", "us/char", "bytes/char", "x gs");
+    for (const GFont* font : {static_cast<const GFont*>(&resident), static_cast<const GFont*>(dejaVu.get())}) {
+        if (!font)
+            continue;
+        double best = 1e30;
+        std::uint32_t bytes = 0;
+        for (int i = 0; i < 3; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            bytes = printTextJob(*font);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::printf("%-28s %10.3f %10.2f %10s\n", font == &resident ? "pcl5e.text.resident" : "pcl5e.text.truetype",
+                    best * 1e6 / textCharacters, static_cast<double>(bytes) / textCharacters,
+                    gsText > 0 ? std::to_string(gsText / best).substr(0, 8).c_str() : "no gs");
+    }
+    if (gsText > 0)
+        std::printf("%-28s %10.3f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi text",
+                    gsText * 1e6 / textCharacters, "", "1");
+    dejaVu.reset();
+    GFontFilePool::destroy();
     benchmark::Shutdown();
     return 0;
 }
