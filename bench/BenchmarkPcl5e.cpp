@@ -20,12 +20,10 @@
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
-#include "GFontFilePool.h"
-#include "GFontImp.h"
-#include "GTTFont.h"
-#include "GTextStringGraphic.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GFontFilePool.h"
+#include "GFontImp.h"
 #include "GMedia.h"
 #include "GOutputChannel.h"
 #include "GPageEnd.h"
@@ -37,6 +35,8 @@
 #include "GRGBColor.h"
 #include "GSelectionString.h"
 #include "GState.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
@@ -125,8 +125,8 @@ GConfiguration* configuration()
     GSymbolSetVector sets;
     sets.append(16);
     auto* fonts = new GDeviceFontList(1);
-    fonts->add(GDeviceFontDescription("Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 16, sets, 400, 0, 0, 1, 1, 0,
-                                      0, 0));
+    fonts->add(GDeviceFontDescription("Courier", "#1B(s0p#PITCHh#HEIGHTv0s0b4099T", 16, sets, 400, 0, 0, 1, 1,
+                                      0, 0, 0));
     auto* lists = new GDeviceFontListComposite;
     lists->add(fonts);
     config->append(lists);
@@ -226,9 +226,9 @@ std::uint32_t printTextJob(const GFont& font)
         for (int line = 0; line < linesPerPage; ++line) {
             for (int k = 0; k < charactersPerLine; ++k)
                 codes[k] = static_cast<std::uint16_t>(33 + (line * 7 + k * 13) % 94);
-            GTextStringGraphic text(static_cast<GFont*>(font.copy()), 16, codes.data(), advances.data(),
-                                    charactersPerLine, GPoint(150, static_cast<std::int16_t>(200 + 120 * line)),
-                                    nullptr, nullptr);
+            GTextStringGraphic text(
+                static_cast<GFont*>(font.copy()), 16, codes.data(), advances.data(), charactersPerLine,
+                GPoint(150, static_cast<std::int16_t>(200 + 120 * line)), nullptr, nullptr);
             lang.visitTextStringGraphic(&text);
         }
         play(lang, new GPageEnd());
@@ -342,13 +342,16 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("pcl5e.paths.100pages", BM_Pcl5ePaths, &drawing)
         ->Unit(benchmark::kMillisecond);
     GFont resident(new GFontImp(0, textFontInfo("Courier"), GFontRequest{}), nullptr);
-    benchmark::RegisterBenchmark("pcl5e.text.resident", BM_Pcl5eText, &resident)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("pcl5e.text.resident", BM_Pcl5eText, &resident)
+        ->Unit(benchmark::kMillisecond);
     auto* pool = new renderer::StandInFontFilePool;
     GFontFilePool::setInstance(pool);
     std::unique_ptr<GTTFont> dejaVu;
-    if (const renderer::FontBytes file = renderer::readFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
+    if (const renderer::FontBytes file =
+            renderer::readFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) {
         pool->registerFont(dejaVuHandle, file);
-        dejaVu = std::make_unique<GTTFont>(dejaVuHandle, textFontInfo("DejaVu Sans"), GFontRequest{}, nullptr);
+        dejaVu =
+            std::make_unique<GTTFont>(dejaVuHandle, textFontInfo("DejaVu Sans"), GFontRequest{}, nullptr);
         benchmark::RegisterBenchmark("pcl5e.text.truetype", BM_Pcl5eText, dejaVu.get())
             ->Unit(benchmark::kMillisecond);
     }
@@ -376,7 +379,8 @@ int main(int argc, char** argv)
     // The text jobs against the same lines rendered by Ghostscript.
     const double gsText = ghostscriptSeconds(writeTextPostScript);
     std::printf("\n%-28s %10s %10s %10s\n", "job", "us/char", "bytes/char", "x gs");
-    for (const GFont* font : {static_cast<const GFont*>(&resident), static_cast<const GFont*>(dejaVu.get())}) {
+    for (const GFont* font :
+         {static_cast<const GFont*>(&resident), static_cast<const GFont*>(dejaVu.get())}) {
         if (!font)
             continue;
         double best = 1e30;
@@ -384,9 +388,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i) {
             const auto t0 = std::chrono::steady_clock::now();
             bytes = printTextJob(*font);
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            best =
+                std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
-        std::printf("%-28s %10.3f %10.2f %10s\n", font == &resident ? "pcl5e.text.resident" : "pcl5e.text.truetype",
+        std::printf("%-28s %10.3f %10.2f %10s\n",
+                    font == &resident ? "pcl5e.text.resident" : "pcl5e.text.truetype",
                     best * 1e6 / textCharacters, static_cast<double>(bytes) / textCharacters,
                     gsText > 0 ? std::to_string(gsText / best).substr(0, 8).c_str() : "no gs");
     }

@@ -9,6 +9,8 @@
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPassThroughCommand.h"
+#include "GPcl5eCodeMap.h"
+#include "GPcl5eDownloadedFontList.h"
 #include "GPcl5ePatternTable.h"
 #include "GPeripheral.h"
 #include "GSelectionString.h"
@@ -18,8 +20,6 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
-#include "GPcl5eCodeMap.h"
-#include "GPcl5eDownloadedFontList.h"
 
 #include <cstdio>
 #include <cstring>

@@ -198,7 +198,6 @@ public:
     /// 1 when the selection string contains ESC.
     std::int32_t acceptsFontSelection(const RWCString& text) override;
 
-
     // ---- Soft fonts (GPcl5e_fonts.cpp, GPcl5e_download.cpp) -----------------------------
     /// Download formats: a bitmap font and its characters, bank fonts of
     /// the label path, TrueType headers and characters.
@@ -281,8 +280,8 @@ public:
                                 const GTextString& sent);
     /// Glyph `glyph` under `code`, then the components of a composite
     /// glyph not yet sent under 0xFFFF; returns the bytes accounted.
-    std::uint32_t downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record, std::uint16_t glyph,
-                                        std::uint16_t code, int depth = 0);
+    std::uint32_t downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
+                                        std::uint16_t glyph, std::uint16_t code, int depth = 0);
     void downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId);
     void downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t unconverted,
                            std::uint16_t code, std::int32_t bankFontId);
@@ -310,10 +309,12 @@ public:
     /// Every character through per-bank bitmap fonts: PCL text inside the
     /// clip box, a label where it is cut; the output error.
     virtual std::int16_t drawTextAsLabels(GTextStringGraphic* graphic);
-    void selectResidentFont(const GFont& font, const GDeviceFontDescription& description, std::int32_t symbolSet);
+    void selectResidentFont(const GFont& font, const GDeviceFontDescription& description,
+                            std::int32_t symbolSet);
     void selectTrueTypeFont(const GFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record);
     void selectBitmapFont(const GScaledFont& font, std::int32_t encoding, GPcl5eDownloadedFont& record);
-    void selectLabelFont(const GFont& font, const GDeviceFontDescription& description, std::int32_t symbolSet);
+    void selectLabelFont(const GFont& font, const GDeviceFontDescription& description,
+                         std::int32_t symbolSet);
     void setLabelDirection(float angle);
     void setTextPath(std::int32_t value);
     void selectFontId(std::int32_t id);

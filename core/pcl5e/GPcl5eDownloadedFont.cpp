@@ -11,7 +11,8 @@ std::atomic<std::int32_t> lastId{GPcl5eDownloadedFont::firstPclFontId - 1};
 
 } // namespace
 
-GPcl5eDownloadedFont::GPcl5eDownloadedFont(GPcl5e* backEnd) noexcept : GDownloadedFont(backEnd), pcl5e_(backEnd)
+GPcl5eDownloadedFont::GPcl5eDownloadedFont(GPcl5e* backEnd) noexcept
+    : GDownloadedFont(backEnd), pcl5e_(backEnd)
 {
 }
 

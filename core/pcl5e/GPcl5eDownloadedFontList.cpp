@@ -17,9 +17,8 @@ bool sameSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b, co
 
 } // namespace
 
-const GDownloadedFontList::Entry* GPcl5eDownloadedFontList::match(const GFontInfo& info,
-                                                                   const GFontRequest& request,
-                                                                   std::uint16_t kinds) const
+const GDownloadedFontList::Entry*
+GPcl5eDownloadedFontList::match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const
 {
     const bool trueType = (kinds & GFontImp::trueTypeData) != 0;
     const bool bitmap = (kinds & GFontImp::bitmapGlyphs) != 0;
@@ -29,7 +28,8 @@ const GDownloadedFontList::Entry* GPcl5eDownloadedFontList::match(const GFontInf
     for (const Entry* e = first(); e; e = e->next) {
         const GDownloadedFontRef* ref = e->reference;
         if (!ref || e->info.faceName != info.faceName || e->info.italic != info.italic ||
-            e->info.weight != info.weight || e->info.characterSet != info.characterSet || ref->kind() != expected)
+            e->info.weight != info.weight || e->info.characterSet != info.characterSet ||
+            ref->kind() != expected)
             continue;
         bool serves = false;
         if (expected == GDownloadedFont::residentFont) {

@@ -5,7 +5,9 @@ std::vector<std::uint16_t> compositeComponents(std::span<const std::uint8_t> gly
     constexpr std::uint16_t argumentsAreWords = 1u << 0, haveScale = 1u << 3, moreComponents = 1u << 5,
                             haveXYScale = 1u << 6, haveTwoByTwo = 1u << 7;
     std::vector<std::uint16_t> out;
-    const auto at16 = [&](std::size_t p) { return static_cast<std::uint16_t>((glyph[p] << 8) | glyph[p + 1]); };
+    const auto at16 = [&](std::size_t p) {
+        return static_cast<std::uint16_t>((glyph[p] << 8) | glyph[p + 1]);
+    };
     if (glyph.size() < 10 || static_cast<std::int16_t>(at16(0)) >= 0)
         return out;
     std::size_t p = 10;

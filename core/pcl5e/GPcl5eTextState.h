@@ -16,13 +16,13 @@ struct GPcl5eTextState {
     /// with its transparent-print prefix.
     static constexpr std::int32_t runCapacity = 128;
 
-    std::int8_t textPath = 0;        ///< last "&c#T": 0 horizontal, -1 vertical
+    std::int8_t textPath = 0;         ///< last "&c#T": 0 horizontal, -1 vertical
     std::int16_t selectedFontId = -1; ///< last "(#X"; -1 unknown
-    std::string currentFontName;     ///< selection text of the resident font, or noFont
-    std::int32_t currentFontId = 0;  ///< PCL font id of the current soft font; 0 resident
-    float currentHeight = 0.0f;      ///< height of the current font in dots
+    std::string currentFontName;      ///< selection text of the resident font, or noFont
+    std::int32_t currentFontId = 0;   ///< PCL font id of the current soft font; 0 resident
+    float currentHeight = 0.0f;       ///< height of the current font in dots
     std::uint16_t currentSymbolSet = 0;
-    float labelAngle = 0.0f;         ///< character angle last applied to labels, degrees
+    float labelAngle = 0.0f;          ///< character angle last applied to labels, degrees
     std::int16_t currentVertical = 0; ///< -1 for a vertical font
     std::int32_t italicSimulated = 0; ///< 1 while "(s1S" is on
     std::int32_t boldSimulated = 0;   ///< 1 while "(s3B" is on, 2 while "(s4B" is

@@ -131,7 +131,8 @@ Bytes byteRows(const GGlyphMetrics& m, const GDataBuffer& bitmap)
     Bytes out;
     out.reserve(std::size_t{row} * height);
     for (std::uint32_t y = 0; y < height; ++y)
-        out.insert(out.end(), bitmap.data() + std::size_t{y} * stride, bitmap.data() + std::size_t{y} * stride + row);
+        out.insert(out.end(), bitmap.data() + std::size_t{y} * stride,
+                   bitmap.data() + std::size_t{y} * stride + row);
     return out;
 }
 
@@ -155,7 +156,8 @@ std::uint16_t cmapGlyph(std::span<const std::uint8_t> cmap, std::size_t at, std:
     if (format != 4)
         return 0;
     const std::size_t segX2 = get16(cmap, at + 6);
-    const std::size_t ends = at + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+    const std::size_t ends = at + 14, starts = ends + segX2 + 2, deltas = starts + segX2,
+                      ranges = deltas + segX2;
     if (segX2 == 0 || ranges + segX2 > cmap.size())
         return 0;
     for (std::size_t s = 0; s < segX2; s += 2) {
@@ -324,8 +326,8 @@ std::uint32_t GPcl5e::sendBitmapCharacter(std::uint16_t code, const std::vector<
     return static_cast<std::uint32_t>(16 + size);
 }
 
-void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
-                                  const GTextString& sent)
+void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont& record,
+                                  const GTextString& text, const GTextString& sent)
 {
     std::uint32_t m = 0;
     for (std::uint32_t i = 0; i < sent.length(); ++i)
@@ -378,8 +380,8 @@ void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, s
     record.setSequence(nextUseSequence());
 }
 
-void GPcl5e::downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t unconverted,
-                               std::uint16_t code, std::int32_t bankFontId)
+void GPcl5e::downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record,
+                               std::uint16_t unconverted, std::uint16_t code, std::int32_t bankFontId)
 {
     send(Tpl::fontId, {bankFontId});
     record.addGlyphs(1);
@@ -595,8 +597,8 @@ void GPcl5e::downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
     record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
 }
 
-void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record, const GTextString& text,
-                                    const GTextString& sent)
+void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record,
+                                    const GTextString& text, const GTextString& sent)
 {
     std::uint32_t m = 0;
     for (std::uint32_t i = 0; i < sent.length(); ++i)
@@ -637,8 +639,8 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
     record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
 }
 
-std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record, std::uint16_t glyph,
-                                            std::uint16_t code, int depth)
+std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
+                                            std::uint16_t glyph, std::uint16_t code, int depth)
 {
     record.markCode(std::uint32_t{glyph} + 0x10000);
     GDataBuffer* raw = nullptr;

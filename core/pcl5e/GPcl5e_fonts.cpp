@@ -140,8 +140,8 @@ std::int32_t GPcl5e::downloadEncoding(std::int32_t encoding) noexcept
 std::uint16_t GPcl5e::symbolSetValue(std::int32_t encoding) noexcept
 {
     static constexpr std::array<std::pair<std::int32_t, std::uint16_t>, 23> table{{
-        {1, 1},    {2, 2},    {3, 621},  {4, 629},  {5, 293},  {6, 180},    {7, 295},    {8, 296},
-        {9, 310},  {12, 620}, {14, 306}, {15, 628}, {16, 590}, {17, 619},   {18, 579},   {19, 643},
+        {1, 1},    {2, 2},    {3, 621},  {4, 629},  {5, 293},    {6, 180},    {7, 295},  {8, 296},
+        {9, 310},  {12, 620}, {14, 306}, {15, 628}, {16, 590},   {17, 619},   {18, 579}, {19, 643},
         {20, 616}, {21, 616}, {22, 584}, {23, 596}, {53, 18540}, {54, 18604}, {55, 460},
     }};
     for (const auto& [id, value] : table)
@@ -182,7 +182,8 @@ GPcl5eDownloadedFontRef* GPcl5e::findResidentFont(GFont& font)
     const std::int32_t n = static_cast<std::uint16_t>(font.lastChar() - font.firstChar() + 1);
     const auto [banks, twoByte] = banksFor(n, 255);
     const std::uint64_t bytes =
-        (std::uint64_t{memoryBudget().downloadOverheadKB()} + std::uint64_t(banks) + std::uint64_t(twoByte)) * 1024;
+        (std::uint64_t{memoryBudget().downloadOverheadKB()} + std::uint64_t(banks) + std::uint64_t(twoByte)) *
+        1024;
     ref->addMemory(static_cast<std::uint32_t>(bytes));
     fontList().append(font.info(), font.request(), ref->clone());
     font.setDownloadedFont(ref);
@@ -259,8 +260,8 @@ std::int32_t GPcl5e::matchDeviceFont(GFont* font, std::int32_t mode, std::int32_
     if (!font)
         return 0x80;
     const GFontInfo& info = font->info();
-    if (!fontFormatCapability_ && (isMultiByteCharacterSet(info.characterSet) || info.weight < weight ||
-                                   (italic && !info.italic)))
+    if (!fontFormatCapability_ &&
+        (isMultiByteCharacterSet(info.characterSet) || info.weight < weight || (italic && !info.italic)))
         return 0x80;
     std::int32_t r = mode == 0 ? 0x20 : (mode == 1 || mode == 2) ? 0x30 : 4;
     if (!(r & 4)) {

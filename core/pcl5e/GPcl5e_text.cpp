@@ -255,7 +255,8 @@ void GPcl5e::selectTrueTypeFont(const GFont& font, std::int32_t encoding, GPcl5e
         writeRaw("\033(16A", 5);
         if (font.extraValue1() == 1) {
             const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
-            send(Tpl::trueTypePitchHeight, {truncated(double(yResolution_) / average), heightIn7200ths(font)});
+            send(Tpl::trueTypePitchHeight,
+                 {truncated(double(yResolution_) / average), heightIn7200ths(font)});
         } else {
             send(Tpl::trueTypeHeight, {heightIn7200ths(font)});
         }
@@ -332,7 +333,9 @@ GPcl5e::TextBox GPcl5e::textClipBox()
     GClip* clip = clipOf(stateFor(graphicStateKey));
     GRect bounds;
     if (clip && clip->region() == 0 && clip->bounds(bounds)) {
-        const auto into = [](std::int32_t v, std::int32_t lo, std::int32_t hi) { return std::max(lo, std::min(v, hi)); };
+        const auto into = [](std::int32_t v, std::int32_t lo, std::int32_t hi) {
+            return std::max(lo, std::min(v, hi));
+        };
         TextBox clipped;
         clipped.left = std::max(0, into(bounds.left(), box.left, box.right));
         clipped.right = into(bounds.right(), box.left, box.right);
@@ -351,8 +354,8 @@ GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
                   static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y)));
 }
 
-std::int32_t GPcl5e::classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
-                                       std::int32_t y, std::int32_t kind) const
+std::int32_t GPcl5e::classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box,
+                                       std::int32_t x, std::int32_t y, std::int32_t kind) const
 {
     std::int32_t left = x, right = x + font.maxCharWidth();
     std::int32_t top = y - font.ascent(), bottom = y + font.height() - font.ascent();
@@ -414,7 +417,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             writeRaw(&etx, 1);
         } else {
             sendText("LM1");
-            const std::uint8_t bytes[6] = {'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
+            const std::uint8_t bytes[6] = {
+                'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
             writeRaw(bytes, 6);
         }
     };
@@ -449,7 +453,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             writeRaw(&etx, 1);
         } else {
             sendText("LM1");
-            const std::uint8_t bytes[6] = {'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
+            const std::uint8_t bytes[6] = {
+                'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
             writeRaw(bytes, 6);
             sendText("LM0");
         }
@@ -505,8 +510,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                 if (device.x() < 0 || device.y() < 0)
                     continue;
                 pclSetUp();
-                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(),
-                                 forceX, forceY);
+                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(),
+                                 device.y(), forceX, forceY);
                 if (c < 32)
                     appendToRun("\033&p1X", 5);
                 const char byte = static_cast<char>(c);
@@ -538,8 +543,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                     continue;
                 pclSetUp();
                 text_.runLength = 0;
-                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(),
-                                 forceX, forceY);
+                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(),
+                                 device.y(), forceX, forceY);
                 flushTextRun();
                 if (c < 256) {
                     if (c < 32)
@@ -547,7 +552,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                     const auto byte = static_cast<std::uint8_t>(c);
                     writeRaw(&byte, 1);
                 } else {
-                    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+                    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8),
+                                                   static_cast<std::uint8_t>(c)};
                     writeRaw(bytes, 2);
                 }
                 nextForce();
@@ -737,7 +743,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
             send(Tpl::labelDirectionDefaultEnd);
             text_.labelAngle = 0.0f;
             char move[32];
-            const int n = std::snprintf(move, sizeof move, "PU%d,%d;", static_cast<int>(px), static_cast<int>(py));
+            const int n =
+                std::snprintf(move, sizeof move, "PU%d,%d;", static_cast<int>(px), static_cast<int>(py));
             writeRaw(move, std::clamp(n, 0, static_cast<int>(sizeof move) - 1));
             // The bank label: its own font, no rotation, then the rotation in force again.
             const std::int16_t rotation = vectorRotation_;
@@ -748,7 +755,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
             }
             char select[32];
             const int s = std::snprintf(select, sizeof select, "SB1FI%d;LB", static_cast<int>(id));
-            label.append(select, static_cast<std::size_t>(std::clamp(s, 0, static_cast<int>(sizeof select) - 1)));
+            label.append(select,
+                         static_cast<std::size_t>(std::clamp(s, 0, static_cast<int>(sizeof select) - 1)));
             label.push_back(static_cast<char>(byte));
             label.push_back(static_cast<char>(etx));
             label.push_back(';');

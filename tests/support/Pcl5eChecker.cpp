@@ -430,8 +430,7 @@ private:
         } else if (p == '&' && group == 'p' && final == 'X') {
             for (std::size_t k = 0; k < data.size(); ++k)
                 textByte(at, data[k]);
-        }
-        else if (p == '&' && group == 'a' && final == 'W' && data.size() != 10 && data.size() != 0)
+        } else if (p == '&' && group == 'a' && final == 'W' && data.size() != 10 && data.size() != 0)
             warning(at, "data", "logical page definition of " + std::to_string(data.size()) + " bytes");
     }
 
@@ -722,7 +721,8 @@ private:
             ++log;
         }
         if (n == 0 || be16(g, 6) != 16 * power || be16(g, 8) != log || be16(g, 10) != 16 * n - 16 * power)
-            error(at, "font", "GT offset table with " + std::to_string(n) + " tables has wrong search fields");
+            error(at, "font",
+                  "GT offset table with " + std::to_string(n) + " tables has wrong search fields");
         if (12 + 16u * n > g.size()) {
             error(at, "font", "GT table directory runs past the segment");
             return;
@@ -741,7 +741,8 @@ private:
                 for (std::size_t k = 0; k < table.size(); k += 4) {
                     std::uint32_t w = 0;
                     for (std::size_t b = 0; b < 4; ++b)
-                        w = (w << 8) | (k + b < table.size() && !(skipAdjustment && k == 8) ? table[k + b] : 0u);
+                        w = (w << 8) |
+                            (k + b < table.size() && !(skipAdjustment && k == 8) ? table[k + b] : 0u);
                     total += w;
                 }
                 return total;
@@ -808,8 +809,9 @@ private:
         }
         if (d[0] == 4 && d[1] == 1) {
             if (pieceLeft_ < d.size() - 2)
-                error(at, "font", "bitmap continuation of " + std::to_string(d.size() - 2) + " bytes, " +
-                                      std::to_string(pieceLeft_) + " outstanding");
+                error(at, "font",
+                      "bitmap continuation of " + std::to_string(d.size() - 2) + " bytes, " +
+                          std::to_string(pieceLeft_) + " outstanding");
             pieceLeft_ -= std::min(pieceLeft_, d.size() - 2);
             return;
         }

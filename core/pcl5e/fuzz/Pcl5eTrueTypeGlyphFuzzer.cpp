@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::size_t split = 1 + data[0] * (size - 1) / 256;
     const sfnt::Bytes first(data + 1, data + split), second(data + split, data + size);
-    pool->registerFont(++handle, std::make_shared<const std::vector<std::uint8_t>>(sfnt::build(
-                                     sfnt::fontTables({sfnt::Bytes{}, first, second}, {{'A', 1}, {'B', 2}}))));
+    pool->registerFont(
+        ++handle, std::make_shared<const std::vector<std::uint8_t>>(
+                      sfnt::build(sfnt::fontTables({sfnt::Bytes{}, first, second}, {{'A', 1}, {'B', 2}}))));
     GFontInfo info;
     GTTFont font(handle, info, GFontRequest{}, nullptr);
     GPcl5e lang;

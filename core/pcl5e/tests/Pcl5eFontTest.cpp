@@ -63,8 +63,9 @@ std::vector<int> blockCounts(const std::string& out)
 
 GTextString text16(const std::vector<std::uint16_t>& codes, std::int32_t encoding = 16)
 {
-    return GTextString(GArrayBuffer<std::uint16_t>::copyOf(codes.data(), static_cast<std::uint32_t>(codes.size())),
-                       static_cast<std::uint16_t>(codes.size()), encoding);
+    return GTextString(
+        GArrayBuffer<std::uint16_t>::copyOf(codes.data(), static_cast<std::uint32_t>(codes.size())),
+        static_cast<std::uint16_t>(codes.size()), encoding);
 }
 
 Backend withFontFormat()
@@ -107,12 +108,9 @@ TEST(Pcl5eCodeMap, CodesOfTheMap)
         bool cleared;
         std::uint16_t code, expected;
     } cases[] = {
-        {"ASCII keeps its code", 1, false, 65, 65},
-        {"first wide code", 1, false, 0x20AC, 0x8004},
-        {"first narrow code", 0, false, 0x20AC, 132},
-        {"wide after clear", 1, true, 0x20AC, 0x8000},
-        {"narrow after clear", 0, true, 0x20AC, 128},
-        {"128 is not kept", 1, false, 128, 0x8004},
+        {"ASCII keeps its code", 1, false, 65, 65},   {"first wide code", 1, false, 0x20AC, 0x8004},
+        {"first narrow code", 0, false, 0x20AC, 132}, {"wide after clear", 1, true, 0x20AC, 0x8000},
+        {"narrow after clear", 0, true, 0x20AC, 128}, {"128 is not kept", 1, false, 128, 0x8004},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,11 +259,12 @@ TEST(Pcl5eDownloadedFont, DeletingTheCurrentFontForgetsIt)
 
 TEST(Pcl5e, SymbolSetsAndDownloadEncodings)
 {
-    const std::pair<std::int32_t, std::uint16_t> sets[] = {{1, 1},   {4, 629},  {10, 0},    {16, 590},
+    const std::pair<std::int32_t, std::uint16_t> sets[] = {{1, 1},    {4, 629},    {10, 0},   {16, 590},
                                                            {21, 616}, {53, 18540}, {55, 460}, {99, 0}};
     for (const auto& [encoding, value] : sets)
         EXPECT_EQ(GPcl5e::symbolSetValue(encoding), value) << encoding;
-    const std::pair<std::int32_t, std::int32_t> downloads[] = {{1, 2}, {16, 2}, {23, 2}, {0, 0}, {24, 24}, {4, 4}};
+    const std::pair<std::int32_t, std::int32_t> downloads[] = {{1, 2}, {16, 2},  {23, 2},
+                                                               {0, 0}, {24, 24}, {4, 4}};
     for (const auto& [encoding, expected] : downloads)
         EXPECT_EQ(GPcl5e::downloadEncoding(encoding), expected) << encoding;
 }
@@ -325,7 +324,8 @@ TEST_F(Pcl5eFontFixture, MatchDeviceFontGivesTheAlternativeName)
     EXPECT_EQ(job.lang().matchDeviceFont(&font, 1, 0, name, 0, 400, &out), 8);
     EXPECT_EQ(name, nullptr) << "no name id";
     EXPECT_EQ(std::string(out.faceName().data()), "Courier");
-    EXPECT_EQ(job.lang().matchDeviceFont(&font, 1, 0, name, 0, 700, nullptr), 0x80) << "weight above the font's";
+    EXPECT_EQ(job.lang().matchDeviceFont(&font, 1, 0, name, 0, 700, nullptr), 0x80)
+        << "weight above the font's";
     EXPECT_EQ(job.lang().matchDeviceFont(&font, 3, 0, name, 0, 400, nullptr), 4);
 }
 
@@ -627,7 +627,8 @@ TEST(Pcl5eGlyphComponents, WalkOfCompositeRecords)
     EXPECT_TRUE(compositeComponents(sfnt::simpleGlyph(3)).empty());
     auto cut = composite;
     cut.resize(cut.size() - 1);
-    EXPECT_EQ(compositeComponents(cut), (std::vector<std::uint16_t>{4})) << "a record cut short ends the walk";
+    EXPECT_EQ(compositeComponents(cut), (std::vector<std::uint16_t>{4}))
+        << "a record cut short ends the walk";
     EXPECT_TRUE(compositeComponents(std::span<const std::uint8_t>()).empty());
 }
 
@@ -646,8 +647,8 @@ TEST_F(Pcl5eFontFixture, MemoryEstimatesOfLargeGlyphsDoNotWrap)
     GPcl5eDownloadedFontRef* big = job.lang().createSoftFont(huge, 2);
     ASSERT_NE(big, nullptr);
     const std::string codes(299, 'A');
-    GTextString text(GArrayBuffer<std::uint8_t>::copyOf(reinterpret_cast<const std::uint8_t*>(codes.data()), 299),
-                     299, 2);
+    GTextString text(
+        GArrayBuffer<std::uint8_t>::copyOf(reinterpret_cast<const std::uint8_t*>(codes.data()), 299), 299, 2);
     job.lang().downloadBitmapGlyphs(GScaledFont(huge, 1.0f, 1.0f), *big->record(), text, text);
     EXPECT_EQ(old->memory(), 0u) << "the old download made room";
 }

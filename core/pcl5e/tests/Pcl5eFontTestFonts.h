@@ -59,9 +59,9 @@ inline GFontInfo fontInfo(const char* face, std::int16_t height = 50, std::uint1
 /// glyph 3 a composite of 1 and 2; 'A' 1, 'B' 2, 'C' 3, space 1.
 inline Tables hintedTables()
 {
-    Tables t = sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(4),
-                                 sfnt::compositeGlyph({1, 2})},
-                                {{' ', 1}, {'A', 1}, {'B', 2}, {'C', 3}});
+    Tables t = sfnt::fontTables(
+        {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::simpleGlyph(4), sfnt::compositeGlyph({1, 2})},
+        {{' ', 1}, {'A', 1}, {'B', 2}, {'C', 3}});
     t.emplace_back("cvt ", sfnt::Bytes{0, 10, 0, 20});
     t.emplace_back("fpgm", sfnt::Bytes{0xB0, 1, 2});
     t.emplace_back("prep", sfnt::Bytes{0xB0, 0, 0x2C, 0, 0});

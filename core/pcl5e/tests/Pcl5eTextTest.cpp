@@ -47,18 +47,20 @@ GTextStringGraphic* run8(GFont* font, const std::string& codes, std::int16_t x, 
                          std::int32_t encoding = 2)
 {
     static const std::vector<std::int16_t> advances(256, 30);
-    auto* g = new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
-                                     static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
+    auto* g =
+        new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
+                               static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
     g->ownData();
     return g;
 }
 
-GTextStringGraphic* run16(GFont* font, const std::vector<std::uint16_t>& codes, std::int16_t x, std::int16_t y,
-                          std::int32_t encoding = 16)
+GTextStringGraphic* run16(GFont* font, const std::vector<std::uint16_t>& codes, std::int16_t x,
+                          std::int16_t y, std::int32_t encoding = 16)
 {
     static const std::vector<std::int16_t> advances(256, 30);
-    auto* g = new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
-                                     static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
+    auto* g =
+        new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
+                               static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
     g->ownData();
     return g;
 }
@@ -108,7 +110,8 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
     const std::string out = after(job.flushed(), at);
     EXPECT_NE(out.find(ESC + "(19U" + ESC + "(s1p10.00v0s0b4148T"), std::string::npos)
         << "83 dots at 600 dpi is 996/7200 inch, 10.00 points";
-    EXPECT_NE(out.find(ESC + "*p225x400YH" + ESC + "*p255Xi" + ESC + "*p285X" + ESC + "&p1X\r"), std::string::npos)
+    EXPECT_NE(out.find(ESC + "*p225x400YH" + ESC + "*p255Xi" + ESC + "*p285X" + ESC + "&p1X\r"),
+              std::string::npos)
         << "each character moving only along the line: " << visible(out);
 
     const std::size_t again = job.flushed().size();
@@ -233,7 +236,8 @@ TEST_F(Pcl5eTextTest, EachBackEndCollectsItsOwnRunAcrossThreads)
     std::vector<std::unique_ptr<GFont>> fonts;
     std::vector<std::unique_ptr<Job>> solo, together;
     for (int i = 0; i < jobs; ++i) {
-        fonts.push_back(std::make_unique<GFont>(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr));
+        fonts.push_back(
+            std::make_unique<GFont>(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr));
         for (auto* list : {&solo, &together}) {
             list->push_back(std::make_unique<Job>(setup));
             list->back()->start({{932, 1}, {202, 100}});
@@ -313,9 +317,12 @@ TEST_F(Pcl5eTextTest, APageOfTextInResidentTrueTypeAndBitmapFontsMatchesItsGolde
         GBitmapFont bitmap(1, fontInfo("DejaVu Sans", 40), GFontRequest{}, nullptr);
 
         ASSERT_EQ(job.play(run16(new GFont(courier), {'P', 'C', 'L', ' ', 0xE9}, 300, 300)), 0);
-        ASSERT_EQ(job.play(run16(new GTTFont(sans), {'T', 'r', 'u', 'e', 'T', 'y', 'p', 'e', ' ', 0xE9}, 300, 400)), 0);
+        ASSERT_EQ(
+            job.play(run16(new GTTFont(sans), {'T', 'r', 'u', 'e', 'T', 'y', 'p', 'e', ' ', 0xE9}, 300, 400)),
+            0);
         ASSERT_EQ(job.play(run8(new GBitmapFont(bitmap), "Bitmap\r", 300, 500, 0)), 0);
-        ASSERT_EQ(job.play(run16(new GTTFont(sans), {'T', 'y', 'p', 'e'}, 4740, 600)), 0) << "cut at the edge";
+        ASSERT_EQ(job.play(run16(new GTTFont(sans), {'T', 'y', 'p', 'e'}, 4740, 600)), 0)
+            << "cut at the edge";
         job.endPage();
         job.end();
 
@@ -330,7 +337,8 @@ TEST_F(Pcl5eTextTest, APageOfTextInResidentTrueTypeAndBitmapFontsMatchesItsGolde
         for (const char* tag : {"cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"}) {
             SCOPED_TRACE(tag);
             ASSERT_TRUE(trueType.tables.count(tag));
-            EXPECT_EQ(trueType.tables.at(tag), source.at(tag)) << "the GT segment gives back the font's table";
+            EXPECT_EQ(trueType.tables.at(tag), source.at(tag))
+                << "the GT segment gives back the font's table";
         }
         EXPECT_TRUE(trueType.tables.at("gdir").empty());
         EXPECT_EQ(report.fonts[1].format, c.capabilities.empty() ? 20 : 16);
