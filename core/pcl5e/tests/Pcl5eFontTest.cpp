@@ -545,6 +545,14 @@ TEST_F(Pcl5eTrueTypeTest, MissingOrShortTablesAreHandled)
     EXPECT_EQ(ref->record()->capacity(), 0);
     EXPECT_EQ(ref->memory(), 0u);
 
+    // A cmap cut inside its subtable: the space's advance reads as glyph 0's.
+    Tables shortCmap = hintedTables();
+    for (auto& t : shortCmap)
+        if (t.first == "cmap")
+            t.second.resize(t.second.size() - 6);
+    GTTFont cutCmap = font(3, shortCmap);
+    EXPECT_EQ(GPcl5e::spaceAdvance(cutCmap), 500);
+
     // An OS/2 too short for PANOSE gives no PA segment.
     Tables shortOs2 = hintedTables();
     for (auto& t : shortOs2)

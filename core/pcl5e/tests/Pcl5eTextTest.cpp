@@ -2,12 +2,14 @@
 // the cached text state, PCL text runs, labels for characters the clip box
 // cuts, 16-bit codes and the label path with its bank fonts.
 
+#include "GAttributeComposite.h"
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
 #include "GPcl5eCodeMap.h"
 #include "GPcl5eDownloadedFont.h"
 #include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
 #include "GoldenBytes.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eFontTestFonts.h"
@@ -120,6 +122,23 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
     EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(
         std::span(reinterpret_cast<const std::uint8_t*>(job.flushed().data()), job.flushed().size()),
         drvtest::pcl5e::Options::bare()));
+}
+
+TEST_F(Pcl5eTextTest, AZeroScaleCountsAsOne)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s#HEIGHTv%fB%A0H")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    ASSERT_NE(graphic, nullptr);
+    graphic->append(new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(0.0f, 0.0f)));
+    GFont font(new KindsFontImp(0, fontInfo("Courier", 50), GFontRequest{}), nullptr);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(font), {'A'}, 300, 400)), 0);
+    EXPECT_NE(after(job.flushed(), at).find(ESC + "(s6.00v24H"), std::string::npos)
+        << "height 50 dots at scale 1, pitch 600 / 25 / 1: " << visible(after(job.flushed(), at));
 }
 
 TEST_F(Pcl5eTextTest, RotatedMassStorageFontIsSelectedInTheVectorLanguage)
