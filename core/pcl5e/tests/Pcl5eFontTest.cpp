@@ -12,6 +12,8 @@
 #include "GPcl5eGlyphComponents.h"
 #include "GScaledFont.h"
 #include "GTextString.h"
+#include "GoldenBytes.h"
+#include "Pcl5eChecker.h"
 #include "Pcl5eFontTestFonts.h"
 #include "Pcl5eTestJob.h"
 
@@ -659,4 +661,64 @@ TEST_F(Pcl5eFontFixture, MemoryEstimatesOfLargeGlyphsDoNotWrap)
         GArrayBuffer<std::uint8_t>::copyOf(reinterpret_cast<const std::uint8_t*>(codes.data()), 299), 299, 2);
     job.lang().downloadBitmapGlyphs(GScaledFont(huge, 1.0f, 1.0f), *big->record(), text, text);
     EXPECT_EQ(old->memory(), 0u) << "the old download made room";
+}
+
+// ---- The checker on soft fonts and text -----------------------------------------------
+
+namespace {
+
+std::string command(const std::string& head, const std::vector<std::uint8_t>& data)
+{
+    return ESC + head + std::to_string(data.size()) + "W" + std::string(data.begin(), data.end());
+}
+
+bool hasIssue(const drvtest::pcl5e::Report& r, const std::string& rule, const std::string& part)
+{
+    for (const auto& e : r.errors)
+        if (e.rule == rule && e.message.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(Pcl5eTrueTypeTest, TheCheckerRejectsBrokenSoftFontsAndText)
+{
+    GBitmapFont bitmap(1, fontInfo("Sans", 20), GFontRequest{}, nullptr);
+    const auto header =
+        GPcl5e::buildBitmapFontHeader(GScaledFont(bitmap, 1.0f, 1.0f), 5, GPcl5e::bitmapFormat20);
+    std::vector<std::uint8_t> glyph{4, 0,  14, 1, 0, 0,  0,    0,    0,    10,
+                                    0, 10, 0,  2, 0, 40, 0xFF, 0xC0, 0x80, 0x40};
+    const std::string sans = ESC + "*c5D" + command(")s", header);
+    const auto check = [](const std::string& s) {
+        return drvtest::pcl5e::checkPcl5e(drvtest::toBytes(s), drvtest::pcl5e::Options::bare());
+    };
+    const std::string good = sans + ESC + "*c65E" + command("(s", glyph) + ESC + "(5XA";
+    EXPECT_TRUE(check(good).ok()) << check(good).summary();
+
+    auto padded = glyph;
+    padded.insert(padded.begin() + 18, {0, 0});
+    padded.insert(padded.end(), {0, 0});
+    EXPECT_TRUE(hasIssue(check(sans + ESC + "*c65E" + command("(s", padded)), "font", "bitmap character"))
+        << "rows padded to words";
+    EXPECT_TRUE(hasIssue(check(good + "B"), "text", "code 66 not downloaded"));
+    EXPECT_TRUE(hasIssue(check(good + ESC + "*c5d2F" + "A"), "text", "without a selected font"));
+    EXPECT_TRUE(hasIssue(check(good + ESC + "(9XA"), "font", "selected but not downloaded"));
+
+    Job job(Backend{});
+    job.start({{932, 1}, {202, 100}});
+    GTTFont f = font(1, hintedTables());
+    std::int32_t result = 0;
+    auto trueType = job.lang().buildTrueTypeHeader(f, 6, result);
+    ASSERT_EQ(result, GPcl5e::headerSent);
+    const std::string ttFont = ESC + "*c6D" + command(")s", trueType);
+    EXPECT_TRUE(check(ttFont).ok()) << check(ttFont).summary();
+    // A table byte changed, the header checksum made good again: only the
+    // table's checksum tells.
+    trueType[trueType.size() - 12] ^= 0x01;
+    trueType.back() = 0;
+    trueType.back() = static_cast<std::uint8_t>(-tailSum(trueType));
+    const auto broken = check(ESC + "*c6D" + command(")s", trueType));
+    EXPECT_FALSE(hasIssue(broken, "checksum", "font header"));
+    EXPECT_TRUE(hasIssue(broken, "checksum", "GT table")) << broken.summary();
 }
