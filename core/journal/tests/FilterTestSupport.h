@@ -7,6 +7,7 @@
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GMedia.h"
+#include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPeripheral.h"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,6 +66,16 @@ inline std::vector<std::string> commandLog(const drvtest::RecordingPeripheral& r
     for (const auto& v : recorder.visits())
         if (commands.count(v.operation))
             out.push_back(v.key ? v.operation + " " + std::to_string(v.key) : v.operation);
+    return out;
+}
+
+/// The children of a command composite, in order (owned by it).
+inline std::vector<GCommand*> childrenOf(const GCommand* composite)
+{
+    std::vector<GCommand*> out;
+    std::unique_ptr<GObjectIterator> it(composite->newIterator());
+    while (it && (*it)())
+        out.push_back(dynamic_cast<GCommand*>(it->key()));
     return out;
 }
 
