@@ -8,7 +8,11 @@
 #include "GGraphicBundle.h"
 #include "GHalftone.h"
 #include "GJobAbort.h"
+#include "GBitmap.h"
+#include "GEndScanLine.h"
 #include "GPathGraphic.h"
+#include "GPreScaledRasterGraphic.h"
+#include "GRasterGraphic.h"
 #include "GTintavoAttribute.h"
 #include "GTintavoFilter.h"
 #include "TestRenderSession.h"
@@ -183,10 +187,20 @@ TEST(TintavoFilter, AddsWhatTheStateLacks)
     EXPECT_EQ(halftoneAndColorMap(own.get()), std::make_pair(99, 21));
     EXPECT_EQ(shared->findByClassId(GClassId::GColorMap), nullptr);
 
-    // Other commands pass with their state.
-    GCommandRef page(new GPageStart(stateWith(256, {}), 0));
-    c.play(page.get());
-    EXPECT_EQ(page->state()->findByClassId(GClassId::GHalftone), nullptr);
+    // Images get the raster values; pre-scaled images, scan-line ends and
+    // other commands pass with their state.
+    const GRect box(0, 0, 4, 4);
+    GCommandRef image = c.play(new GRasterGraphic(GBitmap(), new GGraphicBundle, box, box, GBitmap()));
+    EXPECT_EQ(halftoneAndColorMap(image.get()), std::make_pair(32, 31));
+    GCommandRef prescaled =
+        c.play(new GPreScaledRasterGraphic(GBitmap(), new GGraphicBundle, box, box, GBitmap()));
+    GCommandRef scanEnd = c.play(new GEndScanLine(new GGraphicBundle, 0));
+    GCommandRef page = c.play(new GPageStart(stateWith(256, {}), 0));
+    for (const GCommandRef& passed : {prescaled, scanEnd, page}) {
+        SCOPED_TRACE(passed->isA());
+        EXPECT_EQ(passed->state()->findByClassId(GClassId::GHalftone), nullptr);
+        EXPECT_EQ(passed->state()->findByClassId(GClassId::GColorMap), nullptr);
+    }
 
     EXPECT_EQ(GTintavoFilter::kindOf(609), GTintavoFilter::ObjectKind::none); // pre-scaled raster
     EXPECT_EQ(GTintavoFilter::kindOf(703), GTintavoFilter::ObjectKind::none); // scan-line end

@@ -9,6 +9,7 @@
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
 #include "GPrinter.h"
+#include "GRectangleGraphic.h"
 #include "GScalePageFilter.h"
 #include "PrinterFixture.h"
 #include "TestRenderSession.h"
@@ -143,6 +144,13 @@ TEST(FitToSizeFilter, JobOnATargetMedium)
     c.play(draw.get());
     expectTransform(*transformOf(draw->state()), {357 + 9, -19 + 18, 2.0f * k});
     expectTransform(*transformOf(shared.get()), {10, 20, 2.0f});
+
+    // So is a shape's.
+    auto* bundle = new GGraphicBundle;
+    bundle->append(new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(1.0f, 1.0f)));
+    GCommandRef shape = c.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0));
+    expectTransform(*transformOf(shape->state()), {357, -19, k});
+    EXPECT_EQ(filtertest::commandLog(*c.recorder).back(), "visitRectangleGraphic");
 
     // A page already on the target medium passes unchanged.
     GMedia* onTarget = medium({3000, 3000}, {2800, 2900}, {100, 50});
