@@ -13,6 +13,7 @@
 #include "GPathGraphic.h"
 #include "GPreScaledRasterGraphic.h"
 #include "GRasterGraphic.h"
+#include "GTextStringGraphic.h"
 #include "GTintavoAttribute.h"
 #include "GTintavoFilter.h"
 #include "TestRenderSession.h"
@@ -186,6 +187,13 @@ TEST(TintavoFilter, AddsWhatTheStateLacks)
     c.play(own.get());
     EXPECT_EQ(halftoneAndColorMap(own.get()), std::make_pair(99, 21));
     EXPECT_EQ(shared->findByClassId(GClassId::GColorMap), nullptr);
+
+    // A text run whose bundle holds a halftone gets only the colour map.
+    auto* textBundle = new GGraphicBundle;
+    textBundle->append(new GHalftone(99, 0));
+    const GPoint at(10, 10);
+    GCommandRef text = c.play(new GTextStringGraphic(nullptr, new std::uint16_t[1]{65}, 1, 1, &at, 1, textBundle));
+    EXPECT_EQ(halftoneAndColorMap(text.get()), std::make_pair(99, 11));
 
     // Images get the raster values; pre-scaled images, scan-line ends and
     // other commands pass with their state.
