@@ -323,6 +323,13 @@ bool GReducingFilter::mergeEntries(Entry entry)
     auto current = pending_.begin();
     bool ok = true;
     while (current != pending_.end() && ok && !work.empty()) {
+        // Most entries touch none of the pieces: pass them by cheaply.
+        const bool touched = std::any_of(work.begin(), work.end(),
+                                         [&](const Entry& piece) { return overlaps(piece.bounds, current->bounds); });
+        if (!touched) {
+            ++current;
+            continue;
+        }
         std::vector<Entry> pass;
         pass.swap(work);
         bool currentRemoved = false;
