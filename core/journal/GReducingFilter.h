@@ -12,10 +12,16 @@
 //
 // Pieces of one rectangle share its pen, brush, fill mode and joint, and
 // keep the other members of its graphic state (transform, halftone, colour
-// map, cap), so every piece draws as the rectangle would have. Pieces whose
-// other members differ, whose brushes are no colour, or whose raster
-// operations have no rule above are not merged: the list is flushed with
-// the new rectangle last. At most 1000 pieces wait; a rectangle arriving
+// map, cap), so every piece draws as the rectangle would have. The parts
+// left of a piece that a later fill cuts keep the piece's place in the list,
+// so whatever was drawn over the piece is still drawn over them. A piece is
+// clipped to its single clip rectangle exactly; one the clip leaves nothing
+// of merges with nothing. Pieces whose other members differ, whose brushes
+// are no colour, or whose raster operations have no rule above are not
+// merged: the list is flushed with the new rectangle last. An exclusive-or
+// fill, whose result depends on what lies beneath it, cancels or recolours
+// only where no third piece lies, and only while every pending piece has
+// the same other members. At most 1000 pieces wait; a rectangle arriving
 // then follows the flushed pieces unchanged. The rectangles' states are
 // read, never changed.
 //

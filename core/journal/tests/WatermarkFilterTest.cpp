@@ -219,6 +219,14 @@ TEST(WatermarkFilter, PageEndPassesWhenNothingIsDrawn)
 
     // The core session draws nothing.
     drvtest::TestRenderSession core;
+    GWatermarkDescription description;
+    std::int16_t size[2] = {1, 2};
+    std::uint32_t value = 3, handle = 4;
+    EXPECT_EQ(core.beginWatermark(&description, size, &value), 0u);
+    EXPECT_EQ(value, 3u);
+    EXPECT_EQ(core.renderWatermark(u"x", 1, 2, &description.color, nullptr, 0), nullptr);
+    core.endWatermark(&handle);
+    EXPECT_EQ(handle, 4u);
     Chain c(new GWatermarkFilter("wm", nullptr, nullptr, 7));
     c.play(documentStart(&core, definition(0)));
     playPages(c, 1);
