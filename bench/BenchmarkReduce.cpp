@@ -88,7 +88,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             // The fastest repetition: the one least disturbed by other work on the machine.
-            const Result r{run.GetAdjustedCPUTime(), run.counters.at("cells").value, run.counters.at("output").value};
+            const Result r{run.GetAdjustedCPUTime(), run.counters.at("cells").value,
+                           run.counters.at("output").value};
             auto [it, added] = results_.emplace(run.run_name.function_name, r);
             if (!added && r.time < it->second.time)
                 it->second = r;
@@ -103,7 +104,8 @@ public:
         const Result* s = find(small);
         const Result* l = find(large);
         if (s != nullptr && l != nullptr && s->time > 0)
-            std::printf("\n10,000 cells take %.2f times as long as 1,000 (goal: at most 12)\n", l->time / s->time);
+            std::printf("\n10,000 cells take %.2f times as long as 1,000 (goal: at most 12)\n",
+                        l->time / s->time);
     }
 
 private:
@@ -129,8 +131,16 @@ int main(int argc, char** argv)
 {
     const std::string small = "reduce/grid/1000";
     const std::string large = "reduce/grid/10000";
-    benchmark::RegisterBenchmark(small.c_str(), reduceGrid, 1000)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(false);
-    benchmark::RegisterBenchmark(large.c_str(), reduceGrid, 10000)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(false);
+    benchmark::RegisterBenchmark(small.c_str(), reduceGrid, 1000)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(false);
+    benchmark::RegisterBenchmark(large.c_str(), reduceGrid, 10000)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

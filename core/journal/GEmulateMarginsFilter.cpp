@@ -38,9 +38,9 @@ GEmulateMarginsFilter::GEmulateMarginsFilter(const RWCString& name, GState* defa
 }
 
 GEmulateMarginsFilter::GEmulateMarginsFilter(const GEmulateMarginsFilter& other)
-    : GPeripheral(other), mode_(other.mode_), transform_(other.transform_), sourceMedium_(other.sourceMedium_),
-      physicalMedium_(other.physicalMedium_), symmetricMargins_(other.symmetricMargins_),
-      session_(other.session_), unusable_(other.unusable_)
+    : GPeripheral(other), mode_(other.mode_), transform_(other.transform_),
+      sourceMedium_(other.sourceMedium_), physicalMedium_(other.physicalMedium_),
+      symmetricMargins_(other.symmetricMargins_), session_(other.session_), unusable_(other.unusable_)
 {
 }
 
@@ -216,7 +216,8 @@ GMedia* GEmulateMarginsFilter::findPhysicalMedium(const GMedia& m) const
     if (list == nullptr)
         return nullptr;
     if (m.sizeCode() < firstCustomSizeCode) {
-        const GMedia* found = list->findBySizeCode(m.sizeCode(), m.orientation(), m.xResolution(), m.yResolution());
+        const GMedia* found =
+            list->findBySizeCode(m.sizeCode(), m.orientation(), m.xResolution(), m.yResolution());
         return found != nullptr ? new GMedia(*found) : nullptr;
     }
     const GMedia* tpl =
@@ -225,9 +226,9 @@ GMedia* GEmulateMarginsFilter::findPhysicalMedium(const GMedia& m) const
         return nullptr;
     const GPoint printable(m.size().x() + tpl->printableSize().x() - tpl->size().x(),
                            m.size().y() + tpl->printableSize().y() - tpl->size().y());
-    return new GMedia(m.name().data(), m.size(), printable, tpl->printableOrigin(), m.orientation(), m.sizeCode(),
-                      m.xResolution(), m.yResolution(), m.key(), m.auxValue(), m.auxName().data(),
-                      m.mediaTypeName().data());
+    return new GMedia(m.name().data(), m.size(), printable, tpl->printableOrigin(), m.orientation(),
+                      m.sizeCode(), m.xResolution(), m.yResolution(), m.key(), m.auxValue(),
+                      m.auxName().data(), m.mediaTypeName().data());
 }
 
 bool GEmulateMarginsFilter::computeTransform(const GMedia& m)

@@ -146,8 +146,8 @@ GCommandRef GFitToSizeFilter::dispatch(GCommandRef& command)
     return command;
 }
 
-GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
-                                          std::uint32_t, std::uint32_t* word)
+GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
+                                          GAttributeComposite* pageState, std::uint32_t, std::uint32_t* word)
 {
     if (word != nullptr && *word == 3)
         return GScaleFactors(0.0f, 0.0f);
@@ -217,7 +217,8 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     state->append(turned);
     GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
     auto* pageTransform = dynamic_cast<GTransformAttribute*>(removed);
-    GTransformAttribute inner = pageTransform ? *pageTransform : pagefilter::defaultPageTransform(sourceMedium_);
+    GTransformAttribute inner =
+        pageTransform ? *pageTransform : pagefilter::defaultPageTransform(sourceMedium_);
     auto* composed = new GTransformAttribute(composeTransforms(transform_, inner));
     composed->setKey(inner.key());
     delete removed;
@@ -230,7 +231,8 @@ void GFitToSizeFilter::composeCommand(GCommand* command)
     pagefilter::composeIntoCommand(command, transform_, FilterSide::outer);
 }
 
-GTransformAttribute GFitToSizeFilter::computeTransform(const GMedia& target, const GMedia& source, bool* ok) const
+GTransformAttribute GFitToSizeFilter::computeTransform(const GMedia& target, const GMedia& source,
+                                                       bool* ok) const
 {
     const std::int32_t wT = target.size().x(), hT = target.size().y();
     const std::int32_t xT = target.printableOrigin().x(), yT = target.printableOrigin().y();

@@ -84,7 +84,8 @@ public:
     /// The transform that maps a page laid out for `source` onto `target`.
     /// When scaling to fit and `source` has no printable width or height,
     /// `ok` (when given) is set false and the identity comes back.
-    GTransformAttribute computeTransform(const GMedia& target, const GMedia& source, bool* ok = nullptr) const;
+    GTransformAttribute computeTransform(const GMedia& target, const GMedia& source,
+                                         bool* ok = nullptr) const;
     /// (x, y) becomes (y, x).
     static GPoint swapPoint(const GPoint& point) noexcept { return GPoint(point.y(), point.x()); }
 

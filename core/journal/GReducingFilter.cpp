@@ -81,9 +81,9 @@ void adjust(GReducingFilter::Entry& e, std::uint32_t flags) noexcept
 // Members of a rectangle's state the pieces take one by one.
 bool isPieceMember(std::uint32_t key) noexcept
 {
-    return key == GGraphicBundle::brushKey || key == GGraphicBundle::penKey || key == GGraphicBundle::jointKey ||
-           key == GGraphicBundle::clipKey || key == GGraphicBundle::fillModeKey ||
-           key == GGraphicBundle::rasterOperationKey;
+    return key == GGraphicBundle::brushKey || key == GGraphicBundle::penKey ||
+           key == GGraphicBundle::jointKey || key == GGraphicBundle::clipKey ||
+           key == GGraphicBundle::fillModeKey || key == GGraphicBundle::rasterOperationKey;
 }
 
 } // namespace
@@ -200,7 +200,8 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     const GObject* state = rectangle.state();
     if (state == nullptr)
         return std::nullopt;
-    const auto* rop = dynamic_cast<const GRasterOperation*>(state->findByKey(GGraphicBundle::rasterOperationKey));
+    const auto* rop =
+        dynamic_cast<const GRasterOperation*>(state->findByKey(GGraphicBundle::rasterOperationKey));
     if (rop == nullptr)
         return std::nullopt;
     Entry e;
@@ -324,8 +325,9 @@ bool GReducingFilter::mergeEntries(Entry entry)
     bool ok = true;
     while (current != pending_.end() && ok && !work.empty()) {
         // Most entries touch none of the pieces: pass them by cheaply.
-        const bool touched = std::any_of(work.begin(), work.end(),
-                                         [&](const Entry& piece) { return overlaps(piece.bounds, current->bounds); });
+        const bool touched = std::any_of(work.begin(), work.end(), [&](const Entry& piece) {
+            return overlaps(piece.bounds, current->bounds);
+        });
         if (!touched) {
             ++current;
             continue;

@@ -17,29 +17,29 @@
 #include <cstdint>
 
 struct GWatermarkDescription {
-    RWWString text;                 ///< definition key 385, widened
-    std::int32_t textLength = 0;    ///< characters of `text`
-    RWWString faceName;             ///< definition key 386, widened
-    std::int32_t height = 0;        ///< -(x resolution * point size) / 72, in dots
-    std::int32_t width = 0;         ///< definition key 392
-    std::int32_t characterSet = 0;  ///< definition key 387
+    RWWString text;                ///< definition key 385, widened
+    std::int32_t textLength = 0;   ///< characters of `text`
+    RWWString faceName;            ///< definition key 386, widened
+    std::int32_t height = 0;       ///< -(x resolution * point size) / 72, in dots
+    std::int32_t width = 0;        ///< definition key 392
+    std::int32_t characterSet = 0; ///< definition key 387
     std::int32_t outputPrecision = 0;
     std::int32_t clipPrecision = 0;
     std::int32_t quality = 0;
     std::int32_t pitchAndFamily = 0;
-    std::int32_t weight = 0;        ///< 700 for style bit 1 (bold), else 0
-    std::int32_t italic = 0;        ///< style bit 2
-    std::int32_t underline = 0;     ///< style bit 4
-    std::int32_t strikeOut = 0;     ///< style bit 8
+    std::int32_t weight = 0;    ///< 700 for style bit 1 (bold), else 0
+    std::int32_t italic = 0;    ///< style bit 2
+    std::int32_t underline = 0; ///< style bit 4
+    std::int32_t strikeOut = 0; ///< style bit 8
     std::int32_t reserved1 = 0;
-    std::int16_t pointSize = 0;     ///< definition key 390
+    std::int16_t pointSize = 0; ///< definition key 390
     std::int16_t reserved2 = 0;
-    GRGBColor color;                ///< keys 398-400 lightened by the shade, alpha 255
-    std::int16_t shade = 0;         ///< definition key 403
+    GRGBColor color;        ///< keys 398-400 lightened by the shade, alpha 255
+    std::int16_t shade = 0; ///< definition key 403
     std::int16_t reserved3 = 0;
-    std::int32_t value396 = 0;      ///< definition key 396, passed on unchanged
-    std::int32_t value397 = 0;      ///< definition key 397, passed on unchanged
+    std::int32_t value396 = 0; ///< definition key 396, passed on unchanged
+    std::int32_t value397 = 0; ///< definition key 397, passed on unchanged
     std::int32_t reserved4[2] = {};
-    std::int32_t angleMode = 0;     ///< definition key 393
-    std::int32_t angle = 0;         ///< definition key 394
+    std::int32_t angleMode = 0; ///< definition key 393
+    std::int32_t angle = 0;     ///< definition key 394
 };

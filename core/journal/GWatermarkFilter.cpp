@@ -323,7 +323,8 @@ void GWatermarkFilter::buildGraphic()
     if (settingsRead_ != 1 || session_ == nullptr || currentMedium_ == nullptr)
         return;
     if (renderHandle_ == 0) {
-        const std::int32_t dots = static_cast<std::int32_t>(currentMedium_->xResolution()) * description_.pointSize;
+        const std::int32_t dots =
+            static_cast<std::int32_t>(currentMedium_->xResolution()) * description_.pointSize;
         description_.height = dots / -72;
         std::int16_t size[2] = {currentMedium_->size().x(), currentMedium_->size().y()};
         renderHandle_ = session_->beginWatermark(&description_, size, &renderValue_);

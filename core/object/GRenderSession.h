@@ -78,8 +78,9 @@ public:
                                          std::uint32_t* renderValue);
     /// A new command (owned by the caller) that draws `text` in `colour` on
     /// `medium`, or null. The core answers null.
-    virtual GCommand* renderWatermark(const RWWString& text, std::uint32_t renderHandle, std::uint32_t renderValue,
-                                      const GRGBColor* colour, const GMedia* medium, std::int32_t characterSet);
+    virtual GCommand* renderWatermark(const RWWString& text, std::uint32_t renderHandle,
+                                      std::uint32_t renderValue, const GRGBColor* colour,
+                                      const GMedia* medium, std::int32_t characterSet);
     /// Releases the handle behind `renderHandle`; a module that clears the
     /// word ends it, one that leaves it lets the next page reuse it. The core
     /// does nothing.

@@ -3,13 +3,13 @@
 
 #include "FilterTestSupport.h"
 #include "GBackCoverFilter.h"
+#include "GBitmap.h"
 #include "GColorMap.h"
 #include "GCommandComposite.h"
+#include "GEndScanLine.h"
 #include "GGraphicBundle.h"
 #include "GHalftone.h"
 #include "GJobAbort.h"
-#include "GBitmap.h"
-#include "GEndScanLine.h"
 #include "GPathGraphic.h"
 #include "GPreScaledRasterGraphic.h"
 #include "GRasterGraphic.h"
@@ -59,14 +59,10 @@ TEST(BackCoverFilter, Sequences)
         const char* name;
         std::vector<std::pair<std::uint32_t, std::int16_t>> settings;
         int pages;
-        std::vector<RWClassID> classes;     // what the document end became
-        std::vector<std::int16_t> sources;  // paper source of each page start in it
+        std::vector<RWClassID> classes;    // what the document end became
+        std::vector<std::int16_t> sources; // paper source of each page start in it
     } cases[] = {
-        {"mode 1, three pages, simplex: the first page's source",
-         {{920, 1}},
-         3,
-         {709, 710, 706},
-         {1}},
+        {"mode 1, three pages, simplex: the first page's source", {{920, 1}}, 3, {709, 710, 706}, {1}},
         {"mode 2, source 5, three pages, duplex: blank page first",
          {{920, 2}, {921, 5}, {253, 1}},
          3,
@@ -88,8 +84,8 @@ TEST(BackCoverFilter, Sequences)
         for (auto [k, v] : c.settings)
             docState->append(new GValueAttribute(v, k));
         GCommandRef out = backCoverJob(filter, docState, c.pages);
-        std::vector<GCommand*> commands = out->isComposite() ? childrenOf(out.get())
-                                                             : std::vector<GCommand*>{out.get()};
+        std::vector<GCommand*> commands =
+            out->isComposite() ? childrenOf(out.get()) : std::vector<GCommand*>{out.get()};
         std::vector<RWClassID> classes;
         std::vector<std::int16_t> sources;
         for (GCommand* command : commands) {
@@ -192,7 +188,8 @@ TEST(TintavoFilter, AddsWhatTheStateLacks)
     auto* textBundle = new GGraphicBundle;
     textBundle->append(new GHalftone(99, 0));
     const GPoint at(10, 10);
-    GCommandRef text = c.play(new GTextStringGraphic(nullptr, new std::uint16_t[1]{65}, 1, 1, &at, 1, textBundle));
+    GCommandRef text =
+        c.play(new GTextStringGraphic(nullptr, new std::uint16_t[1]{65}, 1, 1, &at, 1, textBundle));
     EXPECT_EQ(halftoneAndColorMap(text.get()), std::make_pair(99, 11));
 
     // Images get the raster values; pre-scaled images, scan-line ends and

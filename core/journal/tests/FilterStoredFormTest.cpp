@@ -143,11 +143,11 @@ TEST(FilterStoredForm, RestoreRules)
         std::unique_ptr<GPeripheral> filter(make());
         SCOPED_TRACE(filter->isA());
         std::string stored = storeRecord(filter.get());
-        const std::size_t at = stored.size() - (filter->isA() == GClassId::GFitToSizeFilter
-                                                    ? 4 + static_cast<GFitToSizeFilter*>(filter.get())
-                                                              ->targetMedium()
-                                                              .recursiveStoreSize()
-                                                    : 4);
+        const std::size_t at =
+            stored.size() -
+            (filter->isA() == GClassId::GFitToSizeFilter
+                 ? 4 + static_cast<GFitToSizeFilter*>(filter.get())->targetMedium().recursiveStoreSize()
+                 : 4);
         ASSERT_EQ(u32At(stored, at), 1u);
         stored[at] = 2;
         stored += storeRecord(filter.get()); // a second record after it still reads
@@ -186,8 +186,8 @@ TEST(FilterStoredForm, ChainOfEveryFilter)
     const std::string bytes = storeRecord(source.get());
     GObject::setSerialCounter(counter);
     EXPECT_EQ(bytes.size(), source->recursiveStoreSize());
-    EXPECT_TRUE(
-        drvtest::matchesGoldenFile("core/journal/tests/golden/filter-chain.binary.bin", drvtest::toBytes(bytes)));
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/journal/tests/golden/filter-chain.binary.bin",
+                                           drvtest::toBytes(bytes)));
 
     for (const drvtest::StreamFormat& format : drvtest::allStreamFormats) {
         SCOPED_TRACE(format.name);
@@ -205,7 +205,8 @@ TEST(FilterStoredForm, ChainOfEveryFilter)
             EXPECT_EQ(restored->childAt(i)->name(), source->childAt(i)->name());
         }
         EXPECT_EQ(static_cast<GTintavoFilter*>(restored->childAt(0))->enabled(), 1);
-        EXPECT_EQ(static_cast<GFitToSizeFilter*>(restored->childAt(2))->targetMedium().size(), GPoint(3000, 3000));
+        EXPECT_EQ(static_cast<GFitToSizeFilter*>(restored->childAt(2))->targetMedium().size(),
+                  GPoint(3000, 3000));
         EXPECT_EQ(storeRecord(restored, format.format), storeRecord(source.get(), format.format));
     }
 }

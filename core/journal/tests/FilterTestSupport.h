@@ -41,7 +41,8 @@ inline GMedia* letter()
 }
 
 /// A GState with `key` holding value attributes (key, value).
-inline GState* stateWith(std::uint32_t key, std::initializer_list<std::pair<std::uint32_t, std::int16_t>> values)
+inline GState* stateWith(std::uint32_t key,
+                         std::initializer_list<std::pair<std::uint32_t, std::int16_t>> values)
 {
     auto* state = new GState(key);
     for (const auto& [k, v] : values)
@@ -60,8 +61,8 @@ inline GCommandRef play(GPeripheral& peripheral, GCommand* command)
 inline std::vector<std::string> commandLog(const drvtest::RecordingPeripheral& recorder)
 {
     static const std::set<std::string> commands = {
-        "visitDocumentStart", "visitDocumentEnd", "visitPageStart", "visitPageEnd",
-        "visitPassThroughCommand", "visitJobAbort", "visitRectangleGraphic", "visitManualDuplexFirstHalf"};
+        "visitDocumentStart",      "visitDocumentEnd", "visitPageStart",        "visitPageEnd",
+        "visitPassThroughCommand", "visitJobAbort",    "visitRectangleGraphic", "visitManualDuplexFirstHalf"};
     std::vector<std::string> out;
     for (const auto& v : recorder.visits())
         if (commands.count(v.operation))

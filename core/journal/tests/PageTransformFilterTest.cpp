@@ -77,14 +77,30 @@ TEST(FitToSizeFilter, ComputeTransform)
         Expected e;
     } cases[] = {
         // Source: letter, 2550 x 3300, printable 2400 x 3150 at (75, 75).
-        {"wider target: k from the heights, centred horizontally", 1, {3000, 3000}, {2800, 2900}, {100, 50},
+        {"wider target: k from the heights, centred horizontally",
+         1,
+         {3000, 3000},
+         {2800, 2900},
+         {100, 50},
          {100 - 69 + 326, 50 - 69, 2900.0f / 3150.0f}},
-        {"wider target: centring limited by the printable width", 1, {4000, 3000}, {2600, 2900}, {100, 50},
+        {"wider target: centring limited by the printable width",
+         1,
+         {4000, 3000},
+         {2600, 2900},
+         {100, 50},
          {100 - 69 + 391, 50 - 69, 2900.0f / 3150.0f}},
-        {"taller target: k from the widths, top at the printable top", 1, {2000, 4000}, {1900, 3800}, {50, 60},
+        {"taller target: k from the widths, top at the printable top",
+         1,
+         {2000, 4000},
+         {1900, 3800},
+         {50, 60},
          {50 - 59, 694 - 59 + 60, 1900.0f / 2400.0f}},
         {"centre only", 0, {3000, 4000}, {2800, 3700}, {100, 120}, {225 - 100 + 75, 350 - 120 + 75, 1.0f}},
-        {"centre only: odd negative half truncates toward zero", 0, {2549, 3301}, {2400, 3150}, {100, 120},
+        {"centre only: odd negative half truncates toward zero",
+         0,
+         {2549, 3301},
+         {2400, 3150},
+         {100, 120},
          {0 - 100 + 75, 0 - 120 + 75, 1.0f}},
     };
     std::unique_ptr<GMedia> source(letter());
@@ -293,7 +309,10 @@ protected:
         ASSERT_NE(session_.standardMediaList(), nullptr);
     }
 
-    GCommand* start(std::uint32_t key) { return documentStart(&session_, filtertest::stateWith(246, {{key, 1}})); }
+    GCommand* start(std::uint32_t key)
+    {
+        return documentStart(&session_, filtertest::stateWith(246, {{key, 1}}));
+    }
 
     drvtest::TestRenderSession session_;
 };

@@ -42,8 +42,8 @@ struct Rect {
 
 std::ostream& operator<<(std::ostream& os, const Rect& r)
 {
-    return os << "(" << r.l << "," << r.t << "," << r.r << "," << r.b << " #" << std::hex << r.colour << " rop "
-              << r.rop << std::dec << ")";
+    return os << "(" << r.l << "," << r.t << "," << r.r << "," << r.b << " #" << std::hex << r.colour
+              << " rop " << r.rop << std::dec << ")";
 }
 
 enum class Brush { colour, pattern };
@@ -59,9 +59,10 @@ GRectangleGraphic* rectangle(const Rect& r, Brush brush = Brush::colour, Pen pen
     else
         bundle->setPen(new GPen);
     if (brush == Brush::colour)
-        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor((r.colour >> 16) & 0xFF, (r.colour >> 8) & 0xFF,
-                                                                  r.colour & 0xFF, 255)),
-                                    0));
+        bundle->setBrush(
+            new GBrush(new GColorPaint(new GRGBColor((r.colour >> 16) & 0xFF, (r.colour >> 8) & 0xFF,
+                                                     r.colour & 0xFF, 255)),
+                       0));
     else
         bundle->setBrush(new GBrush(new GRasterPaint, 0));
     bundle->setRasterOperation(new GRasterOperation(r.rop, 0, 0));
@@ -201,7 +202,8 @@ TEST(ReducingFilter, WhatIsNotTaken)
 
     // With 1000 pieces pending the next fill follows them unchanged.
     for (int i = 0; i < 1000; ++i)
-        filtertest::play(filter, rectangle({(i % 40) * 10, (i / 40) * 10, (i % 40) * 10 + 5, (i / 40) * 10 + 5, red}));
+        filtertest::play(
+            filter, rectangle({(i % 40) * 10, (i / 40) * 10, (i % 40) * 10 + 5, (i / 40) * 10 + 5, red}));
     EXPECT_EQ(filter.pendingCount(), 1000);
     GCommandRef late(rectangle({0, 0, 3, 3, blue}));
     out = filtertest::play(filter, late.get());
@@ -238,7 +240,8 @@ TEST(ReducingFilter, PiecesKeepTheRectanglesOtherMembers)
     ASSERT_EQ(pieces.size(), 6u);
     const GObject* firstBrush = static_cast<GGraphicBundle*>(pieces[0]->state())->brush();
     for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
-        const auto* halftone = dynamic_cast<const GHalftone*>(pieces[i]->state()->findByClassId(GClassId::GHalftone));
+        const auto* halftone =
+            dynamic_cast<const GHalftone*>(pieces[i]->state()->findByClassId(GClassId::GHalftone));
         ASSERT_NE(halftone, nullptr) << i;
         EXPECT_EQ(halftone->setting(), 7);
     }
@@ -247,7 +250,8 @@ TEST(ReducingFilter, PiecesKeepTheRectanglesOtherMembers)
     // Different other members: no merge, both come out in order.
     GReducingFilter other;
     filtertest::play(other, rectangle({0, 0, 100, 100, red}, Brush::colour, Pen::none, new GHalftone(7, 0)));
-    out = filtertest::play(other, rectangle({40, 40, 60, 60, blue}, Brush::colour, Pen::none, new GHalftone(8, 0)));
+    out = filtertest::play(other,
+                           rectangle({40, 40, 60, 60, blue}, Brush::colour, Pen::none, new GHalftone(8, 0)));
     EXPECT_EQ(childrenOf(out.get()).size(), 2u);
 }
 
@@ -271,9 +275,12 @@ TEST(ReducingFilter, CoverageOracle)
         std::vector<GCommand*> commands;
         const int count = 2 + static_cast<int>(random() % 14);
         for (int i = 0; i < count; ++i) {
-            Rect r{static_cast<int>(random() % size), static_cast<int>(random() % size),
-                   static_cast<int>(random() % size), static_cast<int>(random() % size),
-                   colours[random() % 3], random() % 2 ? copyRop : xorRop};
+            Rect r{static_cast<int>(random() % size),
+                   static_cast<int>(random() % size),
+                   static_cast<int>(random() % size),
+                   static_cast<int>(random() % size),
+                   colours[random() % 3],
+                   random() % 2 ? copyRop : xorRop};
             // Normalised as the filter keeps them; painted the same way.
             if (r.r < r.l)
                 std::swap(r.l, r.r);

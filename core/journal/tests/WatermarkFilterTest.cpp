@@ -230,8 +230,8 @@ TEST(WatermarkFilter, PageEndPassesWhenNothingIsDrawn)
     Chain c(new GWatermarkFilter("wm", nullptr, nullptr, 7));
     c.play(documentStart(&core, definition(0)));
     playPages(c, 1);
-    EXPECT_EQ(commandLog(*c.recorder), std::vector<std::string>({"visitDocumentStart", "visitPageStart",
-                                                                  "visitPageEnd"}));
+    EXPECT_EQ(commandLog(*c.recorder),
+              std::vector<std::string>({"visitDocumentStart", "visitPageStart", "visitPageEnd"}));
 }
 
 TEST(WatermarkFilter, DefinitionsThatTurnTheFilterOff)
@@ -244,16 +244,14 @@ TEST(WatermarkFilter, DefinitionsThatTurnTheFilterOff)
     } cases[] = {
         {"no definition", &session, [] { return nullptr; }},
         {"mode 2 means none", &session, [] { return definition(2); }},
-        {"key 381 not 0",
-         &session,
+        {"key 381 not 0", &session,
          [] {
              GAttributeComposite* d = definition(0);
              delete d->removeByKey(381);
              d->append(new GValueAttribute(1, 381));
              return d;
          }},
-        {"key 381 absent",
-         &session,
+        {"key 381 absent", &session,
          [] {
              GAttributeComposite* d = definition(0);
              delete d->removeByKey(381);
