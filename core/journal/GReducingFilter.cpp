@@ -28,6 +28,12 @@ constexpr std::uint16_t markNoPen = 4;
 constexpr std::uint16_t markNoFillMode = 8;
 constexpr std::uint16_t markNoJoint = 16;
 
+// Overlap by more than one unit on both axes.
+inline bool boxesOverlap(const Box& a, const Box& b) noexcept
+{
+    return a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+}
+
 void normalise(Box& b) noexcept
 {
     if (b.right < b.left)
@@ -254,7 +260,7 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
 
 bool GReducingFilter::overlaps(const Box& a, const Box& b) noexcept
 {
-    return a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+    return boxesOverlap(a, b);
 }
 
 std::vector<Box> GReducingFilter::cut(const Box& a, const Box& b)
@@ -326,7 +332,7 @@ bool GReducingFilter::mergeEntries(Entry entry)
     while (current != pending_.end() && ok && !work.empty()) {
         // Most entries touch none of the pieces: pass them by cheaply.
         const bool touched = std::any_of(work.begin(), work.end(), [&](const Entry& piece) {
-            return overlaps(piece.bounds, current->bounds);
+            return boxesOverlap(piece.bounds, current->bounds);
         });
         if (!touched) {
             ++current;
@@ -337,7 +343,7 @@ bool GReducingFilter::mergeEntries(Entry entry)
         bool currentRemoved = false;
         for (std::size_t i = 0; i < pass.size() && ok; ++i) {
             Entry& piece = pass[i];
-            if (current == pending_.end() || !overlaps(piece.bounds, current->bounds)) {
+            if (current == pending_.end() || !boxesOverlap(piece.bounds, current->bounds)) {
                 work.push_back(std::move(piece));
                 continue;
             }
