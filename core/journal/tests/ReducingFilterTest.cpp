@@ -5,6 +5,7 @@
 #include "FilterTestSupport.h"
 #include "GBrush.h"
 #include "GClipToPage.h"
+#include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GCommandComposite.h"
 #include "GGraphicBundle.h"
@@ -37,6 +38,8 @@ struct Rect {
     int l, t, r, b;
     std::uint32_t colour;
     std::uint16_t rop = copyRop;
+    bool clipped = false; ///< drawn through a single clip rectangle (else clipped to the page)
+    int cl = 0, ct = 0, cr = 0, cb = 0;
     bool operator==(const Rect&) const = default;
 };
 
@@ -53,7 +56,10 @@ GRectangleGraphic* rectangle(const Rect& r, Brush brush = Brush::colour, Pen pen
                              GAttribute* extra = nullptr)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setClip(new GClipToPage(177));
+    if (r.clipped)
+        bundle->setClip(new GClipToSingleRectangle(GRect(r.cl, r.ct, r.cr, r.cb), 0, 0, 177));
+    else
+        bundle->setClip(new GClipToPage(177));
     if (pen == Pen::none)
         bundle->setPen(new GNoPen(0u));
     else
@@ -88,7 +94,15 @@ Rect drawn(const GCommand* command)
     }
     const auto* rop = dynamic_cast<const GRasterOperation*>(bundle->rasterOperation());
     const GRect& box = rect->boundingBox();
-    return {box.left(), box.top(), box.right(), box.bottom(), colour, rop ? rop->code() : std::uint16_t{0}};
+    Rect out{box.left(), box.top(), box.right(), box.bottom(), colour, rop ? rop->code() : std::uint16_t{0}};
+    if (const auto* clip = dynamic_cast<const GClipToSingleRectangle*>(bundle->clip())) {
+        out.clipped = true;
+        out.cl = clip->rectangle().left();
+        out.ct = clip->rectangle().top();
+        out.cr = clip->rectangle().right();
+        out.cb = clip->rectangle().bottom();
+    }
+    return out;
 }
 
 // Everything that comes out of the filter for `commands`, then a page end
@@ -255,39 +269,53 @@ TEST(ReducingFilter, PiecesKeepTheRectanglesOtherMembers)
     EXPECT_EQ(childrenOf(out.get()).size(), 2u);
 }
 
-// Random copy and exclusive-or fills painted before and after the filter
-// leave the same pixels.
+// Random copy and exclusive-or fills, some through a clip rectangle and
+// some with another halftone, painted before and after the filter leave
+// the same pixels.
 TEST(ReducingFilter, CoverageOracle)
 {
     static constexpr int size = 24;
     using Canvas = std::array<std::uint32_t, size * size>;
     const auto paint = [](Canvas& canvas, const Rect& r) {
-        for (int y = std::max(r.t, 0); y < std::min(r.b, size); ++y)
-            for (int x = std::max(r.l, 0); x < std::min(r.r, size); ++x) {
+        int l = std::max(r.l, 0), t = std::max(r.t, 0), right = std::min(r.r, size), b = std::min(r.b, size);
+        if (r.clipped) {
+            l = std::max(l, std::min(r.cl, r.cr));
+            right = std::min(right, std::max(r.cl, r.cr));
+            t = std::max(t, std::min(r.ct, r.cb));
+            b = std::min(b, std::max(r.ct, r.cb));
+        }
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < right; ++x) {
                 std::uint32_t& p = canvas[static_cast<std::size_t>(y * size + x)];
                 p = r.rop == copyRop ? r.colour : p ^ r.colour;
             }
     };
     std::mt19937 random(20261212);
     const std::uint32_t colours[] = {black, red, blue};
+    const auto coordinate = [&random] { return static_cast<int>(random() % size); };
     for (int trial = 0; trial < 1500; ++trial) {
         std::vector<Rect> input;
         std::vector<GCommand*> commands;
         const int count = 2 + static_cast<int>(random() % 14);
         for (int i = 0; i < count; ++i) {
-            Rect r{static_cast<int>(random() % size),
-                   static_cast<int>(random() % size),
-                   static_cast<int>(random() % size),
-                   static_cast<int>(random() % size),
-                   colours[random() % 3],
-                   random() % 2 ? copyRop : xorRop};
+            Rect r{coordinate(), coordinate(),          coordinate(),
+                   coordinate(), colours[random() % 3], random() % 2 ? copyRop : xorRop};
             // Normalised as the filter keeps them; painted the same way.
             if (r.r < r.l)
                 std::swap(r.l, r.r);
             if (r.b < r.t)
                 std::swap(r.t, r.b);
+            if (random() % 4 == 0) {
+                r.clipped = true;
+                r.cl = coordinate();
+                r.ct = coordinate();
+                r.cr = coordinate();
+                r.cb = coordinate();
+            }
             input.push_back(r);
-            commands.push_back(rectangle(r));
+            const bool otherHalftone = random() % 6 == 0;
+            commands.push_back(
+                rectangle(r, Brush::colour, Pen::none, otherHalftone ? new GHalftone(8, 0) : nullptr));
         }
         GReducingFilter filter;
         Output out = run(filter, commands);
