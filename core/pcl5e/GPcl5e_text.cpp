@@ -154,8 +154,10 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
     const std::int16_t vertical = scalable && font.isVertical() ? -1 : 0;
     const float height = font.height();
     if (selection == text_.currentFontName && height == text_.currentHeight && v == text_.currentSymbolSet &&
-        vertical == text_.currentVertical && truncated(angle) == truncated(text_.labelAngle))
+        vertical == text_.currentVertical && truncated(angle) == truncated(text_.labelAngle)) {
+        setLabelDirection(angle);
         return;
+    }
     text_.currentFontName = selection;
     text_.currentFontId = 0;
     text_.currentHeight = height;
