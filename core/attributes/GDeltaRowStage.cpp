@@ -134,26 +134,50 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
 
 #if DRV_RASTER_AVX2
 // Codes the runs whose starts and ends alternate in pos[0, count), with
-// AVX-512: a run of up to 56 bytes leaves in one 64-byte store, its bytes
-// spread by a byte permute to make room for the group commands. Other runs
-// go to putRun. The seed is left to the caller. `readable` bytes of the row
-// may be read (at least n); `limit` is the end of the output.
+// AVX-512: every 56 bytes of a run (seven groups) leave in one 64-byte
+// store, spread by a byte permute to make room for the group commands. Runs
+// too near the row's end or far from the one before go to putRun. The seed
+// is left to the caller. `readable` bytes of the row may be read (at least
+// n); `limit` is the end of the output.
+// Output byte p after a run's first command holds group p / 9: byte p % 9
+// of it, or at p % 9 == 8 the next group's command.
+struct SpreadTable {
+    alignas(64) std::uint8_t index[64];
+    std::uint64_t commandSlots;
+};
+
+constexpr SpreadTable makeSpreadTable() noexcept
+{
+    SpreadTable t{};
+    for (int p = 0; p < 64; ++p) {
+        t.index[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
+        if (p % 9 == 8)
+            t.commandSlots |= std::uint64_t{1} << p;
+    }
+    return t;
+}
+
+constexpr SpreadTable spreadTable = makeSpreadTable();
+
+// 56 bytes from p as seven groups, each followed by a full group's command.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i
+spreadGroups(const std::uint8_t* p, __m512i spreadIndex, std::uint64_t commandSlots, __m512i fullGroup) noexcept
+{
+    __m512i bytes = _mm512_loadu_si512(p);
+    if constexpr (Invert)
+        bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
+    return _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(spreadIndex, bytes), commandSlots, fullGroup);
+}
+
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
 putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
             std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit,
             std::uint32_t& changed) noexcept
 {
-    // Output byte p after the first command holds group p / 9: byte p % 9 of
-    // it, or at p % 9 == 8 the next group's command.
-    alignas(64) std::uint8_t spread[64];
-    std::uint64_t commandSlots = 0;
-    for (int p = 0; p < 64; ++p) {
-        spread[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
-        if (p % 9 == 8)
-            commandSlots |= std::uint64_t{1} << p;
-    }
-    const __m512i spreadIndex = _mm512_load_si512(spread);
+    const __m512i spreadIndex = _mm512_load_si512(spreadTable.index);
+    const std::uint64_t commandSlots = spreadTable.commandSlots;
     const __m512i fullGroup = _mm512_set1_epi8(static_cast<char>(0xE0));
     std::uint32_t gapStart = 0;
     for (std::uint32_t k = 0; k < count; k += 2) {
@@ -162,31 +186,38 @@ putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* po
         const std::uint32_t d = i - gapStart;
         const std::uint32_t length = j - i;
         changed += length;
-        std::uint64_t general = static_cast<std::uint64_t>(length > 56) | (d >= 31 + 255) |
-                                (readable - i < 64) | (limit - o < 2 + 64);
+        // Whole 56-byte parts before the last part of 1..56 bytes.
+        const std::uint32_t parts = (length - 1) / 56;
+        const std::uint32_t tail = i + 56 * parts;
+        std::uint64_t general = static_cast<std::uint64_t>(d >= 31 + 255) | (readable - tail < 64) |
+                                (static_cast<std::size_t>(limit - o) < 2 + 63 * std::size_t{parts} + 64);
         rasterScan::opaque(general);
-        if (!general) {
-            const std::uint32_t groups = (length + 7) / 8;
-            const std::uint32_t last = length - 8 * (groups - 1);
-            std::uint64_t extended = d >= 31;
-            rasterScan::opaque(extended);
-            o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
-                                             std::min<std::uint32_t>(d, 31));
-            o[1] = static_cast<std::uint8_t>(d - 31);
-            o += 1 + extended;
-            __m512i bytes = _mm512_loadu_si512(row + i);
-            if constexpr (Invert)
-                bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
-            __m512i v = _mm512_permutexvar_epi8(spreadIndex, bytes);
-            v = _mm512_mask_mov_epi8(v, commandSlots, fullGroup);
-            // The last group's command, when there is more than one group.
-            const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
-            v = _mm512_mask_mov_epi8(v, lastSlot, _mm512_set1_epi8(static_cast<char>((last - 1) << 5)));
-            _mm512_storeu_si512(o, v);
-            o += length + groups - 1;
-        } else {
+        if (general) {
             o = putRun<Invert>(o, row, seed, i, j, d, n, limit);
+            gapStart = j;
+            continue;
         }
+        std::uint64_t extended = d >= 31;
+        rasterScan::opaque(extended);
+        o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
+                                         std::min<std::uint32_t>(d, 31));
+        o[1] = static_cast<std::uint8_t>(d - 31);
+        o += 1 + extended;
+        for (std::uint32_t at = i; at < tail; at += 56) {
+            // Seven full groups; the command written last, at 62, is the
+            // next part's first, mended for a last part under 8 bytes.
+            _mm512_storeu_si512(o, spreadGroups<Invert>(row + at, spreadIndex, commandSlots, fullGroup));
+            o += 63;
+            o[-1] = static_cast<std::uint8_t>((std::min<std::uint32_t>(j - at - 56, 8) - 1) << 5);
+        }
+        const std::uint32_t left = j - tail;
+        const std::uint32_t groups = (left + 7) / 8;
+        const std::uint32_t last = left - 8 * (groups - 1);
+        // The last group's command, when the part has more than one group.
+        const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
+        _mm512_storeu_si512(o, _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, spreadIndex, commandSlots, fullGroup), lastSlot,
+                                                    _mm512_set1_epi8(static_cast<char>((last - 1) << 5))));
+        o += left + groups - 1;
         gapStart = j;
     }
     return o;
@@ -291,9 +322,9 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     std::uint32_t changed = 0;
     std::uint32_t length;
 #if DRV_RASTER_AVX2
-    // The wide form pays off where most bytes change, in short runs, as in
-    // photographs; the scan is quicker on the far-apart runs of text. Rows above and below
-    // are alike, so the row before tells which this one is.
+    // The wide form pays off where most bytes change, as in photographs and
+    // halftones; the scan is quicker on the few short runs of text. Rows
+    // above and below are alike, so the row before tells which this one is.
     if (dense_ && rasterScan::avx512::enabled()) {
         readable = std::max(readable, rowBytes_);
         length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
@@ -307,7 +338,7 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
         length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs, changed)
                          : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs, changed);
     }
-    dense_ = changed > rowBytes_ / 2 && runs * 16 > rowBytes_;
+    dense_ = changed > rowBytes_ / 2;
     return length;
 }
 
