@@ -249,6 +249,170 @@ deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* d
     runs += count / 2;
     return static_cast<std::uint32_t>(o - out);
 }
+// Rows where most bytes change, coded 64 bytes at a time with AVX-512 and
+// no work per run: the group starts, the counts and the offsets come from
+// bit masks of the marks, and each block's commands and changed bytes are
+// merged and compressed into place.
+namespace blocks {
+
+#define DRV_BLOCK_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+bool enabled() noexcept
+{
+    static const bool on = rasterScan::avx512::enabled() && __builtin_cpu_supports("bmi2");
+    return on;
+}
+
+// Whether some run of changed bytes follows 31 or more unchanged ones (or
+// starts 31 or more bytes into the row): its offset needs more bytes, which
+// the block form does not write.
+bool hasLongGap(const std::uint64_t* diffs, std::uint32_t words) noexcept
+{
+    using u128 = unsigned __int128;
+    // Offsets count from the row's start: nothing before it is a gap.
+    std::uint64_t before = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint64_t d = diffs[w];
+        // Bit p of a_k: the k bytes before p are all unchanged.
+        const u128 z = static_cast<u128>(~d) << 64 | before;
+        u128 a = z << 1;
+        a &= a << 1;
+        a &= a << 2;
+        a &= a << 4;
+        a &= a << 8;
+        a &= a << 15;
+        if (d & static_cast<std::uint64_t>(a >> 64))
+            return true;
+        before = ~d;
+    }
+    return false;
+}
+
+// The positions of group starts among d: run starts, and every eighth byte
+// of a run after its start. `gPrev` and `dPrev` are the previous word's.
+inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t dPrev, std::uint64_t gPrev) noexcept
+{
+    using u128 = unsigned __int128;
+    const u128 x = static_cast<u128>(d) << 64 | dPrev;
+    // Bit p: bytes p - 8 .. p all changed.
+    u128 c = x & x << 1;
+    c &= c << 2;
+    c &= c << 4;
+    c &= x << 8;
+    const std::uint64_t c8 = static_cast<std::uint64_t>(c >> 64);
+    const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
+    std::uint64_t g = s;
+    for (int k = 0; k < 8; ++k)
+        g = s | ((g << 8 | gPrev >> 56) & c8);
+    return g;
+}
+
+struct IndexTables {
+    alignas(64) std::uint8_t lane[64];
+    alignas(64) std::uint8_t back[64];
+    // Command of byte i at 2i, the byte itself at 2i + 1, for the low and
+    // the high half of a block.
+    alignas(64) std::uint8_t lowPairs[64];
+    alignas(64) std::uint8_t highPairs[64];
+};
+
+constexpr IndexTables makeIndexTables() noexcept
+{
+    IndexTables t{};
+    for (int i = 0; i < 64; ++i) {
+        t.lane[i] = static_cast<std::uint8_t>(i);
+        t.back[i] = static_cast<std::uint8_t>(i == 0 ? 0 : i - 1);
+        t.lowPairs[i] = static_cast<std::uint8_t>(i % 2 ? 64 + i / 2 : i / 2);
+        t.highPairs[i] = static_cast<std::uint8_t>(i % 2 ? 96 + i / 2 : 32 + i / 2);
+    }
+    return t;
+}
+
+constexpr IndexTables indexTables = makeIndexTables();
+
+template <bool Invert>
+DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t* diffs, std::uint32_t words,
+                                    std::uint8_t* o, const std::uint8_t* limit, std::uint32_t& runs,
+                                    std::uint32_t& changed) noexcept
+{
+    using u128 = unsigned __int128;
+    const __m512i laneIndex = _mm512_load_si512(indexTables.lane);
+    const __m512i backIndex = _mm512_load_si512(indexTables.back);
+    const __m512i lowIndex = _mm512_load_si512(indexTables.lowPairs);
+    const __m512i highIndex = _mm512_load_si512(indexTables.highPairs);
+    const __m512i one = _mm512_set1_epi8(1);
+    constexpr std::uint64_t evens = 0x5555555555555555ull;
+    constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
+
+    std::uint64_t dPrev = 0, gPrev = 0;
+    std::int64_t lastEnd = -1; // the last changed byte before the block
+    for (std::uint32_t w = 0; w < words; ++w, row += 64) {
+        const std::uint64_t d = diffs[w];
+        if (d == 0) {
+            dPrev = gPrev = 0;
+            continue;
+        }
+        const std::uint64_t g = groupStarts(d, dPrev, gPrev);
+        const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
+        const u128 x = static_cast<u128>(diffs[w + 1]) << 64 | d;
+        // p_k: bytes p .. p + k all changed; a group's count less one is the
+        // largest k up to 7 for which that holds.
+        std::uint64_t p[8];
+        p[0] = d;
+        for (int k = 1; k < 8; ++k)
+            p[k] = p[k - 1] & static_cast<std::uint64_t>(x >> k);
+        const std::uint64_t bit2 = p[4];
+        const std::uint64_t bit1 = (p[2] & ~p[4]) | p[6];
+        const std::uint64_t bit0 = (p[1] & ~p[2]) | (p[3] & ~p[4]) | (p[5] & ~p[6]) | p[7];
+        const std::uint64_t ends = d & ~static_cast<std::uint64_t>(x >> 1);
+
+        // Offsets: each run start less the end before it, less one.
+        const __m512i starts = _mm512_maskz_compress_epi8(s, laneIndex);
+        __m512i before = _mm512_maskz_compress_epi8(ends, laneIndex);
+        if (!(dPrev >> 63 & d & 1)) {
+            before = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(backIndex, before), 1,
+                                          _mm512_set1_epi8(static_cast<char>(lastEnd - 64 * std::int64_t{w})));
+        }
+        const __m512i offsets =
+            _mm512_maskz_expand_epi8(s, _mm512_sub_epi8(_mm512_sub_epi8(starts, before), one));
+        __m512i command = _mm512_or_si512(offsets, _mm512_maskz_mov_epi8(bit2, _mm512_set1_epi8(char(0x80))));
+        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit1, _mm512_set1_epi8(0x40)));
+        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit0, _mm512_set1_epi8(0x20)));
+        __m512i data = _mm512_loadu_si512(row);
+        if constexpr (Invert)
+            data = _mm512_ternarylogic_epi32(data, data, data, 0x55);
+
+        const __m512i low = _mm512_permutex2var_epi8(command, lowIndex, data);
+        const __m512i high = _mm512_permutex2var_epi8(command, highIndex, data);
+        const std::uint64_t lowMask = _pdep_u64(g, evens) | _pdep_u64(d, odds);
+        const std::uint64_t highMask = _pdep_u64(g >> 32, evens) | _pdep_u64(d >> 32, odds);
+        const std::uint32_t lowCount = static_cast<std::uint32_t>(_mm_popcnt_u64(lowMask));
+        const std::uint32_t highCount = static_cast<std::uint32_t>(_mm_popcnt_u64(highMask));
+        const __m512i first = _mm512_maskz_compress_epi8(lowMask, low);
+        const __m512i second = _mm512_maskz_compress_epi8(highMask, high);
+        if (limit - o >= 128) {
+            _mm512_storeu_si512(o, first);
+            _mm512_storeu_si512(o + lowCount, second);
+        } else {
+            // Near the end of the output, whole stores would pass it.
+            _mm512_mask_storeu_epi8(o, rasterScan::lowBits(lowCount), first);
+            _mm512_mask_storeu_epi8(o + lowCount, rasterScan::lowBits(highCount), second);
+        }
+        o += lowCount + highCount;
+
+        runs += static_cast<std::uint32_t>(_mm_popcnt_u64(s));
+        changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
+        if (ends)
+            lastEnd = 64 * std::int64_t{w} + 63 - std::countl_zero(ends);
+        dPrev = d;
+        gPrev = g;
+    }
+    return o;
+}
+
+#undef DRV_BLOCK_TARGET
+
+} // namespace blocks
 #endif
 
 // Length of the coding deltaRow would write, without writing it.
@@ -322,10 +486,18 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     std::uint32_t changed = 0;
     std::uint32_t length;
 #if DRV_RASTER_AVX2
-    // The wide form pays off where most bytes change, as in photographs and
-    // halftones; the scan is quicker on the few short runs of text. Rows
-    // above and below are alike, so the row before tells which this one is.
-    if (dense_ && rasterScan::avx512::enabled()) {
+    // The block form pays off where most bytes change, in short runs, as in
+    // photographs; the scan is quicker on the few runs of text and the long
+    // ones of halftones. Rows above and below are alike, so the row before
+    // tells which this one is.
+    const std::uint32_t words = (rowBytes_ + 63) / 64;
+    if (dense_ && readable >= 64 * words && blocks::enabled() && !blocks::hasLongGap(diffs, words)) {
+        length = static_cast<std::uint32_t>(
+            (invert_ ? blocks::code<true>(row, diffs, words, out, limit, runs, changed)
+                     : blocks::code<false>(row, diffs, words, out, limit, runs, changed)) -
+            out);
+        std::memcpy(seed, row, rowBytes_);
+    } else if (dense_ && rasterScan::avx512::enabled()) {
         readable = std::max(readable, rowBytes_);
         length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
                                               positions_.get(), out, limit, runs, changed)
@@ -338,7 +510,7 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
         length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs, changed)
                          : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs, changed);
     }
-    dense_ = changed > rowBytes_ / 2;
+    dense_ = changed > rowBytes_ / 2 && runs * 16 > rowBytes_;
     return length;
 }
 

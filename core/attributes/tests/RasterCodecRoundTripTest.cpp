@@ -613,7 +613,15 @@ void checkWidths()
         std::vector<Bytes> rows;
         for (int i = 0; i < 16; ++i) {
             const Bytes previous = rows.empty() ? Bytes(static_cast<std::size_t>(width), 0) : rows.back();
-            Bytes row = denseChanges(longRng, previous, i % 4 == 3 ? 2 : 60 + 100 * (i % 3));
+            // Short runs (rows 1 and 2 of every four) take the block form.
+            Bytes row = denseChanges(longRng, previous, i % 4 == 3 ? 2 : i % 4 == 0 ? 60 + 50 * (i % 3) : 3);
+            if (i % 4 == 2) {
+                // Short runs around one long stretch of changes.
+                const std::size_t from = longRng() % row.size();
+                const std::size_t to = std::min(row.size(), from + 56 + longRng() % 160);
+                for (std::size_t k = from; k < to; ++k)
+                    row[k] = static_cast<std::uint8_t>(previous[k] + 1);
+            }
             if (i % 5 == 4) {
                 // A long unchanged stretch in the middle.
                 std::size_t from = row.size() / 4;
