@@ -288,22 +288,27 @@ bool hasLongGap(const std::uint64_t* diffs, std::uint32_t words) noexcept
     return false;
 }
 
-// The positions of group starts among d: run starts, and every eighth byte
-// of a run after its start. `gPrev` and `dPrev` are the previous word's.
-inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t dPrev, std::uint64_t gPrev) noexcept
+// The positions of group starts among the changed bytes d: run starts, and
+// every eighth byte of a run after its start. `carried` is the phase of a
+// run going on from the word before (the group start it next reaches, 0..7),
+// or 64 when none is.
+inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t s, std::uint32_t carried) noexcept
 {
-    using u128 = unsigned __int128;
-    const u128 x = static_cast<u128>(d) << 64 | dPrev;
-    // Bit p: bytes p - 8 .. p all changed.
-    u128 c = x & x << 1;
+    std::uint64_t g = s;
+    // The carried run's next group start, when it lasts that far.
+    if (carried < 64 && (~d & rasterScan::lowBits(carried + 1)) == 0)
+        g |= std::uint64_t{1} << carried;
+    // Bit p of c_k: bytes p - k .. p all changed; starts spread 8, 16 and
+    // 32 bytes along their runs.
+    std::uint64_t c = d & d << 1;
     c &= c << 2;
     c &= c << 4;
-    c &= x << 8;
-    const std::uint64_t c8 = static_cast<std::uint64_t>(c >> 64);
-    const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
-    std::uint64_t g = s;
-    for (int k = 0; k < 8; ++k)
-        g = s | ((g << 8 | gPrev >> 56) & c8);
+    c &= d << 8;
+    g |= g << 8 & c;
+    c &= c << 8;
+    g |= g << 16 & c;
+    c &= c << 16;
+    g |= g << 32 & c;
     return g;
 }
 
@@ -344,16 +349,19 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t
     constexpr std::uint64_t evens = 0x5555555555555555ull;
     constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
 
-    std::uint64_t dPrev = 0, gPrev = 0;
-    std::int64_t lastEnd = -1; // the last changed byte before the block
+    std::uint64_t dPrev = 0;
+    std::int64_t lastEnd = -1;   // the last changed byte before the block
+    std::int64_t lastStart = 0;  // the last run start before it
     for (std::uint32_t w = 0; w < words; ++w, row += 64) {
         const std::uint64_t d = diffs[w];
         if (d == 0) {
-            dPrev = gPrev = 0;
+            dPrev = 0;
             continue;
         }
-        const std::uint64_t g = groupStarts(d, dPrev, gPrev);
         const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
+        const std::uint32_t carried =
+            dPrev >> 63 ? static_cast<std::uint32_t>((lastStart - 64 * std::int64_t{w}) & 7) : 64;
+        const std::uint64_t g = groupStarts(d, s, carried);
         const u128 x = static_cast<u128>(diffs[w + 1]) << 64 | d;
         // p_k: bytes p .. p + k all changed; a group's count less one is the
         // largest k up to 7 for which that holds.
@@ -404,8 +412,9 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t
         changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
         if (ends)
             lastEnd = 64 * std::int64_t{w} + 63 - std::countl_zero(ends);
+        if (s)
+            lastStart = 64 * std::int64_t{w} + 63 - std::countl_zero(s);
         dPrev = d;
-        gPrev = g;
     }
     return o;
 }
