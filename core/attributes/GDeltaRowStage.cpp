@@ -257,10 +257,11 @@ namespace blocks {
 
 #define DRV_BLOCK_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
 
+// Follows rasterScan::avx512::enabled(), which tests may clear.
 bool enabled() noexcept
 {
-    static const bool on = rasterScan::avx512::enabled() && __builtin_cpu_supports("bmi2");
-    return on;
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    return bmi2 && rasterScan::avx512::enabled();
 }
 
 // Whether some run of changed bytes follows 31 or more unchanged ones (or
