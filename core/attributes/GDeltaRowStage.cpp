@@ -274,7 +274,8 @@ bool hasLongGap(const std::uint64_t* diffs, std::uint32_t words) noexcept
     std::uint64_t before = 0;
     for (std::uint32_t w = 0; w < words; ++w) {
         const std::uint64_t d = diffs[w];
-        // Bit p of a_k: the k bytes before p are all unchanged.
+        // Bit p of a (the high word): the 31 bytes before p are all
+        // unchanged, built up from 1, 2, 4, 8 and 16.
         const u128 z = static_cast<u128>(~d) << 64 | before;
         u128 a = z << 1;
         a &= a << 1;
