@@ -264,32 +264,6 @@ bool enabled() noexcept
     return bmi2 && rasterScan::avx512::enabled();
 }
 
-// Whether some run of changed bytes follows 31 or more unchanged ones (or
-// starts 31 or more bytes into the row): its offset needs more bytes, which
-// the block form does not write.
-bool hasLongGap(const std::uint64_t* diffs, std::uint32_t words) noexcept
-{
-    using u128 = unsigned __int128;
-    // Offsets count from the row's start: nothing before it is a gap.
-    std::uint64_t before = 0;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint64_t d = diffs[w];
-        // Bit p of a (the high word): the 31 bytes before p are all
-        // unchanged, built up from 1, 2, 4, 8 and 16.
-        const u128 z = static_cast<u128>(~d) << 64 | before;
-        u128 a = z << 1;
-        a &= a << 1;
-        a &= a << 2;
-        a &= a << 4;
-        a &= a << 8;
-        a &= a << 15;
-        if (d & static_cast<std::uint64_t>(a >> 64))
-            return true;
-        before = ~d;
-    }
-    return false;
-}
-
 // The positions of group starts among the changed bytes d: run starts, and
 // every eighth byte of a run after its start. `carried` is the phase of a
 // run going on from the word before (the group start it next reaches, 0..7),
@@ -337,10 +311,14 @@ constexpr IndexTables makeIndexTables() noexcept
 
 constexpr IndexTables indexTables = makeIndexTables();
 
+// Codes the row and copies its blocks that changed into the seed (which
+// has room for whole blocks). Returns the end of the coding, or null when
+// some run follows 31 or more unchanged bytes: its offset needs more bytes,
+// which this form does not write, and the row must be coded another way.
 template <bool Invert>
-DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t* diffs, std::uint32_t words,
-                                    std::uint8_t* o, const std::uint8_t* limit, std::uint32_t& runs,
-                                    std::uint32_t& changed) noexcept
+DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
+                                    std::uint32_t words, std::uint8_t* o, const std::uint8_t* limit,
+                                    std::uint32_t& runs, std::uint32_t& changed) noexcept
 {
     using u128 = unsigned __int128;
     const __m512i laneIndex = _mm512_load_si512(indexTables.lane);
@@ -348,13 +326,14 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t
     const __m512i lowIndex = _mm512_load_si512(indexTables.lowPairs);
     const __m512i highIndex = _mm512_load_si512(indexTables.highPairs);
     const __m512i one = _mm512_set1_epi8(1);
+    const __m512i longestOffset = _mm512_set1_epi8(30);
     constexpr std::uint64_t evens = 0x5555555555555555ull;
     constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
 
     std::uint64_t dPrev = 0;
     std::int64_t lastEnd = -1;   // the last changed byte before the block
     std::int64_t lastStart = 0;  // the last run start before it
-    for (std::uint32_t w = 0; w < words; ++w, row += 64) {
+    for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
         const std::uint64_t d = diffs[w];
         if (d == 0) {
             dPrev = 0;
@@ -380,15 +359,21 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, const std::uint64_t
         const __m512i starts = _mm512_maskz_compress_epi8(s, laneIndex);
         __m512i before = _mm512_maskz_compress_epi8(ends, laneIndex);
         if (!(dPrev >> 63 & d & 1)) {
+            // Ends further back than a block give too long an offset
+            // whichever they are; held there, every offset fits a byte.
+            const std::int64_t back = std::max<std::int64_t>(lastEnd - 64 * std::int64_t{w}, -64);
             before = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(backIndex, before), 1,
-                                          _mm512_set1_epi8(static_cast<char>(lastEnd - 64 * std::int64_t{w})));
+                                          _mm512_set1_epi8(static_cast<char>(back)));
         }
         const __m512i offsets =
             _mm512_maskz_expand_epi8(s, _mm512_sub_epi8(_mm512_sub_epi8(starts, before), one));
+        if (_mm512_mask_cmpgt_epu8_mask(s, offsets, longestOffset))
+            return nullptr;
         __m512i command = _mm512_or_si512(offsets, _mm512_maskz_mov_epi8(bit2, _mm512_set1_epi8(char(0x80))));
         command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit1, _mm512_set1_epi8(0x40)));
         command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit0, _mm512_set1_epi8(0x20)));
         __m512i data = _mm512_loadu_si512(row);
+        _mm512_storeu_si512(seed, data);
         if constexpr (Invert)
             data = _mm512_ternarylogic_epi32(data, data, data, 0x55);
 
@@ -458,7 +443,8 @@ int GDeltaRowStage::begin()
     input_ =
         std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
     // The printer starts from a zero row; in source terms that is the mask.
-    seed_ = std::make_unique<std::uint8_t[]>(rowBytes_);
+    // Room for whole blocks, which the block form writes.
+    seed_ = std::make_unique<std::uint8_t[]>(rowBytes_ + rasterScan::readSlack);
     std::memset(seed_.get(), xorMask(), rowBytes_);
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
@@ -502,12 +488,15 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     // ones of halftones. Rows above and below are alike, so the row before
     // tells which this one is.
     const std::uint32_t words = (rowBytes_ + 63) / 64;
-    if (dense_ && readable >= 64 * words && blocks::enabled() && !blocks::hasLongGap(diffs, words)) {
-        length = static_cast<std::uint32_t>(
-            (invert_ ? blocks::code<true>(row, diffs, words, out, limit, runs, changed)
-                     : blocks::code<false>(row, diffs, words, out, limit, runs, changed)) -
-            out);
-        std::memcpy(seed, row, rowBytes_);
+    std::uint8_t* end = nullptr;
+    if (dense_ && readable >= 64 * words && blocks::enabled()) {
+        end = invert_ ? blocks::code<true>(row, seed, diffs, words, out, limit, runs, changed)
+                      : blocks::code<false>(row, seed, diffs, words, out, limit, runs, changed);
+        if (!end)
+            runs = changed = 0;
+    }
+    if (end) {
+        length = static_cast<std::uint32_t>(end - out);
     } else if (dense_ && rasterScan::avx512::enabled()) {
         readable = std::max(readable, rowBytes_);
         length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),

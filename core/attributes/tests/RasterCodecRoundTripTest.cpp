@@ -622,6 +622,14 @@ void checkWidths()
                 for (std::size_t k = from; k < to; ++k)
                     row[k] = static_cast<std::uint8_t>(previous[k] + 1);
             }
+            if (i % 8 == 6 && width > 400) {
+                // Blocks of nothing changed, then a change near a block's end.
+                const std::size_t to = (row.size() / 64 - 1) * 64 + 60;
+                std::copy(previous.begin() + static_cast<std::ptrdiff_t>(to - 300),
+                          previous.begin() + static_cast<std::ptrdiff_t>(to),
+                          row.begin() + static_cast<std::ptrdiff_t>(to - 300));
+                row[to] = static_cast<std::uint8_t>(previous[to] + 1);
+            }
             if (i % 5 == 4) {
                 // A long unchanged stretch in the middle.
                 std::size_t from = row.size() / 4;
