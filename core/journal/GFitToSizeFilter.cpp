@@ -7,7 +7,6 @@
 #include "PageFilterSupport.h"
 
 #include <algorithm>
-#include <cmath>
 
 GOBJECT_DEFINE(GFitToSizeFilter)
 
@@ -19,10 +18,7 @@ namespace {
 // length and a float is exact in double precision.
 std::int32_t scaled(std::int32_t length, float k)
 {
-    const double v = static_cast<double>(length) * static_cast<double>(k);
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    return pagefilter::truncatedLength(static_cast<double>(length) * static_cast<double>(k));
 }
 
 } // namespace
@@ -215,14 +211,7 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     transform_ = fit;
     GObject* state = command->takeState();
     state->append(turned);
-    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-    auto* pageTransform = dynamic_cast<GTransformAttribute*>(removed);
-    GTransformAttribute inner =
-        pageTransform ? *pageTransform : pagefilter::defaultPageTransform(sourceMedium_);
-    auto* composed = new GTransformAttribute(composeTransforms(transform_, inner));
-    composed->setKey(inner.key());
-    delete removed;
-    state->append(composed);
+    pagefilter::replacePageTransform(*state, sourceMedium_, &transform_);
     command->setState(state);
 }
 

@@ -2,9 +2,13 @@
 
 #include "GClassIds.h"
 #include "GCommand.h"
+#include "GErrorCommand.h"
 #include "GMedia.h"
 #include "GRenderSession.h"
 #include "GValueAttribute.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace pagefilter {
 
@@ -68,6 +72,44 @@ void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTran
         delete removed;
     }
     command->setState(state);
+}
+
+void replacePageTransform(GObject& state, const GMedia& medium, const GTransformAttribute* outerTransform)
+{
+    GObject* removed = state.removeByClassId(GClassId::GTransformAttribute);
+    auto* own = dynamic_cast<GTransformAttribute*>(removed);
+    const GTransformAttribute page = own != nullptr ? *own : defaultPageTransform(medium);
+    delete removed;
+    auto* result = new GTransformAttribute(outerTransform != nullptr ? composeTransforms(*outerTransform, page) : page);
+    result->setKey(page.key());
+    state.append(result);
+}
+
+std::int32_t truncatedLength(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::optional<GCommandRef> visitJobControl(GPeripheral& filter, GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (visited == nullptr)
+        return std::nullopt;
+    switch (visited->isA()) {
+    case GClassId::GDocumentStart:
+    case GClassId::GDocumentEnd:
+    case GClassId::GManualDuplexFirstHalf:
+    case GClassId::GJobAbort:
+        break;
+    default:
+        return std::nullopt;
+    }
+    const std::int16_t code = visited->accept(&filter);
+    if (code != 0)
+        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    return command;
 }
 
 } // namespace pagefilter

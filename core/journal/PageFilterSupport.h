@@ -6,11 +6,15 @@
 #include "GAttributeComposite.h"
 #include "GTransformAttribute.h"
 
+#include "GCommandRef.h"
+
 #include <cstdint>
+#include <optional>
 
 class GCommand;
 class GMedia;
 class GObject;
+class GPeripheral;
 class GRenderSession;
 class GValueAttribute;
 
@@ -45,5 +49,20 @@ enum class FilterSide : std::uint8_t {
 /// state is taken out and put back, so a state shared with other holders
 /// is copied first and they keep theirs.
 void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTransform, FilterSide side);
+/// Replaces the page transform of a page start's `state` (its transform of
+/// class id 103, else defaultPageTransform(`medium`)) by its composition
+/// inside `outerTransform`, keeping the page transform's key. A null
+/// `outerTransform` puts the page transform back as it is.
+void replacePageTransform(GObject& state, const GMedia& medium, const GTransformAttribute* outerTransform);
+
+/// `v` truncated toward zero into 32 bits, clamped at the ends; 0 for a
+/// value that is not finite.
+std::int32_t truncatedLength(double v);
+
+/// For a document start or end, a manual-duplex first half or a job abort:
+/// the command's visit entry on `filter`, then the command itself, or a new
+/// GErrorCommand in its place for a non-zero code. Nothing for any other
+/// command (or none).
+std::optional<GCommandRef> visitJobControl(GPeripheral& filter, GCommandRef& command);
 
 } // namespace pagefilter
