@@ -155,9 +155,7 @@ GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
     rekeyed.setKey(pagefilter::mediumKey);
     if (page->equalTo(&rekeyed))
         return GScaleFactors(1.0f, 1.0f);
-    const GValueAttribute* orientation = pagefilter::valueAt(pageState, pagefilter::orientationKey);
-    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
-                                            orientation ? orientation->value() : targetMedium_.orientation());
+    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, pageState);
     GScaleFactors scale;
     computeTransform(*turned, *page).scale(scale);
     delete turned;
@@ -197,9 +195,7 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     sourceMedium_ = *medium;
     if (sourceMedium_.equalTo(&targetMedium_))
         return;
-    const GValueAttribute* orientation = pagefilter::valueAt(command->state(), pagefilter::orientationKey);
-    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
-                                            orientation ? orientation->value() : targetMedium_.orientation());
+    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, command->state());
     bool ok = true;
     GTransformAttribute fit = computeTransform(*turned, sourceMedium_, &ok);
     if (!ok) {

@@ -49,9 +49,31 @@ GMedia* turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t a
     return turned;
 }
 
+GMedia* turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState)
+{
+    const GValueAttribute* orientation = valueAt(pageState, orientationKey);
+    return turnedCopy(session, medium, orientation != nullptr ? orientation->value() : medium.orientation());
+}
+
 GTransformAttribute defaultPageTransform(const GMedia& medium)
 {
     return GTransformAttribute(0, medium.printableOrigin(), GScaleFactors(1.0f, 1.0f));
+}
+
+GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform, FilterSide side)
+{
+    GObject* removed = state.removeByClassId(GClassId::GTransformAttribute);
+    auto* transform = dynamic_cast<GTransformAttribute*>(removed);
+    if (transform == nullptr) {
+        delete removed;
+        return nullptr;
+    }
+    const std::uint32_t key = transform->key();
+    *transform = side == FilterSide::outer ? composeTransforms(filterTransform, *transform)
+                                           : composeTransforms(*transform, filterTransform);
+    transform->setKey(key);
+    state.append(transform);
+    return transform;
 }
 
 void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTransform, FilterSide side)
@@ -61,16 +83,7 @@ void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTran
         command->state()->findByClassId(GClassId::GTransformAttribute) == nullptr)
         return;
     GObject* state = command->takeState();
-    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-    if (auto* transform = dynamic_cast<GTransformAttribute*>(removed)) {
-        const std::uint32_t key = transform->key();
-        *transform = side == FilterSide::outer ? composeTransforms(filterTransform, *transform)
-                                               : composeTransforms(*transform, filterTransform);
-        transform->setKey(key);
-        state->append(transform);
-    } else {
-        delete removed;
-    }
+    composeIntoState(*state, filterTransform, side);
     command->setState(state);
 }
 
