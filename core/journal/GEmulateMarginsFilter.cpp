@@ -193,7 +193,8 @@ void GEmulateMarginsFilter::emulatePage(GCommand* pageStart)
     auto* physical = new GMedia(physicalMedium_);
     physical->setKey(pagefilter::mediumKey);
     state->append(physical);
-    pagefilter::replacePageTransform(*state, sourceMedium_, mode_ == scaleIntoMargins ? &transform_ : nullptr);
+    pagefilter::replacePageTransform(*state, sourceMedium_,
+                                     mode_ == scaleIntoMargins ? &transform_ : nullptr);
     pageStart->setState(state);
 }
 

@@ -6,7 +6,9 @@ GOBJECT_DEFINE(GEndScanLine)
 
 GEndScanLine::GEndScanLine() noexcept = default;
 
-GEndScanLine::GEndScanLine(GObject* state, const std::uint32_t& key) noexcept : GScanLineBoundary(state, key) {}
+GEndScanLine::GEndScanLine(GObject* state, const std::uint32_t& key) noexcept : GScanLineBoundary(state, key)
+{
+}
 
 GEndScanLine::GEndScanLine(const GEndScanLine& other) noexcept = default;
 

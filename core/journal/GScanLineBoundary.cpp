@@ -4,7 +4,9 @@
 
 GScanLineBoundary::GScanLineBoundary() noexcept = default;
 
-GScanLineBoundary::GScanLineBoundary(GObject* state, const std::uint32_t& key) noexcept : GGraphic(state, key) {}
+GScanLineBoundary::GScanLineBoundary(GObject* state, const std::uint32_t& key) noexcept : GGraphic(state, key)
+{
+}
 
 GScanLineBoundary::GScanLineBoundary(const GScanLineBoundary& other) noexcept = default;
 

@@ -6,7 +6,10 @@ GOBJECT_DEFINE(GStartScanLine)
 
 GStartScanLine::GStartScanLine() noexcept = default;
 
-GStartScanLine::GStartScanLine(GObject* state, const std::uint32_t& key) noexcept : GScanLineBoundary(state, key) {}
+GStartScanLine::GStartScanLine(GObject* state, const std::uint32_t& key) noexcept
+    : GScanLineBoundary(state, key)
+{
+}
 
 GStartScanLine::GStartScanLine(const GStartScanLine& other) noexcept = default;
 

@@ -8,8 +8,8 @@
 #include "GManualDuplexFirstHalf.h"
 #include "GRenderSession.h"
 #include "GStoredFields.h"
-#include "PageFilterSupport.h"
 #include "GTintavoAttribute.h"
+#include "PageFilterSupport.h"
 
 #include <memory>
 

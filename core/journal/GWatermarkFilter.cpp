@@ -11,10 +11,10 @@
 #include "GPaletteTable.h"
 #include "GRenderSession.h"
 #include "GStoredFields.h"
-#include "PageFilterSupport.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
+#include "PageFilterSupport.h"
 #include "RWTPtrOrderedVector.h"
 
 #include <algorithm>

@@ -60,7 +60,8 @@ GTransformAttribute defaultPageTransform(const GMedia& medium)
     return GTransformAttribute(0, medium.printableOrigin(), GScaleFactors(1.0f, 1.0f));
 }
 
-GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform, FilterSide side)
+GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform,
+                                      FilterSide side)
 {
     GObject* removed = state.removeByClassId(GClassId::GTransformAttribute);
     auto* transform = dynamic_cast<GTransformAttribute*>(removed);
@@ -93,7 +94,8 @@ void replacePageTransform(GObject& state, const GMedia& medium, const GTransform
     auto* own = dynamic_cast<GTransformAttribute*>(removed);
     const GTransformAttribute page = own != nullptr ? *own : defaultPageTransform(medium);
     delete removed;
-    auto* result = new GTransformAttribute(outerTransform != nullptr ? composeTransforms(*outerTransform, page) : page);
+    auto* result =
+        new GTransformAttribute(outerTransform != nullptr ? composeTransforms(*outerTransform, page) : page);
     result->setKey(page.key());
     state.append(result);
 }

@@ -1,12 +1,12 @@
 #pragma once
 // Small steps the page filters share: reading settings values out of a
-// command's state, turning a medium, and putting a filter's transform into
-// the transform a command's state carries.
+// command's state, turning a medium, putting a filter's transform into the
+// transform a command's state carries, and handing job-control commands to
+// the filter's visits.
 
 #include "GAttributeComposite.h"
-#include "GTransformAttribute.h"
-
 #include "GCommandRef.h"
+#include "GTransformAttribute.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,14 +50,16 @@ enum class FilterSide : std::uint8_t {
 /// When `state` holds a transform (class id 103), replaces it by its
 /// composition with `filterTransform` (same key, now the last child) and
 /// returns it (owned by `state`); else null and `state` is left alone.
-GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform, FilterSide side);
+GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform,
+                                      FilterSide side);
 /// composeIntoState on the state of `command`. The state is taken out and
 /// put back, so a state shared with other holders is copied first and they
 /// keep theirs; a command without a transform keeps its state untouched.
 void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTransform, FilterSide side);
 /// Replaces the page transform of a page start's `state` (its transform of
 /// class id 103, else defaultPageTransform(`medium`)) by its composition
-/// inside `outerTransform`, keeping the page transform's key. A null
+/// inside `outerTransform`, keeping the page transform's key (now the last
+/// child). A null
 /// `outerTransform` puts the page transform back as it is.
 void replacePageTransform(GObject& state, const GMedia& medium, const GTransformAttribute* outerTransform);
 
