@@ -1,6 +1,5 @@
 #include "GReverseFilter.h"
 
-#include "GCommandComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GManualDuplexFirstHalf.h"
