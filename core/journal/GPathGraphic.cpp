@@ -3,39 +3,24 @@
 #include "GEmptyIterator.h"
 #include "GObjectIterator.h"
 #include "GPeripheral.h"
+#include "GPointListGraphic.h"
 #include "GStoredFields.h"
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 GOBJECT_DEFINE(GPathGraphic)
 
-namespace {
-
-constexpr std::uint32_t graphicPartVersion = 1;
-constexpr std::uint32_t elementListVersion = 1;
-
-} // namespace
-
 GPathGraphic::GPathGraphic() noexcept = default;
 
-GPathGraphic::GPathGraphic(GObject* state, const std::uint32_t& key) : GCommand(state, key)
-{
-    if (state)
-        state->setKey(graphicStateKey);
-}
+GPathGraphic::GPathGraphic(GObject* state, const std::uint32_t& key) : GGraphicComposite(state, key) {}
 
-GPathGraphic::GPathGraphic(const GPathGraphic& other)
-    : GCommand(other), children_(other.children_), closed_(other.closed_)
-{
-}
+GPathGraphic::GPathGraphic(const GPathGraphic& other) : GGraphicComposite(other), closed_(other.closed_) {}
 
 GPathGraphic& GPathGraphic::operator=(const GPathGraphic& other)
 {
     if (this != &other) {
-        GCommand::operator=(other);
-        children_ = other.children_;
+        GGraphicComposite::operator=(other);
         closed_ = other.closed_;
     }
     return *this;
@@ -43,34 +28,18 @@ GPathGraphic& GPathGraphic::operator=(const GPathGraphic& other)
 
 GPathGraphic::~GPathGraphic() = default;
 
-bool GPathGraphic::admits(const GObject* object)
-{
-    return object && object->isKindOf(GClassId::GGraphic);
-}
-
-void GPathGraphic::append(GObject* object)
-{
-    if (!object || object == this)
-        return;
-    if (!admits(object)) {
-        GCountedPtr refused(object);
-        return;
-    }
-    children_.append(object);
-}
-
-GRect& GPathGraphic::boundingBox(GRect& out) const
+bool GPathGraphic::unionOfElements(GRect& box) const
 {
     bool any = false;
-    GRect box;
-    std::unique_ptr<GObjectIterator> it(children_.newIterator());
+    std::unique_ptr<GObjectIterator> it(children().newIterator());
     while ((*it)()) {
-        // Only nested paths have a box of their own so far.
-        const auto* nested = dynamic_cast<const GPathGraphic*>(it->key());
-        if (!nested)
-            continue;
+        GObject* element = it->key();
         GRect r;
-        nested->boundingBox(r);
+        if (auto* shape = dynamic_cast<const GPointListGraphic*>(element))
+            r = shape->boundingBox();
+        else if (auto* nested = dynamic_cast<const GPathGraphic*>(element);
+                 !nested || !nested->unionOfElements(r))
+            continue;
         if (!any) {
             box = r;
             any = true;
@@ -81,7 +50,13 @@ GRect& GPathGraphic::boundingBox(GRect& out) const
         box.setRight(std::max(box.right(), r.right()));
         box.setBottom(std::max(box.bottom(), r.bottom()));
     }
-    out = any ? box : GRect();
+    return any;
+}
+
+GRect& GPathGraphic::boundingBox(GRect& out) const
+{
+    GRect box;
+    out = unionOfElements(box) ? box : GRect();
     return out;
 }
 
@@ -95,32 +70,14 @@ GObjectIterator* GPathGraphic::newIterator() const
     return new GEmptyIterator;
 }
 
-int GPathGraphic::entries() const
-{
-    return children_.entries();
-}
-
-int GPathGraphic::treeSize() const
-{
-    return children_.treeSize();
-}
-
-void GPathGraphic::setState(GObject* state)
-{
-    adoptTypedState(state, GClassId::GGraphicBundle, graphicStateKey);
-}
-
 std::uint32_t GPathGraphic::binaryStoreSize() const
 {
-    return GCommand::binaryStoreSize() + 4 + 4 + children_.recursiveStoreSize() + 8;
+    return GGraphicComposite::binaryStoreSize() + 8;
 }
 
 template <typename Out> void GPathGraphic::saveParts(Out& out) const
 {
-    GCommand::saveGuts(out);
-    gstored::put(out, graphicPartVersion);
-    gstored::put(out, elementListVersion);
-    children_.recursiveSaveOn(out);
+    GGraphicComposite::saveGuts(out);
     gstored::put(out, version());
     gstored::put(out, closed_);
 }
@@ -137,28 +94,9 @@ void GPathGraphic::saveGuts(RWFile& f) const
 
 template <typename In> void GPathGraphic::restoreParts(In& in)
 {
-    GCommand::restoreGuts(in);
-    if (restoreRefused())
-        return;
-    std::uint32_t ignored = 0;
-    if (!gstored::get(in, ignored))
-        return;
-    if (!acceptVersion(in, elementListVersion, OnFailedRead::refuse))
-        return;
-    children_.clear();
-    RWCollectable::recursiveRestoreFrom(in, &children_);
-    // A stored list may hold anything; a path keeps graphic commands only.
-    std::vector<const GObject*> refused;
-    {
-        std::unique_ptr<GObjectIterator> it(children_.newIterator());
-        while ((*it)())
-            if (!admits(it->key()))
-                refused.push_back(it->key());
-    }
-    for (const GObject* child : refused)
-        delete children_.remove(child);
+    GGraphicComposite::restoreGuts(in);
     if (acceptVersion(in, version(), OnFailedRead::refuse))
-        gstored::get(in, closed_);
+        (void)gstored::get(in, closed_);
 }
 
 void GPathGraphic::restoreGuts(RWvistream& s)
@@ -176,9 +114,9 @@ int GPathGraphic::equalTo(const GObject* other) const
     if (other == this)
         return 1;
     const auto* o = dynamic_cast<const GPathGraphic*>(other);
-    if (!o || other->isA() != isA() || o->closed_ != closed_ || !GCommand::equalTo(other))
+    if (!o || other->isA() != isA() || o->closed_ != closed_)
         return 0;
-    return children_.equalTo(&o->children_);
+    return GGraphicComposite::equalTo(other);
 }
 
 std::int16_t GPathGraphic::accept(GPeripheral* peripheral)
@@ -188,6 +126,6 @@ std::int16_t GPathGraphic::accept(GPeripheral* peripheral)
 
 void GPathGraphic::clearEmbeddedSerials()
 {
-    GCommand::clearEmbeddedSerials();
-    children_.clearSerials();
+    GGraphicComposite::clearEmbeddedSerials();
+    childList().clearSerials();
 }

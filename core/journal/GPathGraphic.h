@@ -1,78 +1,75 @@
 #pragma once
 // One drawing command that describes a whole path: an ordered list of
-// drawing commands (shapes, nested paths) forming one figure, and whether
-// the figure is closed after the last of them. It is not a composite to the
-// peripheral chain: a peripheral hands the path whole to visitPathGraphic,
-// whose visitor walks the elements itself (children()). A clip can hold a
-// path as its shape and use its bounding box.
+// drawing commands (shapes, nested paths, any other drawing command) that
+// together form one figure, and whether the figure is closed after the last
+// of them.
 //
-// Elements are graphic commands only and are shared through counted
-// references; a copy shares them.
+// It is not a composite to the peripheral chain: isComposite answers null,
+// so a peripheral merges the path's own state and hands the path whole to
+// visitPathGraphic. That visitor walks the elements itself (children(), in
+// order), calls each element's accept with itself while it builds one path
+// in the printer language, and closes the figure when isClosed is 1. No
+// peripheral sees the elements one by one, and their own states play no
+// part. newIterator yields nothing, so generic tree walks do not descend
+// into a path either.
 //
-// Stored form: the command part, u32 version (1, the graphic part; read
-// and not checked), u32 version (1, the element list part) and the elements
-// as one MPersistentComposite record, u32 version (1), i32 closed. A
-// version word other than 1 stops the restore at that point.
+// Everything else is the graphic composite's: only drawing commands are
+// admitted, elements are shared through counted references (a copy shares
+// them), the tree operations and ownData reach the elements. A clip can
+// hold a path as its shape and use its bounding box as its bounds.
+//
+// Stored form: the graphic-composite part (whose children are the
+// elements), u32 version (1), i32 closed. Another version word stops the
+// restore after the elements; the path stays open.
 
 #include "GClassRegistration.h"
-#include "GCommand.h"
+#include "GGraphicComposite.h"
 #include "GRect.h"
-#include "MPersistentComposite.h"
 
 #include <cstdint>
 
-class GPathGraphic : public GCommand {
+class GPathGraphic : public GGraphicComposite {
     GOBJECT_DECLARE(GPathGraphic)
 public:
+    /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
-    /// The key a graphic state takes when a drawing command adopts it.
-    static constexpr std::uint32_t graphicStateKey = 244;
 
     /// No state, key 0, no elements, open.
     GPathGraphic() noexcept;
     /// A counted reference to `state` (null allowed; its key becomes 244),
     /// no elements, open.
     GPathGraphic(GObject* state, const std::uint32_t& key);
-    /// A fresh command part sharing the state; the elements shared; the
-    /// closed flag.
+    /// The graphic-composite copy (key 0, the state and the elements
+    /// shared) and the closed flag.
     GPathGraphic(const GPathGraphic& other);
     GPathGraphic& operator=(const GPathGraphic& other);
     ~GPathGraphic() override;
 
+    /// Closes the figure after the last element.
     void close() noexcept { closed_ = 1; }
     std::int32_t isClosed() const noexcept { return closed_; }
 
-    /// Writes into `out` the union of the boxes of the elements that have
-    /// one (nested paths, taken recursively), or (0, 0, 0, 0) when none
-    /// has; returns `out`.
+    /// Writes into `out` the union of the boxes of the shapes among the
+    /// elements (each shape's boundingBox) and of the nested paths (taken
+    /// recursively), or (0, 0, 0, 0) when no element gave a box; other
+    /// elements (text, raster, graphic composites) add nothing. Returns `out`.
     GRect& boundingBox(GRect& out) const;
-    /// The elements, in order, for the visitor of the path.
-    const MPersistentComposite& children() const noexcept { return children_; }
 
-    /// Appends a graphic command as the last element; anything else is let
-    /// go (deleted unless a counted holder still has it). Null and the path
-    /// itself are ignored.
-    void append(GObject* object) override;
     /// Null: the chain plays a path as one command.
     GObject* isComposite() const override;
-    /// An iterator that yields nothing (the caller deletes it), so generic
-    /// tree walks do not descend into a path.
+    /// An iterator that yields nothing (the caller deletes it). The visitor
+    /// walks children() instead.
     GObjectIterator* newIterator() const override;
-    /// The number of elements.
-    int entries() const override;
-    /// The elements' tree size.
-    int treeSize() const override;
-    /// A drawing command adopts only a graphic bundle (kind 101), keyed 244;
-    /// anything else is let go and the state stays.
-    void setState(GObject* state) override;
 
-    /// Command part + 4 + 4 + the elements' record size + 8.
+    /// The graphic composite's + 8.
     std::uint32_t binaryStoreSize() const override;
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-    /// Same class, equal closed flags, command parts and elements.
+    /// 1 for the same object; else the same class, equal closed flags and
+    /// the graphic composites equal (command parts, elements pairwise in
+    /// order).
     int equalTo(const GObject* other) const override;
     /// visitPathGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;
@@ -85,8 +82,8 @@ protected:
 private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
-    static bool admits(const GObject* object);
+    /// The box of this path's elements; false when none gave one.
+    bool unionOfElements(GRect& box) const;
 
-    MPersistentComposite children_;
     std::int32_t closed_ = 0;
 };

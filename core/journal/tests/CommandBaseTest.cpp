@@ -2,12 +2,20 @@
 // double dispatch, typed states, copies and stored forms.
 
 #include "CaptureChannel.h"
+#include "GArcGraphic.h"
+#include "GBitmapFont.h"
+#include "GChordGraphic.h"
 #include "GCommandComposite.h"
 #include "GCommandRef.h"
 #include "GDocumentComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GDownloadFace.h"
+#include "GDownloadHeaderCommand.h"
+#include "GEllipseGraphic.h"
+#include "GEndScanLine.h"
 #include "GErrorCommand.h"
+#include "GGraphicComposite.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GNoCommand.h"
@@ -16,6 +24,22 @@
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
+#include "GPathGraphic.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GPreScaledRasterGraphic.h"
+#include "GRasterGraphic.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GStartScanLine.h"
+#include "GTextGraphic.h"
+#include "GTextStringGraphic.h"
+#include "JournalGraphics.h"
 #include "JournalTestSupport.h"
 #include "RecordingPeripheral.h"
 #include "StoredForms.h"
@@ -34,6 +58,37 @@ using journaltest::stateWith;
 namespace {
 
 const std::uint8_t passThroughBytes[] = {0x1B, 'E', 0x00, 0xFF};
+
+// Owned by the holder, so every shape built from it makes its own copy.
+std::unique_ptr<journaltest::Points> shapePoints()
+{
+    return journaltest::owning({{1, 2}, {30, -4}, {7, 8}, {-5, 12}});
+}
+
+// A run that owns its codes and advances, with a font handle that has no
+// implementation (so that a restored copy compares equal).
+GTextStringGraphic* textRun()
+{
+    static const std::uint8_t codes[] = {0x82, 0xA0, 'A'};
+    static const std::int16_t advances[] = {5, 6, 7};
+    auto* run = new GTextStringGraphic(new GBitmapFont, 17, codes, advances, 3, GPoint(-4, 9), nullptr,
+                                       journaltest::bundleWithCap(1));
+    run->ownData();
+    return run;
+}
+
+GCommand* rasterCommand(bool preScaled)
+{
+    std::uint8_t imageBits[2] = {0xA0, 0x50};
+    std::uint8_t secondBits[2] = {0xFF, 0x00};
+    GBitmap image = journaltest::oneBitBitmap(4, imageBits, false);
+    GBitmap second = journaltest::oneBitBitmap(8, secondBits, false);
+    const GRect source(0, 0, 4, 2), destination(100, 100, 140, 120);
+    if (preScaled)
+        return new GPreScaledRasterGraphic(image, source, destination, second, journaltest::bundleWithCap(1),
+                                           32);
+    return new GRasterGraphic(image, source, destination, second, nullptr, 33);
+}
 
 struct CommandRow {
     const char* name;
@@ -72,6 +127,12 @@ std::vector<CommandRow> commandRows()
          608,
          {},
          "visitPassThroughCommand"},
+        {"GDownloadFace", [] { return new GDownloadFace(nullptr, 3); }, 806, {}, "visitDownloadFace"},
+        {"GDownloadHeaderCommand",
+         [] { return new GDownloadHeaderCommand(19, 16); },
+         610,
+         {},
+         "visitDownloadHeaderCommand"},
         {"GCommandComposite",
          [] {
              auto* c = new GCommandComposite(13);
@@ -100,6 +161,111 @@ std::vector<CommandRow> commandRows()
          711,
          {708},
          ""},
+        {"GGraphicComposite",
+         [] {
+             auto* c = new GGraphicComposite(journaltest::bundleWithCap(1), 16);
+             c->append(new GRectangleGraphic(GRect(0, 0, 5, 5), nullptr, 1));
+             return c;
+         },
+         607,
+         {602},
+         ""},
+        {"GPathGraphic",
+         [] {
+             auto* path = new GPathGraphic(journaltest::bundleWithCap(2), 17);
+             path->append(new GRectangleGraphic(GRect(0, 0, 5, 5), nullptr, 1));
+             path->close();
+             return path;
+         },
+         603,
+         {602, 607},
+         "visitPathGraphic"},
+        {"GArcGraphic",
+         [] { return new GArcGraphic(GRect(0, 0, 9, 9), *shapePoints(), 1, nullptr, 18); },
+         652,
+         {602, 651},
+         "visitArcGraphic"},
+        {"GPolyBezierGraphic",
+         [] {
+             auto* c = new GPolyBezierGraphic(*shapePoints(), journaltest::bundleWithCap(0), 19);
+             c->setClosed(1);
+             return c;
+         },
+         653,
+         {602, 651},
+         "visitPolyBezierGraphic"},
+        {"GChordGraphic",
+         [] { return new GChordGraphic(GRect(0, 0, 9, 9), *shapePoints(), 0, nullptr, 20); },
+         654,
+         {602, 651},
+         "visitChordGraphic"},
+        {"GEllipseGraphic",
+         [] { return new GEllipseGraphic(GRect(1, 2, 3, 4), 0, nullptr, 21); },
+         655,
+         {602, 651},
+         "visitEllipseGraphic"},
+        {"GPieGraphic",
+         [] { return new GPieGraphic(GRect(0, 0, 9, 9), *shapePoints(), 1, nullptr, 22); },
+         656,
+         {602, 651},
+         "visitPieGraphic"},
+        {"GPolygonGraphic",
+         [] { return new GPolygonGraphic(*shapePoints(), nullptr, 23); },
+         657,
+         {602, 651},
+         "visitPolygonGraphic"},
+        {"GPolyLineGraphic",
+         [] { return new GPolyLineGraphic(*shapePoints(), journaltest::bundleWithCap(1), 24); },
+         658,
+         {602, 651},
+         "visitPolyLineGraphic"},
+        {"GRectangleGraphic",
+         [] { return new GRectangleGraphic(GRect(-3, -4, 5, 6), nullptr, 25); },
+         659,
+         {602, 651},
+         "visitRectangleGraphic"},
+        {"GRoundedRectangleGraphic",
+         [] { return new GRoundedRectangleGraphic(GRect(0, 0, 9, 9), *shapePoints(), nullptr, 26); },
+         660,
+         {602, 651},
+         "visitRoundedRectangleGraphic"},
+        {"GScanLineGraphic",
+         [] { return new GScanLineGraphic(*shapePoints(), nullptr, 27); },
+         661,
+         {602, 651},
+         "visitScanLineGraphic"},
+        {"GPolyBezierToGraphic",
+         [] { return new GPolyBezierToGraphic(*shapePoints(), nullptr, 28); },
+         662,
+         {602, 651},
+         "visitPolyBezierToGraphic"},
+        {"GPolyLineToGraphic",
+         [] { return new GPolyLineToGraphic(*shapePoints(), nullptr, 29); },
+         663,
+         {602, 651},
+         "visitPolyLineToGraphic"},
+        {"GRasterGraphic", [] { return rasterCommand(false); }, 604, {602}, "visitRasterGraphic"},
+        {"GPreScaledRasterGraphic",
+         [] { return rasterCommand(true); },
+         609,
+         {602, 604},
+         "visitRasterGraphic"},
+        {"GStartScanLine",
+         [] { return new GStartScanLine(journaltest::bundleWithCap(1), 30); },
+         702,
+         {602},
+         "visitStartScanLine"},
+        {"GEndScanLine", [] { return new GEndScanLine(nullptr, 31); }, 703, {602}, "visitEndScanLine"},
+        {"GTextStringGraphic", [] { return textRun(); }, 804, {602}, "visitTextStringGraphic"},
+        {"GTextGraphic",
+         [] {
+             auto* c = new GTextGraphic(journaltest::bundleWithCap(2), 34);
+             c->append(textRun());
+             return c;
+         },
+         801,
+         {602, 607},
+         "visitTextGraphic"},
     };
 }
 

@@ -2,17 +2,27 @@
 // the chain, the typed state, equality and its stored form.
 
 #include "GCap.h"
+#include "GCommandRef.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
 #include "GGraphicBundle.h"
+#include "GGraphicComposite.h"
 #include "GNoCommand.h"
 #include "GObjectIterator.h"
 #include "GPathGraphic.h"
+#include "GPeripheralComposite.h"
+#include "GPolyLineGraphic.h"
+#include "GRectangleGraphic.h"
 #include "GState.h"
+#include "JournalGraphics.h"
 #include "RecordingPeripheral.h"
 #include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +36,81 @@ GPathGraphic* pathOf(int nested, bool closed)
     return path;
 }
 
+// The path of the box example: a polyline from (10, 10) through (50, 20)
+// and (30, 25), and a nested path holding the rectangle (0, 30, 40, 60).
+GPathGraphic* boxExample()
+{
+    auto* path = new GPathGraphic(journaltest::bundleWithCap(1), 0);
+    path->append(new GPolyLineGraphic(*journaltest::owning({{10, 10}, {50, 20}, {30, 25}}),
+                                      journaltest::bundleWithCap(2), 1));
+    auto* nested = new GPathGraphic;
+    nested->append(new GRectangleGraphic(GRect(0, 30, 40, 60), nullptr, 2));
+    path->append(nested);
+    return path;
+}
+
+// Plays a path as a back-end does: walks the elements itself and has each
+// accept this peripheral.
+class PathWalker : public drvtest::RecordingPeripheral {
+public:
+    std::int16_t visitPathGraphic(GPathGraphic* path) override
+    {
+        std::int16_t result = RecordingPeripheral::visitPathGraphic(path);
+        std::unique_ptr<GObjectIterator> it(path->children().newIterator());
+        while ((*it)())
+            if (auto* element = dynamic_cast<GCommand*>(it->key()))
+                result = static_cast<std::int16_t>(result | element->accept(this));
+        return result;
+    }
+};
+
 } // namespace
+
+TEST(PathCommand, BoxIsTheUnionOfItsShapesAndNestedPaths)
+{
+    std::unique_ptr<GPathGraphic> path(boxExample());
+    GRect box;
+    EXPECT_EQ(path->boundingBox(box), GRect(0, 10, 50, 60));
+
+    // A one-segment polyline has a box of its own.
+    GPathGraphic single;
+    single.append(new GPolyLineGraphic(*journaltest::owning({{10, 10}, {50, 20}}), nullptr, 0));
+    EXPECT_EQ(single.boundingBox(box), GRect(10, 10, 50, 20));
+
+    // Elements without a box add nothing.
+    GPathGraphic composites;
+    composites.append(new GGraphicComposite);
+    composites.append(new GPathGraphic);
+    EXPECT_EQ(composites.boundingBox(box), GRect(0, 0, 0, 0));
+}
+
+// The chain hands the path whole from peripheral to peripheral; only the
+// path's own visitor plays its elements, once each.
+TEST(PathCommand, PassesAChainWholeAndOnlyItsVisitorPlaysTheElements)
+{
+    GPeripheralComposite chain;
+    auto* first = new PathWalker;
+    auto* second = new PathWalker;
+    chain.append(first);
+    chain.append(second);
+    GCommandRef start(new GDocumentStart(u"Job", u"out.prn", nullptr, 0));
+    GCommandRef started(chain.process(start.get()));
+    first->clearVisits();
+    second->clearVisits();
+
+    GCommandRef path(boxExample());
+    GCommandRef out(chain.process(path.get()));
+    EXPECT_EQ(out.get(), path.get());
+    // The path's own state is merged; the elements' states play no part.
+    const std::vector<std::string> expected{"visitCap", "visitPathGraphic", "visitPolyLineGraphic",
+                                            "visitPathGraphic", "visitRectangleGraphic"};
+    EXPECT_EQ(first->operations(), expected);
+    EXPECT_EQ(second->operations(), expected);
+    EXPECT_EQ(first->visits()[1].object, path.get());
+
+    GCommandRef end(new GDocumentEnd);
+    GCommandRef ended(chain.process(end.get()));
+}
 
 TEST(PathCommand, IsPlayedWhole)
 {

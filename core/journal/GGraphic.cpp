@@ -1,0 +1,73 @@
+#include "GGraphic.h"
+
+#include "GStoredFields.h"
+
+GGraphic::GGraphic() noexcept = default;
+
+GGraphic::GGraphic(GObject* state, const std::uint32_t& key) noexcept : GCommand(state, key)
+{
+    if (state)
+        state->setKey(graphicStateKey);
+}
+
+GGraphic::GGraphic(const GGraphic& other) noexcept = default;
+
+GGraphic& GGraphic::operator=(const GGraphic& other) noexcept
+{
+    GCommand::operator=(other);
+    return *this;
+}
+
+GGraphic::~GGraphic() = default;
+
+std::uint32_t GGraphic::binaryStoreSize() const
+{
+    return GCommand::binaryStoreSize() + 4;
+}
+
+void GGraphic::saveGuts(RWvostream& s) const
+{
+    GCommand::saveGuts(s);
+    gstored::put(s, version());
+}
+
+void GGraphic::saveGuts(RWFile& f) const
+{
+    GCommand::saveGuts(f);
+    gstored::put(f, version());
+}
+
+template <typename In> void GGraphic::restoreParts(In& in)
+{
+    GCommand::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    // Read only to stay aligned; every value is accepted.
+    std::uint32_t ignored = 0;
+    (void)gstored::get(in, ignored);
+}
+
+void GGraphic::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GGraphic::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GGraphic::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GGraphic, id);
+}
+
+int GGraphic::equalTo(const GObject* other) const
+{
+    return GCommand::equalTo(other);
+}
+
+void GGraphic::setState(GObject* state)
+{
+    adoptTypedState(state, GClassId::GGraphicBundle, graphicStateKey);
+}

@@ -1,0 +1,335 @@
+#include "GPointListGraphic.h"
+
+#include "GStoredFields.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+// Points travel as i16 pairs in chunks, so a long list needs no second
+// array of its size.
+constexpr std::size_t chunkPoints = 256;
+
+template <typename Out> void putPoints(Out& out, const GPoint* points, std::uint32_t count)
+{
+    std::array<std::int16_t, 2 * chunkPoints> buffer;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::size_t n = std::min<std::size_t>(chunkPoints, count - done);
+        for (std::size_t i = 0; i < n; ++i) {
+            buffer[2 * i] = points[done + i].x();
+            buffer[2 * i + 1] = points[done + i].y();
+        }
+        if constexpr (std::is_same_v<Out, RWFile>)
+            out.Write(buffer.data(), 2 * n);
+        else
+            out.put(buffer.data(), 2 * n);
+        done += static_cast<std::uint32_t>(n);
+    }
+}
+
+template <typename In> bool getPoints(In& in, GPoint* points, std::uint32_t count)
+{
+    std::array<std::int16_t, 2 * chunkPoints> buffer;
+    for (std::uint32_t done = 0; done < count;) {
+        const std::size_t n = std::min<std::size_t>(chunkPoints, count - done);
+        if constexpr (std::is_same_v<In, RWFile>)
+            in.Read(buffer.data(), 2 * n);
+        else
+            in.get(buffer.data(), 2 * n);
+        if (!gstored::good(in))
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            points[done + i] = GPoint(buffer[2 * i], buffer[2 * i + 1]);
+        done += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+template <typename Out> void putPoint(Out& out, const GPoint& p)
+{
+    gstored::put(out, p.x());
+    gstored::put(out, p.y());
+}
+
+template <typename In> bool getPoint(In& in, GPoint& p)
+{
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    if (!gstored::get(in, x) || !gstored::get(in, y))
+        return false;
+    p = GPoint(x, y);
+    return true;
+}
+
+GPoint* copyPoints(const GPoint* source, std::uint32_t count) noexcept
+{
+    auto* copy = new (std::nothrow) GPoint[count];
+    if (copy)
+        std::copy_n(source, count, copy);
+    return copy;
+}
+
+} // namespace
+
+GPointListGraphic::GPointListGraphic() noexcept = default;
+
+GPointListGraphic::GPointListGraphic(const GRect& rect, GObject* state, const std::uint32_t& key) noexcept
+    : GGraphic(state, key), boxValid_(1), box_(rect)
+{
+}
+
+GPointListGraphic::GPointListGraphic(const GRect& rect, std::int32_t direction, GObject* state,
+                                     const std::uint32_t& key) noexcept
+    : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
+{
+}
+
+GPointListGraphic::GPointListGraphic(const Points& list, GObject* state, const std::uint32_t& key)
+    : GGraphic(state, key)
+{
+    adopt(list);
+}
+
+GPointListGraphic::GPointListGraphic(const GRect& rect, const Points& list, GObject* state,
+                                     const std::uint32_t& key)
+    : GGraphic(state, key), boxValid_(1), box_(rect)
+{
+    adopt(list);
+}
+
+GPointListGraphic::GPointListGraphic(const GRect& rect, const Points& list, std::int32_t direction,
+                                     GObject* state, const std::uint32_t& key)
+    : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
+{
+    adopt(list);
+}
+
+GPointListGraphic::GPointListGraphic(const GPointListGraphic& other)
+    : GGraphic(other), direction_(other.direction_), box_(other.box_), start_(other.start_), end_(other.end_),
+      corner_(other.corner_)
+{
+    setKey(other.key());
+    adoptFrom(other.points_);
+}
+
+GPointListGraphic& GPointListGraphic::operator=(const GPointListGraphic& other)
+{
+    if (this == &other)
+        return *this;
+    GGraphic::operator=(other);
+    direction_ = other.direction_;
+    freeList();
+    adoptFrom(other.points_);
+    boxValid_ = other.boxValid_;
+    box_ = other.box_;
+    start_ = other.start_;
+    end_ = other.end_;
+    corner_ = other.corner_;
+    return *this;
+}
+
+GPointListGraphic::~GPointListGraphic()
+{
+    freeList();
+}
+
+void GPointListGraphic::freeList() noexcept
+{
+    if (points_.ownsData)
+        delete[] points_.data;
+    points_ = PointList();
+}
+
+// Borrow the source's points, or copy them when the source frees its own.
+void GPointListGraphic::adoptFrom(const PointList& source)
+{
+    points_ = PointList();
+    if (source.count == 0 || !source.elements)
+        return;
+    points_.data = points_.elements = source.elements;
+    points_.count = source.count;
+    if (source.ownsData) {
+        if (GPoint* copy = copyPoints(source.elements, source.count)) {
+            points_.data = points_.elements = copy;
+            points_.ownsData = 1;
+        }
+    }
+}
+
+void GPointListGraphic::adopt(const Points& list)
+{
+    PointList source;
+    source.ownsData = list.ownsData();
+    source.data = source.elements = list.data();
+    source.count = list.data() ? list.count() : 0;
+    adoptFrom(source);
+}
+
+void GPointListGraphic::setPoints(const Points& list)
+{
+    // Adopt before freeing: the new list may lie in the array held now.
+    PointList old = points_;
+    adopt(list);
+    if (old.ownsData)
+        delete[] old.data;
+    boxValid_ = 0;
+}
+
+void GPointListGraphic::takeLeadingPoints(std::uint32_t n) noexcept
+{
+    n = std::min(n, points_.count);
+    points_.count -= n;
+    points_.elements = points_.count ? points_.elements + n : nullptr;
+}
+
+GPoint GPointListGraphic::leadingPoint(std::uint32_t index) const noexcept
+{
+    return index < points_.count ? points_.elements[index] : GPoint();
+}
+
+void GPointListGraphic::replaceList(GPoint* points, std::uint32_t count) noexcept
+{
+    freeList();
+    if (!points || count == 0) {
+        delete[] points;
+        return;
+    }
+    points_.ownsData = 1;
+    points_.data = points_.elements = points;
+    points_.count = count;
+}
+
+void GPointListGraphic::ownData()
+{
+    if (points_.ownsData || points_.count == 0)
+        return;
+    if (GPoint* copy = copyPoints(points_.elements, points_.count)) {
+        points_.data = points_.elements = copy;
+        points_.ownsData = 1;
+    }
+}
+
+bool GPointListGraphic::startIsVertex() const noexcept
+{
+    const RWClassID id = isA();
+    return id != GClassId::GPolygonGraphic && id != GClassId::GPolyLineToGraphic &&
+           id != GClassId::GPolyBezierToGraphic;
+}
+
+const GRect& GPointListGraphic::boundingBox() const
+{
+    if (boxValid_)
+        return box_;
+    if (points_.count > 0) {
+        const GPoint first = startIsVertex() ? start_ : points_.elements[0];
+        std::int16_t left = first.x(), top = first.y(), right = first.x(), bottom = first.y();
+        for (std::uint32_t i = 0; i < points_.count; ++i) {
+            const GPoint& p = points_.elements[i];
+            left = std::min(left, p.x());
+            top = std::min(top, p.y());
+            right = std::max(right, p.x());
+            bottom = std::max(bottom, p.y());
+        }
+        box_ = GRect(left, top, right, bottom);
+    }
+    boxValid_ = 1;
+    return box_;
+}
+
+std::uint32_t GPointListGraphic::binaryStoreSize() const
+{
+    return GGraphic::binaryStoreSize() + 36 + 4 * points_.count;
+}
+
+template <typename Out> void GPointListGraphic::saveParts(Out& out) const
+{
+    GGraphic::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, direction_);
+    gstored::put(out, points_.count);
+    putPoints(out, points_.elements, points_.count);
+    gstored::put(out, boxValid_);
+    putPoint(out, box_.topLeft());
+    putPoint(out, box_.bottomRight());
+    putPoint(out, start_);
+    putPoint(out, end_);
+    putPoint(out, corner_);
+}
+
+void GPointListGraphic::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GPointListGraphic::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GPointListGraphic::restoreParts(In& in)
+{
+    GGraphic::restoreGuts(in);
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    std::int32_t direction = 0;
+    std::uint32_t count = 0;
+    if (!gstored::get(in, direction) || !gstored::get(in, count) || !gstored::fits(in, count, 4))
+        return;
+    GPoint* points = nullptr;
+    if (count) {
+        points = new (std::nothrow) GPoint[count];
+        if (!points) {
+            gstored::fail(in);
+            return;
+        }
+        if (!getPoints(in, points, count)) {
+            delete[] points;
+            return;
+        }
+    }
+    direction_ = direction;
+    replaceList(points, count);
+    GPoint topLeft, bottomRight;
+    std::int32_t boxValid = 0;
+    if (!gstored::get(in, boxValid) || !getPoint(in, topLeft) || !getPoint(in, bottomRight) ||
+        !getPoint(in, start_) || !getPoint(in, end_) || !getPoint(in, corner_))
+        return;
+    boxValid_ = boxValid;
+    box_ = GRect(topLeft, bottomRight);
+}
+
+void GPointListGraphic::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GPointListGraphic::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GPointListGraphic::isKindOf(RWClassID id) const
+{
+    return GClassTable::isKindOf(GClassId::GPointListGraphic, id);
+}
+
+int GPointListGraphic::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    const auto* o = dynamic_cast<const GPointListGraphic*>(other);
+    if (!o || other->isA() != isA() || !GGraphic::equalTo(other))
+        return 0;
+    if (boxValid_ && o->boxValid_ && box_ != o->box_)
+        return 0;
+    if (direction_ != o->direction_ || start_ != o->start_ || end_ != o->end_ || corner_ != o->corner_)
+        return 0;
+    if (points_.count != o->points_.count)
+        return 0;
+    if (points_.elements == o->points_.elements)
+        return 1;
+    return std::equal(points_.elements, points_.elements + points_.count, o->points_.elements) ? 1 : 0;
+}
