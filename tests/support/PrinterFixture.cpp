@@ -30,6 +30,7 @@
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
 #include "TestLanguage.h"
+#include "TraceLanguage.h"
 
 #include <memory>
 
@@ -205,6 +206,8 @@ GPeripheral* languagePeripheral(const PrinterDescription& d)
         return new GPostScript(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
     case PrinterDescription::Language::trace:
         return new TestLanguage(name, key);
+    case PrinterDescription::Language::traceLog:
+        return new TraceLanguage(name, key);
     }
     return nullptr;
 }
@@ -315,6 +318,22 @@ PrinterDescription PrinterFixture::trace()
     d.resolutions = {300};
     d.papers = {paper("Letter", 1, 1, 850, 1100)};
     d.devices = {{"Tray", false, false, true, {{"Tray", 1, 1}}, {1}}};
+    return d;
+}
+
+PrinterDescription PrinterFixture::traceLog()
+{
+    PrinterDescription d;
+    d.name = "Trace Log Printer";
+    d.language = PrinterDescription::Language::traceLog;
+    d.languageName = "TRACELOG";
+    d.colorCapability = 1;
+    d.resolutions = {300};
+    d.papers = {paper("Letter", 1, 1, 850, 1100), paper("A4", 23, 9, 827, 1169)};
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
     return d;
 }
 

@@ -100,7 +100,7 @@ struct CustomSizeDescription {
 
 /// Everything a fixture printer has.
 struct PrinterDescription {
-    enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace };
+    enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace, traceLog };
 
     std::string name;
     Language language = Language::pclXl;
@@ -181,6 +181,10 @@ public:
     /// Trace printer: 300 dpi, one tray, the recording TestLanguage. Restoring
     /// it needs a TestLanguageRegistration alive.
     static PrinterDescription trace();
+    /// Visit-log printer of the job tool's --trace: 300 dpi, Letter and A4,
+    /// two trays and a manual feed, the TraceLanguage back-end (restoring it
+    /// needs a TraceLanguageRegistration alive).
+    static PrinterDescription traceLog();
 
     /// The printer peripheral (key 353), owned by the caller.
     static GPrinter* buildPrinter(const PrinterDescription& d);
