@@ -258,8 +258,12 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
     default:
         if (!language_)
             break;
-        if (hasState)
+        // The language keeps sub-states of its own: the command's state is
+        // merged there too, or a pen or brush would never reach it.
+        if (hasState) {
+            language_->mergeState(commandState);
             language_->applyStateChanges(key);
+        }
         failWith(command, original->accept(language_));
         break;
     }

@@ -1,10 +1,13 @@
 #include "GZephrin.h"
 
+#include "GConfiguration.h"
+#include "GDitherMatrix.h"
+#include "GMedia.h"
+#include "GOutputChannel.h"
 #include "GPeripheral.h"
 
-#include <string_view>
-
 #include <array>
+#include <string_view>
 
 GOBJECT_DEFINE(GZephrin)
 
@@ -13,31 +16,137 @@ namespace {
 constexpr std::array<std::int16_t, 16> ropTable = {204, 1,   2,   3,   84,  221, 86,  87,
                                                    168, 169, 170, 171, 252, 253, 252, 51};
 
+constexpr int maxObserverDepth = 8;
+
+std::int32_t streamBufferSize = 8192;
+
+GPeripheral* holderOf(const GPeripheral* peripheral, std::uint32_t key, int depth)
+{
+    if (!peripheral || depth > maxObserverDepth)
+        return nullptr;
+    if (GConfiguration* configuration = peripheral->configuration())
+        if (configuration->findByKey(key))
+            return const_cast<GPeripheral*>(peripheral);
+    for (const GPeripheral* holder : peripheral->observers())
+        if (GPeripheral* found = holderOf(holder, key, depth + 1))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
-GZephrin::GZephrin() = default;
+// ---- Construction ---------------------------------------------------------------
+
+std::int32_t GZephrin::setStreamBufferSize(std::int32_t size) noexcept
+{
+    const std::int32_t before = streamBufferSize;
+    streamBufferSize = size;
+    return before;
+}
+
+GZephrin::GZephrin()
+{
+    createStream();
+}
 
 GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                    const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
                    std::int32_t proxyMode)
     : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
+    createStream();
 }
 
-GZephrin::GZephrin(const GZephrin& other) = default;
+GZephrin::GZephrin(const GZephrin& other) : GPrinterBackEnd(other), XlFlushCallback()
+{
+    storedFields() = other.storedFields();
+    copyJobFields(other);
+    createStream();
+}
 
 GZephrin& GZephrin::operator=(const GZephrin& other)
 {
-    return assignFrom(other);
+    if (this != &other && !equalTo(&other)) {
+        assignFrom(other);
+        copyJobFields(other);
+        createStream();
+        dropOutputChannel();
+    }
+    return *this;
 }
 
-GZephrin::~GZephrin() = default;
+GZephrin::~GZephrin()
+{
+    if (stream_)
+        (void)xlDeleteStream(stream_);
+}
+
+void GZephrin::createStream()
+{
+    if (stream_)
+        (void)xlDeleteStream(stream_);
+    stream_ = xlCreateStream(streamBufferSize, this, 0);
+    streamFailureReported_ = false;
+}
+
+void GZephrin::copyJobFields(const GZephrin& o)
+{
+    patternScaling_ = o.patternScaling_;
+    twoBits_ = o.twoBits_;
+    rasterCompression_ = o.rasterCompression_;
+    ditherMatrix_ = o.ditherMatrix_;
+    currentX_ = o.currentX_;
+    currentY_ = o.currentY_;
+    currentMedium_ = GCountedPtr();
+    lastMediaType_ = RWCString();
+}
+
+// ---- Collectable protocol -------------------------------------------------------
+
+void GZephrin::restoreGuts(RWvistream& s)
+{
+    GPrinterBackEnd::restoreGuts(s);
+    createStream();
+}
+
+void GZephrin::restoreGuts(RWFile& f)
+{
+    GPrinterBackEnd::restoreGuts(f);
+    createStream();
+}
+
+int GZephrin::equalTo(const GObject* other) const
+{
+    return GPrinterBackEnd::equalTo(other);
+}
 
 // ---- Peripheral ----------------------------------------------------------------------
 
 std::int16_t GZephrin::accept(GPeripheral* peripheral)
 {
     return peripheral ? peripheral->visitZephrin(this) : 0;
+}
+
+GObject* GZephrin::configured(std::uint32_t key) const
+{
+    GPeripheral* holder = holderOf(this, key, 0);
+    return holder ? holder->configuration()->findByKey(key) : nullptr;
+}
+
+GConfiguration* GZephrin::configurationHolding(std::uint32_t key) const
+{
+    GPeripheral* holder = holderOf(this, key, 0);
+    return holder ? holder->configuration() : configuration();
+}
+
+const GMedia* GZephrin::currentMedium() const noexcept
+{
+    return dynamic_cast<const GMedia*>(currentMedium_.get());
+}
+
+const GDitherMatrix* GZephrin::ditherMatrix() const noexcept
+{
+    return dynamic_cast<const GDitherMatrix*>(ditherMatrix_.get());
 }
 
 // ---- Printer-language operations -----------------------------------------------------
@@ -50,4 +159,53 @@ std::int16_t GZephrin::ropFromMixMode(std::int16_t mixMode)
 std::int32_t GZephrin::acceptsFontSelection(const RWCString& text)
 {
     return std::string_view(text.data(), text.length()).find("!") != std::string_view::npos ? 1 : 0;
+}
+
+// ---- Output ---------------------------------------------------------------------
+
+std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t* data, std::int32_t length)
+{
+    if (length <= 0)
+        return 0;
+    GOutputChannel* channel = outputChannel();
+    if (outputEnabled_ && channel) {
+        std::uint32_t written = 0;
+        const std::uint16_t status = channel->write(data, static_cast<std::uint32_t>(length), written);
+        if (status != 0) {
+            outputEnabled_ = 0;
+            if (pendingResult_ == 0)
+                pendingResult_ = status;
+        }
+    }
+    if (stream) {
+        stream->room = stream->size;
+        stream->position = stream->start;
+    }
+    if (channel) {
+        const std::uint32_t count = channel->byteCount();
+        if (count < statusQueryStep || count - lastStatusCount_ > statusQueryStep) {
+            (void)channel->status();
+            lastStatusCount_ = count;
+        }
+    }
+    return 0;
+}
+
+std::uint16_t GZephrin::takePendingResult() noexcept
+{
+    if (stream_ && stream_->error != 0 && !streamFailureReported_) {
+        streamFailureReported_ = true;
+        outputEnabled_ = 0;
+        if (pendingResult_ == 0)
+            pendingResult_ = static_cast<std::uint16_t>(outputStreamFailed);
+    }
+    const std::uint16_t result = pendingResult_;
+    pendingResult_ = 0;
+    return result;
+}
+
+void GZephrin::flushStream()
+{
+    if (stream_)
+        (void)xlFlushStream(stream_);
 }

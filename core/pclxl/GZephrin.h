@@ -3,55 +3,222 @@
 // of a printer. A printer installs a copy of it when it is handed one as an
 // attribute (its accept calls the peripheral's visitZephrin).
 //
-// What is here is the back-end object: its identity, copy, stored form,
-// the way it plays commands (itself, then its own children) and its
-// configuration changes. The job, drawing, text and raster output are added
-// to it by overriding the visit operations and the printer-language
-// operations; until then it writes nothing of its own.
+// Everything it sends goes through its own XlStream (8,192-byte buffer),
+// whose loads it writes to the job's output channel (it is the stream's
+// flush callback). It writes the job frame (stream header, session, data
+// source, pages), drawing as PCL XL paths with relative point lists, the
+// graphic state, images and raster patterns.
+//
+// Results: every visit returns the pending result and clears it. The
+// pending result is the first failure of the output channel, or one of the
+// back-end's own codes below. A failed channel write, or a stream the
+// writer library poisoned, stops all further output of the job; the next
+// document start arms the output again.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
 #include "GClassRegistration.h"
+#include "GPoint.h"
 #include "GPrinterBackEnd.h"
+#include "GRect.h"
+#include "RWCString.h"
+#include "XlStream.h"
 
 #include <cstdint>
 #include <tuple>
 
-class GZephrin : public GPrinterBackEnd<GZephrin> {
+class GBitmap;
+class GClipToSingleRectangle;
+class GDitherMatrix;
+class GMedia;
+
+class GZephrin : public GPrinterBackEnd<GZephrin>, public XlFlushCallback {
     GOBJECT_DECLARE(GZephrin)
 public:
     /// The version word of this class's part of the stored form.
     static constexpr std::uint32_t version() noexcept { return 1; }
 
-    /// The printer-language default part and the fields' initial values.
+    /// Configuration keys it reads: paper-source values to MediaSource
+    /// values, paper size codes to size names, the dither matrices.
+    static constexpr std::uint32_t paperSourceTableKey = 85;
+    static constexpr std::uint32_t pageSizeTableKey = 192;
+    static constexpr std::uint32_t ditherMatrixListKey = 330;
+
+    /// Result codes of the back-end's own failures.
+    /// A document start without an output stream (it could not be made).
+    static constexpr std::int16_t noOutputStream = 4;
+    /// The writer library poisoned the stream: the output of the job stops.
+    static constexpr std::int16_t outputStreamFailed = 5;
+    /// A work buffer could not be had: the drawing was not sent.
+    static constexpr std::int16_t outOfMemory = 6;
+
+    /// Bytes written to the channel after which its status is queried only
+    /// once per as many bytes again.
+    static constexpr std::uint32_t statusQueryStep = 100000;
+    /// Largest image block sent in one ReadImage (a longer row goes alone).
+    static constexpr std::uint32_t imageBlockBytes = 16384;
+    /// Most points of one LineRelPath, and most curves of one BezierRelPath.
+    static constexpr std::uint32_t maxRunPoints = 65535;
+    static constexpr std::uint32_t maxRunCurves = 10922;
+
+    /// Size of the stream buffer of back-ends created or restored from now
+    /// on (8,192 unless changed; tests change it to reach a failed stream).
+    /// Returns the size before.
+    static std::int32_t setStreamBufferSize(std::int32_t size) noexcept;
+
+    /// The printer-language default part; a stream; stored word 1, output
+    /// enabled, pattern scaling 1, raster compression 3, the rest 0.
     GZephrin();
     /// The printer-language full part, then as the default constructor.
     GZephrin(const RWCString& name, GState* defaultState, GConfiguration* configuration,
              const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
              std::int32_t proxyMode);
-    /// The printer-language copy (sharing children and states) and the fields.
+    /// The printer-language copy (sharing children and states), the stored
+    /// fields, pattern scaling, two bits per pixel, raster compression, the
+    /// dither matrix and the current point; its own stream; no medium.
     GZephrin(const GZephrin& other);
-    /// Nothing when `other` is equal; else the printer-language assignment
-    /// and the fields.
+    /// Nothing when `other` is equal; else the printer-language assignment,
+    /// what the copy constructor copies and a new stream; an owned output
+    /// channel is dropped.
     GZephrin& operator=(const GZephrin& other);
+    /// Deletes the stream without flushing it.
     ~GZephrin() override;
+
+    // ---- Collectable protocol ------------------------------------------------
+    /// The stored parts; a restore that took its fields gets a new stream.
+    void restoreGuts(RWvistream& s) override;
+    void restoreGuts(RWFile& f) override;
+    /// The back-end comparison (stored word, colour output) and the current point.
+    int equalTo(const GObject* other) const override;
 
     // ---- Peripheral ----------------------------------------------------------------
 
     /// The peripheral's visitZephrin with this back-end; its result.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+    std::int16_t visitDocumentStart(GDocumentStart* command) override;
+    std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
+    std::int16_t visitPageStart(GPageStart* command) override;
+    std::int16_t visitPageEnd(GPageEnd* command) override;
+    /// Ends an open page first, so that the stream stays well nested.
+    std::int16_t visitJobAbort(GJobAbort* command) override;
+    std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
+    /// Bytes for class 767 go straight to the channel, unless the output
+    /// of the job has stopped.
+    std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
+
+    // Shapes open a path unless one is open, and paint it unless one is
+    // open; the current point follows the printer's cursor.
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// A closed poly-Bezier also closes its subpath.
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    /// The elements add to one path, painted once by the outermost path.
+    std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
+    std::int16_t visitEndScanLine(GEndScanLine* command) override;
+    /// The image's part inside the clip and the page (the page of a page
+    /// without medium is 32,767 square), through writeRaster.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
+
+    std::int16_t visitBrush(GBrush* brush) override;
+    std::int16_t visitNoBrush(GNoBrush* brush) override;
+    std::int16_t visitPen(GPen* pen) override;
+    /// A pen without dash entries goes out solid.
+    std::int16_t visitDashedPen(GDashedPen* pen) override;
+    std::int16_t visitNoPen(GNoPen* pen) override;
+    std::int16_t visitCap(GCap* cap) override;
+    std::int16_t visitJoint(GJoint* joint) override;
+    /// The limit is rounded and kept inside 0..65,535.
+    std::int16_t visitMiterJoint(GMiterJoint* joint) override;
+    std::int16_t visitFillMode(GFillMode* fillMode) override;
+    std::int16_t visitClipToPage(GClipToPage* clip) override;
+    std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* clip) override;
+    std::int16_t visitClipToRectangle(GClipToRectangle* clip) override;
+    std::int16_t visitClipToPath(GClipToPath* clip) override;
+    std::int16_t visitRasterOperation(GRasterOperation* rop) override;
+    /// Inside a document: VendorUnique 0x71761001 (0x71761002 for the
+    /// halftone) with the device value.
+    std::int16_t visitColorMap(GColorMap* colorMap) override;
+    std::int16_t visitHalftone(GHalftone* halftone) override;
+    /// Only inside a page; its changed flag stays set until then.
+    std::int16_t visitTransformAttribute(GTransformAttribute* transform) override;
+    std::int16_t visitValueAttribute(GValueAttribute* attribute) override;
+    std::int16_t visitStringAttribute(GStringAttribute* attribute) override;
+    std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
+    std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
+
     // ---- Printer-language operations -------------------------------------------
+    /// Pen or brush source: a grey level or RGB colour, or pattern 1.
+    void setPenPattern(GRasterPaint* paint) override;
+    void setPenColor(GColorPaint* paint) override;
+    void setBrushPattern(GRasterPaint* paint) override;
+    void setBrushColor(GColorPaint* paint) override;
     /// This language's own raster-operation table, indexed by (mix mode - 1) AND 15.
     std::int16_t ropFromMixMode(std::int16_t mixMode) override;
     /// 1 when the selection string contains "!".
     std::int32_t acceptsFontSelection(const RWCString& text) override;
 
+    /// Sends the paint's bitmap as raster pattern `patternId` (temporary),
+    /// scaled up at high resolutions; 1 when sent, 0 when the paint has no
+    /// bitmap or an empty one.
+    std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId);
+    /// Sends `source` of `bitmap` at `destination` through the raster
+    /// pipeline as an image (`pattern` 0) or as raster pattern `patternId`.
+    /// LZW-packed bits are unpacked first (their declared size is trusted
+    /// only up to what the bitmap's size needs; a packing that does not
+    /// hold sends nothing). Returns 0, or outOfMemory (also made pending).
+    std::int16_t writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
+                             const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+
+    // ---- Drawing helpers (the shape visits use them) ---------------------------
+
+    /// NewPath unless a path is open.
+    void openPath();
+    /// The paint sequence (PaintPath, between TxMode 0 and 1 where the
+    /// sources need opaque patterns) unless a path is open.
+    void paintPath();
+    /// `count` absolute points sent relative to the current point as
+    /// LineRelPath runs (byte runs where six points in a row allow it); the
+    /// current point becomes the last. Returns 0 or outOfMemory.
+    std::int16_t sendLineRuns(const GPoint* points, std::uint32_t count);
+    /// `curves` curves of three absolute points each, sent relative to each
+    /// curve's start as BezierRelPath runs; the current point becomes the
+    /// end of the last. Returns 0 or outOfMemory.
+    std::int16_t sendBezierRuns(const GPoint* points, std::uint32_t curves);
+
+    // ---- Output ----------------------------------------------------------------------
+
+    /// Writes a load to the output channel while output is enabled (a
+    /// failure disables it and becomes pending), empties the buffer, and
+    /// queries the channel status on the cadence of statusQueryStep.
+    std::int32_t flush(XlStream* stream, std::uint32_t userValue, const std::uint8_t* data,
+                       std::int32_t length) override;
+    /// The pending result, cleared; a stream poisoned since the last call
+    /// makes it outputStreamFailed (when nothing else is pending) and
+    /// stops the job's output.
+    std::uint16_t takePendingResult() noexcept;
+    /// Flushes the stream (when there is one).
+    void flushStream();
+    /// The stream, or null when it could not be made.
+    XlStream* stream() const noexcept { return stream_; }
+
+    // ---- State ----------------------------------------------------------------------
+
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
-    /// First failure code of the output channel not yet reported.
+    /// First failure code not yet reported.
     std::uint16_t pendingResult() const noexcept { return pendingResult_; }
     /// 0 after a failed channel write: no further bytes go out
     std::int32_t outputEnabled() const noexcept { return outputEnabled_; }
@@ -60,6 +227,27 @@ public:
     std::uint16_t yResolution() const noexcept { return yResolution_; }
     /// 1 when colours go out as RGB, 0 for grey levels
     std::int32_t colorOutput() const noexcept { return colorOutput_; }
+    std::int32_t patternScaling() const noexcept { return patternScaling_; }
+    std::int32_t twoBitsPerPixel() const noexcept { return twoBits_; }
+    std::int16_t rasterCompression() const noexcept { return rasterCompression_; }
+    const GDitherMatrix* ditherMatrix() const noexcept;
+    /// 1 while the last raster operation asked for transparency.
+    std::int32_t transparentMode() const noexcept { return transparentMode_; }
+    /// 0 solid colour, 1 pattern with flags, 2 pattern without, 3 none.
+    std::int32_t penSourceKind() const noexcept { return penKind_; }
+    std::int32_t brushSourceKind() const noexcept { return brushKind_; }
+    /// Where the printer's cursor stands after the last drawing.
+    GPoint currentPoint() const noexcept { return GPoint(currentX_, currentY_); }
+    void setCurrentPoint(const GPoint& point) noexcept
+    {
+        currentX_ = point.x();
+        currentY_ = point.y();
+    }
+    /// The page's medium (set at page start when the page has one), or null.
+    const GMedia* currentMedium() const noexcept;
+    std::int16_t lastMediaSource() const noexcept { return lastMediaSource_; }
+    /// Channel byte count at the last status query.
+    std::uint32_t lastStatusCount() const noexcept { return lastStatusCount_; }
 
 private:
     friend class GPrinterBackEnd<GZephrin>;
@@ -74,13 +262,57 @@ private:
         return std::tie(storedWord_, pendingResult_, outputEnabled_, xResolution_, yResolution_,
                         colorOutput_);
     }
-    /// The fields equalTo compares after the printer-language parts: storedWord and colorOutput.
-    auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_); }
+    /// The fields equalTo compares after the printer-language parts.
+    auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_, currentX_, currentY_); }
 
+    void createStream();
+    void copyJobFields(const GZephrin& other);
+    GObject* configured(std::uint32_t key) const;
+    GConfiguration* configurationHolding(std::uint32_t key) const;
+    void chooseDitherMatrix(const GObject* settings);
+    void sendBeginPage(GPageStart* command);
+    void resetFontSelection();
+    std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
+    void setTransparency(std::int32_t mode);
+    std::int16_t sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t pointsPerUnit);
+    void sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern);
+    std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
+    void setTransparentSources(std::uint8_t mode);
+
+    XlStream* stream_ = nullptr;
+    std::int32_t transparentMode_ = 0;
+    std::int32_t penKind_ = 0;
+    std::int32_t brushKind_ = 0;
     std::int16_t storedWord_ = 1;
+    // Counted: the page start that brought it may be gone before the page ends.
+    GCountedPtr currentMedium_;
     std::uint16_t pendingResult_ = 0;
     std::int32_t outputEnabled_ = 1;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;
+    std::int32_t patternScaling_ = 1;
+    std::int32_t twoBits_ = 0;
+    std::int16_t rasterCompression_ = 3;
+    GCountedPtr ditherMatrix_; // kept alive while the configuration may change
+    std::int16_t currentX_ = 0;
+    std::int16_t currentY_ = 0;
+    std::int16_t lastMediaSource_ = -1;
+    RWCString lastMediaType_;
+    std::uint32_t lastStatusCount_ = 0;
+    // Font selection cache, reset at page start and document end; the text
+    // output fills it.
+    struct FontSelection {
+        RWCString name;
+        float size = 0.0f;
+        std::uint16_t symbolSet = 0;
+        float boldValue = 0.0f;
+        float shearX = 0.0f, shearY = 0.0f;
+        float scaleX = 1.0f, scaleY = 1.0f;
+        float angle = 0.0f;
+        std::uint8_t subMode = 0;
+        std::uint8_t writingMode = 0;
+    } fontSelection_;
+    // The stream's error has been turned into a result already.
+    bool streamFailureReported_ = false;
 };

@@ -4,6 +4,7 @@
 #include "GDitherMatrix.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GMedia.h"
 #include "GObjectIterator.h"
@@ -16,6 +17,7 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GTintavoAttribute.h"
+#include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 
@@ -76,6 +78,21 @@ constexpr std::uint16_t passThroughTarget = 768;
 // then the inserted block is empty between its begin and end.
 constexpr char procedureBegin[] = "QV_Standard_Proc begin\r\n";
 constexpr char procedureEnd[] = "\r\n end\r\n";
+
+// Marks every attribute of a state new, down into the bundles merged into
+// it, so that each is sent again.
+void markTreeChanged(GAttributeComposite& state)
+{
+    for (int i = 0; i < state.entries(); ++i) {
+        GAttribute* member = state.at(static_cast<std::uint32_t>(i));
+        if (!member)
+            continue;
+        member->setChanged(1);
+        if (auto* inner = dynamic_cast<GAttributeComposite*>(member))
+            markTreeChanged(*inner);
+    }
+    state.setChanged(1);
+}
 
 const GObject* associated(GConfiguration* configuration, std::uint32_t listKey, std::int16_t code)
 {
@@ -371,6 +388,7 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     if (auto* commandState = command ? dynamic_cast<GAttribute*>(command->state()) : nullptr;
         commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
         mergeState(commandState);
+    rebuildGraphicState(stateFor(pageStateKey));
     PSLIB& w = *writer_;
     GObject* doc = stateFor(documentStateKey);
     GObject* page = stateFor(pageStateKey);
@@ -438,7 +456,63 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
     if (auto* state = dynamic_cast<GAttributeComposite*>(page))
         state->clearAllChanged();
     setInPage();
+    if (normal) {
+        // A page without a transform of its own (the first page of a
+        // recorded job has none) still draws in device dots.
+        auto* transform =
+            page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
+        if (transform)
+            visitTransformAttribute(transform);
+        else
+            w.psSetDeviceTransform();
+    }
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+void GPostScript::rebuildGraphicState(GObject* page)
+{
+    // Each page starts from the default graphic bundle, every member new.
+    GState* current = state();
+    GState* defaults = defaultState();
+    if (current && defaults) {
+        for (int i = 0; i < defaults->entries(); ++i) {
+            GAttribute* member = defaults->at(static_cast<std::uint32_t>(i));
+            if (member && member->key() == graphicStateKey) {
+                current->append(member->deepCopy());
+                setState(current);
+                configurationChanged(this);
+                break;
+            }
+        }
+    }
+    // The graphic state is a bundle, so that a drawing command's bundle
+    // merges into it attribute by attribute and an unchanged pen or brush
+    // stays unsent. (The configuration change may have made a new state.)
+    current = state();
+    if (current) {
+        GAttribute* member = nullptr;
+        for (int i = 0; i < current->entries() && !member; ++i)
+            if (GAttribute* m = current->at(static_cast<std::uint32_t>(i)); m && m->key() == graphicStateKey)
+                member = m;
+        if (!dynamic_cast<GGraphicBundle*>(member)) {
+            if (member)
+                delete current->remove(member);
+            current->append(new GGraphicBundle());
+            setState(current);
+        }
+    }
+    auto* transform =
+        page ? dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute)) : nullptr;
+    auto* graphic = dynamic_cast<GState*>(stateFor(graphicStateKey));
+    if (transform && graphic) {
+        auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
+        copy->setChanged(1);
+        graphic->append(copy);
+    }
+    // The page trailer's grestore dropped the line style and colours sent on
+    // the page before: every attribute goes out again.
+    if (graphic)
+        markTreeChanged(*graphic);
 }
 
 std::int16_t GPostScript::visitPageEnd(GPageEnd*)
@@ -528,7 +602,7 @@ std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
     if (!normal) {
         // Every graphic attribute is sent again before the next drawing.
         if (auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
-            graphic->markAllChanged();
+            markTreeChanged(*graphic);
     }
     return result;
 }

@@ -7,6 +7,9 @@
 // (PSLIB), writes the job structure (header at the first page, page header
 // and trailer, document trailer), switches between its own drawing mode and
 // raw pass-through, and hands the writer's bytes to the output channel.
+// Drawing commands and graphic attributes become operators of the main
+// procset in device dots (GPostScript_draw.cpp); images and the patterns of
+// pens and brushes go through a raster pipeline (GPostScript_raster.cpp).
 // Output errors are kept and reported once, by the next visit.
 //
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
@@ -16,13 +19,18 @@
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
+#include "GRect.h"
 #include "PSLIB.h"
 
 #include <cstdint>
 #include <memory>
 #include <tuple>
 
+class GBitmap;
+class GClip;
 class GMedia;
+class GPaletteTable;
+class GPointListGraphic;
 
 class GPostScript : public GPrinterBackEnd<GPostScript>, public PSLIBCallback {
     GOBJECT_DECLARE(GPostScript)
@@ -66,6 +74,105 @@ public:
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
     std::int16_t visitJobAbort(GJobAbort* command) override;
     std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
+
+    // ---- Drawing and graphic attributes --------------------------------------------
+    // Each drawing visit switches to drawing mode first; each attribute
+    // visit clears the attribute's changed flag, so an unchanged attribute
+    // is not written again. Every one returns the pending write error.
+
+    /// No mode switch: leaves the scan-line run.
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
+    std::int16_t visitEndScanLine(GEndScanLine* command) override;
+    /// One path of all elements: painted when outermost (unless it builds a
+    /// clip), closed with `N` when nested and closed.
+    std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// Filled at once (`B`) outside a path, a subpath (`BP`) inside one.
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    /// Runs as (gap, width) pairs, written signed.
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
+    std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    /// The part of the bitmap inside the printable area and the clip of the
+    /// graphic state (none without a graphic bundle), through writeRaster.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
+
+    std::int16_t visitBrush(GBrush* brush) override;
+    std::int16_t visitCap(GCap* cap) override;
+    std::int16_t visitClipToPage(GClipToPage* clip) override;
+    std::int16_t visitClipToPath(GClipToPath* clip) override;
+    std::int16_t visitClipToRectangle(GClipToRectangle* clip) override;
+    std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* clip) override;
+    std::int16_t visitColorMap(GColorMap* colorMap) override;
+    /// A dash array of zeros or with negative lengths goes out as a solid line.
+    std::int16_t visitDashedPen(GDashedPen* pen) override;
+    std::int16_t visitFillMode(GFillMode* fillMode) override;
+    std::int16_t visitHalftone(GHalftone* halftone) override;
+    /// Styles 0 to 2; style 3 (no join) and others write nothing.
+    std::int16_t visitJoint(GJoint* joint) override;
+    /// The limit truncated, at least 1 and at most 65,535, then join 0.
+    std::int16_t visitMiterJoint(GMiterJoint* joint) override;
+    std::int16_t visitNoBrush(GNoBrush* brush) override;
+    std::int16_t visitNoPen(GNoPen* pen) override;
+    std::int16_t visitPen(GPen* pen) override;
+    /// Code form 1: `R3` with the code's low byte and `Z` (1 for codes
+    /// 0xA000 to 0xAFFF); other code forms write nothing.
+    std::int16_t visitRasterOperation(GRasterOperation* rop) override;
+    /// Key 601 sets coordinate switching; nothing is written. No mode switch.
+    std::int16_t visitValueAttribute(GValueAttribute* attribute) override;
+    std::int16_t visitStringAttribute(GStringAttribute* attribute) override;
+    /// Clears the changed flags of the enumeration and its choices.
+    std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
+    std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
+    /// Inside a page: the device transform, then the attribute's origin,
+    /// angle and scale (identity parts left out). Outside a page nothing,
+    /// and the attribute stays changed.
+    std::int16_t visitTransformAttribute(GTransformAttribute* transform) override;
+
+    /// Pen and brush sources, called by the paints.
+    void setPenPattern(GRasterPaint* paint) override;
+    void setPenColor(GColorPaint* paint) override;
+    void setBrushPattern(GRasterPaint* paint) override;
+    void setBrushColor(GColorPaint* paint) override;
+
+    // ---- Images and patterns ----------------------------------------------------------
+
+    /// What writeRaster sends: a part of a bitmap into a rectangle of the
+    /// page, as an image or as the pattern of a pen or brush.
+    struct RasterDescription {
+        GBitmap* bitmap = nullptr;     ///< not owned
+        const GClip* clip = nullptr;   ///< not owned; null for no clip
+        GRect source;                  ///< bitmap pixels
+        GRect destination;             ///< page dots
+        std::int32_t pattern = 0;      ///< 0 image, 1 pattern
+        std::int32_t transparent = 0;  ///< the transparent-pattern operand
+        std::int32_t value = 0;        ///< carried along
+    };
+    /// Sends the bitmap through a raster pipeline: colour space or palette,
+    /// the image or pattern header and the rows in blocks of up to 16 KB
+    /// (at least one row each). 0, or 1 when the bitmap's depth is not 1, 4,
+    /// 8 or 24 bits per pixel (nothing is written then).
+    virtual std::int32_t writeRaster(RasterDescription description);
+    /// The paint's bitmap as a pattern in a square cell (scaled by y
+    /// resolution / 150 when asked); 1 when written, 0 for a paint without
+    /// a usable bitmap.
+    virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int32_t value);
+    /// The colour mapping operand: 1 when a palette was written, 0 when the
+    /// device colour space was chosen.
+    std::int32_t writeRgbPalette(GPaletteTable* palette, std::int32_t bitsPerPixel);
+    std::int32_t writeGrayPalette(GPaletteTable* palette, std::int32_t bitsPerPixel);
+
+    /// The last position a drawing operation left.
+    std::int16_t currentX() const noexcept { return currentX_; }
+    std::int16_t currentY() const noexcept { return currentY_; }
+    std::int32_t coordinateSwitching() const noexcept { return coordinateSwitching_; }
 
     // ---- Back-end operations ---------------------------------------------------
 
@@ -130,6 +237,27 @@ private:
     void insertFontProcedures(bool withEncodings);
     void readMedium(GObject* pageState, std::int16_t& width, std::int16_t& height);
     void chooseColorSetup(GObject* documentState);
+    /// Opens a path (`O`) unless inside one; paints it (`P`) unless inside one.
+    void openPath();
+    void closePath();
+    void setCurrentPoint(std::int16_t x, std::int16_t y) noexcept
+    {
+        currentX_ = x;
+        currentY_ = y;
+    }
+    /// The elliptic shapes: box, start and end points (swapped when the
+    /// shape's direction is 0), then the operator.
+    void writeArcShape(GPointListGraphic* graphic, bool pie);
+    /// `n c M` and the points; the current point becomes the last.
+    void writePolyLinePoints(GPointListGraphic* graphic);
+    /// `3b c BZ` and the points; the current point becomes the last.
+    void writeBezierPoints(GPointListGraphic* graphic);
+    /// The clip mode of a clip (for fill rules 0 and 1) and its region.
+    std::int32_t writeClipMode(const GClip* clip);
+    /// The stroke source of a pen's paint, after its line style and width.
+    void writePenPaint(GPen* pen);
+    /// Page start: the default graphic bundle again, the page's transform.
+    void rebuildGraphicState(GObject* pageState);
 
     std::unique_ptr<PSLIB> writer_;
     std::int16_t storedWord_ = 1;

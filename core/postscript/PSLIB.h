@@ -238,6 +238,11 @@ public:
     std::int32_t psTranslate(std::int32_t x, std::int32_t y);
     std::int32_t psRotate(float angle);
     std::int32_t psScale(float sx, float sy);
+    /// `AF` (the procset's initmatrix), then the page's mirror, orientation
+    /// and dots-to-points scale, from the writer's page size, orientation,
+    /// mirror flag and resolution (Letter and 600 dpi while unset). A
+    /// translation of (0, 0) and a rotation of 0 are left out.
+    std::int32_t psSetDeviceTransform();
 
     std::int32_t psSetImageColorSpace(std::int32_t n);
     std::int32_t psSetPalette(std::int32_t kind, std::int32_t depth, const std::uint8_t* bytes,

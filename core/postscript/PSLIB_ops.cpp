@@ -321,6 +321,30 @@ std::int32_t PSLIB::psScale(float sx, float sy)
     return 0;
 }
 
+std::int32_t PSLIB::psSetDeviceTransform()
+{
+    psWriteOperatorLine(op("AF"));
+    const bool landscape = orientation_ == 1 || orientation_ == 3;
+    std::int32_t width = features_.pageSize.value[0];
+    std::int32_t height = features_.pageSize.value[1];
+    if (width <= 0 || height <= 0) {
+        width = landscape ? 792 : 612;
+        height = landscape ? 612 : 792;
+    }
+    if (mirror_)
+        writeFormatted("[-1 0 0 1 %d 0] concat\r\n", width);
+    if (orientation_ == 2 || orientation_ == 3) {
+        psTranslate(width, 0);
+        psRotate(180.0f);
+    } else if (height != 0) {
+        psTranslate(0, height);
+    }
+    const std::int16_t xr = features_.resolution.value[0] > 0 ? features_.resolution.value[0] : 600;
+    const std::int16_t yr = features_.resolution.value[1] > 0 ? features_.resolution.value[1] : 600;
+    psScale(72.0f / static_cast<float>(xr), -72.0f / static_cast<float>(yr));
+    return 0;
+}
+
 // ---- Images and patterns -----------------------------------------------------------------
 
 std::int32_t PSLIB::psSetImageColorSpace(std::int32_t n)

@@ -80,7 +80,8 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
   setmatrix} ifelse P} def
 /S {TK TK TK /SN exch def /SY exch def /SX exch def
  ATTR 0 get 0 ne dup {SETBRUSH} if
- SN {TK TK 3 -1 roll {exch SX add SY 3 -1 roll 1 rectfill true} {pop pop false} ifelse} repeat pop} def
+ SN {TK TK 3 -1 roll {exch SX add dup 2 index add /SX exch def SY 3 -1 roll 1 rectfill true}
+  {pop pop false} ifelse} repeat pop} def
 % Brushes, pens and line attributes.
 /E {ATTR 0 0 put} def
 /F {ATTR 1 3 -1 roll put ATTR 0 1 put} def
@@ -109,27 +110,34 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /AF {initmatrix} def
 % Images and patterns: the data follows the operator l in the job.
 /AK {0 eq {/ICS /DeviceGray def /IDEC [0 1] def} {/ICS /DeviceRGB def /IDEC [0 1 0 1 0 1] def} ifelse} def
-/AL {/PAL exch def /PDEPTH exch def 0 eq {/DeviceGray 1} {/DeviceRGB 3} ifelse /PN exch def /PB exch def
- PAL length PN idiv 1 sub 0 max /PHI exch def
- /ICS [/Indexed PB PHI PAL] def /IDEC [0 1 PDEPTH bitshift 1 sub] def} def
+/AL {/PAL exch def pop 0 eq {/DeviceGray 1} {/DeviceRGB 3} ifelse /PN exch def /PB exch def
+ PAL length PN idiv 1 sub 0 max /PHI exch def /ICS [/Indexed PB PHI PAL] def} def
 /NCOMP {ICS /DeviceRGB eq {3} {1} ifelse} def
-/IMGSRC {DECODER 0 eq {currentfile DATALENGTH () /SubFileDecode filter} {TK} ifelse
- dup /BASESRC exch def
+/DECODE {ICS type /arraytype eq {[0 1 COLORDEPTH bitshift 1 sub]} {IDEC} ifelse} def
+% Image data follows l without brackets: binary (its length, or up to what
+% the image takes when 0), hexadecimal up to >, ASCII85 up to ~>.
+/IMGSRC {DECODER 0 eq
+  {DATALENGTH 0 gt {currentfile DATALENGTH () /SubFileDecode filter} {currentfile} ifelse}
+  {currentfile DECODER 1 eq {/ASCIIHexDecode} {/ASCII85Decode} ifelse filter} ifelse
  COMPMODE 1 eq {/RunLengthDecode filter} if COMPMODE 2 eq {/DCTDecode filter} if} def
-/DROPSRC {BASESRC type /filetype eq {BASESRC flushfile} if} def
 /IMGDRAW {IMGSRC /ISRC exch def gsave {currentpoint} stopped {0 0} if translate ICS setcolorspace
- << /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /BitsPerComponent COLORDEPTH /Decode IDEC
+ << /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /BitsPerComponent COLORDEPTH /Decode DECODE
     /ImageMatrix [SRCWIDTH DESTWIDTH 1 max div 0 0 SRCHEIGHT DESTHEIGHT 1 max div 0 STARTLINE neg]
-    /DataSource ISRC >> image grestore DROPSRC} def
-/PATMAKE {IMGSRC /ISRC exch def
- SRCWIDTH COLORDEPTH mul NCOMP mul 7 add 8 idiv SRCHEIGHT mul 1 max string /PSTR exch def
- ISRC PSTR readstring pop pop DROPSRC
- << /PatternType 1 /PaintType 1 /TilingType 1
+    /DataSource ISRC >> image grestore ISRC currentfile ne {ISRC flushfile} if} def
+% Pattern rows come in blocks, each a string (binary: its length in bytes);
+% the last block makes the pattern and leaves it for G or K.
+/PROWB {SRCWIDTH COLORDEPTH mul NCOMP mul 7 add 8 idiv} def
+/PATMAKE {STARTLINE 0 eq {/PSTR PROWB SRCHEIGHT mul 1 max string def} if
+ DECODER 0 eq {currentfile DATALENGTH 1 max string readstring pop} {TK} ifelse /PBLK exch def
+ STARTLINE PROWB mul dup PSTR length lt
+ {PSTR exch PBLK 0 PBLK length PSTR length 4 index sub min getinterval putinterval} {pop} ifelse
+ STARTLINE BLOCKHEIGHT add SRCHEIGHT ge
+ {<< /PatternType 1 /PaintType 1 /TilingType 1
     /BBox [0 0 DESTWIDTH 1 max DESTHEIGHT 1 max] /XStep DESTWIDTH 1 max /YStep DESTHEIGHT 1 max
-    /W SRCWIDTH /HH SRCHEIGHT /BPC COLORDEPTH /CS ICS /DEC IDEC /PD PSTR /DW DESTWIDTH 1 max /DH DESTHEIGHT 1 max
+    /W SRCWIDTH /HH SRCHEIGHT /BPC COLORDEPTH /CS ICS /DEC DECODE /PD PSTR /DW DESTWIDTH 1 max /DH DESTHEIGHT 1 max
     /PaintProc {begin CS setcolorspace << /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
       /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image end}
- >> matrix makepattern} def
+  >> matrix makepattern} if} def
 /AP {/IMGSAVE save def} def
 /AR {IMGSAVE restore} def
 /AM {} def

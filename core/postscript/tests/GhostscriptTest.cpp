@@ -190,7 +190,7 @@ TEST(PostScriptOperators, CorpusGivesTheExpectedBoundingBoxes)
         {"scan lines", [](PSLIB& w) {
              w.psStartScanLines();
              w.psScanLine(600, 600, 2);
-             w.psWriteString("0 120 600 60\r\n");
+             w.psWriteString("0 120 480 60\r\n");
              w.psScanLine(700, 600, 1);
              w.psWriteString("0 10\r\n");
              w.psEndScanLines();
@@ -215,9 +215,9 @@ TEST(PostScriptOperators, CorpusGivesTheExpectedBoundingBoxes)
              w.psMoveLine(1200, 1200);
              w.psSetImageColorSpace(0);
              w.psBeginImage(0, 8, 4, 4, 600, 600);
-             w.psSetDataLength(16);
+             w.psSetDataLength(0);
              w.psImageData(0, 4, 0);
-             w.psBeginData(0, true);
+             w.psBeginData(0, false);
              w.psWriteEncodedData(grey, 16);
              w.psEndData(0, true);
              w.psEndImage();

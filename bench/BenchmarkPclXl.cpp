@@ -1,0 +1,236 @@
+// The PCL XL back-end on a job of 100 pages of vector paths, played into a
+// channel that only counts bytes, in pages per second.
+//
+// Each page holds 400 polyline commands of 40 points after their start
+// (small steps, so most go out as byte runs, every fifth with a long jump
+// inside) and 100 polygons, played through the back-end as the chain plays
+// them: NewPath, SetCursor, LineRelPath runs, (CloseSubPath,) PaintPath.
+//
+// When Ghostscript is on the PATH, the same run also converts an equivalent
+// PostScript document (the same polylines, stroked and filled) to PCL XL with
+// its pxlmono device at 600 dpi into /dev/null, timed as a subprocess, and
+// prints how many times faster the back-end is (goal: at least 2).
+
+#include "GCommandRef.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPolyLineGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GState.h"
+#include "GZephrin.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int pages = 100;
+constexpr int openLines = 400;
+constexpr int closedLines = 100;
+constexpr int pointsPerLine = 40;
+
+class CountingChannel : public GOutputChannel {
+public:
+    CountingChannel() : GOutputChannel(RWWString()) {}
+    std::int32_t isOpen() override { return 1; }
+    std::uint16_t write(const std::uint8_t*, std::uint32_t length, std::uint32_t& written) override
+    {
+        written = length;
+        bytes += length;
+        addToByteCount(length);
+        return 0;
+    }
+    std::uint16_t status() override { return 0; }
+    std::uint64_t bytes = 0;
+};
+
+struct Figure {
+    GPoint start;
+    std::vector<GPoint> points;
+    bool closed = false;
+};
+
+// The figures of one page, the same on every page.
+std::vector<Figure> pageFigures()
+{
+    std::vector<Figure> figures;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<std::uint32_t>(range));
+    };
+    for (int i = 0; i < openLines + closedLines; ++i) {
+        Figure f;
+        f.closed = i >= openLines;
+        int x = 300 + next(4000), y = 300 + next(6000);
+        f.start = GPoint(x, y);
+        for (int k = 0; k < pointsPerLine; ++k) {
+            const bool jump = i % 5 == 0 && k == pointsPerLine / 2;
+            x += jump ? 300 : next(41) - 20;
+            y += jump ? -250 : next(41) - 20;
+            f.points.emplace_back(x, y);
+        }
+        figures.push_back(std::move(f));
+    }
+    return figures;
+}
+
+// The commands of one page, made once: polylines borrow their points.
+std::vector<GCommandRef> pageCommands(std::vector<Figure>& figures, std::vector<std::vector<GPoint>>& lists)
+{
+    std::vector<GCommandRef> commands;
+    lists.clear();
+    lists.reserve(figures.size());
+    for (Figure& f : figures) {
+        std::vector<GPoint>& list = lists.emplace_back();
+        list.push_back(f.start);
+        list.insert(list.end(), f.points.begin(), f.points.end());
+        const std::unique_ptr<GPointListGraphic::Points> points(
+            GPointListGraphic::Points::borrow(list.data(), static_cast<std::uint32_t>(list.size())));
+        if (f.closed)
+            commands.emplace_back(new GPolygonGraphic(*points, nullptr, 0));
+        else
+            commands.emplace_back(new GPolyLineGraphic(*points, nullptr, 0));
+    }
+    return commands;
+}
+
+std::uint64_t playJob(GZephrin& z, const std::vector<GCommandRef>& commands)
+{
+    CountingChannel channel;
+    (void)channel.startJob(u"bench", 0);
+    auto* start = new GDocumentStart(u"bench", u"", nullptr, new GState(246), 0);
+    start->setOutputChannel(&channel);
+    GCommandRef startRef(start);
+    z.visitDocumentStart(start);
+    for (int p = 0; p < pages; ++p) {
+        GCommandRef page(new GPageStart(new GState(256), 0));
+        z.visitPageStart(static_cast<GPageStart*>(page.get()));
+        for (const GCommandRef& command : commands)
+            const GCommandRef result(z.process(command.get()));
+        GCommandRef end(new GPageEnd());
+        z.visitPageEnd(static_cast<GPageEnd*>(end.get()));
+    }
+    GCommandRef end(new GDocumentEnd());
+    z.visitDocumentEnd(static_cast<GDocumentEnd*>(end.get()));
+    (void)start->takeOutputChannel();
+    return channel.bytes;
+}
+
+double backEndSeconds = 0.0;
+std::uint64_t backEndBytes = 0;
+
+void pathsJob(benchmark::State& state)
+{
+    std::vector<Figure> figures = pageFigures();
+    std::vector<std::vector<GPoint>> lists;
+    const std::vector<GCommandRef> commands = pageCommands(figures, lists);
+    GZephrin z("PCLXL", nullptr, nullptr, 101, 64, 6, 2);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        backEndBytes = playJob(z, commands);
+        backEndSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(backEndBytes);
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(pages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["bytes/page"] = static_cast<double>(backEndBytes) / pages;
+}
+
+void appendNumber(std::string& out, int value)
+{
+    out += std::to_string(value);
+}
+
+std::string postScriptDocument(const std::vector<Figure>& figures)
+{
+    std::string ps = "%!PS-Adobe-3.0\n%%Pages: ";
+    appendNumber(ps, pages);
+    ps += "\n%%EndComments\n/m {moveto} bind def /l {lineto} bind def\n";
+    // Device pixels at 600 dpi, y down as the back-end draws.
+    std::string page = "72 600 div dup scale 0 6600 translate 1 -1 scale 0 setgray\n";
+    for (const Figure& f : figures) {
+        appendNumber(page, f.start.x());
+        page += ' ';
+        appendNumber(page, f.start.y());
+        page += " m\n";
+        for (const GPoint& p : f.points) {
+            appendNumber(page, p.x());
+            page += ' ';
+            appendNumber(page, p.y());
+            page += " l\n";
+        }
+        page += f.closed ? "closepath fill\n" : "stroke\n";
+    }
+    for (int p = 1; p <= pages; ++p) {
+        ps += "%%Page: ";
+        appendNumber(ps, p);
+        ps += ' ';
+        appendNumber(ps, p);
+        ps += "\ngsave\n";
+        ps += page;
+        ps += "grestore showpage\n";
+    }
+    ps += "%%EOF\n";
+    return ps;
+}
+
+// Seconds Ghostscript's pxlmono device takes for the document; negative when
+// Ghostscript is missing or fails.
+double ghostscriptSeconds(const std::vector<Figure>& figures)
+{
+    if (std::system("gs --version > /dev/null 2>&1") != 0)
+        return -1.0;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("bench-pclxl-" + std::to_string(::getpid()) + ".ps");
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << postScriptDocument(figures);
+    }
+    const std::string command =
+        "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlmono -r600 -sOutputFile=/dev/null \"" + file.string() +
+        "\" > /dev/null 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return status == 0 ? seconds : -1.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("pclxl/paths/100pages", pathsJob)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\nPCL XL back-end: %d pages in %.1f ms, %.0f pages/s, %.0f bytes/page\n", pages,
+                backEndSeconds * 1000.0, backEndSeconds > 0 ? pages / backEndSeconds : 0.0,
+                static_cast<double>(backEndBytes) / pages);
+    const double gs = ghostscriptSeconds(pageFigures());
+    if (gs < 0) {
+        std::printf("Ghostscript (pxlmono): not available, no ratio\n");
+        return 0;
+    }
+    std::printf("Ghostscript (pxlmono): %d pages in %.1f ms\n", pages, gs * 1000.0);
+    std::printf("ratio (Ghostscript time / back-end time): %.1fx (goal: at least 2x)\n",
+                backEndSeconds > 0 ? gs / backEndSeconds : 0.0);
+    return 0;
+}

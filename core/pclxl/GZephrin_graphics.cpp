@@ -1,0 +1,604 @@
+// Vector drawing and graphic state of the PCL XL back-end: paths and their
+// relative point runs, the paint sequence, pens, brushes, lines, clips,
+// raster operations, colour settings and the page transform.
+
+#include "GZephrin.h"
+
+#include "GBrush.h"
+#include "GCap.h"
+#include "GClipToPage.h"
+#include "GClipToPath.h"
+#include "GClipToRectangle.h"
+#include "GClipToSingleRectangle.h"
+#include "GColor.h"
+#include "GColorMap.h"
+#include "GColorPaint.h"
+#include "GCommand.h"
+#include "GConfiguration.h"
+#include "GDashedPen.h"
+#include "GEnumAttribute.h"
+#include "GFillMode.h"
+#include "GHalftone.h"
+#include "GJoint.h"
+#include "GMiterJoint.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
+#include "GOSFactory.h"
+#include "GPathGraphic.h"
+#include "GPen.h"
+#include "GRGBColor.h"
+#include "GRangeAttribute.h"
+#include "GRasterOperation.h"
+#include "GRasterPaint.h"
+#include "GScaleFactors.h"
+#include "GStringAttribute.h"
+#include "GTransformAttribute.h"
+#include "GValueAttribute.h"
+#include "MPersistentComposite.h"
+#include "MPersistentCompositeIterator.h"
+#include "XlOperators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+namespace {
+
+// ClipRegion of a clip's region: outside is the exterior, anything else the interior.
+std::uint8_t clipRegion(std::int32_t region)
+{
+    return region == 1 ? 1 : 0;
+}
+
+// SetClipMode for a set fill rule (even-odd 1, non-zero winding 0).
+void sendClipMode(XlStream* s, std::int32_t fillRule)
+{
+    if (fillRule == 0)
+        xlSetClipMode(s, 1);
+    else if (fillRule == 1)
+        xlSetClipMode(s, 0);
+}
+
+// The work buffer of point differences, from the platform allocator.
+class DifferenceBuffer {
+public:
+    explicit DifferenceBuffer(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(std::int16_t) * 2;
+        GOSFactory* platform = GOSFactory::instance();
+        platform_ = platform;
+        data_ = static_cast<std::int16_t*>(platform ? platform->allocate(bytes)
+                                                    : ::operator new(bytes, std::nothrow));
+    }
+    ~DifferenceBuffer()
+    {
+        if (!data_)
+            return;
+        if (platform_)
+            platform_->deallocate(data_);
+        else
+            ::operator delete(data_);
+    }
+    DifferenceBuffer(const DifferenceBuffer&) = delete;
+    DifferenceBuffer& operator=(const DifferenceBuffer&) = delete;
+    std::int16_t* data() const noexcept { return data_; }
+
+private:
+    GOSFactory* platform_ = nullptr;
+    std::int16_t* data_ = nullptr;
+};
+
+bool fitsByte(std::int16_t v)
+{
+    return v >= -127 && v <= 127;
+}
+
+} // namespace
+
+// ---- Paths ------------------------------------------------------------------------
+
+void GZephrin::openPath()
+{
+    if (!isInPath())
+        xlNewPath(stream_);
+}
+
+void GZephrin::paintPath()
+{
+    if (isInPath())
+        return;
+    const auto opaqueSource = [](std::int32_t kind) { return kind == 0 || kind == 2; };
+    const bool opaque =
+        transparentMode_ == 1 && (opaqueSource(brushKind_) || (brushKind_ == 3 && opaqueSource(penKind_)));
+    if (opaque) {
+        xlSetPatternTxMode(stream_, 0);
+        xlSetSourceTxMode(stream_, 0);
+    }
+    xlPaintPath(stream_);
+    if (opaque) {
+        xlSetPatternTxMode(stream_, 1);
+        xlSetSourceTxMode(stream_, 1);
+    }
+}
+
+std::int16_t GZephrin::sendLineRuns(const GPoint* points, std::uint32_t count)
+{
+    return sendRuns(points, count, 1);
+}
+
+std::int16_t GZephrin::sendBezierRuns(const GPoint* points, std::uint32_t curves)
+{
+    return sendRuns(points, curves, 3);
+}
+
+std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t perUnit)
+{
+    if (!points || units == 0)
+        return 0;
+    const std::size_t total = std::size_t{units} * perUnit;
+    DifferenceBuffer buffer(total);
+    std::int16_t* d = buffer.data();
+    if (!d) {
+        if (pendingResult_ == 0)
+            pendingResult_ = static_cast<std::uint16_t>(outOfMemory);
+        return outOfMemory;
+    }
+    // Lines step from point to point; each curve's points count from the
+    // curve's start, and the next curve starts at this one's end.
+    std::int16_t fromX = currentX_, fromY = currentY_;
+    for (std::uint32_t u = 0; u < units; ++u) {
+        for (std::uint32_t k = 0; k < perUnit; ++k) {
+            const GPoint& p = points[u * perUnit + k];
+            const std::size_t at = (std::size_t{u} * perUnit + k) * 2;
+            d[at] = static_cast<std::int16_t>(p.x() - fromX);
+            d[at + 1] = static_cast<std::int16_t>(p.y() - fromY);
+            if (perUnit == 1) {
+                fromX = p.x();
+                fromY = p.y();
+            }
+        }
+        if (perUnit == 3) {
+            fromX = points[u * 3 + 2].x();
+            fromY = points[u * 3 + 2].y();
+        }
+    }
+    currentX_ = points[total - 1].x();
+    currentY_ = points[total - 1].y();
+
+    const auto fits = [&](std::uint32_t u) {
+        for (std::uint32_t k = 0; k < perUnit * 2; ++k)
+            if (!fitsByte(d[std::size_t{u} * perUnit * 2 + k]))
+                return false;
+        return true;
+    };
+    const std::uint32_t unitLimit = perUnit == 1 ? maxRunPoints : maxRunCurves;
+    std::vector<std::uint8_t> data;
+    const auto send = [&](std::uint32_t first, std::uint32_t count, bool bytes) {
+        // Runs longer than one command carries go out in several commands.
+        while (count > 0) {
+            const std::uint32_t n = std::min(count, unitLimit);
+            const std::uint32_t pointCount = n * perUnit;
+            data.clear();
+            data.reserve(std::size_t{pointCount} * (bytes ? 2 : 4));
+            for (std::size_t i = std::size_t{first} * perUnit * 2; i < (std::size_t{first} + n) * perUnit * 2;
+                 ++i) {
+                const auto v = static_cast<std::uint16_t>(d[i]);
+                data.push_back(static_cast<std::uint8_t>(v & 0xFF));
+                if (!bytes)
+                    data.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+            if (perUnit == 1)
+                xlLineRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
+            else
+                xlBezierRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
+            xlWriteDataLength(stream_, static_cast<std::uint32_t>(data.size()));
+            xlWriteRawBytes(stream_, data.data(), static_cast<std::uint32_t>(data.size()));
+            first += n;
+            count -= n;
+        }
+    };
+
+    // A byte run takes every fitting unit; a 16-bit run gives way to a byte
+    // run once the fitting units after a non-fitting one cover six points.
+    bool byteRun = false;
+    std::uint32_t runStart = 0;
+    std::int64_t fittingFrom = -1;
+    std::uint32_t u = 0;
+    while (u < units) {
+        if (byteRun) {
+            if (fits(u)) {
+                ++u;
+                continue;
+            }
+            send(runStart, u - runStart, true);
+            byteRun = false;
+            runStart = u;
+            fittingFrom = -1;
+            continue;
+        }
+        if (!fits(u)) {
+            fittingFrom = -1;
+            ++u;
+            continue;
+        }
+        if (fittingFrom < 0)
+            fittingFrom = u;
+        ++u;
+        if ((u - static_cast<std::uint32_t>(fittingFrom)) * perUnit > 5) {
+            send(runStart, static_cast<std::uint32_t>(fittingFrom) - runStart, false);
+            byteRun = true;
+            runStart = static_cast<std::uint32_t>(fittingFrom);
+            fittingFrom = -1;
+        }
+    }
+    if (byteRun)
+        send(runStart, units - runStart, true);
+    else
+        send(runStart, units - runStart, runStart == 0 && fittingFrom == 0);
+    return 0;
+}
+
+std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
+{
+    if (!path)
+        return finish();
+    openPath();
+    enterPath();
+    std::int16_t failed = 0;
+    MPersistentCompositeIterator it(const_cast<MPersistentComposite&>(path->children()));
+    while (it()) {
+        if (auto* element = dynamic_cast<GCommand*>(it.key()))
+            if (const std::int16_t r = element->accept(this); r != 0 && failed == 0)
+                failed = r;
+    }
+    leavePath();
+    if (isInPath()) {
+        if (path->isClosed())
+            xlCloseSubPath(stream_);
+    } else if (!isBuildingClipPath()) {
+        paintPath();
+    }
+    // An element's failure (already taken from the pending result) still
+    // fails the path.
+    const std::int16_t result = finish();
+    return result != 0 ? result : failed;
+}
+
+// ---- Pens, brushes and lines ---------------------------------------------------------
+
+void GZephrin::sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour,
+                          GRasterPaint* pattern)
+{
+    (pen ? penKind_ : brushKind_) = kind;
+    if (colour) {
+        GColor* c = colour->color();
+        if (!c)
+            return;
+        const GRGBColor rgb = c->rgb();
+        if (colorOutput_) {
+            xlSetColorSpace(stream_, 2);
+            if (pen)
+                xlSetPenSourceRGB(stream_, rgb.red(), rgb.green(), rgb.blue());
+            else
+                xlSetBrushSourceRGB(stream_, rgb.red(), rgb.green(), rgb.blue());
+        } else {
+            const auto grey =
+                static_cast<std::uint8_t>((59 * rgb.green() + 30 * rgb.red() + 11 * rgb.blue()) / 100);
+            xlSetColorSpace(stream_, 1);
+            if (pen)
+                xlSetPenSourceGray(stream_, grey);
+            else
+                xlSetBrushSourceGray(stream_, grey);
+        }
+        return;
+    }
+    if (pattern && downloadPattern(pattern, 1)) {
+        if (pen)
+            xlSetPenSourcePattern(stream_, 1);
+        else
+            xlSetBrushSourcePattern(stream_, 1);
+    } else if (pen) {
+        xlSetPenSourceNull(stream_);
+    } else {
+        xlSetBrushSourceNull(stream_);
+    }
+}
+
+void GZephrin::setPenColor(GColorPaint* paint)
+{
+    sendSource(1, 0, paint, nullptr);
+}
+
+void GZephrin::setBrushColor(GColorPaint* paint)
+{
+    sendSource(0, 0, paint, nullptr);
+}
+
+void GZephrin::setPenPattern(GRasterPaint* paint)
+{
+    sendSource(1, paint && paint->combinedFlags() != 0 ? 1 : 2, nullptr, paint);
+}
+
+void GZephrin::setBrushPattern(GRasterPaint* paint)
+{
+    sendSource(0, paint && paint->combinedFlags() != 0 ? 1 : 2, nullptr, paint);
+}
+
+std::int16_t GZephrin::visitBrush(GBrush* brush)
+{
+    if (brush) {
+        if (GPaint* paint = brush->paint())
+            paint->acceptAsBrush(this);
+        brush->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitNoBrush(GNoBrush* brush)
+{
+    brushKind_ = 3;
+    xlSetBrushSourceNull(stream_);
+    if (brush)
+        brush->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitPen(GPen* pen)
+{
+    if (pen) {
+        xlSetLineSolid(stream_);
+        xlSetPenWidth(stream_, static_cast<std::uint16_t>(std::max<std::int16_t>(pen->width(), 0)));
+        if (GPaint* paint = pen->paint())
+            paint->acceptAsPen(this);
+        pen->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitDashedPen(GDashedPen* pen)
+{
+    if (!pen)
+        return finish();
+    const std::uint32_t count = pen->dashes() ? std::min<std::uint32_t>(pen->dashCount(), 65535) : 0;
+    if (count == 0) {
+        xlSetLineSolid(stream_);
+    } else {
+        std::vector<std::uint16_t> dashes(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            dashes[i] = static_cast<std::uint16_t>(std::max<std::int16_t>(pen->dashes()[i], 0));
+        xlSetLineDash(stream_, dashes.data(), count,
+                      static_cast<std::uint16_t>(std::max<std::int16_t>(pen->dashOffset(), 0)));
+    }
+    xlSetPenWidth(stream_, static_cast<std::uint16_t>(std::max<std::int16_t>(pen->width(), 0)));
+    if (GPaint* paint = pen->paint())
+        paint->acceptAsPen(this);
+    pen->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitNoPen(GNoPen* pen)
+{
+    penKind_ = 3;
+    xlSetPenSourceNull(stream_);
+    if (pen)
+        pen->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitCap(GCap* cap)
+{
+    if (cap) {
+        switch (cap->capStyle()) {
+        case 0:
+            xlSetLineCap(stream_, 1);
+            break;
+        case 1:
+            xlSetLineCap(stream_, 2);
+            break;
+        case 2:
+            xlSetLineCap(stream_, 0);
+            break;
+        default:
+            break;
+        }
+        cap->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitJoint(GJoint* joint)
+{
+    if (joint) {
+        if (const std::int32_t style = joint->joinStyle(); style >= 0 && style <= 3)
+            xlSetLineJoin(stream_, static_cast<std::uint8_t>(style));
+        joint->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitMiterJoint(GMiterJoint* joint)
+{
+    if (joint) {
+        const float limit = joint->miterLimit();
+        // NaN counts as 0; anything beyond the uint16 range is held at its ends.
+        const float clamped = limit >= 0.0f ? std::min(limit, 65535.0f) : 0.0f;
+        xlSetMiterLimit(stream_, static_cast<std::uint16_t>(std::lround(clamped)));
+        xlSetLineJoin(stream_, 0);
+        joint->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitFillMode(GFillMode* fillMode)
+{
+    if (fillMode) {
+        if (fillMode->fillMode() == 0)
+            xlSetFillMode(stream_, 1);
+        else if (fillMode->fillMode() == 1)
+            xlSetFillMode(stream_, 0);
+        fillMode->setChanged(0);
+    }
+    return finish();
+}
+
+// ---- Clips ---------------------------------------------------------------------------
+
+std::int16_t GZephrin::visitClipToPage(GClipToPage* clip)
+{
+    xlSetClipToPage(stream_);
+    if (clip)
+        clip->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
+{
+    if (clip) {
+        sendClipMode(stream_, clip->fillRule());
+        const GRect& r = clip->rectangle();
+        xlSetClipRectangle(stream_, r.left(), r.top(), r.right(), r.bottom(), clipRegion(clip->region()));
+        clip->setChanged(0);
+    }
+    return finish();
+}
+
+std::int16_t GZephrin::visitClipToRectangle(GClipToRectangle* clip)
+{
+    if (!clip)
+        return finish();
+    sendClipMode(stream_, clip->fillRule());
+    const std::uint32_t count = clip->rectangleCount();
+    GRect r;
+    if (count == 1) {
+        clip->rectangleAt(0, r);
+        xlSetClipRectangle(stream_, r.left(), r.top(), r.right(), r.bottom(), clipRegion(clip->region()));
+    } else if (count > 1) {
+        xlNewPath(stream_);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            clip->rectangleAt(i, r);
+            xlRectanglePath(stream_, r.left(), r.top(), r.right(), r.bottom());
+        }
+        xlSetClipReplace(stream_, clipRegion(clip->region()));
+    }
+    clip->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitClipToPath(GClipToPath* clip)
+{
+    if (!clip)
+        return finish();
+    setBuildingClipPath(1);
+    sendClipMode(stream_, clip->fillRule());
+    std::int16_t failed = 0;
+    if (GPathGraphic* path = clip->path())
+        failed = path->accept(this);
+    else
+        xlNewPath(stream_);
+    xlSetClipReplace(stream_, clipRegion(clip->region()));
+    setBuildingClipPath(0);
+    clip->setChanged(0);
+    const std::int16_t result = finish();
+    return result != 0 ? result : failed;
+}
+
+// ---- Raster operation, colour settings, transform ------------------------------------
+
+void GZephrin::setTransparency(std::int32_t mode)
+{
+    transparentMode_ = mode;
+    xlSetPatternTxMode(stream_, static_cast<std::uint8_t>(mode));
+    xlSetSourceTxMode(stream_, static_cast<std::uint8_t>(mode));
+}
+
+std::int16_t GZephrin::visitRasterOperation(GRasterOperation* rop)
+{
+    if (!rop)
+        return finish();
+    if (rop->codeForm() == 0) {
+        xlSetROP(stream_, static_cast<std::uint8_t>(rop->code()));
+    } else if (rop->codeForm() == 1) {
+        setTransparency(rop->code() >= 0xA000 && rop->code() <= 0xAFFF ? 1 : 0);
+        xlSetROP(stream_, static_cast<std::uint8_t>(rop->code() & 0xFF));
+    }
+    rop->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value)
+{
+    // Outside a document there is no session to carry it.
+    if (isDocumentStarted()) {
+        xlWriteUInt32(stream_, extension);
+        xlWriteAttributeId(stream_, xaVUExtension);
+        xlWriteUByte(stream_, static_cast<std::uint8_t>(value));
+        xlWriteAttributeId(stream_, xaVUAttr1);
+        xlWriteOperator(stream_, opVendorUnique);
+    }
+    if (attribute)
+        attribute->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitColorMap(GColorMap* colorMap)
+{
+    if (!colorMap)
+        return finish();
+    const GCountedPtr configuration(configurationHolding(537));
+    return visitColorSetting(colorMap, 0x71761001u, colorMap->deviceValue(configuration));
+}
+
+std::int16_t GZephrin::visitHalftone(GHalftone* halftone)
+{
+    if (!halftone)
+        return finish();
+    const GCountedPtr configuration(configurationHolding(533));
+    return visitColorSetting(halftone, 0x71761002u, halftone->deviceValue(configuration));
+}
+
+std::int16_t GZephrin::visitTransformAttribute(GTransformAttribute* transform)
+{
+    if (transform && isInPage()) {
+        GPoint origin;
+        transform->origin(origin);
+        GScaleFactors scale;
+        transform->scale(scale);
+        xlSetPageDefaultCTM(stream_);
+        xlSetPageOrigin(stream_, origin.x(), origin.y());
+        xlSetPageRotation(stream_, transform->angle());
+        xlSetPageScale(stream_, scale.x(), scale.y());
+        transform->setChanged(0);
+    }
+    return finish();
+}
+
+// ---- Settings that send nothing ------------------------------------------------------
+
+std::int16_t GZephrin::visitValueAttribute(GValueAttribute* attribute)
+{
+    if (attribute)
+        attribute->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitStringAttribute(GStringAttribute* attribute)
+{
+    if (attribute)
+        attribute->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitRangeAttribute(GRangeAttribute* attribute)
+{
+    if (attribute)
+        attribute->setChanged(0);
+    return finish();
+}
+
+std::int16_t GZephrin::visitEnumAttribute(GEnumAttribute* attribute)
+{
+    if (attribute)
+        attribute->clearAllChanged();
+    return finish();
+}

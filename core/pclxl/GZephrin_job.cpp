@@ -1,0 +1,395 @@
+// Job and page control of the PCL XL back-end: document and page start and
+// end, abort, the manual-duplex marker and pass-through data.
+
+#include "GZephrin.h"
+
+#include "GDirectMember.h"
+#include "GDitherMatrix.h"
+#include "GDocumentStart.h"
+#include "GDownloadedFontList.h"
+#include "GLibraryVersion.h"
+#include "GMedia.h"
+#include "GObjectIterator.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPassThroughCommand.h"
+#include "GSelectionString.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GTransformAttribute.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+#include "XlOperators.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr std::uint32_t colorModeKey = 296;
+constexpr std::uint32_t resolutionGroupKey = 249;
+constexpr std::uint32_t xResolutionKey = 323;
+constexpr std::uint32_t yResolutionKey = 324;
+constexpr std::uint32_t patternScalingKey = 277;
+constexpr std::uint32_t bitsPerPixelKey = 325;
+constexpr std::uint32_t rasterCompressionKey = 297;
+constexpr std::uint32_t ditherSelection2Key = 910;
+constexpr std::uint32_t ditherSelection3Key = 911;
+constexpr std::uint32_t vendorValueKey = 900;
+constexpr std::uint32_t downloadOverheadKey = 932;
+constexpr std::uint32_t copiesKey = 257;
+constexpr std::uint32_t paperSourceKey = 258;
+constexpr std::uint32_t mediumKey = 259;
+constexpr std::uint32_t orientationKey = 265;
+constexpr std::uint16_t defaultResolution = 600;
+
+std::optional<std::int16_t> memberValue(const GObject* composite, std::uint32_t key)
+{
+    if (auto* v = dynamic_cast<const GValueAttribute*>(directMember(composite, key)))
+        return v->value();
+    return std::nullopt;
+}
+
+// The association's value for a value key, looked up as a copy with key 0.
+GObject* lookUp(GObject* table, std::int16_t value)
+{
+    auto* list = dynamic_cast<MAssociationList*>(table);
+    if (!list)
+        return nullptr;
+    const GValueAttribute probe(value, 0);
+    return list->findValue(&probe);
+}
+
+void writeUByteAttribute(XlStream* s, std::uint8_t value, std::uint8_t id)
+{
+    xlWriteUByte(s, value);
+    xlWriteAttributeId(s, id);
+}
+
+void writeTextAttribute(XlStream* s, const RWCString& text, std::uint8_t id)
+{
+    xlWriteUByteArray(s, reinterpret_cast<const std::uint8_t*>(text.data()),
+                      static_cast<std::uint32_t>(text.length()));
+    xlWriteAttributeId(s, id);
+}
+
+} // namespace
+
+// ---- Document -------------------------------------------------------------------
+
+void GZephrin::chooseDitherMatrix(const GObject* settings)
+{
+    ditherMatrix_ = GCountedPtr();
+    GObject* list = configured(ditherMatrixListKey);
+    if (!list || !list->isComposite())
+        return;
+    const auto s1 = static_cast<std::uint8_t>(memberValue(settings, bitsPerPixelKey).value_or(0));
+    const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
+    const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
+    const auto matches = [](std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a == b; };
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    while (it && (*it)()) {
+        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
+        if (m && m->xResolution() == xResolution_ && m->yResolution() == yResolution_ &&
+            matches(m->selection1(), s1) && matches(m->selection2(), s2) && matches(m->selection3(), s3)) {
+            ditherMatrix_ = GCountedPtr(m);
+            return;
+        }
+    }
+}
+
+void GZephrin::resetFontSelection()
+{
+    fontSelection_ = FontSelection();
+}
+
+std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
+{
+    // Without a stream nothing could be written: fail before the channel
+    // opens. A stream the library poisoned in an earlier job is replaced.
+    if (!stream_ || stream_->error != 0)
+        createStream();
+    if (!stream_)
+        return noOutputStream;
+    if (const std::int16_t code = GPrinterLanguage::visitDocumentStart(command); code != 0)
+        return code;
+
+    // A new job writes again, whatever became of the last one.
+    outputEnabled_ = 1;
+    pendingResult_ = 0;
+    lastStatusCount_ = 0;
+    stream_->room = stream_->size;
+    stream_->position = stream_->start;
+
+    std::uint32_t first = 0, second = 0;
+    getLibraryVersion(first, second);
+    char comment[96];
+    const int n = std::snprintf(comment, sizeof comment, " QV printer driver core, Version %u.%u.%u.%u",
+                                first >> 16, first & 0xFFFFu, second >> 16, second & 0xFFFFu);
+    xlWriteStreamHeader(stream_, 2, 0, reinterpret_cast<const std::uint8_t*>(comment),
+                        n > 0 ? std::min<std::int32_t>(n, sizeof comment - 1) : 0);
+
+    // The command's settings first, then those merged here.
+    GAttribute* merged = stateFor(documentStateKey);
+    GObject* own = command ? command->state() : nullptr;
+    GState settings(documentStateKey);
+    for (GObject* source : {own, static_cast<GObject*>(merged)}) {
+        if (!source || !source->isComposite())
+            continue;
+        std::unique_ptr<GObjectIterator> it(source->newIterator());
+        while (it && (*it)())
+            if (GObject* m = it->key(); m && !directMember(&settings, m->key()))
+                settings.append(static_cast<GObject*>(m->deepCopy()));
+    }
+    if (const auto mode = memberValue(&settings, colorModeKey))
+        colorOutput_ = *mode == 0 ? 1 : 0;
+    GObject* group = directMember(&settings, resolutionGroupKey);
+    const auto xr = memberValue(group, xResolutionKey);
+    const auto yr = memberValue(group, yResolutionKey);
+    if (xr && yr) {
+        xResolution_ = static_cast<std::uint16_t>(*xr);
+        yResolution_ = static_cast<std::uint16_t>(*yr);
+    } else {
+        xResolution_ = defaultResolution;
+        yResolution_ = defaultResolution;
+    }
+    if (const auto v = memberValue(&settings, patternScalingKey))
+        patternScaling_ = *v == 1 ? 1 : 0;
+    if (memberValue(&settings, bitsPerPixelKey).value_or(0) == 2)
+        twoBits_ = 1;
+    if (const auto v = memberValue(&settings, rasterCompressionKey))
+        rasterCompression_ = *v;
+    chooseDitherMatrix(&settings);
+
+    xlBeginSession(stream_, xResolution_, yResolution_, 0, 3);
+    xlOpenDataSource(stream_, 0, 1);
+    lastMediaSource_ = -1;
+    lastMediaType_ = RWCString();
+    if (const auto v = memberValue(&settings, vendorValueKey))
+        xlVendorUnique(stream_, static_cast<std::uint8_t>(*v));
+    if (const auto v = memberValue(&settings, downloadOverheadKey))
+        memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
+
+    if (auto* documentState = dynamic_cast<GAttributeComposite*>(merged))
+        documentState->clearAllChanged();
+    setInDocument();
+    return finish();
+}
+
+std::int16_t GZephrin::visitDocumentEnd(GDocumentEnd*)
+{
+    setIdle();
+    if (GDownloadedFontList* fonts = downloadedFontList())
+        fonts->unloadAll();
+    xlCloseDataSource(stream_);
+    xlEndSession(stream_);
+    resetFontSelection();
+    flushStream();
+    setDocumentStarted(0);
+    currentMedium_ = GCountedPtr();
+    std::int16_t result = finish();
+    if (ownsOutputChannel() && outputChannel())
+        if (const std::uint16_t status = outputChannel()->endJob(); status != 0)
+            result = static_cast<std::int16_t>(status);
+    return result;
+}
+
+std::int16_t GZephrin::visitJobAbort(GJobAbort* command)
+{
+    const bool inPage = isInPage() != 0;
+    setIdle();
+    if (isDocumentStarted()) {
+        // The page in progress is ended first, so that the trailer does
+        // not close a data source around an open page.
+        if (inPage)
+            xlEndPage(stream_, 1);
+        if (GDownloadedFontList* fonts = downloadedFontList())
+            fonts->unloadAll();
+        xlCloseDataSource(stream_);
+        xlEndSession(stream_);
+        flushStream();
+        while (isInPath())
+            leavePath();
+        setDocumentStarted(0);
+        setInScanLines(0);
+        setBuildingClipPath(0);
+        setBackEndWord(0, 0);
+        setBackEndWord(1, 0);
+    }
+    currentMedium_ = GCountedPtr();
+    (void)GPeripheral::visitJobAbort(command);
+    return finish();
+}
+
+std::int16_t GZephrin::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
+{
+    std::uint8_t marker[126];
+    marker[0] = 0xC8;
+    marker[1] = 0xC0;
+    marker[2] = 0x78;
+    for (int i = 3; i < 123; ++i)
+        marker[i] = 0x48;
+    marker[123] = 0xF8;
+    marker[124] = 0x81;
+    marker[125] = 0x47;
+    xlWriteRawBytes(stream_, marker, sizeof marker);
+    flushStream();
+    return finish();
+}
+
+std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
+{
+    if (!command || command->targetClassId() != GClassId::GZephrin)
+        return 0;
+    flushStream();
+    GOutputChannel* channel = outputChannel();
+    // While the job's output is stopped, the data would leave a hole in
+    // the stream: it is dropped too.
+    if (!outputEnabled_ || !channel || !command->data() || command->length() == 0)
+        return finish();
+    std::uint32_t written = 0;
+    const std::uint16_t status = channel->write(command->data(), command->length(), written);
+    if (status != 0)
+        outputEnabled_ = 0;
+    return static_cast<std::int16_t>(status);
+}
+
+// ---- Page -----------------------------------------------------------------------
+
+void GZephrin::sendBeginPage(GPageStart* command)
+{
+    // The command's own page settings first: in a chain the peripheral's
+    // page state may be one its holder shares rather than the one merged here.
+    GObject* commandPage = command ? command->state() : nullptr;
+    GAttribute* page = stateFor(pageStateKey);
+    const auto pageMember = [&](std::uint32_t key) {
+        GObject* found = directMember(commandPage, key);
+        return found ? found : directMember(page, key);
+    };
+    const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
+        if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))
+            return v->value();
+        return std::nullopt;
+    };
+
+    std::uint8_t orientation = 0;
+    switch (pageValue(orientationKey).value_or(0)) {
+    case 90:
+        orientation = 1;
+        break;
+    case 180:
+        orientation = 2;
+        break;
+    case 270:
+        orientation = 3;
+        break;
+    default:
+        break;
+    }
+    writeUByteAttribute(stream_, orientation, xaOrientation);
+
+    if (const auto source = pageValue(paperSourceKey); source && *source != lastMediaSource_) {
+        lastMediaSource_ = *source;
+        auto* entry = dynamic_cast<GValueAttribute*>(lookUp(configured(paperSourceTableKey), *source));
+        writeUByteAttribute(stream_, entry ? static_cast<std::uint8_t>(entry->value()) : 0, xaMediaSource);
+    }
+
+    auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
+    GObject* sizeTable = configured(pageSizeTableKey);
+    if (medium && sizeTable) {
+        currentMedium_ = GCountedPtr(medium);
+        const RWCString& type = medium->mediaTypeName();
+        if (type.length() > 0 && !(type == lastMediaType_)) {
+            lastMediaType_ = type;
+            writeTextAttribute(stream_, type, xaMediaType);
+        }
+        GObject* entry = lookUp(sizeTable, medium->sizeCode());
+        if (auto* text = dynamic_cast<GStringAttribute*>(entry)) {
+            writeTextAttribute(stream_, text->value(), xaMediaSize);
+        } else if (auto* selection = dynamic_cast<GSelectionString*>(entry)) {
+            writeTextAttribute(stream_, selection->text(), xaMediaSize);
+        } else {
+            // A medium without a resolution is measured at the job's.
+            const float xUnits = medium->xResolution() ? medium->xResolution() : xResolution_;
+            const float yUnits = medium->yResolution() ? medium->yResolution() : yResolution_;
+            float width = xUnits > 0 ? medium->size().x() / xUnits : 0.0f;
+            float height = yUnits > 0 ? medium->size().y() / yUnits : 0.0f;
+            if (orientation == 1 || orientation == 3)
+                std::swap(width, height);
+            xlWriteReal32XY(stream_, width, height);
+            xlWriteAttributeId(stream_, xaCustomMediaSize);
+            writeUByteAttribute(stream_, 0, xaCustomMediaSizeUnits);
+        }
+    }
+    xlWriteOperator(stream_, opBeginPage);
+}
+
+std::int16_t GZephrin::visitPageStart(GPageStart* command)
+{
+    GPrinterLanguage::visitPageStart(command);
+
+    // The page starts from the default graphic state, and from the page's
+    // transform, marked changed so that the next drawing sends it.
+    GAttribute* graphic = stateFor(graphicStateKey);
+    const bool graphicComposite = graphic && graphic->isComposite();
+    if (GState* defaults = defaultState(); defaults && graphicComposite) {
+        if (GObject* bundle = directMember(defaults, graphicStateKey); bundle && bundle != graphic) {
+            std::unique_ptr<GObjectIterator> it(bundle->newIterator());
+            while (it && (*it)())
+                if (GObject* member = it->key())
+                    graphic->append(static_cast<GObject*>(member->deepCopy()));
+        }
+    }
+    if (GAttribute* page = stateFor(pageStateKey); page && graphicComposite) {
+        GObject* transform = page->findByClassId(GClassId::GTransformAttribute);
+        if (!transform && command && command->state())
+            transform = command->state()->findByClassId(GClassId::GTransformAttribute);
+        if (auto* t = dynamic_cast<GTransformAttribute*>(transform)) {
+            auto* copy = static_cast<GTransformAttribute*>(t->deepCopy());
+            copy->setChanged(1);
+            graphic->append(copy);
+        }
+    }
+    resetFontSelection();
+
+    const GDitherMatrix* matrix = ditherMatrix();
+    if (matrix && matrix->downloadFlag() == 0 && matrix->selection1() == 2 && matrix->xResolution() == 600 &&
+        (matrix->selection2() == 18 || matrix->selection2() == 22)) {
+        xlWriteUInt32(stream_, matrix->selection2() == 18 ? 0x71762008u : 0x71762009u);
+        xlWriteAttributeId(stream_, xaVUExtension);
+        xlWriteOperator(stream_, opVendorUnique);
+    }
+    sendBeginPage(command);
+    if (matrix && matrix->downloadFlag() != 0 && matrix->width() > 0 && matrix->height() > 0) {
+        const std::uint32_t size = std::uint32_t{matrix->width()} * matrix->height();
+        std::unique_ptr<std::uint8_t[]> thresholds(new std::uint8_t[size]);
+        (void)matrix->copyTo(thresholds.get(), matrix->width(), matrix->height());
+        xlSetHalftoneMethod(stream_, matrix->width(), matrix->height(), 2, 0);
+        xlWriteDataLength(stream_, size);
+        xlWriteRawBytes(stream_, thresholds.get(), size);
+    }
+    xlSetClipMode(stream_, 0);
+
+    if (auto* pageState = dynamic_cast<GAttributeComposite*>(stateFor(pageStateKey)))
+        pageState->clearAllChanged();
+    setInPage();
+    return finish();
+}
+
+std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
+{
+    setInDocument();
+    GObject* own = command ? command->state() : nullptr;
+    std::optional<std::int16_t> copies = memberValue(own, copiesKey);
+    if (!copies)
+        copies = memberValue(stateFor(pageStateKey), copiesKey);
+    xlEndPage(stream_, static_cast<std::uint16_t>(copies.value_or(1)));
+    flushStream();
+    while (isInPath())
+        leavePath();
+    setBuildingClipPath(0);
+    currentMedium_ = GCountedPtr();
+    return finish();
+}

@@ -1,0 +1,282 @@
+// Raster output of the PCL XL back-end: images and raster patterns sent
+// through the raster pipeline in blocks.
+
+#include "GZephrin.h"
+
+#include "GBitmap.h"
+#include "GBitmapDescription.h"
+#include "GClipToSingleRectangle.h"
+#include "GColor.h"
+#include "GDitherMatrix.h"
+#include "GLzwCodec.h"
+#include "GPackBitsStage.h"
+#include "GPaletteTable.h"
+#include "GRGBColor.h"
+#include "GRasterPaint.h"
+#include "GRasterPipeline.h"
+#include "GUncompressedStage.h"
+#include "XlOperators.h"
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+#include <new>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+// Reads from a byte block.
+class BlockReader : public std::streambuf {
+public:
+    BlockReader(const std::uint8_t* data, std::size_t size)
+    {
+        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(p, p, p + size);
+    }
+};
+
+// Writes into a fixed block; a put past its end fails.
+class BlockWriter : public std::streambuf {
+public:
+    BlockWriter(std::uint8_t* data, std::size_t size)
+    {
+        char* p = reinterpret_cast<char*>(data);
+        setp(p, p + size);
+    }
+    std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
+};
+
+std::uint32_t littleEndian32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+// The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
+// empty handle when the packing does not hold. The declared size is
+// believed only up to what the bitmap's bounds and depth need.
+GBitmap unpacked(const GBitmap& packed)
+{
+    const GBitmapImp* imp = packed.imp();
+    if (!imp || !imp->bits() || imp->bitsSize() < 4)
+        return GBitmap();
+    const std::uint64_t width = imp->width() > 0 ? static_cast<std::uint64_t>(imp->width()) : 0;
+    const std::uint64_t height = imp->height() > 0 ? static_cast<std::uint64_t>(imp->height()) : 0;
+    const std::uint64_t stride = (width * imp->storedBitsPerPixel() + 31) / 32 * 4;
+    const std::uint64_t needed = stride * height * std::max<std::uint8_t>(imp->planes(), 1);
+    const std::uint32_t declared = littleEndian32(imp->bits());
+    if (declared == 0 || declared > needed)
+        return GBitmap();
+    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
+    if (!bits)
+        return GBitmap();
+    BlockReader inBuffer(imp->bits() + 4, imp->bitsSize() - 4);
+    BlockWriter outBuffer(bits.get(), declared);
+    std::istream in(&inBuffer);
+    std::ostream out(&outBuffer);
+    GLzwCodec codec;
+    if (!codec.expand(in, out) || outBuffer.written() != declared)
+        return GBitmap();
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.bits = bits.release();
+    d.byteSize = declared;
+    d.rowAlignment = 4;
+    d.bounds = imp->bounds();
+    d.bitsPerPixel = imp->storedBitsPerPixel();
+    d.planes = imp->planes();
+    d.channelOrder = imp->channelOrder();
+    d.compression = 0;
+    d.palette = imp->palette() ? new GPaletteTable(*imp->palette()) : nullptr;
+    d.bottomUp = imp->isBottomUp();
+    d.masksGiven = imp->hasMasks();
+    d.redMask = imp->redMask();
+    d.greenMask = imp->greenMask();
+    d.blueMask = imp->blueMask();
+    return GBitmap(d);
+}
+
+std::uint8_t colorDepth(std::uint8_t bitsPerPixel)
+{
+    if (bitsPerPixel <= 1)
+        return 0;
+    if (bitsPerPixel <= 4)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t patternId)
+{
+    if (!paint)
+        return 0;
+    const GBitmap& bitmap = paint->bitmap();
+    if (bitmap.isNull())
+        return 0;
+    const GRect bounds = bitmap.bounds();
+    const std::int32_t width = bounds.width(), height = bounds.height();
+    if (width <= 0 || height <= 0)
+        return 0;
+    std::int32_t factor = 1;
+    if (paint->firstFlag() != 0 || (patternScaling_ == 1 && paint->combinedFlags() == 0))
+        factor = static_cast<std::uint8_t>(yResolution_ / 150);
+    // Below 150 dpi the factor would be 0 and the pattern vanish.
+    factor = std::max(factor, 1);
+    const std::int32_t side = std::min<std::int32_t>(std::min(width, height) * factor, 32767);
+    (void)writeRaster(bitmap, nullptr, bounds,
+                      GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)), 1,
+                      patternId);
+    return 1;
+}
+
+std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRectangle* clip,
+                                   const GRect& source, const GRect& destination, std::int32_t pattern,
+                                   std::int16_t patternId)
+{
+    const auto fail = [this](std::int16_t code) {
+        if (pendingResult_ == 0)
+            pendingResult_ = static_cast<std::uint16_t>(code);
+        return code;
+    };
+    GBitmap bitmap = original;
+    if (bitmap.isCompressed()) {
+        bitmap = unpacked(original);
+        // Packed bits are no pixels: an image whose packing fails is left out.
+        if (bitmap.isNull())
+            return 0;
+    }
+
+    GRasterPipelineDescription d;
+    d.sourceRectangle = source;
+    GRect placed = destination;
+    d.destinationRectangle = &placed;
+    d.clip = clip;
+    d.bitmap = bitmap;
+    if (colorOutput_) {
+        d.conversionMode = 3;
+        d.scalingPolicy = 0;
+    } else if (twoBits_ || xResolution_ == 1200 || yResolution_ == 1200) {
+        d.conversionMode = 0;
+        d.scalingPolicy = 0;
+    } else {
+        d.conversionMode = 0;
+        d.scalingPolicy = 2;
+        d.ditherMatrix = ditherMatrix();
+    }
+    const bool compressed = rasterCompression_ == 3 && pattern == 0;
+    d.finalStage =
+        compressed ? static_cast<GRasterStage*>(new GPackBitsStage(4, GRasterEncoderStage::Invert::No))
+                   : static_cast<GRasterStage*>(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
+    GRasterPipeline pipeline(d);
+
+    const std::uint8_t bits = pipeline.bitsPerPixel();
+    const std::uint8_t depth = colorDepth(bits);
+    const GPaletteTable* palette = pipeline.palette();
+    const std::uint32_t paletteSize = std::uint32_t{1} << (depth == 0 ? 1 : depth == 1 ? 4 : 8);
+    if (palette && bits != 24 && palette->entries() > 256)
+        return 0; // an indexed image cannot carry more colours than 256
+
+    std::uint8_t mapping = 0;
+    if (!palette || (colorOutput_ && bits == 24)) {
+        xlSetColorSpace(stream_, colorOutput_ ? 2 : 1);
+    } else {
+        const std::uint32_t components = colorOutput_ ? 3 : 1;
+        std::vector<std::uint8_t> data(std::size_t{paletteSize} * components, 0);
+        const std::uint32_t used =
+            std::min<std::uint32_t>(static_cast<std::uint32_t>(palette->entries()), paletteSize);
+        for (std::uint32_t i = 0; i < used; ++i) {
+            const GColor* colour = palette->at(i);
+            if (!colour)
+                continue;
+            const GRGBColor rgb = colour->rgb();
+            if (colorOutput_) {
+                data[i * 3] = rgb.red();
+                data[i * 3 + 1] = rgb.green();
+                data[i * 3 + 2] = rgb.blue();
+            } else {
+                data[i] =
+                    static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
+            }
+        }
+        xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(),
+                               static_cast<std::uint32_t>(data.size()));
+        mapping = 1;
+    }
+
+    const GRect out = pipeline.bounds();
+    const auto height = static_cast<std::uint16_t>(std::max<std::int16_t>(out.height(), 0));
+    const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(out.width(), 0));
+    xlSetCursor(stream_, placed.left(), placed.top());
+    const auto destinationWidth = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.width(), 0));
+    const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
+    if (pattern)
+        xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight,
+                           patternId, 0);
+    else
+        xlBeginImage(stream_, mapping, depth, width, height, destinationWidth, destinationHeight);
+
+    // The block holds at least one row of the largest size the pipeline
+    // can deliver, so a row longer than a block fits.
+    const std::uint32_t maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), 1);
+    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[maxRow]);
+    const std::uint32_t blockSize = std::max(imageBlockBytes, maxRow);
+    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockSize]);
+    const std::uint8_t compressMode = compressed ? 1 : 0;
+    if (!row || !block) {
+        if (pattern)
+            xlEndRastPattern(stream_);
+        else
+            xlEndImage(stream_);
+        return fail(outOfMemory);
+    }
+
+    std::uint32_t line = 0;
+    std::uint32_t rowLength = 0;
+    std::uint32_t rowLines = 1;
+    std::uint32_t repeatsLeft = 0;
+    bool exhausted = false;
+    while (line < height && !exhausted) {
+        const std::uint32_t blockStart = line;
+        std::uint32_t blockBytes = 0;
+        std::uint32_t blockLines = 0;
+        do {
+            if (repeatsLeft == 0) {
+                std::int16_t rowNumber = 0;
+                std::uint32_t byteCount = 0;
+                std::uint8_t repeat = 1;
+                std::uint8_t covered = 1;
+                (void)pipeline.readRow(row.get(), rowNumber, byteCount, repeat, covered);
+                if (byteCount == 0) {
+                    exhausted = true;
+                    break;
+                }
+                rowLength = std::min(byteCount, maxRow);
+                rowLines = std::max<std::uint8_t>(covered, 1);
+                repeatsLeft = std::max<std::uint8_t>(repeat, 1);
+            }
+            std::copy(row.get(), row.get() + rowLength, block.get() + blockBytes);
+            blockBytes += rowLength;
+            blockLines += rowLines;
+            line += rowLines;
+            --repeatsLeft;
+        } while (line < height && maxRow + blockBytes < imageBlockBytes);
+        if (blockLines == 0)
+            break;
+        if (pattern)
+            xlReadRastPattern(stream_, static_cast<std::uint16_t>(blockStart),
+                              static_cast<std::uint16_t>(blockLines), compressMode);
+        else
+            xlReadImage(stream_, static_cast<std::uint16_t>(blockStart),
+                        static_cast<std::uint16_t>(blockLines), compressMode);
+        xlWriteDataLength(stream_, blockBytes);
+        xlWriteRawBytes(stream_, block.get(), blockBytes);
+    }
+    if (pattern)
+        xlEndRastPattern(stream_);
+    else
+        xlEndImage(stream_);
+    return 0;
+}

@@ -1,0 +1,417 @@
+// The back-end's bitmaps: images of raster commands and the patterns of
+// pens and brushes go through one raster pipeline and leave as the
+// procset's image or pattern operators with their rows in blocks.
+
+#include "GPostScript.h"
+
+#include "GBitmap.h"
+#include "GBitmapDescription.h"
+#include "GBitmapImp.h"
+#include "GClip.h"
+#include "GClipToSingleRectangle.h"
+#include "GLzwCodec.h"
+#include "GMedia.h"
+#include "GPackBitsStage.h"
+#include "GPaletteTable.h"
+#include "GRGBColor.h"
+#include "GRasterGraphic.h"
+#include "GRasterOperation.h"
+#include "GRasterPaint.h"
+#include "GRasterPipeline.h"
+#include "GRasterPipelineDescription.h"
+#include "GState.h"
+#include "GTransformAttribute.h"
+#include "GUncompressedStage.h"
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t blockBytes = 16384;
+
+// Reads a byte range as a stream without copying it.
+class SpanBuffer : public std::streambuf {
+public:
+    SpanBuffer(const std::uint8_t* bytes, std::uint32_t count)
+    {
+        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+        setg(begin, begin, begin + count);
+    }
+};
+
+// Collects at most `limit` bytes; a put beyond it fails the stream, so a
+// hostile stream cannot make the expansion grow without end.
+class LimitedBuffer : public std::streambuf {
+public:
+    explicit LimitedBuffer(std::uint32_t limit) : limit_(limit) {}
+    std::vector<std::uint8_t> bytes;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        if (bytes.size() >= limit_)
+            return traits_type::eof();
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        return c;
+    }
+
+private:
+    std::uint32_t limit_;
+};
+
+// A bitmap whose bits are a 32-bit expanded size and an LZW stream, made
+// plain (rows aligned to 4 bytes); the bitmap itself when that fails.
+GBitmap expanded(const GBitmap& bitmap)
+{
+    const GBitmapImp* imp = bitmap.imp();
+    // Codes 1 and 2 are run-length rows that the pipeline reads itself.
+    if (!imp || !imp->isCompressed() || imp->compression() == 1 || imp->compression() == 2 || !imp->bits() ||
+        imp->bitsSize() < 4)
+        return bitmap;
+    const std::uint8_t* bits = imp->bits();
+    const std::uint32_t declared =
+        static_cast<std::uint32_t>(bits[0]) | (static_cast<std::uint32_t>(bits[1]) << 8) |
+        (static_cast<std::uint32_t>(bits[2]) << 16) | (static_cast<std::uint32_t>(bits[3]) << 24);
+    const std::uint64_t stride =
+        (static_cast<std::uint64_t>(std::max<std::int16_t>(imp->width(), 0)) * imp->storedBitsPerPixel() +
+         31) /
+        32 * 4;
+    const std::uint64_t needed = stride *
+                                 static_cast<std::uint64_t>(std::max<std::int16_t>(imp->height(), 0)) *
+                                 std::max<std::uint8_t>(imp->planes(), 1);
+    if (needed == 0 || needed > 0x7FFFFFFFu)
+        return bitmap;
+    SpanBuffer inBuffer(bits + 4, imp->bitsSize() - 4);
+    std::istream in(&inBuffer);
+    LimitedBuffer outBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(declared, needed)));
+    std::ostream out(&outBuffer);
+    GLzwCodec codec;
+    if (!codec.expand(in, out) || outBuffer.bytes.empty())
+        return bitmap;
+
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = static_cast<std::uint32_t>(outBuffer.bytes.size());
+    d.bits = new std::uint8_t[d.byteSize];
+    std::copy(outBuffer.bytes.begin(), outBuffer.bytes.end(), d.bits);
+    d.rowAlignment = 4;
+    d.bounds = imp->bounds();
+    d.bitsPerPixel = imp->storedBitsPerPixel();
+    d.planes = imp->planes();
+    d.channelOrder = imp->channelOrder();
+    d.palette = imp->palette() ? static_cast<GPaletteTable*>(imp->palette()->copy()) : nullptr;
+    d.bottomUp = imp->isBottomUp();
+    d.masksGiven = imp->hasMasks();
+    d.redMask = imp->redMask();
+    d.greenMask = imp->greenMask();
+    d.blueMask = imp->blueMask();
+    return GBitmap(d);
+}
+
+// The palette's colours as bytes (`channels` per colour), padded with
+// zeros to 2 to the power of the bits per pixel entries.
+std::vector<std::uint8_t> paletteBytes(GPaletteTable& palette, std::int32_t bitsPerPixel, int channels)
+{
+    const std::size_t entries = bitsPerPixel > 0 && bitsPerPixel <= 8 ? std::size_t{1} << bitsPerPixel : 256;
+    std::vector<std::uint8_t> bytes(entries * static_cast<std::size_t>(channels), 0);
+    const std::size_t given =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(palette.entries(), 0)), entries);
+    for (std::size_t i = 0; i < given; ++i) {
+        const GColor* color = palette.at(i);
+        if (!color)
+            continue;
+        const GRGBColor rgb = color->rgb();
+        if (channels == 3) {
+            bytes[3 * i] = rgb.red();
+            bytes[3 * i + 1] = rgb.green();
+            bytes[3 * i + 2] = rgb.blue();
+        } else {
+            bytes[i] =
+                static_cast<std::uint8_t>((30u * rgb.red() + 11u * rgb.blue() + 59u * rgb.green()) / 100u);
+        }
+    }
+    return bytes;
+}
+
+// The clip of a graphic state, whose bundle may sit inside it.
+const GClip* clipIn(const GAttributeComposite& state)
+{
+    for (int i = 0; i < state.entries(); ++i) {
+        GAttribute* member = state.at(static_cast<std::uint32_t>(i));
+        if (auto* clip = dynamic_cast<const GClip*>(member))
+            return clip;
+        if (auto* inner = dynamic_cast<const GAttributeComposite*>(member))
+            if (const GClip* clip = clipIn(*inner))
+                return clip;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::int32_t GPostScript::writeRgbPalette(GPaletteTable* palette, std::int32_t bitsPerPixel)
+{
+    if (!palette || bitsPerPixel == 24) {
+        writer_->psSetImageColorSpace(1);
+        return 0;
+    }
+    const std::vector<std::uint8_t> bytes = paletteBytes(*palette, bitsPerPixel, 3);
+    writer_->psSetPalette(1, 8, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return 1;
+}
+
+std::int32_t GPostScript::writeGrayPalette(GPaletteTable* palette, std::int32_t bitsPerPixel)
+{
+    if (!palette) {
+        writer_->psSetImageColorSpace(0);
+        return 0;
+    }
+    const std::vector<std::uint8_t> bytes = paletteBytes(*palette, bitsPerPixel, 1);
+    writer_->psSetPalette(0, 8, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return 1;
+}
+
+std::int32_t GPostScript::writeRaster(RasterDescription description)
+{
+    if (!description.bitmap || description.bitmap->isNull())
+        return 1;
+    PSLIB& w = *writer_;
+    const bool pattern = description.pattern != 0;
+
+    // Conversion and scaling: grey output may dither where the data would
+    // shrink, except at 1,200 dpi and with the enhancement switch.
+    GRasterPipelineDescription d;
+    d.sourceRectangle = description.source;
+    d.destinationRectangle = &description.destination;
+    d.clip = description.clip;
+    d.bitmap = expanded(*description.bitmap);
+    if (colorOutput_) {
+        d.conversionMode = 3;
+        d.scalingPolicy = 0;
+    } else {
+        d.conversionMode = 0;
+        d.scalingPolicy = enhancement_ || xResolution_ == 1200 || yResolution_ == 1200 ? 0 : 2;
+    }
+    d.ditherMatrix = ditherMatrix();
+    d.forceScaling = 0;
+    const bool runLength = !pattern && finalStage_ == 3;
+    const std::int32_t compression = runLength ? 1 : 0;
+    if (runLength)
+        d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+    else
+        d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
+    GRasterPipeline pipeline(d);
+
+    const std::uint8_t bitsPerPixel = pipeline.bitsPerPixel();
+    std::int32_t depth = 0;
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+        depth = bitsPerPixel;
+        break;
+    case 24:
+        depth = 8;
+        break;
+    default:
+        return 1;
+    }
+    const GRect bounds = pipeline.bounds();
+    const std::int32_t width = bounds.width();
+    const std::int32_t height = bounds.height();
+    if (width <= 0 || height <= 0)
+        return 1;
+
+    // Rows below 24 bits without a palette are grey levels: DeviceRGB would
+    // read them as three components per pixel.
+    GPaletteTable* palette = pipeline.palette();
+    std::int32_t mapping = 0;
+    if (!colorOutput_ || (palette && bitsPerPixel <= 8 && palette->isGray()) ||
+        (!palette && bitsPerPixel < 24))
+        mapping = writeGrayPalette(palette, bitsPerPixel);
+    else
+        mapping = writeRgbPalette(palette, bitsPerPixel);
+
+    // The destination is read after the pipeline cut it to the clip.
+    const GRect& destination = description.destination;
+    w.psMoveLine(destination.left(), destination.top());
+    if (pattern) {
+        w.psBeginPattern(mapping, depth, width, height, destination.width(), destination.height(),
+                         description.transparent);
+    } else {
+        w.psBeginImage(mapping, depth, width, height, destination.width(), destination.height());
+        w.psSetDataLength(0);
+        w.psImageData(0, height, compression);
+        w.psBeginData(compression, false);
+    }
+
+    // Blocks of whole rows: below 16 KB with room for one more row, and at
+    // least one row however long it is.
+    std::uint32_t maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), 1);
+    std::vector<std::uint8_t> row(maxRow);
+    std::vector<std::uint8_t> block;
+    block.reserve(std::max(blockBytes, maxRow));
+    const std::uint32_t plainRow =
+        (static_cast<std::uint32_t>(bitsPerPixel) * static_cast<std::uint32_t>(width) + 7) / 8;
+    std::int32_t taken = 0;
+    std::uint32_t pending = 0;
+    std::uint32_t pendingBytes = 0;
+    bool exhausted = false;
+    while (taken < height) {
+        block.clear();
+        const std::int32_t first = taken;
+        while (taken < height && (block.empty() || block.size() + maxRow < blockBytes)) {
+            if (pending == 0) {
+                std::int16_t rowNumber = 0;
+                std::uint32_t count = 0;
+                std::uint8_t repeat = 1;
+                std::uint8_t covered = 1;
+                if (!exhausted && pipeline.readRow(row.data(), rowNumber, count, repeat, covered) != 0) {
+                    maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), maxRow + 1);
+                    row.assign(maxRow, 0);
+                    count = 0;
+                    repeat = 1;
+                    if (pipeline.readRow(row.data(), rowNumber, count, repeat, covered) != 0)
+                        count = 0;
+                }
+                if (count == 0 || count > row.size()) {
+                    // The pipeline ended early: blank rows keep the image
+                    // reading exactly the rows it was promised.
+                    exhausted = true;
+                    std::vector<std::uint8_t> blank(plainRow, 0);
+                    if (runLength) {
+                        row.assign(std::max<std::uint32_t>(GPackBitsStage::maxEncodedBytes(plainRow), maxRow),
+                                   0);
+                        count = GPackBitsStage::encode(blank.data(), plainRow, row.data());
+                    } else {
+                        row.assign(std::max(plainRow, maxRow), 0);
+                        count = plainRow;
+                    }
+                    repeat = 1;
+                }
+                pending = std::max<std::uint8_t>(repeat, 1);
+                pendingBytes = count;
+            }
+            block.insert(block.end(), row.begin(), row.begin() + pendingBytes);
+            --pending;
+            ++taken;
+        }
+        if (pattern) {
+            w.psSetDataLength(static_cast<std::uint32_t>(block.size()));
+            w.psPatternData(first, taken - first, compression);
+            w.psBeginData(compression, true);
+            w.psWriteEncodedData(block.data(), static_cast<std::uint32_t>(block.size()));
+            w.psEndData(compression, true);
+        } else {
+            w.psWriteEncodedData(block.data(), static_cast<std::uint32_t>(block.size()));
+        }
+    }
+
+    if (pattern) {
+        w.psEndPattern();
+    } else {
+        w.psEndData(compression, true);
+        w.psEndImage();
+    }
+    return 0;
+}
+
+std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
+{
+    switchMode(drawingMode);
+    if (!graphic)
+        return static_cast<std::int16_t>(takeWriteError());
+    // Without a graphic bundle: no transform and no clip.
+    GObject* bundle = stateFor(graphicStateKey);
+    float sx = 1.0f;
+    float sy = 1.0f;
+    const GClip* clip = nullptr;
+    if (auto* composite = dynamic_cast<GAttributeComposite*>(bundle)) {
+        if (auto* transform =
+                dynamic_cast<GTransformAttribute*>(composite->findByClassId(GClassId::GTransformAttribute))) {
+            GScaleFactors scale;
+            transform->scale(scale);
+            sx = scale.x() != 0.0f ? scale.x() : 1.0f;
+            sy = scale.y() != 0.0f ? scale.y() : 1.0f;
+        }
+        clip = clipIn(*composite);
+    }
+
+    // The printable area in unscaled units.
+    auto extent = [](std::int32_t dots, float scale) {
+        const float v = static_cast<float>(dots) / scale;
+        if (!(v >= 0.0f) || v > 32767.0f)
+            return std::int16_t{32767};
+        return static_cast<std::int16_t>(v);
+    };
+    auto* medium = dynamic_cast<GMedia*>(currentMedium_.get());
+    const GRect printable(0, 0, medium ? extent(medium->printableSize().x(), sx) : std::int16_t{32767},
+                          medium ? extent(medium->printableSize().y(), sy) : std::int16_t{32767});
+    GRect area = printable;
+    GRect bounds;
+    if (clip && clip->region() != 1 && clip->bounds(bounds)) {
+        bounds.intersection(printable, area);
+        if (area.isEmpty())
+            return static_cast<std::int16_t>(takeWriteError());
+    }
+
+    const GClipToSingleRectangle visible(area, 0, 1, 177);
+    GRect source;
+    GRect destination;
+    graphic->clipRects(&visible, source, destination);
+    if (source.width() <= 0 || source.height() <= 0 || destination.width() <= 0 || destination.height() <= 0)
+        return static_cast<std::int16_t>(takeWriteError());
+    GBitmap bitmap;
+    graphic->bitmap(bitmap);
+    RasterDescription d;
+    d.bitmap = &bitmap;
+    d.clip = &visible;
+    d.source = source;
+    d.destination = destination;
+    writeRaster(d);
+    return static_cast<std::int16_t>(takeWriteError());
+}
+
+std::int32_t GPostScript::downloadPattern(GRasterPaint* paint, std::int32_t value)
+{
+    if (!paint)
+        return 0;
+    GBitmap bitmap = paint->bitmap();
+    if (bitmap.isNull())
+        return 0;
+    const GRect bounds = bitmap.bounds();
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return 0;
+    std::int32_t factor = 1;
+    if (paint->firstFlag() || (patternScaling_ && paint->combinedFlags() == 0))
+        factor = std::max<std::int32_t>(yResolution_ / 150, 1);
+    const std::int32_t side =
+        std::min<std::int32_t>(std::min(bounds.width() * factor, bounds.height() * factor), 32767);
+    RasterDescription d;
+    d.bitmap = &bitmap;
+    d.source = bounds;
+    d.destination = GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
+    d.pattern = 1;
+    d.transparent = paint->combinedFlags();
+    d.value = value;
+    return writeRaster(d) == 0 ? 1 : 0;
+}
+
+std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
+{
+    switchMode(drawingMode);
+    if (rop && rop->codeForm() == 1) {
+        writer_->psSetRop(rop->code());
+        writer_->psSetTransparency((rop->code() & 0xF000) == 0xA000 ? 1 : 0);
+    }
+    if (rop)
+        rop->setChanged(0);
+    return static_cast<std::int16_t>(takeWriteError());
+}
