@@ -17,6 +17,7 @@
 #include "GFillMode.h"
 #include "GFont.h"
 #include "GFontDatabase.h"
+#include "GFontFilePool.h"
 #include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GJoint.h"
@@ -46,6 +47,7 @@
 #include "GTextStringGraphic.h"
 #include "GValueAttribute.h"
 #include "PrinterFixture.h"
+#include "SfntMemoryReader.h"
 #include "StandInRenderer.h"
 #include "StandInSession.h"
 #include "TestLanguage.h"
@@ -78,13 +80,14 @@ std::string hostPathOf(const RWWString& systemPath)
 
 drvtest::PrinterDescription profileNamed(const std::string& name)
 {
+    using drvtest::PrinterFixture;
     if (name == "colour-pcl5e")
-        return drvtest::PrinterFixture::colourPcl5e();
+        return PrinterFixture::withPageFilters(PrinterFixture::colourPcl5e());
     if (name == "postscript")
-        return drvtest::PrinterFixture::postScript();
+        return PrinterFixture::withPageFilters(PrinterFixture::postScript());
     if (name == "trace")
-        return drvtest::PrinterFixture::traceLog();
-    return drvtest::PrinterFixture::monochromePclXl();
+        return PrinterFixture::traceLog();
+    return PrinterFixture::withPageFilters(PrinterFixture::monochromePclXl());
 }
 
 GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)
@@ -233,6 +236,7 @@ struct JobSetup {
 
 struct JobEnvironment::Impl {
     RendererRegistration renderers;
+    TrueTypeRegistration trueType;
     drvtest::TestLanguageRegistration testLanguage;
     drvtest::TraceLanguageRegistration traceLanguage;
     GSpoolerProvider provider;
@@ -240,6 +244,8 @@ struct JobEnvironment::Impl {
     std::mutex filesMutex;
     std::map<std::string, RWWString> dataFiles;
     std::map<std::u16string, JobSetup> setups;
+    // The process-wide server, shared by every job of the environment.
+    std::unique_ptr<GDriverServer> server;
 };
 
 JobEnvironment::JobEnvironment(const std::string& stateDirectory)
@@ -249,6 +255,10 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
         error_ = "cannot make the state folder " + stateDirectory;
     platform_ = platform.release(); // the core keeps the installed factory; deleted below
     impl_ = std::make_unique<Impl>();
+    impl_->server = std::make_unique<GDriverServer>();
+    // The one pool of TrueType readers, published before any font is made.
+    pool_ = new StandInFontFilePool;
+    GFontFilePool::setInstance(pool_);
     impl_->providerRegistered =
         GProviderRegistry::instance().registerProvider(&impl_->provider, providerName) == 0;
     if (!impl_->providerRegistered && error_.empty())
@@ -283,6 +293,7 @@ JobEnvironment::~JobEnvironment()
     if (impl_ && impl_->providerRegistered)
         GProviderRegistry::instance().unregisterProvider(providerName);
     impl_.reset();
+    GFontFilePool::destroy();
     delete platform_;
 }
 
@@ -325,7 +336,7 @@ private:
     std::vector<const JobEntry*> overrides_;
     std::uint32_t appFlags_ = 0;
     std::string output_;
-    std::unique_ptr<GDriverServer> server_;
+    GDriverServer* server_ = nullptr;
     StandInRenderSession* session_ = nullptr;
     std::int32_t handle_ = 0;
     std::shared_ptr<std::string> sink_;
@@ -368,14 +379,17 @@ bool Player::open(std::uint32_t line)
         setups_[driver] = JobSetup{dataFile, sink_, options_.failAfterBytes};
         driver_ = driver;
     }
-    server_ = std::make_unique<GDriverServer>();
+    server_ = GDriverServer::instance();
+    if (!server_) {
+        result_.refusal = "no driver server";
+        return false;
+    }
     GRenderSession* made = server_->acquireRenderSession(new StandInPrinterKey(driver), handle_);
     session_ = dynamic_cast<StandInRenderSession*>(made);
     if (!session_) {
         if (made)
             server_->releaseRenderSession(handle_);
         result_.refusal = "line " + std::to_string(line) + ": the driver server made no render session";
-        server_.reset();
         return false;
     }
     session_->setHandle(static_cast<std::uint32_t>(handle_));
@@ -405,7 +419,6 @@ void Player::close()
     session_->clearFontDatabase();
     server_->releaseRenderSession(handle_);
     session_ = nullptr;
-    server_.reset();
 }
 
 std::uint16_t Player::drawShape(GCommand* shape)

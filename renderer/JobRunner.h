@@ -41,6 +41,7 @@ struct JobResult {
     std::vector<std::string> leftTemporaryFiles;
 };
 
+class StandInFontFilePool;
 class StandInPlatformFactory;
 
 /// What a process of the rendering module sets up once: the platform
@@ -58,6 +59,7 @@ public:
     /// Empty when usable; else why not.
     const std::string& error() const noexcept { return error_; }
     StandInPlatformFactory& platform() noexcept { return *platform_; }
+    StandInFontFilePool& fontFilePool() noexcept { return *pool_; }
 
     /// Plays `text`; never throws on bad input.
     JobResult run(const std::string& text, const JobOptions& options);
@@ -66,6 +68,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     StandInPlatformFactory* platform_ = nullptr;
+    StandInFontFilePool* pool_ = nullptr; // owned by the core once published
     std::string error_;
 };
 

@@ -2,6 +2,10 @@
 
 #include "GAttributeComposite.h"
 #include "GBin.h"
+#include "GBookletFilter.h"
+#include "GManualDuplexFilter.h"
+#include "GNupFilter.h"
+#include "GReverseFilter.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDriverInstance.h"
@@ -190,6 +194,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     config->append(new GValueAttribute(0, 915));
+    if (d.manualDuplex != 0)
+        config->append(new GValueAttribute(d.manualDuplex, 245));
     return config;
 }
 
@@ -334,6 +340,20 @@ PrinterDescription PrinterFixture::traceLog()
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
+    d.manualDuplex = 1;
+    d.filters = pageFilters();
+    return d;
+}
+
+std::vector<std::shared_ptr<GPeripheral>> PrinterFixture::pageFilters()
+{
+    return {std::make_shared<GNupFilter>(), std::make_shared<GBookletFilter>(),
+            std::make_shared<GManualDuplexFilter>(), std::make_shared<GReverseFilter>()};
+}
+
+PrinterDescription PrinterFixture::withPageFilters(PrinterDescription d)
+{
+    d.filters = pageFilters();
     return d;
 }
 

@@ -120,6 +120,8 @@ struct PrinterDescription {
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
     std::int16_t optionValue201 = 0, optionValue204 = 0, duplexUnit = 0, collate = 0, optionValue441 = 0;
+    /// Manual duplex mode: configuration value 245 when non-zero.
+    std::int16_t manualDuplex = 0;
     /// Filters put in the model peripheral before the back-end (adopted
     /// copies are made on build; the description keeps its own).
     std::vector<std::shared_ptr<GPeripheral>> filters;
@@ -185,6 +187,13 @@ public:
     /// two trays and a manual feed, the TraceLanguage back-end (restoring it
     /// needs a TraceLanguageRegistration alive).
     static PrinterDescription traceLog();
+
+    /// The page filters in their one chain order, before the back-end:
+    /// N-up, booklet, manual duplex, reverse order. Each stays out of a job
+    /// whose settings do not ask for it.
+    static std::vector<std::shared_ptr<GPeripheral>> pageFilters();
+    /// `d` with pageFilters as its filters.
+    static PrinterDescription withPageFilters(PrinterDescription d);
 
     /// The printer peripheral (key 353), owned by the caller.
     static GPrinter* buildPrinter(const PrinterDescription& d);

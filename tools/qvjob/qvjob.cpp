@@ -7,7 +7,8 @@
 //
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
-// ~/.local/state/qv). -o replaces the job's output line. `run` prints the
+// ~/.local/state/qv). -o replaces the job's output line. --fail-after N
+// makes the output channel fail after N bytes (a full disk, for tests). `run` prints the
 // output file's path. Exit status: 0 when the job went through; the
 // session's first error code when the printer failed (codes above 125
 // exit 125, the code is printed); 126 for a refused job text, an
@@ -17,6 +18,8 @@
 #include "StandInSession.h"
 
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +60,7 @@ int main(int argc, char** argv)
     std::string state;
     std::string output;
     std::string jobPath;
+    std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "run" && !run && !trace && jobPath.empty())
@@ -65,6 +69,8 @@ int main(int argc, char** argv)
             trace = true;
         else if (arg == "--state" && i + 1 < argc)
             state = argv[++i];
+        else if (arg == "--fail-after" && i + 1 < argc)
+            failAfter = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
         else if ((arg == "-" || arg[0] != '-') && jobPath.empty())
@@ -90,6 +96,7 @@ int main(int argc, char** argv)
                                                        : state);
     renderer::JobOptions options;
     options.trace = trace;
+    options.failAfterBytes = failAfter;
     if (!output.empty()) {
         std::error_code ec;
         options.outputPath = std::filesystem::absolute(output, ec).string();
