@@ -16,6 +16,9 @@
 #include "GEndScanLine.h"
 #include "GFillMode.h"
 #include "GFont.h"
+#include "GFontInfo.h"
+#include "GFontRequest.h"
+#include "GTTFont.h"
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
 #include "GGraphicBundle.h"
@@ -244,6 +247,8 @@ struct JobEnvironment::Impl {
     std::mutex filesMutex;
     std::map<std::string, RWWString> dataFiles;
     std::map<std::u16string, JobSetup> setups;
+    // Platform font handles of the font files jobs named, by host path.
+    std::map<std::string, std::uint32_t> fontHandles;
     // The process-wide server, shared by every job of the environment.
     std::unique_ptr<GDriverServer> server;
 };
@@ -302,9 +307,10 @@ namespace {
 class Player {
 public:
     Player(JobEnvironment& env, const JobOptions& options, JobResult& result, std::mutex& filesMutex,
-           std::map<std::string, RWWString>& dataFiles, std::map<std::u16string, JobSetup>& setups)
+           std::map<std::string, RWWString>& dataFiles, std::map<std::u16string, JobSetup>& setups,
+           std::map<std::string, std::uint32_t>& fontHandles)
         : env_(env), options_(options), result_(result), filesMutex_(filesMutex), dataFiles_(dataFiles),
-          setups_(setups)
+          setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
     }
@@ -330,7 +336,9 @@ private:
     std::mutex& filesMutex_;
     std::map<std::string, RWWString>& dataFiles_;
     std::map<std::u16string, JobSetup>& setups_;
+    std::map<std::string, std::uint32_t>& fontHandles_;
     std::u16string driver_;
+    std::uint32_t fontHandle_ = 0;
 
     std::string profile_ = "mono-pclxl";
     std::vector<const JobEntry*> overrides_;
@@ -573,10 +581,39 @@ std::uint16_t Player::step(const JobEntry& e)
         fontKind_ = e.text;
         fontFace_ = e.text2;
         fontSize_ = n[0];
+        if (fontKind_ == "ttf") {
+            const std::string path = pathFor(fontFace_);
+            std::lock_guard guard(filesMutex_);
+            auto found = fontHandles_.find(path);
+            if (found == fontHandles_.end()) {
+                FontBytes bytes = readFontFile(path);
+                if (!bytes || bytes->empty()) {
+                    result_.refusal = "line " + std::to_string(e.line) + ": cannot read the font file " + path;
+                    return 0;
+                }
+                const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
+                env_.fontFilePool().registerFont(handle, std::move(bytes));
+                found = fontHandles_.emplace(path, handle).first;
+            }
+            fontHandle_ = found->second;
+        }
         return 0;
     case Kind::text:
     case Kind::textPositions: {
-        GFont* font = fontKind_ == "bitmap" ? new GBitmapFont() : new GFont();
+        GFont* font = nullptr;
+        if (fontKind_ == "ttf") {
+            GFontInfo info{};
+            info.height = static_cast<std::int16_t>(fontSize_ * 300 / 72);
+            info.ascent = static_cast<std::int16_t>(info.height * 4 / 5);
+            info.characterSet = 16;
+            GFontRequest request{};
+            request.requestValue1 = 16;
+            font = new GTTFont(fontHandle_, info, request, session_);
+        } else if (fontKind_ == "bitmap") {
+            font = new GBitmapFont();
+        } else {
+            font = new GFont();
+        }
         const auto count = static_cast<std::uint16_t>(e.text.size());
         if (e.kind == Kind::text) {
             // Wide encodings take one 16-bit code per character of the text.
@@ -662,7 +699,7 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
         result.refusal = job.error;
         return result;
     }
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups);
+    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups, impl_->fontHandles);
     player.play(job.entries);
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;

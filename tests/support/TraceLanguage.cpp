@@ -36,6 +36,7 @@
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GTray.h"
+#include "GStringAttribute.h"
 #include "GValueAttribute.h"
 
 #include <cstdio>
@@ -81,9 +82,13 @@ std::string TraceLanguage::describeState(const GObject* state)
         out += " halftone";
     if (state->findByClassId(GClassId::GColorMap))
         out += " colormap";
-    for (const std::uint32_t key : {800u, 801u})
-        if (const auto* v = dynamic_cast<const GValueAttribute*>(state->findByKey(key)))
+    for (const std::uint32_t key : {800u, 801u}) {
+        const GObject* member = state->findByKey(key);
+        if (const auto* v = dynamic_cast<const GValueAttribute*>(member))
             out += " k" + std::to_string(key) + '=' + std::to_string(v->value());
+        else if (const auto* t = dynamic_cast<const GStringAttribute*>(member))
+            out += " k" + std::to_string(key) + "=\"" + std::string(t->value().data()) + '"';
+    }
     return out;
 }
 
@@ -199,10 +204,17 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
         }
         text += '"';
     }
-    if (const GFont* font = graphic->font())
-        text += std::string(" font=") + (dynamic_cast<const GBitmapFont*>(font) ? "bitmap"
-                                         : dynamic_cast<const GTTFont*>(font)   ? "truetype"
-                                                                                : "device");
+    if (const GFont* font = graphic->font()) {
+        if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
+            // The glyph indices show that the font file is still at hand
+            // (after spooling, it was reloaded).
+            text += " font=truetype glyphs=";
+            for (std::uint32_t i = 0; graphic->text() && i < graphic->text()->length(); ++i)
+                text += (i ? "," : "") + std::to_string(tt->glyphIndex(graphic->text()->codeAt(i), 16));
+        } else {
+            text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
+        }
+    }
     return line(text + describeState(graphic->state()));
 }
 
