@@ -80,22 +80,24 @@ protected:
     }
 };
 
-TEST_F(FilterTrace, TheChainOrderOfThePageFiltersIsPinned)
+TEST_F(FilterTrace, EveryProfileHasThePageFiltersInOneChainOrder)
 {
-    std::unique_ptr<GPrinter> printer(drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::traceLog()));
-    auto* model = dynamic_cast<GPeripheralComposite*>(printer->languageRoute());
-    ASSERT_NE(model, nullptr);
-    std::vector<std::string> chain;
-    for (std::uint32_t i = 0; GPeripheral* child = model->childAt(i); ++i)
-        chain.push_back(typeid(*child).name());
-    std::vector<std::string> expected;
-    for (const auto& filter : drvtest::PrinterFixture::pageFilters())
-        expected.push_back(typeid(*filter).name());
-    expected.push_back(typeid(drvtest::TraceLanguage).name());
-    EXPECT_EQ(chain, expected);
-    const std::vector<std::string> names = {"10GNupFilter", "14GBookletFilter", "19GManualDuplexFilter",
-                                            "14GReverseFilter"};
-    EXPECT_EQ(std::vector<std::string>(expected.begin(), expected.begin() + 4), names);
+    using drvtest::PrinterFixture;
+    const std::vector<std::string> filters = {"10GNupFilter", "14GBookletFilter", "19GManualDuplexFilter",
+                                              "14GReverseFilter"};
+    for (const drvtest::PrinterDescription& d :
+         {PrinterFixture::monochromePclXl(), PrinterFixture::colourPcl5e(), PrinterFixture::postScript(),
+          PrinterFixture::trace(), PrinterFixture::traceLog()}) {
+        std::unique_ptr<GPrinter> printer(PrinterFixture::buildPrinter(d));
+        auto* model = dynamic_cast<GPeripheralComposite*>(printer->languageRoute());
+        ASSERT_NE(model, nullptr) << d.name;
+        std::vector<std::string> chain;
+        for (std::uint32_t i = 0; GPeripheral* child = model->childAt(i); ++i)
+            chain.push_back(typeid(*child).name());
+        ASSERT_EQ(chain.size(), filters.size() + 1) << d.name;
+        EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.end() - 1), filters) << d.name;
+        EXPECT_EQ(model->childAt(static_cast<std::uint32_t>(filters.size())), printer->language()) << d.name;
+    }
 }
 
 TEST_F(FilterTrace, PageOrdersOfEachFilter)

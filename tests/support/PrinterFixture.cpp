@@ -265,6 +265,7 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.duplexUnit = 0;
     d.documentDefaults = {{265, 0}, {266, 1}};
     d.customSizes = {{"Index card", 16385, 256, 300, 500}};
+    d.filters = pageFilters();
     return d;
 }
 
@@ -290,6 +291,7 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.duplexUnit = 1;
     d.collate = 1;
     d.userMediaTypes = {"Heavy", "Recycled"};
+    d.filters = pageFilters();
     return d;
 }
 
@@ -314,6 +316,7 @@ PrinterDescription PrinterFixture::postScript()
     d.memoryMinimum = 8192;
     d.memoryMaximum = 32767;
     d.memory = 16384;
+    d.filters = pageFilters();
     return d;
 }
 
@@ -327,6 +330,7 @@ PrinterDescription PrinterFixture::trace()
     d.resolutions = {300};
     d.papers = {paper("Letter", 1, 1, 850, 1100)};
     d.devices = {{"Tray", false, false, true, {{"Tray", 1, 1}}, {1}}};
+    d.filters = pageFilters();
     return d;
 }
 
