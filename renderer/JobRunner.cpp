@@ -85,12 +85,12 @@ drvtest::PrinterDescription profileNamed(const std::string& name)
 {
     using drvtest::PrinterFixture;
     if (name == "colour-pcl5e")
-        return PrinterFixture::withPageFilters(PrinterFixture::colourPcl5e());
+        return PrinterFixture::colourPcl5e();
     if (name == "postscript")
-        return PrinterFixture::withPageFilters(PrinterFixture::postScript());
+        return PrinterFixture::postScript();
     if (name == "trace")
         return PrinterFixture::traceLog();
-    return PrinterFixture::withPageFilters(PrinterFixture::monochromePclXl());
+    return PrinterFixture::monochromePclXl();
 }
 
 GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)

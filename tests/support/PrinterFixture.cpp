@@ -358,12 +358,6 @@ std::vector<std::shared_ptr<GPeripheral>> PrinterFixture::pageFilters()
             std::make_shared<GManualDuplexFilter>(), std::make_shared<GReverseFilter>()};
 }
 
-PrinterDescription PrinterFixture::withPageFilters(PrinterDescription d)
-{
-    d.filters = pageFilters();
-    return d;
-}
-
 // ---- Building ----------------------------------------------------------------------
 
 GPrinter* PrinterFixture::buildPrinter(const PrinterDescription& d)

@@ -192,8 +192,6 @@ public:
     /// N-up, booklet, manual duplex, reverse order. Every profile has them;
     /// each stays out of a job whose settings do not ask for it.
     static std::vector<std::shared_ptr<GPeripheral>> pageFilters();
-    /// `d` with pageFilters as its filters.
-    static PrinterDescription withPageFilters(PrinterDescription d);
 
     /// The printer peripheral (key 353), owned by the caller.
     static GPrinter* buildPrinter(const PrinterDescription& d);
