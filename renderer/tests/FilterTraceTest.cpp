@@ -129,6 +129,14 @@ TEST_F(FilterTrace, PageOrdersOfEachFilter)
     }
 }
 
+TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
+{
+    for (const char* settings : {"set 362/710 1\n", "set 362/253 1\n", "set 362/279 1 ; set 362/280 1\n"}) {
+        const JobResult result = play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
+        EXPECT_EQ(shape(result.trace), "") << settings;
+    }
+}
+
 TEST_F(FilterTrace, ManualDuplexPutsThePanelMessageOnTheDocumentEndAfterThePjlHeader)
 {
     const JobResult result = play("set 362/253 1\ndocument \"m\"\n" + pages(3) + "firsthalf\nenddocument\n");

@@ -145,7 +145,9 @@ std::int16_t TraceLanguage::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
 std::int16_t TraceLanguage::visitJobAbort(GJobAbort*)
 {
     setIdle();
-    return line("JobAbort");
+    // A job whose document start a filter held back never reached this
+    // back-end: there is nothing to abort here.
+    return outputChannel() ? line("JobAbort") : 0;
 }
 
 std::int16_t TraceLanguage::visitPassThroughCommand(GPassThroughCommand* command)
