@@ -7,20 +7,19 @@
 #include "GBrush.h"
 #include "GCap.h"
 #include "GChordGraphic.h"
-#include "GCodeTable.h"
 #include "GClipToPage.h"
 #include "GClipToSingleRectangle.h"
+#include "GCodeTable.h"
 #include "GColorPaint.h"
 #include "GDriverServer.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GFillMode.h"
 #include "GFont.h"
-#include "GFontInfo.h"
-#include "GFontRequest.h"
-#include "GTTFont.h"
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
+#include "GFontInfo.h"
+#include "GFontRequest.h"
 #include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GJoint.h"
@@ -47,6 +46,7 @@
 #include "GSpoolerProvider.h"
 #include "GStartScanLine.h"
 #include "GStringAttribute.h"
+#include "GTTFont.h"
 #include "GTextStringGraphic.h"
 #include "GValueAttribute.h"
 #include "PrinterFixture.h"
@@ -132,15 +132,16 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
 
 GPaint* colourPaint(const JobEntry& e, std::size_t first)
 {
-    return new GColorPaint(new GRGBColor(
-        static_cast<std::uint8_t>(e.numbers[first]), static_cast<std::uint8_t>(e.numbers[first + 1]),
-        static_cast<std::uint8_t>(e.numbers[first + 2]), 0));
+    return new GColorPaint(new GRGBColor(static_cast<std::uint8_t>(e.numbers[first]),
+                                         static_cast<std::uint8_t>(e.numbers[first + 1]),
+                                         static_cast<std::uint8_t>(e.numbers[first + 2]), 0));
 }
 
 GRect boxOf(const JobEntry& e, std::size_t first = 0)
 {
     return GRect(static_cast<std::int16_t>(e.numbers[first]), static_cast<std::int16_t>(e.numbers[first + 1]),
-                 static_cast<std::int16_t>(e.numbers[first + 2]), static_cast<std::int16_t>(e.numbers[first + 3]));
+                 static_cast<std::int16_t>(e.numbers[first + 2]),
+                 static_cast<std::int16_t>(e.numbers[first + 3]));
 }
 
 // An owning holder of the entry's points from `first` on; the shapes copy
@@ -149,7 +150,8 @@ std::unique_ptr<Points> pointsOf(const JobEntry& e, std::size_t first)
 {
     std::vector<GPoint> points;
     for (std::size_t i = first; i + 1 < e.numbers.size(); i += 2)
-        points.emplace_back(static_cast<std::int16_t>(e.numbers[i]), static_cast<std::int16_t>(e.numbers[i + 1]));
+        points.emplace_back(static_cast<std::int16_t>(e.numbers[i]),
+                            static_cast<std::int16_t>(e.numbers[i + 1]));
     return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
 }
 
@@ -285,7 +287,8 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
         auto* session = new StandInRenderSession(own->driver());
         session->setDataFile(setup.dataFile);
         session->setChannelMaker([setup](const RWWString& name) -> GOutputChannel* {
-            auto* channel = setup.sink ? new StandInChannel(setup.sink) : new StandInChannel(hostPathOf(name));
+            auto* channel =
+                setup.sink ? new StandInChannel(setup.sink) : new StandInChannel(hostPathOf(name));
             channel->failAfter(setup.failAfter);
             return channel;
         });
@@ -375,11 +378,10 @@ bool Player::open(std::uint32_t line)
         }
         dataFile = found->second;
     }
-    const std::u16string driver = u"QV " + std::u16string(profile.begin(), profile.end()) + u"#" +
-                                  [] {
-                                      const std::string n = std::to_string(++jobCounter);
-                                      return std::u16string(n.begin(), n.end());
-                                  }();
+    const std::u16string driver = u"QV " + std::u16string(profile.begin(), profile.end()) + u"#" + [] {
+        const std::string n = std::to_string(++jobCounter);
+        return std::u16string(n.begin(), n.end());
+    }();
     if (options_.trace)
         sink_ = std::make_shared<std::string>();
     {
@@ -406,7 +408,8 @@ bool Player::open(std::uint32_t line)
     const drvtest::PrinterDescription printer = profileNamed(profile);
     GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
     drvtest::JobSettingsDescription job;
-    job.resolution = static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
+    job.resolution =
+        static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
     drvtest::PrinterFixture::addJobSettings(*settings, job);
     for (const JobEntry* e : overrides_)
         applyOverride(*settings, *e);
@@ -479,8 +482,7 @@ std::uint16_t Player::step(const JobEntry& e)
     case Kind::abort:
         return session_->playCommand(new GJobAbort());
     case Kind::pen:
-        bundle_->setPen(new GPen(static_cast<std::int16_t>(n[0]), colourPaint(e, 1),
-                                 GGraphicBundle::penKey));
+        bundle_->setPen(new GPen(static_cast<std::int16_t>(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
         return 0;
     case Kind::noPen:
         bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
@@ -588,7 +590,8 @@ std::uint16_t Player::step(const JobEntry& e)
             if (found == fontHandles_.end()) {
                 FontBytes bytes = readFontFile(path);
                 if (!bytes || bytes->empty()) {
-                    result_.refusal = "line " + std::to_string(e.line) + ": cannot read the font file " + path;
+                    result_.refusal =
+                        "line " + std::to_string(e.line) + ": cannot read the font file " + path;
                     return 0;
                 }
                 const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
@@ -623,7 +626,8 @@ std::uint16_t Player::step(const JobEntry& e)
             const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
             auto* run = new GTextStringGraphic(
                 font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(), nullptr, count,
-                GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr, stateCopy());
+                GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
+                stateCopy());
             run->ownData();
             return drawShape(run);
         }
@@ -699,7 +703,8 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
         result.refusal = job.error;
         return result;
     }
-    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups, impl_->fontHandles);
+    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+                  impl_->fontHandles);
     player.play(job.entries);
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;

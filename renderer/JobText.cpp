@@ -57,8 +57,8 @@ bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, s
                 return false;
             }
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != ';' &&
-                   line[i] != '#' && line[i] != '"')
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != ';' && line[i] != '#' && line[i] != '"')
                 token.text.push_back(line[i++]);
         }
         entries.back().push_back(std::move(token));
@@ -294,7 +294,10 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
                  : w == "bezier"     ? Kind::bezier
                  : w == "polylineto" ? Kind::polylineTo
                                      : Kind::bezierTo;
-        points(r, e, e.kind == Kind::polyline || e.kind == Kind::polygon ? 2 : e.kind == Kind::bezier ? 4 : 1);
+        points(r, e,
+               e.kind == Kind::polyline || e.kind == Kind::polygon ? 2
+               : e.kind == Kind::bezier                            ? 4
+                                                                   : 1);
         const std::size_t n = e.numbers.size() / 2;
         if ((e.kind == Kind::bezier && (n - 1) % 3 != 0) || (e.kind == Kind::bezierTo && n % 3 != 0))
             throw Failure{"a bezier takes three points per segment"};
@@ -428,11 +431,13 @@ JobText readJobText(std::string_view text)
 const char* jobEntryName(JobEntry::Kind kind)
 {
     static constexpr const char* names[] = {
-        "printer", "set", "appflags", "output", "copies", "document", "page", "endpage", "firsthalf",
-        "enddocument", "abort", "pen", "nopen", "brush", "nobrush", "rop", "fill", "cap", "join", "clip rect",
-        "clip page", "clip path", "rect", "ellipse", "rrect", "arc", "chord", "pie", "polyline", "polygon",
-        "bezier", "polylineto", "bezierto", "path begin", "path end", "scan start", "scan", "scan end", "image",
-        "font", "text", "text pos", "passthrough"};
+        "printer",    "set",       "appflags",    "output",     "copies",   "document",   "page",
+        "endpage",    "firsthalf", "enddocument", "abort",      "pen",      "nopen",      "brush",
+        "nobrush",    "rop",       "fill",        "cap",        "join",     "clip rect",  "clip page",
+        "clip path",  "rect",      "ellipse",     "rrect",      "arc",      "chord",      "pie",
+        "polyline",   "polygon",   "bezier",      "polylineto", "bezierto", "path begin", "path end",
+        "scan start", "scan",      "scan end",    "image",      "font",     "text",       "text pos",
+        "passthrough"};
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(names) ? names[i] : "?";
 }

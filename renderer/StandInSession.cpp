@@ -26,7 +26,8 @@ StandInChannel::StandInChannel(const std::string& hostPath)
 {
 }
 
-StandInChannel::StandInChannel(std::shared_ptr<std::string> sink) : GOutputChannel(RWWString()), sink_(std::move(sink))
+StandInChannel::StandInChannel(std::shared_ptr<std::string> sink)
+    : GOutputChannel(RWWString()), sink_(std::move(sink))
 {
 }
 
@@ -166,7 +167,8 @@ ValueFile readValues(const std::string& path)
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string kind, name, value, rawName, rawValue;
-        if (!(fields >> kind >> name) || kind.size() != 1 || std::string("dsb").find(kind[0]) == std::string::npos)
+        if (!(fields >> kind >> name) || kind.size() != 1 ||
+            std::string("dsb").find(kind[0]) == std::string::npos)
             continue;
         fields >> value;
         if (!unhex(name, rawName) || !unhex(value, rawValue))
@@ -200,13 +202,14 @@ std::string StandInPlatformFactory::defaultStateDirectory()
 
 RWWString StandInPlatformFactory::dataFilePath(GDriverInstance* instance)
 {
-    if (auto* session = dynamic_cast<StandInRenderSession*>(instance); session && session->dataFile().length() != 0)
+    if (auto* session = dynamic_cast<StandInRenderSession*>(instance);
+        session && session->dataFile().length() != 0)
         return session->dataFile();
     return TestPlatformFactory::dataFilePath(instance);
 }
 
-GOutputChannel* StandInPlatformFactory::createOutputChannel(GRenderSession* session, const RWWString& outputName,
-                                                            std::uint32_t flags)
+GOutputChannel* StandInPlatformFactory::createOutputChannel(GRenderSession* session,
+                                                            const RWWString& outputName, std::uint32_t flags)
 {
     if (auto* own = dynamic_cast<StandInRenderSession*>(session))
         return own->makeChannel(outputName);

@@ -44,7 +44,10 @@ public:
     void setDataFile(const RWWString& path) { dataFile_ = path; }
     const RWWString& dataFile() const noexcept { return dataFile_; }
     /// Makes the job's output channel for the output name of the document.
-    void setChannelMaker(std::function<GOutputChannel*(const RWWString&)> maker) { channelMaker_ = std::move(maker); }
+    void setChannelMaker(std::function<GOutputChannel*(const RWWString&)> maker)
+    {
+        channelMaker_ = std::move(maker);
+    }
     GOutputChannel* makeChannel(const RWWString& outputName) const
     {
         return channelMaker_ ? channelMaker_(outputName) : nullptr;
@@ -108,7 +111,10 @@ public:
     GGlyphRasterizer* createGlyphCache() override;
     GFontGlyphSource* createFontGlyphSource() override;
     /// Made by the environment that owns the factory.
-    void setSessionMaker(std::function<GRenderSession*(const GPrinterKey&)> maker) { setRenderSessionMaker(std::move(maker)); }
+    void setSessionMaker(std::function<GRenderSession*(const GPrinterKey&)> maker)
+    {
+        setRenderSessionMaker(std::move(maker));
+    }
 
     int setPrinterDword(GDriverInstance* instance, const RWWString& name, std::uint32_t value) override;
     int setPrinterString(GDriverInstance* instance, const RWWString& name, const RWWString& value) override;

@@ -132,7 +132,8 @@ TEST_F(FilterTrace, PageOrdersOfEachFilter)
 TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
 {
     for (const char* settings : {"set 362/710 1\n", "set 362/253 1\n", "set 362/279 1 ; set 362/280 1\n"}) {
-        const JobResult result = play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
+        const JobResult result =
+            play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
         EXPECT_EQ(shape(result.trace), "") << settings;
     }
 }

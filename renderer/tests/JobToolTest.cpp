@@ -14,8 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 
 namespace renderer {
 namespace {
@@ -60,7 +60,8 @@ TEST_F(JobTool, TraceOfEveryCommandKindMatchesTheGoldenVisitLog)
     ASSERT_EQ(result.refusal, "");
     EXPECT_EQ(result.firstError, 0);
     EXPECT_TRUE(result.leftTemporaryFiles.empty());
-    EXPECT_TRUE(drvtest::matchesGoldenFile("renderer/tests/golden/every-command.trace", drvtest::toBytes(result.trace)));
+    EXPECT_TRUE(drvtest::matchesGoldenFile("renderer/tests/golden/every-command.trace",
+                                           drvtest::toBytes(result.trace)));
 }
 
 TEST_F(JobTool, AChannelFailureIsTheJobsFirstErrorAndStopsTheJob)
@@ -149,7 +150,8 @@ TEST_F(JobTool, TheToolsTraceAndExitStatus)
     const std::string state = " --state " + folder.path() + "/state ";
     std::string out;
     EXPECT_EQ(runTool("--trace" + state + jobsDirectory + "/every-command.job", &out), 0);
-    EXPECT_EQ(visits(out), visits(readFile(std::string(DRV_SOURCE_DIR) + "/renderer/tests/golden/every-command.trace")));
+    EXPECT_EQ(visits(out),
+              visits(readFile(std::string(DRV_SOURCE_DIR) + "/renderer/tests/golden/every-command.trace")));
     // The first error code of the session is the exit status.
     const JobResult failed = [&] {
         JobOptions options;

@@ -2,7 +2,6 @@
 
 #include "GArcGraphic.h"
 #include "GBitmapFont.h"
-#include "GTTFont.h"
 #include "GChordGraphic.h"
 #include "GClassIds.h"
 #include "GDocumentEnd.h"
@@ -31,12 +30,13 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GStringAttribute.h"
+#include "GTTFont.h"
 #include "GTextGraphic.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GTray.h"
-#include "GStringAttribute.h"
 #include "GValueAttribute.h"
 
 #include <cstdio>
@@ -70,13 +70,14 @@ std::string TraceLanguage::describeState(const GObject* state)
                std::to_string(m->size().x()) + 'x' + std::to_string(m->size().y());
     if (const auto* t = dynamic_cast<const GTray*>(state->findByClassId(GClassId::GTray)))
         out += " tray=" + std::to_string(t->id());
-    if (const auto* x = dynamic_cast<const GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
+    if (const auto* x =
+            dynamic_cast<const GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
         GPoint o;
         GScaleFactors s;
         x->origin(o);
         x->scale(s);
-        out += " xform=" + std::to_string(x->angle()) + '@' + std::to_string(o.x()) + ',' + std::to_string(o.y()) +
-               'x' + real(s.x()) + ',' + real(s.y());
+        out += " xform=" + std::to_string(x->angle()) + '@' + std::to_string(o.x()) + ',' +
+               std::to_string(o.y()) + 'x' + real(s.x()) + ',' + real(s.y());
     }
     if (state->findByClassId(GClassId::GHalftone))
         out += " halftone";
@@ -156,18 +157,54 @@ std::int16_t TraceLanguage::visitPassThroughCommand(GPassThroughCommand* command
                 " length=" + std::to_string(command->length()));
 }
 
-std::int16_t TraceLanguage::visitArcGraphic(GArcGraphic* g) { return shape("Arc", g); }
-std::int16_t TraceLanguage::visitChordGraphic(GChordGraphic* g) { return shape("Chord", g); }
-std::int16_t TraceLanguage::visitEllipseGraphic(GEllipseGraphic* g) { return shape("Ellipse", g); }
-std::int16_t TraceLanguage::visitPieGraphic(GPieGraphic* g) { return shape("Pie", g); }
-std::int16_t TraceLanguage::visitPolyBezierGraphic(GPolyBezierGraphic* g) { return shape("Bezier", g); }
-std::int16_t TraceLanguage::visitPolyBezierToGraphic(GPolyBezierToGraphic* g) { return shape("BezierTo", g); }
-std::int16_t TraceLanguage::visitPolyLineGraphic(GPolyLineGraphic* g) { return shape("Polyline", g); }
-std::int16_t TraceLanguage::visitPolyLineToGraphic(GPolyLineToGraphic* g) { return shape("PolylineTo", g); }
-std::int16_t TraceLanguage::visitPolygonGraphic(GPolygonGraphic* g) { return shape("Polygon", g); }
-std::int16_t TraceLanguage::visitRectangleGraphic(GRectangleGraphic* g) { return shape("Rect", g); }
-std::int16_t TraceLanguage::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* g) { return shape("RoundRect", g); }
-std::int16_t TraceLanguage::visitScanLineGraphic(GScanLineGraphic* g) { return shape("ScanLine", g); }
+std::int16_t TraceLanguage::visitArcGraphic(GArcGraphic* g)
+{
+    return shape("Arc", g);
+}
+std::int16_t TraceLanguage::visitChordGraphic(GChordGraphic* g)
+{
+    return shape("Chord", g);
+}
+std::int16_t TraceLanguage::visitEllipseGraphic(GEllipseGraphic* g)
+{
+    return shape("Ellipse", g);
+}
+std::int16_t TraceLanguage::visitPieGraphic(GPieGraphic* g)
+{
+    return shape("Pie", g);
+}
+std::int16_t TraceLanguage::visitPolyBezierGraphic(GPolyBezierGraphic* g)
+{
+    return shape("Bezier", g);
+}
+std::int16_t TraceLanguage::visitPolyBezierToGraphic(GPolyBezierToGraphic* g)
+{
+    return shape("BezierTo", g);
+}
+std::int16_t TraceLanguage::visitPolyLineGraphic(GPolyLineGraphic* g)
+{
+    return shape("Polyline", g);
+}
+std::int16_t TraceLanguage::visitPolyLineToGraphic(GPolyLineToGraphic* g)
+{
+    return shape("PolylineTo", g);
+}
+std::int16_t TraceLanguage::visitPolygonGraphic(GPolygonGraphic* g)
+{
+    return shape("Polygon", g);
+}
+std::int16_t TraceLanguage::visitRectangleGraphic(GRectangleGraphic* g)
+{
+    return shape("Rect", g);
+}
+std::int16_t TraceLanguage::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* g)
+{
+    return shape("RoundRect", g);
+}
+std::int16_t TraceLanguage::visitScanLineGraphic(GScanLineGraphic* g)
+{
+    return shape("ScanLine", g);
+}
 
 std::int16_t TraceLanguage::visitStartScanLine(GStartScanLine*)
 {
@@ -187,8 +224,9 @@ std::int16_t TraceLanguage::visitPathGraphic(GPathGraphic* path)
 
 std::int16_t TraceLanguage::visitRasterGraphic(GRasterGraphic* graphic)
 {
-    return line(std::string(graphic->isPreScaled() ? "PreScaledRaster" : "Raster") + " src=" +
-                rect(graphic->source()) + " dst=" + rect(graphic->destination()) + describeState(graphic->state()));
+    return line(std::string(graphic->isPreScaled() ? "PreScaledRaster" : "Raster") +
+                " src=" + rect(graphic->source()) + " dst=" + rect(graphic->destination()) +
+                describeState(graphic->state()));
 }
 
 std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)

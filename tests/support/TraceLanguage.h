@@ -22,7 +22,8 @@ public:
     static constexpr const char* factoryName = "TraceVisitLanguage";
 
     TraceLanguage() = default;
-    TraceLanguage(const RWCString& name, std::uint32_t key) : GPrinterLanguage(name, nullptr, nullptr, key, 64, 6, 2)
+    TraceLanguage(const RWCString& name, std::uint32_t key)
+        : GPrinterLanguage(name, nullptr, nullptr, key, 64, 6, 2)
     {
     }
     TraceLanguage(const TraceLanguage&) = default;
@@ -81,8 +82,15 @@ private:
 /// Keeps TraceLanguage registered with the class factory while it lives.
 class TraceLanguageRegistration {
 public:
-    TraceLanguageRegistration() { GClassRegistration::add(&TraceLanguage::create, TraceLanguage::traceClassId, TraceLanguage::factoryName); }
-    ~TraceLanguageRegistration() { GClassRegistration::remove(TraceLanguage::traceClassId, TraceLanguage::factoryName); }
+    TraceLanguageRegistration()
+    {
+        GClassRegistration::add(&TraceLanguage::create, TraceLanguage::traceClassId,
+                                TraceLanguage::factoryName);
+    }
+    ~TraceLanguageRegistration()
+    {
+        GClassRegistration::remove(TraceLanguage::traceClassId, TraceLanguage::factoryName);
+    }
     TraceLanguageRegistration(const TraceLanguageRegistration&) = delete;
     TraceLanguageRegistration& operator=(const TraceLanguageRegistration&) = delete;
 };

@@ -17,8 +17,8 @@
 #include "JobRunner.h"
 #include "StandInSession.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -92,8 +92,8 @@ int main(int argc, char** argv)
         }
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    renderer::JobEnvironment environment(state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory()
-                                                       : state);
+    renderer::JobEnvironment environment(
+        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
     renderer::JobOptions options;
     options.trace = trace;
     options.failAfterBytes = failAfter;
