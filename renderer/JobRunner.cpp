@@ -356,6 +356,7 @@ private:
     std::string fontFace_;
     std::int32_t fontSize_ = 12;
     bool scanOpen_ = false;
+    bool documentOpen_ = false;
 };
 
 bool Player::open(std::uint32_t line)
@@ -427,6 +428,13 @@ void Player::close()
     }
     if (!session_)
         return;
+    // A job left inside its document is aborted, so its spooled pages and
+    // output go at once.
+    if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
+        (void)session_->playCommand(new GJobAbort());
+        if (result_.refusal.empty() && result_.firstError == 0)
+            result_.refusal = "the job text ends inside the document: the job was aborted";
+    }
     session_->clearFontDatabase();
     server_->releaseRenderSession(handle_);
     session_ = nullptr;
@@ -462,6 +470,7 @@ std::uint16_t Player::step(const JobEntry& e)
                                                          : pathFor(output_);
         if (!options_.trace && out != "-")
             result_.outputPath = out;
+        documentOpen_ = true;
         const std::u16string name(e.text.begin(), e.text.end());
         session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
         return 0;
@@ -478,8 +487,10 @@ std::uint16_t Player::step(const JobEntry& e)
     case Kind::firstHalf:
         return session_->playCommand(new GManualDuplexFirstHalf());
     case Kind::endDocument:
+        documentOpen_ = false;
         return session_->playCommand(session_->createDocumentEnd());
     case Kind::abort:
+        documentOpen_ = false;
         return session_->playCommand(new GJobAbort());
     case Kind::pen:
         bundle_->setPen(new GPen(static_cast<std::int16_t>(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));

@@ -136,6 +136,13 @@ TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
             play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
         EXPECT_EQ(shape(result.trace), "") << settings;
     }
+    // A job text that stops inside the document is aborted the same way.
+    JobOptions options;
+    options.trace = true;
+    const JobResult cut = environment.run("set 362/710 1\ndocument \"c\"\n" + pages(2), options);
+    EXPECT_EQ(cut.refusal, "the job text ends inside the document: the job was aborted");
+    EXPECT_EQ(shape(cut.trace), "");
+    EXPECT_TRUE(cut.leftTemporaryFiles.empty());
 }
 
 TEST_F(FilterTrace, ManualDuplexPutsThePanelMessageOnTheDocumentEndAfterThePjlHeader)
