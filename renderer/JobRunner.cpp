@@ -48,6 +48,7 @@
 #include "GStringAttribute.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
+#include "GTintavoAttribute.h"
 #include "GValueAttribute.h"
 #include "PrinterFixture.h"
 #include "SfntMemoryReader.h"
@@ -124,7 +125,10 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
             delete group->remove(a);
             break;
         }
-    if (e.flag)
+    if (e.text == "treatment" && !e.flag && e.numbers.size() == 6) {
+        const auto v = [&e](std::size_t i) { return static_cast<std::uint8_t>(e.numbers[i]); };
+        group->append(new GTintavoAttribute(key, v(0), v(1), v(2), v(3), v(4), v(5)));
+    } else if (e.flag)
         group->append(new GStringAttribute(e.text.c_str(), key));
     else
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));

@@ -206,7 +206,13 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         if (e.keys.size() < 2)
             throw Failure{"a key path names a group and a key"};
         const Token& value = r.word("value");
-        if (value.quoted) {
+        if (!value.quoted && value.text == "treatment") {
+            // Colour treatment: colour map and halftone for text, graphics, raster.
+            e.text = "treatment";
+            for (const char* c : {"text colour map", "text halftone", "graphics colour map",
+                                  "graphics halftone", "raster colour map", "raster halftone"})
+                e.numbers.push_back(r.number(c, 0, 255));
+        } else if (value.quoted) {
             e.flag = true;
             e.text = value.text;
         } else {

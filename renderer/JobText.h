@@ -7,6 +7,8 @@
 //   printer mono-pclxl | colour-pcl5e | postscript | trace
 //   set 362/329/266 4          settings override (group/key[/key...] value)
 //   set 364/261 "Plain"        string override
+//   set 364/295 treatment 1 2 3 4 5 6   colour treatment (text, graphics,
+//                              raster: colour map and halftone each)
 //   appflags 0x0 ; copies 2 ; output out.prn | -
 //   document "Report" ; page ; endpage ; firsthalf ; enddocument ; abort
 //   pen 2 rgb 0 0 0 | nopen ; brush rgb 255 0 0 | nobrush

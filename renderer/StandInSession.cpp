@@ -1,6 +1,19 @@
 #include "StandInSession.h"
 
+#include "GBitmapFont.h"
+#include "GBrush.h"
+#include "GColorPaint.h"
+#include "GGraphicBundle.h"
+#include "GMedia.h"
+#include "GNoPen.h"
+#include "GRGBColor.h"
+#include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
+#include "GWatermarkDescription.h"
 #include "StandInRenderer.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +30,56 @@ int StandInPrinterKey::isSameDriver(const GPrinterKey& other) const
 {
     const auto* o = dynamic_cast<const StandInPrinterKey*>(&other);
     return o && o->driver_ == driver_ ? 1 : 0;
+}
+
+// ---- Watermark -----------------------------------------------------------------------
+
+std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t*,
+                                                   std::uint32_t* renderValue)
+{
+    if (!description || description->text.length() == 0)
+        return 0;
+    watermarkAngle_ = static_cast<std::int16_t>(description->angle % 360);
+    const std::int32_t height = description->height < 0 ? -description->height : description->height;
+    watermarkHeight_ = static_cast<std::int16_t>(std::clamp(height, 1, 2000));
+    if (renderValue)
+        *renderValue = 0;
+    if (++watermarkHandles_ == 0)
+        ++watermarkHandles_;
+    return watermarkHandles_;
+}
+
+GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint32_t renderHandle,
+                                                std::uint32_t, const GRGBColor* colour, const GMedia* medium,
+                                                std::int32_t)
+{
+    if (renderHandle == 0 || text.length() == 0 || !medium)
+        return nullptr;
+    const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.length(), 1024));
+    std::vector<std::uint16_t> codes(text.data(), text.data() + count);
+    auto* bundle = new GGraphicBundle();
+    bundle->setBrush(
+        new GBrush(new GColorPaint(colour ? new GRGBColor(*colour) : new GRGBColor(192, 192, 192, 255)),
+                   GGraphicBundle::brushKey));
+    bundle->setPen(new GNoPen(GGraphicBundle::penKey));
+    // Centred: the run starts half its stand-in width left of the medium's centre.
+    const std::int32_t advance = StandInGlyphSource::advanceFor(watermarkHeight_);
+    const GPoint centre(static_cast<std::int16_t>(medium->size().x() / 2),
+                        static_cast<std::int16_t>(medium->size().y() / 2));
+    bundle->append(new GTransformAttribute(watermarkAngle_, centre, GScaleFactors(1.0f, 1.0f)));
+    const GPoint start(
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(centre.x() - advance * count / 2, -32768, 32767)),
+        centre.y());
+    auto* run =
+        new GTextStringGraphic(new GBitmapFont(), 16, codes.data(), nullptr, count, start, nullptr, bundle);
+    run->ownData();
+    return run;
+}
+
+void StandInRenderSession::endWatermark(std::uint32_t* renderHandle)
+{
+    if (renderHandle)
+        *renderHandle = 0;
 }
 
 // ---- Channel -------------------------------------------------------------------------

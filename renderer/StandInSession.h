@@ -40,6 +40,16 @@ public:
     GPrinterKey* makeKey() override { return new StandInPrinterKey(driver_); }
     void loadApplicationFlags() override {}
 
+    /// The watermark: a handle while the description has text; the text
+    /// drawn with a stand-in bitmap font, centred on the medium, turned by
+    /// the description's angle, in its colour.
+    std::uint32_t beginWatermark(GWatermarkDescription* description, std::int16_t* mediumSize,
+                                 std::uint32_t* renderValue) override;
+    GCommand* renderWatermark(const RWWString& text, std::uint32_t renderHandle, std::uint32_t renderValue,
+                              const GRGBColor* colour, const GMedia* medium,
+                              std::int32_t characterSet) override;
+    void endWatermark(std::uint32_t* renderHandle) override;
+
     /// The driver data file the driver server reads for this session.
     void setDataFile(const RWWString& path) { dataFile_ = path; }
     const RWWString& dataFile() const noexcept { return dataFile_; }
@@ -58,6 +68,9 @@ private:
     std::uint32_t handle_ = 0;
     RWWString dataFile_;
     std::function<GOutputChannel*(const RWWString&)> channelMaker_;
+    std::uint32_t watermarkHandles_ = 0;
+    std::int16_t watermarkAngle_ = 0;
+    std::int16_t watermarkHeight_ = 0;
 };
 
 /// The output channel of a job: a host file, standard output ("-"), or a

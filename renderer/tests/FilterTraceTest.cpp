@@ -83,8 +83,11 @@ protected:
 TEST_F(FilterTrace, EveryProfileHasThePageFiltersInOneChainOrder)
 {
     using drvtest::PrinterFixture;
-    const std::vector<std::string> filters = {"10GNupFilter", "14GBookletFilter", "19GManualDuplexFilter",
-                                              "14GReverseFilter"};
+    const std::vector<std::string> filters = {
+        "14GTintavoFilter",   "21GEmulateMarginsFilter", "16GFitToSizeFilter",
+        "16GScalePageFilter", "16GWatermarkFilter",      "10GNupFilter",
+        "14GBookletFilter",   "19GManualDuplexFilter",   "16GBackCoverFilter",
+        "14GReverseFilter",   "15GReducingFilter"};
     for (const drvtest::PrinterDescription& d :
          {PrinterFixture::monochromePclXl(), PrinterFixture::colourPcl5e(), PrinterFixture::postScript(),
           PrinterFixture::trace(), PrinterFixture::traceLog()}) {
@@ -122,6 +125,8 @@ TEST_F(FilterTrace, PageOrdersOfEachFilter)
          "<[1][3]|[45][2]>"},
         // N-up makes the sheets, reverse then turns the order of sheets.
         {"reverse 2-up", "set 362/710 1 ; set 362/329/266 2\n", "", "<[5][34][12]>"},
+        // Scaled pages go into the booklet (padded to 8) like any others.
+        {"scale, booklet", "set 362/269 50 ; set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
     };
     for (const auto& c : cases) {
         const JobResult result = play(c.settings + "document \"f\"\n" + pages(5) + c.tail + "enddocument\n");
@@ -154,6 +159,68 @@ TEST_F(FilterTrace, ManualDuplexPutsThePanelMessageOnTheDocumentEndAfterThePjlHe
     // the job: the message is not in it.
     EXPECT_EQ(result.trace.find("OPMSG"), std::string::npos);
     EXPECT_LT(result.trace.find("@PJL ENTER LANGUAGE"), result.trace.find("DocumentStart"));
+}
+
+// What each page-changing filter does to the commands of a two-page job,
+// as the trace printer sees them (PJL lines and the document start left out).
+TEST_F(FilterTrace, PageChangingFiltersPerCommand)
+{
+    const std::string job = "document \"x\"\n"
+                            "page ; rect 1 1 100 100 ; text enc 1 at 5 5 \"t\" ; endpage\n"
+                            "page ; rect 2 1 100 100 ; endpage\nenddocument\n";
+    const struct {
+        const char* name;
+        const char* settings;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"watermark on page 1 only",
+         "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+         "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 48 ; "
+         "set 366/378/380/394 45\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1",
+          "Text at=975,1650 enc=16 \"DRAFT\" font=bitmap xform=45@1275,1650x1,1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"fit to A4, scaled",
+         "set 362/270 1 ; set 362/271 1 ; set 362/272 23\n",
+         {"PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
+          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"scale 50%",
+         "set 362/269 50\n",
+         {"PageStart media=Letter/0 2550x3300 xform=0@0,0x0.5,0.5 source=1", "Null xform=0@0,0x0.5,0.5",
+          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x0.5,0.5 source=1", "Null xform=0@75,75x0.5,0.5",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"back cover from source 2",
+         "set 362/920 2 ; set 362/921 2\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=2", "PageEnd", "DocumentEnd"}},
+        // Text takes the text pair (colour map 1, halftone 2), shapes the graphics pair.
+        {"colour treatment",
+         "set 364/295 treatment 1 2 3 4 5 6\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=4 colormap=3",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=2 colormap=1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=4 colormap=3", "PageEnd", "DocumentEnd"}},
+    };
+    for (const auto& c : cases) {
+        const JobResult result = play(std::string(c.settings) + job);
+        std::vector<std::string> seen;
+        std::istringstream lines(result.trace);
+        std::string line;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] != '\x1B' && line[0] != '@' && line.rfind("DocumentStart", 0) != 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
 }
 
 TEST_F(FilterTrace, ReversedTrueTypeTextFindsItsFontAfterSpooling)

@@ -1,17 +1,19 @@
 #include "PrinterFixture.h"
 
 #include "GAttributeComposite.h"
+#include "GBackCoverFilter.h"
 #include "GBin.h"
 #include "GBookletFilter.h"
-#include "GManualDuplexFilter.h"
-#include "GNupFilter.h"
-#include "GReverseFilter.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDriverInstance.h"
+#include "GEmulateMarginsFilter.h"
+#include "GFitToSizeFilter.h"
 #include "GInputStreamHolder.h"
+#include "GManualDuplexFilter.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
+#include "GNupFilter.h"
 #include "GOSFactory.h"
 #include "GOutputStreamHolder.h"
 #include "GPJL.h"
@@ -23,12 +25,17 @@
 #include "GPrinter.h"
 #include "GPrinterLanguage.h"
 #include "GRangeAttribute.h"
+#include "GReducingFilter.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GReverseFilter.h"
+#include "GScalePageFilter.h"
 #include "GState.h"
 #include "GStringAttribute.h"
+#include "GTintavoFilter.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
+#include "GWatermarkFilter.h"
 #include "GZephrin.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
@@ -354,8 +361,12 @@ PrinterDescription PrinterFixture::traceLog()
 
 std::vector<std::shared_ptr<GPeripheral>> PrinterFixture::pageFilters()
 {
-    return {std::make_shared<GNupFilter>(), std::make_shared<GBookletFilter>(),
-            std::make_shared<GManualDuplexFilter>(), std::make_shared<GReverseFilter>()};
+    return {std::make_shared<GTintavoFilter>(),   std::make_shared<GEmulateMarginsFilter>(),
+            std::make_shared<GFitToSizeFilter>(), std::make_shared<GScalePageFilter>(),
+            std::make_shared<GWatermarkFilter>(), std::make_shared<GNupFilter>(),
+            std::make_shared<GBookletFilter>(),   std::make_shared<GManualDuplexFilter>(),
+            std::make_shared<GBackCoverFilter>(), std::make_shared<GReverseFilter>(),
+            std::make_shared<GReducingFilter>()};
 }
 
 // ---- Building ----------------------------------------------------------------------

@@ -189,7 +189,8 @@ public:
     static PrinterDescription traceLog();
 
     /// The page filters in their one chain order, before the back-end:
-    /// N-up, booklet, manual duplex, reverse order. Every profile has them;
+    /// colour treatment, emulated margins, fit to size, scale, watermark,
+    /// N-up, booklet, manual duplex, back cover, reverse order, reducing. Every profile has them;
     /// each stays out of a job whose settings do not ask for it.
     static std::vector<std::shared_ptr<GPeripheral>> pageFilters();
 

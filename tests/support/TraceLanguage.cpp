@@ -4,6 +4,7 @@
 #include "GBitmapFont.h"
 #include "GChordGraphic.h"
 #include "GClassIds.h"
+#include "GColorSettingAttribute.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GDownloadFace.h"
@@ -79,10 +80,14 @@ std::string TraceLanguage::describeState(const GObject* state)
         out += " xform=" + std::to_string(x->angle()) + '@' + std::to_string(o.x()) + ',' +
                std::to_string(o.y()) + 'x' + real(s.x()) + ',' + real(s.y());
     }
-    if (state->findByClassId(GClassId::GHalftone))
-        out += " halftone";
-    if (state->findByClassId(GClassId::GColorMap))
-        out += " colormap";
+    if (const auto* v = dynamic_cast<const GValueAttribute*>(state->findByKey(258)))
+        out += " source=" + std::to_string(v->value());
+    if (const auto* h =
+            dynamic_cast<const GColorSettingAttribute*>(state->findByClassId(GClassId::GHalftone)))
+        out += " halftone=" + std::to_string(h->setting());
+    if (const auto* c =
+            dynamic_cast<const GColorSettingAttribute*>(state->findByClassId(GClassId::GColorMap)))
+        out += " colormap=" + std::to_string(c->setting());
     for (const std::uint32_t key : {800u, 801u}) {
         const GObject* member = state->findByKey(key);
         if (const auto* v = dynamic_cast<const GValueAttribute*>(member))
@@ -91,6 +96,16 @@ std::string TraceLanguage::describeState(const GObject* state)
             out += " k" + std::to_string(key) + "=\"" + std::string(t->value().data()) + '"';
     }
     return out;
+}
+
+GCommand* TraceLanguage::process(GCommand* command)
+{
+    if (command && command->isA() == GClassId::GNullCommand && isActive() && outputChannel()) {
+        const std::string state = describeState(command->state());
+        if (!state.empty())
+            (void)line("Null" + state);
+    }
+    return processAsBackEnd(command);
 }
 
 std::int16_t TraceLanguage::line(const std::string& text)

@@ -34,7 +34,9 @@ public:
     RWClassID isA() const override { return traceClassId; }
     int isKindOf(RWClassID id) const override { return id == traceClassId || GPrinterLanguage::isKindOf(id); }
 
-    GCommand* process(GCommand* command) override { return processAsBackEnd(command); }
+    /// A GNullCommand, which no visit sees, is logged with its state ("Null
+    /// xform=..."): the page filters carry transforms in them.
+    GCommand* process(GCommand* command) override;
 
     std::int16_t visitDocumentStart(GDocumentStart* command) override;
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
