@@ -190,8 +190,11 @@ public:
 
     /// The page filters in their one chain order, before the back-end:
     /// colour treatment, emulated margins, fit to size, scale, watermark,
-    /// N-up, booklet, manual duplex, back cover, reverse order, reducing. Every profile has them;
-    /// each stays out of a job whose settings do not ask for it.
+    /// N-up, booklet, manual duplex, back cover, reverse order, reducing.
+    /// Every profile has them. Each changes a job only when its settings ask
+    /// for it, except two: on a monochrome printer colour treatment gives
+    /// every drawing a halftone and a colour map (-1 without settings), and
+    /// reducing merges filled rectangles drawn without a pen.
     static std::vector<std::shared_ptr<GPeripheral>> pageFilters();
 
     /// The printer peripheral (key 353), owned by the caller.
