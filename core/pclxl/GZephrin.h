@@ -325,7 +325,7 @@ private:
     GDownloadedFontRef* chooseRecord(GFont& font, std::int32_t encoding);
     GDownloadedFontRef* matchResident(GFont& font);
     const GDeviceFontDescription* findDeviceFont(GFont& font, const GDeviceFontList** list);
-    GDownloadedFontRef* createDownload(GFont& font, std::int32_t encoding);
+    GDownloadedFontRef* createDownload(GFont& font, std::int32_t encoding, std::int32_t textEncoding);
     void freePrinterMemory(std::uint64_t bytes);
     void restartCodeMap();
     void sendHeaderBlock(const std::uint8_t* data, std::uint32_t length, std::uint32_t padding = 0);

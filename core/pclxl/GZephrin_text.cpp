@@ -312,7 +312,7 @@ GDownloadedFontRef* GZephrin::chooseRecord(GFont& font, std::int32_t encoding)
         if (GDownloadedFontRef* resident = matchResident(font))
             return resident;
     const std::int32_t downloadEncoding = (encoding == 1 || (encoding >= 16 && encoding <= 23)) ? 2 : encoding;
-    return createDownload(font, downloadEncoding);
+    return createDownload(font, downloadEncoding, encoding);
 }
 
 GDownloadedFontRef* GZephrin::matchResident(GFont& font)
@@ -334,7 +334,7 @@ GDownloadedFontRef* GZephrin::matchResident(GFont& font)
     return font.setDownloadedFont(record);
 }
 
-GDownloadedFontRef* GZephrin::createDownload(GFont& font, std::int32_t encoding)
+GDownloadedFontRef* GZephrin::createDownload(GFont& font, std::int32_t encoding, std::int32_t textEncoding)
 {
     const std::uint16_t kinds = font.downloadKinds();
     const bool trueType = (kinds & GFontImp::trueTypeData) != 0;
@@ -351,7 +351,7 @@ GDownloadedFontRef* GZephrin::createDownload(GFont& font, std::int32_t encoding)
     bool sent = false;
     if (trueType) {
         auto* tt = dynamic_cast<GTTFont*>(&font);
-        sent = tt && sendTrueTypeHeader(*tt, *record, encoding);
+        sent = tt && sendTrueTypeHeader(*tt, *record, textEncoding);
         if (sent) {
             sendInitialGlyphs(*tt, *record);
         } else if (bitmap) {

@@ -27,7 +27,7 @@ namespace xltest {
 inline const char* dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 /// Font handles the pool knows.
-enum FontHandle : std::uint32_t { smallFont = 1, incompleteFont = 2, loopFont = 3, dejaVu = 4 };
+enum FontHandle : std::uint32_t { smallFont = 1, incompleteFont = 2, verticalFont = 3, dejaVu = 4 };
 
 /// A TrueType implementation that offers TrueType data only (no bitmaps).
 class TrueTypeOnlyImp : public GTTFontImp {
@@ -55,6 +55,13 @@ protected:
         auto incomplete = tables;
         std::erase_if(incomplete, [](auto& t) { return t.first == "hhea"; });
         pool_->registerFont(incompleteFont, bytes(incomplete));
+        auto vertical = tables;
+        vertical.emplace_back("vhea", sfnt::metricsHeader(7));
+        std::vector<std::pair<std::uint16_t, std::int16_t>> verticalMetrics;
+        for (std::int16_t g = 0; g < 7; ++g)
+            verticalMetrics.emplace_back(1000, static_cast<std::int16_t>(100 + g));
+        vertical.emplace_back("vmtx", sfnt::hmtx(verticalMetrics));
+        pool_->registerFont(verticalFont, bytes(vertical));
         if (std::ifstream(dejaVuPath).good())
             pool_->registerFont(dejaVu, renderer::readFontFile(dejaVuPath));
         job_.lang().configuration()->append(new GRangeAttribute(0, 32767, 1, 2000, 202));

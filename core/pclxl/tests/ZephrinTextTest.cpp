@@ -201,6 +201,44 @@ TEST_F(ZephrinText, SizeZeroAndSetFontAfterRemoveFont)
     expectGolden("size-zero-remove-font", data, options);
 }
 
+// Segment signatures of a font header, in order.
+std::vector<std::string> segments(const px::Font& font)
+{
+    std::vector<std::string> out;
+    const auto& h = font.header;
+    for (std::size_t p = 8; p + 6 <= h.size();) {
+        const std::size_t size = std::size_t{h[p + 2]} << 24 | std::size_t{h[p + 3]} << 16 |
+                                 std::size_t{h[p + 4]} << 8 | h[p + 5];
+        out.push_back(h[p] == 0xFF ? "NULL" : std::string{char(h[p]), char(h[p + 1])} + std::to_string(size));
+        p += 6 + size;
+    }
+    return out;
+}
+
+TEST_F(ZephrinText, VerticalDownloadCarriesVerticalMetrics)
+{
+    start();
+    GFontInfo upright = info("Tall", 50, 17);
+    upright.vertical = 1;
+    GTTFont font(verticalFont, upright, request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), codesOf("AB"), 16)), 0);
+    const auto data = finish();
+    expectGolden("vertical", data);
+    const px::Report r = px::checkPclXl(data);
+    ASSERT_EQ(r.fonts.size(), 1u);
+    // GC with the one region of character set 17 in encoding 2, VE by the
+    // text's Unicode encoding, VR with the font's descender of -200.
+    EXPECT_EQ(segments(r.fonts[0]), (std::vector<std::string>{"GT168", "GC12", "VE94", "VR4", "NULL"}));
+    ASSERT_FALSE(r.fonts[0].chars.empty());
+    for (const auto& c : r.fonts[0].chars) {
+        const px::CharInfo ch = px::parseChar(c);
+        EXPECT_EQ(c.data[1], 2) << "class 2: vertical metrics";
+        EXPECT_EQ(ch.topSideBearing, 100 + ch.glyphIndex);
+    }
+    const std::string dump = px::dumpPclXl(data);
+    EXPECT_NE(dump.find("  WritingMode ubyte 1\nSetCharAttributes"), std::string::npos);
+}
+
 TEST_F(ZephrinText, AHeaderThatCannotBeBuiltFallsBackToBitmapsOrSendsNoText)
 {
     start();
