@@ -5,7 +5,8 @@
 #include "GMedia.h"
 #include "GOutputChannel.h"
 #include "GPeripheral.h"
-#include "GZephrinFonts.h"
+#include "GZephrinCodeMap.h"
+#include "GZephrinDownloadedFontList.h"
 
 #include <array>
 #include <string_view>

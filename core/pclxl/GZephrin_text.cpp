@@ -17,7 +17,10 @@
 #include "GTransformAttribute.h"
 #include "GTrueTypeReader.h"
 #include "GZephrin.h"
-#include "GZephrinFonts.h"
+#include "GZephrinCodeMap.h"
+#include "GZephrinDownloadedFontList.h"
+#include "GZephrinDownloadedFontRef.h"
+#include "XlFontData.h"
 #include "XlOperators.h"
 
 #include <algorithm>
@@ -212,7 +215,8 @@ RWCString GZephrin::nextDownloadName(const char* kind, const RWCString& face)
 
 void GZephrin::removeFont(const RWCString& name)
 {
-    xlRemoveFont(stream_, nameBytes(name), static_cast<std::uint32_t>(name.length()));
+    if (stream_)
+        xlRemoveFont(stream_, nameBytes(name), static_cast<std::uint32_t>(name.length()));
     if (name == fontSelection_.name)
         fontSelection_.name = RWCString("No Font");
 }
@@ -272,8 +276,9 @@ std::int32_t GZephrin::classifyFont(GFont* font)
     return result;
 }
 
-std::int32_t GZephrin::matchDeviceFont(GFont* font, std::int32_t mode, std::int32_t which, const char*& nameOut,
-                                       std::int32_t, std::int32_t, GDeviceFontDescription* descriptionOut)
+std::int32_t GZephrin::matchDeviceFont(GFont* font, std::int32_t mode, std::int32_t which,
+                                       const char*& nameOut, std::int32_t, std::int32_t,
+                                       GDeviceFontDescription* descriptionOut)
 {
     nameOut = nullptr;
     std::int32_t result = mode == 0 ? 0x20 : (mode == 1 || mode == 2) ? 0x30 : 4;
@@ -311,7 +316,8 @@ GDownloadedFontRef* GZephrin::chooseRecord(GFont& font, std::int32_t encoding)
     if (encoding != 1)
         if (GDownloadedFontRef* resident = matchResident(font))
             return resident;
-    const std::int32_t downloadEncoding = (encoding == 1 || (encoding >= 16 && encoding <= 23)) ? 2 : encoding;
+    const std::int32_t downloadEncoding =
+        (encoding == 1 || (encoding >= 16 && encoding <= 23)) ? 2 : encoding;
     return createDownload(font, downloadEncoding, encoding);
 }
 
@@ -444,7 +450,8 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     std::int16_t descender = 0;
     const bool vertical = font.isVertical() != 0;
     if (font.tableSize(T::head) == 0 || font.tableSize(T::maxp) == 0 || font.tableSize(T::hhea) == 0 ||
-        font.tableSize(T::hmtx) == 0 || !font.glyphCount(glyphs) || (vertical && !font.typoDescender(descender)))
+        font.tableSize(T::hmtx) == 0 || !font.glyphCount(glyphs) ||
+        (vertical && !font.typoDescender(descender)))
         return false;
 
     struct Table {
@@ -453,8 +460,11 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
         Bytes bytes;
     };
     std::vector<Table> tables;
-    for (auto [tag, index] : {std::pair{0x63767420u, std::uint32_t{T::cvt}}, {0x6670676Du, T::fpgm},
-                              {0x68656164u, T::head}, {0x6D617870u, T::maxp}, {0x70726570u, T::prep}}) {
+    for (auto [tag, index] : {std::pair{0x63767420u, std::uint32_t{T::cvt}},
+                              {0x6670676Du, T::fpgm},
+                              {0x68656164u, T::head},
+                              {0x6D617870u, T::maxp},
+                              {0x70726570u, T::prep}}) {
         const bool required = index == T::head || index == T::maxp;
         Bytes bytes = font.tableSize(index) ? tableBytes(font, index) : Bytes{};
         if (bytes.empty() && required)
@@ -482,7 +492,8 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     freePrinterMemory(estimate + segmentSize + 682);
 
     const std::int64_t before = stream_->total;
-    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()), 0);
+    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()),
+                      0);
     Bytes head{0, 0};
     put16(head, xlSymbolSetOf(record.encoding()));
     head.push_back(0x01);
@@ -528,10 +539,10 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
 
     const std::int32_t characterSet = font.characterSet();
     const std::int32_t recordEncoding = record.encoding();
-    const Bytes gc = characterSet != 17                                  ? gcSegment(0)
-                     : (recordEncoding == 17 || recordEncoding == 2)    ? gcSegment(1)
-                     : recordEncoding == 16                             ? gcSegment(3)
-                                                                        : Bytes{};
+    const Bytes gc = characterSet != 17                              ? gcSegment(0)
+                     : (recordEncoding == 17 || recordEncoding == 2) ? gcSegment(1)
+                     : recordEncoding == 16                          ? gcSegment(3)
+                                                                     : Bytes{};
     if (!gc.empty())
         sendHeaderBlock(gc.data(), static_cast<std::uint32_t>(gc.size()));
     if (vertical) {
@@ -679,7 +690,8 @@ void GZephrin::sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& rec
         (std::uint64_t{memoryBudget().downloadOverheadKB()} + declared.pages + declared.extra) * 1024u;
     freePrinterMemory(estimate + 658);
 
-    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()), 0);
+    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()),
+                      0);
     Bytes head{0, 0};
     put16(head, xlSymbolSetOf(record.encoding()));
     head.push_back(0xFE);
@@ -699,8 +711,8 @@ void GZephrin::sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& rec
     record.setSequence(nextSequence());
 }
 
-void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef& record, const GTextString& text,
-                                    const GTextString& mapped)
+void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef& record,
+                                    const GTextString& text, const GTextString& mapped)
 {
     const std::uint32_t n = mapped.length();
     std::uint32_t missing = 0;
@@ -743,9 +755,11 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
             continue;
         packed.resize(std::size_t{rowBytes} * rows);
         for (std::uint32_t r = 0; r < rows; ++r)
-            std::copy_n(raw->data() + std::size_t{r} * stride, rowBytes, packed.begin() + std::size_t{r} * rowBytes);
+            std::copy_n(raw->data() + std::size_t{r} * stride, rowBytes,
+                        packed.begin() + std::size_t{r} * rowBytes);
         if (!begun) {
-            xlBeginChar(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()));
+            xlBeginChar(stream_, nameBytes(record.name()),
+                        static_cast<std::uint32_t>(record.name().length()));
             begun = true;
         }
         Bytes header{0x00, 0x00};

@@ -1,7 +1,7 @@
 // Arbitrary outline bytes through the composite-glyph walk that chooses
 // the components a downloaded TrueType character brings along: it must
 // stay inside the outline and never find more components than fit in it.
-#include "GZephrinFonts.h"
+#include "XlFontData.h"
 
 #include <cstdlib>
 #include <vector>

@@ -40,7 +40,8 @@ class TextFixture : public ::testing::Test {
 protected:
     TextFixture()
     {
-        platform_.setGlyphCacheMaker([]() -> GGlyphRasterizer* { return new renderer::StandInGlyphRasterizer; });
+        platform_.setGlyphCacheMaker(
+            []() -> GGlyphRasterizer* { return new renderer::StandInGlyphRasterizer; });
         pool_ = new renderer::StandInFontFilePool;
         GFontFilePool::setInstance(pool_);
         // Glyph 1 'A', 2 'B', 3 'C' (composite of 1 and 2), 4 'D' and 5 'E'
@@ -110,8 +111,9 @@ protected:
     }
 
     /// A text of 16-bit codes, one `step` apart along x.
-    static GTextStringGraphic* text16(GFont* font, const std::vector<std::uint16_t>& codes, std::int32_t encoding,
-                                      GPoint at = GPoint(300, 400), std::int16_t step = 30)
+    static GTextStringGraphic* text16(GFont* font, const std::vector<std::uint16_t>& codes,
+                                      std::int32_t encoding, GPoint at = GPoint(300, 400),
+                                      std::int16_t step = 30)
     {
         auto* copy = new std::uint16_t[codes.size()];
         std::vector<GPoint> positions;
@@ -127,8 +129,9 @@ protected:
                                      GPoint at = GPoint(300, 400), std::int16_t step = 30)
     {
         std::vector<std::int16_t> advances(codes.size(), step);
-        auto* graphic = new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
-                                               static_cast<std::uint16_t>(codes.size()), at, nullptr, nullptr);
+        auto* graphic =
+            new GTextStringGraphic(font, encoding, codes.data(), advances.data(),
+                                   static_cast<std::uint16_t>(codes.size()), at, nullptr, nullptr);
         graphic->ownData();
         return graphic;
     }
@@ -154,7 +157,8 @@ protected:
         GSymbolSetVector sets;
         sets.append(16);
         sets.append(12);
-        return GDeviceFontDescription(face, selection, 12, sets, weight, 0, 0x20, 0, scalability, height, 0, 0);
+        return GDeviceFontDescription(face, selection, 12, sets, weight, 0, 0x20, 0, scalability, height, 0,
+                                      0);
     }
 
     drvtest::TestPlatformFactory platform_;

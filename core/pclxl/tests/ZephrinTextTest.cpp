@@ -4,8 +4,10 @@
 // walks, code-map wrap).
 
 #include "GDataBuffer.h"
+#include "GDownloadedFontRef.h"
+#include "GZephrinCodeMap.h"
 #include "GoldenBytes.h"
-#include "GZephrinFonts.h"
+#include "XlFontData.h"
 #include "ZephrinTextSupport.h"
 
 #include <algorithm>
@@ -207,8 +209,8 @@ std::vector<std::string> segments(const px::Font& font)
     std::vector<std::string> out;
     const auto& h = font.header;
     for (std::size_t p = 8; p + 6 <= h.size();) {
-        const std::size_t size = std::size_t{h[p + 2]} << 24 | std::size_t{h[p + 3]} << 16 |
-                                 std::size_t{h[p + 4]} << 8 | h[p + 5];
+        const std::size_t size =
+            std::size_t{h[p + 2]} << 24 | std::size_t{h[p + 3]} << 16 | std::size_t{h[p + 4]} << 8 | h[p + 5];
         out.push_back(h[p] == 0xFF ? "NULL" : std::string{char(h[p]), char(h[p + 1])} + std::to_string(size));
         p += 6 + size;
     }
@@ -302,7 +304,7 @@ TEST_F(ZephrinText, CompositeWalkStaysInsideTheOutline)
 TEST_F(ZephrinText, SymbolSetValues)
 {
     const std::pair<std::int32_t, std::uint16_t> cases[] = {
-        {1, 1},   {2, 2},     {3, 621},   {12, 620}, {16, 590}, {17, 619}, {18, 579},
+        {1, 1},    {2, 2},      {3, 621},  {12, 620}, {16, 590}, {17, 619}, {18, 579},
         {21, 616}, {53, 18540}, {55, 460}, {0, 0},    {10, 0},   {24, 0},
     };
     for (auto [encoding, value] : cases)
@@ -343,7 +345,8 @@ TEST_F(ZephrinText, DejaVuPage)
     GTTFont resident(dejaVu, info("Sans"), request(), nullptr);
     EXPECT_EQ(job_.play(text8(new GTTFont(resident), "Resident", 12, GPoint(300, 300))), 0);
     GTTFont trueType(dejaVu, info("DejaVu Sans"), request(), nullptr);
-    EXPECT_EQ(job_.play(text16(new GTTFont(trueType), codesOf("TrueType \xC4 fi%"), 16, GPoint(300, 500))), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(trueType), codesOf("TrueType \xC4 fi%"), 16, GPoint(300, 500))),
+              0);
     EXPECT_EQ(job_.play(text16(new GTTFont(trueType), {0x01FA, 0x0416, 0x2030}, 16, GPoint(300, 600))), 0);
     GBitmapFont bitmap(dejaVu, info("DejaVu Sans", 42), request(), nullptr);
     EXPECT_EQ(job_.play(text16(new GBitmapFont(bitmap), codesOf("Bitmap"), 16, GPoint(300, 700))), 0);
