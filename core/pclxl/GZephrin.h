@@ -7,7 +7,10 @@
 // whose loads it writes to the job's output channel (it is the stream's
 // flush callback). It writes the job frame (stream header, session, data
 // source, pages), drawing as PCL XL paths with relative point lists, the
-// graphic state, images and raster patterns.
+// graphic state, images and raster patterns, and text: in a printer-resident
+// font, or in a TrueType or bitmap font it downloads (each glyph once) and
+// keeps in its downloaded-font list, freeing printer memory by unloading the
+// least recently used downloads.
 //
 // Results: every visit returns the pending result and clears it. The
 // pending result is the first failure of the output channel, or one of the

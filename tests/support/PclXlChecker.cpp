@@ -1231,6 +1231,11 @@ private:
         for (std::uint16_t k = 0; k < n; ++k) {
             std::size_t e = 12 + 16u * k;
             std::uint32_t offset = be32(s, e + 8), length = be32(s, e + 12);
+            // Directories are sorted by tag (readers search them) and tables start on 4 bytes.
+            if (k > 0 && be32(s, e) <= be32(s, e - 16))
+                error(at, "font", "GT table directory not in ascending tag order");
+            if (length != 0 && offset % 4 != 0)
+                error(at, "font", "GT table at offset " + std::to_string(offset) + " not on a 4-byte boundary");
             if (length != 0 && (offset > s.size() || s.size() - offset < length))
                 error(at, "font",
                       "GT table " +
