@@ -115,6 +115,21 @@ TEST_F(ZephrinText, MultiByteTextGoesThroughTheCodeMapIntoEncodingTwo)
     EXPECT_NE(dump.find("uint16_array[4] 65 256 257 256"), std::string::npos) << dump;
 }
 
+TEST_F(ZephrinText, AfterTheFirst7936MappedCodesTheNextIs8448)
+{
+    start();
+    GTTFont font(smallFont, info("Small", 50, 18), request(), nullptr);
+    std::vector<std::uint16_t> first;
+    for (std::uint16_t c = 0; c < 7936; ++c)
+        first.push_back(static_cast<std::uint16_t>(0x8140 + c));
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), first, 18, GPoint(100, 300), 0)), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), {0x8140, 0xA140, 0xA141}, 18)), 0);
+    const auto data = finish();
+    expectGolden("encoding-18-past-8191", data);
+    const std::string dump = px::dumpPclXl(data);
+    EXPECT_NE(dump.find("TextData uint16_array[3] 256 8448 8449\n"), std::string::npos);
+}
+
 TEST_F(ZephrinText, CodeMapSkipsItsOwnRangesAndNeverReachesTheTop)
 {
     GZephrinCodeMap map;
