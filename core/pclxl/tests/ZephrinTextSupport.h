@@ -69,15 +69,23 @@ protected:
     }
     ~TextFixture() override { GFontFilePool::destroy(); }
 
+    /// Printer memory in units of 10,485 bytes.
+    void printerMemory(std::int16_t units)
+    {
+        GConfiguration* configuration = job_.lang().configuration();
+        delete configuration->removeByKey(GPrinterLanguage::printerMemoryKey);
+        configuration->append(new GRangeAttribute(0, 32767, 1, units, GPrinterLanguage::printerMemoryKey));
+    }
+
     static renderer::FontBytes bytes(const std::vector<std::pair<std::string, sfnt::Bytes>>& t)
     {
         return std::make_shared<const std::vector<std::uint8_t>>(sfnt::build(t));
     }
 
-    /// A job with no download overhead, and its first page.
-    void start()
+    /// A job with no download overhead (or `overheadKB`), and its first page.
+    void start(std::int16_t overheadKB = 0)
     {
-        ASSERT_EQ(job_.start({{932, 0}}, 600), 0);
+        ASSERT_EQ(job_.start({{932, overheadKB}}, 600), 0);
         ASSERT_EQ(job_.page(), 0);
     }
     std::vector<std::uint8_t> finish()

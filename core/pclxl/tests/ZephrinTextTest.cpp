@@ -76,6 +76,41 @@ TEST_F(ZephrinText, ComponentsAreSentOnceAndCyclesEnd)
     EXPECT_EQ(glyphs, (std::vector<std::uint16_t>{0, 3, 1, 2, 4, 5, 6}));
 }
 
+// The operators that load and unload fonts, with the font they name.
+std::vector<std::string> fontTraffic(const std::string& dump)
+{
+    std::vector<std::string> out;
+    std::string name;
+    std::size_t at = 0;
+    while (at < dump.size()) {
+        const std::size_t end = dump.find('\n', at);
+        const std::string line = dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? dump.size() : end + 1;
+        if (line.rfind("  FontName ", 0) == 0)
+            name = line.substr(line.find('"'));
+        else if (line == "BeginFontHeader" || line == "RemoveFont")
+            out.push_back(line + " " + name);
+    }
+    return out;
+}
+
+TEST_F(ZephrinText, ShortPrinterMemoryUnloadsTheLeastRecentlyUsedDownload)
+{
+    printerMemory(1);
+    start(4);
+    GTTFont one(smallFont, info("One"), request(), nullptr);
+    GTTFont two(smallFont, info("Two"), request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("AB"), 16)), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf("AB"), 16)), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("BC"), 16)), 0);
+    const auto data = finish();
+    EXPECT_TRUE(px::passesPclXlChecker(data));
+    EXPECT_EQ(fontTraffic(px::dumpPclXl(data)),
+              (std::vector<std::string>{"BeginFontHeader \"1TTOne\"", "RemoveFont \"1TTOne\"",
+                                        "BeginFontHeader \"2TTTwo\"", "RemoveFont \"2TTTwo\"",
+                                        "BeginFontHeader \"1TTOne\"", "RemoveFont \"1TTOne\""}));
+}
+
 TEST_F(ZephrinText, DeclaredCharactersOverflowRemovesAndDownloadsAgain)
 {
     start();
