@@ -305,8 +305,12 @@ std::int32_t GZephrin::matchDeviceFont(GFont* font, std::int32_t mode, std::int3
 GDownloadedFontRef* GZephrin::chooseRecord(GFont& font, std::int32_t encoding)
 {
     createFontObjects();
+    // Records live on the implementation: a font without one prints nothing.
+    if (!font.implementation())
+        return nullptr;
     if (GDownloadedFontRef* held = font.downloadedFont()) {
-        if (held->isValid())
+        // A record another back-end made stays with that back-end's list.
+        if (held->isValid() && held->font()->backEnd() == this)
             return held;
         delete font.takeDownloadedFont();
     }

@@ -6,6 +6,7 @@
 #include "GDataBuffer.h"
 #include "GDownloadedFontRef.h"
 #include "GZephrinCodeMap.h"
+#include "GZephrinDownloadedFontRef.h"
 #include "GoldenBytes.h"
 #include "XlFontData.h"
 #include "ZephrinTextSupport.h"
@@ -306,6 +307,23 @@ TEST_F(ZephrinText, AHeaderThatCannotBeBuiltFallsBackToBitmapsOrSendsNoText)
     const std::string dump = px::dumpPclXl(data);
     EXPECT_EQ(count(dump, "SetFont"), 1) << "no SetFont of a font the printer lacks";
     EXPECT_EQ(count(dump, "Text"), 1);
+}
+
+TEST_F(ZephrinText, AFontWithoutImplementationOrAnotherBackEndsRecord)
+{
+    start();
+    EXPECT_EQ(job_.play(text16(new GFont, codesOf("AB"), 16)), 0);
+    GTTFont font(smallFont, info("Small"), request(), nullptr);
+    GZephrin other;
+    auto* foreign = new GZephrinDownloadedFontRef(&other);
+    foreign->setKind(GDownloadedFont::bitmapFont);
+    font.setDownloadedFont(foreign);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), codesOf("AB"), 16)), 0);
+    EXPECT_EQ(font.downloadedFont()->font()->backEnd(), &job_.lang()) << "a record of this back-end";
+    const px::Report r = px::checkPclXl(finish());
+    EXPECT_TRUE(r.ok()) << r.summary();
+    ASSERT_EQ(r.fonts.size(), 1u);
+    EXPECT_EQ(r.fonts[0].scaling, 1);
 }
 
 TEST_F(ZephrinText, BitmapCharactersCarryByteRows)
