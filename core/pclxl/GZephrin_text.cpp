@@ -73,7 +73,8 @@ struct Declared {
 };
 Declared declaredCharacters(std::uint16_t first, std::uint16_t last)
 {
-    const std::int32_t range = std::int32_t{last} - std::int32_t{first} + 1;
+    // A font that reports no range at all (last code 0) may hold anything.
+    const std::int32_t range = last == 0 ? 1024 : std::int32_t{last} - std::int32_t{first} + 1;
     const auto n = static_cast<std::uint16_t>(std::clamp(range, 0, 1024));
     if (n >= 256)
         return {n, (n + 255u) / 256u, 1};

@@ -139,6 +139,19 @@ TEST_F(ZephrinText, DeclaredCharactersOverflowRemovesAndDownloadsAgain)
     EXPECT_EQ(count(dump, "RemoveFont"), 2) << "the overflow and the document end";
 }
 
+TEST_F(ZephrinText, AFontThatReportsNoRangeDeclaresTheMost)
+{
+    start();
+    GFontInfo open = info("Open");
+    open.firstChar = 0;
+    open.lastChar = 0;
+    GTTFont font(smallFont, open, request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), codesOf("AB"), 16)), 0);
+    const px::Report r = px::checkPclXl(finish());
+    ASSERT_EQ(r.fonts.size(), 1u);
+    EXPECT_EQ(r.fonts[0].numChars, 1024);
+}
+
 TEST_F(ZephrinText, MultiByteTextGoesThroughTheCodeMapIntoEncodingTwo)
 {
     start();
