@@ -5,6 +5,7 @@
 
 #include "GDataBuffer.h"
 #include "GDownloadedFontRef.h"
+#include "GTransformAttribute.h"
 #include "GZephrinCodeMap.h"
 #include "GZephrinDownloadedFontRef.h"
 #include "GoldenBytes.h"
@@ -355,6 +356,35 @@ TEST_F(ZephrinText, BitmapCharactersCarryByteRows)
         EXPECT_NE(ch.width % 32, 0) << "a width the 32-bit padding would garble";
         EXPECT_EQ(ch.data.size(), (ch.width + 7u) / 8u * ch.height);
     }
+}
+
+TEST_F(ZephrinText, BitmapsFollowTheTransformWhenTheRequestAsks)
+{
+    start();
+    auto* transform = new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(2.0f, 3.0f));
+    job_.lang().stateFor(GPeripheral::graphicStateKey)->append(transform);
+    struct Case {
+        const char* what;
+        std::uint32_t value2;
+        float size;
+    } cases[] = {{"unscaled", 0, 20.0f}, {"scaled by the transform", 0x10000, 60.0f}};
+    for (const Case& c : cases) {
+        GFontRequest r = request();
+        r.requestValue2 = c.value2;
+        GBitmapFont font(1, info(c.what, 20), r, nullptr);
+        EXPECT_EQ(job_.play(text16(new GBitmapFont(font), codesOf("A"), 16)), 0);
+    }
+    const auto data = finish();
+    const px::Report report = px::checkPclXl(data);
+    EXPECT_TRUE(report.ok()) << report.summary();
+    ASSERT_EQ(report.fonts.size(), 2u);
+    const px::CharInfo plain = px::parseChar(report.fonts[0].chars.at(0));
+    const px::CharInfo scaled = px::parseChar(report.fonts[1].chars.at(0));
+    EXPECT_EQ(scaled.height, 3 * plain.height);
+    EXPECT_GE(scaled.width, 2 * plain.width);
+    const std::string dump = px::dumpPclXl(data);
+    EXPECT_NE(dump.find("CharSize real32 20\n"), std::string::npos);
+    EXPECT_NE(dump.find("CharSize real32 60\n"), std::string::npos);
 }
 
 TEST_F(ZephrinText, CompositeWalkStaysInsideTheOutline)
