@@ -387,6 +387,48 @@ TEST_F(ZephrinText, BitmapsFollowTheTransformWhenTheRequestAsks)
     EXPECT_NE(dump.find("CharSize real32 60\n"), std::string::npos);
 }
 
+TEST_F(ZephrinText, LongTablesGoInPiecesWithTheirPadding)
+{
+    struct Case {
+        const char* what;
+        std::size_t cvt;
+        std::vector<int> pieces; ///< FontHeaderLength of the cvt table's pieces
+    } cases[] = {
+        {"padding in the last piece", 65536 + 2, {65535, 3 + 2}},
+        {"padding alone", 65534, {65534, 2}},
+        {"exactly one piece", 65532, {65532}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tables = sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3)}, {{'A', 1}});
+        tables.emplace_back("cvt ", sfnt::Bytes(c.cvt, 7));
+        pool_->registerFont(100 + static_cast<std::uint32_t>(c.cvt), bytes(tables));
+        Job job;
+        job.lang().configuration()->append(new GRangeAttribute(0, 32767, 1, 2000, 202));
+        ASSERT_EQ(job.start({{932, 0}}, 600), 0);
+        ASSERT_EQ(job.page(), 0);
+        GTTFont font(100 + static_cast<std::uint32_t>(c.cvt), info("Long"), request(), nullptr);
+        EXPECT_EQ(job.play(text16(new GTTFont(font), codesOf("A"), 16)), 0);
+        (void)job.endPage();
+        (void)job.end();
+        const px::Report r = px::checkPclXl(job.flushed());
+        EXPECT_TRUE(r.ok()) << r.summary();
+        ASSERT_EQ(r.fonts.size(), 1u);
+        const auto tablesSent = px::gtTables(r.fonts[0]);
+        ASSERT_TRUE(tablesSent.count("cvt "));
+        EXPECT_EQ(tablesSent.at("cvt ").size(), (c.cvt + 3) / 4 * 4);
+        // The pieces after the 8-byte header and the GT directory.
+        std::vector<int> lengths;
+        for (std::size_t at = r.dump.find("FontHeaderLength uint16 "); at != std::string::npos;
+             at = r.dump.find("FontHeaderLength uint16 ", at + 1))
+            lengths.push_back(std::stoi(r.dump.substr(at + 24)));
+        ASSERT_GE(lengths.size(), 2 + c.pieces.size());
+        EXPECT_EQ(std::vector<int>(lengths.begin() + 2,
+                                   lengths.begin() + 2 + static_cast<std::ptrdiff_t>(c.pieces.size())),
+                  c.pieces);
+    }
+}
+
 TEST_F(ZephrinText, CompositeWalkStaysInsideTheOutline)
 {
     const sfnt::Bytes two = sfnt::compositeGlyph({7, 9});
