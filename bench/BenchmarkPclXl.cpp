@@ -1,10 +1,13 @@
-// The PCL XL back-end on a job of 100 pages of vector paths, played into a
-// channel that only counts bytes, in pages per second.
+// The PCL XL back-end on a job of 100 pages of vector paths and text,
+// played into a channel that only counts bytes, in pages per second.
 //
 // Each page holds 400 polyline commands of 40 points after their start
 // (small steps, so most go out as byte runs, every fifth with a long jump
 // inside) and 100 polygons, played through the back-end as the chain plays
 // them: NewPath, SetCursor, LineRelPath runs, (CloseSubPath,) PaintPath.
+// Then 40 text lines of 80 characters in a printer-resident font and 40 in
+// a downloaded TrueType font (DejaVu Sans when installed): the header goes
+// once per job and each glyph once, the selection only on a change of font.
 //
 // When Ghostscript is on the PATH, the same run also converts an equivalent
 // PostScript document (the same polylines, stroked and filled) to PCL XL with
@@ -12,6 +15,14 @@
 // prints how many times faster the back-end is (goal: at least 2).
 
 #include "GCommandRef.h"
+#include "GConfiguration.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GFontFilePool.h"
+#include "GRangeAttribute.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
+#include "SfntMemoryReader.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GOutputChannel.h"
@@ -40,6 +51,10 @@ constexpr int pages = 100;
 constexpr int openLines = 400;
 constexpr int closedLines = 100;
 constexpr int pointsPerLine = 40;
+constexpr int textLines = 40;
+constexpr int lineLength = 80;
+const char* const dejaVuPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+bool withText = false;
 
 class CountingChannel : public GOutputChannel {
 public:
@@ -107,6 +122,77 @@ std::vector<GCommandRef> pageCommands(std::vector<Figure>& figures, std::vector<
     return commands;
 }
 
+std::string lineText(int line)
+{
+    static const char words[] = "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN JUGS! ";
+    std::string text;
+    for (int i = 0; i < lineLength; ++i)
+        text += words[(i + line * 7) % (sizeof words - 1)];
+    return text;
+}
+
+GFontInfo fontInfo(const char* face)
+{
+    GFontInfo info;
+    info.faceName = face;
+    info.height = 50;
+    info.weight = 400;
+    info.characterSet = 16;
+    info.xScale = info.yScale = 1.0f;
+    info.xResolution = info.yResolution = 600;
+    info.firstChar = 0x20;
+    info.lastChar = 0xFF;
+    return info;
+}
+
+// The text lines of one page: half in the resident font, half downloaded.
+// Without DejaVu Sans the page has no text.
+std::vector<GCommandRef> textCommands()
+{
+    std::vector<GCommandRef> commands;
+    if (!GFontFilePool::instance())
+        return commands;
+    GFontRequest request;
+    request.requestedWeight = 400;
+    const GTTFont resident(1, fontInfo("Sans"), request, nullptr);
+    const GTTFont download(1, fontInfo("DejaVu Sans"), request, nullptr);
+    for (int line = 0; line < 2 * textLines; ++line) {
+        const std::string text = lineText(line);
+        const GPoint at(300, static_cast<std::int16_t>(300 + 75 * line));
+        if (line % 2 == 0) {
+            const std::vector<std::int16_t> advances(text.size(), 28);
+            auto* graphic = new GTextStringGraphic(new GTTFont(resident), 12, text.data(), advances.data(),
+                                                   static_cast<std::uint16_t>(text.size()), at, nullptr, nullptr);
+            graphic->ownData();
+            commands.emplace_back(graphic);
+        } else {
+            auto* codes = new std::uint16_t[text.size()];
+            std::vector<GPoint> positions;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                codes[i] = static_cast<unsigned char>(text[i]);
+                positions.emplace_back(static_cast<std::int16_t>(at.x() + 28 * static_cast<int>(i)), at.y());
+            }
+            commands.emplace_back(new GTextStringGraphic(new GTTFont(download), codes, 1, 16, positions.data(),
+                                                         static_cast<std::uint16_t>(text.size()), nullptr));
+        }
+    }
+    return commands;
+}
+
+// A resident "Sans" and 20 MB of printer memory.
+GConfiguration* textConfiguration()
+{
+    auto* configuration = new GConfiguration(GPeripheral::configurationKey);
+    configuration->append(new GRangeAttribute(0, 32767, 1, 2000, GPrinterLanguage::printerMemoryKey));
+    auto* list = new GDeviceFontList(GPrinterLanguage::deviceFontListKey);
+    GSymbolSetVector sets;
+    sets.append(12);
+    sets.append(16);
+    list->add(GDeviceFontDescription("Sans", "Sans-Resident", 12, sets, 400, 0, 0x20, 0, 1, 0, 0, 0));
+    configuration->append(list);
+    return configuration;
+}
+
 std::uint64_t playJob(GZephrin& z, const std::vector<GCommandRef>& commands)
 {
     CountingChannel channel;
@@ -136,8 +222,10 @@ void pathsJob(benchmark::State& state)
 {
     std::vector<Figure> figures = pageFigures();
     std::vector<std::vector<GPoint>> lists;
-    const std::vector<GCommandRef> commands = pageCommands(figures, lists);
-    GZephrin z("PCLXL", nullptr, nullptr, 101, 64, 6, 2);
+    std::vector<GCommandRef> commands = pageCommands(figures, lists);
+    for (GCommandRef& text : textCommands())
+        commands.push_back(std::move(text));
+    GZephrin z("PCLXL", nullptr, textConfiguration(), 101, 64, 6, 2);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         backEndBytes = playJob(z, commands);
@@ -173,6 +261,15 @@ std::string postScriptDocument(const std::vector<Figure>& figures)
             page += " l\n";
         }
         page += f.closed ? "closepath fill\n" : "stroke\n";
+    }
+    if (withText) {
+        // Both halves in one font here: the interpreter has no resident match.
+        page += "/Helvetica findfont [50 0 0 -50 0 0] makefont setfont\n";
+        for (int line = 0; line < 2 * textLines; ++line) {
+            page += "300 ";
+            appendNumber(page, 300 + 75 * line);
+            page += " m (" + lineText(line) + ") show\n";
+        }
     }
     for (int p = 1; p <= pages; ++p) {
         ps += "%%Page: ";
@@ -214,12 +311,21 @@ double ghostscriptSeconds(const std::vector<Figure>& figures)
 
 int main(int argc, char** argv)
 {
+    if (std::ifstream(dejaVuPath).good()) {
+        auto* pool = new renderer::StandInFontFilePool;
+        pool->registerFont(1, renderer::readFontFile(dejaVuPath));
+        GFontFilePool::setInstance(pool);
+        withText = true;
+    } else {
+        std::printf("DejaVu Sans not installed: paths only\n");
+    }
     benchmark::RegisterBenchmark("pclxl/paths/100pages", pathsJob)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    GFontFilePool::destroy();
 
     std::printf("\nPCL XL back-end: %d pages in %.1f ms, %.0f pages/s, %.0f bytes/page\n", pages,
                 backEndSeconds * 1000.0, backEndSeconds > 0 ? pages / backEndSeconds : 0.0,

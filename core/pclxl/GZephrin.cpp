@@ -5,6 +5,8 @@
 #include "GMedia.h"
 #include "GOutputChannel.h"
 #include "GPeripheral.h"
+#include "GZephrinCodeMap.h"
+#include "GZephrinDownloadedFontList.h"
 
 #include <array>
 #include <string_view>
@@ -47,6 +49,7 @@ std::int32_t GZephrin::setStreamBufferSize(std::int32_t size) noexcept
 GZephrin::GZephrin()
 {
     createStream();
+    createFontObjects();
 }
 
 GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* configuration,
@@ -55,6 +58,7 @@ GZephrin::GZephrin(const RWCString& name, GState* defaultState, GConfiguration* 
     : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
 {
     createStream();
+    createFontObjects();
 }
 
 GZephrin::GZephrin(const GZephrin& other) : GPrinterBackEnd(other), XlFlushCallback()
@@ -62,6 +66,7 @@ GZephrin::GZephrin(const GZephrin& other) : GPrinterBackEnd(other), XlFlushCallb
     storedFields() = other.storedFields();
     copyJobFields(other);
     createStream();
+    createFontObjects();
 }
 
 GZephrin& GZephrin::operator=(const GZephrin& other)
@@ -70,6 +75,7 @@ GZephrin& GZephrin::operator=(const GZephrin& other)
         assignFrom(other);
         copyJobFields(other);
         createStream();
+        createFontObjects();
         dropOutputChannel();
     }
     return *this;
@@ -107,12 +113,14 @@ void GZephrin::restoreGuts(RWvistream& s)
 {
     GPrinterBackEnd::restoreGuts(s);
     createStream();
+    createFontObjects();
 }
 
 void GZephrin::restoreGuts(RWFile& f)
 {
     GPrinterBackEnd::restoreGuts(f);
     createStream();
+    createFontObjects();
 }
 
 int GZephrin::equalTo(const GObject* other) const

@@ -7,7 +7,10 @@
 // whose loads it writes to the job's output channel (it is the stream's
 // flush callback). It writes the job frame (stream header, session, data
 // source, pages), drawing as PCL XL paths with relative point lists, the
-// graphic state, images and raster patterns.
+// graphic state, images and raster patterns, and text: in a printer-resident
+// font, or in a TrueType or bitmap font it downloads (each glyph once) and
+// keeps in its downloaded-font list, freeing printer memory by unloading the
+// least recently used downloads.
 //
 // Results: every visit returns the pending result and clears it. The
 // pending result is the first failure of the output channel, or one of the
@@ -31,6 +34,12 @@
 
 class GBitmap;
 class GClipToSingleRectangle;
+class GDeviceFontList;
+class GDownloadedFontRef;
+class GScaledFont;
+class GTextString;
+class GTTFont;
+class GZephrinDownloadedFontRef;
 class GDitherMatrix;
 class GMedia;
 
@@ -131,6 +140,9 @@ public:
     /// The image's part inside the clip and the page (the page of a page
     /// without medium is 32,767 square), through writeRaster.
     std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
+    /// Text in a resident font, or in a TrueType or bitmap download whose
+    /// missing glyphs go first; a font that can be neither sends no text.
+    std::int16_t visitTextStringGraphic(GTextStringGraphic* graphic) override;
 
     std::int16_t visitBrush(GBrush* brush) override;
     std::int16_t visitNoBrush(GNoBrush* brush) override;
@@ -169,6 +181,19 @@ public:
     std::int16_t ropFromMixMode(std::int16_t mixMode) override;
     /// 1 when the selection string contains "!".
     std::int32_t acceptsFontSelection(const RWCString& text) override;
+    /// RemoveFont; the selection cache forgets the font when it is the current one.
+    void removeFont(const RWCString& name) override;
+    /// 0x10 TrueType download possible, 0x20 bitmap download possible (else
+    /// 4, answered at once); 8 (0x48 for location kinds 4-6) when a device
+    /// font matches.
+    std::int32_t classifyFont(GFont* font) override;
+    /// Mode 0: 0x20, 1 or 2: 0x30, else 4 at once; 8 or 0x48 on a match,
+    /// with the device font copied to `descriptionOut` and `nameOut` its
+    /// alternative name (which 0) or the list's string for the character
+    /// set (which 1).
+    std::int32_t matchDeviceFont(GFont* font, std::int32_t mode, std::int32_t which, const char*& nameOut,
+                                 std::int32_t italic, std::int32_t weight,
+                                 GDeviceFontDescription* descriptionOut) override;
 
     /// Sends the paint's bitmap as raster pattern `patternId` (temporary),
     /// scaled up at high resolutions; 1 when sent, 0 when the paint has no
@@ -249,6 +274,23 @@ public:
     /// Channel byte count at the last status query.
     std::uint32_t lastStatusCount() const noexcept { return lastStatusCount_; }
 
+    /// Values a font selection sends (and the cache keeps).
+    struct FontSelection {
+        RWCString name;
+        float size = 0.0f;
+        std::uint16_t symbolSet = 0;
+        float boldValue = 0.0f;
+        float shearX = 0.0f, shearY = 0.0f;
+        float scaleX = 1.0f, scaleY = 1.0f;
+        float angle = 0.0f;
+        std::uint8_t subMode = 0;
+        std::uint8_t writingMode = 0;
+    };
+    /// The selection cache; its name is "No Font" after RemoveFont of the current font.
+    const FontSelection& fontSelection() const noexcept { return fontSelection_; }
+    /// Sends what differs from the cache and keeps it.
+    void selectFont(const FontSelection& request);
+
 private:
     friend class GPrinterBackEnd<GZephrin>;
     /// The fields of this class's part of the stored form, in stored order.
@@ -279,6 +321,29 @@ private:
     std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
     void setTransparentSources(std::uint8_t mode);
 
+    // Text (GZephrin_text.cpp).
+    void createFontObjects();
+    std::uint32_t nextSequence();
+    RWCString nextDownloadName(const char* kind, const RWCString& face);
+    GDownloadedFontRef* chooseRecord(GFont& font, std::int32_t encoding);
+    GDownloadedFontRef* matchResident(GFont& font);
+    const GDeviceFontDescription* findDeviceFont(GFont& font, const GDeviceFontList** list);
+    GDownloadedFontRef* createDownload(GFont& font, std::int32_t encoding, std::int32_t textEncoding);
+    void freePrinterMemory(std::uint64_t bytes);
+    void restartCodeMap();
+    void sendHeaderBlock(const std::uint8_t* data, std::uint32_t length, std::uint32_t padding = 0);
+    bool sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& record, std::int32_t encoding);
+    void sendInitialGlyphs(GTTFont& font, GZephrinDownloadedFontRef& record);
+    void sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& record, const GTextString& text,
+                            const GTextString& mapped);
+    bool sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& record, std::uint16_t glyph,
+                           std::uint16_t code, bool& begun, int depth);
+    void sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& record);
+    void sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef& record, const GTextString& text,
+                              const GTextString& mapped);
+    void bitmapScale(GFont& font, float& x, float& y);
+    void writeText(const GTextStringGraphic& graphic, const GTextString& text);
+
     XlStream* stream_ = nullptr;
     std::int32_t transparentMode_ = 0;
     std::int32_t penKind_ = 0;
@@ -302,17 +367,7 @@ private:
     std::uint32_t lastStatusCount_ = 0;
     // Font selection cache, reset at page start and document end; the text
     // output fills it.
-    struct FontSelection {
-        RWCString name;
-        float size = 0.0f;
-        std::uint16_t symbolSet = 0;
-        float boldValue = 0.0f;
-        float shearX = 0.0f, shearY = 0.0f;
-        float scaleX = 1.0f, scaleY = 1.0f;
-        float angle = 0.0f;
-        std::uint8_t subMode = 0;
-        std::uint8_t writingMode = 0;
-    } fontSelection_;
+    FontSelection fontSelection_;
     // The stream's error has been turned into a result already.
     bool streamFailureReported_ = false;
 };

@@ -1231,6 +1231,11 @@ private:
         for (std::uint16_t k = 0; k < n; ++k) {
             std::size_t e = 12 + 16u * k;
             std::uint32_t offset = be32(s, e + 8), length = be32(s, e + 12);
+            // Directories are sorted by tag (readers search them) and tables start on 4 bytes.
+            if (k > 0 && be32(s, e) <= be32(s, e - 16))
+                error(at, "font", "GT table directory not in ascending tag order");
+            if (length != 0 && offset % 4 != 0)
+                error(at, "font", "GT table at offset " + std::to_string(offset) + " not on a 4-byte boundary");
             if (length != 0 && (offset > s.size() || s.size() - offset < length))
                 error(at, "font",
                       "GT table " +
@@ -1513,6 +1518,109 @@ bool Report::hasError(const std::string& rule) const
 bool Report::hasWarning(const std::string& rule) const
 {
     return std::any_of(warnings.begin(), warnings.end(), [&](const Issue& i) { return i.rule == rule; });
+}
+
+CharInfo parseChar(const Glyph& glyph)
+{
+    CharInfo ch;
+    std::span<const std::uint8_t> c = glyph.data;
+    if (c.size() >= 10 && c[0] == 0) {
+        ch.valid = true;
+        ch.bitmap = true;
+        ch.left = static_cast<std::int16_t>(be16(c, 2));
+        ch.top = static_cast<std::int16_t>(be16(c, 4));
+        ch.width = be16(c, 6);
+        ch.height = be16(c, 8);
+        ch.data = c.subspan(10);
+    } else if (c.size() >= 4 && c[0] == 1) {
+        // Class 0: size, glyph id; class 1 adds lsb and advance; class 2 also tsb.
+        const std::size_t header = c[1] == 0 ? 6 : c[1] == 1 ? 10 : c[1] == 2 ? 12 : 0;
+        if (header == 0 || c.size() < header)
+            return ch;
+        ch.valid = true;
+        if (c[1] >= 1) {
+            ch.leftSideBearing = static_cast<std::int16_t>(be16(c, 4));
+            ch.advance = be16(c, 6);
+        }
+        if (c[1] == 2)
+            ch.topSideBearing = static_cast<std::int16_t>(be16(c, 8));
+        ch.glyphIndex = be16(c, header - 2);
+        ch.data = c.subspan(header);
+    }
+    return ch;
+}
+
+namespace {
+
+std::map<std::string, std::vector<std::uint8_t>> directoryTables(std::span<const std::uint8_t> s)
+{
+    std::map<std::string, std::vector<std::uint8_t>> tables;
+    if (s.size() < 12)
+        return tables;
+    const std::uint16_t n = be16(s, 4);
+    for (std::uint16_t k = 0; k < n && 12 + 16u * (k + 1u) <= s.size(); ++k) {
+        const std::size_t e = 12 + 16u * k;
+        const std::uint32_t offset = be32(s, e + 8), length = be32(s, e + 12);
+        std::string tag(s.begin() + static_cast<std::ptrdiff_t>(e), s.begin() + static_cast<std::ptrdiff_t>(e + 4));
+        if (length == 0) {
+            tables[tag] = {};
+        } else if (offset <= s.size() && s.size() - offset >= length) {
+            const auto first = s.begin() + static_cast<std::ptrdiff_t>(offset);
+            tables[tag] = std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length));
+        }
+    }
+    return tables;
+}
+
+} // namespace
+
+std::map<std::string, std::vector<std::uint8_t>> gtTables(const Font& font)
+{
+    std::span<const std::uint8_t> h = font.header;
+    std::size_t p = 8;
+    while (h.size() >= p + 6) {
+        const std::uint16_t sig = be16(h, p);
+        const std::uint32_t size = be32(h, p + 2);
+        p += 6;
+        if (h.size() - p < size || sig == 0xFFFF)
+            break;
+        if (sig == 0x4754)
+            return directoryTables(h.subspan(p, size));
+        p += size;
+    }
+    return {};
+}
+
+std::map<std::string, std::vector<std::uint8_t>> sfntTables(std::span<const std::uint8_t> file)
+{
+    return directoryTables(file);
+}
+
+std::vector<std::vector<std::uint8_t>> sfntGlyphs(std::span<const std::uint8_t> file)
+{
+    const auto t = directoryTables(file);
+    std::vector<std::vector<std::uint8_t>> glyphs;
+    const auto head = t.find("head"), loca = t.find("loca"), glyf = t.find("glyf"), maxp = t.find("maxp");
+    if (head == t.end() || loca == t.end() || glyf == t.end() || maxp == t.end() || head->second.size() < 54 ||
+        maxp->second.size() < 6)
+        return glyphs;
+    const bool longOffsets = be16(head->second, 50) != 0;
+    const std::uint16_t count = be16(maxp->second, 4);
+    const auto& l = loca->second;
+    const auto& g = glyf->second;
+    const auto offsetAt = [&](std::size_t i) -> std::size_t {
+        return longOffsets ? be32(l, 4 * i) : std::size_t{be16(l, 2 * i)} * 2;
+    };
+    if (l.size() < (longOffsets ? 4u : 2u) * (count + 1u))
+        return glyphs;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t a = offsetAt(i), b = offsetAt(i + 1);
+        if (a > b || b > g.size())
+            glyphs.emplace_back();
+        else
+            glyphs.emplace_back(g.begin() + static_cast<std::ptrdiff_t>(a), g.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    return glyphs;
 }
 
 Report checkPclXl(std::span<const std::uint8_t> bytes, const Options& options)

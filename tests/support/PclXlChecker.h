@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -122,6 +123,28 @@ struct Report {
     bool hasError(const std::string& rule) const;
     bool hasWarning(const std::string& rule) const;
 };
+
+/// One character record taken apart (bitmap: format 0; TrueType: format 1).
+struct CharInfo {
+    bool valid = false;
+    bool bitmap = false;
+    std::int16_t left = 0, top = 0;     ///< bitmap offsets
+    std::uint16_t width = 0, height = 0; ///< bitmap size
+    std::int16_t leftSideBearing = 0;    ///< TrueType class 1 and 2
+    std::uint16_t advance = 0;
+    std::int16_t topSideBearing = 0; ///< TrueType class 2
+    std::uint16_t glyphIndex = 0;
+    std::span<const std::uint8_t> data; ///< bitmap rows or glyph outline
+};
+CharInfo parseChar(const Glyph& glyph);
+
+/// The tables of a downloaded TrueType font's GT segment, by tag, each as
+/// long as its directory entry says; empty when the header has no GT.
+std::map<std::string, std::vector<std::uint8_t>> gtTables(const Font& font);
+/// The tables of an sfnt file, by tag (a test's own reading of a font).
+std::map<std::string, std::vector<std::uint8_t>> sfntTables(std::span<const std::uint8_t> file);
+/// The glyph outlines of an sfnt file in glyph order (through head, loca and glyf).
+std::vector<std::vector<std::uint8_t>> sfntGlyphs(std::span<const std::uint8_t> file);
 
 Report checkPclXl(std::span<const std::uint8_t> bytes, const Options& options = {});
 

@@ -24,7 +24,15 @@ namespace {
 
 const std::string uel = "\x1B%-12345X";
 
-enum class Mutation { None, LostEndPage, ShortCharData, PaddedBitmapChar, ShortImageBlock, UnknownFont };
+enum class Mutation {
+    None,
+    LostEndPage,
+    ShortCharData,
+    PaddedBitmapChar,
+    ShortImageBlock,
+    UnknownFont,
+    MisalignedTable
+};
 
 // The inputs the job carries, to compare with what the checker decodes.
 const std::vector<Bytes> imageRows = {{0xF0, 0x0F, 0xA0}, {0, 0, 0}, {0xFF, 0xFF, 0xF0}};
@@ -36,11 +44,16 @@ const Bytes bitmapChar = {0, 0, 0, 0, 0, 2, 0, 10, 0, 2, 0xFF, 0xC0, 0x80, 0x40}
 const Bytes paddedChar = {0, 0, 0, 0, 0, 2, 0, 10, 0, 2, 0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0}; // rows of 4
 const Bytes trueTypeChar = {1, 1, 0, 12, 0, 5, 0x02, 0x00, 0, 3, 0xDE, 0xAD, 0xBE, 0xEF};
 
-Bytes trueTypeFontHeader()
+Bytes trueTypeFontHeader(bool misaligned = false)
 {
-    // An offset table with one table whose 4 bytes follow the directory.
+    // An offset table with one table whose 4 bytes follow the directory
+    // (or, misaligned, start a byte later).
     Bytes sfnt = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, 'h', 'e', 'a', 'd',
                   0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 4, 1,   2,   3,   4};
+    if (misaligned) {
+        sfnt[23] = 29;
+        sfnt.push_back(5);
+    }
     Bytes h = {0x00, 0x00, 0x02, 0x77, 0x01, 0x00, 0x00,
                0x01, 'G',  'T',  0,    0,    0,    static_cast<std::uint8_t>(sfnt.size())};
     h.insert(h.end(), sfnt.begin(), sfnt.end());
@@ -94,11 +107,12 @@ Job buildJob(Mutation m = Mutation::None)
         data(glyph);
     xlEndChar(s);
 
-    Bytes ttHeader = trueTypeFontHeader();
+    Bytes ttHeader = trueTypeFontHeader(m == Mutation::MisalignedTable);
     xlBeginFontHeader(s, tt, sizeof tt, 0);
     xlReadFontHeader(s, static_cast<std::uint16_t>(ttHeader.size()));
     data(ttHeader);
     xlEndFontHeader(s);
+    markOp("ttheader");
     xlBeginChar(s, tt, sizeof tt);
     xlReadChar(s, 0x42, static_cast<std::uint32_t>(trueTypeChar.size()));
     data(trueTypeChar);
@@ -247,6 +261,7 @@ TEST(PclXlChecker, MutatedJobsFailWithOffsetAndRule)
         {"short embedded data", Mutation::ShortCharData, "readchar", "embedded"},
         {"32-bit padded bitmap character", Mutation::PaddedBitmapChar, "readchar", "font"},
         {"short image block", Mutation::ShortImageBlock, "readimage", "embedded"},
+        {"GT table off its 4-byte boundary", Mutation::MisalignedTable, "ttheader", "font"},
         {"font neither downloaded nor resident", Mutation::UnknownFont, "setfont", "font",
          [] {
              Options o;

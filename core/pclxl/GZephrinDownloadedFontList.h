@@ -1,0 +1,25 @@
+#pragma once
+// The PCL XL back-end's downloaded-font list: finds an earlier download or
+// resident match for an equal font. Not persistable.
+
+#include "GDownloadedFontList.h"
+
+#include <cstdint>
+
+class GFont;
+
+class GZephrinDownloadedFontList : public GDownloadedFontList {
+public:
+    /// The first entry that serves `font` (see the .cpp), whose clone is
+    /// attached to the font and returned (owned by the font); null when
+    /// none does.
+    GDownloadedFontRef* findFor(GFont& font);
+    /// The same matching without the font's download kinds (taken as
+    /// both); the list's own handle, not attached.
+    GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
+    /// Unloads every download whose text arrives in `encoding`.
+    void unloadEncoding(std::int32_t encoding);
+
+private:
+    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const;
+};

@@ -1,0 +1,83 @@
+// The README's sample job, played by the job tool's runner on its PCL XL
+// printer: the file it writes is a whole PCL XL job the checker accepts,
+// its text in a downloaded font.
+
+#include "JobRunner.h"
+#include "PclXlChecker.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ZephrinSampleJob : public ::testing::Test {
+protected:
+    drvtest::pclxl::Report play(const std::string& text)
+    {
+        renderer::JobEnvironment environment(folder / "state");
+        EXPECT_EQ(environment.error(), "");
+        renderer::JobOptions options;
+        options.outputPath = folder / "sample-job.prn";
+        options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
+        const renderer::JobResult result = environment.run(text, options);
+        EXPECT_EQ(result.refusal, "");
+        EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+        const std::string bytes = readFile(options.outputPath);
+        const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        EXPECT_TRUE(drvtest::pclxl::passesPclXlChecker(data));
+        return drvtest::pclxl::checkPclXl(data);
+    }
+    static std::string sampleJob()
+    {
+        return readFile(std::string(DRV_SOURCE_DIR) + "/tools/qvjob/sample.job");
+    }
+
+    drvtest::TempDir folder{"xlsample"};
+};
+
+TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
+{
+    const std::string text = sampleJob();
+    ASSERT_FALSE(text.empty());
+    const drvtest::pclxl::Report report = play(text);
+    EXPECT_EQ(report.pages, 2);
+    EXPECT_EQ(report.protocolClass, 2);
+}
+
+// The same job with its text in DejaVu Sans: a TrueType download.
+TEST_F(ZephrinSampleJob, TheSampleJobInATrueTypeFont)
+{
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(dejaVu).good())
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    std::string text = sampleJob();
+    const std::size_t at = text.find("font bitmap 12");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 14, std::string("font ttf ") + dejaVu + " 12");
+    const drvtest::pclxl::Report report = play(text);
+    EXPECT_EQ(report.pages, 2);
+    // The profile keeps the default printer-memory budget, smaller than one
+    // download's estimate: the characters evict the header they follow, which
+    // then goes again.
+    ASSERT_FALSE(report.fonts.empty()) << report.dump;
+    for (const auto& font : report.fonts) {
+        EXPECT_EQ(font.name, report.fonts[0].name);
+        EXPECT_EQ(font.scaling, 1);
+        EXPECT_EQ(font.numChars, 1024) << "a font that reports no range";
+    }
+    EXPECT_EQ(report.fonts.back().chars.size(), 11u) << "glyph 0 and the 10 characters of \"Sample job\"";
+    EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
+}
+
+} // namespace
