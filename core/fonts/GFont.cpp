@@ -1,5 +1,7 @@
 #include "GFont.h"
 
+#include "GDriverServer.h"
+#include "GFontDatabase.h"
 #include "GRenderSession.h"
 #include "GStoredFields.h"
 
@@ -103,6 +105,10 @@ template <typename Out> void GFont::saveParts(Out& out) const
     gstored::put(out, handle);
     gstored::put(out, uniqueId);
     gstored::put(out, glyphCount);
+    // The implementation itself goes to the session's font-state file.
+    if (session_ && implementation_)
+        if (GFontDatabase* database = session_->fontDatabase())
+            database->registerImplementation(implementation_);
 }
 
 void GFont::saveGuts(RWvostream& s) const
@@ -132,6 +138,20 @@ template <typename In> void GFont::restoreParts(In& in)
     restoredSession_ = handle;
     restoredUniqueId_ = uniqueId;
     restoredGlyphCount_ = glyphCount;
+    bindRestored();
+}
+
+void GFont::bindRestored()
+{
+    // Handles are never 0, so a handle saved without session binds nothing.
+    GDriverServer* server = GDriverServer::instance();
+    if (!server || restoredSession_ == 0)
+        return;
+    session_ = server->renderSession(static_cast<std::int32_t>(restoredSession_));
+    GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
+    // The database adds the share this handle holds.
+    if (database)
+        implementation_ = database->findImplementation(restoredUniqueId_, restoredGlyphCount_);
 }
 
 void GFont::restoreGuts(RWvistream& s)

@@ -9,9 +9,14 @@
 // Stored form (after the GObject part): u32 version (1), u32 session
 // handle, u32 unique id of the implementation, u32 its glyph count. A
 // handle without session or implementation stores 0, 0, 0. The font data
-// itself is stored once per session by the font database; a restored
-// handle keeps the three values (restoredSessionHandle and the like) until
-// the font database binds it to its implementation again.
+// itself is stored once per session by the font database: saving a bound
+// handle marks its implementation and registers it in the session's
+// database. A restored handle finds its session through the driver server
+// and its implementation in that session's database, which hands it out
+// only with at least the stored glyph count; otherwise (no driver server,
+// no such session, no such implementation, too few glyphs) the handle
+// stays without implementation. The three stored values stay readable
+// (restoredSessionHandle and the like).
 
 #include "GFontImp.h"
 #include "GObject.h"
@@ -47,14 +52,15 @@ public:
 
     /// The GObject part + 16.
     std::uint32_t binaryStoreSize() const override;
-    /// Marks the implementation for saving with the session's handle and
+    /// Marks the implementation for saving with the session's handle,
     /// writes the handle, the unique id and the glyph count (0, 0, 0 without
-    /// session or implementation).
+    /// session or implementation) and registers the implementation in the
+    /// session's font database.
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word. Otherwise the
-    /// handle lets go of its implementation and keeps the three stored
-    /// values for the font database's binding.
+    /// handle lets go of its implementation and binds to the session and
+    /// implementation the three stored values name (see above).
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
     /// The GObject parts, and one shared implementation or equal
@@ -145,6 +151,7 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
     void releaseImplementation() noexcept;
+    void bindRestored();
 
     GFontImp* implementation_ = nullptr;
     GRenderSession* session_ = nullptr;

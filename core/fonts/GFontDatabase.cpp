@@ -1,33 +1,370 @@
 #include "GFontDatabase.h"
 
+#include "GFatalError.h"
+#include "GFontFilePool.h"
+#include "GFontImp.h"
+#include "GIdDictionary.h"
+#include "GLock.h"
+#include "GOSFactory.h"
+#include "GRenderSession.h"
+#include "GStringConversion.h"
+#include "RWFile.h"
+
 #include <atomic>
+#include <cstdio>
 
 namespace {
-std::atomic<std::uint32_t> uniqueIdCounter{1};
+
+std::atomic<std::uint32_t> uniqueIdCounter{0};
+std::atomic<GLock*> fontDatabaseLock{nullptr};
+
+constexpr const char* sourceName = "ftdtabse";
+
+std::string fileSystemName(const RWWString& path)
+{
+    if (GOSFactory* platform = GOSFactory::instance())
+        return platform->hostPath(path);
+    RWCString narrow;
+    toNarrowString(path, narrow);
+    std::string name = narrow.str();
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
 }
 
-GFontDatabase::GFontDatabase(GRenderSession* session) noexcept : session_(session) {}
+GFontImp* asFont(GObject* object) noexcept
+{
+    return dynamic_cast<GFontImp*>(object);
+}
+
+// The pool's part of a font state. A pool that keeps no readers of its
+// own writes an empty section and reads one past.
+template <typename Pool, typename Out> int savePoolSection(Pool& pool, Out& out, std::uint32_t handle)
+{
+    if constexpr (requires { pool.save(out, handle); }) {
+        return pool.save(out, handle);
+    } else {
+        const GIdDictionary none;
+        return none.save(out);
+    }
+}
+
+template <typename Pool, typename In> int loadPoolSection(Pool& pool, In& in)
+{
+    if constexpr (requires { pool.restore(in); }) {
+        return pool.restore(in);
+    } else {
+        GIdDictionary none;
+        const int result = none.restore(in);
+        std::uint32_t* ids = nullptr;
+        const std::uint32_t n = none.ids(ids);
+        for (std::uint32_t i = 0; i < n; ++i)
+            delete none.remove(ids[i]);
+        delete[] ids;
+        return result;
+    }
+}
+
+template <typename Pool> void releasePoolSession(Pool& pool, std::uint32_t handle)
+{
+    if constexpr (requires { pool.releaseSession(handle); })
+        pool.releaseSession(handle);
+}
+
+} // namespace
+
+GFontDatabase::GFontDatabase(GRenderSession* session)
+    : dictionary_(std::make_unique<GIdDictionary>(&GFontDatabase::resolveConflict)), session_(session)
+{
+}
 
 GFontDatabase::~GFontDatabase()
 {
     clear();
 }
 
-void GFontDatabase::clear()
-{
-    loadedFileName_ = RWWString();
-    ++clears_;
-}
+// ---- Unique ids ---------------------------------------------------------------------
 
 std::uint32_t GFontDatabase::nextUniqueId() noexcept
 {
-    std::uint32_t id = uniqueIdCounter.fetch_add(1, std::memory_order_relaxed);
-    while (id == 0)
-        id = uniqueIdCounter.fetch_add(1, std::memory_order_relaxed);
+    GLock* lock = fontDatabaseLock.load(std::memory_order_acquire);
+    if (lock && lock->acquire() != 0)
+        reportFatalError(2, 301, sourceName, 862, "");
+    const std::uint32_t id = uniqueIdCounter.fetch_add(1, std::memory_order_relaxed);
+    if (lock && lock->release() == GLock::releaseFailed)
+        reportFatalError(2, 302, sourceName, 866, "");
     return id;
 }
 
 void GFontDatabase::setUniqueIdCounter(std::uint32_t next) noexcept
 {
     uniqueIdCounter.store(next, std::memory_order_relaxed);
+}
+
+void GFontDatabase::createLock()
+{
+    if (fontDatabaseLock.load(std::memory_order_acquire))
+        return;
+    if (GOSFactory* factory = GOSFactory::instance())
+        factory->ensureLock(fontDatabaseLock);
+}
+
+void GFontDatabase::destroyLock() noexcept
+{
+    delete fontDatabaseLock.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+// ---- Implementations ------------------------------------------------------------------
+
+int GFontDatabase::registerImplementation(GFontImp* implementation)
+{
+    if (!implementation)
+        return 0;
+    if (dictionary_->insert(implementation->uniqueId(), implementation))
+        implementation->addShare();
+    return 1;
+}
+
+GFontImp* GFontDatabase::findImplementation(std::uint32_t id, std::uint32_t glyphCount)
+{
+    GFontImp* implementation = asFont(dictionary_->find(id));
+    if (!implementation || static_cast<std::uint32_t>(implementation->glyphCount()) < glyphCount)
+        return nullptr;
+    implementation->addShare();
+    return implementation;
+}
+
+GFontImp* GFontDatabase::removeImplementation(std::uint32_t id)
+{
+    GObject* object = dictionary_->remove(id);
+    GFontImp* implementation = asFont(object);
+    if (object && !implementation)
+        delete object;
+    return implementation;
+}
+
+int GFontDatabase::releaseImplementation(std::uint32_t id)
+{
+    GObject* object = dictionary_->remove(id);
+    if (!object)
+        return 0;
+    GFontImp* implementation = asFont(object);
+    if (!implementation || implementation->releaseShare() <= 0)
+        delete object;
+    return 1;
+}
+
+int GFontDatabase::contains(std::uint32_t id) const
+{
+    return dictionary_->contains(id);
+}
+
+std::uint32_t GFontDatabase::entries() const
+{
+    return dictionary_->entries();
+}
+
+// ---- Callbacks ------------------------------------------------------------------------
+
+int GFontDatabase::resolveConflict(GObject* first, GObject* second, int operation)
+{
+    switch (operation) {
+    case GIdDictionary::purgeQuery: {
+        GFontImp* held = asFont(second);
+        if (!held)
+            return second ? 1 : 0; // not a font: nobody can hold it
+        if (held->shareCount() != 1)
+            return 0;
+        held->setShareCount(0);
+        return 1;
+    }
+    case GIdDictionary::inserted: {
+        GFontImp* entered = asFont(first);
+        if (!entered)
+            return 0;
+        entered->setShareCount(1);
+        return 1;
+    }
+    case GIdDictionary::conflict: {
+        GFontImp* read = asFont(first);
+        GFontImp* held = asFont(second);
+        if (!read || !held)
+            return held ? 0 : 1;
+        if (static_cast<std::uint32_t>(held->glyphCount()) >= static_cast<std::uint32_t>(read->glyphCount()))
+            return 0;
+        if (held->shareCount() > 1) {
+            // Handles share the held one: it takes the larger glyph set.
+            held->adoptResources(read);
+            held->setGlyphCount(read->glyphCount());
+            return 0;
+        }
+        held->releaseShare();
+        read->setShareCount(1);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int GFontDatabase::selectMarked(GObject* value, int operation, void*)
+{
+    GFontImp* implementation = asFont(value);
+    if (!implementation)
+        return 0;
+    switch (operation) {
+    case GIdDictionary::filterCount:
+    case GIdDictionary::filterBefore:
+        return implementation->markedForSaving() == 1 ? 1 : 0;
+    case GIdDictionary::filterAfter:
+        implementation->clearMarkForSaving();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+// ---- Font-state files -------------------------------------------------------------------
+
+std::uint32_t GFontDatabase::sessionHandle()
+{
+    if (session_)
+        handle_ = session_->jobHandle();
+    return handle_;
+}
+
+template <typename Out> int GFontDatabase::saveSections(Out& out)
+{
+    const std::uint32_t handle = sessionHandle();
+    GFontFilePool* pool = GFontFilePool::instance();
+    if (!pool)
+        return 0;
+    if (const int result = savePoolSection(*pool, out, handle); result != 1)
+        return result;
+    return dictionary_->save(out, &GFontDatabase::selectMarked, nullptr);
+}
+
+int GFontDatabase::saveTo(RWFile& f)
+{
+    const int result = saveSections(f);
+    if (result == 1)
+        purgeUnused();
+    return result;
+}
+
+int GFontDatabase::saveToStream(RWvostream& s)
+{
+    return saveSections(s);
+}
+
+int GFontDatabase::saveToFile(const RWWString& path)
+{
+    const std::string name = fileSystemName(path);
+    RWFile file(name.c_str(), "wb");
+    if (!file.isValid())
+        return 0;
+    // The loaded file is being rewritten: its next load must read it.
+    if (loadedFile_ == path)
+        loadedFile_ = RWWString();
+    const int result = saveTo(file);
+    bool known = false;
+    for (const SavedFile& saved : savedFiles_)
+        known = known || saved.path == path;
+    if (!known)
+        savedFiles_.push_back({path, name});
+    if (!file.Flush() && result == 1)
+        return 0;
+    return result;
+}
+
+template <typename In> int GFontDatabase::loadSections(In& in)
+{
+    purgeUnused();
+    GFontFilePool* pool = GFontFilePool::instance();
+    if (!pool)
+        return 0;
+    if (const int result = loadPoolSection(*pool, in); result != 1)
+        return result;
+    const int result = dictionary_->restore(in);
+    const int clean = dropStrayEntries();
+    return result == 1 && clean == 1 ? 1 : 0;
+}
+
+int GFontDatabase::loadFrom(RWFile& f)
+{
+    return loadSections(f);
+}
+
+int GFontDatabase::loadFromStream(RWvistream& s)
+{
+    return loadSections(s);
+}
+
+int GFontDatabase::loadFromFile(const RWWString& path)
+{
+    if (!loadedFile_.isNull() && loadedFile_ == path)
+        return 1;
+    const std::string name = fileSystemName(path);
+    RWFile file(name.c_str(), "rb");
+    if (!file.isValid())
+        return 0;
+    file.ClearErr();
+    const int result = loadFrom(file);
+    loadedFile_ = result == 1 ? path : RWWString();
+    return result;
+}
+
+int GFontDatabase::dropStrayEntries()
+{
+    std::uint32_t* ids = nullptr;
+    const std::uint32_t n = dictionary_->ids(ids);
+    int clean = 1;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        GObject* object = dictionary_->find(ids[i]);
+        GFontImp* implementation = asFont(object);
+        if (implementation && implementation->uniqueId() == ids[i])
+            continue;
+        // Only a restore enters such an entry, and nothing holds it yet.
+        clean = 0;
+        delete dictionary_->remove(ids[i]);
+    }
+    delete[] ids;
+    return clean;
+}
+
+void GFontDatabase::purgeUnused()
+{
+    dictionary_->purge();
+    const std::uint32_t handle = sessionHandle();
+    if (GFontFilePool* pool = GFontFilePool::instance(); pool && handle != 0)
+        releasePoolSession(*pool, handle);
+}
+
+void GFontDatabase::clear()
+{
+    std::uint32_t* ids = nullptr;
+    const std::uint32_t n = dictionary_->ids(ids);
+    for (std::uint32_t i = 0; i < n; ++i)
+        (void)releaseImplementation(ids[i]);
+    delete[] ids;
+    // The session is not asked here: clear also runs from the session's
+    // destructor. The handle is the one the pool last heard from this
+    // database.
+    if (GFontFilePool* pool = GFontFilePool::instance(); pool && handle_ != 0)
+        releasePoolSession(*pool, handle_);
+    for (const SavedFile& saved : savedFiles_)
+        (void)std::remove(saved.hostPath.c_str());
+    savedFiles_.clear();
+    loadedFile_ = RWWString();
+    ++clears_;
+}
+
+std::vector<RWWString> GFontDatabase::savedFiles() const
+{
+    std::vector<RWWString> paths;
+    paths.reserve(savedFiles_.size());
+    for (const SavedFile& saved : savedFiles_)
+        paths.push_back(saved.path);
+    return paths;
 }

@@ -190,6 +190,8 @@ public:
     std::int16_t shareCount() const noexcept { return shareCount_; }
     void addShare() noexcept { ++shareCount_; }
     std::int16_t releaseShare() noexcept { return --shareCount_; }
+    /// Sets the count outright; for the font database's restore and purge.
+    void setShareCount(std::int16_t count) noexcept { shareCount_ = count; }
 
 protected:
     GFontInfo& mutableInfo() noexcept { return info_; }

@@ -219,7 +219,7 @@ TEST_F(FontImpTest, GlyphCountAndIds)
     TestFontImp a(0, GFontInfo{}, GFontRequest{});
     TestFontImp b(0, GFontInfo{}, GFontRequest{});
     EXPECT_EQ(a.uniqueId(), 0xFFFFFFFFu);
-    EXPECT_EQ(b.uniqueId(), 1u) << "0 is never handed out";
+    EXPECT_EQ(b.uniqueId(), 0u) << "the counter wraps to where a process starts";
 }
 
 TEST_F(FontImpTest, PrepareGlyphs)
@@ -407,6 +407,8 @@ TEST_F(FontImpTest, HandleStoredForm)
         EXPECT_EQ(bytes.size(), c.font->recursiveStoreSize());
     }
     EXPECT_EQ(imp->markedForSaving(), 1) << "saving a bound handle marks its implementation";
+    EXPECT_EQ(session.fontDatabase()->contains(imp->uniqueId()), 1) << "and registers it once";
+    EXPECT_EQ(imp->shareCount(), 3) << "two handles and the database";
 
     // A restored handle keeps the stored values for the font database and
     // has no implementation of its own.
@@ -421,7 +423,7 @@ TEST_F(FontImpTest, HandleStoredForm)
     EXPECT_EQ(restored.restoredSessionHandle(), 0x51u);
     EXPECT_EQ(restored.restoredUniqueId(), imp->uniqueId());
     EXPECT_EQ(restored.restoredGlyphCount(), 17u);
-    EXPECT_EQ(imp->shareCount(), 2);
+    EXPECT_EQ(imp->shareCount(), 3);
 }
 
 } // namespace

@@ -86,6 +86,10 @@ public:
 
     std::uint16_t downloadKinds() const override { return bitmapGlyphs; }
     std::int32_t isComplete() const override { return 1; }
+    void adoptResources(GFontImp* other) override
+    {
+        log.push_back("adopt " + std::to_string(other ? other->glyphCount() : -2));
+    }
     std::int32_t prepareDownload() override
     {
         log.push_back("download");

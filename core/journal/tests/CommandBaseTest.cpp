@@ -3,12 +3,15 @@
 
 #include "CaptureChannel.h"
 #include "GArcGraphic.h"
+#include "GBitmapFont.h"
 #include "GChordGraphic.h"
 #include "GCommandComposite.h"
 #include "GCommandRef.h"
 #include "GDocumentComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
+#include "GDownloadFace.h"
+#include "GDownloadHeaderCommand.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GErrorCommand.h"
@@ -34,6 +37,8 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GTextGraphic.h"
+#include "GTextStringGraphic.h"
 #include "JournalGraphics.h"
 #include "JournalTestSupport.h"
 #include "RecordingPeripheral.h"
@@ -58,6 +63,18 @@ const std::uint8_t passThroughBytes[] = {0x1B, 'E', 0x00, 0xFF};
 std::unique_ptr<journaltest::Points> shapePoints()
 {
     return journaltest::owning({{1, 2}, {30, -4}, {7, 8}, {-5, 12}});
+}
+
+// A run that owns its codes and advances, with a font handle that has no
+// implementation (so that a restored copy compares equal).
+GTextStringGraphic* textRun()
+{
+    static const std::uint8_t codes[] = {0x82, 0xA0, 'A'};
+    static const std::int16_t advances[] = {5, 6, 7};
+    auto* run = new GTextStringGraphic(new GBitmapFont, 17, codes, advances, 3, GPoint(-4, 9), nullptr,
+                                       journaltest::bundleWithCap(1));
+    run->ownData();
+    return run;
 }
 
 GCommand* rasterCommand(bool preScaled)
@@ -110,6 +127,12 @@ std::vector<CommandRow> commandRows()
          608,
          {},
          "visitPassThroughCommand"},
+        {"GDownloadFace", [] { return new GDownloadFace(nullptr, 3); }, 806, {}, "visitDownloadFace"},
+        {"GDownloadHeaderCommand",
+         [] { return new GDownloadHeaderCommand(19, 16); },
+         610,
+         {},
+         "visitDownloadHeaderCommand"},
         {"GCommandComposite",
          [] {
              auto* c = new GCommandComposite(13);
@@ -233,6 +256,16 @@ std::vector<CommandRow> commandRows()
          {602},
          "visitStartScanLine"},
         {"GEndScanLine", [] { return new GEndScanLine(nullptr, 31); }, 703, {602}, "visitEndScanLine"},
+        {"GTextStringGraphic", [] { return textRun(); }, 804, {602}, "visitTextStringGraphic"},
+        {"GTextGraphic",
+         [] {
+             auto* c = new GTextGraphic(journaltest::bundleWithCap(2), 34);
+             c->append(textRun());
+             return c;
+         },
+         801,
+         {602, 607},
+         "visitTextGraphic"},
     };
 }
 
