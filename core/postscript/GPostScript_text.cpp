@@ -58,7 +58,7 @@ std::int16_t unitsPerEmOf(GFont* font)
                 return static_cast<std::int16_t>(units);
         }
     }
-    return tag > 0 ? tag : 1000;
+    return 0;
 }
 
 } // namespace
@@ -597,9 +597,8 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     }
 
     const std::int32_t d = record->encoding();
-    if (record->kind() == GDownloadedFont::postScriptTrueTypeFont) {
-        downloadType42Glyphs(font, record, *text);
-    }
+    if (record->kind() == GDownloadedFont::postScriptTrueTypeFont && !downloadType42Glyphs(font, record, *text))
+        record->setKind(GDownloadedFont::bitmapFont); // no usable character map: bitmaps instead
     if (record->kind() != GDownloadedFont::postScriptTrueTypeFont) {
         std::unique_ptr<GTextString> converted;
         if (d != encoding)

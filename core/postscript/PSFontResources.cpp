@@ -43,11 +43,11 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
   {T3A 6 get T3A 7 get true [1 0 0 1 T3A 4 get neg T3A 5 get neg] T3D /imagemask cvx} if] cvx} bind def
 /T3DdlChStd {T3DdlCh} bind def
 /T3Font {(DDL000000) dup length string copy 3 T3A 0 get insertnum 6 T3A 8 get insertnum cvn findfont} bind def
-/T3Store {/T3G exch def /T3P exch def T3Font dup /CharProcs get T3G T3P put
+/T3Store {/T3G exch def /T3P exch def T3Font dup /CharProcs get T3G /T3P load put
  /Encoding get T3A 1 get T3G put} bind def
-/AddImg {dup T3Data T3DdlCh
+/AddImg {T3Data T3DdlCh
  (p000000) dup length string copy 1 T3A 0 get insertnum 4 T3A 1 get insertnum cvn T3Store} bind def
-/AddImgStd {dup T3Data T3DdlChStd StdWinLatin1Encoding T3A 1 get get
+/AddImgStd {T3Data T3DdlChStd StdWinLatin1Encoding T3A 1 get get
  dup /.notdef eq {pop pop} {T3Store} ifelse} bind def
 /T3initFont {/T3H exch def /T3W exch def /T3S exch def /T3N exch def
  /t3newfontname (DDL000000) dup length string copy 3 T3N insertnum 6 T3S insertnum cvn def} bind def
