@@ -316,8 +316,6 @@ protected:
         const std::string all = printer_.output();
         std::string out = all.substr(taken_);
         taken_ = all.size();
-        if (const char* dump = std::getenv("PS_TEXT_DUMP"))
-            std::ofstream(dump, std::ios::binary | std::ios::app) << out;
         return out;
     }
     static GTTFont* dejaVu(std::int16_t height = 100) { return FontPlatform::font(1, height); }

@@ -50,11 +50,6 @@ bool render(const std::string& job, int dpi, bool safer, Page& page, std::string
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     log = pstest::readFile(dir / "log");
     const std::string pgm = pstest::readFile(dir / "page.pgm");
-    if (const char* keep = std::getenv("PS_GS_KEEP")) {
-        static int n = 0;
-        std::ofstream(std::string(keep) + "/p" + std::to_string(n++) + ".pgm", std::ios::binary) << pgm;
-        std::ofstream(std::string(keep) + "/j" + std::to_string(n - 1) + ".ps", std::ios::binary) << job;
-    }
     // "P5", width, height and maximum, with comment lines in between.
     std::vector<std::string> fields;
     std::size_t offset = 0;
