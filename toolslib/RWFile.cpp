@@ -359,7 +359,9 @@ RWBoolean RWFile::Erase()
 
 RWBoolean RWFile::Flush()
 {
-    return fp_ && std::fflush(fp_) == 0;
+    // A seek pushes buffered bytes out too; when that failed the stream
+    // keeps its error, and the data is lost all the same.
+    return fp_ && std::fflush(fp_) == 0 && !std::ferror(fp_);
 }
 
 std::uint64_t RWFile::remaining()

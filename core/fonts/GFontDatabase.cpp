@@ -38,40 +38,6 @@ GFontImp* asFont(GObject* object) noexcept
     return dynamic_cast<GFontImp*>(object);
 }
 
-// The pool's part of a font state. A pool that keeps no readers of its
-// own writes an empty section and reads one past.
-template <typename Pool, typename Out> int savePoolSection(Pool& pool, Out& out, std::uint32_t handle)
-{
-    if constexpr (requires { pool.save(out, handle); }) {
-        return pool.save(out, handle);
-    } else {
-        const GIdDictionary none;
-        return none.save(out);
-    }
-}
-
-template <typename Pool, typename In> int loadPoolSection(Pool& pool, In& in)
-{
-    if constexpr (requires { pool.restore(in); }) {
-        return pool.restore(in);
-    } else {
-        GIdDictionary none;
-        const int result = none.restore(in);
-        std::uint32_t* ids = nullptr;
-        const std::uint32_t n = none.ids(ids);
-        for (std::uint32_t i = 0; i < n; ++i)
-            delete none.remove(ids[i]);
-        delete[] ids;
-        return result;
-    }
-}
-
-template <typename Pool> void releasePoolSession(Pool& pool, std::uint32_t handle)
-{
-    if constexpr (requires { pool.releaseSession(handle); })
-        pool.releaseSession(handle);
-}
-
 } // namespace
 
 GFontDatabase::GFontDatabase(GRenderSession* session)
@@ -240,14 +206,17 @@ template <typename Out> int GFontDatabase::saveSections(Out& out)
     GFontFilePool* pool = GFontFilePool::instance();
     if (!pool)
         return 0;
-    if (const int result = savePoolSection(*pool, out, handle); result != 1)
+    if (const int result = pool->save(out, handle); result != 1)
         return result;
     return dictionary_->save(out, &GFontDatabase::selectMarked, nullptr);
 }
 
 int GFontDatabase::saveTo(RWFile& f)
 {
-    const int result = saveSections(f);
+    int result = saveSections(f);
+    // What only the database holds goes only once it is on disk.
+    if (result == 1 && !f.Flush())
+        result = 0;
     if (result == 1)
         purgeUnused();
     return result;
@@ -273,8 +242,6 @@ int GFontDatabase::saveToFile(const RWWString& path)
         known = known || saved.path == path;
     if (!known)
         savedFiles_.push_back({path, name});
-    if (!file.Flush() && result == 1)
-        return 0;
     return result;
 }
 
@@ -284,7 +251,7 @@ template <typename In> int GFontDatabase::loadSections(In& in)
     GFontFilePool* pool = GFontFilePool::instance();
     if (!pool)
         return 0;
-    if (const int result = loadPoolSection(*pool, in); result != 1)
+    if (const int result = pool->restore(in); result != 1)
         return result;
     const int result = dictionary_->restore(in);
     const int clean = dropStrayEntries();
@@ -338,7 +305,7 @@ void GFontDatabase::purgeUnused()
     dictionary_->purge();
     const std::uint32_t handle = sessionHandle();
     if (GFontFilePool* pool = GFontFilePool::instance(); pool && handle != 0)
-        releasePoolSession(*pool, handle);
+        pool->releaseSession(handle);
 }
 
 void GFontDatabase::clear()
@@ -352,7 +319,7 @@ void GFontDatabase::clear()
     // destructor. The handle is the one the pool last heard from this
     // database.
     if (GFontFilePool* pool = GFontFilePool::instance(); pool && handle_ != 0)
-        releasePoolSession(*pool, handle_);
+        pool->releaseSession(handle_);
     for (const SavedFile& saved : savedFiles_)
         (void)std::remove(saved.hostPath.c_str());
     savedFiles_.clear();

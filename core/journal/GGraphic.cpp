@@ -2,23 +2,11 @@
 
 #include "GStoredFields.h"
 
-GGraphic::GGraphic() noexcept = default;
-
-GGraphic::GGraphic(GObject* state, const std::uint32_t& key) noexcept : GCommand(state, key)
-{
-    if (state)
-        state->setKey(graphicStateKey);
-}
-
-GGraphic::GGraphic(const GGraphic& other) noexcept = default;
-
 GGraphic& GGraphic::operator=(const GGraphic& other) noexcept
 {
     GCommand::operator=(other);
     return *this;
 }
-
-GGraphic::~GGraphic() = default;
 
 std::uint32_t GGraphic::binaryStoreSize() const
 {

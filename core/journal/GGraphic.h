@@ -20,7 +20,7 @@ public:
     /// The key a graphic state takes when a drawing command adopts it.
     static constexpr std::uint32_t graphicStateKey = 244;
 
-    ~GGraphic() override;
+    ~GGraphic() override = default;
 
     /// The command part's + 4.
     std::uint32_t binaryStoreSize() const override;
@@ -38,13 +38,19 @@ public:
     void setState(GObject* state) override;
 
 protected:
+    // Defined here: every drawing command passes through them, and the
+    // recorder makes millions.
     /// Key 0, no state.
-    GGraphic() noexcept;
+    GGraphic() noexcept = default;
     /// A counted reference to `state` (null allowed; its class is not
     /// checked) whose key becomes 244.
-    GGraphic(GObject* state, const std::uint32_t& key) noexcept;
+    GGraphic(GObject* state, const std::uint32_t& key) noexcept : GCommand(state, key)
+    {
+        if (state)
+            state->setKey(graphicStateKey);
+    }
     /// The command base's copy: key 0, a fresh serial, the state shared.
-    GGraphic(const GGraphic& other) noexcept;
+    GGraphic(const GGraphic& other) noexcept = default;
     GGraphic& operator=(const GGraphic& other) noexcept;
 
 private:

@@ -7,6 +7,8 @@
 #include <new>
 #include <type_traits>
 
+static_assert(std::is_trivially_copyable_v<GPoint>, "points are copied as bytes");
+
 namespace {
 
 // Points travel as i16 pairs in chunks, so a long list needs no second
@@ -72,47 +74,23 @@ GPoint* copyPoints(const GPoint* source, std::uint32_t count) noexcept
     return copy;
 }
 
+using PointList = GPointListGraphic::PointList;
+
+bool startIsVertex(RWClassID id) noexcept
+{
+    return id != GClassId::GPolygonGraphic && id != GClassId::GPolyLineToGraphic &&
+           id != GClassId::GPolyBezierToGraphic;
+}
+
 } // namespace
 
-GPointListGraphic::GPointListGraphic() noexcept = default;
-
-GPointListGraphic::GPointListGraphic(const GRect& rect, GObject* state, const std::uint32_t& key) noexcept
-    : GGraphic(state, key), boxValid_(1), box_(rect)
-{
-}
-
-GPointListGraphic::GPointListGraphic(const GRect& rect, std::int32_t direction, GObject* state,
-                                     const std::uint32_t& key) noexcept
-    : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
-{
-}
-
-GPointListGraphic::GPointListGraphic(const Points& list, GObject* state, const std::uint32_t& key)
-    : GGraphic(state, key)
-{
-    adopt(list);
-}
-
-GPointListGraphic::GPointListGraphic(const GRect& rect, const Points& list, GObject* state,
-                                     const std::uint32_t& key)
-    : GGraphic(state, key), boxValid_(1), box_(rect)
-{
-    adopt(list);
-}
-
-GPointListGraphic::GPointListGraphic(const GRect& rect, const Points& list, std::int32_t direction,
-                                     GObject* state, const std::uint32_t& key)
-    : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
-{
-    adopt(list);
-}
-
 GPointListGraphic::GPointListGraphic(const GPointListGraphic& other)
-    : GGraphic(other), direction_(other.direction_), box_(other.box_), start_(other.start_), end_(other.end_),
-      corner_(other.corner_)
+    : GGraphic(other), direction_(other.direction_), points_(other.points_), box_(other.box_),
+      start_(other.start_), end_(other.end_), corner_(other.corner_)
 {
     setKey(other.key());
-    adoptFrom(other.points_);
+    if (points_.ownsData)
+        copyPointsIn();
 }
 
 GPointListGraphic& GPointListGraphic::operator=(const GPointListGraphic& other)
@@ -121,8 +99,10 @@ GPointListGraphic& GPointListGraphic::operator=(const GPointListGraphic& other)
         return *this;
     GGraphic::operator=(other);
     direction_ = other.direction_;
-    freeList();
-    adoptFrom(other.points_);
+    release(points_);
+    points_ = other.points_;
+    if (points_.ownsData)
+        copyPointsIn();
     boxValid_ = other.boxValid_;
     box_ = other.box_;
     start_ = other.start_;
@@ -131,70 +111,47 @@ GPointListGraphic& GPointListGraphic::operator=(const GPointListGraphic& other)
     return *this;
 }
 
-GPointListGraphic::~GPointListGraphic()
+void GPointListGraphic::copyPointsIn() noexcept
 {
-    freeList();
-}
-
-void GPointListGraphic::freeList() noexcept
-{
-    if (points_.ownsData)
-        delete[] points_.data;
-    points_ = PointList();
-}
-
-// Borrow the source's points, or copy them when the source frees its own.
-void GPointListGraphic::adoptFrom(const PointList& source)
-{
-    points_ = PointList();
-    if (source.count == 0 || !source.elements)
+    if (points_.count == 0 || !points_.elements) {
+        points_ = PointList();
+        points_.ownsData = 1; // nothing to read, nothing borrowed
         return;
-    points_.data = points_.elements = source.elements;
-    points_.count = source.count;
-    if (source.ownsData) {
-        if (GPoint* copy = copyPoints(source.elements, source.count)) {
-            points_.data = points_.elements = copy;
-            points_.ownsData = 1;
-        }
     }
-}
-
-void GPointListGraphic::adopt(const Points& list)
-{
-    PointList source;
-    source.ownsData = list.ownsData();
-    source.data = source.elements = list.data();
-    source.count = list.data() ? list.count() : 0;
-    adoptFrom(source);
+    points_.ownsData = 0;
+    GPoint* copy = nullptr;
+    if (points_.count <= smallListPoints) {
+        // Forward, one point at a time: the points read may already lie
+        // further on in this array, and a short list costs no library call.
+        const GPoint* from = points_.elements;
+        for (std::uint32_t i = 0; i < points_.count; ++i)
+            smallPoints_[i] = from[i];
+        copy = smallPoints_;
+    } else {
+        copy = copyPoints(points_.elements, points_.count);
+    }
+    if (copy) {
+        points_.data = points_.elements = copy;
+        points_.ownsData = 1;
+    }
 }
 
 void GPointListGraphic::setPoints(const Points& list)
 {
     // Adopt before freeing: the new list may lie in the array held now.
     PointList old = points_;
+    points_ = PointList();
     adopt(list);
-    if (old.ownsData)
-        delete[] old.data;
+    release(old);
     boxValid_ = 0;
-}
-
-void GPointListGraphic::takeLeadingPoints(std::uint32_t n) noexcept
-{
-    n = std::min(n, points_.count);
-    points_.count -= n;
-    points_.elements = points_.count ? points_.elements + n : nullptr;
-}
-
-GPoint GPointListGraphic::leadingPoint(std::uint32_t index) const noexcept
-{
-    return index < points_.count ? points_.elements[index] : GPoint();
 }
 
 void GPointListGraphic::replaceList(GPoint* points, std::uint32_t count) noexcept
 {
-    freeList();
+    release(points_);
     if (!points || count == 0) {
         delete[] points;
+        points_.ownsData = 1;
         return;
     }
     points_.ownsData = 1;
@@ -204,19 +161,8 @@ void GPointListGraphic::replaceList(GPoint* points, std::uint32_t count) noexcep
 
 void GPointListGraphic::ownData()
 {
-    if (points_.ownsData || points_.count == 0)
-        return;
-    if (GPoint* copy = copyPoints(points_.elements, points_.count)) {
-        points_.data = points_.elements = copy;
-        points_.ownsData = 1;
-    }
-}
-
-bool GPointListGraphic::startIsVertex() const noexcept
-{
-    const RWClassID id = isA();
-    return id != GClassId::GPolygonGraphic && id != GClassId::GPolyLineToGraphic &&
-           id != GClassId::GPolyBezierToGraphic;
+    if (!points_.ownsData)
+        copyPointsIn();
 }
 
 const GRect& GPointListGraphic::boundingBox() const
@@ -224,7 +170,7 @@ const GRect& GPointListGraphic::boundingBox() const
     if (boxValid_)
         return box_;
     if (points_.count > 0) {
-        const GPoint first = startIsVertex() ? start_ : points_.elements[0];
+        const GPoint first = startIsVertex(isA()) ? start_ : points_.elements[0];
         std::int16_t left = first.x(), top = first.y(), right = first.x(), bottom = first.y();
         for (std::uint32_t i = 0; i < points_.count; ++i) {
             const GPoint& p = points_.elements[i];

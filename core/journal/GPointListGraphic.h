@@ -37,6 +37,9 @@ public:
     static constexpr std::uint16_t pointsPerBezier = 3;
     /// The direction word when none is given.
     static constexpr std::int32_t defaultDirection = 2;
+    /// Owned copies of at most this many points live inside the shape, so
+    /// that ownData of a short list allocates nothing.
+    static constexpr std::uint32_t smallListPoints = 12;
 
     /// A point list handed to a shape: the shape borrows the holder's points
     /// when the holder borrows them, and copies them when the holder owns
@@ -44,9 +47,10 @@ public:
     using Points = GArrayBuffer<GPoint>;
 
     /// The shape's own list: `count` points from `elements`. `data` is the
-    /// start of the array (what is freed when `ownsData` is 1); elements
-    /// lies after it when a constructor took leading points out of the list.
-    /// Both pointers are null when the count is 0.
+    /// start of the array (what is freed when `ownsData` is 1, unless it lies
+    /// inside the shape, where an owned copy of a few points is kept);
+    /// elements lies after it when a constructor took leading points out of
+    /// the list. Both pointers are null when the count is 0.
     struct PointList {
         std::int32_t ownsData = 0;
         GPoint* data = nullptr;
@@ -55,7 +59,7 @@ public:
     };
 
     /// Frees the array when owned.
-    ~GPointListGraphic() override;
+    ~GPointListGraphic() override { release(points_); }
 
     // ---- Fields ------------------------------------------------------------------
 
@@ -119,18 +123,42 @@ public:
     int equalTo(const GObject* other) const override;
 
 protected:
-    /// No state, key 0, no points, direction 2, box (0, 0, 0, 0) not valid.
-    GPointListGraphic() noexcept;
-    /// Box = `rect`, valid; no points.
-    GPointListGraphic(const GRect& rect, GObject* state, const std::uint32_t& key) noexcept;
+    // The constructors and the destructor are defined here: the recorder
+    // makes shapes by the million, and a borrowed list costs no call.
+    /// No state, key 0, no points (an empty list the shape owns), direction
+    /// 2, box (0, 0, 0, 0) not valid.
+    GPointListGraphic() noexcept { points_.ownsData = 1; }
+    /// Box = `rect`, valid; no points (owned, as above).
+    GPointListGraphic(const GRect& rect, GObject* state, const std::uint32_t& key) noexcept
+        : GGraphic(state, key), boxValid_(1), box_(rect)
+    {
+        points_.ownsData = 1;
+    }
     GPointListGraphic(const GRect& rect, std::int32_t direction, GObject* state,
-                      const std::uint32_t& key) noexcept;
+                      const std::uint32_t& key) noexcept
+        : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
+    {
+        points_.ownsData = 1;
+    }
     /// Adopts `list` (borrowed, or copied when it owns its points); box not valid.
-    GPointListGraphic(const Points& list, GObject* state, const std::uint32_t& key);
+    GPointListGraphic(const Points& list, GObject* state, const std::uint32_t& key) noexcept
+        : GGraphic(state, key)
+    {
+        adopt(list);
+    }
     /// Adopts `list`; box = `rect`, valid.
-    GPointListGraphic(const GRect& rect, const Points& list, GObject* state, const std::uint32_t& key);
+    GPointListGraphic(const GRect& rect, const Points& list, GObject* state,
+                      const std::uint32_t& key) noexcept
+        : GGraphic(state, key), boxValid_(1), box_(rect)
+    {
+        adopt(list);
+    }
     GPointListGraphic(const GRect& rect, const Points& list, std::int32_t direction, GObject* state,
-                      const std::uint32_t& key);
+                      const std::uint32_t& key) noexcept
+        : GGraphic(state, key), direction_(direction), boxValid_(1), box_(rect)
+    {
+        adopt(list);
+    }
     /// Unlike the command base, the copy keeps the source's key (with a
     /// fresh serial) and shares its state; the box is recomputed on demand.
     /// The points are borrowed from the source, or copied when it owns them.
@@ -140,10 +168,18 @@ protected:
     GPointListGraphic& operator=(const GPointListGraphic& other);
 
     /// Moves the first element `n` points on (at most the count); data stays.
-    void takeLeadingPoints(std::uint32_t n) noexcept;
-    /// The first point, or (0, 0) without points (a shape built from too
-    /// few points).
-    GPoint leadingPoint(std::uint32_t index) const noexcept;
+    void takeLeadingPoints(std::uint32_t n) noexcept
+    {
+        n = n < points_.count ? n : points_.count;
+        points_.count -= n;
+        points_.elements = points_.count ? points_.elements + n : nullptr;
+    }
+    /// The point at `index`, or (0, 0) when the list is shorter (a shape
+    /// built from too few points).
+    GPoint leadingPoint(std::uint32_t index) const noexcept
+    {
+        return index < points_.count ? points_.elements[index] : GPoint();
+    }
     /// Puts `points` (owned, `count` of them) in place of the list.
     void replaceList(GPoint* points, std::uint32_t count) noexcept;
     /// For the scan line's own rule: the cached box, written in place.
@@ -152,10 +188,31 @@ protected:
 private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
-    void adopt(const Points& list);
-    void adoptFrom(const PointList& source);
-    void freeList() noexcept;
-    bool startIsVertex() const noexcept;
+    /// Takes the holder's points into the empty list: borrowed when the
+    /// holder borrows them, else a copy (borrowed still when the copy cannot
+    /// be had). The fields are written in place, as a returned list would
+    /// be read back through a slow store forward.
+    void adopt(const Points& holder) noexcept
+    {
+        if (!holder.data() || holder.count() == 0)
+            return;
+        points_.data = points_.elements = holder.data();
+        points_.count = holder.count();
+        if (holder.ownsData())
+            copyPointsIn();
+    }
+    /// Replaces the points the list reads (not its own) by a copy it owns:
+    /// inside the shape when they fit, else on the heap. They stay read
+    /// where they are when the copy cannot be had.
+    void copyPointsIn() noexcept;
+    /// Frees `list`'s array when it is owned and not held inside the shape;
+    /// `list` becomes empty.
+    void release(PointList& list) noexcept
+    {
+        if (list.ownsData && list.data != smallPoints_)
+            delete[] list.data;
+        list = PointList();
+    }
 
     std::int32_t direction_ = defaultDirection;
     PointList points_;
@@ -164,4 +221,5 @@ private:
     GPoint start_;
     GPoint end_;
     GPoint corner_;
+    GPoint smallPoints_[smallListPoints];
 };

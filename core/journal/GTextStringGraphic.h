@@ -72,7 +72,9 @@ public:
     /// The total advance: the sum of the character advances after
     /// justification (16-bit); 0 for a run built from positions.
     std::uint16_t advance() const noexcept { return advance_; }
+    /// The start point of the run (the text position).
     const GPoint& startPoint() const noexcept { return position_; }
+    const GPoint& position() const noexcept { return position_; }
     /// Deletes the font held (unless it is `font`) and adopts `font`; returns it.
     GFont* setFont(GFont* font);
 

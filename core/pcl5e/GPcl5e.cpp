@@ -1,6 +1,7 @@
 #include "GPcl5e.h"
 
 #include "GCapabilities.h"
+#include "GColorPaint.h"
 #include "GConfiguration.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
@@ -8,6 +9,7 @@
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPassThroughCommand.h"
+#include "GPcl5ePatternTable.h"
 #include "GPeripheral.h"
 #include "GSelectionString.h"
 #include "GState.h"
@@ -48,7 +50,7 @@ GObject* searchConfiguration(const GPeripheral* peripheral, std::uint32_t key, i
 
 // ---- Construction ---------------------------------------------------------------
 
-GPcl5e::GPcl5e()
+GPcl5e::GPcl5e() : patternTable_(std::make_unique<GPcl5ePatternTable>(this))
 {
     createBuffer();
     readCapabilities();
@@ -57,13 +59,15 @@ GPcl5e::GPcl5e()
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                const std::uint32_t& key, const std::uint32_t& addOnListKey, std::int32_t proxyKind,
                std::int32_t proxyMode)
-    : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode)
+    : GPrinterBackEnd(name, defaultState, configuration, key, addOnListKey, proxyKind, proxyMode),
+      patternTable_(std::make_unique<GPcl5ePatternTable>(this))
 {
     createBuffer();
     readCapabilities();
 }
 
-GPcl5e::GPcl5e(const GPcl5e& other) : GPrinterBackEnd(other), TplFlushCallback()
+GPcl5e::GPcl5e(const GPcl5e& other)
+    : GPrinterBackEnd(other), TplFlushCallback(), patternTable_(std::make_unique<GPcl5ePatternTable>(this))
 {
     copyCachesFrom(other);
     createBuffer();
@@ -153,6 +157,16 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     paperSource_ = o.paperSource_;
     mediaTypeName_ = o.mediaTypeName_;
     bytesAtStatusQuery_ = o.bytesAtStatusQuery_;
+    penPatternId_ = o.penPatternId_;
+    brushPatternId_ = o.brushPatternId_;
+    selectedPatternId_ = o.selectedPatternId_;
+    vectorFillSelected_ = o.vectorFillSelected_;
+    pclPatternSelected_ = o.pclPatternSelected_;
+    brushPaint_.reset();
+    logicalOperationIgnoresPattern_ = o.logicalOperationIgnoresPattern_;
+    figureFlags_ = o.figureFlags_;
+    pendingPolygon_.clear();
+    keptPalette_ = o.keptPalette_;
 }
 
 void GPcl5e::initialiseCaches()
@@ -170,6 +184,8 @@ void GPcl5e::initialiseCaches()
     yResolution_ = yr;
     colorMode_ = mode;
     colorCapability_ = capability;
+    patternTable_ = std::make_unique<GPcl5ePatternTable>(this);
+    documentSettings_.reset();
     readCapabilities();
 }
 
@@ -178,6 +194,7 @@ void GPcl5e::initialiseCaches()
 void GPcl5e::restoreGuts(RWvistream& s)
 {
     GPrinterBackEnd::restoreGuts(s);
+    patternTable_ = std::make_unique<GPcl5ePatternTable>(this);
     createBuffer();
     readCapabilities();
 }
@@ -185,6 +202,7 @@ void GPcl5e::restoreGuts(RWvistream& s)
 void GPcl5e::restoreGuts(RWFile& f)
 {
     GPrinterBackEnd::restoreGuts(f);
+    patternTable_ = std::make_unique<GPcl5ePatternTable>(this);
     createBuffer();
     readCapabilities();
 }
@@ -332,11 +350,12 @@ void GPcl5e::enterPclMode(std::uint32_t mask, std::int32_t forgetVector)
 void GPcl5e::enterVectorMode(std::uint32_t mask)
 {
     if (mask & 1)
-        setSourceTransparent(1);
+        applySourceTransparency(1);
     const GMedia* medium = pageMedium_;
     const std::int32_t w = ditherWidth();
     if (languageMode_ == pclMode) {
         if (!vectorReady_) {
+            pendingPolygon_.clear();
             if (!transformFrame_ && medium)
                 send(Tpl::defaultPictureFrame,
                      {medium->printableSize().x(), medium->printableSize().y(), medium->xResolution(),
@@ -360,6 +379,8 @@ void GPcl5e::enterVectorMode(std::uint32_t mask)
             selectedPen_ = 1;
             penWidth_ = -1;
             vectorReady_ = 1;
+            // The selections sent before this initialisation no longer hold.
+            vectorFillSelected_ = 0;
         }
     }
     const std::uint32_t due = pendingVector_ & mask;

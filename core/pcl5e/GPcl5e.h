@@ -21,16 +21,28 @@
 #include "GClassRegistration.h"
 #include "GMedia.h"
 #include "GPrinterBackEnd.h"
+#include "GRect.h"
 #include "GScaleFactors.h"
 #include "TplBuffer.h"
 #include "TplCatalogue.h"
 #include "TplInterpreter.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+class GBitmap;
+class GClip;
+class GColorPaint;
 class GDitherMatrix;
+class GPaint;
+class GPaletteTable;
+class GPcl5ePatternTable;
+class GRasterPaint;
+class GState;
 
 class GPcl5e : public GPrinterBackEnd<GPcl5e>, public TplFlushCallback {
     GOBJECT_DECLARE(GPcl5e)
@@ -109,6 +121,54 @@ public:
     std::int16_t visitClipToPath(GClipToPath* clip) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
 
+    // ---- Drawing commands (each returns the output error) ---------------------------
+    std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
+    std::int16_t visitChordGraphic(GChordGraphic* graphic) override;
+    std::int16_t visitEllipseGraphic(GEllipseGraphic* graphic) override;
+    std::int16_t visitPieGraphic(GPieGraphic* graphic) override;
+    /// One figure of every element in order, filled with a brush or when closed.
+    std::int16_t visitPathGraphic(GPathGraphic* path) override;
+    std::int16_t visitPolyBezierGraphic(GPolyBezierGraphic* graphic) override;
+    std::int16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic) override;
+    std::int16_t visitPolyLineGraphic(GPolyLineGraphic* graphic) override;
+    std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
+    /// The same polygon again outside a figure only fills and edges it again.
+    std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
+    /// Under a clip of several rectangles, each clip rectangle cut to the
+    /// command's rectangle is drawn.
+    std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
+    std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
+    std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    std::int16_t visitEndScanLine(GEndScanLine* command) override;
+    std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
+    /// Raster and pre-scaled raster: once under the clip, or once under each
+    /// rectangle of a clip of several.
+    std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
+    /// One raster command under one clip (null allowed).
+    std::int16_t drawRaster(GRasterGraphic* graphic, const GClip* clip);
+
+    // ---- Graphic attributes (each clears the attribute's changed flag) ------------
+    /// Pen set; its paint accepted as pen; the width scaled by the current x
+    /// scale; a dashed line active before is ended with "LT".
+    std::int16_t visitPen(GPen* pen) override;
+    /// As visitPen, then the user line type of the dashes (lengths in dots,
+    /// the pattern length in millimetres).
+    std::int16_t visitDashedPen(GDashedPen* pen) override;
+    std::int16_t visitNoPen(GNoPen* pen) override;
+    std::int16_t visitBrush(GBrush* brush) override;
+    std::int16_t visitNoBrush(GNoBrush* brush) override;
+    std::int16_t visitCap(GCap* cap) override;
+    std::int16_t visitJoint(GJoint* joint) override;
+    std::int16_t visitMiterJoint(GMiterJoint* joint) override;
+    std::int16_t visitFillMode(GFillMode* fillMode) override;
+    /// The clips set the clip kind (0 page, 1 one rectangle, 2 several) and
+    /// leave the input window pending; clips always keep their inside.
+    std::int16_t visitClipToPage(GClipToPage* clip) override;
+    std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* clip) override;
+    std::int16_t visitClipToRectangle(GClipToRectangle* clip) override;
+    /// Transparencies and logical operation become pending for both languages.
+    std::int16_t visitRasterOperation(GRasterOperation* rop) override;
+
     /// The page transform of the current graphic state: its x and y scale
     /// (1.0 for a missing transform or a scale of 0), and its origin adjusted
     /// by its angle against the page medium.
@@ -156,6 +216,66 @@ public:
     /// Reads capability bits 0, 1 and 2 from the configuration.
     void readCapabilities();
 
+    // ---- Vector state ----------------------------------------------------------------
+    /// Sends "PW" (millimetres at 24 dots a millimetre) when `width` differs
+    /// from the width last sent; 0 is sent as 1 dot.
+    void setPenWidth(std::int32_t width);
+    /// Makes the printer's pattern (source) transparency `transparent` for
+    /// what follows in the current language, keeping the logical value
+    /// pending for later.
+    void applyPatternTransparency(std::int32_t transparent);
+    void applySourceTransparency(std::int32_t transparent);
+    /// The polygon-buffer bracket of filled figures: "PM1" between
+    /// sub-figures, "PM0" when a filled figure opens, "PM2" with the fill and
+    /// edge when the figure that opened it ends.
+    void closeSubFigure();
+    void beginFigure(std::int32_t fill);
+    void endFigure(std::uint8_t savedFlags);
+    void fillAndEdge();
+    std::uint8_t figureFlags() const noexcept { return figureFlags_; }
+    void dropPendingPolygon() noexcept { pendingPolygon_.clear(); }
+
+    // ---- Colour --------------------------------------------------------------------
+    /// Colour mode and render modes of the page from the document settings
+    /// and the printer's colour capability; returns the colour mode.
+    std::int32_t setupColourTreatments();
+    void setPenColor(GColorPaint* paint) override;
+    void setPenPattern(GRasterPaint* paint) override;
+    void setBrushColor(GColorPaint* paint) override;
+    void setBrushPattern(GRasterPaint* paint) override;
+    void setLogicalOperationIgnoresPattern(std::int32_t value);
+    /// "SP" when `pen` differs from the pen last selected.
+    void selectPen(std::int32_t pen);
+    /// "FT" when `type` differs from the fill type last sent.
+    void setFillType(std::int32_t type);
+    /// Makes the pen (type 1) or brush (type 2) colour of `kind` current in
+    /// the language in force, with as few commands as the caches allow.
+    /// With `restore` the render mode in force before is set again.
+    virtual void selectColor(std::int32_t kind, std::int32_t type, std::int32_t restore = 0);
+
+    // ---- Raster --------------------------------------------------------------------
+    /// Sends `bitmap` (its `source` part) as a raster graphic placed on
+    /// `destination` (device dots), or as user-defined pattern `patternId`.
+    /// `clip`, when given, is the device box the image is cut to.
+    virtual void writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                             const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                             std::int32_t preScaled);
+    /// Downloads the paint's bitmap as pattern `patternId`; 1 when written,
+    /// with the render value in force after it in `renderValue`.
+    virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId,
+                                         std::uint8_t& renderValue);
+    /// The palette and render value for rows of `bitsPerPixel`; 1 when a
+    /// palette was sent.
+    std::int32_t setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,
+                                  std::int32_t pattern);
+    /// Sends the 2^bitsPerPixel entries of `palette` for render value
+    /// `renderValue`, unless they were the last sent for it.
+    void setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValue, const GPaletteTable* palette);
+    /// Rows of one raster transfer stay below this many bytes.
+    static constexpr std::int32_t rasterBlockLimit = 0x7F00;
+    /// The published ceiling of a transfer's byte count.
+    static constexpr std::int32_t transferLimit = 32767;
+
     // ---- State ----------------------------------------------------------------------
     std::int16_t currentPatternId() const noexcept { return currentPatternId_; }
     std::uint16_t outputError() const noexcept { return outputError_; }
@@ -169,6 +289,26 @@ public:
     std::int16_t pageCounter() const noexcept { return pageCounter_; }
     std::int16_t cursorX() const noexcept { return cursorX_; }
     std::int16_t cursorY() const noexcept { return cursorY_; }
+    void setCursorPosition(std::int16_t x, std::int16_t y) noexcept
+    {
+        cursorX_ = x;
+        cursorY_ = y;
+    }
+    std::int32_t renderMode() const noexcept { return renderMode_; }
+    std::int32_t pageColorFlag() const noexcept { return pageColorFlag_; }
+    std::int32_t penColorKind() const noexcept { return penColorKind_; }
+    std::int32_t brushColorKind() const noexcept { return brushColorKind_; }
+    std::int32_t clipKind() const noexcept { return clipKind_; }
+    std::int32_t penWidth() const noexcept { return penWidth_; }
+    /// The pattern table, or null.
+    GPcl5ePatternTable* patternTable() const noexcept { return patternTable_.get(); }
+    /// The chosen dither matrix, or null.
+    const GDitherMatrix* ditherMatrix() const noexcept;
+    /// Colour mode as the raster and colour output read it (tests set it).
+    void setColorMode(std::int32_t mode) noexcept { colorMode_ = mode; }
+    /// The colour capability used when the job has no render session (the
+    /// session's value replaces it at every colour set-up).
+    void setColorCapability(std::int32_t capability) noexcept { colorCapability_ = capability; }
     /// Width of the chosen dither matrix; 1 without one.
     std::int32_t ditherWidth() const noexcept;
     const TplBuffer* outputBuffer() const noexcept { return buffer_; }
@@ -204,6 +344,30 @@ private:
     void sendCustomSizeOffsets(const GMedia& medium, std::int32_t orientationCode);
     void sendTopOffset(const GMedia& medium, std::int32_t orientationCode);
     std::int32_t capability(std::uint32_t bit) const;
+    std::int32_t penBit() const noexcept { return penAndBrush_ & 1; }
+    std::int32_t brushBit() const noexcept { return penAndBrush_ & 2; }
+    void setClip(std::int32_t kind, const GRect& rectangle);
+    /// Pattern transparency for a selection of colour `kind`: 0 for solid
+    /// colours and uncombined patterns, else the logical value.
+    std::int32_t transparencyForKind(std::int32_t kind) const noexcept;
+    void selectWithTransparency(std::int32_t kind, std::int32_t type);
+    void defineRenderModes(const GObject* settings);
+    void sendPointList(const GPoint* points, std::int32_t count);
+    /// Relative polyline-encoded steps from `from` through `points`; the last
+    /// step ends the command with ";".
+    void sendSteps(GPoint from, const GPoint* points, std::int32_t count);
+    void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
+                 std::int32_t kind);
+    void drawRectangle(GRect rectangle);
+    /// Resets a sent input window as part of a brush-only command: true when
+    /// the command is to carry the reset.
+    bool resetClipWindow();
+    /// The rows of one image or pattern (after the LZW expansion); 0 when
+    /// written, else the number of strips its rows must be cut into (nothing
+    /// is then written).
+    std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                                 const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                                 std::int32_t preScaled);
 
     std::uint32_t pendingPcl_ = 0;
     std::uint32_t pendingVector_ = 0;
@@ -244,6 +408,7 @@ private:
     std::int32_t cursorXUnknown_ = 1;
     std::int32_t cursorYUnknown_ = 1;
     const GMedia* pageMedium_ = nullptr;
+    GCountedPtr pageMediumHold_; // keeps the page medium alive for the page
     GMedia mediumCopy_;
     std::uint16_t outputError_ = 0;
     std::int32_t outputUsable_ = 1;
@@ -263,4 +428,19 @@ private:
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
     std::uint32_t bytesAtStatusQuery_ = 0;
+    // Colour and vector state.
+    std::unique_ptr<GPcl5ePatternTable> patternTable_;
+    std::int16_t penPatternId_ = 1;
+    std::int16_t brushPatternId_ = 1;
+    std::int16_t selectedPatternId_ = 0; ///< pattern of the selection last sent
+    std::int32_t vectorFillSelected_ = 0;
+    std::int32_t pclPatternSelected_ = 0;
+    std::unique_ptr<GColorPaint> brushPaint_;
+    std::int32_t logicalOperationIgnoresPattern_ = 0;
+    std::uint8_t figureFlags_ = 0;
+    std::vector<GPoint> pendingPolygon_;
+    /// The palette last sent (2^d colours, black past the palette's end).
+    std::vector<std::array<std::uint8_t, 3>> keptPalette_;
+    /// The job's document settings, kept for the page set-up.
+    std::unique_ptr<GState> documentSettings_;
 };

@@ -6,6 +6,7 @@
 #include "GCapabilities.h"
 #include "GClipToPath.h"
 #include "GColorMap.h"
+#include "GColorPaint.h"
 #include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
@@ -17,6 +18,7 @@
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
+#include "GPcl5ePatternTable.h"
 #include "GRangeAttribute.h"
 #include "GSelectionString.h"
 #include "GState.h"
@@ -125,12 +127,16 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     bytesAtStatusQuery_ = 0;
     languageMode_ = pclMode;
     vectorReady_ = 0;
+    // A job aborted inside a figure leaves nothing open for the next one.
+    figureFlags_ = 0;
+    pendingPolygon_.clear();
     readCapabilities();
 
     GAttribute* merged = stateFor(documentStateKey);
     GObject* own = command ? command->state() : nullptr;
     // The command's settings first, then those merged here.
-    GState settingsView(documentStateKey);
+    documentSettings_ = std::make_unique<GState>(documentStateKey);
+    GState& settingsView = *documentSettings_;
     GState* settings = &settingsView;
     for (GObject* source : {own, static_cast<GObject*>(merged)}) {
         if (!source || !source->isComposite())
@@ -239,6 +245,9 @@ void GPcl5e::resetPageCaches()
         cache[3] = 10;
     }
     currentPatternId_ = 1;
+    penPatternId_ = 1;
+    brushPatternId_ = 1;
+    selectedPatternId_ = 0;
     vectorRotation_ = -1;
     cursorXUnknown_ = 1;
     cursorYUnknown_ = 1;
@@ -246,16 +255,19 @@ void GPcl5e::resetPageCaches()
     renderMode_ = 10;
     paletteRenderMode_ = 10;
     transformFrame_ = 0;
+    brushPaint_.reset();
+    vectorFillSelected_ = 0;
+    pclPatternSelected_ = 0;
 }
 
 void GPcl5e::sendMediaType(const GMedia& medium)
 {
     const RWCString& name = medium.mediaTypeName();
     const std::string text(name.data(), name.length());
-    if (text.empty() || text == mediaTypeName_) {
-        // The colour treatments are set up here once colour output exists.
+    if (text.empty() || text != mediaTypeName_)
+        setupColourTreatments();
+    if (text.empty() || text == mediaTypeName_)
         return;
-    }
     if (GObject* table = configured(mediaTypeTableKey)) {
         if (auto* list = dynamic_cast<MAssociationList*>(table)) {
             const GStringAttribute probe(name, 0);
@@ -390,6 +402,8 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
         pageMedium_ = medium;
+        // The page start may be released before the page's drawing arrives.
+        pageMediumHold_ = GCountedPtr(medium);
         // Turning a medium whose orientation differs from the page's needs the
         // render session; until then the copy keeps the medium's orientation.
         sendMediaType(*medium);
@@ -440,10 +454,13 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
         memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
+    pendingPolygon_.clear();
+    figureFlags_ = 0;
     while (isInPath())
         leavePath();
     setBuildingClipPath(0);
     pageMedium_ = nullptr;
+    pageMediumHold_ = GCountedPtr();
     return static_cast<std::int16_t>(takeOutputError());
 }
 

@@ -118,6 +118,13 @@ const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
     TPL(fontHeader, "#1B)s%fA%A0W"),
     TPL(characterCode, "#1B*c%fA%A0E"),
     TPL(characterBlock, "#1B(s%fA%A0W"),
+    TPL(lineTypeSolid, "LT"),
+    TPL(edgePolygon, "EP"),
+    TPL(inputWindowReset, "IW"),
+    TPL(renderModeDirect, "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#03#08#08#08#08#1B*o3W#06#04%fC%I1#1B*t%fD%A0J"),
+    TPL(renderModeIndexed1, "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#01#01#08#08#08#1B*o3W#06#04%fC%I1#1B*t%fD%A0J"),
+    TPL(renderModeIndexed4, "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#01#04#08#08#08#1B*o3W#06#04%fC%I1#1B*t%fD%A0J"),
+    TPL(renderModeIndexed8, "#1B&p%fA%A0i6c%fA%A0S#1B*v6W%fB%I1#01#08#08#08#08#1B*o3W#06#04%fC%I1#1B*t%fD%A0J"),
 };
 
 #undef TPL

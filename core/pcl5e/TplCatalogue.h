@@ -119,6 +119,13 @@ enum class Tpl : std::uint16_t {
     fontHeader,
     characterCode,
     characterBlock,
+    lineTypeSolid,
+    edgePolygon,
+    inputWindowReset,
+    renderModeDirect,
+    renderModeIndexed1,
+    renderModeIndexed4,
+    renderModeIndexed8,
     count,
 };
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace drvtest::pcl5e {
@@ -246,6 +249,10 @@ private:
             if (p == 'E') {
                 copies_ = 1;
                 inRaster_ = false;
+                renderModes_.clear();
+                bitsPerPixel_ = 1;
+                depthKnown_ = true;
+                patterns_.clear();
             }
             return;
         }
@@ -323,8 +330,19 @@ private:
         }
     }
 
+    // A command other than the raster ones ends a raster graphic without its
+    // end command (the black-and-white images do that).
+    void implicitRasterEnd(std::size_t at, char p, char group)
+    {
+        if (inRaster_ && !(p == '*' && (group == 'b' || group == 'r'))) {
+            warning(at, "deviation", "raster graphic ended by another command");
+            inRaster_ = false;
+        }
+    }
+
     void parameter(std::size_t at, char p, char group, char final, const Value& v)
     {
+        implicitRasterEnd(at, p, group);
         if (p == '&' && group == 'l' && final == 'X')
             copies_ = static_cast<int>(v.whole);
         if (p == '*' && group == 'r' && final == 'A') {
@@ -351,16 +369,37 @@ private:
         }
         if (p == '*' && group == 'c' && final == 'D')
             fontId_ = static_cast<std::int32_t>(v.whole);
+        // Render modes: configure image data describes the mode in force.
+        if (p == '&' && group == 'p' && final == 'S') {
+            renderMode_ = v.whole;
+            const auto known = renderModes_.find(v.whole);
+            depthKnown_ = known != renderModes_.end();
+            if (depthKnown_)
+                bitsPerPixel_ = known->second;
+        }
+        if (p == '*' && group == 'c' && final == 'G')
+            patternId_ = v.whole;
+        if (p == '*' && group == 'v' && final == 'T') {
+            if (v.whole < 0 || v.whole > 4)
+                error(at, "range", "pattern type " + v.text);
+            else if (v.whole == 4 && !patterns_.count(patternId_))
+                error(at, "pattern",
+                      "user-defined pattern " + std::to_string(patternId_) +
+                          " selected before its definition");
+        }
         if (p == '*' && group == 'c' && (final == 'D' || final == 'E') && (v.whole < 0 || v.whole > 65535))
             error(at, "range", "font id or character code " + v.text);
     }
 
     void dataCommand(std::size_t at, char p, char group, char final, std::span<const std::uint8_t> data)
     {
+        implicitRasterEnd(at, p, group);
         if (p == '*' && group == 'b' && final == 'W')
             rasterBlock(at, data);
         else if (p == '*' && group == 'v' && final == 'W')
             configureImageData(at, data);
+        else if (p == '*' && group == 'c' && final == 'W')
+            userPattern(at, data);
         else if (p == ')' && group == 's' && final == 'W')
             fontHeader(at, data);
         else if (p == '(' && group == 's' && final == 'W')
@@ -400,12 +439,50 @@ private:
             bitsPerPixel_ = d[3] + d[4] + d[5];
         else
             bitsPerPixel_ = 1;
+        depthKnown_ = true;
+        renderModes_[renderMode_] = bitsPerPixel_;
+    }
+
+    // A user-defined pattern: format 0 or 20 (one bit a pixel, format 20
+    // with its two resolutions) or format 1 (its bits a pixel); rows are
+    // whole bytes and the data holds exactly its rows.
+    void userPattern(std::size_t at, std::span<const std::uint8_t> d)
+    {
+        if (d.size() < 8) {
+            error(at, "pattern", "pattern header shorter than 8 bytes");
+            return;
+        }
+        const std::uint8_t format = d[0];
+        const std::size_t height = be16(d, 4), width = be16(d, 6);
+        std::size_t header = 8, bits = 1;
+        if (format == 20)
+            header = 12;
+        else if (format == 1)
+            bits = d[2];
+        else if (format != 0) {
+            error(at, "pattern", "pattern format " + std::to_string(format));
+            return;
+        }
+        if ((format != 1 && d[2] != 1) || bits == 0) {
+            error(at, "pattern", "pattern pixel encoding " + std::to_string(d[2]));
+            return;
+        }
+        const std::size_t expected = header + (width * bits + 7) / 8 * height;
+        if (d.size() != expected) {
+            error(at, "pattern",
+                  "pattern of " + std::to_string(d.size()) + " bytes, its header asks for " +
+                      std::to_string(expected));
+            return;
+        }
+        patterns_.insert(patternId_);
+        line("  pattern " + std::to_string(patternId_) + " " + std::to_string(width) + "x" +
+             std::to_string(height));
     }
 
     // ---- Raster ----
     std::int32_t rowBytes() const
     {
-        if (rasterWidth_ < 0)
+        if (rasterWidth_ < 0 || !depthKnown_)
             return -1;
         return static_cast<std::int32_t>((static_cast<std::int64_t>(rasterWidth_) * bitsPerPixel_ + 7) / 8);
     }
@@ -729,6 +806,13 @@ private:
             ++pos_;
         }
         line("VEC " + name + (params.empty() ? "" : " " + params));
+        if (name == "PU" || name == "PD" || name == "BZ") {
+            const std::vector<double> n = parseNumbers(params);
+            if (n.size() % 2)
+                error(start, "vector", name + " with an odd count of coordinates");
+            for (std::size_t i = 0; i + 1 < n.size(); i += 2)
+                penTo(static_cast<std::int64_t>(n[i]), static_cast<std::int64_t>(n[i + 1]), name != "PU");
+        }
         if (name == "BZ" || name == "BR") {
             if (numbers % 6 != 0)
                 error(start, "bezier",
@@ -753,8 +837,49 @@ private:
         }
     }
 
+    static std::vector<double> parseNumbers(const std::string& params)
+    {
+        std::vector<double> out;
+        std::string token;
+        for (std::size_t i = 0; i <= params.size(); ++i) {
+            const char c = i < params.size() ? params[i] : ',';
+            if (c == ',' || c == ' ') {
+                if (!token.empty())
+                    out.push_back(std::strtod(token.c_str(), nullptr));
+                token.clear();
+            } else {
+                token.push_back(c);
+            }
+        }
+        return out;
+    }
+
+    void penTo(std::int64_t x, std::int64_t y, bool down)
+    {
+        penX_ = x;
+        penY_ = y;
+        report_.vectorPoints.push_back({x, y, down});
+    }
+
     void encoded(std::size_t start, std::size_t end)
     {
+        bool absolute = false, penUp = false, haveX = false;
+        std::int64_t pendingX = 0;
+        const auto coordinate = [&](std::int64_t v, int fractionBits) {
+            v = fractionBits > 0 && fractionBits < 32 ? v / (std::int64_t{1} << fractionBits) : v;
+            if (!haveX) {
+                pendingX = v;
+                haveX = true;
+                return;
+            }
+            haveX = false;
+            if (absolute)
+                penTo(pendingX, v, !penUp);
+            else
+                penTo(penX_ + pendingX, penY_ + v, !penUp);
+            absolute = false;
+            penUp = false;
+        };
         std::string shown;
         int fractionBits = 0;
         bool sevenBit = false;
@@ -767,6 +892,8 @@ private:
                 ++pos_;
                 if (pending)
                     error(start, "encoded", "PE number cut short by ';'");
+                if (haveX)
+                    error(start, "encoded", "PE with an x coordinate and no y");
                 line("VEC PE" + shown);
                 return;
             }
@@ -777,6 +904,10 @@ private:
                 shown += std::string(" ") + static_cast<char>(b);
                 if (b == '7')
                     sevenBit = true;
+                if (b == '=')
+                    absolute = true;
+                if (b == '<')
+                    penUp = true;
                 if (b == '>' || b == ':') {
                     // The flag's value follows as an encoded number.
                     std::int64_t v = 0;
@@ -809,6 +940,7 @@ private:
                 const std::int64_t v =
                     (code & 1) ? -static_cast<std::int64_t>(code >> 1) : static_cast<std::int64_t>(code >> 1);
                 report_.encodedValues.push_back(v);
+                coordinate(v, fractionBits);
                 shown += " " + std::to_string(v) + (fractionBits ? "/2^" + std::to_string(fractionBits) : "");
                 code = 0;
                 shift = 0;
@@ -856,11 +988,18 @@ private:
     std::size_t pos_ = 0;
     bool vector_ = false;
     bool polygonOpen_ = false;
+    std::int64_t penX_ = 0;
+    std::int64_t penY_ = 0;
     std::uint8_t labelTerminator_ = 3;
     int copies_ = 1;
     bool inRaster_ = false;
     std::int32_t rasterWidth_ = -1;
     std::int32_t bitsPerPixel_ = 1;
+    bool depthKnown_ = true;
+    std::int64_t renderMode_ = 0;
+    std::map<std::int64_t, std::int32_t> renderModes_;
+    std::int64_t patternId_ = 0;
+    std::set<std::int64_t> patterns_;
     int method_ = 0;
     std::vector<std::uint8_t> seed_;
     std::int32_t fontId_ = -1;

@@ -10,13 +10,18 @@
 //  - commands carrying data skip exactly their byte count, which must be in
 //    0..32767 and present;
 //  - raster blocks between start and end: methods 0, 1, 2, 3 and 5 decoded,
+//    the pixel depth taken from the configure-image-data of the render mode
+//    in force,
 //    each row checked against the raster width;
 //  - soft-font headers (format, segment chain, checksum of formats 15 and
 //    16) and character descriptors;
+//  - user-defined patterns: header format and data size, and no selection
+//    of a pattern id before its definition;
 //  - form feeds as pages, with the copy count in force.
 // In the vector language: two-letter mnemonics with their parameters, label
 // text to its terminator, polyline-encoded numbers decoded, Bezier points in
-// threes and polygon-mode balance.
+// threes and polygon-mode balance; the pen is followed through PU, PD, BZ
+// and PE, relative steps made absolute.
 // The dump has one command per line, so two dumps diff well.
 
 #include <gtest/gtest.h>
@@ -65,6 +70,14 @@ struct SoftFont {
     std::int32_t characters = 0;
 };
 
+/// A point the vector pen went to, absolute, in plotter units.
+struct VectorPoint {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    bool down = false; ///< drawn to (pen down), not moved to
+    bool operator==(const VectorPoint&) const = default;
+};
+
 struct Report {
     std::vector<Issue> errors;
     std::vector<Issue> warnings;
@@ -76,6 +89,9 @@ struct Report {
     std::vector<SoftFont> fonts;
     /// Points of every polyline-encoded command, decoded (x, y pairs).
     std::vector<std::int64_t> encodedValues;
+    /// Every point of PU, PD, BZ (control points too) and PE in order, the
+    /// relative ones made absolute from the pen position.
+    std::vector<VectorPoint> vectorPoints;
 
     bool ok() const { return errors.empty(); }
     std::string summary() const;

@@ -265,7 +265,10 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.name = "Colour PCL5e Inkjet";
     d.language = PrinterDescription::Language::pcl5e;
     d.languageName = "PCL5E";
-    d.colorCapability = 2;
+    // The PCL 5e back-end reads capability 1 as a colour printer: grey
+    // printing there sends the printer's monochrome print mode, and any
+    // other value than 0 or 1 prints grey as black and white.
+    d.colorCapability = 1;
     d.resolutions = {300, 600};
     d.papers = officePapers();
     d.papers[0].mediaType = "Plain";

@@ -472,6 +472,23 @@ TEST_F(FontDatabaseTest, DamagedFilesFailTheLoad)
     EXPECT_EQ(checkEntries(d), 2u);
 }
 
+// A save that does not reach the disk fails and drops nothing: what only
+// the database holds is still needed for the page.
+TEST_F(FontDatabaseTest, AFailedWriteKeepsWhatOnlyTheDatabaseHolds)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no device that is always full";
+    bool deleted = false;
+    TestFontImp* imp = font(3, &deleted);
+    db().registerImplementation(imp);
+    imp->markForSaving(0x51);
+    RWFile full("/dev/full", "wb");
+    ASSERT_TRUE(full.isValid());
+    EXPECT_EQ(db().saveTo(full), 0);
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(db().entries(), 1u);
+}
+
 TEST_F(FontDatabaseTest, WithoutFontFilePoolSaveAndLoadFail)
 {
     writeState("state.fnt", {});

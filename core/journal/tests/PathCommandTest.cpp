@@ -14,6 +14,7 @@
 #include "GPolyLineGraphic.h"
 #include "GRectangleGraphic.h"
 #include "GState.h"
+#include "GoldenBytes.h"
 #include "JournalGraphics.h"
 #include "RecordingPeripheral.h"
 #include "StoredForms.h"
@@ -180,4 +181,18 @@ TEST(PathCommand, EqualityCopyAndStoredForm)
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->entries(), 0);
     EXPECT_EQ(path->isClosed(), 0);
+}
+
+TEST(PathCommand, GoldenClosedPathWithANestedPath)
+{
+    std::unique_ptr<GPathGraphic> path(boxExample());
+    path->close();
+    path->clearSerials();
+    path->state()->clearSerials();
+    path->findByKey(1)->clearSerials(); // the polyline
+    static_cast<GCommand*>(path->findByKey(1))->state()->clearSerials();
+    const std::string bytes = drvtest::storeRecord(path.get());
+    EXPECT_EQ(bytes.size(), path->recursiveStoreSize());
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/journal/tests/golden/path.closed.nested.binary.bin",
+                                           drvtest::toBytes(bytes)));
 }

@@ -196,20 +196,38 @@ TEST(ShapeCommand, CopiesKeepTheKeyAndBorrowOnlyWhatTheSourceBorrows)
     EXPECT_EQ(target.key(), 3u);
 }
 
+// Short lists are copied into the shape itself, long ones onto the heap;
+// either way the caller's array and the source shape may go.
 TEST(ShapeCommand, AfterOwnDataTheCallerMayReuseItsArray)
 {
-    auto recorder = std::make_unique<std::vector<GPoint>>(std::vector<GPoint>{a, b, c, d});
-    GPolygonGraphic closedCopy(*borrowing(*recorder), nullptr, 0); // closing copied already
-    GPolyLineGraphic line(*borrowing(*recorder), nullptr, 0);
-    GScanLineGraphic scan(*borrowing(*recorder), nullptr, 0);
-    line.ownData();
-    scan.ownData();
-    std::fill(recorder->begin(), recorder->end(), GPoint(99, 99));
-    recorder.reset(); // any read of the old array now shows under ASan
-    EXPECT_EQ(pointsOf(line), (std::vector<GPoint>{b, c, d}));
-    EXPECT_EQ(pointsOf(scan), (std::vector<GPoint>{a, b, c, d}));
-    EXPECT_EQ(pointsOf(closedCopy), (std::vector<GPoint>{d, a, b, c, d}));
-    EXPECT_EQ(scan.points().ownsData, 1);
+    for (std::size_t size :
+         {std::size_t{4}, std::size_t{GPointListGraphic::smallListPoints + 1}, std::size_t{40}}) {
+        SCOPED_TRACE(size);
+        std::vector<GPoint> expected;
+        for (std::size_t i = 0; i < size; ++i)
+            expected.emplace_back(static_cast<int>(i), static_cast<int>(2 * i));
+        auto recorder = std::make_unique<std::vector<GPoint>>(expected);
+        GPolygonGraphic closedCopy(*borrowing(*recorder), nullptr, 0); // closing copied already
+        GPolyLineGraphic line(*borrowing(*recorder), nullptr, 0);
+        auto scan = std::make_unique<GScanLineGraphic>(*borrowing(*recorder), nullptr, 0);
+        line.ownData();
+        scan->ownData();
+        std::fill(recorder->begin(), recorder->end(), GPoint(99, 99));
+        recorder.reset(); // any read of the old array now shows under ASan
+        GScanLineGraphic copy(*scan);
+        scan.reset();
+        EXPECT_EQ(pointsOf(line), std::vector<GPoint>(expected.begin() + 1, expected.end()));
+        EXPECT_EQ(pointsOf(copy), expected);
+        EXPECT_EQ(copy.points().ownsData, 1);
+        std::vector<GPoint> closed{expected.back()};
+        closed.insert(closed.end(), expected.begin(), expected.end());
+        EXPECT_EQ(pointsOf(closedCopy), closed);
+
+        GScanLineGraphic assigned(*owning({a}), nullptr, 0);
+        assigned = copy;
+        copy.setPoints(*owning({b}));
+        EXPECT_EQ(pointsOf(assigned), expected);
+    }
 }
 
 TEST(ShapeCommand, Equality)

@@ -1,0 +1,254 @@
+// Pages of vector drawing through the PCL 5e back-end: 100 Letter pages at
+// 600 dpi, each with 50 stroked polylines of 200 points and 20 filled and
+// edged polygons of 12 points, into a channel that only counts bytes.
+//
+// After the usual table a summary gives pages per second and ns per
+// polyline point. When Ghostscript (gs) is on the PATH, the same drawing
+// as a PostScript document is rendered once by its ljet4 device at 600 dpi
+// as a subprocess, and the summary sets its time against ours: the goal is
+// to be at least twice as fast.
+
+#include "GBrush.h"
+#include "GColorPaint.h"
+#include "GCommandRef.h"
+#include "GConfiguration.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GMedia.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPcl5e.h"
+#include "GPen.h"
+#include "GPolyLineGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GRGBColor.h"
+#include "GSelectionString.h"
+#include "GState.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int pages = 100;
+constexpr int polylinesPerPage = 50;
+constexpr int pointsPerPolyline = 200;
+constexpr int polygonsPerPage = 20;
+constexpr int pointsPerPolygon = 12;
+constexpr std::int64_t polylinePoints =
+    static_cast<std::int64_t>(pages) * polylinesPerPage * pointsPerPolyline;
+
+class CountingChannel : public GOutputChannel {
+public:
+    CountingChannel() : GOutputChannel(u"count") {}
+    std::uint16_t write(const std::uint8_t*, std::uint32_t length, std::uint32_t& written) override
+    {
+        written = length;
+        addToByteCount(length);
+        total += length;
+        return 0;
+    }
+    std::uint64_t total = 0;
+    std::int32_t isOpen() override { return 1; }
+};
+
+struct Drawing {
+    std::vector<std::vector<GPoint>> polylines; // per page, each polyline's points
+    std::vector<std::vector<GPoint>> polygons;
+};
+
+// One page's drawing; every page draws the same, as a report would.
+Drawing makeDrawing()
+{
+    Drawing d;
+    std::mt19937 rng(17);
+    for (int i = 0; i < polylinesPerPage; ++i) {
+        std::vector<GPoint> line;
+        int x = 300 + static_cast<int>(rng() % 4000), y = 300 + static_cast<int>(rng() % 5500);
+        for (int k = 0; k < pointsPerPolyline; ++k) {
+            x = std::clamp(x + static_cast<int>(rng() % 41) - 20, 0, 4799);
+            y = std::clamp(y + static_cast<int>(rng() % 41) - 20, 0, 6299);
+            line.emplace_back(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        }
+        d.polylines.push_back(std::move(line));
+    }
+    for (int i = 0; i < polygonsPerPage; ++i) {
+        std::vector<GPoint> polygon;
+        const int cx = 500 + static_cast<int>(rng() % 3800), cy = 500 + static_cast<int>(rng() % 5300);
+        for (int k = 0; k < pointsPerPolygon; ++k) {
+            const double a = k * 6.283185307179586 / pointsPerPolygon;
+            const double r = 100 + rng() % 200;
+            polygon.emplace_back(static_cast<std::int16_t>(cx + r * std::cos(a)),
+                                 static_cast<std::int16_t>(cy + r * std::sin(a)));
+        }
+        polygon.push_back(polygon.front());
+        d.polygons.push_back(std::move(polygon));
+    }
+    return d;
+}
+
+GConfiguration* configuration()
+{
+    auto* config = new GConfiguration(GPeripheral::configurationKey);
+    auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
+    table->replace(
+        new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 1, 0), 0));
+    config->append(table);
+    return config;
+}
+
+GState* pageState()
+{
+    auto* state = new GState(GPeripheral::pageStateKey);
+    state->append(new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), 0, 1, 600,
+                             600, 259, 0, nullptr, nullptr));
+    return state;
+}
+
+std::uint16_t play(GPcl5e& lang, GCommand* command)
+{
+    GCommandRef in(command);
+    GCommandRef out(lang.process(in.get()));
+    return out.get() == in.get() ? 0 : 1;
+}
+
+// The whole job; returns the bytes written.
+std::uint32_t printJob(const Drawing& d)
+{
+    GPcl5e lang("PCL5E", nullptr, configuration(), 101, 64, 6, 2);
+    CountingChannel channel;
+    (void)channel.startJob(u"bench", 0);
+    auto* start = new GDocumentStart(u"bench", u"", nullptr, new GState(GPeripheral::documentStateKey), 0);
+    start->setOutputChannel(&channel);
+    GCommandRef startRef(start);
+    play(lang, start);
+    GPen pen(4, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0);
+    GBrush brush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0);
+    for (int p = 0; p < pages; ++p) {
+        play(lang, new GPageStart(pageState(), 0));
+        lang.visitPen(&pen);
+        for (const auto& line : d.polylines) {
+            std::unique_ptr<GPointListGraphic::Points> list(GPointListGraphic::Points::borrow(
+                const_cast<GPoint*>(line.data()), static_cast<std::uint32_t>(line.size())));
+            GPolyLineGraphic graphic(*list, nullptr, 0);
+            lang.visitPolyLineGraphic(&graphic);
+        }
+        lang.visitBrush(&brush);
+        for (const auto& polygon : d.polygons) {
+            std::unique_ptr<GPointListGraphic::Points> list(GPointListGraphic::Points::borrow(
+                const_cast<GPoint*>(polygon.data()), static_cast<std::uint32_t>(polygon.size())));
+            GPolygonGraphic graphic(*list, nullptr, 0);
+            lang.visitPolygonGraphic(&graphic);
+        }
+        play(lang, new GPageEnd());
+    }
+    play(lang, new GDocumentEnd());
+    (void)start->takeOutputChannel();
+    const auto bytes = static_cast<std::uint32_t>(channel.total);
+    (void)channel.endJob();
+    return bytes;
+}
+
+void BM_Pcl5ePaths(benchmark::State& state, const Drawing* d)
+{
+    std::uint32_t bytes = 0;
+    for (auto _ : state) {
+        bytes = printJob(*d);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * pages, benchmark::Counter::kIsRate);
+    state.counters["ns/point"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * polylinePoints,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["output"] = static_cast<double>(bytes);
+}
+
+// The same drawing in PostScript, device dots mapped onto Letter points.
+void writePostScript(const std::string& path, const Drawing& d)
+{
+    std::ofstream out(path);
+    out << "%!PS-Adobe-3.0\n%%Pages: " << pages << "\n%%EndComments\n";
+    for (int p = 0; p < pages; ++p) {
+        out << "%%Page: " << p + 1 << ' ' << p + 1 << "\n";
+        out << "gsave 0 792 translate 0.12 -0.12 scale 12.5 12.5 translate 4 setlinewidth 0 setgray\n";
+        for (const auto& line : d.polylines) {
+            out << "newpath " << line[0].x() << ' ' << line[0].y() << " moveto\n";
+            for (std::size_t k = 1; k < line.size(); ++k)
+                out << line[k].x() << ' ' << line[k].y() << " lineto\n";
+            out << "stroke\n";
+        }
+        for (const auto& polygon : d.polygons) {
+            out << "newpath " << polygon[0].x() << ' ' << polygon[0].y() << " moveto\n";
+            for (std::size_t k = 1; k < polygon.size(); ++k)
+                out << polygon[k].x() << ' ' << polygon[k].y() << " lineto\n";
+            out << "closepath gsave fill grestore stroke\n";
+        }
+        out << "grestore showpage\n";
+    }
+    out << "%%EOF\n";
+}
+
+// Seconds Ghostscript's ljet4 device takes for the document; negative when
+// it cannot run.
+double ghostscriptSeconds(const Drawing& d)
+{
+    if (std::system("gs --version > /dev/null 2>&1") != 0)
+        return -1;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qv-bench-pcl5e-" + std::to_string(::getpid()) + ".ps");
+    writePostScript(path.string(), d);
+    const std::string command =
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r600 -sOutputFile=/dev/null '" + path.string() +
+        "' > /dev/null 2>&1";
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const auto t1 = std::chrono::steady_clock::now();
+    std::filesystem::remove(path);
+    return status == 0 ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Drawing drawing = makeDrawing();
+    benchmark::RegisterBenchmark("pcl5e.paths.100pages", BM_Pcl5ePaths, &drawing)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+
+    // Best of three whole jobs, measured here so the ratio uses one clock.
+    double ours = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(printJob(drawing));
+        ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("\n%-28s %10s %10s %10s\n", "job", "pages/s", "ns/point", "x gs");
+    const double gs = ghostscriptSeconds(drawing);
+    std::printf("%-28s %10.1f %10.1f %10s\n", "pcl5e.paths.100pages", pages / ours,
+                ours * 1e9 / polylinePoints,
+                gs > 0 ? std::to_string(gs / ours).substr(0, 8).c_str() : "no gs");
+    if (gs > 0)
+        std::printf("%-28s %10.1f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi",
+                    pages / gs, "", "1");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// A command whose children live in a disk-backed composite file instead of
+// memory. The reordering page filters record each page of a job into one,
+// as a temporary file, and replay the pages later in another order. Like
+// every composite it is never visited: a peripheral plays its children one
+// by one, reading each back from the file and writing a changed child back
+// in place.
+//
+// Two states:
+//   - the in-memory state is the command part's state (setState, any
+//     class, no key written). The filters give a spooled page an attribute
+//     composite holding the page's font-state file (407, a narrow path)
+//     and the job's render session (408, its handle in lowercase hex);
+//   - the stored state is a record of the file with key 406
+//     (assignState stores it, getState takes it out, fetchState reads it).
+//
+// Iterating a page first reloads its font state (see newIterator), so the
+// fonts downloaded while the page was recorded are known again before its
+// commands are played.
+//
+// Children: only commands are stored by appendRef; append, prepend,
+// insertRef and clear do nothing, remove and the replace operations answer
+// null or 0, and the find, collect and select operations test the command
+// itself as a leaf (the GObject defaults).
+//
+// Files: the handle removes its file when the last handle naming it goes
+// and its delete flag is set (temporary pages). A page may also carry a
+// companion file (its font-state file, named like the page file with
+// another extension) that goes with the last copy of the page; that link is
+// never stored, so stored data never names a file to delete.
+//
+// Stored form: the command part, u32 version (1), then the handle as one
+// MPersistentCompositeOnDisk record. The children stay in the file.
+
+#include "GClassRegistration.h"
+#include "GCommand.h"
+#include "MPersistentCompositeOnDisk.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GCommandCompositeOnDisk : public GCommand {
+    GOBJECT_DECLARE(GCommandCompositeOnDisk)
+public:
+    /// The version word of this class's part of the stored form.
+    static constexpr std::uint32_t version() noexcept { return 1; }
+    /// Keys of the in-memory state a spooled page carries and of the
+    /// stored state record.
+    static constexpr std::uint32_t fontStateFileKey = 407;
+    static constexpr std::uint32_t sessionHandleKey = 408;
+    static constexpr std::uint32_t storedStateKey = 406;
+    /// What a replayed page gives in place of its commands when its
+    /// font-state file exists but cannot be loaded.
+    static constexpr std::uint16_t fontStateError = 2;
+
+    /// Key 0, no state, a detached handle without a file name.
+    GCommandCompositeOnDisk();
+    /// No in-memory state; the handle is made for `file` (a system path)
+    /// with `temporary` as its delete flag and attaches at once (opening or
+    /// creating the file; see errorState).
+    GCommandCompositeOnDisk(const RWWString& file, std::int32_t temporary, const std::uint32_t& key);
+    /// The same with `state` (null allowed) taken by counted reference, no
+    /// class check and no key written.
+    GCommandCompositeOnDisk(const RWWString& file, GObject* state, std::int32_t temporary,
+                            const std::uint32_t& key);
+    /// The command part as GCommand's copy; a handle on the same file,
+    /// attached; the companion file shared.
+    GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other);
+    /// The command part's assignment, then the handle's; the companion file
+    /// shared.
+    GCommandCompositeOnDisk& operator=(const GCommandCompositeOnDisk& other);
+    /// Destroys the handle (detaching; the file goes when it was temporary
+    /// and no other handle names it), then the command part.
+    ~GCommandCompositeOnDisk() override;
+
+    // ---- Collectable protocol ---------------------------------------------------
+
+    /// The command part's + 4 + the handle's record size.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    /// A version word other than 1 leaves a default handle (detached, no
+    /// name). A stored handle opens only a file that already is a store.
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// 1 for the same object; else the class ids, the command parts and the
+    /// handles equal.
+    int equalTo(const GObject* other) const override;
+
+    // ---- Children (through the handle, which attaches when needed) --------------
+
+    /// Stores a command as a new last record; anything else (or nothing)
+    /// is not stored and stays its holder's.
+    void appendRef(const GCountedPtr& ref) override;
+    GCountedPtr extract(const GObject* object) override;
+    GCountedPtr extractByKey(const std::uint32_t& key) override;
+    GCountedPtr extractByClassId(const RWClassID& id) override;
+    int replaceStoredByKey(const std::uint32_t& key, const GObject* replacement) override;
+    int replaceStoredByClassId(const RWClassID& id, const GObject* replacement) override;
+    GCountedPtr fetchByKey(const std::uint32_t& key) const override;
+    GCountedPtr fetchByClassId(const RWClassID& id) const override;
+    GCountedPtr fetch(const GObject* object) const override;
+    /// The handle (never null).
+    GObject* isComposite() const override;
+    /// The number of stored leaf records.
+    int entries() const override;
+    int treeSize() const override;
+    /// A new GCommandCompositeOnDiskIterator before the first record; the
+    /// caller deletes it before the composite goes. Making it reloads the
+    /// page's font state: when the in-memory state holds non-empty strings
+    /// under 407 and 408, the render session registered under the 408
+    /// handle loads the 407 file into its font database under the page
+    /// lock (a missing session or database skips that). A state restored
+    /// from a stored form names no file to load: it is not used for that.
+    /// The composite's handle is attached while the iterator lives and
+    /// detached after.
+    GObjectIterator* newIterator() const override;
+
+    // ---- State ------------------------------------------------------------------
+
+    /// Takes `state` as the in-memory state (any class, no key written), as
+    /// the command base does.
+    void setState(GObject* state) override;
+    /// Stores the target of `state` as the record with key 406 (writing
+    /// that key into it), replacing the one stored before. No class check.
+    void assignState(GCountedPtr& state) override;
+    /// Takes the record with key 406 out of the file (empty when none).
+    GCountedPtr getState() const override;
+    /// Reads the record with key 406 back; it stays stored.
+    GCountedPtr fetchState() const;
+
+    /// 0; calls nothing.
+    std::int16_t accept(GPeripheral* peripheral) override;
+
+    /// Replaces the stored record with the serial of `old` by a copy of
+    /// `replacement`; 1 when done.
+    virtual int replaceStored(const GObject* old, const GObject* replacement);
+
+    // ---- Attachment -------------------------------------------------------------
+
+    /// Attaches the handle to its own file again; nothing while attached.
+    void attach();
+    /// Detaches the handle: the file is closed (its index written) when no
+    /// other attached handle names it.
+    void detach();
+    /// 1 attached, 2 detached.
+    std::int32_t attachState() const noexcept { return handle_.state(); }
+    /// Non-zero when the file could not be opened or a file operation failed.
+    std::int32_t errorState() const;
+    /// The handle, for tests and the filters.
+    const MPersistentCompositeOnDisk& handle() const noexcept { return handle_; }
+
+    /// Ties to this page the file named like its page file with the
+    /// extension `extension` (e.g. ".rft"): it is removed when the last copy
+    /// of the page goes. Never stored.
+    void setCompanionExtension(const std::string& extension);
+    /// The companion file's path, empty when none.
+    std::string companionFile() const;
+
+private:
+    struct CompanionFile;
+    template <typename In> void restoreParts(In& in);
+
+    mutable MPersistentCompositeOnDisk handle_;
+    std::shared_ptr<CompanionFile> companion_;
+    // The in-memory state came from a stored form (never stored itself).
+    bool restoredState_ = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The iterator of a disk-backed command composite: its records in store
+// order, each read back from the file by current(); key() is always null.
+// It keeps the file open while it lives (its own attached handle) and
+// detaches the composite's handle when it is deleted, so it must not
+// outlive the composite that made it.
+//
+// A page whose font state could not be reloaded (the file exists but does
+// not load) is walked as one GErrorCommand with code 2 instead of its
+// records, so the player stops with that error rather than printing text
+// without its fonts.
+//
+// Copying moves the record iterator into the copy; the source is left as
+// an empty iterator.
+
+#include "GObjectIterator.h"
+
+#include <memory>
+
+class GCommandCompositeOnDisk;
+class MPersistentCompositeOnDisk;
+
+class GCommandCompositeOnDiskIterator : public GObjectIterator {
+public:
+    /// Over the records of `handle`'s file; `owner` (may be null) is the
+    /// handle detached when the iterator goes.
+    GCommandCompositeOnDiskIterator(const MPersistentCompositeOnDisk& handle,
+                                    MPersistentCompositeOnDisk* owner);
+    /// An iterator that yields one GErrorCommand(code) and nothing else.
+    GCommandCompositeOnDiskIterator(std::uint16_t errorCode, MPersistentCompositeOnDisk* owner);
+    /// Takes the record iterator of `other`, which is left empty.
+    GCommandCompositeOnDiskIterator(GCommandCompositeOnDiskIterator& other) noexcept;
+    GCommandCompositeOnDiskIterator& operator=(GCommandCompositeOnDiskIterator& other) noexcept;
+    /// Deletes the record iterator, then detaches the owner's handle.
+    ~GCommandCompositeOnDiskIterator() override;
+
+    /// Null: stored records are not in memory.
+    GObject* key() const override;
+    void replaceCurrent(GObject* object) override;
+    int operator()() override;
+    void reset() override;
+    /// The current record read back from the file (or the error command).
+    GCountedPtr current() override;
+    void removeCurrent() override;
+    void replaceCurrent(const GCountedPtr& object) override;
+    int previous() override;
+
+private:
+    void release() noexcept;
+
+    std::unique_ptr<GObjectIterator> records_;
+    MPersistentCompositeOnDisk* owner_ = nullptr;
+    std::uint16_t errorCode_ = 0;
+    int errorPosition_ = -1; // -1 before the error command, 0 on it, 1 past it
+};

@@ -1,0 +1,662 @@
+#include "GNupFilter.h"
+
+#include "GAttributeComposite.h"
+#include "GClipToSingleRectangle.h"
+#include "GColorPaint.h"
+#include "GCommandComposite.h"
+#include "GConfiguration.h"
+#include "GDocumentStart.h"
+#include "GFillMode.h"
+#include "GGraphicBundle.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
+#include "GNullCommand.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPen.h"
+#include "GRGBColor.h"
+#include "GRasterOperation.h"
+#include "GRectangleGraphic.h"
+#include "GRenderSession.h"
+#include "GState.h"
+#include "GStoredFields.h"
+#include "GValueAttribute.h"
+
+#include <cstdlib>
+#include <memory>
+
+GOBJECT_DEFINE(GNupFilter)
+
+namespace {
+
+GValueAttribute* valueIn(const GObject* composite, std::uint32_t key)
+{
+    return composite ? dynamic_cast<GValueAttribute*>(composite->findByKey(key)) : nullptr;
+}
+
+GMedia* mediumIn(const GObject* composite, std::uint32_t key)
+{
+    GObject* found = composite ? composite->findByKey(key) : nullptr;
+    return found && found->isKindOf(GClassId::GMedia) ? dynamic_cast<GMedia*>(found) : nullptr;
+}
+
+std::int16_t narrow(std::int64_t value) noexcept
+{
+    return static_cast<std::int16_t>(value);
+}
+
+// Takes the direct member with `key` out of `state` and hands it over.
+std::unique_ptr<GObject> takeMember(GObject* state, std::uint32_t key)
+{
+    return std::unique_ptr<GObject>(state ? state->removeByKey(key) : nullptr);
+}
+
+} // namespace
+
+GNupFilter::GNupFilter() : GNupFilter(0u) {}
+
+GNupFilter::GNupFilter(const std::uint32_t& key) : GPeripheral(key) {}
+
+GNupFilter::GNupFilter(const RWCString& name, GState* state, GConfiguration* configuration,
+                       const std::uint32_t& key, GRenderSession* session)
+    : GPeripheral(name, state, configuration, key, 0u, 6, 2), session_(session)
+{
+}
+
+GNupFilter::GNupFilter(const GNupFilter& other) = default;
+
+GNupFilter& GNupFilter::operator=(const GNupFilter& other)
+{
+    if (this != &other) {
+        GPeripheral::operator=(other);
+        isSetUp_ = other.isSetUp_;
+        leftMargin_ = other.leftMargin_;
+        rightMargin_ = other.rightMargin_;
+        topMargin_ = other.topMargin_;
+        bottomMargin_ = other.bottomMargin_;
+        verticalGap_ = other.verticalGap_;
+        horizontalGap_ = other.horizontalGap_;
+        pagesPerSheet_ = other.pagesPerSheet_;
+        cellOrder_ = other.cellOrder_;
+        scaleX_ = other.scaleX_;
+        scaleY_ = other.scaleY_;
+        pageInSheet_ = other.pageInSheet_;
+        rows_ = other.rows_;
+        columns_ = other.columns_;
+        sheetOrientation_ = other.sheetOrientation_;
+        cellTransform_ = other.cellTransform_;
+        jobOrientation_ = other.jobOrientation_;
+        pageOrientation_ = other.pageOrientation_;
+        drawBorders_ = other.drawBorders_;
+        pageMedia_ = other.pageMedia_;
+        sheetMedia_ = other.sheetMedia_;
+        jobMedia_ = other.jobMedia_;
+        cells_ = other.cells_;
+        session_ = other.session_;
+        chosen_ = other.chosen_;
+        for (int i = 0; i < 4; ++i)
+            candidates_[i] = other.candidates_[i];
+    }
+    return *this;
+}
+
+GNupFilter::~GNupFilter() = default;
+
+// ---- Stored form -------------------------------------------------------------------
+
+std::uint32_t GNupFilter::binaryStoreSize() const
+{
+    return GPeripheral::binaryStoreSize() + 32 + pageMedia_.recursiveStoreSize() +
+           sheetMedia_.recursiveStoreSize();
+}
+
+template <typename Out> void GNupFilter::saveParts(Out& out) const
+{
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, leftMargin_);
+    gstored::put(out, rightMargin_);
+    gstored::put(out, topMargin_);
+    gstored::put(out, bottomMargin_);
+    gstored::put(out, verticalGap_);
+    gstored::put(out, horizontalGap_);
+    gstored::put(out, pagesPerSheet_);
+    gstored::put(out, cellOrder_);
+    gstored::put(out, static_cast<std::int16_t>(jobOrientation_));
+    gstored::put(out, static_cast<std::int16_t>(pageOrientation_));
+    gstored::put(out, drawBorders_);
+    pageMedia_.recursiveSaveOn(out);
+    sheetMedia_.recursiveSaveOn(out);
+}
+
+void GNupFilter::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GNupFilter::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GNupFilter::restoreParts(In& in)
+{
+    GPeripheral::restoreGuts(in);
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    std::int16_t jobOrientation = 0;
+    std::int16_t pageOrientation = 0;
+    if (!gstored::get(in, leftMargin_) || !gstored::get(in, rightMargin_) || !gstored::get(in, topMargin_) ||
+        !gstored::get(in, bottomMargin_) || !gstored::get(in, verticalGap_) ||
+        !gstored::get(in, horizontalGap_) || !gstored::get(in, pagesPerSheet_) ||
+        !gstored::get(in, cellOrder_) || !gstored::get(in, jobOrientation) ||
+        !gstored::get(in, pageOrientation) || !gstored::get(in, drawBorders_))
+        return;
+    jobOrientation_ = jobOrientation;
+    pageOrientation_ = pageOrientation;
+    if (RWCollectable::recursiveRestoreFrom(in, &pageMedia_) != &pageMedia_ ||
+        RWCollectable::recursiveRestoreFrom(in, &sheetMedia_) != &sheetMedia_) {
+        gstored::fail(in);
+        return;
+    }
+    pageInSheet_ = 0;
+    rows_ = 0;
+    columns_ = 0;
+    sheetOrientation_ = 0;
+    scaleX_ = 0.0f;
+    scaleY_ = 0.0f;
+    cellTransform_ = GTransformAttribute();
+}
+
+void GNupFilter::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GNupFilter::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GNupFilter::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    return other && other->isA() == isA() && GPeripheral::equalTo(other) ? 1 : 0;
+}
+
+// ---- Layout ------------------------------------------------------------------------
+
+void GNupFilter::reset()
+{
+    GPeripheral::reset();
+    (void)resetLayout();
+}
+
+std::int32_t GNupFilter::resetLayout()
+{
+    leftMargin_ = rightMargin_ = topMargin_ = bottomMargin_ = 120;
+    verticalGap_ = horizontalGap_ = 30;
+    pagesPerSheet_ = 1;
+    cellOrder_ = 0;
+    scaleX_ = scaleY_ = 0.0f;
+    pageInSheet_ = rows_ = columns_ = 0;
+    sheetOrientation_ = 0;
+    cellTransform_ = GTransformAttribute();
+    drawBorders_ = 0;
+    pageMedia_ = GMedia();
+    sheetMedia_ = GMedia();
+    jobMedia_ = GMedia();
+    session_ = nullptr;
+    cells_.clear();
+    isSetUp_ = 0;
+    chosen_ = -1;
+    return 0;
+}
+
+void GNupFilter::setMargins(std::int16_t left, std::int16_t right, std::int16_t top,
+                            std::int16_t bottom) noexcept
+{
+    leftMargin_ = left;
+    rightMargin_ = right;
+    topMargin_ = top;
+    bottomMargin_ = bottom;
+}
+
+void GNupFilter::readSettings(GAttributeComposite* documentState)
+{
+    GObject* group = documentState ? documentState->findByKey(groupKey) : nullptr;
+    if (!group || (session_ && session_->layoutFiltersDisabled())) {
+        pagesPerSheet_ = 1;
+        cellOrder_ = 0;
+        drawBorders_ = 0;
+        return;
+    }
+    const GValueAttribute* n = valueIn(group, pagesPerSheetKey);
+    const GValueAttribute* order = valueIn(group, cellOrderKey);
+    const GValueAttribute* borders = valueIn(group, bordersKey);
+    pagesPerSheet_ = n ? n->value() : 1;
+    cellOrder_ = order ? order->value() : 0;
+    drawBorders_ = borders ? borders->value() : 0;
+}
+
+void GNupFilter::readMargins() noexcept
+{
+    leftMargin_ = sheetMedia_.printableOrigin().x();
+    topMargin_ = sheetMedia_.printableOrigin().y();
+    const GPoint far = sheetMedia_.farMargins();
+    rightMargin_ = far.x();
+    bottomMargin_ = far.y();
+}
+
+void GNupFilter::readMedia(GAttributeComposite* documentState)
+{
+    const GMedia* medium = mediumIn(documentState, mediumKey);
+    if (!medium)
+        return;
+    jobMedia_ = *medium;
+    sheetMedia_ = *medium;
+    const GValueAttribute* orientation = valueIn(documentState, orientationKey);
+    jobOrientation_ = normalizeDegrees(orientation ? orientation->value() : 0);
+    readMargins();
+}
+
+std::int16_t GNupFilter::rowCount(std::int16_t n) noexcept
+{
+    std::int16_t r = 0;
+    while ((r + 1) * (r + 1) <= n)
+        ++r;
+    return r;
+}
+
+int GNupFilter::nearestLayout(const std::int32_t (&values)[4], const bool (&usable)[4], std::int32_t target)
+{
+    int best = -1;
+    std::int64_t bestDistance = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!usable[i])
+            continue;
+        const std::int64_t distance = std::llabs(std::int64_t{values[i]} - target);
+        if (best < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool GNupFilter::computeLayout()
+{
+    const std::int64_t W = sheetMedia_.size().x();
+    const std::int64_t H = sheetMedia_.size().y();
+    const std::int64_t n = pagesPerSheet_;
+    if (W <= 0 || H <= 0 || n < 1)
+        return false;
+    std::int64_t rows = rowCount(pagesPerSheet_);
+    std::int64_t columns = n / rows + (n % rows != 0 ? 1 : 0);
+    std::int64_t availW = narrow(W - leftMargin_ - rightMargin_);
+    std::int64_t availH = narrow(H - bottomMargin_ - topMargin_);
+    const std::int64_t target = W * 1000 / H;
+    const std::int64_t gH = horizontalGap_;
+    const std::int64_t gV = verticalGap_;
+
+    const std::int64_t numerators[4] = {
+        (availW + (1 - rows) * gH) * columns * 1000, (availW + (1 - columns) * gH) * rows * 1000,
+        (availH + (1 - rows) * gH) * columns * 1000, (availH + (1 - columns) * gH) * rows * 1000};
+    const std::int64_t denominators[4] = {
+        (availH + (1 - columns) * gV) * rows, (availH + (1 - rows) * gV) * columns,
+        (availW + (1 - columns) * gV) * rows, (availW + (1 - rows) * gV) * columns};
+    bool usable[4];
+    for (int i = 0; i < 4; ++i) {
+        // A layout whose cells have no room is no candidate.
+        usable[i] = denominators[i] > 0;
+        candidates_[i] = usable[i] ? static_cast<std::int32_t>(numerators[i] / denominators[i]) : 0;
+    }
+    chosen_ = nearestLayout(candidates_, usable, static_cast<std::int32_t>(target));
+    if (chosen_ < 0)
+        return false;
+
+    switch (chosen_) {
+    case 0:
+        sheetOrientation_ = jobOrientation_ % 180;
+        std::swap(rows, columns);
+        break;
+    case 1:
+        sheetOrientation_ = jobOrientation_ % 180;
+        break;
+    case 2:
+        sheetOrientation_ = 0;
+        std::swap(rows, columns);
+        std::swap(availW, availH);
+        break;
+    default:
+        sheetOrientation_ = 90;
+        std::swap(availW, availH);
+        break;
+    }
+    rows_ = static_cast<std::int16_t>(rows);
+    columns_ = static_cast<std::int16_t>(columns);
+    if (rows * columns > 1) {
+        availH += (1 - rows) * gV;
+        availW += (1 - columns) * gH;
+    }
+    double s = candidates_[chosen_] > target
+                   ? static_cast<double>(availH) / static_cast<double>(rows) / static_cast<double>(H)
+                   : static_cast<double>(availW) / static_cast<double>(columns) / static_cast<double>(W);
+    if (s < 0)
+        s = 0;
+    scaleX_ = scaleY_ = static_cast<float>(s);
+    cellTransform_.setScale(GScaleFactors(scaleX_, scaleY_));
+    return scaleX_ > 0.0f;
+}
+
+std::int16_t GNupFilter::cellWidth() const noexcept
+{
+    if (columns_ <= 0)
+        return 0;
+    const std::int32_t W = sheetMedia_.size().x();
+    return narrow((W + horizontalGap_ * (1 - columns_) - leftMargin_ - rightMargin_) / columns_ - 4);
+}
+
+std::int16_t GNupFilter::cellHeight() const noexcept
+{
+    if (rows_ <= 0)
+        return 0;
+    const std::int32_t H = sheetMedia_.size().y();
+    return narrow((H + verticalGap_ * (1 - rows_) - bottomMargin_ - topMargin_) / rows_ - 4);
+}
+
+void GNupFilter::addCell(std::int16_t row, std::int16_t column)
+{
+    const std::int32_t w = cellWidth();
+    const std::int32_t h = cellHeight();
+    cells_.emplace_back(
+        0, GPoint(column * (w + horizontalGap_) + leftMargin_ + 2, row * (h + verticalGap_) + topMargin_ + 2),
+        GPoint(w, h), 0);
+}
+
+void GNupFilter::buildCells()
+{
+    cells_.clear();
+    // Orders outside 0 to 3 would leave the sheet without cells.
+    const std::int16_t order = cellOrder_ >= 0 && cellOrder_ <= 3 ? cellOrder_ : 0;
+    switch (order) {
+    case 1:
+        for (std::int16_t c = 0; c < columns_; ++c)
+            for (std::int16_t r = 0; r < rows_; ++r)
+                addCell(r, c);
+        break;
+    case 2:
+        for (std::int16_t r = 0; r < rows_; ++r)
+            for (std::int16_t c = static_cast<std::int16_t>(columns_ - 1); c >= 0; --c)
+                addCell(r, c);
+        break;
+    case 3:
+        for (std::int16_t c = static_cast<std::int16_t>(columns_ - 1); c >= 0; --c)
+            for (std::int16_t r = 0; r < rows_; ++r)
+                addCell(r, c);
+        break;
+    default:
+        for (std::int16_t r = 0; r < rows_; ++r)
+            for (std::int16_t c = 0; c < columns_; ++c)
+                addCell(r, c);
+        break;
+    }
+}
+
+void GNupFilter::turnMedium(GMedia*& medium, std::int32_t angle)
+{
+    if (!medium)
+        return;
+    if (session_)
+        session_->setMediumOrientation(medium, angle);
+    if (normalizeDegrees(medium->orientation()) == angle)
+        return;
+    // Without a session, or when it knows no such paper, the medium is
+    // turned here: x and y exchanged.
+    const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
+    auto* turned = new GMedia(medium->name().data(), swapped(medium->size()),
+                              swapped(medium->printableSize()), swapped(medium->printableOrigin()), angle,
+                              medium->sizeCode(), medium->xResolution(), medium->yResolution(), medium->key(),
+                              medium->auxValue(), medium->auxName().data(), medium->mediaTypeName().data());
+    delete medium;
+    medium = turned;
+}
+
+void GNupFilter::setUp(GAttributeComposite* documentState)
+{
+    readSettings(documentState);
+    isSetUp_ = 1;
+    if (pagesPerSheet_ <= 1) {
+        deactivate();
+        return;
+    }
+    activate();
+    readMedia(documentState);
+    if (!computeLayout()) {
+        deactivate();
+        return;
+    }
+    if (normalizeDegrees(sheetMedia_.orientation()) != sheetOrientation_) {
+        auto* sheet = new GMedia(sheetMedia_);
+        turnMedium(sheet, sheetOrientation_);
+        sheetMedia_ = *sheet;
+        delete sheet;
+        readMargins();
+    }
+    buildCells();
+    if (cellWidth() <= 0 || cellHeight() <= 0)
+        deactivate();
+}
+
+// ---- Playing -----------------------------------------------------------------------
+
+void GNupFilter::mergeState(GAttribute*) {}
+
+void GNupFilter::applyStateChanges(const std::uint32_t&) {}
+
+int GNupFilter::canReportPageScale() const
+{
+    return 1;
+}
+
+std::uint32_t GNupFilter::effectFlags() const
+{
+    // A layout that left the filter out of the job changes nothing.
+    return isSetUp_ != 0 && pagesPerSheet_ > 1 && isActive() ? 42u : 0u;
+}
+
+const GPageFrame& GNupFilter::cellAt(std::int32_t position) const
+{
+    static const GPageFrame none;
+    if (cells_.empty() || pagesPerSheet_ <= 0)
+        return none;
+    const auto index = static_cast<std::size_t>(position % pagesPerSheet_);
+    return index < cells_.size() ? cells_[index] : none;
+}
+
+GObject* GNupFilter::ownState(GCommand* command)
+{
+    GObject* state = command->state();
+    if (state && state->references() > 1) {
+        // Others hold this state too: the filter changes a copy of its own.
+        GCountedPtr copy(state->deepCopy());
+        command->assignState(copy);
+        state = command->state();
+    }
+    return state;
+}
+
+void GNupFilter::treatState(GCommand* command)
+{
+    if (!command->state())
+        return;
+    GObject* transform = command->state()->findByClassId(GClassId::GTransformAttribute);
+    GObject* clip = command->state()->findByClassId(GClassId::GClipToPage);
+    if (!transform && !clip)
+        return;
+    GObject* state = ownState(command);
+    if (auto* own = dynamic_cast<GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
+        auto* composed = new GTransformAttribute(composeTransforms(*own, cellTransform_));
+        composed->setKey(own->key());
+        std::unique_ptr<GObject> old(state->remove(own));
+        state->append(composed);
+    }
+    if (GObject* page = state->findByClassId(GClassId::GClipToPage)) {
+        const std::int16_t ox = pageMedia_.printableOrigin().x();
+        const std::int16_t oy = pageMedia_.printableOrigin().y();
+        const GRect rect(narrow(-ox), narrow(-oy), narrow(pageMedia_.size().x() - ox),
+                         narrow(pageMedia_.size().y() - oy));
+        std::unique_ptr<GObject> old(state->remove(page));
+        state->append(new GClipToSingleRectangle(rect, 0, 0, clipKey));
+    }
+}
+
+void GNupFilter::startDocument(GCommand* start)
+{
+    if (auto* document = dynamic_cast<GDocumentStart*>(start))
+        session_ = document->session();
+    auto* documentState = dynamic_cast<GAttributeComposite*>(start->state());
+    if (isSetUp_ == 0)
+        setUp(documentState);
+    if (isActive() && jobOrientation_ != sheetOrientation_) {
+        if (GValueAttribute* duplex = valueIn(documentState, duplexKey); duplex && duplex->value() != 0)
+            duplex->setValue(duplex->value() == 1 ? 2 : 1);
+    }
+}
+
+GCommand* GNupFilter::borderCommand(std::int16_t position)
+{
+    const GPageFrame& cell = cellAt(position);
+    const std::int16_t ox = sheetMedia_.printableOrigin().x();
+    const std::int16_t oy = sheetMedia_.printableOrigin().y();
+    const std::int32_t w = sheetMedia_.size().x();
+    const std::int32_t h = sheetMedia_.size().y();
+    auto* bundle = new GGraphicBundle();
+    bundle->append(new GTransformAttribute(0, GPoint(ox, oy), GScaleFactors(1.0f, 1.0f)));
+    bundle->setClip(new GClipToSingleRectangle(
+        GRect(narrow(-ox), narrow(-oy), narrow(w - ox), narrow(h - oy)), 0, 0, clipKey));
+    bundle->setFillMode(new GFillMode(0, 0u));
+    bundle->setRasterOperation(new GRasterOperation(240, 0, 0u));
+    bundle->setBrush(new GNoBrush());
+    if (drawBorders_ != 0) {
+        bundle->setPen(new GPen(2, new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0u));
+        const std::int32_t x = cell.origin().x();
+        const std::int32_t y = cell.origin().y();
+        const GRect outline(narrow(x - 1 - ox), narrow(y - 1 - oy), narrow(x + cell.extent().x() + 1 - ox),
+                            narrow(y + cell.extent().y() + 1 - oy));
+        return new GRectangleGraphic(outline, bundle, 0u);
+    }
+    bundle->setPen(new GNoPen());
+    return new GNullCommand(bundle, 0u);
+}
+
+GCommandRef GNupFilter::dispatch(GCommandRef& command)
+{
+    GCommand* played = command.get();
+    if (!played)
+        return command;
+    switch (played->isA()) {
+    case GClassId::GDocumentStart:
+        startDocument(played);
+        treatState(played);
+        return command;
+    case GClassId::GPageStart: {
+        GObject* state = ownState(played);
+        if (std::unique_ptr<GObject> orientation = takeMember(state, orientationKey)) {
+            if (auto* v = dynamic_cast<GValueAttribute*>(orientation.get()))
+                pageOrientation_ = normalizeDegrees(v->value());
+        }
+        if (std::unique_ptr<GObject> medium = takeMember(state, mediumKey)) {
+            if (auto* m = dynamic_cast<GMedia*>(medium.get()))
+                pageMedia_ = *m;
+        }
+        if (pageMedia_.size().x() <= 0 || pageMedia_.size().y() <= 0)
+            pageMedia_ = jobMedia_; // a page without a medium of its own
+        auto* turned = new GMedia(pageMedia_);
+        turnMedium(turned, pageOrientation_);
+        pageMedia_ = *turned;
+        delete turned;
+
+        const std::int32_t k = pagesPerSheet_ > 0 ? pageInSheet_ % pagesPerSheet_ : 0;
+        const std::int32_t turn =
+            jobOrientation_ == 0 || jobOrientation_ == 180 ? pageOrientation_ : pageOrientation_ - 90;
+        cellTransform_ = GPageFrame::placementTransform(
+            cellAt(k), GPageFrame(0, pageMedia_.printableOrigin(), pageMedia_.size(), turn));
+
+        GCommandRef first = command;
+        if (k == 0) {
+            if (state) {
+                state->append(
+                    new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_), orientationKey));
+                auto* medium = new GMedia(jobMedia_);
+                medium->setKey(mediumKey);
+                state->append(medium);
+            }
+            played->ownData();
+        } else {
+            first = GCommandRef(new GNullCommand(state, 0u));
+        }
+        if (state) {
+            while (GObject* transform = state->removeByClassId(GClassId::GTransformAttribute))
+                GCountedPtr dropped(transform);
+        }
+        auto* out = new GCommandComposite();
+        out->append(first.get());
+        auto* bundle = new GGraphicBundle();
+        bundle->append(new GTransformAttribute(cellTransform_));
+        out->append(new GNullCommand(bundle, 0u));
+        return GCommandRef(out);
+    }
+    case GClassId::GPageEnd: {
+        auto* out = new GCommandComposite();
+        out->append(borderCommand(pageInSheet_));
+        ++pageInSheet_;
+        if (pageInSheet_ >= pagesPerSheet_) {
+            pageInSheet_ = 0;
+            out->append(played);
+        } else {
+            out->append(new GNullCommand(played->state(), 0u));
+        }
+        return GCommandRef(out);
+    }
+    case GClassId::GDocumentEnd:
+    case GClassId::GManualDuplexFirstHalf:
+        if (pageInSheet_ != 0) {
+            pageInSheet_ = 0;
+            played->ownData();
+            auto* out = new GCommandComposite();
+            out->append(new GPageEnd(0u));
+            out->append(played);
+            return GCommandRef(out);
+        }
+        treatState(played);
+        return command;
+    default:
+        treatState(played);
+        return command;
+    }
+}
+
+GScaleFactors GNupFilter::pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
+                                    std::uint32_t pageNumber, std::uint32_t* word)
+{
+    if (word && *word == 3)
+        return GScaleFactors(0.0f, 0.0f);
+    if (isSetUp_ == 0)
+        setUp(documentSettings);
+    if (pagesPerSheet_ <= 1 || !isActive())
+        return GScaleFactors(1.0f, 1.0f);
+    const GValueAttribute* orientation = valueIn(pageState, orientationKey);
+    const std::int32_t angle = normalizeDegrees(orientation ? orientation->value() : 0);
+    const GMedia* found = mediumIn(pageState, mediumKey);
+    auto* medium = new GMedia(found ? *found : jobMedia_);
+    turnMedium(medium, angle);
+    const std::int32_t turn = jobOrientation_ == 0 || jobOrientation_ == 180 ? angle : angle - 90;
+    const GTransformAttribute placed = GPageFrame::placementTransform(
+        cellAt(static_cast<std::int32_t>(pageNumber % static_cast<std::uint32_t>(pagesPerSheet_))),
+        GPageFrame(0, medium->printableOrigin(), medium->size(), turn));
+    delete medium;
+    GScaleFactors scale;
+    return placed.scale(scale);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The reverse-order page filter. When the document start's state asks for
+// reverse page order (710 = 1), the filter swallows the document start,
+// every page and everything drawn on it, spools each page to a temporary
+// page file with its font state (GSpoolContext), and at document end emits
+// one composite holding the document start, the pages from the last to the
+// first, and the document end. Otherwise it stays out of the chain for the
+// document.
+//
+// A whole document arriving as one GCommandComposite (from an earlier
+// filter) before the filter engaged is taken apart and reversed the same
+// way. A job abort discards every spooled page.
+//
+// Stored form (after the GPeripheral part): u32 version (1); no settings.
+
+#include "GClassRegistration.h"
+#include "GSpoolingFilter.h"
+
+#include <cstdint>
+
+class GReverseFilter : public GSpoolingFilter {
+    GOBJECT_DECLARE(GReverseFilter)
+public:
+    static constexpr std::uint32_t version() noexcept { return 1; }
+    /// Document-state key whose value 1 asks for reverse page order.
+    static constexpr std::uint32_t reverseOrderKey = 710;
+
+    /// Key 0 (or the given key); nothing spooled, not engaged.
+    GReverseFilter();
+    explicit GReverseFilter(const std::uint32_t& key);
+    /// The peripheral part copied; nothing spooled, not engaged.
+    GReverseFilter(const GReverseFilter& other);
+    /// Releases every listed page.
+    ~GReverseFilter() override;
+
+    /// The GPeripheral part's + 4.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    /// Same class id and equal GPeripheral parts.
+    int equalTo(const GObject* other) const override;
+
+    /// Null or inactive: unchanged. Not yet engaged and a plain
+    /// GCommandComposite: taken apart. Otherwise GNoCommand and
+    /// GErrorCommand pass, composites are walked, other commands dispatched.
+    GCommand* process(GCommand* command) override;
+    /// (1, 1).
+    GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
+                            std::uint32_t pageNumber, std::uint32_t* word) override;
+    /// 4 once the filter has engaged in a document (also after it ended).
+    std::uint32_t effectFlags() const override;
+
+    std::int16_t visitDocumentStart(GDocumentStart* command) override;
+    std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
+    std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
+    std::int16_t visitPageStart(GPageStart* command) override;
+    std::int16_t visitPageEnd(GPageEnd* command) override;
+    std::int16_t visitJobAbort(GJobAbort* command) override;
+
+    /// 1 once the filter engaged in a document.
+    std::int32_t isEngaged() const noexcept { return engaged_; }
+
+private:
+    template <typename In> void restoreParts(In& in);
+    std::int16_t emit(GCommand* end);
+
+    std::int32_t engaged_ = 0;
+};

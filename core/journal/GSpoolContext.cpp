@@ -1,0 +1,228 @@
+#include "GSpoolContext.h"
+
+#include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
+#include "GDocumentStart.h"
+#include "GDriverServer.h"
+#include "GFontDatabase.h"
+#include "GGraphicBundle.h"
+#include "GNullCommand.h"
+#include "GOSFactory.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GRenderSession.h"
+#include "GStringAttribute.h"
+#include "GStringConversion.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// How many suffixed names are tried before a page gives up.
+constexpr int maxNameAttempts = 64;
+
+RWWString wide(const std::string& text)
+{
+    RWWString out;
+    toWideString(RWCString(text.c_str()), out);
+    return out;
+}
+
+bool exists(const RWWString& path)
+{
+    GOSFactory* platform = GOSFactory::instance();
+    return platform && platform->fileExists(path) != 0;
+}
+
+} // namespace
+
+GSpoolContext::GSpoolContext(const char16_t* pageExtension, const char16_t* fontExtension)
+    : pageExtension_(pageExtension), fontExtension_(fontExtension)
+{
+}
+
+GSpoolContext::~GSpoolContext()
+{
+    discard();
+}
+
+std::string GSpoolContext::hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
+    return text;
+}
+
+std::uint32_t GSpoolContext::sessionHandle(GRenderSession* session)
+{
+    if (!session)
+        return 0;
+    std::int32_t handle = 0;
+    if (GDriverServer* server = GDriverServer::instance();
+        server && server->renderSessionHandle(handle, session))
+        return static_cast<std::uint32_t>(handle);
+    return session->jobHandle();
+}
+
+GCommandComposite* GSpoolContext::output() const noexcept
+{
+    return static_cast<GCommandComposite*>(output_.get());
+}
+
+GCommandComposite* GSpoolContext::newOutput()
+{
+    auto* composite = new GCommandComposite();
+    output_ = GCommandRef(composite);
+    return composite;
+}
+
+GCommandRef GSpoolContext::takeOutput() noexcept
+{
+    GCommandRef out(std::move(output_));
+    return out;
+}
+
+void GSpoolContext::startDocument(GDocumentStart* start)
+{
+    session_ = start ? start->session() : nullptr;
+    pageCount_ = 0;
+    pages_.clear();
+    output_.release();
+    dropCurrentPage();
+    GOSFactory* platform = GOSFactory::instance();
+    tempDirectory_ = platform ? platform->tempDirectory(session_) : RWWString();
+    separator_ = RWWString(platform ? platform->pathSeparator() : u'\\');
+    newOutput()->append(start);
+}
+
+bool GSpoolContext::claimNames(std::uint32_t number)
+{
+    GOSFactory* platform = GOSFactory::instance();
+    if (!platform || tempDirectory_.isNull())
+        return false;
+    const std::string stem =
+        hex(static_cast<std::uint32_t>(::getpid())) + "-" + hex(sessionHandle(session_)) + "-" + hex(number);
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        const RWWString name = wide(attempt == 0 ? stem : stem + "-" + std::to_string(attempt));
+        RWWString base = tempDirectory_;
+        if (base(base.length() - 1) != separator_(0))
+            base.append(separator_);
+        base.append(name);
+        RWWString page = base;
+        page.append(pageExtension_);
+        RWWString font = base;
+        font.append(fontExtension_);
+        if (exists(font))
+            continue;
+        if (platform->createFile(page) == 0) {
+            if (exists(page))
+                continue;
+            return false; // the directory takes no files
+        }
+        pageName_ = name;
+        pagePath_ = page;
+        fontPath_ = font;
+        pageHostPath_ = platform->hostPath(page);
+        fontHostPath_ = platform->hostPath(font);
+        return true;
+    }
+    return false;
+}
+
+GCommandCompositeOnDisk* GSpoolContext::currentPage() const noexcept
+{
+    return static_cast<GCommandCompositeOnDisk*>(current_.get());
+}
+
+std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
+{
+    dropCurrentPage();
+    if (!claimNames(number)) {
+        discard();
+        return spoolError;
+    }
+    auto* page = new GCommandCompositeOnDisk(wide(pageHostPath_), 1, 0u);
+    current_ = GCommandRef(page);
+
+    auto* bundle = new GGraphicBundle();
+    bundle->append(
+        new GStringAttribute(RWCString(fontHostPath_.c_str()), GCommandCompositeOnDisk::fontStateFileKey));
+    bundle->append(new GStringAttribute(RWCString(hex(sessionHandle(session_)).c_str()),
+                                        GCommandCompositeOnDisk::sessionHandleKey));
+    if (page->errorState() == 0)
+        page->setState(bundle);
+    else
+        GCountedPtr dropped(bundle);
+    if (page->errorState() == 0)
+        page->appendRef(GCountedPtr(start));
+    if (page->errorState() == 0)
+        page->appendRef(GCountedPtr(new GNullCommand(0u)));
+    if (page->errorState() != 0) {
+        discard();
+        return spoolError;
+    }
+    return 0;
+}
+
+bool GSpoolContext::record(GCommand* command)
+{
+    GCommandCompositeOnDisk* page = currentPage();
+    if (!page || !command)
+        return true;
+    if (page->errorState() == 0)
+        page->appendRef(GCountedPtr(command));
+    if (page->errorState() == 0)
+        return true;
+    discard();
+    return false;
+}
+
+std::int16_t GSpoolContext::endPage(GPageEnd* end)
+{
+    std::int16_t result = 0;
+    if (GCommandCompositeOnDisk* page = currentPage()) {
+        if (page->errorState() == 0)
+            page->appendRef(GCountedPtr(end));
+        if (page->errorState() == 0)
+            page->detach();
+        if (page->errorState() != 0) {
+            discard();
+            return spoolError;
+        }
+        // The list holds the page from now on; its files go with it.
+        RWCString extension;
+        toNarrowString(fontExtension_, extension);
+        page->setCompanionExtension(extension.str());
+        pages_.push_back(std::move(current_));
+        current_.release();
+        pageHostPath_.clear();
+        GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
+        if (database && database->saveToFile(fontPath_) != 1)
+            result = spoolError;
+    }
+    pageLock_.release();
+    return result;
+}
+
+void GSpoolContext::dropCurrentPage() noexcept
+{
+    if (!current_)
+        return;
+    current_.release();
+    // A store that never opened the file leaves it to its creator.
+    if (!pageHostPath_.empty())
+        (void)::unlink(pageHostPath_.c_str());
+    pageHostPath_.clear();
+}
+
+void GSpoolContext::discard()
+{
+    pages_.clear();
+    output_.release();
+    dropCurrentPage();
+    if (!pageHostPath_.empty())
+        (void)::unlink(pageHostPath_.c_str());
+    pageHostPath_.clear();
+    pageLock_.release();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// What the page filters that hold back whole pages share (reverse order,
+// booklet, manual duplex): each page is recorded into a temporary
+// disk-backed composite, the page file, and the session's font state at
+// the end of the page into a second temporary file, the font-state file.
+// At document end (or at the first half of a manual-duplex job) the filter
+// appends the listed pages in its own order to the output composite, which
+// started with the document start, and emits that.
+//
+// A spooled page is a temporary GCommandCompositeOnDisk holding, in order,
+// the page's GPageStart, a GNullCommand (key 0), every command recorded
+// while the page is open, and the GPageEnd. Its in-memory state is a
+// GGraphicBundle with 407 (the font-state file's path) and 408 (the
+// session's handle in lowercase hex), so whoever plays the page reloads
+// the fonts its text refers to.
+//
+// File names. Each page gets a name unique in the process, the session and
+// the page: "<process id>-<session handle>-<page number>" in lowercase hex,
+// with "-<n>" added when a file of that name is already there (a name in
+// use is never deleted). The page file is created exclusively before the
+// store opens it. The page file goes with the last copy of its page, the
+// font-state file with it (and with the session's font database); a page
+// that could not be set up leaves no file behind.
+//
+// The page lock: pageLock is this context's holding of the process-wide
+// page lock. startPage and endPage expect the filter to have taken it;
+// endPage and discard release it.
+//
+// Used by one thread at a time (the thread playing the job).
+
+#include "GCommandRef.h"
+#include "GPageLock.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GCommand;
+class GCommandComposite;
+class GCommandCompositeOnDisk;
+class GDocumentStart;
+class GPageEnd;
+class GPageStart;
+class GRenderSession;
+
+class GSpoolContext {
+public:
+    /// The result of a failed spooling step.
+    static constexpr std::int16_t spoolError = 2;
+
+    /// The extensions of page and font-state files, e.g. u".rpg", u".rft".
+    GSpoolContext(const char16_t* pageExtension, const char16_t* fontExtension);
+    /// Discards whatever is left.
+    ~GSpoolContext();
+    GSpoolContext(const GSpoolContext&) = delete;
+    GSpoolContext& operator=(const GSpoolContext&) = delete;
+
+    /// Engages for a document: remembers `start`'s session, page count 0,
+    /// pages of an earlier document dropped, the temporary directory taken
+    /// from the platform, a new output composite holding `start`.
+    void startDocument(GDocumentStart* start);
+    /// Counts one more page and returns its number (the first page is 1).
+    std::uint32_t countPage() noexcept { return ++pageCount_; }
+    /// Opens page `number` of the document: names and creates the page
+    /// file, gives the page its 407/408 state and stores `start` and a
+    /// GNullCommand. 0, or spoolError after discarding every page.
+    std::int16_t startPage(GPageStart* start, std::uint32_t number);
+    /// Records `command` in the open page (nothing without one). False when
+    /// the page file failed; every page is then discarded.
+    bool record(GCommand* command);
+    /// Closes the open page with `end`, lists it and saves the session's
+    /// font state next to it; releases the page lock. 0, or spoolError
+    /// (a failed page file discards every page; a failed font-state save
+    /// keeps the page listed).
+    std::int16_t endPage(GPageEnd* end);
+    /// Drops every listed page (their files go with them), the output
+    /// composite and the open page, and releases the page lock.
+    void discard();
+    /// Forgets the session.
+    void forgetSession() noexcept { session_ = nullptr; }
+
+    /// Appends `page` to the list (pages taken from an incoming composite).
+    void listPage(const GCommandRef& page) { pages_.push_back(page); }
+    /// The listed pages in page order.
+    const std::vector<GCommandRef>& pages() const noexcept { return pages_; }
+    /// Drops the list (the output composite keeps what it holds).
+    void dropPages() noexcept { pages_.clear(); }
+    /// The output composite (null when none).
+    GCommandComposite* output() const noexcept;
+    /// Replaces the output composite by a new empty one.
+    GCommandComposite* newOutput();
+    /// Hands the output composite over (the context forgets it).
+    GCommandRef takeOutput() noexcept;
+    /// Deletes the output composite.
+    void dropOutput() noexcept { output_.release(); }
+
+    GRenderSession* session() const noexcept { return session_; }
+    std::uint32_t pageCount() const noexcept { return pageCount_; }
+    void setPageCount(std::uint32_t count) noexcept { pageCount_ = count; }
+    bool isRecording() const noexcept { return static_cast<bool>(current_); }
+    GCommandCompositeOnDisk* currentPage() const noexcept;
+    GPageLock& pageLock() noexcept { return pageLock_; }
+
+    const RWWString& tempDirectory() const noexcept { return tempDirectory_; }
+    const RWWString& pageExtension() const noexcept { return pageExtension_; }
+    const RWWString& fontExtension() const noexcept { return fontExtension_; }
+    /// Name and paths of the page opened last (system form).
+    const RWWString& pageName() const noexcept { return pageName_; }
+    const RWWString& pagePath() const noexcept { return pagePath_; }
+    const RWWString& fontPath() const noexcept { return fontPath_; }
+
+    /// The handle that names `session` in spooled pages: the one the driver
+    /// server registered it under, else its job handle; 0 for none.
+    static std::uint32_t sessionHandle(GRenderSession* session);
+    /// `value` in lowercase hexadecimal without leading zeros.
+    static std::string hex(std::uint32_t value);
+
+private:
+    /// Picks a free stem, creates the page file and sets the names and
+    /// paths; false when no file could be created.
+    bool claimNames(std::uint32_t number);
+    void dropCurrentPage() noexcept;
+
+    RWWString tempDirectory_;
+    RWWString separator_;
+    RWWString pageExtension_;
+    RWWString fontExtension_;
+    RWWString pageName_;
+    RWWString pagePath_;
+    RWWString fontPath_;
+    std::string pageHostPath_;
+    std::string fontHostPath_;
+    std::vector<GCommandRef> pages_;
+    GCommandRef current_;
+    GCommandRef output_;
+    std::uint32_t pageCount_ = 0;
+    GRenderSession* session_ = nullptr;
+    GPageLock pageLock_;
+};

@@ -1,0 +1,129 @@
+// The disk-backed command composite: its file's life, what it stores, its
+// two states and how its iterator attaches and plays.
+
+#include "GCommandCompositeOnDisk.h"
+#include "GGraphicBundle.h"
+#include "GNullCommand.h"
+#include "GObjectIterator.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GState.h"
+#include "RecordingPeripheral.h"
+#include "SpoolTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+RWWString wide(const std::string& s)
+{
+    return RWWString(std::u16string(s.begin(), s.end()).c_str());
+}
+
+TEST(DiskCommandComposite, TemporaryFileLivesWithTheLastHandle)
+{
+    drvtest::TempDir dir("journal-disk");
+    const std::string temp = dir / "page.rpg";
+    const std::string kept = dir / "kept.rpg";
+    {
+        GCommandCompositeOnDisk page(wide(temp), 1, 0u);
+        GCommandCompositeOnDisk keep(wide(kept), 0, 0u);
+        EXPECT_EQ(page.attachState(), 1);
+        EXPECT_TRUE(fs::exists(temp));
+        {
+            // A copy names the same file; its end must not take the file.
+            std::unique_ptr<GCommandCompositeOnDisk> copy(static_cast<GCommandCompositeOnDisk*>(page.copy()));
+            page.appendRef(GCountedPtr(new GPageStart(7u)));
+        }
+        page.detach();
+        EXPECT_TRUE(fs::exists(temp));
+        EXPECT_EQ(page.entries(), 1);
+    }
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::exists(kept));
+}
+
+TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+
+    page.appendRef(GCountedPtr(new GState(5)));
+    page.appendRef(GCountedPtr());
+    EXPECT_EQ(page.entries(), 0);
+    page.appendRef(GCountedPtr(new GPageStart(1u)));
+    EXPECT_EQ(page.entries(), 1);
+
+    // The tree operations of in-memory composites change nothing here.
+    GCountedPtr null(new GNullCommand()); // append leaves it with its holder
+    page.append(null.get());
+    page.clear();
+    EXPECT_EQ(page.remove(nullptr), nullptr);
+    EXPECT_EQ(page.entries(), 1);
+
+    // The in-memory state stays in memory, untouched.
+    auto* bundle = new GGraphicBundle();
+    bundle->setKey(12);
+    page.setState(bundle);
+    EXPECT_EQ(page.state(), bundle);
+    EXPECT_EQ(bundle->key(), 12u);
+    EXPECT_EQ(page.entries(), 1);
+
+    // The stored state is a record with key 406.
+    GCountedPtr stored(new GState(9));
+    page.assignState(stored);
+    EXPECT_EQ(page.fetchState()->key(), 406u);
+    EXPECT_EQ(page.fetchState()->key(), 406u);
+    GCountedPtr taken = page.getState();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->key(), 406u);
+    EXPECT_FALSE(page.getState());
+    EXPECT_FALSE(page.fetchState());
+}
+
+TEST(DiskCommandComposite, IteratorAttachesWhileItLivesAndPlaysTheRecords)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    page.appendRef(GCountedPtr(new GPageStart(4u)));
+    page.appendRef(GCountedPtr(new GPassThroughCommand(spooltest::pageBytes, 2, 767, 4u)));
+    page.appendRef(GCountedPtr(new GPageEnd(4u)));
+
+    for (bool attachedBefore : {false, true}) {
+        SCOPED_TRACE(attachedBefore);
+        if (attachedBefore)
+            page.attach();
+        else
+            page.detach();
+        {
+            std::unique_ptr<GObjectIterator> it(page.newIterator());
+            EXPECT_EQ(page.attachState(), 1);
+            int records = 0;
+            while ((*it)()) {
+                EXPECT_EQ(it->key(), nullptr);
+                EXPECT_TRUE(it->current());
+                ++records;
+            }
+            EXPECT_EQ(records, 3);
+        }
+        EXPECT_EQ(page.attachState(), 2);
+    }
+
+    // A peripheral plays the records one by one.
+    drvtest::RecordingPeripheral recorder;
+    GCommandRef held(&page);
+    GCommandRef out(recorder.process(held.get()));
+    (void)held.exchange(nullptr); // the page is a local
+    EXPECT_EQ(out.get(), &page);
+    (void)out.exchange(nullptr);
+    EXPECT_EQ(spooltest::commandLog(recorder),
+              (std::vector<std::string>{"PageStart 4", "PassThroughCommand 4", "PageEnd 4"}));
+}
+
+} // namespace

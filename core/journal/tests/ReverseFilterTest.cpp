@@ -1,0 +1,270 @@
+// The reverse-order filter and the page spooling under it: page orders,
+// names, the page lock and that no temporary file outlives a job.
+
+#include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
+#include "GCriticalSection.h"
+#include "GErrorCommand.h"
+#include "GJobAbort.h"
+#include "GNoCommand.h"
+#include "GPageLock.h"
+#include "GReverseFilter.h"
+#include "GStringAttribute.h"
+#include "SpoolTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using spooltest::Bench;
+using Log = std::vector<std::string>;
+
+GState* reverseOn()
+{
+    return spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}});
+}
+
+Log pageLog(std::initializer_list<int> pages)
+{
+    Log log;
+    for (int n : pages)
+        for (const char* op : {"PageStart ", "PassThroughCommand ", "PageEnd "})
+            log.push_back(op + std::to_string(n));
+    return log;
+}
+
+Log documentLog(std::initializer_list<int> pages)
+{
+    Log log{"DocumentStart"};
+    for (const auto& line : pageLog(pages))
+        log.push_back(line);
+    log.push_back("DocumentEnd");
+    return log;
+}
+
+TEST(ReverseFilter, EmitsThePagesLastToFirstInOneComposite)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t pages;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"three pages", 3, documentLog({3, 2, 1})},
+        {"no page", 0, documentLog({})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({new GReverseFilter()});
+        GCommandRef end = bench.document(c.pages, reverseOn());
+        // Nothing reached the printer before the document end.
+        EXPECT_EQ(spooltest::commandLog(bench.recorder()), c.expected);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->isA(), GClassId::GCommandComposite);
+        EXPECT_EQ(end->entries(), static_cast<int>(c.pages) + 2);
+        end.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
+}
+
+TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
+{
+    Bench bench({new GReverseFilter()}, 0x3A5);
+    auto* filter = bench.filter<GReverseFilter>();
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    for (std::uint32_t n = 1; n <= 2; ++n)
+        for (GCommand* c : spooltest::pageCommands(n))
+            bench.play(c);
+    EXPECT_EQ(spooltest::commandLog(bench.recorder()), Log{});
+
+    const std::string pid = GSpoolContext::hex(static_cast<std::uint32_t>(::getpid()));
+    EXPECT_EQ(bench.tempFiles(), (std::vector<std::string>{pid + "-3a5-1.rft", pid + "-3a5-1.rpg",
+                                                           pid + "-3a5-2.rft", pid + "-3a5-2.rpg"}));
+    ASSERT_EQ(filter->spool().pages().size(), 2u);
+    for (const GCommandRef& page : filter->spool().pages()) {
+        auto* disk = dynamic_cast<GCommandCompositeOnDisk*>(page.get());
+        ASSERT_NE(disk, nullptr);
+        EXPECT_EQ(disk->attachState(), 2);
+        EXPECT_EQ(disk->entries(), 4); // start, null, pass-through, end
+        auto* font = dynamic_cast<GStringAttribute*>(disk->state()->findByKey(407));
+        auto* handle = dynamic_cast<GStringAttribute*>(disk->state()->findByKey(408));
+        ASSERT_TRUE(font && handle);
+        EXPECT_EQ(handle->value().str(), "3a5");
+        EXPECT_EQ(font->value().str(), disk->companionFile());
+        EXPECT_NE(font->value().str().find(".rft"), std::string::npos);
+    }
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    bench.play(new GDocumentEnd()).release();
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+TEST(ReverseFilter, NeverDeletesAFileThatHoldsItsName)
+{
+    Bench bench({new GReverseFilter()}, 0x51);
+    const std::string pid = GSpoolContext::hex(static_cast<std::uint32_t>(::getpid()));
+    const std::string stale = bench.platform().tempHostDirectory() + "/" + pid + "-51-1.rpg";
+    std::ofstream(stale) << "another job's page";
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    for (GCommand* c : spooltest::pageCommands(1))
+        bench.play(c);
+    EXPECT_EQ(bench.tempFiles(),
+              (std::vector<std::string>{pid + "-51-1-1.rft", pid + "-51-1-1.rpg", pid + "-51-1.rpg"}));
+    bench.play(new GDocumentEnd()).release();
+    EXPECT_EQ(spooltest::pageOrder(bench.recorder()), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{pid + "-51-1.rpg"});
+    std::filesystem::remove(stale);
+}
+
+TEST(ReverseFilter, PassesTheJobUnchangedWhenNotAskedFor)
+{
+    for (std::int16_t value : {0, 2}) {
+        Bench bench({new GReverseFilter()});
+        GState* state = value ? spooltest::documentState({{GReverseFilter::reverseOrderKey, value}})
+                              : spooltest::documentState({});
+        GCommandRef end = bench.document(2, state);
+        EXPECT_EQ(spooltest::commandLog(bench.recorder()), documentLog({1, 2}));
+        EXPECT_EQ(end->isA(), GClassId::GDocumentEnd);
+        auto* filter = bench.filter<GReverseFilter>();
+        EXPECT_EQ(filter->effectFlags(), 0u);
+    }
+}
+
+TEST(ReverseFilter, ReversesAWholeDocumentArrivingAsOneComposite)
+{
+    Bench bench({new GReverseFilter()});
+    auto* document = new GCommandComposite();
+    document->append(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    auto* whole = new GCommandComposite();
+    for (GCommand* c : spooltest::pageCommands(1))
+        whole->append(c);
+    document->append(whole);
+    // Page 2 split in two: its start, then the rest with its end.
+    auto* first = new GCommandComposite();
+    auto* rest = new GCommandComposite();
+    auto page2 = spooltest::pageCommands(2);
+    first->append(page2[0]);
+    rest->append(page2[1]);
+    rest->append(page2[2]);
+    document->append(first);
+    document->append(rest);
+    document->append(new GDocumentEnd());
+
+    GCommandRef out = bench.play(document);
+    EXPECT_EQ(spooltest::commandLog(bench.recorder()), documentLog({2, 1}));
+    EXPECT_EQ(out->isA(), GClassId::GCommandComposite);
+}
+
+TEST(ReverseFilter, AbortMidPageLeavesNoFileAndAFreeLock)
+{
+    Bench bench({new GReverseFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    for (GCommand* c : spooltest::pageCommands(1))
+        bench.play(c);
+    bench.play(new GPageStart(2u));
+    bench.play(new GPassThroughCommand(spooltest::pageBytes, 2, 767, 2u));
+    EXPECT_EQ(GPageLock::section().isHeld(), 1);
+    EXPECT_EQ(bench.tempFiles().size(), 3u); // page 1 and its font state, page 2
+    bench.play(new GJobAbort());
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    EXPECT_EQ(spooltest::commandLog(bench.recorder()), Log{"JobAbort"});
+}
+
+TEST(ReverseFilter, AFailingBackEndEndsTheJobWithItsCodeAndLeavesNoFile)
+{
+    Bench bench({new GReverseFilter()});
+    bench.recorder().answerOperation("visitPageStart", 7);
+    GCommandRef end = bench.document(3, reverseOn());
+    auto* error = dynamic_cast<GErrorCommand*>(end.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 7);
+    end.release();
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+}
+
+TEST(ReverseFilter, AnUnwritableDirectoryFailsThePageAndLeavesNothing)
+{
+    Bench bench({new GReverseFilter()});
+    bench.platform().setTempHostDirectory(bench.platform().rootHostDirectory() + "/missing");
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    GCommandRef start = bench.play(new GPageStart(1u));
+    auto* error = dynamic_cast<GErrorCommand*>(start.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 2);
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    EXPECT_FALSE(std::filesystem::exists(bench.platform().rootHostDirectory() + "/missing"));
+    auto* filter = bench.filter<GReverseFilter>();
+    EXPECT_EQ(filter->isActive(), 0);
+}
+
+TEST(ReverseFilter, AFailedFontStateSaveFailsThePageEndButKeepsThePage)
+{
+    Bench bench({new GReverseFilter()});
+    bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+    bench.play(new GPageStart(1u));
+    GFontFilePool::destroy(); // no pool: the font state cannot be saved
+    GCommandRef end = bench.play(new GPageEnd(1u));
+    GFontFilePool::create();
+    auto* error = dynamic_cast<GErrorCommand*>(end.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 2);
+    EXPECT_EQ(bench.filter<GReverseFilter>()->spool().pages().size(), 1u);
+    EXPECT_EQ(bench.filter()->isActive(), 1);
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    end.release();
+    bench.play(new GJobAbort());
+    EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+}
+
+TEST(ReverseFilter, SessionsOnTwoThreadsNeitherCollideNorDeadlock)
+{
+    drvtest::TestPlatformFactory platform;
+    spooltest::PoolGuard pool;
+    struct Job {
+        explicit Job(std::uint32_t handle) : session(handle)
+        {
+            chain.append(new GReverseFilter());
+            recorder = new drvtest::RecordingPeripheral();
+            chain.append(recorder);
+        }
+        GCommandRef play(GCommand* c)
+        {
+            GCommandRef in(c);
+            return GCommandRef(chain.process(in.get()));
+        }
+        spooltest::SpoolSession session;
+        GPeripheralComposite chain;
+        drvtest::RecordingPeripheral* recorder;
+    };
+    // Handles 2 and 3 meet on one name under XOR naming (2^2 == 3^3).
+    Job a(2), b(3);
+    auto run = [](Job& job) {
+        for (int document = 0; document < 3; ++document) {
+            job.play(new GDocumentStart(u"doc", u"out", &job.session, reverseOn(), 0u));
+            for (std::uint32_t n = 1; n <= 6; ++n)
+                for (GCommand* c : spooltest::pageCommands(n))
+                    job.play(c);
+            job.play(new GDocumentEnd()).release();
+        }
+    };
+    std::thread ta([&] { run(a); });
+    std::thread tb([&] { run(b); });
+    ta.join();
+    tb.join();
+    const std::vector<std::uint32_t> reversed{6, 5, 4, 3, 2, 1};
+    std::vector<std::uint32_t> expected;
+    for (int document = 0; document < 3; ++document)
+        expected.insert(expected.end(), reversed.begin(), reversed.end());
+    EXPECT_EQ(spooltest::pageOrder(*a.recorder), expected);
+    EXPECT_EQ(spooltest::pageOrder(*b.recorder), expected);
+    EXPECT_EQ(GPageLock::section().isHeld(), 0);
+    EXPECT_EQ(platform.tempHostFiles(), std::vector<std::string>{});
+}
+
+} // namespace

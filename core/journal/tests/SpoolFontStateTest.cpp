@@ -1,0 +1,237 @@
+// Spooled pages and their font state: a replayed page reloads the font
+// state saved with it into its session's font database, a damaged state
+// stops the page with error 2, and text in two TrueType fonts printed in
+// reverse order finds its fonts again.
+
+#include "GCommandCompositeOnDisk.h"
+#include "GDriverServer.h"
+#include "GErrorCommand.h"
+#include "GFontDatabase.h"
+#include "GFontInfo.h"
+#include "GFontRequest.h"
+#include "GGraphicBundle.h"
+#include "GOSFactory.h"
+#include "GObjectIterator.h"
+#include "GPageStart.h"
+#include "GPrinterKey.h"
+#include "GReverseFilter.h"
+#include "GSpoolContext.h"
+#include "GStringAttribute.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
+#include "PrinterFixture.h"
+#include "SfntMemoryReader.h"
+#include "SpoolTestSupport.h"
+#include "StoredForms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Key : public GPrinterKey {
+public:
+    int isSameDriver(const GPrinterKey& other) const override
+    {
+        return dynamic_cast<const Key*>(&other) ? 1 : 0;
+    }
+};
+
+class RegisteredSession : public spooltest::SpoolSession {
+public:
+    GPrinterKey* makeKey() override { return new Key; }
+};
+
+// Records, for every text run the printer draws, whether its font found its
+// implementation and the glyph of 'A' in its file.
+class TextTrace : public drvtest::RecordingPeripheral {
+public:
+    std::int16_t visitTextStringGraphic(GTextStringGraphic* text) override
+    {
+        auto* font = dynamic_cast<GTTFont*>(text->font());
+        std::string line = "text";
+        if (font && font->implementation())
+            line += " font " + std::to_string(font->implementation()->uniqueId()) + " glyph " +
+                    std::to_string(font->glyphIndex('A', 16));
+        else
+            line += " without its font";
+        runs.push_back(line);
+        return RecordingPeripheral::visitTextStringGraphic(text);
+    }
+    std::vector<std::string> runs;
+};
+
+// A render session registered with a driver server, and a font-file pool
+// holding two TrueType files.
+class SpoolFontState : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform_.setRenderSessionMaker(
+            [](const GPrinterKey&) -> GRenderSession* { return new RegisteredSession; });
+        ASSERT_TRUE(drvtest::PrinterFixture::write(drvtest::PrinterFixture::monochromePclXl(),
+                                                   platform_.dataFilePath(nullptr)));
+        server_ = std::make_unique<GDriverServer>();
+        session_ = dynamic_cast<RegisteredSession*>(server_->acquireRenderSession(new Key, handle_));
+        ASSERT_NE(session_, nullptr);
+        session_->setHandle(static_cast<std::uint32_t>(handle_));
+        pool_ = new renderer::StandInFontFilePool;
+        GFontFilePool::setInstance(pool_);
+    }
+    void TearDown() override
+    {
+        if (session_)
+            session_->clearFontDatabase();
+        if (server_)
+            server_->releaseRenderSession(handle_);
+        server_.reset();
+        GFontFilePool::destroy();
+        EXPECT_EQ(platform_.tempHostFiles(), std::vector<std::string>{});
+    }
+
+    std::string tempHost(const std::string& name) const { return platform_.tempHostDirectory() + "/" + name; }
+    static RWWString wide(const std::string& text)
+    {
+        return RWWString(std::u16string(text.begin(), text.end()).c_str());
+    }
+
+    // A page file holding one page start, whose state names `fontFile` (a
+    // file-system path) and `handle`.
+    GCommandRef page(const std::string& fontFile, const std::string& handle)
+    {
+        auto* state = new GGraphicBundle();
+        state->append(new GStringAttribute(fontFile.c_str(), 407));
+        state->append(new GStringAttribute(handle.c_str(), 408));
+        auto* result = new GCommandCompositeOnDisk(wide(tempHost("page.rpg")), state, 1, 0u);
+        GCommandRef held(result);
+        result->appendRef(GCountedPtr(new GPageStart(1u)));
+        result->detach();
+        return held;
+    }
+
+    // Plays `page` into `recorder`; the result.
+    static GCommandRef play(drvtest::RecordingPeripheral& recorder, const GCommandRef& page)
+    {
+        return GCommandRef(recorder.process(page.get()));
+    }
+
+    drvtest::TestPlatformFactory platform_;
+    std::unique_ptr<GDriverServer> server_;
+    RegisteredSession* session_ = nullptr;
+    std::int32_t handle_ = 0;
+    renderer::StandInFontFilePool* pool_ = nullptr;
+    renderer::TrueTypeRegistration registration_;
+};
+
+TEST_F(SpoolFontState, AReplayedPageReloadsTheFontStateOfItsSession)
+{
+    GFontDatabase* database = session_->fontDatabase();
+    const std::string saved = tempHost("state.rft");
+    ASSERT_EQ(database->saveToFile(wide(saved)), 1);
+    const std::string handle = GSpoolContext::hex(static_cast<std::uint32_t>(handle_));
+
+    struct Case {
+        const char* name;
+        std::string file, handle;
+    };
+    const Case skipped[] = {
+        {"no font-state file named", "", handle},
+        {"no session handle", saved, ""},
+        {"a session that is gone", saved, GSpoolContext::hex(static_cast<std::uint32_t>(handle_) + 1)},
+    };
+    for (const Case& c : skipped) {
+        SCOPED_TRACE(c.name);
+        auto p = page(c.file, c.handle);
+        std::unique_ptr<GObjectIterator> it(p->newIterator());
+        EXPECT_TRUE((*it)());
+        EXPECT_EQ(database->loadedFileName(), RWWString());
+    }
+    auto p = page(saved, handle);
+    {
+        // A page read back from a stored form names no file to load.
+        GCommandRef restored(static_cast<GCommand*>(drvtest::restoreRecord(drvtest::storeRecord(p.get()))));
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->isA(), GClassId::GCommandCompositeOnDisk);
+        std::unique_ptr<GObjectIterator> it(restored->newIterator());
+        EXPECT_EQ(database->loadedFileName(), RWWString());
+    }
+    std::unique_ptr<GObjectIterator>(p->newIterator()).reset();
+    EXPECT_EQ(database->loadedFileName(), wide(saved));
+}
+
+TEST_F(SpoolFontState, ADamagedFontStateStopsThePageWithError2)
+{
+    const std::string damaged = tempHost("damaged.rft");
+    std::ofstream(damaged) << "not a font state";
+    const std::string handle = GSpoolContext::hex(static_cast<std::uint32_t>(handle_));
+    {
+        drvtest::RecordingPeripheral recorder;
+        auto p = page(damaged, handle);
+        GCommandRef out = play(recorder, p);
+        auto* error = dynamic_cast<GErrorCommand*>(out.get());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->errorCode(), 2);
+        EXPECT_EQ(spooltest::commandLog(recorder), Log{});
+    }
+    {
+        // A file that is not there was never saved: the page plays.
+        drvtest::RecordingPeripheral recorder;
+        auto p = page(tempHost("missing.rft"), handle);
+        EXPECT_EQ(play(recorder, p).get(), p.get());
+        EXPECT_EQ(spooltest::commandLog(recorder), Log{"PageStart 1"});
+    }
+    std::filesystem::remove(damaged);
+}
+
+TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
+{
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    const std::string files[] = {dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf"};
+    for (const std::string& f : files)
+        if (!std::filesystem::exists(f))
+            GTEST_SKIP() << f << " is not installed";
+    pool_->registerFont(1, renderer::readFontFile(files[0]));
+    pool_->registerFont(2, renderer::readFontFile(files[1]));
+    GFontInfo info{};
+    info.height = 40;
+    info.ascent = 32;
+    info.characterSet = 16;
+    GFontRequest request{};
+    request.requestValue1 = 16;
+
+    GPeripheralComposite chain;
+    chain.append(new GReverseFilter());
+    auto* trace = new TextTrace();
+    chain.append(trace);
+    auto play = [&chain](GCommand* c) {
+        GCommandRef in(c);
+        return GCommandRef(chain.process(in.get()));
+    };
+
+    play(new GDocumentStart(u"doc", u"out", session_,
+                            spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}}), 0u));
+    static const char text[] = "AB";
+    std::vector<std::string> expected;
+    for (std::uint32_t n = 1; n <= 2; ++n) {
+        auto* font = new GTTFont(n, info, request, session_);
+        ASSERT_NE(font->implementation(), nullptr);
+        const std::string line = "text font " + std::to_string(font->implementation()->uniqueId()) +
+                                 " glyph " + std::to_string(font->glyphIndex('A', 16));
+        EXPECT_NE(font->glyphIndex('A', 16), 0);
+        expected.insert(expected.begin(), line);
+        play(new GPageStart(n));
+        play(new GTextStringGraphic(font, 0, text, nullptr, 2, GPoint(100, 100), nullptr,
+                                    new GGraphicBundle()));
+        play(new GPageEnd(n));
+    }
+    EXPECT_EQ(trace->runs, std::vector<std::string>{});
+    play(new GDocumentEnd()).release();
+    EXPECT_EQ(trace->runs, expected);
+}
+
+} // namespace

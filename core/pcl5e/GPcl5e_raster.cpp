@@ -1,0 +1,400 @@
+// Raster output of the PCL 5e back-end: images and user-defined patterns
+// through the raster pipeline, their palettes and render values, and the
+// cutting of rows into transfers.
+
+#include "GPcl5e.h"
+
+#include "GAdaptiveStage.h"
+#include "GBitmap.h"
+#include "GClip.h"
+#include "GColor.h"
+#include "GDitherMatrix.h"
+#include "GLzwCodec.h"
+#include "GPackBitsStage.h"
+#include "GPaletteTable.h"
+#include "GRGBColor.h"
+#include "GRasterPaint.h"
+#include "GRasterPipeline.h"
+#include "GUncompressedStage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <vector>
+
+namespace {
+
+// A read-only stream over bytes in memory.
+class SpanBuf : public std::streambuf {
+public:
+    SpanBuf(const std::uint8_t* data, std::size_t size)
+    {
+        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
+        setg(p, p, p + size);
+    }
+};
+
+// A stream into a buffer of fixed capacity whose puts fail past its end.
+class BoundedBuf : public std::streambuf {
+public:
+    BoundedBuf(std::uint8_t* data, std::size_t capacity)
+    {
+        char* p = reinterpret_cast<char*>(data);
+        setp(p, p + capacity);
+    }
+    std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+std::uint32_t le32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// The bitmap with its LZW bits expanded, or the bitmap itself when they are
+// not LZW or cannot be expanded. The size the data claims is believed only
+// up to what the bitmap's description says its rows take.
+GBitmap expandedBitmap(const GBitmap& bitmap)
+{
+    GBitmapImp* imp = bitmap.imp();
+    if (!imp || imp->compression() == 0 || imp->compression() == 1 || imp->compression() == 2)
+        return bitmap;
+    const std::uint8_t* bits = imp->bits();
+    const std::uint32_t size = imp->bitsSize();
+    if (!bits || size < 4)
+        return bitmap;
+    const std::uint64_t described = static_cast<std::uint64_t>(imp->stride()) *
+                                    static_cast<std::uint64_t>(std::max<std::int32_t>(imp->height(), 0)) *
+                                    std::max<std::uint8_t>(imp->planes(), 1);
+    const std::uint64_t claimed = le32(bits);
+    const std::uint64_t expected = std::min(claimed, described);
+    if (expected == 0 || expected > 0x7FFFFFFF)
+        return bitmap;
+    auto out = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[expected]);
+    if (!out)
+        return bitmap;
+    std::memset(out.get(), 0, expected);
+    SpanBuf inBuf(bits + 4, size - 4);
+    std::istream in(&inBuf);
+    BoundedBuf outBuf(out.get(), expected);
+    std::ostream os(&outBuf);
+    GLzwCodec codec;
+    if (!codec.expand(in, os))
+        return bitmap;
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.bits = out.release();
+    d.byteSize = static_cast<std::uint32_t>(expected);
+    d.rowAlignment = imp->rowAlignment();
+    d.bounds = imp->bounds();
+    d.bitsPerPixel = imp->storedBitsPerPixel();
+    d.planes = imp->planes();
+    d.channelOrder = imp->channelOrder();
+    d.compression = 0;
+    d.palette = imp->palette() ? new GPaletteTable(*imp->palette()) : nullptr;
+    d.bottomUp = imp->isBottomUp();
+    d.masksGiven = imp->hasMasks();
+    d.redMask = imp->redMask();
+    d.greenMask = imp->greenMask();
+    d.blueMask = imp->blueMask();
+    d.bandStep = imp->bandStep();
+    d.rowsPerBand = imp->rowsPerBand();
+    d.bandExtra = imp->bandExtra();
+    return GBitmap(d);
+}
+
+std::array<std::uint8_t, 3> paletteColour(const GPaletteTable* palette, int index)
+{
+    if (!palette || index < 0 || index >= palette->entries())
+        return {0, 0, 0};
+    const GColor* c = palette->at(static_cast<std::size_t>(index));
+    if (!c)
+        return {0, 0, 0};
+    const GRGBColor rgb = c->rgb();
+    return {rgb.red(), rgb.green(), rgb.blue()};
+}
+
+} // namespace
+
+const GDitherMatrix* GPcl5e::ditherMatrix() const noexcept
+{
+    return dynamic_cast<const GDitherMatrix*>(ditherMatrix_.get());
+}
+
+// ---- Palettes -------------------------------------------------------------------
+
+std::int32_t GPcl5e::setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,
+                                      std::int32_t pattern)
+{
+    std::unique_ptr<GPaletteTable> ramp;
+    if (bitsPerPixel == 8 && !palette) {
+        RWTPtrOrderedVector<GColor> colours;
+        for (int i = 0; i < 256; ++i) {
+            const auto v = static_cast<std::uint8_t>(i);
+            colours.append(new GRGBColor(v, v, v, 0));
+        }
+        ramp = std::make_unique<GPaletteTable>(colours);
+        colours.clearAndDestroy();
+        palette = ramp.get();
+    }
+    const bool colourOrGrey = colorMode_ == 0 || colorMode_ == 1;
+    if (palette && (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
+        if (colourOrGrey) {
+            enterPclMode(0, 0);
+            const std::int32_t base = pattern ? 7 : 4;
+            setRasterPalette(bitsPerPixel,
+                             base + (bitsPerPixel == 1   ? 0
+                                     : bitsPerPixel == 4 ? 1
+                                                         : 2),
+                             palette);
+        }
+        return 1;
+    }
+    if (colourOrGrey) {
+        enterPclMode(0, 0);
+        setRenderMode(pattern ? 2 : 3);
+    }
+    return 0;
+}
+
+void GPcl5e::setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValue,
+                              const GPaletteTable* palette)
+{
+    if (renderValue != renderMode_)
+        setRenderMode(renderValue);
+    const std::int32_t count = 1 << std::clamp(bitsPerPixel, 0, 8);
+    std::vector<std::array<std::uint8_t, 3>> colours(static_cast<std::size_t>(count));
+    for (std::int32_t j = 0; j < count; ++j) {
+        auto c = paletteColour(palette, j);
+        if (colorMode_ == 0) {
+            const std::uint8_t g = greyLevel(c[0], c[1], c[2]);
+            c = {g, g, g};
+        }
+        colours[static_cast<std::size_t>(j)] = c;
+    }
+    if (colours == keptPalette_ && paletteRenderMode_ == renderMode_)
+        return;
+    paletteRenderMode_ = renderMode_;
+    enterPclMode(0, 0);
+    keptPalette_ = colours;
+    for (std::int32_t j = 0; j < count; ++j) {
+        const auto& c = colours[static_cast<std::size_t>(j)];
+        send(Tpl::paletteEntry, {c[0], c[1], c[2], j});
+    }
+}
+
+// ---- Patterns -------------------------------------------------------------------
+
+std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId, std::uint8_t& renderValue)
+{
+    if (!paint)
+        return 0;
+    GBitmap bitmap = paint->bitmap();
+    const GRect bounds = bitmap.bounds();
+    if (bitmap.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
+        return 0;
+    std::int32_t factor = 1;
+    if (paint->firstFlag() || (key277Flag_ && paint->combinedFlags() == 0))
+        factor = static_cast<std::uint8_t>(yResolution_ / (colorMode_ == 2 ? 150 : 300));
+    if (colorMode_ == 1 && bitmap.bitsPerPixel() > 7) {
+        const GBitmap reduced = bitmap.reduceColors();
+        if (!reduced.isNull())
+            bitmap = reduced;
+    }
+    // Below 150 (300) dpi the factor would be 0; above the published byte
+    // count of one definition the pattern is enlarged less.
+    factor = std::max(factor, 1);
+    const std::int32_t bits =
+        colorMode_ == 2 ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
+    const auto sideFor = [&](std::int32_t f) { return std::min(f * bounds.height(), f * bounds.width()); };
+    const auto patternBytes = [&](std::int64_t side) { return 12 + (side * bits + 7) / 8 * side; };
+    while (factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
+        --factor;
+    const std::int32_t side = sideFor(factor);
+    const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
+    writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
+    renderValue = renderMode_;
+    return 1;
+}
+
+// ---- Images and patterns ----------------------------------------------------------
+
+void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                         const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                         std::int32_t preScaled)
+{
+    if (destination.width() <= 0 || destination.height() <= 0)
+        return;
+    const GBitmap expanded = expandedBitmap(bitmap);
+    const std::int32_t strips =
+        writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
+    if (strips <= 1)
+        return;
+    // Rows too wide for one transfer go out as side-by-side images of
+    // narrower rows, each mapping its share of the source onto its share of
+    // the destination.
+    const std::int32_t sl = source.left(), sw = source.width();
+    const std::int32_t dl = destination.left(), dw = destination.width();
+    for (std::int32_t k = 0; k < strips; ++k) {
+        const std::int32_t s0 = sl + sw * k / strips;
+        const std::int32_t s1 = std::max(s0 + 1, sl + sw * (k + 1) / strips);
+        const std::int32_t d0 = dl + dw * k / strips, d1 = dl + dw * (k + 1) / strips;
+        if (d1 <= d0)
+            continue;
+        writeRaster(expanded, clip,
+                    GRect(static_cast<std::int16_t>(s0), source.top(), static_cast<std::int16_t>(s1),
+                          source.bottom()),
+                    GRect(static_cast<std::int16_t>(d0), destination.top(), static_cast<std::int16_t>(d1),
+                          destination.bottom()),
+                    pattern, patternId, preScaled);
+    }
+}
+
+std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                                     const GRect& destination, std::int32_t pattern, std::int16_t patternId,
+                                     std::int32_t preScaled)
+{
+    const std::int32_t b = bitmap.bitsPerPixel();
+    std::int32_t conversion = 0, flagP = 0, flagS = pattern;
+    if (colorMode_ == 1) {
+        conversion = 3;
+    } else if (colorMode_ == 2) {
+        conversion = preScaled ? 4 : 1;
+        flagP = (b == 1 || b == 4) && preScaled ? 0 : 1;
+        flagS = 1;
+    }
+    GRect box;
+    if (clip &&
+        (clip->region() == 1 ||
+         (clip->bounds(box) && (box.left() > destination.left() || box.top() > destination.top() ||
+                                box.right() < destination.right() || box.bottom() < destination.bottom()))))
+        flagS = 1;
+
+    const bool blackAndWhite = colorMode_ == 2;
+    GRasterStage* finalStage = nullptr;
+    GAdaptiveStage* adaptive = nullptr;
+    if (pattern) {
+        finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
+    } else if (blackAndWhite) {
+        finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+    } else {
+        adaptive = new GAdaptiveStage(1, GRasterEncoderStage::Invert::No);
+        finalStage = adaptive;
+    }
+    GRect placed = destination;
+    GRasterPipelineDescription description;
+    description.sourceRectangle = source;
+    description.destinationRectangle = &placed;
+    description.clip = clip;
+    description.bitmap = bitmap;
+    description.conversionMode = conversion;
+    description.scalingPolicy = flagP;
+    description.ditherMatrix = ditherMatrix();
+    description.finalStage = finalStage;
+    description.forceScaling = flagS;
+    GRasterPipeline pipeline(description);
+    if (pipeline.source() != finalStage)
+        adaptive = nullptr; // left out of the chain, and deleted
+    const std::int32_t d = pipeline.bitsPerPixel();
+    const GRect bounds = pipeline.bounds();
+    const std::int32_t W = bounds.width(), H = bounds.height();
+    if (W <= 0 || H <= 0)
+        return 0;
+    const std::uint32_t rowCapacity = std::max<std::uint32_t>(pipeline.maxRowBytes(), 1);
+    // One row of method 5 must fit one transfer.
+    if (adaptive && rowCapacity > static_cast<std::uint32_t>(transferLimit) && W > 1)
+        return std::min<std::int32_t>(W, static_cast<std::int32_t>(rowCapacity / 30000 + 1));
+
+    if (colorMode_ == 0 || colorMode_ == 1)
+        setRasterColours(pipeline.palette(), d, pattern);
+
+    const GMedia* medium = pageMedium_;
+    const std::int32_t left = medium ? medium->printableOrigin().x() : 0;
+    const std::int32_t method = pattern ? 0 : blackAndWhite ? 2 : 5;
+    if (pattern) {
+        enterPclMode(0, 0);
+        if (blackAndWhite)
+            send(Tpl::patternDefineMono, {patternId, W, H, xResolution_});
+        else
+            send(Tpl::patternDefineColour, {patternId, W, H, 0, d});
+    } else {
+        moveCursor(placed.left() - left, placed.top(), 1, 1);
+        if (rasterPresentation_ != 0) {
+            send(Tpl::rasterPresentation);
+            rasterPresentation_ = 0;
+        }
+        if (blackAndWhite)
+            send(Tpl::rasterStartPacked, {0, W});
+        else if (flagS)
+            send(Tpl::rasterStartDelta, {0, W, H});
+        else
+            send(Tpl::rasterStartScaled, {xResolution_, W, H, destination.width(), destination.height()});
+    }
+
+    // Rows are compressed as they are read; a transfer carries as many as
+    // stay below the block limit, and always at least one.
+    std::vector<std::uint8_t> row(rowCapacity);
+    std::vector<std::uint8_t> block;
+    block.reserve(32528);
+    std::int32_t done = 0;
+    std::uint32_t rowLength = 0;
+    std::uint8_t repeat = 0, covered = 1;
+    const auto flushBlock = [&] {
+        if (block.empty())
+            return;
+        if (method == 5) {
+            send(Tpl::rasterTransfer, {static_cast<std::int32_t>(block.size())});
+            if (adaptive)
+                adaptive->resetSeedRow();
+        }
+        writeBytes(block.data(), static_cast<std::int32_t>(block.size()));
+        block.clear();
+    };
+    const auto nextRow = [&]() -> bool {
+        if (repeat == 0) {
+            std::int16_t rowNumber = 0;
+            std::uint8_t count = 1;
+            covered = 1;
+            (void)pipeline.readRow(row.data(), rowNumber, rowLength, count, covered);
+            if (rowLength == 0)
+                return false;
+            repeat = count ? count : 1;
+            if (covered == 0)
+                covered = 1;
+        }
+        --repeat;
+        done += covered;
+        return true;
+    };
+    bool more = true;
+    while (more && done < H) {
+        if (pattern) {
+            if ((more = nextRow()))
+                writeBytes(row.data(), static_cast<std::int32_t>(rowLength));
+            continue;
+        }
+        while (done < H && (block.empty() || block.size() + rowCapacity < rasterBlockLimit)) {
+            if (!(more = nextRow()))
+                break;
+            if (method == 2) {
+                std::uint8_t prefix[24];
+                interpreter_.variables[0] = static_cast<std::int32_t>(rowLength);
+                interpreter_.templateText = tplText(Tpl::rasterTransfer);
+                const std::int32_t n = tplRunToBuffer(&interpreter_, prefix, sizeof prefix);
+                block.insert(block.end(), prefix, prefix + n);
+            }
+            block.insert(block.end(), row.data(), row.data() + rowLength);
+        }
+        flushBlock();
+    }
+    flushBlock();
+    if (!pattern && !blackAndWhite)
+        send(Tpl::rasterEnd);
+    return 0;
+}

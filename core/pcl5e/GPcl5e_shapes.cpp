@@ -1,0 +1,484 @@
+// The drawing commands of the PCL 5e back-end in the vector language:
+// curves as Bezier commands from the integer trigonometry, polylines and
+// polygons in polyline encoding, filled figures in the polygon buffer,
+// rectangles and scan-line runs as filled rectangles, and raster images
+// placed through the page transform.
+
+#include "GPcl5e.h"
+
+#include "GArcGraphic.h"
+#include "GChordGraphic.h"
+#include "GClipToRectangle.h"
+#include "GClipToSingleRectangle.h"
+#include "GCommand.h"
+#include "GEllipseGraphic.h"
+#include "GEndScanLine.h"
+#include "GObjectIterator.h"
+#include "GPathGraphic.h"
+#include "GPcl5eTrigonometry.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GRasterGraphic.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GStartScanLine.h"
+#include "GState.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+enum ArcKind { openArc, chordArc, pieArc, wholeEllipse };
+
+const char* const roundedCornerArcs = "PD%fCE-%A0,%fB%A0AA%fCE-%A0,%fBF+%A0,90PD%fC%A0,%fDF-%A0AA%fCE-%A0,%"
+                                      "fDF-%A0,90PD%fAE+%A0,%fD%A0AA%fAE+%A0,%"
+                                      "fDF-%A0,90PD%fA%A0,%fBF+%A0AA%fAE+%A0,%fBF+%A0,90PD%fCE-%A0,%fB%A0";
+const char* const roundedCornerCurves =
+    "PD%fCE-%A0,%fB%A0BZ%fCE0.46*-%A0,%fB%A0,%fC%A0,%fBF0.46*+%A0,%fC%A0,%fBF+%A0PD%fC%A0,%fDF-%A0BZ%fC%A0,%"
+    "fDF0.46*-%A0,%fCE0.46*-%A0,%fD%A0,%fCE-%A0,%fD%A0PD%fAE+%A0,%fD%A0BZ%fAE0.46*+%A0,%fD%A0,%fA%A0,%fDF0."
+    "46*-%"
+    "A0,%fA%A0,%fDF-%A0PD%fA%A0,%fBF+%A0BZ%fA%A0,%fBF0.46*+%A0,%fAE0.46*+%A0,%fB%A0,%fAE+%A0,%fB%A0PD%fCE-%"
+    "A0,%"
+    "fB%A0";
+
+std::int16_t clamp16(std::int64_t v)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+}
+
+GClip* stateClip(GAttribute* graphic)
+{
+    return graphic ? dynamic_cast<GClip*>(graphic->findByKind(GClassId::GClip)) : nullptr;
+}
+
+} // namespace
+
+// ---- Points ---------------------------------------------------------------------
+
+void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i)
+        send(i + 1 < count ? Tpl::pointPairComma : Tpl::pointPair, {points[i].x(), points[i].y()});
+}
+
+void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count)
+{
+    for (std::int32_t i = 0; i < count; ++i) {
+        send(i + 1 < count ? Tpl::encodedPoint : Tpl::encodedPointEnd,
+             {points[i].x() - from.x(), points[i].y() - from.y()});
+        from = points[i];
+    }
+}
+
+// ---- Curves ---------------------------------------------------------------------
+
+void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
+                     std::int32_t kind)
+{
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    const auto arc = GPcl5eTrigonometry::arc(box, start, end, direction);
+    const GPoint first = arc.points[0];
+    const GPoint last = arc.points[static_cast<std::size_t>(arc.count - 1)];
+    // An arc of no piece has no curve to write: no empty "BZ".
+    const bool curve = arc.count >= 4;
+    const GPoint centre(static_cast<std::int16_t>((box.left() + box.right()) / 2),
+                        static_cast<std::int16_t>((box.top() + box.bottom()) / 2));
+    closeSubFigure();
+    const std::uint8_t saved = figureFlags_;
+    if (kind == pieArc) {
+        send(Tpl::penUpPoint, {centre.x(), centre.y()});
+        beginFigure(1);
+        send(Tpl::penDownPointPenDown, {first.x(), first.y()});
+        if (curve) {
+            sendText("BZ");
+            sendPointList(&arc.points[1], arc.count - 1);
+        }
+        send(Tpl::penDownPoint, {centre.x(), centre.y()});
+        endFigure(saved);
+        setCursorPosition(centre.x(), centre.y());
+        return;
+    }
+    send(Tpl::penUpPoint, {first.x(), first.y()});
+    beginFigure(kind == openArc ? 0 : 1);
+    if (curve) {
+        send(Tpl::penDownBezier);
+        sendPointList(&arc.points[1], arc.count - 1);
+    }
+    if (kind == chordArc)
+        send(Tpl::penDownPoint, {first.x(), first.y()});
+    endFigure(saved);
+    const GPoint at = kind == chordArc ? first : last;
+    setCursorPosition(at.x(), at.y());
+}
+
+std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
+{
+    if (graphic)
+        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
+                openArc);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
+{
+    if (graphic)
+        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
+                chordArc);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
+{
+    if (graphic)
+        drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
+                pieArc);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
+{
+    if (graphic) {
+        const GRect& box = graphic->boundingBox();
+        const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
+        drawArc(box, top, top, graphic->arcDirection(), wholeEllipse);
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
+{
+    if (!graphic || graphic->bezierCount() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    closeSubFigure();
+    const GPoint& start = graphic->startPoint();
+    send(Tpl::penUpPoint, {start.x(), start.y()});
+    const std::uint8_t saved = figureFlags_;
+    beginFigure(graphic->isClosed());
+    setCursorPosition(start.x(), start.y());
+    enterPath();
+    beginFigure(0);
+    send(Tpl::penDownBezier);
+    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+    sendPointList(graphic->pointAt(0), n);
+    const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
+    setCursorPosition(last->x(), last->y());
+    leavePath();
+    endFigure(saved);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
+{
+    if (!graphic || graphic->bezierCount() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    beginFigure(0);
+    send(Tpl::penDownBezier);
+    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+    sendPointList(graphic->pointAt(0), n);
+    const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
+    setCursorPosition(last->x(), last->y());
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Polylines and polygons ---------------------------------------------------------
+
+std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
+{
+    if (!graphic)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    closeSubFigure();
+    const GPoint& start = graphic->startPoint();
+    send(Tpl::encodedFirstPoint, {start.x(), start.y()});
+    setCursorPosition(start.x(), start.y());
+    if (graphic->pointCount() > 0) {
+        enterPath();
+        beginFigure(0);
+        sendText("PE");
+        const auto n = static_cast<std::int32_t>(graphic->pointCount());
+        sendSteps(start, graphic->pointAt(0), n);
+        const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
+        setCursorPosition(last->x(), last->y());
+        leavePath();
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
+{
+    if (!graphic || graphic->pointCount() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    beginFigure(0);
+    sendText("PE");
+    const auto n = static_cast<std::int32_t>(graphic->pointCount());
+    sendSteps(GPoint(cursorX_, cursorY_), graphic->pointAt(0), n);
+    const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
+    setCursorPosition(last->x(), last->y());
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
+{
+    if (!graphic)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    const auto n = static_cast<std::int32_t>(graphic->pointCount());
+    const GPoint* points = n ? graphic->pointAt(0) : nullptr;
+    const bool same = !pendingPolygon_.empty() && pendingPolygon_.size() == static_cast<std::size_t>(n) &&
+                      std::equal(pendingPolygon_.begin(), pendingPolygon_.end(), points);
+    if (same && !(figureFlags_ & 1)) {
+        fillAndEdge();
+        return static_cast<std::int16_t>(takeOutputError());
+    }
+    pendingPolygon_.clear();
+    if (n == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    closeSubFigure();
+    send(Tpl::encodedFirstPoint, {points[0].x(), points[0].y()});
+    const std::uint8_t saved = figureFlags_;
+    beginFigure(1);
+    sendText("PE");
+    std::vector<GPoint> steps(points, points + n);
+    steps.push_back(points[0]);
+    sendSteps(points[0], steps.data(), static_cast<std::int32_t>(steps.size()));
+    setCursorPosition(points[n - 1].x(), points[n - 1].y());
+    endFigure(saved);
+    if (!(figureFlags_ & 1))
+        pendingPolygon_.assign(points, points + n);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Rectangles -----------------------------------------------------------------
+
+bool GPcl5e::resetClipWindow()
+{
+    if (!clipWindowSent_)
+        return false;
+    if (clipKind_ == 1)
+        pendingVector_ |= pendingClipWindow;
+    else
+        pendingVector_ &= ~std::uint32_t{pendingClipWindow};
+    clipWindowSent_ = 0;
+    return true;
+}
+
+void GPcl5e::drawRectangle(GRect r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return;
+    if (isInPath() || penBit()) {
+        enterVectorMode(13);
+        pendingPolygon_.clear();
+        closeSubFigure();
+        send(Tpl::encodedFirstPoint, {r.left(), r.top()});
+        const std::uint8_t saved = figureFlags_;
+        beginFigure(1);
+        send(Tpl::encodedRectangle, {0, 0, r.width(), r.height()});
+        endFigure(saved);
+    } else if (brushBit()) {
+        GRect cut = r;
+        if (clipKind_ == 1)
+            r.intersection(GRect(clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]), cut);
+        if (cut.width() > 0 && cut.height() > 0) {
+            pendingPolygon_.clear();
+            enterVectorMode(5);
+            selectColor(brushColorKind_, 2);
+            const bool reset = resetClipWindow();
+            send(reset ? Tpl::rectangleWindowRelative : Tpl::rectangleRelative,
+                 {cut.left(), cut.top(), cut.width(), cut.height()});
+        }
+    }
+    setCursorPosition(r.left(), r.top());
+}
+
+std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
+{
+    if (!graphic)
+        return static_cast<std::int16_t>(takeOutputError());
+    const GRect& box = graphic->boundingBox();
+    auto* clip = dynamic_cast<GClipToRectangle*>(stateClip(stateFor(graphicStateKey)));
+    if (clipKind_ == 2 && clip && clip->rectangleCount() >= 2) {
+        for (std::uint32_t i = 0; i < clip->rectangleCount(); ++i) {
+            GRect part;
+            clip->rectangleAt(i, part);
+            part.intersection(box, part);
+            drawRectangle(part);
+            if (outputError_ != 0)
+                break;
+        }
+    } else {
+        drawRectangle(box);
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
+{
+    if (!graphic)
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(13);
+    pendingPolygon_.clear();
+    const GRect& box = graphic->boundingBox();
+    const std::int32_t e = graphic->cornerSize().x() / 2, f = graphic->cornerSize().y() / 2;
+    closeSubFigure();
+    send(Tpl::penUpRadius, {box.left(), box.top(), 0, 0, e});
+    const std::uint8_t saved = figureFlags_;
+    beginFigure(1);
+    sendText(e == f ? roundedCornerArcs : roundedCornerCurves,
+             {box.left(), box.top(), box.right(), box.bottom(), e, f});
+    endFigure(saved);
+    setCursorPosition(box.left(), box.top());
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Paths ----------------------------------------------------------------------
+
+std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
+{
+    if (!path)
+        return static_cast<std::int16_t>(takeOutputError());
+    const std::uint8_t saved = figureFlags_;
+    if (brushBit() || path->isClosed())
+        figureFlags_ |= 1;
+    enterPath();
+    std::unique_ptr<GObjectIterator> it(path->children().newIterator());
+    while (it && (*it)())
+        if (auto* element = dynamic_cast<GCommand*>(it->key()))
+            (void)element->accept(this);
+    leavePath();
+    endFigure(saved);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Scan lines -----------------------------------------------------------------
+
+std::int16_t GPcl5e::visitStartScanLine(GStartScanLine*)
+{
+    setInScanLines(1);
+    selectColor(brushColorKind_, 2);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
+{
+    setInScanLines(0);
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
+{
+    if (!graphic || graphic->pointCount() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    const std::int16_t y = graphic->pointAt(0)->y();
+    if (clipKind_ == 1 && (y < clipRect_[1] || y > clipRect_[3]))
+        return static_cast<std::int16_t>(takeOutputError());
+    enterVectorMode(5);
+    applyPatternTransparency(transparencyForKind(brushColorKind_));
+    if (resetClipWindow())
+        send(Tpl::inputWindowReset);
+    // A scale below 1/100 would divide the run height by zero.
+    const std::int32_t d = std::max(1, tplTruncate(scaleY_ * 100.0f));
+    for (std::uint32_t i = 1; i < graphic->pointCount(); ++i) {
+        std::int32_t x0 = graphic->pointAt(i)->x(), x1 = graphic->pointAt(i)->y();
+        if (clipKind_ == 1) {
+            if (x1 < clipRect_[0] || x0 > clipRect_[2])
+                continue;
+            x0 = std::max<std::int32_t>(x0, clipRect_[0]);
+            x1 = std::min<std::int32_t>(x1, clipRect_[2]);
+        }
+        if (x1 <= x0)
+            continue;
+        send(Tpl::scanLineRun, {x0, y, x1 - x0, d});
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Raster ---------------------------------------------------------------------
+
+std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
+{
+    if (!graphic)
+        return static_cast<std::int16_t>(takeOutputError());
+    GClip* clip = stateClip(stateFor(graphicStateKey));
+    auto* rectangles = dynamic_cast<GClipToRectangle*>(clip);
+    if (rectangles && rectangles->rectangleCount() != 1) {
+        for (std::uint32_t i = 0; i < rectangles->rectangleCount(); ++i) {
+            GRect part;
+            rectangles->rectangleAt(i, part);
+            const GClipToSingleRectangle one(part, 0, 1, 0);
+            if (const std::int16_t result = drawRaster(graphic, &one); result != 0)
+                return result;
+        }
+        return static_cast<std::int16_t>(takeOutputError());
+    }
+    return drawRaster(graphic, clip);
+}
+
+std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
+{
+    enterPclMode(7, 0);
+    selectColor(brushColorKind_, 2, 1);
+    const Transform t = currentTransform();
+    const float sx = t.scale.x(), sy = t.scale.y();
+    const GMedia* m = pageMedium_;
+    const std::int32_t w = m ? m->printableSize().x() : 32767, h = m ? m->printableSize().y() : 32767;
+    const std::int32_t L = m ? m->printableOrigin().x() : 0, T = m ? m->printableOrigin().y() : 0;
+    const std::int32_t preScaled = graphic->isPreScaled();
+    GRect box;
+    if (preScaled) {
+        box = GRect(0, 0, clamp16(w), clamp16(h));
+    } else {
+        box = GRect(clamp16(L - t.x), clamp16(T - t.y),
+                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x) +
+                                        static_cast<float>(L))),
+                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y) +
+                                        static_cast<float>(T))));
+        box.normalize();
+    }
+    GRect clipBox;
+    if (clip && clip->region() != 1 && clip->bounds(clipBox)) {
+        clipBox.intersection(box, box);
+        if (box.width() <= 0 || box.height() <= 0)
+            return static_cast<std::int16_t>(takeOutputError());
+    }
+    GRect source, destination;
+    const GClipToRectangle boxClip(box, 0, 1, 0);
+    if (!graphic->clipRects(&boxClip, source, destination))
+        box.intersection(graphic->destination(), destination);
+    if (source.width() <= 0 || source.height() <= 0 || destination.width() <= 0 || destination.height() <= 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    const auto toDevice = [&](const GRect& r) {
+        if (preScaled)
+            return GRect(clamp16(r.left() + t.x), clamp16(r.top() + t.y), clamp16(r.right() + t.x),
+                         clamp16(r.bottom() + t.y));
+        const auto dx = [&](std::int32_t x) {
+            return clamp16(tplTruncate(static_cast<float>(t.x) + static_cast<float>(x) * sx));
+        };
+        const auto dy = [&](std::int32_t y) {
+            return clamp16(tplTruncate(static_cast<float>(t.y) + static_cast<float>(y) * sy));
+        };
+        return GRect(dx(r.left()), dy(r.top()), dx(r.right()), dy(r.bottom()));
+    };
+    const GRect deviceDestination = toDevice(destination);
+    const GRect deviceBox = toDevice(box);
+    if (deviceBox.width() > 0 && deviceBox.height() > 0) {
+        const GClipToRectangle deviceClip(deviceBox, 0, 1, 0);
+        writeRaster(graphic->image(), clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
+                    preScaled);
+    }
+    return static_cast<std::int16_t>(takeOutputError());
+}

@@ -1,0 +1,344 @@
+// Raster output of the PCL 5e back-end: images in black and white (method
+// 2) and colour (method 5), their start commands, palettes, user-defined
+// patterns, transfers cut to the published byte count, and LZW bitmaps.
+// The checker decodes every row, and the rows must be the pipeline's.
+
+#include "GBitmap.h"
+#include "GClipToSingleRectangle.h"
+#include "GLzwCodec.h"
+#include "GPaletteTable.h"
+#include "GRGBColor.h"
+#include "GRasterPaint.h"
+#include "GRasterPipeline.h"
+#include "GUncompressedStage.h"
+#include "Pcl5eChecker.h"
+#include "Pcl5eTestJob.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace pcl5etest;
+using drvtest::pcl5e::Options;
+
+namespace {
+
+GBitmap makeBitmap(std::int16_t w, std::int16_t h, std::uint8_t bpp, std::uint32_t seed)
+{
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(w) * bpp + 7) / 8;
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = rowBytes * static_cast<std::uint32_t>(h);
+    d.bits = new std::uint8_t[d.byteSize];
+    std::uint32_t x = seed;
+    for (std::uint32_t i = 0; i < d.byteSize; ++i) {
+        x = x * 1103515245u + 12345u;
+        d.bits[i] = static_cast<std::uint8_t>(x >> 16);
+    }
+    d.bounds = GRect(0, 0, w, h);
+    d.bitsPerPixel = bpp;
+    d.channelOrder = 1;
+    return GBitmap(d);
+}
+
+// The rows the back-end's pipeline delivers, uncompressed.
+std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const GRect& source,
+                                                    GRect destination, const GClip* clip,
+                                                    std::int32_t conversion, std::int32_t policy,
+                                                    std::int32_t force, const GDitherMatrix* matrix = nullptr)
+{
+    GRasterPipelineDescription d;
+    d.sourceRectangle = source;
+    d.destinationRectangle = &destination;
+    d.clip = clip;
+    d.bitmap = bitmap;
+    d.conversionMode = conversion;
+    d.scalingPolicy = policy;
+    d.ditherMatrix = matrix;
+    d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
+    d.forceScaling = force;
+    GRasterPipeline pipeline(d);
+    std::vector<std::vector<std::uint8_t>> rows;
+    std::vector<std::uint8_t> row(pipeline.maxRowBytes());
+    const auto height = static_cast<std::size_t>(pipeline.bounds().height());
+    while (rows.size() < height) {
+        std::int16_t number = 0;
+        std::uint32_t length = 0;
+        std::uint8_t repeat = 1, covered = 1;
+        (void)pipeline.readRow(row.data(), number, length, repeat, covered);
+        if (length == 0)
+            break;
+        for (int i = 0; i < repeat; ++i)
+            rows.emplace_back(row.begin(), row.begin() + length);
+    }
+    return rows;
+}
+
+GPaletteTable* paletteOf(std::initializer_list<std::array<std::uint8_t, 3>> colours)
+{
+    RWTPtrOrderedVector<GColor> list;
+    for (const auto& c : colours)
+        list.append(new GRGBColor(c[0], c[1], c[2], 0));
+    auto* table = new GPaletteTable(list);
+    list.clearAndDestroy();
+    return table;
+}
+
+// A job in its first page, in the colour mode of document key 296.
+struct RasterPage {
+    Job job;
+    std::size_t mark = 0;
+
+    explicit RasterPage(std::optional<std::int16_t> colourMode = std::nullopt,
+                        std::optional<std::int16_t> resolution = std::nullopt)
+        : job(Backend().dither(4))
+    {
+        job.lang().setColorCapability(1);
+        std::vector<std::pair<std::uint32_t, std::int16_t>> settings;
+        if (colourMode)
+            settings.push_back({296, *colourMode});
+        job.start(settings, resolution);
+        job.page();
+        mark = job.flushed().size();
+    }
+    std::string next()
+    {
+        const std::string out = job.flushed().substr(mark);
+        mark = job.bytes().size();
+        return out;
+    }
+    drvtest::pcl5e::Report finish()
+    {
+        job.endPage();
+        job.end();
+        return drvtest::pcl5e::checkPcl5e(job.channel().bytes(), Options::bare());
+    }
+};
+
+} // namespace
+
+TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
+{
+    RasterPage page;
+    const GBitmap bitmap = makeBitmap(100, 50, 1, 7);
+    const GRect source(0, 0, 100, 50), destination(300, 400, 400, 450);
+    page.job.lang().writeRaster(bitmap, nullptr, source, destination, 0, 0, 0);
+    const std::string out = page.next();
+    // Left 75 of the printable origin comes off the x position.
+    const std::string start = ESC + "*p225x400Y" + ESC + "*r0F" + ESC + "*r100s1A" + ESC + "*b2M";
+    EXPECT_EQ(out.substr(0, start.size()), start);
+    EXPECT_EQ(count(out, ESC + "*b"), 51u); // the method and 50 rows
+    EXPECT_EQ(count(out, ESC + "*rC"), 0u);
+    // The first image of the back-end's life sets the presentation; later ones do not.
+    page.job.lang().writeRaster(bitmap, nullptr, source, destination, 0, 0, 0);
+    EXPECT_EQ(count(page.next(), ESC + "*r0F"), 0u);
+
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    ASSERT_EQ(report.rasters.size(), 2u);
+    const auto expected =
+        pipelineRows(bitmap, source, destination, nullptr, 1, 1, 1, page.job.lang().ditherMatrix());
+    ASSERT_EQ(expected.size(), 50u);
+    EXPECT_EQ(report.rasters[0].rows, expected);
+    EXPECT_EQ(report.rasters[1].rows, expected);
+}
+
+TEST(Pcl5eRaster, ColourImageStartsScaledByThePrinterUnlessAClipCutsIt)
+{
+    struct Case {
+        const char* name;
+        GRect destination;
+        std::optional<GRect> clip;
+        std::string start;
+        std::int32_t force;
+    };
+    const Case cases[] = {
+        // 40 x 20 source on 80 x 40 dots at 600 dpi: 96 x 48 decipoints.
+        {"twice the size, no clip", GRect(100, 100, 180, 140), std::nullopt,
+         ESC + "*t96.0h48.0V" + ESC + "*r40s20t3A" + ESC + "*b5M", 0},
+        {"a clip that cuts", GRect(100, 100, 180, 140), GRect(120, 100, 180, 140),
+         ESC + "*r60s40t1A" + ESC + "*b5M", 1},
+        {"a clip around it", GRect(100, 100, 180, 140), GRect(0, 0, 500, 500),
+         ESC + "*t96.0h48.0V" + ESC + "*r40s20t3A" + ESC + "*b5M", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterPage page(0);
+        const GBitmap bitmap = makeBitmap(40, 20, 24, 3);
+        std::optional<GClipToSingleRectangle> clip;
+        if (c.clip)
+            clip.emplace(*c.clip, 0, 1, 0);
+        page.job.lang().writeRaster(bitmap, clip ? &*clip : nullptr, GRect(0, 0, 40, 20), c.destination, 0, 0,
+                                    0);
+        const std::string out = page.next();
+        EXPECT_NE(out.find(ESC + "&p3S"), std::string::npos);
+        EXPECT_NE(out.find(c.start), std::string::npos)
+            << drvtest::pcl5e::dumpPcl5e(page.job.channel().bytes());
+        EXPECT_EQ(out.substr(out.size() - 4), ESC + "*rC");
+        const auto report = page.finish();
+        EXPECT_TRUE(report.ok()) << report.summary();
+        ASSERT_EQ(report.rasters.size(), 1u);
+        EXPECT_EQ(report.rasters[0].rows, pipelineRows(bitmap, GRect(0, 0, 40, 20), c.destination,
+                                                       clip ? &*clip : nullptr, 3, 0, c.force));
+    }
+}
+
+TEST(Pcl5eRaster, PaletteIsPaddedWithBlackAndSentOnce)
+{
+    for (const std::int16_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "colour" : "grey");
+        RasterPage page(mode);
+        std::unique_ptr<GPaletteTable> palette(
+            paletteOf({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}, {0, 0, 0}, {10, 20, 30}}));
+        page.job.lang().setRasterPalette(4, 5, palette.get());
+        const std::string out = page.next();
+        std::string expected = ESC + "&p5S";
+        const std::array<std::uint8_t, 3> colours[] = {{255, 0, 0},     {0, 255, 0}, {0, 0, 255},
+                                                       {255, 255, 255}, {0, 0, 0},   {10, 20, 30}};
+        for (int j = 0; j < 16; ++j) {
+            std::array<std::uint8_t, 3> c = j < 6 ? colours[j] : std::array<std::uint8_t, 3>{0, 0, 0};
+            if (mode == 1) {
+                const auto g = greyLevel(c[0], c[1], c[2]);
+                c = {g, g, g};
+            }
+            expected += ESC + "*v" + std::to_string(c[0]) + "a" + std::to_string(c[1]) + "b" +
+                        std::to_string(c[2]) + "c" + std::to_string(j) + "I";
+        }
+        EXPECT_EQ(out, expected);
+        page.job.lang().setRasterPalette(4, 5, palette.get());
+        EXPECT_EQ(page.next(), "");
+        // The same colours for another render value are sent again.
+        page.job.lang().setRasterPalette(4, 8, palette.get());
+        EXPECT_EQ(count(page.next(), ESC + "*v"), 16u);
+    }
+}
+
+TEST(Pcl5eRaster, RasterColoursChooseThePaletteOrDirectRenderValue)
+{
+    RasterPage page(0);
+    GPcl5e& lang = page.job.lang();
+    std::unique_ptr<GPaletteTable> two(paletteOf({{0, 0, 0}, {255, 255, 255}}));
+    EXPECT_EQ(lang.setRasterColours(two.get(), 1, 0), 1);
+    EXPECT_EQ(lang.renderMode(), 4);
+    EXPECT_EQ(lang.setRasterColours(two.get(), 1, 1), 1);
+    EXPECT_EQ(lang.renderMode(), 7);
+    // 8 bits without a palette: a grey ramp of 256 entries.
+    page.next();
+    EXPECT_EQ(lang.setRasterColours(nullptr, 8, 0), 1);
+    const std::string ramp = page.next();
+    EXPECT_EQ(count(ramp, ESC + "*v"), 256u);
+    EXPECT_NE(ramp.find(ESC + "*v200a200b200c200I"), std::string::npos);
+    EXPECT_EQ(lang.setRasterColours(nullptr, 24, 0), 0);
+    EXPECT_EQ(lang.renderMode(), 3);
+    EXPECT_EQ(lang.setRasterColours(nullptr, 24, 1), 0);
+    EXPECT_EQ(lang.renderMode(), 2);
+}
+
+TEST(Pcl5eRaster, FlaggedBrushPatternIsScaledToTheResolution)
+{
+    RasterPage page;
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.bits = new std::uint8_t[8]{0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+    d.byteSize = 8;
+    d.bounds = GRect(0, 0, 8, 8);
+    d.bitsPerPixel = 1;
+    GRasterPaint paint(GBitmap(d), 1, 0);
+    std::uint8_t renderValue = 0;
+    EXPECT_EQ(page.job.lang().downloadPattern(&paint, 5, renderValue), 1);
+    const std::string out = page.next();
+    // 600 dpi / 150 in black and white: 32 x 32, 4 bytes a row.
+    const std::string header =
+        ESC + "*c5G" + ESC + "*c140W" + std::string("\x14\x00\x01\x00\x00\x20\x00\x20\x02\x58\x02\x58", 12);
+    ASSERT_EQ(out.size(), header.size() + 128);
+    EXPECT_EQ(out.substr(0, header.size()), header);
+    GRasterPaint empty;
+    EXPECT_EQ(page.job.lang().downloadPattern(&empty, 6, renderValue), 0);
+    EXPECT_TRUE(page.finish().ok());
+}
+
+// At 1,200 dpi a 64 x 64 pattern enlarged 8 times would not fit one
+// definition: it is enlarged 7 times (448 x 448, 25,100 bytes).
+TEST(Pcl5eRaster, PatternIsEnlargedOnlyAsFarAsOneDefinitionHolds)
+{
+    RasterPage page(std::nullopt, 1200);
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = 8 * 64;
+    d.bits = new std::uint8_t[d.byteSize];
+    std::fill(d.bits, d.bits + d.byteSize, 0x3C);
+    d.bounds = GRect(0, 0, 64, 64);
+    d.bitsPerPixel = 1;
+    GRasterPaint paint(GBitmap(d), 1, 0);
+    std::uint8_t renderValue = 0;
+    EXPECT_EQ(page.job.lang().downloadPattern(&paint, 3, renderValue), 1);
+    const std::string out = page.next();
+    EXPECT_EQ(out.substr(0, 14), ESC + "*c3G" + ESC + "*c25100W");
+    EXPECT_EQ(out.size(), 14u + 25100u);
+    EXPECT_TRUE(page.finish().ok());
+}
+
+// Rows of 24 bits at 1,200 dpi reach past one transfer: a row of 28,950
+// bytes leaves no room for a second row in its transfer, and one of 42,000
+// cannot be sent in one; both end, and decode to the source.
+TEST(Pcl5eRaster, WideColourRowsFitTheirTransfers)
+{
+    struct Case {
+        std::int16_t width;
+        std::size_t images;
+    };
+    for (const Case c : {Case{9650, 1}, Case{14000, 2}}) {
+        SCOPED_TRACE(c.width);
+        RasterPage page(0, 1200);
+        const GBitmap bitmap = makeBitmap(c.width, 3, 24, 11);
+        const GRect box(0, 0, c.width, 3);
+        page.job.lang().writeRaster(bitmap, nullptr, box, box, 0, 0, 0);
+        const auto report = page.finish();
+        EXPECT_TRUE(report.ok()) << report.summary();
+        ASSERT_EQ(report.rasters.size(), c.images);
+        std::vector<std::uint8_t> decoded;
+        for (int row = 0; row < 3; ++row)
+            for (const auto& raster : report.rasters) {
+                ASSERT_EQ(raster.rows.size(), 3u);
+                decoded.insert(decoded.end(), raster.rows[static_cast<std::size_t>(row)].begin(),
+                               raster.rows[static_cast<std::size_t>(row)].end());
+            }
+        EXPECT_EQ(decoded, std::vector<std::uint8_t>(bitmap.bits(), bitmap.bits() + bitmap.bitsSize()));
+    }
+}
+
+// An LZW bitmap whose size word claims far more than its rows take is
+// expanded to the rows its description gives.
+TEST(Pcl5eRaster, LzwBitmapIsExpandedWithinItsDescription)
+{
+    const GBitmap plain = makeBitmap(64, 16, 1, 5);
+    std::string packed;
+    {
+        std::istringstream in(std::string(reinterpret_cast<const char*>(plain.bits()), plain.bitsSize()));
+        std::ostringstream out;
+        GLzwCodec codec;
+        ASSERT_EQ(codec.compress(in, out), 1);
+        packed = out.str();
+    }
+    for (const std::uint32_t claimed : {plain.bitsSize(), 0xFFFFFFF0u}) {
+        SCOPED_TRACE(claimed);
+        GBitmapDescription d;
+        d.ownsBits = 1;
+        d.byteSize = static_cast<std::uint32_t>(packed.size() + 4);
+        d.bits = new std::uint8_t[d.byteSize];
+        for (int i = 0; i < 4; ++i)
+            d.bits[i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+        std::copy(packed.begin(), packed.end(), d.bits + 4);
+        d.bounds = GRect(0, 0, 64, 16);
+        d.bitsPerPixel = 1;
+        d.compression = 3;
+        const GBitmap lzw(d);
+        RasterPage page;
+        page.job.lang().writeRaster(lzw, nullptr, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16), 0, 0, 0);
+        const auto report = page.finish();
+        EXPECT_TRUE(report.ok()) << report.summary();
+        ASSERT_EQ(report.rasters.size(), 1u);
+        EXPECT_EQ(report.rasters[0].rows, pipelineRows(plain, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16),
+                                                       nullptr, 1, 1, 1, page.job.lang().ditherMatrix()));
+    }
+}
