@@ -11,6 +11,7 @@
 #include "GPostScriptFontRef.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
+#include "DscChecker.h"
 #include "PsFontSupport.h"
 
 #include <gtest/gtest.h>
@@ -550,6 +551,64 @@ TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
         << "header 19 sends the main procset again";
     EXPECT_NE(out.find("/F007000 t42newfontname t42mF"), std::string::npos);
     EXPECT_NE(out.find("/G233 "), std::string::npos) << "e-acute by its Latin 1 code";
+    delete font;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PostScriptTextJob, TextJobsKeepTheDocumentStructure)
+{
+    GBitmapFont* bitmap = FontPlatform::bitmapFont(60);
+    bitmap->setFontNumber(40);
+    for (const pstest::Setting mode : {type1, type42}) {
+        ASSERT_EQ(job({mode}, {textRun(dejaVu(), 16, {'A', 0x3B1}, {}, 0, 0),
+                               textRun(new GBitmapFont(*bitmap), 16, {'B', 0x3B2}, {}, 0, 100),
+                               new GDownloadFace(dejaVu(), 0), new GDownloadFace(new GBitmapFont(*bitmap), 0)}),
+                  0);
+        const drvtest::DscReport report = drvtest::checkDsc(take());
+        EXPECT_TRUE(report.ok()) << report.text();
+    }
+    delete bitmap;
+}
+
+TEST_F(PostScriptTextJob, ApplicationModeSendsEncodingsWithTheProcedures)
+{
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times,", "Times-Roman", {4, 5})}));
+    auto times = [](std::int32_t encoding) { return FontPlatform::font(1, 100, encoding, "Times"); };
+    ASSERT_EQ(job({{600, 1}}, {textRun(times(4), 4, {'A'}, {}, 0, 0), new GDownloadHeaderCommand(5, 0),
+                               new GDownloadHeaderCommand(5, 0), textRun(times(5), 5, {'B'}, {}, 0, 0)}),
+              0);
+    const std::string out = take();
+    // The text writes no vector; the first download header brings all six
+    // with the Type 3 and Type 42 procedures, the second nothing more.
+    EXPECT_EQ(countOf(out, "mappings 0 ["), 1u);
+    EXPECT_EQ(countOf(out, "mappings 5 [] put "), 1u);
+    EXPECT_EQ(countOf(out, "/DefineNewFont {"), 1u);
+    EXPECT_EQ(countOf(out, "/t42mF {"), 1u);
+    EXPECT_LT(out.find("(Times-Roman000) DF"), out.find("mappings 0 ["));
+    EXPECT_EQ(ps()->fontList().encodingSent(4), 0) << "document end empties the set";
+}
+
+TEST_F(PostScriptTextJob, DoubleByteJobsEmptyType3FontsAtPageEnd)
+{
+    GBitmapFont* wide = FontPlatform::bitmapFont(60, "Wide");
+    GFontInfo info = wide->info();
+    info.characterSet = 18;
+    auto* font = new GBitmapFont(0, info, wide->request(), nullptr);
+    delete wide;
+    printer_.start({});
+    for (int page = 0; page < 2; ++page) {
+        printer_.page();
+        printer_.play(textRun(new GBitmapFont(*font), 16, {'A'}, {}, 0, 0));
+        printer_.pageEnd();
+    }
+    printer_.end();
+    const std::string out = take();
+    EXPECT_EQ(countOf(out, "100 100 DefineNewFont /F000000 /DDL000000 t3mF %Font Delete \r\n"), 2u);
+    EXPECT_EQ(countOf(out, "] AddImg\r\n"), 2u) << "the glyph is sent again on the second page";
     delete font;
 }
 
