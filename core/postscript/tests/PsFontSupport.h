@@ -56,6 +56,11 @@ public:
     FontPlatform& operator=(const FontPlatform&) = delete;
 
     bool hasDejaVu() const { return dejaVu_ != nullptr; }
+    /// Fonts made from now on render DejaVu Sans glyph bitmaps.
+    void useDejaVuBitmaps()
+    {
+        platform_.setGlyphCacheMaker([bytes = dejaVu_] { return new renderer::OutlineGlyphRasterizer(bytes); });
+    }
     const renderer::FontBytes& dejaVu() const { return dejaVu_; }
     void add(std::uint32_t handle, renderer::FontBytes bytes) { pool_->registerFont(handle, std::move(bytes)); }
 

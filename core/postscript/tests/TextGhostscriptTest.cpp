@@ -157,7 +157,9 @@ protected:
     }
 
     // The job's page against Ghostscript's own rendering of the glyphs.
-    void expectLikeReference(const std::string& ps, const std::vector<Glyph>& glyphs)
+    // `inkDivisor`: how far the amount of ink may differ (1/n of the
+    // reference's); imagemask rendering of bitmaps comes out a little bolder.
+    void expectLikeReference(const std::string& ps, const std::vector<Glyph>& glyphs, int inkDivisor = 10)
     {
         Page ours;
         Page theirs;
@@ -168,7 +170,7 @@ protected:
         ASSERT_TRUE(render(reference(glyphs), 50, false, theirs, log, exitCode)) << log;
         ASSERT_TRUE(renderedClean(exitCode, log));
         ASSERT_GT(theirs.dark(), 200);
-        EXPECT_NEAR(ours.dark(), theirs.dark(), theirs.dark() / 10);
+        EXPECT_NEAR(ours.dark(), theirs.dark(), theirs.dark() / inkDivisor);
         EXPECT_LT(misplaced(ours, theirs), theirs.dark() / 50) << "ink " << ours.dark() << " vs " << theirs.dark();
     }
 
@@ -222,20 +224,17 @@ TEST_F(TextGhostscript, Type1OutlinesMatchTheTrueTypeFont)
     expectLikeReference(job({{570, 1}}, {run(FontPlatform::font(1, glyphHeight), wide)}), wide);
 }
 
-TEST_F(TextGhostscript, Type3BitmapsRender)
+TEST_F(TextGhostscript, Type3BitmapsMatchTheTrueTypeFont)
 {
-    // The stand-in rasterizer draws its own pattern per code, so only a
-    // clean run with ink is checked; the whole-font download sends all 256.
-    GBitmapFont* font = FontPlatform::bitmapFont(200);
+    // Bitmaps rendered from the same outlines; the whole-font download of
+    // a bitmap font rides along.
+    fonts_.useDejaVuBitmaps();
+    GBitmapFont* font = FontPlatform::bitmapFont(glyphHeight);
     font->setFontNumber(5);
-    const std::string ps = job({{570, 1}}, {run(new GBitmapFont(*font), wide), new GDownloadFace(new GBitmapFont(*font), 0)});
+    const std::string ps =
+        job({{570, 1}}, {run(new GBitmapFont(*font), wide), new GDownloadFace(new GBitmapFont(*font), 0)});
     delete font;
-    Page ours;
-    std::string log;
-    int exitCode = 0;
-    ASSERT_TRUE(render(ps, 50, true, ours, log, exitCode)) << log;
-    EXPECT_TRUE(renderedClean(exitCode, log));
-    EXPECT_GT(ours.dark(), 50);
+    expectLikeReference(ps, wide, 6);
 }
 
 TEST_F(TextGhostscript, ResidentFontsThroughEveryVector)
