@@ -613,3 +613,90 @@ TEST_F(PostScriptTextJob, DoubleByteJobsEmptyType3FontsAtPageEnd)
 }
 
 } // namespace
+
+namespace {
+
+// A font whose tables other than glyf exceed one string: 20,000 glyphs.
+renderer::FontBytes manyGlyphs()
+{
+    std::vector<sfnt::Bytes> glyphs(20000);
+    glyphs[1] = sfnt::simpleGlyph(4);
+    return pstest::sfntBytes(sfnt::fontTables(glyphs, {{'A', 1}}));
+}
+
+// The byte lengths of the strings of the first sfnts array: hexadecimal
+// strings and "N string" ones, in order.
+std::vector<std::size_t> sfntsStrings(const std::string& out)
+{
+    std::vector<std::size_t> sizes;
+    const std::size_t from = out.find("/fontstring");
+    const std::size_t to = out.find("] def", from);
+    std::size_t digits = 0;
+    bool inHex = false;
+    for (std::size_t i = out.find('[', from) + 1; i < to; ++i) {
+        const char c = out[i];
+        if (c == '<') {
+            inHex = true;
+            digits = 0;
+        } else if (c == '>') {
+            inHex = false;
+            sizes.push_back(digits / 2);
+        } else if (inHex && std::isxdigit(static_cast<unsigned char>(c))) {
+            ++digits;
+        } else if (!inHex && out.compare(i, 7, " string") == 0) {
+            std::size_t start = i;
+            while (start > 0 && std::isdigit(static_cast<unsigned char>(out[start - 1])))
+                --start;
+            sizes.push_back(std::stoul(out.substr(start, i - start)));
+            i += 6;
+        }
+    }
+    return sizes;
+}
+
+TEST_F(PostScriptTextJob, EverySfntsStringIsEvenAndFitsTheLimit)
+{
+    fonts_.add(5, manyGlyphs());
+    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(5, 60, 16, "Many"), 16, {'A'}, {}, 0, 0)}), 0);
+    const std::string out = take();
+    const auto sizes = sfntsStrings(out);
+    ASSERT_GE(sizes.size(), 3u) << "the header and tables take more than one string";
+    for (const std::size_t n : sizes)
+        EXPECT_TRUE(n % 2 == 0 && n <= 65534) << n;
+    // The glyph goes into the glyf string, which follows the header strings.
+    EXPECT_NE(out.find(" fontstring000000 " + std::to_string(sizes.size() - 1) + " get<"), std::string::npos);
+}
+
+TEST_F(PostScriptTextJob, Type3GlyphsAreSentOncePerJob)
+{
+    GBitmapFont* font = FontPlatform::bitmapFont(40);
+    ASSERT_EQ(job({}, {textRun(new GBitmapFont(*font), 16, {'A', 'B'}, {}, 0, 0),
+                       textRun(new GBitmapFont(*font), 16, {'A', 'A'}, {}, 0, 50)}),
+              0);
+    EXPECT_EQ(countOf(take(), "] AddImg\r\n"), 2u);
+    delete font;
+}
+
+TEST_F(PostScriptTextJob, FontQuestionsOfTheCore)
+{
+    ps()->configuration()->append(pstest::residentFonts({pstest::residentFont("Times,", "Times-Roman", {4})}));
+    std::unique_ptr<GTTFont> trueType(dejaVu());
+    std::unique_ptr<GBitmapFont> bitmap(FontPlatform::bitmapFont(40));
+    std::unique_ptr<GTTFont> times(FontPlatform::font(1, 100, 4, "Times"));
+    std::unique_ptr<GTTFont> wide(FontPlatform::font(1, 100, 18, "Wide"));
+    EXPECT_EQ(ps()->classifyFont(trueType.get()), 0x30);
+    EXPECT_EQ(ps()->classifyFont(bitmap.get()), 0x20);
+    EXPECT_EQ(ps()->classifyFont(times.get()), 0x08);
+    EXPECT_EQ(ps()->doubleByteMet(), 0);
+    EXPECT_EQ(ps()->classifyFont(wide.get()), 0x80);
+    EXPECT_EQ(ps()->doubleByteMet(), 1);
+    const char* name = "x";
+    GDeviceFontDescription found;
+    EXPECT_EQ(ps()->matchDeviceFont(times.get(), 1, 0, name, 0, 0, &found), 0x08);
+    EXPECT_EQ(found.selectionString(), RWCString("Times-Roman"));
+    EXPECT_EQ(name, nullptr) << "the description has no name id";
+    EXPECT_EQ(ps()->matchDeviceFont(trueType.get(), 0, 0, name, 0, 0, &found), 0x20);
+    EXPECT_EQ(ps()->matchDeviceFont(trueType.get(), 7, 0, name, 0, 0, &found), 0x04);
+}
+
+} // namespace
