@@ -236,9 +236,9 @@ void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std:
         bitmapFont->renderGlyph(renderCode, 0, metrics, bitmap);
     std::unique_ptr<GDataBuffer> held(bitmap);
     std::int16_t advance = metrics.width;
-    GFont::Widths widths;
-    if (font->widthsForRange(renderCode, renderCode, widths) && widths.count() > 0)
-        advance = widths.at(0);
+    if (std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(1));
+        widths && font->widthsForRange(renderCode, renderCode, *widths))
+        advance = widths->at(0);
     const std::uint32_t rowBytes = GGlyphMetrics::rowBytes(metrics.width);
     const bool drawn = bitmap && metrics.width > 0 && metrics.height > 0 &&
                        bitmap->length() / std::max<std::uint32_t>(rowBytes, 1) >= static_cast<std::uint32_t>(metrics.height);
