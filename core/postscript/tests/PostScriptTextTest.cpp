@@ -454,6 +454,12 @@ TEST_F(PostScriptTextJob, NestedCompositesAreSentWhole)
     delete font;
     const std::string out = take();
     EXPECT_EQ(countOf(out, "exch putinterval"), 3u);
+
+    // A damaged font whose composite names itself ends.
+    fonts_.add(6, pstest::sfntBytes(sfnt::fontTables(
+                      {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::compositeGlyph({2, 1})}, {{'L', 2}})));
+    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(6, 50, 16, "Loop"), 16, {'L'}, {}, 0, 0)}), 0);
+    EXPECT_EQ(countOf(take(), "exch putinterval"), 2u);
 }
 
 TEST_F(PostScriptTextJob, AbortKeepsFontNumbersApart)
