@@ -94,8 +94,9 @@ public:
     /// Removes and returns element `i`; throws RWBoundsErr when `i` >= entries().
     T removeAt(size_type i)
     {
-        T r = std::move(v_[checked(i)]);
-        v_.erase(v_.begin() + static_cast<std::ptrdiff_t>(i));
+        auto at = v_.begin() + static_cast<std::ptrdiff_t>(checked(i));
+        T r = std::move(*at);
+        v_.erase(at);
         return r;
     }
     /// Remove and return the first / last element; throw RWBoundsErr when empty.
@@ -119,10 +120,14 @@ public:
 private:
     size_type checked(size_type i) const
     {
-        if (i >= v_.size())
-            throw RWBoundsErr("RWTValOrderedVector: index " + std::to_string(i) + " out of range " +
-                              std::to_string(v_.size()));
+        if (i >= v_.size()) [[unlikely]]
+            outOfRange(i, v_.size());
         return i;
+    }
+    [[noreturn, gnu::noinline, gnu::cold]] static void outOfRange(size_type i, size_type n)
+    {
+        throw RWBoundsErr("RWTValOrderedVector: index " + std::to_string(i) + " out of range " +
+                          std::to_string(n));
     }
 
     std::vector<T> v_;

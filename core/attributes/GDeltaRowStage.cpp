@@ -134,26 +134,50 @@ std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const st
 
 #if DRV_RASTER_AVX2
 // Codes the runs whose starts and ends alternate in pos[0, count), with
-// AVX-512: a run of up to 56 bytes leaves in one 64-byte store, its bytes
-// spread by a byte permute to make room for the group commands. Other runs
-// go to putRun. The seed is left to the caller. `readable` bytes of the row
-// may be read (at least n); `limit` is the end of the output.
+// AVX-512: every 56 bytes of a run (seven groups) leave in one 64-byte
+// store, spread by a byte permute to make room for the group commands. Runs
+// too near the row's end or far from the one before go to putRun. The seed
+// is left to the caller. `readable` bytes of the row may be read (at least
+// n); `limit` is the end of the output.
+// Output byte p after a run's first command holds group p / 9: byte p % 9
+// of it, or at p % 9 == 8 the next group's command.
+struct SpreadTable {
+    alignas(64) std::uint8_t index[64];
+    std::uint64_t commandSlots;
+};
+
+constexpr SpreadTable makeSpreadTable() noexcept
+{
+    SpreadTable t{};
+    for (int p = 0; p < 64; ++p) {
+        t.index[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
+        if (p % 9 == 8)
+            t.commandSlots |= std::uint64_t{1} << p;
+    }
+    return t;
+}
+
+constexpr SpreadTable spreadTable = makeSpreadTable();
+
+// 56 bytes from p as seven groups, each followed by a full group's command.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i
+spreadGroups(const std::uint8_t* p, __m512i spreadIndex, std::uint64_t commandSlots, __m512i fullGroup) noexcept
+{
+    __m512i bytes = _mm512_loadu_si512(p);
+    if constexpr (Invert)
+        bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
+    return _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(spreadIndex, bytes), commandSlots, fullGroup);
+}
+
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
 putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
             std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit,
             std::uint32_t& changed) noexcept
 {
-    // Output byte p after the first command holds group p / 9: byte p % 9 of
-    // it, or at p % 9 == 8 the next group's command.
-    alignas(64) std::uint8_t spread[64];
-    std::uint64_t commandSlots = 0;
-    for (int p = 0; p < 64; ++p) {
-        spread[p] = static_cast<std::uint8_t>(p % 9 < 8 ? (p / 9) * 8 + p % 9 : 0);
-        if (p % 9 == 8)
-            commandSlots |= std::uint64_t{1} << p;
-    }
-    const __m512i spreadIndex = _mm512_load_si512(spread);
+    const __m512i spreadIndex = _mm512_load_si512(spreadTable.index);
+    const std::uint64_t commandSlots = spreadTable.commandSlots;
     const __m512i fullGroup = _mm512_set1_epi8(static_cast<char>(0xE0));
     std::uint32_t gapStart = 0;
     for (std::uint32_t k = 0; k < count; k += 2) {
@@ -162,31 +186,38 @@ putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* po
         const std::uint32_t d = i - gapStart;
         const std::uint32_t length = j - i;
         changed += length;
-        std::uint64_t general = static_cast<std::uint64_t>(length > 56) | (d >= 31 + 255) |
-                                (readable - i < 64) | (limit - o < 2 + 64);
+        // Whole 56-byte parts before the last part of 1..56 bytes.
+        const std::uint32_t parts = (length - 1) / 56;
+        const std::uint32_t tail = i + 56 * parts;
+        std::uint64_t general = static_cast<std::uint64_t>(d >= 31 + 255) | (readable - tail < 64) |
+                                (static_cast<std::size_t>(limit - o) < 2 + 63 * std::size_t{parts} + 64);
         rasterScan::opaque(general);
-        if (!general) {
-            const std::uint32_t groups = (length + 7) / 8;
-            const std::uint32_t last = length - 8 * (groups - 1);
-            std::uint64_t extended = d >= 31;
-            rasterScan::opaque(extended);
-            o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
-                                             std::min<std::uint32_t>(d, 31));
-            o[1] = static_cast<std::uint8_t>(d - 31);
-            o += 1 + extended;
-            __m512i bytes = _mm512_loadu_si512(row + i);
-            if constexpr (Invert)
-                bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
-            __m512i v = _mm512_permutexvar_epi8(spreadIndex, bytes);
-            v = _mm512_mask_mov_epi8(v, commandSlots, fullGroup);
-            // The last group's command, when there is more than one group.
-            const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
-            v = _mm512_mask_mov_epi8(v, lastSlot, _mm512_set1_epi8(static_cast<char>((last - 1) << 5)));
-            _mm512_storeu_si512(o, v);
-            o += length + groups - 1;
-        } else {
+        if (general) {
             o = putRun<Invert>(o, row, seed, i, j, d, n, limit);
+            gapStart = j;
+            continue;
         }
+        std::uint64_t extended = d >= 31;
+        rasterScan::opaque(extended);
+        o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
+                                         std::min<std::uint32_t>(d, 31));
+        o[1] = static_cast<std::uint8_t>(d - 31);
+        o += 1 + extended;
+        for (std::uint32_t at = i; at < tail; at += 56) {
+            // Seven full groups; the command written last, at 62, is the
+            // next part's first, mended for a last part under 8 bytes.
+            _mm512_storeu_si512(o, spreadGroups<Invert>(row + at, spreadIndex, commandSlots, fullGroup));
+            o += 63;
+            o[-1] = static_cast<std::uint8_t>((std::min<std::uint32_t>(j - at - 56, 8) - 1) << 5);
+        }
+        const std::uint32_t left = j - tail;
+        const std::uint32_t groups = (left + 7) / 8;
+        const std::uint32_t last = left - 8 * (groups - 1);
+        // The last group's command, when the part has more than one group.
+        const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
+        _mm512_storeu_si512(o, _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, spreadIndex, commandSlots, fullGroup), lastSlot,
+                                                    _mm512_set1_epi8(static_cast<char>((last - 1) << 5))));
+        o += left + groups - 1;
         gapStart = j;
     }
     return o;
@@ -218,6 +249,166 @@ deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* d
     runs += count / 2;
     return static_cast<std::uint32_t>(o - out);
 }
+// Rows where most bytes change, coded 64 bytes at a time with AVX-512 and
+// no work per run: the group starts, the counts and the offsets come from
+// bit masks of the marks, and each block's commands and changed bytes are
+// merged and compressed into place.
+namespace blocks {
+
+#define DRV_BLOCK_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+// Follows rasterScan::avx512::enabled(), which tests may clear.
+bool enabled() noexcept
+{
+    static const bool bmi2 = __builtin_cpu_supports("bmi2");
+    return bmi2 && rasterScan::avx512::enabled();
+}
+
+// The positions of group starts among the changed bytes d: run starts, and
+// every eighth byte of a run after its start. `carried` is the phase of a
+// run going on from the word before (the group start it next reaches, 0..7),
+// or 64 when none is.
+inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t s, std::uint32_t carried) noexcept
+{
+    std::uint64_t g = s;
+    // The carried run's next group start, when it lasts that far.
+    if (carried < 64 && (~d & rasterScan::lowBits(carried + 1)) == 0)
+        g |= std::uint64_t{1} << carried;
+    // Bit p of c_k: bytes p - k .. p all changed; starts spread 8, 16 and
+    // 32 bytes along their runs.
+    std::uint64_t c = d & d << 1;
+    c &= c << 2;
+    c &= c << 4;
+    c &= d << 8;
+    g |= g << 8 & c;
+    c &= c << 8;
+    g |= g << 16 & c;
+    c &= c << 16;
+    g |= g << 32 & c;
+    return g;
+}
+
+struct IndexTables {
+    alignas(64) std::uint8_t lane[64];
+    alignas(64) std::uint8_t back[64];
+    // Command of byte i at 2i, the byte itself at 2i + 1, for the low and
+    // the high half of a block.
+    alignas(64) std::uint8_t lowPairs[64];
+    alignas(64) std::uint8_t highPairs[64];
+};
+
+constexpr IndexTables makeIndexTables() noexcept
+{
+    IndexTables t{};
+    for (int i = 0; i < 64; ++i) {
+        t.lane[i] = static_cast<std::uint8_t>(i);
+        t.back[i] = static_cast<std::uint8_t>(i == 0 ? 0 : i - 1);
+        t.lowPairs[i] = static_cast<std::uint8_t>(i % 2 ? 64 + i / 2 : i / 2);
+        t.highPairs[i] = static_cast<std::uint8_t>(i % 2 ? 96 + i / 2 : 32 + i / 2);
+    }
+    return t;
+}
+
+constexpr IndexTables indexTables = makeIndexTables();
+
+// Codes the row and copies its blocks that changed into the seed (which
+// has room for whole blocks). Returns the end of the coding, or null when
+// some run follows 31 or more unchanged bytes: its offset needs more bytes,
+// which this form does not write, and the row must be coded another way.
+template <bool Invert>
+DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
+                                    std::uint32_t words, std::uint8_t* o, const std::uint8_t* limit,
+                                    std::uint32_t& runs, std::uint32_t& changed) noexcept
+{
+    using u128 = unsigned __int128;
+    const __m512i laneIndex = _mm512_load_si512(indexTables.lane);
+    const __m512i backIndex = _mm512_load_si512(indexTables.back);
+    const __m512i lowIndex = _mm512_load_si512(indexTables.lowPairs);
+    const __m512i highIndex = _mm512_load_si512(indexTables.highPairs);
+    const __m512i one = _mm512_set1_epi8(1);
+    const __m512i longestOffset = _mm512_set1_epi8(30);
+    constexpr std::uint64_t evens = 0x5555555555555555ull;
+    constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
+
+    std::uint64_t dPrev = 0;
+    std::int64_t lastEnd = -1;   // the last changed byte before the block
+    std::int64_t lastStart = 0;  // the last run start before it
+    for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
+        const std::uint64_t d = diffs[w];
+        if (d == 0) {
+            dPrev = 0;
+            continue;
+        }
+        const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
+        const std::uint32_t carried =
+            dPrev >> 63 ? static_cast<std::uint32_t>((lastStart - 64 * std::int64_t{w}) & 7) : 64;
+        const std::uint64_t g = groupStarts(d, s, carried);
+        const u128 x = static_cast<u128>(diffs[w + 1]) << 64 | d;
+        // p_k: bytes p .. p + k all changed; a group's count less one is the
+        // largest k up to 7 for which that holds.
+        std::uint64_t p[8];
+        p[0] = d;
+        for (int k = 1; k < 8; ++k)
+            p[k] = p[k - 1] & static_cast<std::uint64_t>(x >> k);
+        const std::uint64_t bit2 = p[4];
+        const std::uint64_t bit1 = (p[2] & ~p[4]) | p[6];
+        const std::uint64_t bit0 = (p[1] & ~p[2]) | (p[3] & ~p[4]) | (p[5] & ~p[6]) | p[7];
+        const std::uint64_t ends = d & ~static_cast<std::uint64_t>(x >> 1);
+
+        // Offsets: each run start less the end before it, less one.
+        const __m512i starts = _mm512_maskz_compress_epi8(s, laneIndex);
+        __m512i before = _mm512_maskz_compress_epi8(ends, laneIndex);
+        if (!(dPrev >> 63 & d & 1)) {
+            // Ends further back than a block give too long an offset
+            // whichever they are; held there, every offset fits a byte.
+            const std::int64_t back = std::max<std::int64_t>(lastEnd - 64 * std::int64_t{w}, -64);
+            before = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(backIndex, before), 1,
+                                          _mm512_set1_epi8(static_cast<char>(back)));
+        }
+        const __m512i offsets =
+            _mm512_maskz_expand_epi8(s, _mm512_sub_epi8(_mm512_sub_epi8(starts, before), one));
+        if (_mm512_mask_cmpgt_epu8_mask(s, offsets, longestOffset))
+            return nullptr;
+        __m512i command = _mm512_or_si512(offsets, _mm512_maskz_mov_epi8(bit2, _mm512_set1_epi8(char(0x80))));
+        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit1, _mm512_set1_epi8(0x40)));
+        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit0, _mm512_set1_epi8(0x20)));
+        __m512i data = _mm512_loadu_si512(row);
+        _mm512_storeu_si512(seed, data);
+        if constexpr (Invert)
+            data = _mm512_ternarylogic_epi32(data, data, data, 0x55);
+
+        const __m512i low = _mm512_permutex2var_epi8(command, lowIndex, data);
+        const __m512i high = _mm512_permutex2var_epi8(command, highIndex, data);
+        const std::uint64_t lowMask = _pdep_u64(g, evens) | _pdep_u64(d, odds);
+        const std::uint64_t highMask = _pdep_u64(g >> 32, evens) | _pdep_u64(d >> 32, odds);
+        const std::uint32_t lowCount = static_cast<std::uint32_t>(_mm_popcnt_u64(lowMask));
+        const std::uint32_t highCount = static_cast<std::uint32_t>(_mm_popcnt_u64(highMask));
+        const __m512i first = _mm512_maskz_compress_epi8(lowMask, low);
+        const __m512i second = _mm512_maskz_compress_epi8(highMask, high);
+        if (limit - o >= 128) {
+            _mm512_storeu_si512(o, first);
+            _mm512_storeu_si512(o + lowCount, second);
+        } else {
+            // Near the end of the output, whole stores would pass it.
+            _mm512_mask_storeu_epi8(o, rasterScan::lowBits(lowCount), first);
+            _mm512_mask_storeu_epi8(o + lowCount, rasterScan::lowBits(highCount), second);
+        }
+        o += lowCount + highCount;
+
+        runs += static_cast<std::uint32_t>(_mm_popcnt_u64(s));
+        changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
+        if (ends)
+            lastEnd = 64 * std::int64_t{w} + 63 - std::countl_zero(ends);
+        if (s)
+            lastStart = 64 * std::int64_t{w} + 63 - std::countl_zero(s);
+        dPrev = d;
+    }
+    return o;
+}
+
+#undef DRV_BLOCK_TARGET
+
+} // namespace blocks
 #endif
 
 // Length of the coding deltaRow would write, without writing it.
@@ -252,7 +443,8 @@ int GDeltaRowStage::begin()
     input_ =
         std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
     // The printer starts from a zero row; in source terms that is the mask.
-    seed_ = std::make_unique<std::uint8_t[]>(rowBytes_);
+    // Room for whole blocks, which the block form writes.
+    seed_ = std::make_unique<std::uint8_t[]>(rowBytes_ + rasterScan::readSlack);
     std::memset(seed_.get(), xorMask(), rowBytes_);
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
@@ -291,10 +483,21 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     std::uint32_t changed = 0;
     std::uint32_t length;
 #if DRV_RASTER_AVX2
-    // The wide form pays off where most bytes change, in short runs, as in
-    // photographs; the scan is quicker on the far-apart runs of text. Rows above and below
-    // are alike, so the row before tells which this one is.
-    if (dense_ && rasterScan::avx512::enabled()) {
+    // The block form pays off where most bytes change, in short runs, as in
+    // photographs; the scan is quicker on the few runs of text and the long
+    // ones of halftones. Rows above and below are alike, so the row before
+    // tells which this one is.
+    const std::uint32_t words = (rowBytes_ + 63) / 64;
+    std::uint8_t* end = nullptr;
+    if (dense_ && readable >= 64 * words && blocks::enabled()) {
+        end = invert_ ? blocks::code<true>(row, seed, diffs, words, out, limit, runs, changed)
+                      : blocks::code<false>(row, seed, diffs, words, out, limit, runs, changed);
+        if (!end)
+            runs = changed = 0;
+    }
+    if (end) {
+        length = static_cast<std::uint32_t>(end - out);
+    } else if (dense_ && rasterScan::avx512::enabled()) {
         readable = std::max(readable, rowBytes_);
         length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
                                               positions_.get(), out, limit, runs, changed)

@@ -181,6 +181,30 @@ std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_
     return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, edges, out) - out);
 }
 
+#if DRV_RASTER_AVX2
+// packBits compiled for AVX-512, where the literal copies of the walk take
+// one store.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) std::uint32_t
+packBitsWide(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, const std::uint64_t* marks,
+             std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
+{
+    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
+}
+#endif
+
+template <bool Invert>
+inline std::uint32_t packBitsAny(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                                 const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
+                                 const std::uint8_t* limit) noexcept
+{
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled())
+        return packBitsWide<Invert>(in, count, readable, marks, pos, out, limit);
+#endif
+    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
+}
+
 std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
                              const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
                              const std::uint8_t* limit, std::uint8_t xorMask) noexcept
@@ -188,8 +212,8 @@ std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::u
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBits<true>(in, count, readable, marks, pos, out, limit);
-    std::uint32_t n = packBits<false>(in, count, readable, marks, pos, out, limit);
+        return packBitsAny<true>(in, count, readable, marks, pos, out, limit);
+    std::uint32_t n = packBitsAny<false>(in, count, readable, marks, pos, out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.

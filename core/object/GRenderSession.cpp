@@ -93,6 +93,19 @@ std::int32_t GRenderSession::defaultHookC(const RWWString&)
     return 0;
 }
 
+std::uint32_t GRenderSession::beginWatermark(GWatermarkDescription*, std::int16_t*, std::uint32_t*)
+{
+    return 0;
+}
+
+GCommand* GRenderSession::renderWatermark(const RWWString&, std::uint32_t, std::uint32_t, const GRGBColor*,
+                                          const GMedia*, std::int32_t)
+{
+    return nullptr;
+}
+
+void GRenderSession::endWatermark(std::uint32_t*) {}
+
 // Pending pass-through bytes are dropped with the holder: a flush here
 // would call back into a session whose rendering module part is gone.
 GRenderSession::~GRenderSession() = default;

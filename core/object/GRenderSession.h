@@ -33,7 +33,9 @@ class GFontDatabase;
 class GGraphicBundle;
 class GMedia;
 class GPathGraphic;
+class GRGBColor;
 class GState;
+struct GWatermarkDescription;
 
 class GRenderSession : public virtual GDriverInstance {
 public:
@@ -66,6 +68,23 @@ public:
     virtual std::int32_t defaultHookA(std::int32_t a, std::int32_t b, std::int32_t c);
     virtual void defaultHookB(std::int32_t a);
     virtual std::int32_t defaultHookC(const RWWString& text);
+    /// The watermark operations the rendering module supplies; the watermark
+    /// filter calls them at the end of each watermarked page.
+    /// beginWatermark gets the description (text, font, colour, angle), the
+    /// medium's size as two signed 16-bit values (width, height) and a word
+    /// it may fill for renderWatermark; it answers a render handle, 0 when no
+    /// watermark can be drawn. The core answers 0 and writes nothing.
+    virtual std::uint32_t beginWatermark(GWatermarkDescription* description, std::int16_t* mediumSize,
+                                         std::uint32_t* renderValue);
+    /// A new command (owned by the caller) that draws `text` in `colour` on
+    /// `medium`, or null. The core answers null.
+    virtual GCommand* renderWatermark(const RWWString& text, std::uint32_t renderHandle,
+                                      std::uint32_t renderValue, const GRGBColor* colour,
+                                      const GMedia* medium, std::int32_t characterSet);
+    /// Releases the handle behind `renderHandle`; a module that clears the
+    /// word ends it, one that leaves it lets the next page reuse it. The core
+    /// does nothing.
+    virtual void endWatermark(std::uint32_t* renderHandle);
     virtual std::int32_t isJobMarked() const { return jobMarked_; }
     virtual void markJob() { jobMarked_ = 1; }
     /// The document's state (owned by the caller).

@@ -604,6 +604,46 @@ void checkWidths()
         if (testing::Test::HasFatalFailure())
             return;
     }
+    // Changed stretches longer than one wide store (56 bytes out of 64),
+    // several of them, ending at every place near the row's end, after
+    // gaps that need offset bytes.
+    std::mt19937 longRng(11);
+    for (std::int16_t width : {57, 63, 64, 65, 112, 113, 120, 127, 128, 129, 200, 447, 638, 1000, 3003}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<Bytes> rows;
+        for (int i = 0; i < 16; ++i) {
+            const Bytes previous = rows.empty() ? Bytes(static_cast<std::size_t>(width), 0) : rows.back();
+            // Short runs (rows 1 and 2 of every four) take the block form.
+            Bytes row = denseChanges(longRng, previous, i % 4 == 3 ? 2 : i % 4 == 0 ? 60 + 50 * (i % 3) : 3);
+            if (i % 4 == 2) {
+                // Short runs around one long stretch of changes.
+                const std::size_t from = longRng() % row.size();
+                const std::size_t to = std::min(row.size(), from + 56 + longRng() % 160);
+                for (std::size_t k = from; k < to; ++k)
+                    row[k] = static_cast<std::uint8_t>(previous[k] + 1);
+            }
+            if (i % 8 == 6 && width > 400) {
+                // Blocks of nothing changed, then a change near a block's end.
+                const std::size_t to = (row.size() / 64 - 1) * 64 + 60;
+                std::copy(previous.begin() + static_cast<std::ptrdiff_t>(to - 300),
+                          previous.begin() + static_cast<std::ptrdiff_t>(to),
+                          row.begin() + static_cast<std::ptrdiff_t>(to - 300));
+                row[to] = static_cast<std::uint8_t>(previous[to] + 1);
+            }
+            if (i % 5 == 4) {
+                // A long unchanged stretch in the middle.
+                std::size_t from = row.size() / 4;
+                std::copy(previous.begin() + static_cast<std::ptrdiff_t>(from),
+                          previous.begin() + static_cast<std::ptrdiff_t>(from + row.size() / 2),
+                          row.begin() + static_cast<std::ptrdiff_t>(from));
+            }
+            rows.push_back(std::move(row));
+        }
+        for (Invert invert : {Invert::No, Invert::Yes})
+            checkAgainstRules(rows, width, 1, invert);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
 }
 
 } // namespace

@@ -1,0 +1,271 @@
+#include "GFitToSizeFilter.h"
+
+#include "GDocumentStart.h"
+#include "GRenderSession.h"
+#include "GStoredFields.h"
+#include "GValueAttribute.h"
+#include "PageFilterSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+GOBJECT_DEFINE(GFitToSizeFilter)
+
+using pagefilter::FilterSide;
+
+namespace {
+
+// A length times the scale, truncated toward zero. The product of a 16-bit
+// length and a float is exact in double precision.
+std::int32_t scaled(std::int32_t length, float k)
+{
+    const double v = static_cast<double>(length) * static_cast<double>(k);
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+} // namespace
+
+GFitToSizeFilter::GFitToSizeFilter() = default;
+
+GFitToSizeFilter::GFitToSizeFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                                   const std::uint32_t& key)
+    : GPeripheral(name, defaultState, configuration, key, 0, 6, 2)
+{
+}
+
+GFitToSizeFilter::GFitToSizeFilter(const GFitToSizeFilter& other)
+    : GPeripheral(other), transform_(other.transform_), sourceMedium_(other.sourceMedium_),
+      targetMedium_(other.targetMedium_), scaleToFit_(other.scaleToFit_), session_(other.session_)
+{
+}
+
+GFitToSizeFilter& GFitToSizeFilter::operator=(const GFitToSizeFilter& other)
+{
+    if (this == &other)
+        return *this;
+    GPeripheral::operator=(other);
+    transform_ = other.transform_;
+    sourceMedium_ = other.sourceMedium_;
+    targetMedium_ = other.targetMedium_;
+    scaleToFit_ = other.scaleToFit_;
+    session_ = other.session_;
+    return *this;
+}
+
+GFitToSizeFilter::~GFitToSizeFilter() = default;
+
+// ---- Stored form ---------------------------------------------------------------------
+
+std::uint32_t GFitToSizeFilter::binaryStoreSize() const
+{
+    return GPeripheral::binaryStoreSize() + 4 + targetMedium_.recursiveStoreSize();
+}
+
+template <typename Out> void GFitToSizeFilter::saveParts(Out& out) const
+{
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
+    targetMedium_.recursiveSaveOn(out);
+}
+
+void GFitToSizeFilter::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GFitToSizeFilter::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GFitToSizeFilter::restoreParts(In& in)
+{
+    GPeripheral::restoreGuts(in);
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    // Read into the embedded medium: a record of another class fails the input.
+    if (RWCollectable::recursiveRestoreFrom(in, &targetMedium_) != &targetMedium_) {
+        gstored::fail(in);
+        targetMedium_ = GMedia();
+    }
+    transform_ = GTransformAttribute();
+    sourceMedium_ = GMedia();
+}
+
+void GFitToSizeFilter::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GFitToSizeFilter::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+void GFitToSizeFilter::clearEmbeddedSerials()
+{
+    transform_.clearSerials();
+    sourceMedium_.clearSerials();
+    targetMedium_.clearSerials();
+}
+
+// ---- Peripheral ------------------------------------------------------------------------
+
+void GFitToSizeFilter::mergeState(GAttribute*) {}
+
+void GFitToSizeFilter::applyStateChanges(const std::uint32_t&) {}
+
+int GFitToSizeFilter::canReportPageScale() const
+{
+    return 1;
+}
+
+std::uint32_t GFitToSizeFilter::effectFlags() const
+{
+    return scaleToFit_ != 0 ? scalingEffect : 0;
+}
+
+GCommandRef GFitToSizeFilter::dispatch(GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (visited == nullptr)
+        return command;
+    switch (visited->isA()) {
+    case GClassId::GDocumentStart:
+        startDocument(visited);
+        break;
+    case GClassId::GPageStart:
+        fitPage(visited);
+        break;
+    default:
+        composeCommand(visited);
+        break;
+    }
+    return command;
+}
+
+GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
+                                          GAttributeComposite* pageState, std::uint32_t, std::uint32_t* word)
+{
+    if (word != nullptr && *word == 3)
+        return GScaleFactors(0.0f, 0.0f);
+    const GMedia* target = pagefilter::mediumAt(documentSettings, targetMediumKey);
+    const GMedia* page = pagefilter::mediumAt(pageState, pagefilter::mediumKey);
+    if (!pagefilter::hasValue(documentSettings, fitKey, 1) || target == nullptr || page == nullptr)
+        return GScaleFactors(1.0f, 1.0f);
+    GMedia rekeyed(*target);
+    rekeyed.setKey(pagefilter::mediumKey);
+    if (page->equalTo(&rekeyed))
+        return GScaleFactors(1.0f, 1.0f);
+    const GValueAttribute* orientation = pagefilter::valueAt(pageState, pagefilter::orientationKey);
+    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
+                                            orientation ? orientation->value() : targetMedium_.orientation());
+    GScaleFactors scale;
+    computeTransform(*turned, *page).scale(scale);
+    delete turned;
+    return scale;
+}
+
+void GFitToSizeFilter::startDocument(GCommand* command)
+{
+    transform_ = GTransformAttribute();
+    sourceMedium_ = GMedia();
+    targetMedium_ = GMedia();
+    session_ = nullptr;
+    if (auto* start = dynamic_cast<GDocumentStart*>(command))
+        session_ = start->session();
+    GObject* state = command->takeState();
+    const GMedia* target = pagefilter::mediumAt(state, targetMediumKey);
+    if (pagefilter::hasValue(state, fitKey, 1) && target != nullptr) {
+        targetMedium_ = *target;
+        targetMedium_.setKey(pagefilter::mediumKey);
+        delete state->removeByKey(pagefilter::mediumKey);
+        state->append(new GMedia(targetMedium_));
+        const GValueAttribute* mode = pagefilter::valueAt(state, fitModeKey);
+        scaleToFit_ = mode != nullptr ? mode->value() : 0;
+        activate();
+    } else {
+        deactivate();
+    }
+    if (state != nullptr)
+        command->setState(state);
+}
+
+void GFitToSizeFilter::fitPage(GCommand* command)
+{
+    const GMedia* medium = pagefilter::mediumAt(command->state(), pagefilter::mediumKey);
+    if (medium == nullptr)
+        return;
+    sourceMedium_ = *medium;
+    if (sourceMedium_.equalTo(&targetMedium_))
+        return;
+    const GValueAttribute* orientation = pagefilter::valueAt(command->state(), pagefilter::orientationKey);
+    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
+                                            orientation ? orientation->value() : targetMedium_.orientation());
+    bool ok = true;
+    GTransformAttribute fit = computeTransform(*turned, sourceMedium_, &ok);
+    if (!ok) {
+        // Nothing to scale from: the page prints as it is.
+        delete turned;
+        transform_ = GTransformAttribute();
+        return;
+    }
+    transform_ = fit;
+    GObject* state = command->takeState();
+    state->append(turned);
+    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
+    auto* pageTransform = dynamic_cast<GTransformAttribute*>(removed);
+    GTransformAttribute inner =
+        pageTransform ? *pageTransform : pagefilter::defaultPageTransform(sourceMedium_);
+    auto* composed = new GTransformAttribute(composeTransforms(transform_, inner));
+    composed->setKey(inner.key());
+    delete removed;
+    state->append(composed);
+    command->setState(state);
+}
+
+void GFitToSizeFilter::composeCommand(GCommand* command)
+{
+    pagefilter::composeIntoCommand(command, transform_, FilterSide::outer);
+}
+
+GTransformAttribute GFitToSizeFilter::computeTransform(const GMedia& target, const GMedia& source,
+                                                       bool* ok) const
+{
+    const std::int32_t wT = target.size().x(), hT = target.size().y();
+    const std::int32_t xT = target.printableOrigin().x(), yT = target.printableOrigin().y();
+    const std::int32_t pwT = target.printableSize().x(), phT = target.printableSize().y();
+    const std::int32_t wS = source.size().x(), hS = source.size().y();
+    const std::int32_t xS = source.printableOrigin().x(), yS = source.printableOrigin().y();
+    const std::int32_t pwS = source.printableSize().x(), phS = source.printableSize().y();
+    if (ok != nullptr)
+        *ok = true;
+
+    if (scaleToFit_ == 0) {
+        const GPoint origin((wT - wS) / 2 - xT + xS, (hT - hS) / 2 - yT + yS);
+        return GTransformAttribute(0, origin, GScaleFactors(1.0f, 1.0f));
+    }
+    if (pwS == 0 || phS == 0) {
+        if (ok != nullptr)
+            *ok = false;
+        return GTransformAttribute();
+    }
+    float k = 0.0f;
+    std::int32_t x = 0, y = 0;
+    if (pwT * phS > phT * pwS) {
+        k = static_cast<float>(phT) / static_cast<float>(phS);
+        const std::int32_t cx = (wT - scaled(wS, k)) >> 1;
+        const std::int32_t dx = pwT - scaled(pwS, k);
+        x = xT - scaled(xS, k) + std::min(cx, dx);
+        y = yT - scaled(yS, k);
+    } else {
+        k = static_cast<float>(pwT) / static_cast<float>(pwS);
+        x = xT - scaled(xS, k);
+        const std::int32_t cy = (hT - scaled(hS, k)) >> 1;
+        const std::int32_t dy = phT - scaled(phS, k);
+        y = std::min(cy, dy) - scaled(yS, k) + yT;
+    }
+    return GTransformAttribute(0, GPoint(x, y), GScaleFactors(k, k));
+}

@@ -1,0 +1,216 @@
+#include "GTintavoFilter.h"
+
+#include "GColorMap.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GErrorCommand.h"
+#include "GHalftone.h"
+#include "GJobAbort.h"
+#include "GManualDuplexFirstHalf.h"
+#include "GRenderSession.h"
+#include "GStoredFields.h"
+#include "GTintavoAttribute.h"
+
+#include <memory>
+
+GOBJECT_DEFINE(GTintavoFilter)
+
+namespace {
+
+// The accessors answer 0xFFFF for a missing setting: -1 as a signed value.
+std::int32_t signedSetting(std::uint16_t code)
+{
+    return static_cast<std::int16_t>(code);
+}
+
+} // namespace
+
+GTintavoFilter::GTintavoFilter() = default;
+
+GTintavoFilter::GTintavoFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
+                               const std::uint32_t& key, const std::int32_t& enabled)
+    : GPeripheral(name, defaultState, configuration, key, 0, 6, 2), enabled_(enabled)
+{
+}
+
+GTintavoFilter::GTintavoFilter(const GTintavoFilter& other) : GPeripheral(other) {}
+
+GTintavoFilter::~GTintavoFilter() = default;
+
+std::uint32_t GTintavoFilter::binaryStoreSize() const
+{
+    return GPeripheral::binaryStoreSize() + 6;
+}
+
+template <typename Out> void GTintavoFilter::saveParts(Out& out) const
+{
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, static_cast<std::int16_t>(enabled_));
+}
+
+void GTintavoFilter::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void GTintavoFilter::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+template <typename In> void GTintavoFilter::restoreParts(In& in)
+{
+    GPeripheral::restoreGuts(in);
+    if (!acceptVersion(in, version(), OnFailedRead::refuse))
+        return;
+    std::int16_t enabled = 0;
+    if (gstored::get(in, enabled))
+        enabled_ = enabled;
+}
+
+void GTintavoFilter::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GTintavoFilter::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+void GTintavoFilter::mergeState(GAttribute*) {}
+
+void GTintavoFilter::applyStateChanges(const std::uint32_t&) {}
+
+std::uint32_t GTintavoFilter::effectFlags() const
+{
+    return 0;
+}
+
+GTintavoFilter::ObjectKind GTintavoFilter::kindOf(RWClassID id) noexcept
+{
+    switch (id) {
+    case GClassId::GTextGraphic:
+    case GClassId::GTextStringGraphic:
+        return ObjectKind::text;
+    case GClassId::GPathGraphic:
+    case GClassId::GGraphicComposite:
+    case GClassId::GStartScanLine:
+        return ObjectKind::graphics;
+    case GClassId::GRasterGraphic:
+        return ObjectKind::raster;
+    default:
+        // The point-list shapes, 651 to 663.
+        return id >= 651 && id <= 663 ? ObjectKind::graphics : ObjectKind::none;
+    }
+}
+
+GCommandRef GTintavoFilter::dispatch(GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (visited == nullptr)
+        return command;
+    std::int16_t code = 0;
+    switch (visited->isA()) {
+    case GClassId::GDocumentStart:
+        code = visitDocumentStart(static_cast<GDocumentStart*>(visited));
+        break;
+    case GClassId::GDocumentEnd:
+        code = visitDocumentEnd(static_cast<GDocumentEnd*>(visited));
+        break;
+    case GClassId::GManualDuplexFirstHalf:
+        code = visitManualDuplexFirstHalf(static_cast<GManualDuplexFirstHalf*>(visited));
+        break;
+    case GClassId::GJobAbort:
+        code = visitJobAbort(static_cast<GJobAbort*>(visited));
+        break;
+    default:
+        if (const ObjectKind kind = kindOf(visited->isA()); kind != ObjectKind::none && enabled_ == 1)
+            addAttributes(visited, kind);
+        return command;
+    }
+    if (code != 0)
+        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    return command;
+}
+
+std::int16_t GTintavoFilter::visitDocumentStart(GDocumentStart* command)
+{
+    GPeripheral::visitDocumentStart(command);
+    settingsRead_ = 0;
+    session_ = command != nullptr ? command->session() : nullptr;
+    readSettings(command != nullptr ? command->state() : nullptr);
+    if (enabled_ == 0)
+        deactivate();
+    else
+        activate();
+    return 0;
+}
+
+std::int16_t GTintavoFilter::visitDocumentEnd(GDocumentEnd* command)
+{
+    GPeripheral::visitDocumentEnd(command);
+    return static_cast<std::int16_t>(clearSettings());
+}
+
+std::int16_t GTintavoFilter::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
+{
+    return static_cast<std::int16_t>(clearSettings());
+}
+
+std::int16_t GTintavoFilter::visitJobAbort(GJobAbort* command)
+{
+    GPeripheral::visitJobAbort(command);
+    return static_cast<std::int16_t>(clearSettings());
+}
+
+std::int32_t GTintavoFilter::readSettings(GObject* documentState)
+{
+    enabled_ = 0;
+    if (session_ == nullptr || documentState == nullptr || settingsRead_ == 1)
+        return 0;
+    settingsRead_ = 1;
+    const std::int32_t capability = session_->colorCapability();
+    if (capability != 0 && capability != 1)
+        return 0;
+    enabled_ = 1;
+    textHalftone_ = signedSetting(textHalftoneSetting(documentState));
+    graphicsHalftone_ = signedSetting(graphicsHalftoneSetting(documentState));
+    rasterHalftone_ = signedSetting(rasterHalftoneSetting(documentState));
+    textColorMap_ = signedSetting(textColorMapSetting(documentState));
+    graphicsColorMap_ = signedSetting(graphicsColorMapSetting(documentState));
+    rasterColorMap_ = signedSetting(rasterColorMapSetting(documentState));
+    return 0;
+}
+
+std::int32_t GTintavoFilter::clearSettings()
+{
+    settingsRead_ = 0;
+    return 0;
+}
+
+void GTintavoFilter::addAttributes(GCommand* command, ObjectKind kind)
+{
+    std::int32_t halftone = textHalftone_;
+    std::int32_t colorMap = textColorMap_;
+    if (kind == ObjectKind::graphics) {
+        halftone = graphicsHalftone_;
+        colorMap = graphicsColorMap_;
+    } else if (kind == ObjectKind::raster) {
+        halftone = rasterHalftone_;
+        colorMap = rasterColorMap_;
+    }
+    if (command->state() == nullptr)
+        return;
+    const bool hasHalftone = command->state()->findByClassId(GClassId::GHalftone) != nullptr;
+    const bool hasColorMap = command->state()->findByClassId(GClassId::GColorMap) != nullptr;
+    if (hasHalftone && hasColorMap)
+        return; // nothing to add: the state stays as it is, shared or not
+    GObject* state = command->takeState();
+    if (!hasHalftone)
+        state->append(new GHalftone(halftone, 0));
+    if (!hasColorMap)
+        state->append(new GColorMap(colorMap, 0));
+    command->setState(state);
+}

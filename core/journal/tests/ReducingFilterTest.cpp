@@ -1,0 +1,335 @@
+// The reducing filter: the merge rules as a table of small jobs, and a
+// coverage oracle that paints random input and the filter's output on a
+// small bitmap and compares them.
+
+#include "FilterTestSupport.h"
+#include "GBrush.h"
+#include "GClipToPage.h"
+#include "GClipToSingleRectangle.h"
+#include "GColorPaint.h"
+#include "GCommandComposite.h"
+#include "GGraphicBundle.h"
+#include "GHalftone.h"
+#include "GNoCommand.h"
+#include "GNoPen.h"
+#include "GPen.h"
+#include "GRGBColor.h"
+#include "GRasterOperation.h"
+#include "GRasterPaint.h"
+#include "GRectangleGraphic.h"
+#include "GReducingFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+using filtertest::childrenOf;
+
+namespace {
+
+constexpr std::uint16_t copyRop = 0xF0;
+constexpr std::uint16_t xorRop = 0x5A;
+constexpr std::uint32_t red = 0xFF0000, blue = 0x0000FF, black = 0;
+
+struct Rect {
+    int l, t, r, b;
+    std::uint32_t colour;
+    std::uint16_t rop = copyRop;
+    bool clipped = false; ///< drawn through a single clip rectangle (else clipped to the page)
+    int cl = 0, ct = 0, cr = 0, cb = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rect& r)
+{
+    return os << "(" << r.l << "," << r.t << "," << r.r << "," << r.b << " #" << std::hex << r.colour
+              << " rop " << r.rop << std::dec << ")";
+}
+
+enum class Brush { colour, pattern };
+enum class Pen { none, visible };
+
+GRectangleGraphic* rectangle(const Rect& r, Brush brush = Brush::colour, Pen pen = Pen::none,
+                             GAttribute* extra = nullptr)
+{
+    auto* bundle = new GGraphicBundle;
+    if (r.clipped)
+        bundle->setClip(new GClipToSingleRectangle(GRect(r.cl, r.ct, r.cr, r.cb), 0, 0, 177));
+    else
+        bundle->setClip(new GClipToPage(177));
+    if (pen == Pen::none)
+        bundle->setPen(new GNoPen(0u));
+    else
+        bundle->setPen(new GPen);
+    if (brush == Brush::colour)
+        bundle->setBrush(
+            new GBrush(new GColorPaint(new GRGBColor((r.colour >> 16) & 0xFF, (r.colour >> 8) & 0xFF,
+                                                     r.colour & 0xFF, 255)),
+                       0));
+    else
+        bundle->setBrush(new GBrush(new GRasterPaint, 0));
+    bundle->setRasterOperation(new GRasterOperation(r.rop, 0, 0));
+    if (extra)
+        bundle->append(extra);
+    return new GRectangleGraphic(GRect(r.l, r.t, r.r, r.b), bundle, 0);
+}
+
+// A filled rectangle as the filter's output draws it.
+Rect drawn(const GCommand* command)
+{
+    const auto* rect = dynamic_cast<const GRectangleGraphic*>(command);
+    EXPECT_NE(rect, nullptr);
+    if (!rect)
+        return {};
+    const auto* bundle = static_cast<const GGraphicBundle*>(rect->state());
+    const auto* brush = dynamic_cast<const GBrush*>(bundle->brush());
+    const auto* paint = brush ? dynamic_cast<const GColorPaint*>(brush->paint()) : nullptr;
+    std::uint32_t colour = 0xFFFFFFFF;
+    if (paint) {
+        const GRGBColor c = paint->color()->rgb();
+        colour = static_cast<std::uint32_t>(c.red() << 16 | c.green() << 8 | c.blue());
+    }
+    const auto* rop = dynamic_cast<const GRasterOperation*>(bundle->rasterOperation());
+    const GRect& box = rect->boundingBox();
+    Rect out{box.left(), box.top(), box.right(), box.bottom(), colour, rop ? rop->code() : std::uint16_t{0}};
+    if (const auto* clip = dynamic_cast<const GClipToSingleRectangle*>(bundle->clip())) {
+        out.clipped = true;
+        out.cl = clip->rectangle().left();
+        out.ct = clip->rectangle().top();
+        out.cr = clip->rectangle().right();
+        out.cb = clip->rectangle().bottom();
+    }
+    return out;
+}
+
+// Everything that comes out of the filter for `commands`, then a page end
+// (which flushes), as rectangles; other commands as their class ids.
+struct Output {
+    std::vector<Rect> rects;
+    std::vector<RWClassID> others;
+    std::vector<GCommandRef> keep;
+};
+
+Output run(GReducingFilter& filter, const std::vector<GCommand*>& commands)
+{
+    Output out;
+    std::vector<GCommand*> all = commands;
+    all.push_back(new GPageEnd(0u));
+    for (GCommand* c : all) {
+        GCommandRef result = filtertest::play(filter, c);
+        out.keep.push_back(result);
+        std::vector<GCommand*> leaves =
+            result->isComposite() ? childrenOf(result.get()) : std::vector<GCommand*>{result.get()};
+        for (GCommand* leaf : leaves) {
+            if (leaf->isA() == GClassId::GRectangleGraphic)
+                out.rects.push_back(drawn(leaf));
+            else if (leaf->isA() != GClassId::GNoCommand)
+                out.others.push_back(leaf->isA());
+        }
+    }
+    return out;
+}
+
+std::vector<GCommand*> rects(std::initializer_list<Rect> list)
+{
+    std::vector<GCommand*> out;
+    for (const Rect& r : list)
+        out.push_back(rectangle(r));
+    return out;
+}
+
+} // namespace
+
+TEST(ReducingFilter, MergeScenarios)
+{
+    struct Case {
+        const char* name;
+        std::vector<GCommand*> input;
+        std::vector<Rect> expected;
+    } cases[] = {
+        {"copy pen covering the first completely: one rectangle",
+         rects({{10, 10, 20, 20, red}, {0, 0, 30, 30, blue}}),
+         {{0, 0, 30, 30, blue}}},
+        {"copy pen inside an earlier one: its left, right, top and bottom, then the new one",
+         rects({{0, 0, 100, 100, red}, {40, 40, 60, 60, blue}}),
+         {{0, 40, 40, 100, red},
+          {60, 40, 100, 100, red},
+          {0, 0, 100, 40, red},
+          {40, 60, 60, 100, red},
+          {40, 40, 60, 60, blue}}},
+        {"copy pen over a corner: the earlier one cut, the new one whole",
+         rects({{0, 0, 100, 100, red}, {50, 50, 150, 150, blue}}),
+         {{0, 50, 50, 100, red}, {0, 0, 100, 50, red}, {50, 50, 150, 150, blue}}},
+        {"two exclusive-or fills of one colour cancel",
+         rects({{0, 0, 100, 100, red, xorRop}, {40, 40, 60, 60, red, xorRop}}),
+         {{0, 40, 40, 100, red, xorRop},
+          {60, 40, 100, 100, red, xorRop},
+          {0, 0, 100, 40, red, xorRop},
+          {40, 60, 60, 100, red, xorRop}}},
+        {"exclusive-or blue over black becomes a copy of blue",
+         rects({{0, 0, 100, 100, black}, {40, 40, 60, 60, blue, xorRop}}),
+         {{0, 40, 40, 100, black},
+          {60, 40, 100, 100, black},
+          {0, 0, 100, 40, black},
+          {40, 60, 60, 100, black},
+          {40, 40, 60, 60, blue, 0xF0}}},
+        {"touching rectangles stay separate",
+         rects({{0, 0, 10, 10, red}, {10, 0, 20, 10, blue}}),
+         {{0, 0, 10, 10, red}, {10, 0, 20, 10, blue}}},
+        {"an overlap of one unit stays",
+         rects({{0, 0, 10, 10, red}, {9, 0, 20, 10, blue}}),
+         {{0, 0, 10, 10, red}, {9, 0, 20, 10, blue}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GReducingFilter filter;
+        Output out = run(filter, c.input);
+        EXPECT_EQ(out.rects, c.expected);
+        EXPECT_EQ(out.others, std::vector<RWClassID>{GClassId::GPageEnd});
+        EXPECT_EQ(filter.pendingCount(), 0);
+    }
+}
+
+TEST(ReducingFilter, WhatIsNotTaken)
+{
+    // A pattern brush over a pending fill: the merge stops and both come out at once.
+    GReducingFilter filter;
+    filtertest::play(filter, rectangle({0, 0, 100, 100, red}));
+    GCommandRef out = filtertest::play(filter, rectangle({50, 50, 150, 150, red}, Brush::pattern));
+    ASSERT_EQ(out->isA(), GClassId::GCommandComposite);
+    std::vector<GCommand*> flushed = childrenOf(out.get());
+    ASSERT_EQ(flushed.size(), 2u);
+    EXPECT_EQ(drawn(flushed[0]), (Rect{0, 0, 100, 100, red}));
+    EXPECT_EQ(static_cast<GRectangleGraphic*>(flushed[1])->boundingBox(), GRect(50, 50, 150, 150));
+    EXPECT_EQ(filter.pendingCount(), 0);
+
+    // A rectangle with a visible pen follows the flushed fills unchanged.
+    filtertest::play(filter, rectangle({0, 0, 10, 10, red}));
+    GCommandRef outlined(rectangle({0, 0, 10, 10, blue}, Brush::colour, Pen::visible));
+    out = filtertest::play(filter, outlined.get());
+    flushed = childrenOf(out.get());
+    ASSERT_EQ(flushed.size(), 2u);
+    EXPECT_EQ(flushed[1], outlined.get());
+
+    // With 1000 pieces pending the next fill follows them unchanged.
+    for (int i = 0; i < 1000; ++i)
+        filtertest::play(
+            filter, rectangle({(i % 40) * 10, (i / 40) * 10, (i % 40) * 10 + 5, (i / 40) * 10 + 5, red}));
+    EXPECT_EQ(filter.pendingCount(), 1000);
+    GCommandRef late(rectangle({0, 0, 3, 3, blue}));
+    out = filtertest::play(filter, late.get());
+    flushed = childrenOf(out.get());
+    ASSERT_EQ(flushed.size(), 1001u);
+    EXPECT_EQ(flushed[1000], late.get());
+
+    // Suspended: fills pass; bit 2 alone does not suspend.
+    GReducingFilter suspended;
+    EXPECT_EQ(suspended.addFlags(2), 0u);
+    EXPECT_EQ(filtertest::play(suspended, rectangle({0, 0, 3, 3, red}))->isA(), GClassId::GNoCommand);
+    EXPECT_EQ(suspended.addFlags(1), 2u);
+    EXPECT_EQ(suspended.testFlags(3), 3u);
+    GCommandRef passed(rectangle({0, 0, 3, 3, red}));
+    out = filtertest::play(suspended, passed.get());
+    EXPECT_EQ(childrenOf(out.get()).back(), passed.get());
+    // A document start clears the word.
+    filtertest::play(suspended, new GDocumentStart);
+    EXPECT_EQ(suspended.controlFlags(), 0u);
+}
+
+// The pieces keep the members the merge does not use, share the pen and
+// brush, and the rectangle's own state is left as it was.
+TEST(ReducingFilter, PiecesKeepTheRectanglesOtherMembers)
+{
+    GReducingFilter filter;
+    filtertest::play(filter, rectangle({0, 0, 100, 100, red}, Brush::colour, Pen::none, new GHalftone(7, 0)));
+    GCommandRef second(rectangle({40, 40, 60, 60, red}, Brush::colour, Pen::none, new GHalftone(7, 0)));
+    const int membersBefore = second->state()->entries();
+    filtertest::play(filter, second.get());
+    EXPECT_EQ(second->state()->entries(), membersBefore);
+    GCommandRef out = filtertest::play(filter, new GPageEnd(0u));
+    std::vector<GCommand*> pieces = childrenOf(out.get());
+    ASSERT_EQ(pieces.size(), 6u);
+    const GObject* firstBrush = static_cast<GGraphicBundle*>(pieces[0]->state())->brush();
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const auto* halftone =
+            dynamic_cast<const GHalftone*>(pieces[i]->state()->findByClassId(GClassId::GHalftone));
+        ASSERT_NE(halftone, nullptr) << i;
+        EXPECT_EQ(halftone->setting(), 7);
+    }
+    EXPECT_EQ(static_cast<GGraphicBundle*>(pieces[2]->state())->brush(), firstBrush); // a piece of the first
+
+    // Different other members: no merge, both come out in order.
+    GReducingFilter other;
+    filtertest::play(other, rectangle({0, 0, 100, 100, red}, Brush::colour, Pen::none, new GHalftone(7, 0)));
+    out = filtertest::play(other,
+                           rectangle({40, 40, 60, 60, blue}, Brush::colour, Pen::none, new GHalftone(8, 0)));
+    EXPECT_EQ(childrenOf(out.get()).size(), 2u);
+}
+
+// Random copy and exclusive-or fills, some through a clip rectangle and
+// some with another halftone, painted before and after the filter leave
+// the same pixels.
+TEST(ReducingFilter, CoverageOracle)
+{
+    static constexpr int size = 24;
+    using Canvas = std::array<std::uint32_t, size * size>;
+    const auto paint = [](Canvas& canvas, const Rect& r) {
+        int l = std::max(r.l, 0), t = std::max(r.t, 0), right = std::min(r.r, size), b = std::min(r.b, size);
+        if (r.clipped) {
+            l = std::max(l, std::min(r.cl, r.cr));
+            right = std::min(right, std::max(r.cl, r.cr));
+            t = std::max(t, std::min(r.ct, r.cb));
+            b = std::min(b, std::max(r.ct, r.cb));
+        }
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < right; ++x) {
+                std::uint32_t& p = canvas[static_cast<std::size_t>(y * size + x)];
+                p = r.rop == copyRop ? r.colour : p ^ r.colour;
+            }
+    };
+    std::mt19937 random(20261212);
+    const std::uint32_t colours[] = {black, red, blue};
+    const auto coordinate = [&random] { return static_cast<int>(random() % size); };
+    for (int trial = 0; trial < 1500; ++trial) {
+        std::vector<Rect> input;
+        std::vector<GCommand*> commands;
+        const int count = 2 + static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) {
+            Rect r{coordinate(), coordinate(),          coordinate(),
+                   coordinate(), colours[random() % 3], random() % 2 ? copyRop : xorRop};
+            // Normalised as the filter keeps them; painted the same way.
+            if (r.r < r.l)
+                std::swap(r.l, r.r);
+            if (r.b < r.t)
+                std::swap(r.t, r.b);
+            if (random() % 4 == 0) {
+                r.clipped = true;
+                r.cl = coordinate();
+                r.ct = coordinate();
+                r.cr = coordinate();
+                r.cb = coordinate();
+            }
+            input.push_back(r);
+            const bool otherHalftone = random() % 6 == 0;
+            commands.push_back(
+                rectangle(r, Brush::colour, Pen::none, otherHalftone ? new GHalftone(8, 0) : nullptr));
+        }
+        GReducingFilter filter;
+        Output out = run(filter, commands);
+        Canvas expected{}, actual{};
+        for (const Rect& r : input)
+            paint(expected, r);
+        for (const Rect& r : out.rects)
+            paint(actual, r);
+        if (expected != actual) {
+            std::string text;
+            for (const Rect& r : input)
+                text += ::testing::PrintToString(r) + " ";
+            ADD_FAILURE() << "trial " << trial << ": " << text;
+            break;
+        }
+    }
+}
