@@ -49,6 +49,9 @@ std::string format(const char* pattern, int a, int b = 0)
 
 } // namespace
 
+// How many strings the header and the tables other than glyf take.
+static std::uint32_t elementZeroStringsOf(GTTFont* tt);
+
 struct GPostScript::Type42Font {
     struct Entry {
         std::uint16_t code = 0;
@@ -87,6 +90,7 @@ struct GPostScript::Type42Font {
         if (glyphs == 0 || !psfont::readLoca(locaBytes, format, glyphs, tt->tableSize(tGlyf), loca) ||
             !psfont::glyfPieces(loca, psfont::maxSfntsString, maxGlyfPieces, pieces))
             return false;
+        elementZeroStrings = elementZeroStringsOf(tt);
         usable = true;
         return true;
     }
@@ -220,6 +224,21 @@ std::vector<std::pair<std::size_t, std::size_t>> splitHeader(std::size_t size, c
 }
 
 } // namespace
+
+static std::uint32_t elementZeroStringsOf(GTTFont* tt)
+{
+    std::uint32_t count = 1; // glyf
+    for (const SfntsTable& t : sfntsTables)
+        count += tt->tableSize(t.index) != 0 ? 1 : 0;
+    std::size_t offset = 12 + 16u * count;
+    std::vector<std::uint32_t> cuts(1, static_cast<std::uint32_t>(offset));
+    for (const SfntsTable& t : sfntsTables)
+        if (const std::uint32_t size = tt->tableSize(t.index); size != 0) {
+            offset += (std::size_t{size} + 3) & ~std::size_t{3};
+            cuts.push_back(static_cast<std::uint32_t>(offset));
+        }
+    return static_cast<std::uint32_t>(splitHeader(offset, cuts).size());
+}
 
 bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, std::int32_t sub, bool complete)
 {

@@ -627,7 +627,8 @@ renderer::FontBytes manyGlyphs()
 {
     std::vector<sfnt::Bytes> glyphs(20000);
     glyphs[1] = sfnt::simpleGlyph(4);
-    return pstest::sfntBytes(sfnt::fontTables(glyphs, {{'A', 1}}));
+    glyphs[2] = sfnt::simpleGlyph(5);
+    return pstest::sfntBytes(sfnt::fontTables(glyphs, {{'A', 1}, {'B', 2}}));
 }
 
 // The byte lengths of the strings of the first sfnts array: hexadecimal
@@ -663,14 +664,19 @@ std::vector<std::size_t> sfntsStrings(const std::string& out)
 TEST_F(PostScriptTextJob, EverySfntsStringIsEvenAndFitsTheLimit)
 {
     fonts_.add(5, manyGlyphs());
-    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(5, 60, 16, "Many"), 16, {'A'}, {}, 0, 0)}), 0);
+    GTTFont* font = FontPlatform::font(5, 60, 16, "Many");
+    ASSERT_EQ(job({type42}, {textRun(new GTTFont(*font), 16, {'A'}, {}, 0, 0),
+                             textRun(new GTTFont(*font), 16, {'B'}, {}, 0, 0)}),
+              0);
+    delete font;
     const std::string out = take();
     const auto sizes = sfntsStrings(out);
     ASSERT_GE(sizes.size(), 3u) << "the header and tables take more than one string";
     for (const std::size_t n : sizes)
         EXPECT_TRUE(n % 2 == 0 && n <= 65534) << n;
-    // The glyph goes into the glyf string, which follows the header strings.
-    EXPECT_NE(out.find(" fontstring000000 " + std::to_string(sizes.size() - 1) + " get<"), std::string::npos);
+    // Both glyphs go into the glyf string, which follows the header strings,
+    // also the one sent after the definition.
+    EXPECT_EQ(countOf(out, " fontstring000000 " + std::to_string(sizes.size() - 1) + " get<"), 2u);
 }
 
 TEST_F(PostScriptTextJob, Type3GlyphsAreSentOncePerJob)

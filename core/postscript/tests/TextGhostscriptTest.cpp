@@ -283,14 +283,18 @@ TEST_F(TextGhostscript, AFontWhoseTablesSpanSeveralStringsLoads)
 {
     std::vector<sfnt::Bytes> glyphs(20000);
     glyphs[1] = sfnt::simpleGlyph(4);
-    auto tables = sfnt::fontTables(glyphs, {{'A', 1}});
+    glyphs[2] = sfnt::simpleGlyph(5);
+    auto tables = sfnt::fontTables(glyphs, {{'A', 1}, {'B', 2}});
     for (auto& [tag, bytes] : tables)
         if (tag == "head") {
             bytes[18] = 0x04; // 1,024 units per em
             bytes[19] = 0x00;
         }
     fonts_.add(5, pstest::sfntBytes(tables));
-    const std::string ps = job({{570, 0}}, {textRun(FontPlatform::font(5, 300, 16, "Many"), 16, {'A'}, {}, 600, 600)});
+    GTTFont* font = FontPlatform::font(5, 300, 16, "Many");
+    const std::string ps = job({{570, 0}}, {textRun(new GTTFont(*font), 16, {'A'}, {}, 600, 600),
+                                            textRun(new GTTFont(*font), 16, {'B'}, {}, 600, 900)});
+    delete font;
     EXPECT_TRUE(pstest::runsClean(pstest::runGs(ps, "-sDEVICE=nullpage")));
 }
 
