@@ -2,9 +2,9 @@
 
 #include "GDataBuffer.h"
 #include "GGlyphMetrics.h"
-#include "PSFontCodec.h"
-#include "GlyfOutline.h"
 #include "GTTFontFile.h"
+#include "GlyfOutline.h"
+#include "PSFontCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,9 +88,11 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
         return {};
 
     const std::uint16_t metrics = u16(hhea, 34);
-    const std::uint16_t m = metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
+    const std::uint16_t m =
+        metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
     const std::uint16_t advance = u16(hmtx, 4u * m);
-    const std::uint16_t lsb = glyph < metrics ? u16(hmtx, 4u * glyph + 2) : u16(hmtx, 4u * metrics + 2u * (glyph - metrics));
+    const std::uint16_t lsb =
+        glyph < metrics ? u16(hmtx, 4u * glyph + 2) : u16(hmtx, 4u * metrics + 2u * (glyph - metrics));
     std::vector<std::uint8_t> out;
     put16(out, 0);
     put16(out, lsb);
@@ -158,8 +160,9 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
     return out;
 }
 
-std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode, std::uint16_t,
-                                            GDataBuffer*& image, std::int32_t, std::int32_t, const GFontInfo&)
+std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode,
+                                            std::uint16_t, GDataBuffer*& image, std::int32_t, std::int32_t,
+                                            const GFontInfo&)
 {
     image = nullptr;
     if (!font_)
@@ -180,7 +183,8 @@ struct Edge {
 };
 
 // The glyph of `code` as line edges in pixels (y up), scaled to `em` pixels.
-bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, double em, std::vector<Edge>& edges)
+bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, double em,
+                std::vector<Edge>& edges)
 {
     const std::span<const std::uint8_t> font(file);
     const auto cmapTable = table(font, "cmap");
@@ -224,9 +228,10 @@ bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, doubl
             }
             for (std::size_t i = 0; i + 1 < p.size(); ++i) {
                 const auto q = p[i];
-                const auto end = i + 2 == p.size() ? p[i + 1]
-                                                   : std::pair<double, double>((q.first + p[i + 1].first) / 2,
-                                                                               (q.second + p[i + 1].second) / 2);
+                const auto end = i + 2 == p.size()
+                                     ? p[i + 1]
+                                     : std::pair<double, double>((q.first + p[i + 1].first) / 2,
+                                                                 (q.second + p[i + 1].second) / 2);
                 auto prev = current;
                 for (int s = 1; s <= 8; ++s) {
                     const double t = s / 8.0;

@@ -22,11 +22,14 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& font, s
 
 class SfntOutlineReader : public SfntMemoryReader {
 public:
-    SfntOutlineReader(std::uint32_t id, FontBytes bytes) : SfntMemoryReader(id, bytes), font_(std::move(bytes)) {}
+    SfntOutlineReader(std::uint32_t id, FontBytes bytes)
+        : SfntMemoryReader(id, bytes), font_(std::move(bytes))
+    {
+    }
     /// The outline of glyph index `glyphOrCode`; no image for an unreadable glyph.
     std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
-                             std::uint16_t code, GDataBuffer*& image, std::int32_t value5, std::int32_t value6,
-                             const GFontInfo& info) override;
+                             std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
+                             std::int32_t value6, const GFontInfo& info) override;
 
 private:
     FontBytes font_;

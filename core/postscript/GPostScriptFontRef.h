@@ -17,7 +17,10 @@ public:
 
     GDownloadedFontRef* clone() const override { return new GPostScriptFontRef(record()); }
 
-    GPostScriptDownloadedFont* record() const noexcept { return static_cast<GPostScriptDownloadedFont*>(font()); }
+    GPostScriptDownloadedFont* record() const noexcept
+    {
+        return static_cast<GPostScriptDownloadedFont*>(font());
+    }
     std::int16_t downloadTag() const noexcept { return record()->downloadTag(); }
     void setDownloadTag(std::int16_t tag) noexcept { record()->setDownloadTag(tag); }
     std::uint32_t addedValue() const noexcept { return record()->addedValue(); }

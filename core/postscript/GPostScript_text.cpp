@@ -52,7 +52,8 @@ std::int16_t unitsPerEmOf(GFont* font)
         GDataBuffer* head = nullptr;
         const std::uint32_t n = tt->readTable(1, 1, head);
         if (head) {
-            const auto units = psfont::be16(std::span<const std::uint8_t>(head->data(), std::min<std::size_t>(n, head->length())), 18);
+            const auto units = psfont::be16(
+                std::span<const std::uint8_t>(head->data(), std::min<std::size_t>(n, head->length())), 18);
             delete head;
             if (units >= 16 && units <= 16384)
                 return static_cast<std::int16_t>(units);
@@ -112,7 +113,9 @@ std::int32_t GPostScript::isFontDefined(std::int32_t font, std::int32_t sub) con
 {
     if (font < 0 || sub < 0 || sub > 255 || static_cast<std::size_t>(font) * 32 >= fontTable_.size())
         return 0;
-    return (fontTable_[static_cast<std::size_t>(font) * 32 + static_cast<std::size_t>(sub / 8)] >> (sub % 8)) & 1;
+    return (fontTable_[static_cast<std::size_t>(font) * 32 + static_cast<std::size_t>(sub / 8)] >>
+            (sub % 8)) &
+           1;
 }
 
 std::int32_t GPostScript::markFontDefined(std::int32_t font, std::int32_t sub)
@@ -169,8 +172,8 @@ void GPostScript::forgetType3Fonts()
                 continue;
             char line[160];
             std::snprintf(line, sizeof line,
-                          "%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF %%Font Delete \r\n\r\n", n, s,
-                          100, 100, n, s, n, s);
+                          "%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF %%Font Delete \r\n\r\n", n,
+                          s, 100, 100, n, s, n, s);
             writer_->psWriteString(line);
         }
         clearFontRow(n);
@@ -200,26 +203,46 @@ std::int32_t GPostScript::downloadEncodingFor(std::int32_t id) noexcept
 std::int32_t GPostScript::symbolSetOf(std::int32_t id) noexcept
 {
     switch (id) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 621;
-    case 4: return 629;
-    case 5: return 293;
-    case 6: return 180;
-    case 7: return 295;
-    case 8: return 296;
-    case 9: return 310;
-    case 12: return 620;
-    case 14: return 306;
-    case 15: return 628;
-    case 16: return 590;
-    case 17: return 619;
-    case 18: return 579;
-    case 19: return 643;
-    case 20: return 616;
-    case 22: return 584;
-    case 23: return 596;
-    default: return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 621;
+    case 4:
+        return 629;
+    case 5:
+        return 293;
+    case 6:
+        return 180;
+    case 7:
+        return 295;
+    case 8:
+        return 296;
+    case 9:
+        return 310;
+    case 12:
+        return 620;
+    case 14:
+        return 306;
+    case 15:
+        return 628;
+    case 16:
+        return 590;
+    case 17:
+        return 619;
+    case 18:
+        return 579;
+    case 19:
+        return 643;
+    case 20:
+        return 616;
+    case 22:
+        return 584;
+    case 23:
+        return 596;
+    default:
+        return 0;
     }
 }
 
@@ -231,11 +254,16 @@ std::int32_t GPostScript::isSingleByteCodePage(std::int32_t id) noexcept
 std::int32_t GPostScript::vectorOf(std::int32_t id) noexcept
 {
     switch (symbolSetOf(id)) {
-    case 293: return 1;
-    case 180: return 2;
-    case 620: return 3;
-    case 621: return 4;
-    default: return id >= 53 && id <= 55 ? 5 : 0;
+    case 293:
+        return 1;
+    case 180:
+        return 2;
+    case 620:
+        return 3;
+    case 621:
+        return 4;
+    default:
+        return id >= 53 && id <= 55 ? 5 : 0;
     }
 }
 
@@ -340,7 +368,8 @@ GPostScriptFontRef* GPostScript::findDeviceFont(GFont* font)
     return record;
 }
 
-GPostScriptFontRef* GPostScript::createDownloadRecord(GFont* font, std::int32_t downloadEncoding, std::int32_t kind)
+GPostScriptFontRef* GPostScript::createDownloadRecord(GFont* font, std::int32_t downloadEncoding,
+                                                      std::int32_t kind)
 {
     const char* tag = kind == GDownloadedFont::bitmapFont ? "BM" : "TT";
     auto* record = new GPostScriptFontRef(this);
@@ -348,7 +377,8 @@ GPostScriptFontRef* GPostScript::createDownloadRecord(GFont* font, std::int32_t 
     record->setName(RWCString(std::to_string(fontCounter_) + tag + std::string(font->faceName().view())));
     ++fontCounter_;
     record->setEncoding(downloadEncoding);
-    record->setDownloadTag(kind == GDownloadedFont::bitmapFont ? font->info().downloadTag : unitsPerEmOf(font));
+    record->setDownloadTag(kind == GDownloadedFont::bitmapFont ? font->info().downloadTag
+                                                               : unitsPerEmOf(font));
     font->setDownloadedFont(record);
     ensureFontTable();
     fontList().append(font->info(), font->request(), record->clone());
@@ -430,8 +460,8 @@ GTextString* GPostScript::convertForDeviceFont(const GTextString& text, const GD
 
 // ---- Showing ---------------------------------------------------------------------------------
 
-void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int32_t runKind,
-                          std::int32_t subFont)
+void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding,
+                          std::int32_t runKind, std::int32_t subFont)
 {
     const std::int32_t kind = record->kind();
     std::string name;
@@ -458,8 +488,9 @@ void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t 
     f.runKind = static_cast<std::int16_t>(runKind);
     f.xScale = font->xScale();
     f.yScale = font->yScale();
-    f.angle = kind == GDownloadedFont::trueTypeFont && request.requestValue2 == 2 ? 0.0f
-                                                                                 : static_cast<float>(angle.degrees());
+    f.angle = kind == GDownloadedFont::trueTypeFont && request.requestValue2 == 2
+                  ? 0.0f
+                  : static_cast<float>(angle.degrees());
     f.skew = !font->isItalic() && font->requestedItalic() && request.requestValue2 != 4 ? 0.31623f : 0.0f;
     f.vertical1 = f.vertical2 = font->isVertical() ? 1 : 0;
     currentFont_ = f;
@@ -597,14 +628,16 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     }
 
     const std::int32_t d = record->encoding();
-    if (record->kind() == GDownloadedFont::postScriptTrueTypeFont && !downloadType42Glyphs(font, record, *text))
+    if (record->kind() == GDownloadedFont::postScriptTrueTypeFont &&
+        !downloadType42Glyphs(font, record, *text))
         record->setKind(GDownloadedFont::bitmapFont); // no usable character map: bitmaps instead
     if (record->kind() != GDownloadedFont::postScriptTrueTypeFont) {
         std::unique_ptr<GTextString> converted;
         if (d != encoding)
             converted = std::make_unique<GTextString>(*text, d, &codeMap());
         const GTextString& codes = converted ? *converted : *text;
-        if (record->kind() == GDownloadedFont::trueTypeFont && !downloadType1Glyphs(font, record, *text, codes))
+        if (record->kind() == GDownloadedFont::trueTypeFont &&
+            !downloadType1Glyphs(font, record, *text, codes))
             record->setKind(GDownloadedFont::bitmapFont); // no outlines to be had: bitmaps instead
         if (record->kind() == GDownloadedFont::bitmapFont)
             downloadType3Glyphs(font, record, *text, codes);

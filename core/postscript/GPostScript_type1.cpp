@@ -102,7 +102,8 @@ bool GPostScript::defineType1Font(GFont* font, GPostScriptFontRef* record, std::
     return true;
 }
 
-bool GPostScript::buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint16_t downloadCode, std::string& out)
+bool GPostScript::buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint16_t downloadCode,
+                                  std::string& out)
 {
     GDataBuffer* image = nullptr;
     const std::int32_t length = font->glyphImage(0, glyph, downloadCode, image, 1, 0, font->info());
@@ -110,8 +111,8 @@ bool GPostScript::buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint1
     if (length <= 0 || !image || image->length() == 0)
         return false;
     std::vector<std::uint8_t> plain;
-    const std::span<const std::uint8_t> outline(image->data(), std::min<std::size_t>(image->length(),
-                                                                                      static_cast<std::size_t>(length)));
+    const std::span<const std::uint8_t> outline(
+        image->data(), std::min<std::size_t>(image->length(), static_cast<std::size_t>(length)));
     if (!psfont::charstringFromOutline(outline, plain) || plain.size() > glyphCapacity)
         return false;
     const auto cipher = psfont::encryptType1(plain, psfont::charstringKey);
@@ -215,9 +216,10 @@ bool GPostScript::defineType3Font(GFont* font, GPostScriptFontRef* record, std::
     markFontDefined(n, sub);
     const int height = std::max<int>(1, font->height());
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
-                                     static_cast<int>(n), static_cast<int>(sub), height, height, static_cast<int>(n),
-                                     static_cast<int>(sub), static_cast<int>(n), static_cast<int>(sub));
+    const int length =
+        std::snprintf(line, sizeof line, "%d %d %d %d DefineNewFont /F%03d%03d /DDL%03d%03d t3mF \r\n\r\n",
+                      static_cast<int>(n), static_cast<int>(sub), height, height, static_cast<int>(n),
+                      static_cast<int>(sub), static_cast<int>(n), static_cast<int>(sub));
     writer_->psWriteString(line);
     const auto charge = static_cast<std::uint32_t>(length + procedures);
     record->addMemory(charge);
@@ -226,8 +228,8 @@ bool GPostScript::defineType3Font(GFont* font, GPostScriptFontRef* record, std::
     return true;
 }
 
-void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std::int32_t nameCode, std::int32_t sub,
-                                  GFont* font, const char* op, GPostScriptFontRef* record)
+void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std::int32_t nameCode,
+                                  std::int32_t sub, GFont* font, const char* op, GPostScriptFontRef* record)
 {
     auto* bitmapFont = dynamic_cast<GBitmapFont*>(font);
     GGlyphMetrics metrics;
@@ -240,13 +242,14 @@ void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std:
         widths && font->widthsForRange(renderCode, renderCode, *widths))
         advance = widths->at(0);
     const std::uint32_t rowBytes = GGlyphMetrics::rowBytes(metrics.width);
-    const bool drawn = bitmap && metrics.width > 0 && metrics.height > 0 &&
-                       bitmap->length() / std::max<std::uint32_t>(rowBytes, 1) >= static_cast<std::uint32_t>(metrics.height);
+    const bool drawn =
+        bitmap && metrics.width > 0 && metrics.height > 0 &&
+        bitmap->length() / std::max<std::uint32_t>(rowBytes, 1) >= static_cast<std::uint32_t>(metrics.height);
     char line[128];
-    std::snprintf(line, sizeof line, "[%d %d %d 0 %d %d %d %d %d] %s", static_cast<int>(n), static_cast<int>(nameCode),
-                  static_cast<int>(advance), static_cast<int>(metrics.left), -static_cast<int>(metrics.top),
-                  drawn ? static_cast<int>(metrics.width) : 0, drawn ? static_cast<int>(metrics.height) : 0,
-                  static_cast<int>(sub), op);
+    std::snprintf(line, sizeof line, "[%d %d %d 0 %d %d %d %d %d] %s", static_cast<int>(n),
+                  static_cast<int>(nameCode), static_cast<int>(advance), static_cast<int>(metrics.left),
+                  -static_cast<int>(metrics.top), drawn ? static_cast<int>(metrics.width) : 0,
+                  drawn ? static_cast<int>(metrics.height) : 0, static_cast<int>(sub), op);
     std::string text = line;
     if (!drawn) {
         text += " \r\n\r\n";

@@ -25,8 +25,18 @@ namespace {
 
 // Table indices of GTTFont::readTable.
 enum : std::uint32_t {
-    tCmap = 0, tHead = 1, tGlyf = 2, tLoca = 3, tMaxp = 4, tCvt = 9, tFpgm = 13,
-    tHhea = 16, tHmtx = 17, tVhea = 18, tVmtx = 19, tPrep = 23,
+    tCmap = 0,
+    tHead = 1,
+    tGlyf = 2,
+    tLoca = 3,
+    tMaxp = 4,
+    tCvt = 9,
+    tFpgm = 13,
+    tHhea = 16,
+    tHmtx = 17,
+    tVhea = 18,
+    tVmtx = 19,
+    tPrep = 23,
 };
 constexpr std::size_t maxGlyfPieces = 256;
 
@@ -95,7 +105,10 @@ struct GPostScript::Type42Font {
         return true;
     }
 
-    std::uint16_t lookup(std::uint16_t value) const noexcept { return psfont::cmapLookup(cmap, subtable, value); }
+    std::uint16_t lookup(std::uint16_t value) const noexcept
+    {
+        return psfont::cmapLookup(cmap, subtable, value);
+    }
 
     void build(std::int32_t sub, bool complete, CodeTable& table) const
     {
@@ -122,7 +135,8 @@ struct GPostScript::Type42Font {
             e.code = complete ? code : value;
             e.glyph = glyph;
             e.offset = loca[glyph];
-            e.length = static_cast<std::uint16_t>(std::min<std::uint32_t>(loca[glyph + 1] - loca[glyph], 0xFFFF));
+            e.length =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>(loca[glyph + 1] - loca[glyph], 0xFFFF));
         }
     }
 };
@@ -205,7 +219,8 @@ std::vector<std::uint8_t> sfntsHeader(GTTFont* tt, const std::vector<std::uint8_
 
 // Element 0 in even strings of at most the string limit, cut at table
 // starts (inside a table only when the table alone is larger).
-std::vector<std::pair<std::size_t, std::size_t>> splitHeader(std::size_t size, const std::vector<std::uint32_t>& cuts)
+std::vector<std::pair<std::size_t, std::size_t>> splitHeader(std::size_t size,
+                                                             const std::vector<std::uint32_t>& cuts)
 {
     std::vector<std::pair<std::size_t, std::size_t>> parts;
     std::size_t start = 0;
@@ -267,7 +282,8 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (i > 0)
             w.psWriteString(">\r\n<\r\n");
-        w.psWriteHexRun(header.data() + parts[i].first, static_cast<std::uint32_t>(parts[i].second - parts[i].first));
+        w.psWriteHexRun(header.data() + parts[i].first,
+                        static_cast<std::uint32_t>(parts[i].second - parts[i].first));
     }
     auto pieceBytes = [&](const psfont::GlyfPiece& p) {
         std::vector<std::uint8_t> bytes;
@@ -404,7 +420,8 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
             delete font->takeDownloadedFont();
         record = new GPostScriptFontRef(this);
         record->setKind((kinds & 2) ? GDownloadedFont::postScriptTrueTypeFont : GDownloadedFont::bitmapFont);
-        record->setName(RWCString(std::to_string(font->fontNumber()) + "TT" + std::string(font->faceName().view())));
+        record->setName(
+            RWCString(std::to_string(font->fontNumber()) + "TT" + std::string(font->faceName().view())));
         record->setEncoding(downloadEncodingFor(font->characterSet()));
         record->setDownloadTag(font->info().downloadTag);
         font->setDownloadedFont(record);
@@ -438,8 +455,9 @@ std::int16_t GPostScript::downloadWholeFont(GFont* font)
         markFontDefined(n, 0);
         const int height = std::max<int>(1, font->height());
         char line[128];
-        const int length = std::snprintf(line, sizeof line, "%d 0 %d %d DefineNewFont /F%03d000 /DDL%03d000 t3mF \r\n\r\n",
-                                         static_cast<int>(n), height, height, static_cast<int>(n), static_cast<int>(n));
+        const int length =
+            std::snprintf(line, sizeof line, "%d 0 %d %d DefineNewFont /F%03d000 /DDL%03d000 t3mF \r\n\r\n",
+                          static_cast<int>(n), height, height, static_cast<int>(n), static_cast<int>(n));
         writer_->psWriteString(line);
         record->addMemory(3u * static_cast<std::uint32_t>(length + procedures));
         record->setSequence(useCounter_++);
@@ -448,9 +466,9 @@ std::int16_t GPostScript::downloadWholeFont(GFont* font)
         static_cast<std::uint16_t>(record->fontId()))
         record->unload();
     for (int c = 0; c < 256; ++c) {
-        const std::uint16_t rendered =
-            font->characterSet() == 16 ? psfont::winLatin1ToUnicode(static_cast<std::uint8_t>(c), false)
-                                       : static_cast<std::uint16_t>(c);
+        const std::uint16_t rendered = font->characterSet() == 16
+                                           ? psfont::winLatin1ToUnicode(static_cast<std::uint8_t>(c), false)
+                                           : static_cast<std::uint16_t>(c);
         record->addGlyphs(1);
         writeType3Glyph(n, rendered, c, 0, font, "AddImgStd", record);
     }

@@ -204,8 +204,9 @@ bool charstringFromOutline(std::span<const std::uint8_t> outline, std::vector<st
                 for (std::size_t i = 0; i + 1 < p.size(); ++i) {
                     const Point q = p[i];
                     const Point p0 = w.current();
-                    const Point p2 = i + 2 == p.size() ? p[i + 1]
-                                                       : Point{(q.x + p[i + 1].x) >> 1, (q.y + p[i + 1].y) >> 1};
+                    const Point p2 = i + 2 == p.size()
+                                         ? p[i + 1]
+                                         : Point{(q.x + p[i + 1].x) >> 1, (q.y + p[i + 1].y) >> 1};
                     w.curveTo({(p0.x + 2 * q.x) / 3, (p0.y + 2 * q.y) / 3},
                               {(p2.x + 2 * q.x) / 3, (p2.y + 2 * q.y) / 3}, p2);
                 }
@@ -271,7 +272,8 @@ bool findCmapSubtable(std::span<const std::uint8_t> cmap, CmapSubtable& out) noe
     return false;
 }
 
-std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table, std::uint16_t value) noexcept
+std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table,
+                         std::uint16_t value) noexcept
 {
     if (table.offset >= cmap.size())
         return 0;
@@ -297,7 +299,8 @@ std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable&
         const std::uint16_t range = be16(sub, ranges + s);
         if (range == 0)
             return static_cast<std::uint16_t>(value + delta);
-        const std::size_t at = ranges + s + range + 2 * std::size_t{static_cast<std::uint16_t>(value - first)};
+        const std::size_t at =
+            ranges + s + range + 2 * std::size_t{static_cast<std::uint16_t>(value - first)};
         const std::uint16_t glyph = be16(sub, at);
         return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
     }

@@ -47,8 +47,15 @@ int encodeCharstringNumber(std::vector<std::uint8_t>& out, std::int32_t value);
 
 /// Charstring command bytes.
 enum Type1Op : std::uint8_t {
-    vmoveto = 4, rlineto = 5, hlineto = 6, vlineto = 7, rrcurveto = 8, closepath = 9,
-    endchar = 14, rmoveto = 21, hmoveto = 22,
+    vmoveto = 4,
+    rlineto = 5,
+    hlineto = 6,
+    vlineto = 7,
+    rrcurveto = 8,
+    closepath = 9,
+    endchar = 14,
+    rmoveto = 21,
+    hmoveto = 22,
 };
 
 /// The plain charstring (leading bytes included) of a platform glyph
@@ -80,7 +87,8 @@ struct CmapSubtable {
 };
 bool findCmapSubtable(std::span<const std::uint8_t> cmap, CmapSubtable& out) noexcept;
 /// The glyph of `value` in the subtable (formats 4 and 0); 0 for none.
-std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table, std::uint16_t value) noexcept;
+std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table,
+                         std::uint16_t value) noexcept;
 
 /// numGlyphs + 1 offsets in bytes (16-bit entries doubled when `format` is
 /// 0); false when loca is too short. Offsets past `glyfLength` are clamped.

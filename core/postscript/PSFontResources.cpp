@@ -96,19 +96,61 @@ std::string buildVector(int n)
     return out;
 }
 
-constexpr std::array<const char*, 95> asciiNames = {
-    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
-    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
-    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-    "colon", "semicolon", "less", "equal", "greater", "question", "at",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T",
-    "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
-    "grave", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r",
-    "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde"};
+constexpr std::array<const char*, 95> asciiNames = {"space",       "exclam",
+                                                    "quotedbl",    "numbersign",
+                                                    "dollar",      "percent",
+                                                    "ampersand",   "quotesingle",
+                                                    "parenleft",   "parenright",
+                                                    "asterisk",    "plus",
+                                                    "comma",       "hyphen",
+                                                    "period",      "slash",
+                                                    "zero",        "one",
+                                                    "two",         "three",
+                                                    "four",        "five",
+                                                    "six",         "seven",
+                                                    "eight",       "nine",
+                                                    "colon",       "semicolon",
+                                                    "less",        "equal",
+                                                    "greater",     "question",
+                                                    "at",          "A",
+                                                    "B",           "C",
+                                                    "D",           "E",
+                                                    "F",           "G",
+                                                    "H",           "I",
+                                                    "J",           "K",
+                                                    "L",           "M",
+                                                    "N",           "O",
+                                                    "P",           "Q",
+                                                    "R",           "S",
+                                                    "T",           "U",
+                                                    "V",           "W",
+                                                    "X",           "Y",
+                                                    "Z",           "bracketleft",
+                                                    "backslash",   "bracketright",
+                                                    "asciicircum", "underscore",
+                                                    "grave",       "a",
+                                                    "b",           "c",
+                                                    "d",           "e",
+                                                    "f",           "g",
+                                                    "h",           "i",
+                                                    "j",           "k",
+                                                    "l",           "m",
+                                                    "n",           "o",
+                                                    "p",           "q",
+                                                    "r",           "s",
+                                                    "t",           "u",
+                                                    "v",           "w",
+                                                    "x",           "y",
+                                                    "z",           "braceleft",
+                                                    "bar",         "braceright",
+                                                    "asciitilde"};
 
 } // namespace
 
-std::string_view type1Procedures() noexcept { return type1Text; }
+std::string_view type1Procedures() noexcept
+{
+    return type1Text;
+}
 std::string_view type3Procedures() noexcept
 {
     // The Latin 1 name table the whole-font download names its glyphs by:
@@ -130,7 +172,10 @@ std::string_view type3Procedures() noexcept
     }();
     return text;
 }
-std::string_view type42Procedures() noexcept { return type42Text; }
+std::string_view type42Procedures() noexcept
+{
+    return type42Text;
+}
 
 std::string_view glyphName(int n, std::uint8_t code) noexcept
 {
@@ -143,7 +188,10 @@ std::string_view glyphName(int n, std::uint8_t code) noexcept
     } else if (code >= 32 && code < 127) {
         name = asciiNames[static_cast<std::size_t>(code - 32)];
     } else if (code >= 128) {
-        const char* const* high = n == 1 ? centralEuropeanHigh : n == 2 ? turkishHigh : n == 3 ? balticHigh : latin1High;
+        const char* const* high = n == 1   ? centralEuropeanHigh
+                                  : n == 2 ? turkishHigh
+                                  : n == 3 ? balticHigh
+                                           : latin1High;
         name = high[code - 128];
     }
     return std::string_view(name) == "-" ? std::string_view(".notdef") : std::string_view(name);
@@ -162,10 +210,10 @@ std::uint16_t winLatin1ToUnicode(std::uint8_t code, bool type42) noexcept
         return code;
     if (code == 0xA0)
         return type42 ? 0xA0 : 0;
-    static constexpr std::uint16_t high[32] = {
-        0x20AC, 0,      0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
-        0x2039, 0x152,  0,      0,      0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0,      0,      0x178};
+    static constexpr std::uint16_t high[32] = {0x20AC, 0,      0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                               0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0,      0,      0,
+                                               0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                               0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0,      0,      0x178};
     return code >= 0x80 ? high[code - 0x80] : 0;
 }
 

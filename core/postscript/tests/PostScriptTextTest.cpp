@@ -2,6 +2,7 @@
 // defined-font table, the Type 1 encodings and encryption, the Type 42
 // string layout, and jobs with text played through the printer.
 
+#include "DscChecker.h"
 #include "GConfiguration.h"
 #include "GDownloadFace.h"
 #include "GDownloadHeaderCommand.h"
@@ -11,7 +12,6 @@
 #include "GPostScriptFontRef.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
-#include "DscChecker.h"
 #include "PsFontSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +21,8 @@
 
 namespace {
 
-using pstest::FontPlatform;
 using pstest::countOf;
+using pstest::FontPlatform;
 using pstest::textRun;
 
 // ---- Code mapper -----------------------------------------------------------------------------
@@ -118,9 +118,10 @@ TEST(PostScriptType1, EexecSectionDecryptsToThePrivateDictionary)
     EXPECT_NE(text.find("mark currentfile\r\nclosefile "), std::string::npos);
     // The .notdef charstring decrypts to four leading bytes and an empty glyph.
     const std::size_t at = text.find("/.notdef 8 RD ") + 14 + 4;
-    const auto charstring = decrypt(std::vector<std::uint8_t>(back.begin() + static_cast<std::ptrdiff_t>(at),
-                                                              back.begin() + static_cast<std::ptrdiff_t>(at) + 8),
-                                    4330);
+    const auto charstring =
+        decrypt(std::vector<std::uint8_t>(back.begin() + static_cast<std::ptrdiff_t>(at),
+                                          back.begin() + static_cast<std::ptrdiff_t>(at) + 8),
+                4330);
     EXPECT_EQ(std::vector<std::uint8_t>(charstring.begin() + 4, charstring.end()),
               (std::vector<std::uint8_t>{139, 139, 13, 14}));
 }
@@ -128,8 +129,16 @@ TEST(PostScriptType1, EexecSectionDecryptsToThePrivateDictionary)
 std::vector<std::uint8_t> outlineBuffer(std::int16_t lsb, std::int16_t advance,
                                         const std::vector<std::vector<std::uint8_t>>& polygons)
 {
-    std::vector<std::uint8_t> b{0, 0, static_cast<std::uint8_t>(lsb >> 8), static_cast<std::uint8_t>(lsb),
-                                static_cast<std::uint8_t>(advance >> 8), static_cast<std::uint8_t>(advance), 0, 0, 0, 0};
+    std::vector<std::uint8_t> b{0,
+                                0,
+                                static_cast<std::uint8_t>(lsb >> 8),
+                                static_cast<std::uint8_t>(lsb),
+                                static_cast<std::uint8_t>(advance >> 8),
+                                static_cast<std::uint8_t>(advance),
+                                0,
+                                0,
+                                0,
+                                0};
     for (const auto& p : polygons)
         b.insert(b.end(), p.begin(), p.end());
     return b;
@@ -169,14 +178,14 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
     ASSERT_TRUE(psfont::charstringFromOutline(outlineBuffer(0, 500, {tri, arc}), cs));
     std::vector<std::uint8_t> expected{0x47, 0x24, 0xB5, 0xCA, 139, 139, 248, 136, 139, 12, 7};
     auto num = [&](int v) { psfont::encodeCharstringNumber(expected, v); };
-    num(10), expected.push_back(22);                // hmoveto 10
-    num(100), expected.push_back(6);                // hlineto 100
-    num(-100), num(100), expected.push_back(5);     // rlineto back up-left
-    num(-100), expected.push_back(7);               // vlineto back to the start
-    expected.push_back(9);                          // closepath
-    num(-10), expected.push_back(22);               // hmoveto to (0,0)
+    num(10), expected.push_back(22);                                             // hmoveto 10
+    num(100), expected.push_back(6);                                             // hlineto 100
+    num(-100), num(100), expected.push_back(5);                                  // rlineto back up-left
+    num(-100), expected.push_back(7);                                            // vlineto back to the start
+    expected.push_back(9);                                                       // closepath
+    num(-10), expected.push_back(22);                                            // hmoveto to (0,0)
     num(20), num(40), num(20), num(0), num(20), num(-40), expected.push_back(8); // controls (20,40) (40,40)
-    num(-60), expected.push_back(6);                // back to the start
+    num(-60), expected.push_back(6);                                             // back to the start
     expected.push_back(9);
     expected.push_back(14);
     EXPECT_EQ(cs, expected);
@@ -188,7 +197,8 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
 TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
 {
     for (const auto& [tables, range, selector, shift] :
-         {std::tuple{11, 128, 3, 48}, std::tuple{7, 64, 2, 48}, std::tuple{1, 16, 0, 0}, std::tuple{16, 256, 4, 0}}) {
+         {std::tuple{11, 128, 3, 48}, std::tuple{7, 64, 2, 48}, std::tuple{1, 16, 0, 0},
+          std::tuple{16, 256, 4, 0}}) {
         const auto f = psfont::directoryFields(static_cast<std::uint16_t>(tables));
         EXPECT_EQ(f.searchRange, range) << tables;
         EXPECT_EQ(f.entrySelector, selector) << tables;
@@ -201,8 +211,12 @@ TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
     } cases[] = {
         {"65,534 bytes travel as one string", {0, 30000, 60000, 65534}, {{0, 65534}}},
         {"65,535 bytes are cut at a glyph boundary", {0, 30000, 60000, 65535}, {{0, 60000}, {60000, 65535}}},
-        {"an odd glyph start moves the cut back to an even one", {0, 30000, 60001, 65600}, {{0, 30000}, {30000, 65600}}},
-        {"a glyph larger than a string gets one of its own", {0, 10, 70010, 70020}, {{0, 10}, {10, 70010}, {70010, 70020}}},
+        {"an odd glyph start moves the cut back to an even one",
+         {0, 30000, 60001, 65600},
+         {{0, 30000}, {30000, 65600}}},
+        {"a glyph larger than a string gets one of its own",
+         {0, 10, 70010, 70020},
+         {{0, 10}, {10, 70010}, {70010, 70020}}},
         {"empty glyphs at the end", {0, 100, 100, 100}, {{0, 100}}},
     };
     for (const Case& c : cases) {
@@ -215,12 +229,14 @@ TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
         EXPECT_EQ(got, c.pieces);
     }
     std::vector<psfont::GlyfPiece> pieces;
-    EXPECT_FALSE(psfont::glyfPieces({0, 100, 50}, psfont::maxSfntsString, 256, pieces)) << "glyphs out of order";
+    EXPECT_FALSE(psfont::glyfPieces({0, 100, 50}, psfont::maxSfntsString, 256, pieces))
+        << "glyphs out of order";
 }
 
 TEST(PostScriptType42, CmapAndCompositeReadersStayInsideTheirInput)
 {
-    const auto cmap = sfnt::cmap({{1, 0, sfnt::Bytes{}}, {3, 1, sfnt::cmapFormat4({{'A', 1}, {'B', 2}, {0x3042, 3}})}});
+    const auto cmap =
+        sfnt::cmap({{1, 0, sfnt::Bytes{}}, {3, 1, sfnt::cmapFormat4({{'A', 1}, {'B', 2}, {0x3042, 3}})}});
     psfont::CmapSubtable sub;
     ASSERT_TRUE(psfont::findCmapSubtable(cmap, sub));
     EXPECT_EQ(sub.format, 4) << "(3, 1) is preferred";
@@ -236,7 +252,8 @@ TEST(PostScriptType42, CmapAndCompositeReadersStayInsideTheirInput)
     EXPECT_EQ(psfont::compositeComponents(composite), (std::vector<std::uint16_t>{4, 5, 6}));
     EXPECT_TRUE(psfont::compositeComponents(sfnt::simpleGlyph()).empty());
     EXPECT_EQ(psfont::compositeComponents(std::vector<std::uint8_t>(composite.begin(), composite.end() - 3)),
-              (std::vector<std::uint16_t>{4, 5})) << "a cut record ends the list";
+              (std::vector<std::uint16_t>{4, 5}))
+        << "a cut record ends the list";
 }
 
 // ---- Bookkeeping ------------------------------------------------------------------------------
@@ -348,7 +365,8 @@ TEST_F(PostScriptTextJob, Type42SendsEachGlyphOncePerJobAndAgainInTheNextJob)
         // Every sfnts string is even and at most 65,534 bytes.
         const std::size_t sfnts = out.find("/fontstring000000 [<");
         ASSERT_NE(sfnts, std::string::npos);
-        for (std::size_t at = out.find(" string", sfnts); at != std::string::npos; at = out.find(" string", at + 1)) {
+        for (std::size_t at = out.find(" string", sfnts); at != std::string::npos;
+             at = out.find(" string", at + 1)) {
             std::size_t from = at;
             while (from > 0 && std::isdigit(static_cast<unsigned char>(out[from - 1])))
                 --from;
@@ -414,7 +432,8 @@ TEST_F(PostScriptTextJob, Type1GlyphBatchDecryptsToGlyphRecords)
     const std::string hex = out.substr(at + 19, out.find("00000000", at) - at - 19);
     const auto plain = decrypt(fromHex(hex), 55665);
     const std::string text(plain.begin() + 4, plain.end());
-    EXPECT_EQ(text.rfind("/DDL000000 findfont dup /Private get begin /CharStrings get begin/G41 ", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.rfind("/DDL000000 findfont dup /Private get begin /CharStrings get begin/G41 ", 0), 0u)
+        << text.substr(0, 80);
     EXPECT_NE(text.find(" ND /G20 "), std::string::npos);
     EXPECT_NE(text.find("end end mark currentfile closefile "), std::string::npos);
 }
@@ -444,9 +463,9 @@ TEST_F(PostScriptTextJob, FontsWithoutOutlinesOrCmapFallBackToBitmaps)
 TEST_F(PostScriptTextJob, NestedCompositesAreSentWhole)
 {
     // C is made of B, which is made of A.
-    fonts_.add(4, pstest::sfntBytes(sfnt::fontTables(
-                      {sfnt::Bytes{}, sfnt::simpleGlyph(3), sfnt::compositeGlyph({1}), sfnt::compositeGlyph({2})},
-                      {{'A', 1}, {'B', 2}, {'C', 3}})));
+    fonts_.add(4, pstest::sfntBytes(sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3),
+                                                      sfnt::compositeGlyph({1}), sfnt::compositeGlyph({2})},
+                                                     {{'A', 1}, {'B', 2}, {'C', 3}})));
     GTTFont* font = FontPlatform::font(4, 50, 16, "Nested");
     ASSERT_EQ(job({type42}, {textRun(new GTTFont(*font), 16, {'C'}, {}, 0, 0),
                              textRun(new GTTFont(*font), 16, {'A'}, {}, 0, 0)}),
@@ -477,7 +496,8 @@ TEST_F(PostScriptTextJob, AbortKeepsFontNumbersApart)
                              textRun(FontPlatform::font(1, 100, 16, "Other"), 16, {'A'}, {}, 0, 0)}),
               0);
     const std::string out = take();
-    EXPECT_NE(out.find("/F000000 t42newfontname t42mF"), std::string::npos) << "defined again after the abort";
+    EXPECT_NE(out.find("/F000000 t42newfontname t42mF"), std::string::npos)
+        << "defined again after the abort";
     EXPECT_NE(out.find("/F001000 t42newfontname t42mF"), std::string::npos);
     EXPECT_EQ(countOf(out, "initFont\r\n"), 2u);
     delete font;
@@ -503,9 +523,9 @@ TEST_F(PostScriptTextJob, DocumentEndForgetsCodesButKeepsTheEntries)
 
 TEST_F(PostScriptTextJob, ResidentFontsAreReencodedOncePerJob)
 {
-    ps()->configuration()->append(pstest::residentFonts(
-        {pstest::residentFont("Times New Roman,Times,", "Times-Roman", {4, 5, 6, 12}),
-         pstest::residentFont("Symbol,", "Symbol", {3})}));
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times New Roman,Times,", "Times-Roman", {4, 5, 6, 12}),
+                               pstest::residentFont("Symbol,", "Symbol", {3})}));
     auto times = [] { return FontPlatform::font(1, 100, 4, "Times"); };
     ASSERT_EQ(job({}, {textRun(times(), 4, {'A', 0xE9}, {}, 10, 10), textRun(times(), 4, {'B'}, {}, 10, 20),
                        textRun(FontPlatform::font(1, 100, 5, "Times"), 5, {0x8A}, {}, 10, 30),
@@ -534,12 +554,13 @@ TEST_F(PostScriptTextJob, WideTextNoCodePageHoldsIsDownloaded)
 
 TEST_F(PostScriptTextJob, PseudoBoldAndSkew)
 {
-    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(1, 100, 16, "DejaVu Sans", 400, 0, 700, 1), 16, {'A'}, {},
-                                     0, 0)}),
+    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(1, 100, 16, "DejaVu Sans", 400, 0, 700, 1), 16, {'A'},
+                                     {}, 0, 0)}),
               0);
     const std::string out = take();
     EXPECT_NE(out.find("<41>  2  SH"), std::string::npos);
-    EXPECT_NE(out.find("[  100  0  31.6229 -100  0 0 ]"), std::string::npos) << "skew 0.31623 of an italic request";
+    EXPECT_NE(out.find("[  100  0  31.6229 -100  0 0 ]"), std::string::npos)
+        << "skew 0.31623 of an italic request";
 }
 
 TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
@@ -552,7 +573,8 @@ TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
     const std::string out = take();
     EXPECT_NE(out.find("/fontstring007000 [<"), std::string::npos);
     const std::size_t sfnts = out.find("/fontstring007000");
-    EXPECT_GT(out.find(" string ", sfnts), out.find("7 0 initFont", sfnts)) << "the glyf data itself, not empty strings";
+    EXPECT_GT(out.find(" string ", sfnts), out.find("7 0 initFont", sfnts))
+        << "the glyf data itself, not empty strings";
     EXPECT_NE(out.find("%%BeginResource: procset QV_Standard_Proc", out.find("t42mF")), std::string::npos)
         << "header 19 sends the main procset again";
     EXPECT_NE(out.find("/F007000 t42newfontname t42mF"), std::string::npos);
@@ -569,10 +591,11 @@ TEST_F(PostScriptTextJob, TextJobsKeepTheDocumentStructure)
     GBitmapFont* bitmap = FontPlatform::bitmapFont(60);
     bitmap->setFontNumber(40);
     for (const pstest::Setting mode : {type1, type42}) {
-        ASSERT_EQ(job({mode}, {textRun(dejaVu(), 16, {'A', 0x3B1}, {}, 0, 0),
-                               textRun(new GBitmapFont(*bitmap), 16, {'B', 0x3B2}, {}, 0, 100),
-                               new GDownloadFace(dejaVu(), 0), new GDownloadFace(new GBitmapFont(*bitmap), 0)}),
-                  0);
+        ASSERT_EQ(
+            job({mode}, {textRun(dejaVu(), 16, {'A', 0x3B1}, {}, 0, 0),
+                         textRun(new GBitmapFont(*bitmap), 16, {'B', 0x3B2}, {}, 0, 100),
+                         new GDownloadFace(dejaVu(), 0), new GDownloadFace(new GBitmapFont(*bitmap), 0)}),
+            0);
         const drvtest::DscReport report = drvtest::checkDsc(take());
         EXPECT_TRUE(report.ok()) << report.text();
     }
@@ -691,7 +714,8 @@ TEST_F(PostScriptTextJob, Type3GlyphsAreSentOncePerJob)
 
 TEST_F(PostScriptTextJob, FontQuestionsOfTheCore)
 {
-    ps()->configuration()->append(pstest::residentFonts({pstest::residentFont("Times,", "Times-Roman", {4})}));
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times,", "Times-Roman", {4})}));
     std::unique_ptr<GTTFont> trueType(dejaVu());
     std::unique_ptr<GBitmapFont> bitmap(FontPlatform::bitmapFont(40));
     std::unique_ptr<GTTFont> times(FontPlatform::font(1, 100, 4, "Times"));

@@ -59,10 +59,14 @@ public:
     /// Fonts made from now on render DejaVu Sans glyph bitmaps.
     void useDejaVuBitmaps()
     {
-        platform_.setGlyphCacheMaker([bytes = dejaVu_] { return new renderer::OutlineGlyphRasterizer(bytes); });
+        platform_.setGlyphCacheMaker(
+            [bytes = dejaVu_] { return new renderer::OutlineGlyphRasterizer(bytes); });
     }
     const renderer::FontBytes& dejaVu() const { return dejaVu_; }
-    void add(std::uint32_t handle, renderer::FontBytes bytes) { pool_->registerFont(handle, std::move(bytes)); }
+    void add(std::uint32_t handle, renderer::FontBytes bytes)
+    {
+        pool_->registerFont(handle, std::move(bytes));
+    }
 
     /// A font that can only be sent as bitmaps (stand-in glyphs).
     static GBitmapFont* bitmapFont(std::int16_t height, const char* face = "Bitmap")
@@ -74,8 +78,9 @@ public:
     }
     /// A realized TrueType font of file `handle`.
     static GTTFont* font(std::uint32_t handle, std::int16_t height, std::int32_t characterSet = 16,
-                         const char* face = "DejaVu Sans", std::uint16_t weight = 400, std::int16_t unitsPerEm = 0,
-                         std::uint16_t requestedWeight = 400, std::int32_t requestedItalic = 0)
+                         const char* face = "DejaVu Sans", std::uint16_t weight = 400,
+                         std::int16_t unitsPerEm = 0, std::uint16_t requestedWeight = 400,
+                         std::int32_t requestedItalic = 0)
     {
         GFontInfo info;
         info.height = height;
@@ -104,14 +109,16 @@ private:
 
 /// A text run of `codes` (16-bit input for encodings 1 and 16, bytes
 /// otherwise) with `font` (adopted) from (x, y).
-inline GTextStringGraphic* textRun(GFont* font, std::int32_t encoding, const std::vector<std::uint16_t>& codes,
+inline GTextStringGraphic* textRun(GFont* font, std::int32_t encoding,
+                                   const std::vector<std::uint16_t>& codes,
                                    const std::vector<std::int16_t>& advances, std::int16_t x, std::int16_t y)
 {
     std::vector<std::uint8_t> bytes(codes.begin(), codes.end());
     const bool wide = encoding == 1 || encoding == 16;
-    auto* run = new GTextStringGraphic(font, encoding, wide ? static_cast<const void*>(codes.data()) : bytes.data(),
-                                       advances.empty() ? nullptr : advances.data(),
-                                       static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
+    auto* run =
+        new GTextStringGraphic(font, encoding, wide ? static_cast<const void*>(codes.data()) : bytes.data(),
+                               advances.empty() ? nullptr : advances.data(),
+                               static_cast<std::uint16_t>(codes.size()), GPoint(x, y), nullptr, nullptr);
     run->ownData();
     return run;
 }
@@ -139,8 +146,8 @@ inline GDeviceFontDescription residentFont(const char* faceList, const char* pri
     GSymbolSetVector v;
     for (std::int32_t s : sets)
         v.append(s);
-    return GDeviceFontDescription(faceList, printerName, sets.empty() ? 0 : sets.front(), v, weight, 0, 0x10, 0, 1,
-                                  0, 0, 0);
+    return GDeviceFontDescription(faceList, printerName, sets.empty() ? 0 : sets.front(), v, weight, 0, 0x10,
+                                  0, 1, 0, 0, 0);
 }
 
 inline std::size_t countOf(const std::string& text, const std::string& what)

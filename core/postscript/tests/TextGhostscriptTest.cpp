@@ -3,8 +3,8 @@
 // (incrementally and whole). Downloaded outlines are compared with
 // Ghostscript's own rendering of the same TrueType file.
 
-#include "GDownloadFace.h"
 #include "GConfiguration.h"
+#include "GDownloadFace.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
 
@@ -25,7 +25,8 @@ struct Page {
     std::vector<std::uint8_t> pixels;
     std::uint8_t at(int x, int y) const
     {
-        return x < 0 || y < 0 || x >= width || y >= height ? 255 : pixels[static_cast<std::size_t>(y) * width + x];
+        return x < 0 || y < 0 || x >= width || y >= height ? 255
+                                                           : pixels[static_cast<std::size_t>(y) * width + x];
     }
     int dark() const
     {
@@ -44,8 +45,8 @@ bool render(const std::string& job, int dpi, bool safer, Page& page, std::string
     std::ofstream(input, std::ios::binary) << job;
     const std::string command = "cd '" + dir.path() + "' && gs " + (safer ? "-dSAFER" : "-dNOSAFER") +
                                 " -dBATCH -dNOPAUSE -sDEVICE=pgmraw -dFirstPage=1 -dLastPage=1 -r" +
-                                std::to_string(dpi) + " -sOutputFile=page.pgm '" + input + "' >'" + (dir / "log") +
-                                "' 2>&1";
+                                std::to_string(dpi) + " -sOutputFile=page.pgm '" + input + "' >'" +
+                                (dir / "log") + "' 2>&1";
     const int status = std::system(command.c_str());
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     log = pstest::readFile(dir / "log");
@@ -171,7 +172,8 @@ protected:
         ASSERT_TRUE(renderedClean(exitCode, log));
         ASSERT_GT(theirs.dark(), 200);
         EXPECT_NEAR(ours.dark(), theirs.dark(), theirs.dark() / inkDivisor);
-        EXPECT_LT(misplaced(ours, theirs), theirs.dark() / 50) << "ink " << ours.dark() << " vs " << theirs.dark();
+        EXPECT_LT(misplaced(ours, theirs), theirs.dark() / 50)
+            << "ink " << ours.dark() << " vs " << theirs.dark();
     }
 
     GCommand* run(GFont* font, const std::vector<Glyph>& glyphs, std::int16_t dy = 0)
@@ -187,12 +189,14 @@ protected:
 };
 
 const std::vector<Glyph> latin{{'H', "H"}, {0xE9, "eacute"}, {0xC5, "Aring"}, {'g', "g"}};
-const std::vector<Glyph> wide{{'H', "H"}, {0x3B1, "alpha"}, {0xE9, "eacute"}, {0x3A9, "Omega"}, {0xC5, "Aring"}};
+const std::vector<Glyph> wide{
+    {'H', "H"}, {0x3B1, "alpha"}, {0xE9, "eacute"}, {0x3A9, "Omega"}, {0xC5, "Aring"}};
 
 TEST_F(TextGhostscript, Type42IncrementalMatchesTheTrueTypeFont)
 {
     GTTFont* font = FontPlatform::font(1, glyphHeight);
-    const std::string ps = job({{570, 0}}, {run(new GTTFont(*font), latin), run(new GTTFont(*font), {{'H', "H"}}, 2000)});
+    const std::string ps =
+        job({{570, 0}}, {run(new GTTFont(*font), latin), run(new GTTFont(*font), {{'H', "H"}}, 2000)});
     delete font;
     std::vector<Glyph> expected = latin;
     Page ours;
@@ -214,7 +218,8 @@ TEST_F(TextGhostscript, Type42CompleteDownload)
 {
     GTTFont* font = FontPlatform::font(1, glyphHeight);
     font->setFontNumber(3);
-    const std::string ps = job({{570, 0}}, {new GDownloadFace(new GTTFont(*font), 0), run(new GTTFont(*font), latin)});
+    const std::string ps =
+        job({{570, 0}}, {new GDownloadFace(new GTTFont(*font), 0), run(new GTTFont(*font), latin)});
     delete font;
     expectLikeReference(ps, latin);
 }
@@ -240,15 +245,16 @@ TEST_F(TextGhostscript, Type3BitmapsMatchTheTrueTypeFont)
 TEST_F(TextGhostscript, ResidentFontsThroughEveryVector)
 {
     pstest::PsPrinter printer;
-    printer.backEnd()->configuration()->append(pstest::residentFonts(
-        {pstest::residentFont("Times,", "Times-Roman", {4, 5, 6, 12}), pstest::residentFont("Symbol,", "Symbol", {3})}));
+    printer.backEnd()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times,", "Times-Roman", {4, 5, 6, 12}),
+                               pstest::residentFont("Symbol,", "Symbol", {3})}));
     printer.start({});
     printer.page();
     std::int16_t y = 300;
     for (const auto& [encoding, face] : {std::pair{4, "Times"}, std::pair{5, "Times"}, std::pair{6, "Times"},
                                          std::pair{12, "Times"}, std::pair{3, "Symbol"}}) {
-        EXPECT_EQ(printer.play(textRun(FontPlatform::font(1, 300, encoding, face), encoding, {'A', 0xC9, 0xD0, 0x8A},
-                                       pstest::spaced(4, 300), 300, y)),
+        EXPECT_EQ(printer.play(textRun(FontPlatform::font(1, 300, encoding, face), encoding,
+                                       {'A', 0xC9, 0xD0, 0x8A}, pstest::spaced(4, 300), 300, y)),
                   0);
         y = static_cast<std::int16_t>(y + 400);
     }
@@ -271,9 +277,9 @@ TEST_F(TextGhostscript, EveryDownloadKindLeavesTheStacksClean)
     GTTFont* font = FontPlatform::font(1, 300);
     font->setFontNumber(9);
     for (const std::int16_t mode : {0, 1}) {
-        const std::string ps =
-            job({{570, mode}}, {run(FontPlatform::font(1, 300), wide), new GDownloadFace(new GTTFont(*font), 0),
-                                run(FontPlatform::bitmapFont(300), latin, 700)});
+        const std::string ps = job({{570, mode}}, {run(FontPlatform::font(1, 300), wide),
+                                                   new GDownloadFace(new GTTFont(*font), 0),
+                                                   run(FontPlatform::bitmapFont(300), latin, 700)});
         EXPECT_TRUE(pstest::runsClean(pstest::runGs(ps, "-sDEVICE=nullpage"))) << mode;
     }
     delete font;
