@@ -15,10 +15,10 @@
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
-#include "GDocumentEnd.h"
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
+#include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GEllipseGraphic.h"
 #include "GGrayColor.h"
@@ -33,14 +33,14 @@
 #include "GPostScript.h"
 #include "GRGBColor.h"
 #include "GRectangleGraphic.h"
+#include "GState.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
+#include "GValueAttribute.h"
 #include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
 #include "TestPlatformFactory.h"
-#include "GState.h"
-#include "GTransformAttribute.h"
-#include "GValueAttribute.h"
 
 #include <benchmark/benchmark.h>
 
@@ -316,14 +316,15 @@ std::unique_ptr<TextPage> makeText(bool resident)
         std::vector<std::uint16_t> wide(lineLength);
         std::vector<std::uint8_t> narrow(lineLength);
         for (int i = 0; i < lineLength; ++i) {
-            const std::uint16_t c = i % 13 == 5 ? 0xE9 : static_cast<std::uint8_t>(letters[rng() % letters.size()]);
+            const std::uint16_t c =
+                i % 13 == 5 ? 0xE9 : static_cast<std::uint8_t>(letters[rng() % letters.size()]);
             wide[static_cast<std::size_t>(i)] = c;
             narrow[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c);
         }
         auto* run = new GTextStringGraphic(new GTTFont(*page->font), info.characterSet,
                                            resident ? static_cast<const void*>(narrow.data()) : wide.data(),
-                                           advances.data(), lineLength, GPoint(300, 400 + 100 * line), nullptr,
-                                           nullptr);
+                                           advances.data(), lineLength, GPoint(300, 400 + 100 * line),
+                                           nullptr, nullptr);
         run->ownData();
         page->runs.emplace_back(run);
     }

@@ -13,6 +13,8 @@
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
 #include "GPeripheral.h"
+#include "GPostScriptCharCodeMap.h"
+#include "GPostScriptFontList.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -20,8 +22,6 @@
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
-#include "GPostScriptCharCodeMap.h"
-#include "GPostScriptFontList.h"
 #include "PSFontResources.h"
 
 #include <cmath>

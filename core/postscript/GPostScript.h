@@ -197,10 +197,10 @@ public:
     /// in application PostScript mode, the font procedures and encodings.
     std::int16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* command) override;
     std::int32_t classifyFont(GFont* font) override;
-    /// `selector` is the font type, `italic` the name mode (0: the list's
-    /// name of the description, 1: the list's name of the character set).
-    std::int32_t matchDeviceFont(GFont* font, std::int32_t selector, std::int32_t nameMode, const char*& nameOut,
-                                 std::int32_t italic, std::int32_t weight,
+    /// `selector` is the font type; `nameMode` 0 names the description by
+    /// its list's name string, 1 by its list's string for the character set.
+    std::int32_t matchDeviceFont(GFont* font, std::int32_t selector, std::int32_t nameMode,
+                                 const char*& nameOut, std::int32_t italic, std::int32_t weight,
                                  GDeviceFontDescription* descriptionOut) override;
 
     /// The back-end's download list and code map (made on first need).
@@ -352,8 +352,8 @@ private:
     GTextString* convertForDeviceFont(const GTextString& text, const GDeviceFontDescription& description);
     void setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int32_t runKind,
                  std::int32_t subFont);
-    void showText(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int16_t x, std::int16_t y,
-                  const GTextString& text, const GTextEscapements* advances);
+    void showText(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int16_t x,
+                  std::int16_t y, const GTextString& text, const GTextEscapements* advances);
     /// Page end: Type 3 fonts of a job that met a double-byte font go empty.
     void forgetType3Fonts();
     /// Document end and job abort: every record unloaded, flags cleared.
