@@ -5,13 +5,20 @@
 // without a font).
 //
 // The same job runs at 50 and at 500 pages. For each it reports commands
-// per second, the process's peak resident memory after the job (50 pages
-// run first) and the peak of the heap in use while the job ran, above what
-// was in use before it. The pages' commands live on disk, so the peak
-// memory should not grow with the page count: the goal is a peak resident
-// memory at 500 pages within 10% of the one at 50. What still grows is the
-// small object every listed page keeps in memory (its page composite and
-// the state naming its font-state file); the heap peaks show it.
+// per second, the process's peak resident memory while the job ran and the
+// peak of the heap in use while the job ran, above what was in use before
+// it. The pages' commands live on disk, so the peak memory should not grow
+// with the page count: the goal is a peak resident memory at 500 pages
+// within 10% of the one at 50. What still grows is the small object every
+// listed page keeps in memory (its page composite and the state naming its
+// font-state file); the heap peaks show it.
+//
+// Both sizes are measured alike: the font is read once for the process
+// (read again per size, the second copy landed in a heap the first run had
+// already spread, and the second size paid about 0.5 MB for the first),
+// each size starts with the same short warm-up job, and the resident peak
+// is reset before the measured job where the kernel allows it, so each
+// figure is the whole process's peak while that job ran.
 
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
@@ -39,6 +46,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -214,19 +223,44 @@ std::uint64_t runJob(int pages, drvtest::TestRenderSession& session, bool withFo
 
 std::map<int, double> peaks;
 std::map<int, double> residentPeaks;
+Environment* environment = nullptr;
+bool peakResets = false;
 
+// The peak resident set of the process in KB: since the last reset when
+// the kernel allows resetting it, else since the start.
 double peakResidentKB()
 {
+    if (peakResets) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::strtod(line.c_str() + 6, nullptr);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss); // kilobytes on Linux
 }
 
+// Starts a new resident peak at the present resident set; false when the
+// kernel refuses.
+bool resetPeakResident()
+{
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
+
 void reverseJob(benchmark::State& state)
 {
-    Environment environment;
     const bool withFont = std::filesystem::exists(fontPath);
     const int pages = static_cast<int>(state.range(0));
+    {
+        drvtest::TestRenderSession session;
+        (void)runJob(5, session, withFont);
+    }
+    peakResets = resetPeakResident();
     std::uint64_t commands = 0;
     std::int64_t jobPeak = 0;
     for (auto _ : state) {
@@ -255,7 +289,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    environment = new Environment;
     benchmark::RunSpecifiedBenchmarks();
+    delete environment;
     benchmark::Shutdown();
     if (residentPeaks.count(50) && residentPeaks.count(500) && residentPeaks[50] > 0) {
         std::printf(

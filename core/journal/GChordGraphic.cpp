@@ -10,9 +10,7 @@ GChordGraphic::GChordGraphic(const GRect& rect, const Points& list, std::int32_t
                              const std::uint32_t& key)
     : PointListShape(rect, list, direction, state, key)
 {
-    setStartPoint(leadingPoint(0));
-    setEndPoint(leadingPoint(1));
-    takeLeadingPoints(2);
+    takeStartAndEndPoints();
 }
 
 GChordGraphic::GChordGraphic(const GChordGraphic& other) = default;

@@ -8,23 +8,17 @@
 #include "PageFilterSupport.h"
 
 #include <algorithm>
-#include <cmath>
 
 GOBJECT_DEFINE(GEmulateMarginsFilter)
 
 namespace {
 
-std::int32_t truncated(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
+using pagefilter::truncatedLength;
 
 // A length times the scale, rounded half up (toward zero below zero).
 std::int32_t rounded(std::int32_t length, float k)
 {
-    return truncated(static_cast<double>(length) * static_cast<double>(k) + 0.5);
+    return truncatedLength(static_cast<double>(length) * static_cast<double>(k) + 0.5);
 }
 
 } // namespace
@@ -199,14 +193,8 @@ void GEmulateMarginsFilter::emulatePage(GCommand* pageStart)
     auto* physical = new GMedia(physicalMedium_);
     physical->setKey(pagefilter::mediumKey);
     state->append(physical);
-    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-    auto* own = dynamic_cast<GTransformAttribute*>(removed);
-    GTransformAttribute pageTransform = own ? *own : pagefilter::defaultPageTransform(sourceMedium_);
-    delete removed;
-    auto* result = new GTransformAttribute(
-        mode_ == scaleIntoMargins ? composeTransforms(transform_, pageTransform) : pageTransform);
-    result->setKey(pageTransform.key());
-    state->append(result);
+    pagefilter::replacePageTransform(*state, sourceMedium_,
+                                     mode_ == scaleIntoMargins ? &transform_ : nullptr);
     pageStart->setState(state);
 }
 
@@ -276,13 +264,13 @@ bool GEmulateMarginsFilter::computeTransform(const GMedia& m)
     if (availableWidth * sourceHeight > availableHeight * sourceWidth) {
         k = static_cast<float>(availableHeight) / static_cast<float>(sourceHeight);
         const float rest = 1.0f - k;
-        x = std::max(left - rounded(xS, k), (truncated(static_cast<double>(rest) * wS) + 1) >> 1);
+        x = std::max(left - rounded(xS, k), (truncatedLength(static_cast<double>(rest) * wS) + 1) >> 1);
         y = top - rounded(yS, k);
     } else {
         k = static_cast<float>(availableWidth) / static_cast<float>(sourceWidth);
         const float rest = 1.0f - k;
         x = left - rounded(xS, k);
-        y = std::max(top - rounded(yS, k), (truncated(static_cast<double>(rest) * hS) + 1) >> 1);
+        y = std::max(top - rounded(yS, k), (truncatedLength(static_cast<double>(rest) * hS) + 1) >> 1);
     }
     transform_ = GTransformAttribute(0, GPoint(x, y), GScaleFactors(k, k));
     return true;

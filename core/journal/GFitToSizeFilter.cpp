@@ -7,7 +7,6 @@
 #include "PageFilterSupport.h"
 
 #include <algorithm>
-#include <cmath>
 
 GOBJECT_DEFINE(GFitToSizeFilter)
 
@@ -19,10 +18,7 @@ namespace {
 // length and a float is exact in double precision.
 std::int32_t scaled(std::int32_t length, float k)
 {
-    const double v = static_cast<double>(length) * static_cast<double>(k);
-    if (!std::isfinite(v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    return pagefilter::truncatedLength(static_cast<double>(length) * static_cast<double>(k));
 }
 
 } // namespace
@@ -159,9 +155,7 @@ GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
     rekeyed.setKey(pagefilter::mediumKey);
     if (page->equalTo(&rekeyed))
         return GScaleFactors(1.0f, 1.0f);
-    const GValueAttribute* orientation = pagefilter::valueAt(pageState, pagefilter::orientationKey);
-    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
-                                            orientation ? orientation->value() : targetMedium_.orientation());
+    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, pageState);
     GScaleFactors scale;
     computeTransform(*turned, *page).scale(scale);
     delete turned;
@@ -201,9 +195,7 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     sourceMedium_ = *medium;
     if (sourceMedium_.equalTo(&targetMedium_))
         return;
-    const GValueAttribute* orientation = pagefilter::valueAt(command->state(), pagefilter::orientationKey);
-    GMedia* turned = pagefilter::turnedCopy(session_, targetMedium_,
-                                            orientation ? orientation->value() : targetMedium_.orientation());
+    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, command->state());
     bool ok = true;
     GTransformAttribute fit = computeTransform(*turned, sourceMedium_, &ok);
     if (!ok) {
@@ -215,14 +207,7 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     transform_ = fit;
     GObject* state = command->takeState();
     state->append(turned);
-    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-    auto* pageTransform = dynamic_cast<GTransformAttribute*>(removed);
-    GTransformAttribute inner =
-        pageTransform ? *pageTransform : pagefilter::defaultPageTransform(sourceMedium_);
-    auto* composed = new GTransformAttribute(composeTransforms(transform_, inner));
-    composed->setKey(inner.key());
-    delete removed;
-    state->append(composed);
+    pagefilter::replacePageTransform(*state, sourceMedium_, &transform_);
     command->setState(state);
 }
 

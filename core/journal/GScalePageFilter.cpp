@@ -154,17 +154,11 @@ GCommand* GScalePageFilter::scalePage(GCommand* pageStart)
     GTransformAttribute pageTransform(transform_);
     if (pageStart->state() != nullptr) {
         GObject* state = pageStart->takeState();
-        GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-        if (auto* own = dynamic_cast<GTransformAttribute*>(removed)) {
-            const std::uint32_t key = own->key();
-            *own = composeTransforms(*own, transform_);
-            own->setKey(key);
+        if (const GTransformAttribute* own =
+                pagefilter::composeIntoState(*state, transform_, pagefilter::FilterSide::inner))
             pageTransform = *own;
-            state->append(own);
-        } else {
-            delete removed;
+        else
             state->append(new GTransformAttribute(transform_));
-        }
         pageStart->setState(state);
     }
     pageStart->ownData();

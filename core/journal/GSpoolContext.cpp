@@ -88,6 +88,7 @@ void GSpoolContext::startDocument(GDocumentStart* start)
     session_ = start ? start->session() : nullptr;
     pageCount_ = 0;
     pages_.clear();
+    handleAttribute_ = GCountedPtr();
     output_.release();
     dropCurrentPage();
     GOSFactory* platform = GOSFactory::instance();
@@ -130,6 +131,17 @@ bool GSpoolContext::claimNames(std::uint32_t number)
     return false;
 }
 
+GObject* GSpoolContext::handleAttribute()
+{
+    // Every page of a session names the same handle: one attribute serves
+    // them all, so a waiting page keeps only its own file name.
+    const RWCString text(hex(sessionHandle(session_)).c_str());
+    const auto* shared = dynamic_cast<const GStringAttribute*>(handleAttribute_.get());
+    if (!shared || shared->value() != text)
+        handleAttribute_ = GCountedPtr(new GStringAttribute(text, GCommandCompositeOnDisk::sessionHandleKey));
+    return handleAttribute_.get();
+}
+
 GCommandCompositeOnDisk* GSpoolContext::currentPage() const noexcept
 {
     return static_cast<GCommandCompositeOnDisk*>(current_.get());
@@ -148,8 +160,7 @@ std::int16_t GSpoolContext::startPage(GPageStart* start, std::uint32_t number)
     auto* bundle = new GGraphicBundle();
     bundle->append(
         new GStringAttribute(RWCString(fontHostPath_.c_str()), GCommandCompositeOnDisk::fontStateFileKey));
-    bundle->append(new GStringAttribute(RWCString(hex(sessionHandle(session_)).c_str()),
-                                        GCommandCompositeOnDisk::sessionHandleKey));
+    bundle->append(handleAttribute());
     if (page->errorState() == 0)
         page->setState(bundle);
     else

@@ -11,8 +11,9 @@
 // the page's GPageStart, a GNullCommand (key 0), every command recorded
 // while the page is open, and the GPageEnd. Its in-memory state is a
 // GGraphicBundle with 407 (the font-state file's path) and 408 (the
-// session's handle in lowercase hex), so whoever plays the page reloads
-// the fonts its text refers to.
+// session's handle in lowercase hex, one attribute shared by the
+// document's pages), so whoever plays the page reloads the fonts its text
+// refers to.
 //
 // File names. Each page gets a name unique in the process, the session and
 // the page: "<process id>-<session handle>-<page number>" in lowercase hex,
@@ -29,6 +30,7 @@
 // Used by one thread at a time (the thread playing the job).
 
 #include "GCommandRef.h"
+#include "GCountedPtr.h"
 #include "GPageLock.h"
 #include "RWWString.h"
 
@@ -121,6 +123,8 @@ private:
     /// paths; false when no file could be created.
     bool claimNames(std::uint32_t number);
     void dropCurrentPage() noexcept;
+    /// The 408 attribute of the session, shared by its pages.
+    GObject* handleAttribute();
 
     RWWString tempDirectory_;
     RWWString separator_;
@@ -134,6 +138,7 @@ private:
     std::vector<GCommandRef> pages_;
     GCommandRef current_;
     GCommandRef output_;
+    GCountedPtr handleAttribute_;
     std::uint32_t pageCount_ = 0;
     GRenderSession* session_ = nullptr;
     GPageLock pageLock_;

@@ -3,13 +3,13 @@
 #include "GColorMap.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
-#include "GErrorCommand.h"
 #include "GHalftone.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GRenderSession.h"
 #include "GStoredFields.h"
 #include "GTintavoAttribute.h"
+#include "PageFilterSupport.h"
 
 #include <memory>
 
@@ -111,27 +111,10 @@ GCommandRef GTintavoFilter::dispatch(GCommandRef& command)
     GCommand* visited = command.get();
     if (visited == nullptr)
         return command;
-    std::int16_t code = 0;
-    switch (visited->isA()) {
-    case GClassId::GDocumentStart:
-        code = visitDocumentStart(static_cast<GDocumentStart*>(visited));
-        break;
-    case GClassId::GDocumentEnd:
-        code = visitDocumentEnd(static_cast<GDocumentEnd*>(visited));
-        break;
-    case GClassId::GManualDuplexFirstHalf:
-        code = visitManualDuplexFirstHalf(static_cast<GManualDuplexFirstHalf*>(visited));
-        break;
-    case GClassId::GJobAbort:
-        code = visitJobAbort(static_cast<GJobAbort*>(visited));
-        break;
-    default:
-        if (const ObjectKind kind = kindOf(visited->isA()); kind != ObjectKind::none && enabled_ == 1)
-            addAttributes(visited, kind);
-        return command;
-    }
-    if (code != 0)
-        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    if (std::optional<GCommandRef> handled = pagefilter::visitJobControl(*this, command))
+        return *handled;
+    if (const ObjectKind kind = kindOf(visited->isA()); kind != ObjectKind::none && enabled_ == 1)
+        addAttributes(visited, kind);
     return command;
 }
 

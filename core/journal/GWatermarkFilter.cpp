@@ -5,7 +5,6 @@
 #include "GCommandComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
-#include "GErrorCommand.h"
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GMedia.h"
@@ -15,6 +14,7 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
+#include "PageFilterSupport.h"
 #include "RWTPtrOrderedVector.h"
 
 #include <algorithm>
@@ -149,20 +149,9 @@ GCommandRef GWatermarkFilter::dispatch(GCommandRef& command)
     GCommand* visited = command.get();
     if (visited == nullptr)
         return command;
-    std::int16_t code = 0;
+    if (std::optional<GCommandRef> handled = pagefilter::visitJobControl(*this, command))
+        return *handled;
     switch (visited->isA()) {
-    case GClassId::GDocumentStart:
-        code = visitDocumentStart(static_cast<GDocumentStart*>(visited));
-        break;
-    case GClassId::GDocumentEnd:
-        code = visitDocumentEnd(static_cast<GDocumentEnd*>(visited));
-        break;
-    case GClassId::GManualDuplexFirstHalf:
-        code = visitManualDuplexFirstHalf(static_cast<GManualDuplexFirstHalf*>(visited));
-        break;
-    case GClassId::GJobAbort:
-        code = visitJobAbort(static_cast<GJobAbort*>(visited));
-        break;
     case GClassId::GPageStart:
     case GClassId::GPageComposite:
         pageStarted(visited);
@@ -172,9 +161,6 @@ GCommandRef GWatermarkFilter::dispatch(GCommandRef& command)
     default:
         return command;
     }
-    if (code != 0)
-        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
-    return command;
 }
 
 std::int16_t GWatermarkFilter::visitDocumentStart(GDocumentStart* command)

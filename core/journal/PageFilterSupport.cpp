@@ -2,9 +2,13 @@
 
 #include "GClassIds.h"
 #include "GCommand.h"
+#include "GErrorCommand.h"
 #include "GMedia.h"
 #include "GRenderSession.h"
 #include "GValueAttribute.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace pagefilter {
 
@@ -45,9 +49,32 @@ GMedia* turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t a
     return turned;
 }
 
+GMedia* turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState)
+{
+    const GValueAttribute* orientation = valueAt(pageState, orientationKey);
+    return turnedCopy(session, medium, orientation != nullptr ? orientation->value() : medium.orientation());
+}
+
 GTransformAttribute defaultPageTransform(const GMedia& medium)
 {
     return GTransformAttribute(0, medium.printableOrigin(), GScaleFactors(1.0f, 1.0f));
+}
+
+GTransformAttribute* composeIntoState(GObject& state, const GTransformAttribute& filterTransform,
+                                      FilterSide side)
+{
+    GObject* removed = state.removeByClassId(GClassId::GTransformAttribute);
+    auto* transform = dynamic_cast<GTransformAttribute*>(removed);
+    if (transform == nullptr) {
+        delete removed;
+        return nullptr;
+    }
+    const std::uint32_t key = transform->key();
+    *transform = side == FilterSide::outer ? composeTransforms(filterTransform, *transform)
+                                           : composeTransforms(*transform, filterTransform);
+    transform->setKey(key);
+    state.append(transform);
+    return transform;
 }
 
 void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTransform, FilterSide side)
@@ -57,17 +84,47 @@ void composeIntoCommand(GCommand* command, const GTransformAttribute& filterTran
         command->state()->findByClassId(GClassId::GTransformAttribute) == nullptr)
         return;
     GObject* state = command->takeState();
-    GObject* removed = state->removeByClassId(GClassId::GTransformAttribute);
-    if (auto* transform = dynamic_cast<GTransformAttribute*>(removed)) {
-        const std::uint32_t key = transform->key();
-        *transform = side == FilterSide::outer ? composeTransforms(filterTransform, *transform)
-                                               : composeTransforms(*transform, filterTransform);
-        transform->setKey(key);
-        state->append(transform);
-    } else {
-        delete removed;
-    }
+    composeIntoState(*state, filterTransform, side);
     command->setState(state);
+}
+
+void replacePageTransform(GObject& state, const GMedia& medium, const GTransformAttribute* outerTransform)
+{
+    GObject* removed = state.removeByClassId(GClassId::GTransformAttribute);
+    auto* own = dynamic_cast<GTransformAttribute*>(removed);
+    const GTransformAttribute page = own != nullptr ? *own : defaultPageTransform(medium);
+    delete removed;
+    auto* result =
+        new GTransformAttribute(outerTransform != nullptr ? composeTransforms(*outerTransform, page) : page);
+    result->setKey(page.key());
+    state.append(result);
+}
+
+std::int32_t truncatedLength(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::optional<GCommandRef> visitJobControl(GPeripheral& filter, GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (visited == nullptr)
+        return std::nullopt;
+    switch (visited->isA()) {
+    case GClassId::GDocumentStart:
+    case GClassId::GDocumentEnd:
+    case GClassId::GManualDuplexFirstHalf:
+    case GClassId::GJobAbort:
+        break;
+    default:
+        return std::nullopt;
+    }
+    const std::int16_t code = visited->accept(&filter);
+    if (code != 0)
+        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    return command;
 }
 
 } // namespace pagefilter

@@ -27,6 +27,15 @@ protected:
     PointListShape(const PointListShape& other) = default;
     PointListShape& operator=(const PointListShape& other) = default;
     ~PointListShape() override = default;
+    /// For the shapes whose list opens with their start and end points
+    /// (arc, chord, pie): takes both out of the list ((0, 0) for a point the
+    /// list does not have).
+    void takeStartAndEndPoints() noexcept
+    {
+        setStartPoint(leadingPoint(0));
+        setEndPoint(leadingPoint(1));
+        takeLeadingPoints(2);
+    }
 
 private:
     template <typename Out> void saveParts(Out& out) const

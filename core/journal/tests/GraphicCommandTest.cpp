@@ -1,6 +1,7 @@
 // The drawing-command base and the graphic composite: typed states,
 // admission, nesting, equality, sharing and the refused version word.
 
+#include "GEndScanLine.h"
 #include "GGraphicComposite.h"
 #include "GPageStart.h"
 #include "GRectangleGraphic.h"
@@ -107,4 +108,15 @@ TEST(GraphicComposite, RefusedVersionWordRestoresWithoutChildren)
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->key(), 4u);
     EXPECT_EQ(restored->entries(), 0);
+}
+
+TEST(GraphicCommand, ScanLineStartAndEndWithEqualStatesStayDistinct)
+{
+    GStartScanLine start(bundleWithCap(1), 0);
+    GStartScanLine sameStart(bundleWithCap(1), 0);
+    GEndScanLine end(bundleWithCap(1), 0);
+    EXPECT_TRUE(start.equalTo(&sameStart));
+    EXPECT_FALSE(start.equalTo(&end));
+    EXPECT_FALSE(end.equalTo(&start));
+    EXPECT_EQ(start.binaryStoreSize(), end.binaryStoreSize());
 }

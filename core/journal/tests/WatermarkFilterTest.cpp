@@ -6,11 +6,14 @@
 #include "GAttributeComposite.h"
 #include "GBitmap.h"
 #include "GCommandComposite.h"
+#include "GDocumentEnd.h"
+#include "GErrorCommand.h"
 #include "GPageComposite.h"
 #include "GPaletteTable.h"
 #include "GPassThroughCommand.h"
 #include "GRGBColor.h"
 #include "GStringAttribute.h"
+#include "GTintavoFilter.h"
 #include "GWatermarkFilter.h"
 #include "TestRenderSession.h"
 
@@ -347,4 +350,39 @@ TEST(WatermarkFilter, DitherPattern)
         EXPECT_EQ(white->bits()[i], 0xFF) << i; // no threshold is 0
         EXPECT_EQ(black->bits()[i], 0x00) << i;
     }
+}
+
+namespace {
+
+// A filter whose document-end visit fails with code 7.
+template <typename Filter> class FailingAtDocumentEnd : public Filter {
+public:
+    std::int16_t visitDocumentEnd(GDocumentEnd* command) override
+    {
+        Filter::visitDocumentEnd(command);
+        return 7;
+    }
+};
+
+template <typename Filter> void expectJobControlFailureBecomesErrorCommand()
+{
+    FailingAtDocumentEnd<Filter> filter;
+    GCommandRef end(new GDocumentEnd(0u));
+    GCommandRef out = filter.dispatch(end);
+    auto* error = dynamic_cast<GErrorCommand*>(out.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 7);
+    EXPECT_EQ(error->failedCommand(), end.get());
+
+    // A command the job-control path does not take passes as it is.
+    GCommandRef other(new GPassThroughCommand);
+    EXPECT_EQ(filter.dispatch(other).get(), other.get());
+}
+
+} // namespace
+
+TEST(PageFilterDispatch, FailedJobControlVisitBecomesAnErrorCommand)
+{
+    expectJobControlFailureBecomesErrorCommand<GWatermarkFilter>();
+    expectJobControlFailureBecomesErrorCommand<GTintavoFilter>();
 }

@@ -1,0 +1,62 @@
+#include "GScanLineBoundary.h"
+
+#include "GStoredFields.h"
+
+GScanLineBoundary::GScanLineBoundary() noexcept = default;
+
+GScanLineBoundary::GScanLineBoundary(GObject* state, const std::uint32_t& key) noexcept : GGraphic(state, key)
+{
+}
+
+GScanLineBoundary::GScanLineBoundary(const GScanLineBoundary& other) noexcept = default;
+
+GScanLineBoundary& GScanLineBoundary::operator=(const GScanLineBoundary& other) noexcept
+{
+    GGraphic::operator=(other);
+    return *this;
+}
+
+GScanLineBoundary::~GScanLineBoundary() = default;
+
+std::uint32_t GScanLineBoundary::binaryStoreSize() const
+{
+    return GGraphic::binaryStoreSize() + 4;
+}
+
+void GScanLineBoundary::saveGuts(RWvostream& s) const
+{
+    GGraphic::saveGuts(s);
+    gstored::put(s, version());
+}
+
+void GScanLineBoundary::saveGuts(RWFile& f) const
+{
+    GGraphic::saveGuts(f);
+    gstored::put(f, version());
+}
+
+template <typename In> void GScanLineBoundary::restoreParts(In& in)
+{
+    GGraphic::restoreGuts(in);
+    if (restoreRefused())
+        return;
+    std::uint32_t ignored = 0;
+    (void)gstored::get(in, ignored);
+}
+
+void GScanLineBoundary::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void GScanLineBoundary::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int GScanLineBoundary::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    return other && other->isA() == isA() && GGraphic::equalTo(other) ? 1 : 0;
+}
