@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Records the sample two-page job through the driver server and a render
-# session and writes the printer's output file (PJL-framed). Installs what
-# it needs on a fresh machine, builds the job tool in a Release tree and
-# prints the output file's path.
+# Plays the sample job text (tools/qvjob/sample.job) with the job tool and
+# writes the printer's output file. Installs what it needs on a fresh
+# machine, builds the job tool in a Release tree and prints the output
+# file's path.
 #
 #   bash tools/sample-job.sh [OUTPUT]      (default out/sample-job.prn)
 set -euo pipefail
@@ -23,4 +23,4 @@ output=${1:-out/sample-job.prn}
 mkdir -p "$(dirname "$output")" out/state
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)" --target qvjob
-build/release/tools/qvjob/qvjob --state out/state "$output"
+build/release/tools/qvjob/qvjob run --state out/state -o "$output" tools/qvjob/sample.job

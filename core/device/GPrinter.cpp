@@ -40,6 +40,24 @@ void passTo(GPeripheral* child, GCommandRef& command, bool hasState, std::uint32
     command = GCommandRef(child->process(command.get()));
 }
 
+// The job's structure commands for the back-end. Through a route (filters
+// before the back-end), what the filters return (a spooled page's
+// GNoCommand, a reordered document) is theirs to play: the PJL stage after
+// it still gets the command itself, as it does from a back-end alone,
+// unless the route failed it.
+void passToBackEnd(GPeripheral* language, GPeripheral* route, GCommandRef& command, bool hasState,
+                   std::uint32_t key)
+{
+    if (!route) {
+        passTo(language, command, hasState, key);
+        return;
+    }
+    GCommandRef routed(command);
+    passTo(route, routed, hasState, key);
+    if (routed && routed->isA() == GClassId::GErrorCommand)
+        command = routed;
+}
+
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------
@@ -62,7 +80,8 @@ GPrinter::GPrinter(const RWCString& name, GState* defaultState, GConfiguration* 
 }
 
 GPrinter::GPrinter(const GPrinter& other)
-    : GPeripheralComposite(other), modeWord_(other.modeWord_), pjl_(other.pjl_), language_(other.language_)
+    : GPeripheralComposite(other), modeWord_(other.modeWord_), pjl_(other.pjl_), language_(other.language_),
+      route_(other.route_)
 {
 }
 
@@ -82,12 +101,22 @@ GPrinter::~GPrinter()
     releaseChannel();
     pjl_ = nullptr;
     language_ = nullptr;
+    route_ = nullptr;
 }
 
 void GPrinter::bindChildren()
 {
     pjl_ = dynamic_cast<GPeripheral*>(findByKey(pjlKey));
     language_ = dynamic_cast<GPeripheral*>(findByKey(languageKey));
+    route_ = nullptr;
+    if (!language_)
+        return;
+    for (std::uint32_t i = 0; GPeripheral* child = childAt(i); ++i) {
+        if (child == language_)
+            return;
+        if (child->findByKey(languageKey) == language_)
+            route_ = child;
+    }
 }
 
 // ---- Collectable protocol ---------------------------------------------------------
@@ -120,6 +149,7 @@ template <typename In> void GPrinter::restoreParts(In& in)
     GPeripheralComposite::restoreGuts(in);
     pjl_ = nullptr;
     language_ = nullptr;
+    route_ = nullptr;
     if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
     std::int32_t mode = 0;
@@ -226,11 +256,11 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
             language_->loadAddOns();
         failWith(command, visitDocumentStart(static_cast<GDocumentStart*>(original)));
         passTo(pjl_, command, hasState, key);
-        passTo(language_, command, hasState, key);
+        passToBackEnd(language_, route_, command, hasState, key);
         break;
     case GClassId::GDocumentEnd:
         if (hasState) {
-            passTo(language_, command, true, key);
+            passToBackEnd(language_, route_, command, true, key);
             passTo(pjl_, command, true, key);
         }
         failWith(command, visitDocumentEnd(static_cast<GDocumentEnd*>(original)));
@@ -240,7 +270,7 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
             pjl_->unloadAddOns();
         break;
     case GClassId::GJobAbort:
-        passTo(language_, command, false, 0);
+        passToBackEnd(language_, route_, command, false, 0);
         passTo(pjl_, command, false, 0);
         failWith(command, visitJobAbort(static_cast<GJobAbort*>(original)));
         if (language_)
@@ -250,7 +280,7 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
         break;
     case GClassId::GPageEnd:
         if (hasState) {
-            passTo(language_, command, true, key);
+            passToBackEnd(language_, route_, command, true, key);
             passTo(pjl_, command, true, key);
         }
         failWith(command, visitPageEnd(static_cast<GPageEnd*>(original)));
@@ -258,6 +288,11 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
     default:
         if (!language_)
             break;
+        if (route_) {
+            // The route merges the command's state on its way down.
+            passTo(route_, command, false, 0);
+            break;
+        }
         // The language keeps sub-states of its own: the command's state is
         // merged there too, or a pen or brush would never reach it.
         if (hasState) {

@@ -74,6 +74,9 @@ public:
     /// The bound children (owned by the printer), or null.
     GPeripheral* pjl() const noexcept { return pjl_; }
     GPeripheral* language() const noexcept { return language_; }
+    /// Where the commands for the back-end go: the direct child holding it
+    /// (see route_), else the back-end itself.
+    GPeripheral* languageRoute() const noexcept { return route_ ? route_ : language_; }
     std::int32_t modeWord() const noexcept { return modeWord_; }
     void setModeWord(std::int32_t mode) noexcept { modeWord_ = mode; }
     /// 1 when the mode word is 1.
@@ -127,6 +130,11 @@ private:
     std::int32_t modeWord_ = 2;
     GPeripheral* pjl_ = nullptr;
     GPeripheral* language_ = nullptr;
+    // The direct child that holds the back-end when it sits deeper (a model
+    // peripheral with page filters before it): the job goes through that
+    // child, so its filters see every command. Null when the back-end is a
+    // direct child.
+    GPeripheral* route_ = nullptr;
     // The document start this printer attached its own channel to.
     GCommandRef documentStart_;
 };

@@ -15,21 +15,14 @@
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
+#include "PageFilterSupport.h"
 
 GOBJECT_DEFINE(GBookletFilter)
 
 namespace {
 
-GValueAttribute* valueIn(const GObject* composite, std::uint32_t key)
-{
-    return composite ? dynamic_cast<GValueAttribute*>(composite->findByKey(key)) : nullptr;
-}
-
-GMedia* mediumIn(const GObject* composite, std::uint32_t key)
-{
-    GObject* found = composite ? composite->findByKey(key) : nullptr;
-    return found && found->isKindOf(GClassId::GMedia) ? dynamic_cast<GMedia*>(found) : nullptr;
-}
+using pagefilter::mediumAt;
+using pagefilter::valueAt;
 
 // The booklet's sheet medium: the 281 medium in the document's orientation.
 GMedia* sheetMedium(const GMedia& sheet, const GMedia& job, std::int32_t orientation)
@@ -92,13 +85,6 @@ void GBookletFilter::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
-int GBookletFilter::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    return other && other->isA() == isA() && GPeripheral::equalTo(other) ? 1 : 0;
-}
-
 void GBookletFilter::reset()
 {
     GPeripheral::reset();
@@ -155,7 +141,7 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     GObject* state = command ? command->state() : nullptr;
     if (!state)
         return 0;
-    const GValueAttribute* booklet = valueIn(state, bookletKey);
+    const GValueAttribute* booklet = valueAt(state, bookletKey);
     if (!booklet || booklet->value() == 0 || (session && session->layoutFiltersDisabled())) {
         deactivate();
         return 0;
@@ -163,7 +149,7 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     binding_ = booklet->value();
     if (binding_ > 0)
         effect_ = 62;
-    const GValueAttribute* variant = valueIn(state, orderVariantKey);
+    const GValueAttribute* variant = valueAt(state, orderVariantKey);
     orderVariant_ = variant ? variant->value() : 0;
     activate();
     firstPageState_ = GCountedPtr();
@@ -180,10 +166,10 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     if (GObject* old = state->removeByKey(duplexKey))
         GCountedPtr dropped(old);
     state->append(new GValueAttribute(2, duplexKey));
-    const GMedia* job = mediumIn(state, mediumKey);
-    const GMedia* sheet = mediumIn(state, sheetMediumKey);
+    const GMedia* job = mediumAt(state, mediumKey);
+    const GMedia* sheet = mediumAt(state, sheetMediumKey);
     if (job && sheet) {
-        const GValueAttribute* orientation = valueIn(state, orientationKey);
+        const GValueAttribute* orientation = valueAt(state, orientationKey);
         GMedia* medium = sheetMedium(*sheet, *job, orientation ? orientation->value() : 0);
         if (GObject* old = state->removeByKey(mediumKey))
             GCountedPtr dropped(old);
@@ -240,10 +226,7 @@ std::int16_t GBookletFilter::emit(GCommand* end)
     auto count = static_cast<std::uint32_t>(spool().pages().size());
     if (count > 0) {
         while (count % 4 != 0) {
-            auto* blank = new GCommandComposite();
-            blank->append(new GPageStart(firstPageState_ ? firstPageState_->deepCopy() : nullptr, 0u));
-            blank->append(new GPageEnd(0u));
-            spool().listPage(GCommandRef(blank));
+            (void)spool().listBlankPage(firstPageState_.get());
             ++count;
         }
     }

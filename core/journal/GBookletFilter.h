@@ -50,8 +50,6 @@ public:
     void saveGuts(RWFile&) const override;
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-    /// Same class id and equal GPeripheral parts.
-    int equalTo(const GObject* other) const override;
 
     /// GPeripheral::reset, then the private N-up filter goes.
     void reset() override;

@@ -17,6 +17,7 @@
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
+#include "PageFilterSupport.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,15 +26,13 @@ GOBJECT_DEFINE(GManualDuplexFilter)
 
 namespace {
 
-GValueAttribute* valueIn(const GObject* composite, std::uint32_t key)
-{
-    return composite ? dynamic_cast<GValueAttribute*>(composite->findByKey(key)) : nullptr;
-}
+using pagefilter::valueAt;
+using pagefilter::valueToChange;
 
 // Sets the tray of a page start's state when the state names one.
 void setTray(GPageStart* start, std::int16_t tray)
 {
-    if (GValueAttribute* value = valueIn(start ? start->state() : nullptr, GManualDuplexFilter::trayKey))
+    if (GValueAttribute* value = valueToChange(start ? start->state() : nullptr, GManualDuplexFilter::trayKey))
         value->setValue(tray);
 }
 
@@ -138,37 +137,9 @@ void GManualDuplexFilter::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
-int GManualDuplexFilter::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    return other && other->isA() == isA() && GPeripheral::equalTo(other) ? 1 : 0;
-}
-
 GCommand* GManualDuplexFilter::process(GCommand* command)
 {
-    if (!command || !isActive())
-        return command;
-    GCommandRef current(command);
-    const RWClassID id = command->isA();
-    if (spooling_ == 0 && id == GClassId::GCommandComposite) {
-        current = takeApart(current, spooling_);
-    } else if (id == GClassId::GNoCommand || id == GClassId::GErrorCommand) {
-        // passes as it is
-    } else if (command->isComposite()) {
-        current = processComposite(current);
-    } else {
-        current = dispatch(current);
-    }
-    GCommand* result = current.get();
-    (void)current.exchange(nullptr);
-    return result;
-}
-
-GScaleFactors GManualDuplexFilter::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
-                                             std::uint32_t*)
-{
-    return GScaleFactors(1.0f, 1.0f);
+    return processSpooled(command, spooling_);
 }
 
 std::uint32_t GManualDuplexFilter::effectFlags() const
@@ -194,11 +165,11 @@ std::int16_t GManualDuplexFilter::visitDocumentStart(GDocumentStart* command)
         return 0;
     GRenderSession* session = command->session();
     GConfiguration* configuration = session ? session->configuration() : nullptr;
-    const GValueAttribute* unit = valueIn(configuration, duplexUnitKey);
-    const GValueAttribute* mode = valueIn(configuration, modeKey);
+    const GValueAttribute* unit = valueAt(configuration, duplexUnitKey);
+    const GValueAttribute* mode = valueAt(configuration, modeKey);
     const std::int32_t hasDuplexUnit = unit ? unit->value() : 1;
     mode_ = mode ? mode->value() : 0;
-    GValueAttribute* duplex = valueIn(state, duplexKey);
+    GValueAttribute* duplex = valueToChange(state, duplexKey);
     if (hasDuplexUnit != 0 || mode_ == 0 || !duplex || duplex->value() == 0) {
         deactivate();
         return 0;
@@ -211,7 +182,7 @@ std::int16_t GManualDuplexFilter::visitDocumentStart(GDocumentStart* command)
     firstPageState_ = GCountedPtr();
     trayCapacity_ = -1;
     spool().startDocument(command);
-    if (const GValueAttribute* bin = valueIn(state, outputBinKey))
+    if (const GValueAttribute* bin = valueAt(state, outputBinKey))
         outputBin_ = bin->value();
     return 0;
 }
@@ -255,7 +226,7 @@ void GManualDuplexFilter::preparePage(GPageStart* start)
     GObject* state = start ? start->state() : nullptr;
     if (page == 1) {
         firstPageState_ = GCountedPtr(state ? state->deepCopy() : nullptr);
-        if (const GValueAttribute* tray = valueIn(firstPageState_.get(), trayKey))
+        if (const GValueAttribute* tray = valueAt(firstPageState_.get(), trayKey))
             firstPageTray_ = tray->value();
         secondHalfTray_ = feedTray_ != 0 ? feedTray_ : firstPageTray_;
         chooseOrders();
@@ -263,7 +234,7 @@ void GManualDuplexFilter::preparePage(GPageStart* start)
     if (inSecondHalf(page)) {
         setTray(start, secondHalfTray_);
     } else if (duplexValue_ != 1) {
-        if (GValueAttribute* orientation = valueIn(state, orientationKey)) {
+        if (GValueAttribute* orientation = valueToChange(state, orientationKey)) {
             switch (orientation->value()) {
             case 0:
                 orientation->setValue(180);
@@ -331,15 +302,11 @@ std::int16_t GManualDuplexFilter::visitManualDuplexFirstHalf(GManualDuplexFirstH
     // The listed pages decide: a page that never ended is not among them.
     const auto listed = static_cast<std::uint32_t>(spool().pages().size());
     if (listed % 2 == 1 && firstPageState_) {
-        auto* blank = new GCommandComposite();
-        auto* start = new GPageStart(firstPageState_->deepCopy(), 0u);
         const std::uint32_t page = listed + 1;
         spool().setPageCount(page);
+        GPageStart* start = spool().listBlankPage(firstPageState_.get());
         if (inSecondHalf(page))
             setTray(start, secondHalfTray_);
-        blank->append(start);
-        blank->append(new GPageEnd(0u));
-        spool().listPage(GCommandRef(blank));
     }
     firstPageState_ = GCountedPtr();
     emitHalf(firstHalfOrder_);
@@ -367,9 +334,7 @@ std::int16_t GManualDuplexFilter::visitDocumentEnd(GDocumentEnd* command)
             state->append(new GStringAttribute(panelText, panelTextKey));
         }
     }
-    spool().output()->append(command);
-    spool().forgetSession();
-    spool().dropPages();
+    closeOutput(command);
     spooling_ = 0;
     return 0;
 }

@@ -61,14 +61,9 @@ public:
     /// Reads the feed tray only after version word 1.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-    /// Same class id and equal GPeripheral parts.
-    int equalTo(const GObject* other) const override;
 
     /// As the reverse-order filter's, with spooling in place of engaged.
     GCommand* process(GCommand* command) override;
-    /// (1, 1).
-    GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
-                            std::uint32_t pageNumber, std::uint32_t* word) override;
     /// 4 while spooling, else 0.
     std::uint32_t effectFlags() const override;
 

@@ -21,6 +21,7 @@
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
+#include "PageFilterSupport.h"
 
 #include <cstdlib>
 #include <memory>
@@ -29,16 +30,9 @@ GOBJECT_DEFINE(GNupFilter)
 
 namespace {
 
-GValueAttribute* valueIn(const GObject* composite, std::uint32_t key)
-{
-    return composite ? dynamic_cast<GValueAttribute*>(composite->findByKey(key)) : nullptr;
-}
-
-GMedia* mediumIn(const GObject* composite, std::uint32_t key)
-{
-    GObject* found = composite ? composite->findByKey(key) : nullptr;
-    return found && found->isKindOf(GClassId::GMedia) ? dynamic_cast<GMedia*>(found) : nullptr;
-}
+using pagefilter::mediumAt;
+using pagefilter::valueAt;
+using pagefilter::valueToChange;
 
 std::int16_t narrow(std::int64_t value) noexcept
 {
@@ -232,9 +226,9 @@ void GNupFilter::readSettings(GAttributeComposite* documentState)
         drawBorders_ = 0;
         return;
     }
-    const GValueAttribute* n = valueIn(group, pagesPerSheetKey);
-    const GValueAttribute* order = valueIn(group, cellOrderKey);
-    const GValueAttribute* borders = valueIn(group, bordersKey);
+    const GValueAttribute* n = valueAt(group, pagesPerSheetKey);
+    const GValueAttribute* order = valueAt(group, cellOrderKey);
+    const GValueAttribute* borders = valueAt(group, bordersKey);
     pagesPerSheet_ = n ? n->value() : 1;
     cellOrder_ = order ? order->value() : 0;
     drawBorders_ = borders ? borders->value() : 0;
@@ -251,12 +245,12 @@ void GNupFilter::readMargins() noexcept
 
 void GNupFilter::readMedia(GAttributeComposite* documentState)
 {
-    const GMedia* medium = mediumIn(documentState, mediumKey);
+    const GMedia* medium = mediumAt(documentState, mediumKey);
     if (!medium)
         return;
     jobMedia_ = *medium;
     sheetMedia_ = *medium;
-    const GValueAttribute* orientation = valueIn(documentState, orientationKey);
+    const GValueAttribute* orientation = valueAt(documentState, orientationKey);
     jobOrientation_ = normalizeDegrees(orientation ? orientation->value() : 0);
     readMargins();
 }
@@ -520,7 +514,7 @@ void GNupFilter::startDocument(GCommand* start)
     if (isSetUp_ == 0)
         setUp(documentState);
     if (isActive() && jobOrientation_ != sheetOrientation_) {
-        if (GValueAttribute* duplex = valueIn(documentState, duplexKey); duplex && duplex->value() != 0)
+        if (GValueAttribute* duplex = valueToChange(documentState, duplexKey); duplex && duplex->value() != 0)
             duplex->setValue(duplex->value() == 1 ? 2 : 1);
     }
 }
@@ -647,9 +641,9 @@ GScaleFactors GNupFilter::pageScale(GAttributeComposite* documentSettings, GAttr
         setUp(documentSettings);
     if (pagesPerSheet_ <= 1 || !isActive())
         return GScaleFactors(1.0f, 1.0f);
-    const GValueAttribute* orientation = valueIn(pageState, orientationKey);
+    const GValueAttribute* orientation = valueAt(pageState, orientationKey);
     const std::int32_t angle = normalizeDegrees(orientation ? orientation->value() : 0);
-    const GMedia* found = mediumIn(pageState, mediumKey);
+    const GMedia* found = mediumAt(pageState, mediumKey);
     auto* medium = new GMedia(found ? *found : jobMedia_);
     turnMedium(medium, angle);
     const std::int32_t turn = jobOrientation_ == 0 || jobOrientation_ == 180 ? angle : angle - 90;

@@ -1,6 +1,5 @@
 #include "GReverseFilter.h"
 
-#include "GCommandComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GManualDuplexFirstHalf.h"
@@ -53,37 +52,9 @@ void GReverseFilter::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
-int GReverseFilter::equalTo(const GObject* other) const
-{
-    if (other == this)
-        return 1;
-    return other && other->isA() == isA() && GPeripheral::equalTo(other) ? 1 : 0;
-}
-
 GCommand* GReverseFilter::process(GCommand* command)
 {
-    if (!command || !isActive())
-        return command;
-    GCommandRef current(command);
-    const RWClassID id = command->isA();
-    if (engaged_ == 0 && id == GClassId::GCommandComposite) {
-        current = takeApart(current, engaged_);
-    } else if (id == GClassId::GNoCommand || id == GClassId::GErrorCommand) {
-        // passes as it is
-    } else if (command->isComposite()) {
-        current = processComposite(current);
-    } else {
-        current = dispatch(current);
-    }
-    GCommand* result = current.get();
-    (void)current.exchange(nullptr);
-    return result;
-}
-
-GScaleFactors GReverseFilter::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
-                                        std::uint32_t*)
-{
-    return GScaleFactors(1.0f, 1.0f);
+    return processSpooled(command, engaged_);
 }
 
 std::uint32_t GReverseFilter::effectFlags() const
@@ -109,15 +80,12 @@ std::int16_t GReverseFilter::visitDocumentStart(GDocumentStart* command)
 
 std::int16_t GReverseFilter::emit(GCommand* end)
 {
-    GCommandComposite* out = spool().output();
-    if (!out)
+    if (!spool().output())
         return 0;
     const auto& pages = spool().pages();
     for (auto page = pages.rbegin(); page != pages.rend(); ++page)
-        out->append(page->get());
-    out->append(end);
-    spool().forgetSession();
-    spool().dropPages();
+        emitPage(*page);
+    closeOutput(end);
     engaged_ = 1;
     return 0;
 }

@@ -39,16 +39,11 @@ public:
     void saveGuts(RWFile&) const override;
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-    /// Same class id and equal GPeripheral parts.
-    int equalTo(const GObject* other) const override;
 
     /// Null or inactive: unchanged. Not yet engaged and a plain
     /// GCommandComposite: taken apart. Otherwise GNoCommand and
     /// GErrorCommand pass, composites are walked, other commands dispatched.
     GCommand* process(GCommand* command) override;
-    /// (1, 1).
-    GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
-                            std::uint32_t pageNumber, std::uint32_t* word) override;
     /// 4 once the filter has engaged in a document (also after it ended).
     std::uint32_t effectFlags() const override;
 

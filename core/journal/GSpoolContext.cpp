@@ -237,3 +237,14 @@ void GSpoolContext::discard()
     pageHostPath_.clear();
     pageLock_.release();
 }
+
+GPageStart* GSpoolContext::listBlankPage(const GObject* state)
+{
+    auto* blank = new GCommandComposite();
+    GCommandRef listed(blank);
+    auto* start = new GPageStart(state ? state->deepCopy() : nullptr, 0u);
+    blank->append(start);
+    blank->append(new GPageEnd(0u));
+    pages_.push_back(listed);
+    return start;
+}

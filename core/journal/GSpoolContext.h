@@ -84,6 +84,9 @@ public:
 
     /// Appends `page` to the list (pages taken from an incoming composite).
     void listPage(const GCommandRef& page) { pages_.push_back(page); }
+    /// Lists a blank page (a page start with a copy of `state`, or with no
+    /// state for null, and a page end) and returns its page start.
+    GPageStart* listBlankPage(const GObject* state);
     /// The listed pages in page order.
     const std::vector<GCommandRef>& pages() const noexcept { return pages_; }
     /// Drops the list (the output composite keeps what it holds).

@@ -8,6 +8,7 @@
 #include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "PageFilterSupport.h"
 
 #include <memory>
 
@@ -31,6 +32,19 @@ void GSpoolingFilter::applyStateChanges(const std::uint32_t&) {}
 int GSpoolingFilter::canReportPageScale() const
 {
     return 1;
+}
+
+GScaleFactors GSpoolingFilter::pageScale(GAttributeComposite*, GAttributeComposite*, std::uint32_t,
+                                         std::uint32_t*)
+{
+    return GScaleFactors(1.0f, 1.0f);
+}
+
+int GSpoolingFilter::equalTo(const GObject* other) const
+{
+    if (other == this)
+        return 1;
+    return other && other->isA() == isA() && GPeripheral::equalTo(other) ? 1 : 0;
 }
 
 bool GSpoolingFilter::isRecorded(const GCommand* command)
@@ -79,9 +93,9 @@ GCommandRef GSpoolingFilter::dispatch(GCommandRef& command)
         GCommandRef passed;
         if (passesUnvisited(command, passed))
             return passed;
-        const std::int16_t code = played->accept(this);
-        if (code != 0)
-            return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), played, 0));
+        GCommandRef visited = pagefilter::visitOrError(*this, command);
+        if (visited.get() != played)
+            return visited;
     }
     if (!isActive())
         return command;
@@ -89,6 +103,26 @@ GCommandRef GSpoolingFilter::dispatch(GCommandRef& command)
     if ((id == GClassId::GDocumentEnd || id == GClassId::GManualDuplexFirstHalf) && spool_.output())
         return spool_.takeOutput();
     return GCommandRef(new GNoCommand(0u));
+}
+
+GCommand* GSpoolingFilter::processSpooled(GCommand* command, const int& holdingFlag)
+{
+    if (!command || !isActive())
+        return command;
+    GCommandRef current(command);
+    const RWClassID id = command->isA();
+    if (holdingFlag == 0 && id == GClassId::GCommandComposite) {
+        current = takeApart(current, holdingFlag);
+    } else if (id == GClassId::GNoCommand || id == GClassId::GErrorCommand) {
+        // passes as it is
+    } else if (command->isComposite()) {
+        current = processComposite(current);
+    } else {
+        current = dispatch(current);
+    }
+    GCommand* result = current.get();
+    (void)current.exchange(nullptr);
+    return result;
 }
 
 std::int16_t GSpoolingFilter::spoolPageStart(GPageStart* start, std::uint32_t number)
@@ -120,6 +154,14 @@ void GSpoolingFilter::emitPage(const GCommandRef& page)
 {
     if (GCommandComposite* out = spool_.output())
         out->append(page.get());
+}
+
+void GSpoolingFilter::closeOutput(GCommand* end)
+{
+    if (GCommandComposite* out = spool_.output())
+        out->append(end);
+    spool_.forgetSession();
+    spool_.dropPages();
 }
 
 namespace {

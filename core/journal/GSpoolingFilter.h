@@ -23,7 +23,8 @@
 // the whole composite.
 //
 // The filter keeps no state of the commands: mergeState and
-// applyStateChanges do nothing.
+// applyStateChanges do nothing. Two filters are equal when they are of the
+// same class with equal peripheral parts (the spooled pages do not count).
 
 #include "GPeripheral.h"
 #include "GSpoolContext.h"
@@ -44,6 +45,11 @@ public:
     void applyStateChanges(const std::uint32_t& key) override;
     /// 1.
     int canReportPageScale() const override;
+    /// (1, 1): the pages keep their size.
+    GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
+                            std::uint32_t pageNumber, std::uint32_t* word) override;
+    /// Same class id and equal GPeripheral parts.
+    int equalTo(const GObject* other) const override;
 
     /// The spool context, for the filters and tests.
     GSpoolContext& spool() noexcept { return spool_; }
@@ -69,6 +75,12 @@ protected:
     /// the taking apart (manual duplex).
     virtual bool stopsAtEarlyPage() const;
 
+    /// The process of a filter that takes apart a whole document arriving
+    /// as one composite: null or inactive, `command` unchanged; while
+    /// `holdingFlag` is 0 a plain GCommandComposite is taken apart;
+    /// otherwise GNoCommand and GErrorCommand pass, composites are walked
+    /// and other commands dispatched.
+    GCommand* processSpooled(GCommand* command, const int& holdingFlag);
     /// Plays `composite` (a plain GCommandComposite) element by element as
     /// described above; the command that takes its place.
     GCommandRef takeApart(GCommandRef& composite, const int& engagedFlag);
@@ -82,6 +94,9 @@ protected:
     void discardPages();
     /// Appends `page` to the output composite.
     void emitPage(const GCommandRef& page);
+    /// Appends `end` to the output composite, forgets the session and drops
+    /// the listed pages: the document has gone out.
+    void closeOutput(GCommand* end);
 
 private:
     GSpoolContext spool_;

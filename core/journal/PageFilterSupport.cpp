@@ -17,6 +17,11 @@ const GValueAttribute* valueAt(const GObject* state, std::uint32_t key)
     return state != nullptr ? dynamic_cast<const GValueAttribute*>(state->findByKey(key)) : nullptr;
 }
 
+GValueAttribute* valueToChange(GObject* state, std::uint32_t key)
+{
+    return state != nullptr ? dynamic_cast<GValueAttribute*>(state->findByKey(key)) : nullptr;
+}
+
 bool hasValue(const GObject* state, std::uint32_t key, std::int16_t value)
 {
     const GValueAttribute* v = valueAt(state, key);
@@ -107,6 +112,17 @@ std::int32_t truncatedLength(double v)
     return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
+GCommandRef visitOrError(GPeripheral& filter, GCommandRef& command)
+{
+    GCommand* visited = command.get();
+    if (visited == nullptr)
+        return command;
+    const std::int16_t code = visited->accept(&filter);
+    if (code != 0)
+        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
+    return command;
+}
+
 std::optional<GCommandRef> visitJobControl(GPeripheral& filter, GCommandRef& command)
 {
     GCommand* visited = command.get();
@@ -121,10 +137,7 @@ std::optional<GCommandRef> visitJobControl(GPeripheral& filter, GCommandRef& com
     default:
         return std::nullopt;
     }
-    const std::int16_t code = visited->accept(&filter);
-    if (code != 0)
-        return GCommandRef(new GErrorCommand(static_cast<std::uint16_t>(code), visited, 0));
-    return command;
+    return visitOrError(filter, command);
 }
 
 } // namespace pagefilter

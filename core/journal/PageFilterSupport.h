@@ -27,6 +27,8 @@ inline constexpr std::uint32_t orientationKey = 265;
 /// The GValueAttribute under `key` (found depth first) of `state`, or null
 /// (also for a null state).
 const GValueAttribute* valueAt(const GObject* state, std::uint32_t key);
+/// valueAt for a state whose value the caller changes.
+GValueAttribute* valueToChange(GObject* state, std::uint32_t key);
 /// True when `state` holds `key` as a value equal to `value`.
 bool hasValue(const GObject* state, std::uint32_t key, std::int16_t value);
 /// The GMedia under `key` of `state`, or null.
@@ -67,6 +69,9 @@ void replacePageTransform(GObject& state, const GMedia& medium, const GTransform
 /// value that is not finite.
 std::int32_t truncatedLength(double v);
 
+/// `command`'s visit entry on `filter`; the command itself, or a new
+/// GErrorCommand in its place for a non-zero code (a null command stays).
+GCommandRef visitOrError(GPeripheral& filter, GCommandRef& command);
 /// For a document start or end, a manual-duplex first half or a job abort:
 /// the command's visit entry on `filter`, then the command itself, or a new
 /// GErrorCommand in its place for a non-zero code. Nothing for any other

@@ -1,13 +1,19 @@
 #include "PrinterFixture.h"
 
 #include "GAttributeComposite.h"
+#include "GBackCoverFilter.h"
 #include "GBin.h"
+#include "GBookletFilter.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDriverInstance.h"
+#include "GEmulateMarginsFilter.h"
+#include "GFitToSizeFilter.h"
 #include "GInputStreamHolder.h"
+#include "GManualDuplexFilter.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
+#include "GNupFilter.h"
 #include "GOSFactory.h"
 #include "GOutputStreamHolder.h"
 #include "GPJL.h"
@@ -19,17 +25,23 @@
 #include "GPrinter.h"
 #include "GPrinterLanguage.h"
 #include "GRangeAttribute.h"
+#include "GReducingFilter.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
+#include "GReverseFilter.h"
+#include "GScalePageFilter.h"
 #include "GState.h"
 #include "GStringAttribute.h"
+#include "GTintavoFilter.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
+#include "GWatermarkFilter.h"
 #include "GZephrin.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
 #include "TestLanguage.h"
+#include "TraceLanguage.h"
 
 #include <memory>
 
@@ -189,6 +201,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     config->append(new GValueAttribute(0, 915));
+    if (d.manualDuplex != 0)
+        config->append(new GValueAttribute(d.manualDuplex, 245));
     return config;
 }
 
@@ -205,6 +219,8 @@ GPeripheral* languagePeripheral(const PrinterDescription& d)
         return new GPostScript(name, nullptr, nullptr, key, addOnListKey, proxyKind, proxyMode);
     case PrinterDescription::Language::trace:
         return new TestLanguage(name, key);
+    case PrinterDescription::Language::traceLog:
+        return new TraceLanguage(name, key);
     }
     return nullptr;
 }
@@ -256,6 +272,7 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.duplexUnit = 0;
     d.documentDefaults = {{265, 0}, {266, 1}};
     d.customSizes = {{"Index card", 16385, 256, 300, 500}};
+    d.filters = pageFilters();
     return d;
 }
 
@@ -281,6 +298,7 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.duplexUnit = 1;
     d.collate = 1;
     d.userMediaTypes = {"Heavy", "Recycled"};
+    d.filters = pageFilters();
     return d;
 }
 
@@ -305,6 +323,7 @@ PrinterDescription PrinterFixture::postScript()
     d.memoryMinimum = 8192;
     d.memoryMaximum = 32767;
     d.memory = 16384;
+    d.filters = pageFilters();
     return d;
 }
 
@@ -318,7 +337,36 @@ PrinterDescription PrinterFixture::trace()
     d.resolutions = {300};
     d.papers = {paper("Letter", 1, 1, 850, 1100)};
     d.devices = {{"Tray", false, false, true, {{"Tray", 1, 1}}, {1}}};
+    d.filters = pageFilters();
     return d;
+}
+
+PrinterDescription PrinterFixture::traceLog()
+{
+    PrinterDescription d;
+    d.name = "Trace Log Printer";
+    d.language = PrinterDescription::Language::traceLog;
+    d.languageName = "TRACELOG";
+    d.colorCapability = 1;
+    d.resolutions = {300};
+    d.papers = {paper("Letter", 1, 1, 850, 1100), paper("A4", 23, 9, 827, 1169)};
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.manualDuplex = 1;
+    d.filters = pageFilters();
+    return d;
+}
+
+std::vector<std::shared_ptr<GPeripheral>> PrinterFixture::pageFilters()
+{
+    return {std::make_shared<GTintavoFilter>(),   std::make_shared<GEmulateMarginsFilter>(),
+            std::make_shared<GFitToSizeFilter>(), std::make_shared<GScalePageFilter>(),
+            std::make_shared<GWatermarkFilter>(), std::make_shared<GNupFilter>(),
+            std::make_shared<GBookletFilter>(),   std::make_shared<GManualDuplexFilter>(),
+            std::make_shared<GBackCoverFilter>(), std::make_shared<GReverseFilter>(),
+            std::make_shared<GReducingFilter>()};
 }
 
 // ---- Building ----------------------------------------------------------------------

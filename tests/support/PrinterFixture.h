@@ -100,7 +100,7 @@ struct CustomSizeDescription {
 
 /// Everything a fixture printer has.
 struct PrinterDescription {
-    enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace };
+    enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace, traceLog };
 
     std::string name;
     Language language = Language::pclXl;
@@ -120,6 +120,8 @@ struct PrinterDescription {
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
     std::int16_t optionValue201 = 0, optionValue204 = 0, duplexUnit = 0, collate = 0, optionValue441 = 0;
+    /// Manual duplex mode: configuration value 245 when non-zero.
+    std::int16_t manualDuplex = 0;
     /// Filters put in the model peripheral before the back-end (adopted
     /// copies are made on build; the description keeps its own).
     std::vector<std::shared_ptr<GPeripheral>> filters;
@@ -181,6 +183,19 @@ public:
     /// Trace printer: 300 dpi, one tray, the recording TestLanguage. Restoring
     /// it needs a TestLanguageRegistration alive.
     static PrinterDescription trace();
+    /// Visit-log printer of the job tool's --trace: 300 dpi, Letter and A4,
+    /// two trays and a manual feed, the TraceLanguage back-end (restoring it
+    /// needs a TraceLanguageRegistration alive).
+    static PrinterDescription traceLog();
+
+    /// The page filters in their one chain order, before the back-end:
+    /// colour treatment, emulated margins, fit to size, scale, watermark,
+    /// N-up, booklet, manual duplex, back cover, reverse order, reducing.
+    /// Every profile has them. Each changes a job only when its settings ask
+    /// for it, except two: on a monochrome printer colour treatment gives
+    /// every drawing a halftone and a colour map (-1 without settings), and
+    /// reducing merges filled rectangles drawn without a pen.
+    static std::vector<std::shared_ptr<GPeripheral>> pageFilters();
 
     /// The printer peripheral (key 353), owned by the caller.
     static GPrinter* buildPrinter(const PrinterDescription& d);

@@ -1,40 +1,123 @@
-// qvjob: records the sample two-page job through the driver server and a
-// render session and writes the printer's output file.
+// qvjob: plays a job text through the driver server and a render session,
+// as the rendering module that records jobs would (see renderer/JobText.h
+// for the job text).
 //
-//   qvjob [--state DIR] OUTPUT
+//   qvjob run [--state DIR] [-o OUTPUT] JOB     writes the printer's output
+//   qvjob --trace [--state DIR] JOB             prints one line per visit
 //
-// DIR receives the printer's driver data file (a private temporary folder
-// when not given). Prints the output file's path on success.
+// JOB is a file or "-" (standard input). DIR holds the driver data files
+// and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
+// ~/.local/state/qv). -o replaces the job's output line. --fail-after N
+// makes the output channel fail after N bytes (a full disk, for tests). `run` prints the
+// output file's path. Exit status: 0 when the job went through; the
+// session's first error code when the printer failed (codes above 125
+// exit 125, the code is printed); 126 for a refused job text, an
+// unreadable job or an unusable state folder; 127 for a bad command line.
 
-#include "SampleJob.h"
+#include "JobRunner.h"
+#include "StandInSession.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+
+namespace {
+
+int usage()
+{
+    std::cerr << "usage: qvjob run [--state DIR] [-o OUTPUT] JOB\n"
+                 "       qvjob --trace [--state DIR] JOB\n";
+    return 127;
+}
+
+std::string printable(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '\n' || (u >= 0x20 && u < 0x7F)) {
+            out.push_back(c);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", u);
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    drvjob::SampleJobOptions options;
+    bool run = false;
+    bool trace = false;
+    std::string state;
+    std::string output;
+    std::string jobPath;
+    std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc) {
-            options.stateDirectory = argv[++i];
-        } else if (argv[i][0] != '-' && options.outputPath.empty()) {
-            options.outputPath = argv[i];
-        } else {
-            std::cerr << "usage: qvjob [--state DIR] OUTPUT\n";
-            return 2;
+        const std::string arg = argv[i];
+        if (arg == "run" && !run && !trace && jobPath.empty())
+            run = true;
+        else if (arg == "--trace")
+            trace = true;
+        else if (arg == "--state" && i + 1 < argc)
+            state = argv[++i];
+        else if (arg == "--fail-after" && i + 1 < argc)
+            failAfter = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if ((arg == "-" || arg[0] != '-') && jobPath.empty())
+            jobPath = arg;
+        else
+            return usage();
+    }
+    if ((!run && !trace) || jobPath.empty() || (trace && !output.empty()))
+        return usage();
+
+    std::string text;
+    if (jobPath == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream in(jobPath, std::ios::binary);
+        if (!in) {
+            std::cerr << "qvjob: cannot read " << jobPath << '\n';
+            return 126;
         }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (options.outputPath.empty()) {
-        std::cerr << "usage: qvjob [--state DIR] OUTPUT\n";
-        return 2;
+    renderer::JobEnvironment environment(
+        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
+    renderer::JobOptions options;
+    options.trace = trace;
+    options.failAfterBytes = failAfter;
+    if (!output.empty()) {
+        std::error_code ec;
+        options.outputPath = std::filesystem::absolute(output, ec).string();
     }
-    std::error_code ec;
-    options.outputPath = std::filesystem::absolute(options.outputPath, ec).string();
-    if (const std::string error = drvjob::recordSampleJob(options); !error.empty()) {
-        std::cerr << "qvjob: " << error << '\n';
-        return 1;
+    if (jobPath != "-") {
+        std::error_code ec;
+        options.baseDirectory = std::filesystem::absolute(jobPath, ec).parent_path().string();
     }
-    std::cout << options.outputPath << '\n';
+    const renderer::JobResult result = environment.run(text, options);
+    if (!result.refusal.empty()) {
+        std::cerr << "qvjob: " << result.refusal << '\n';
+        return 126;
+    }
+    if (trace)
+        std::cout << printable(result.trace);
+    if (result.firstError != 0) {
+        std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
+                  << result.errorLine << '\n';
+        return result.firstError > 125 ? 125 : result.firstError;
+    }
+    if (run && !result.outputPath.empty())
+        std::cout << result.outputPath << '\n';
     return 0;
 }

@@ -5,10 +5,13 @@
 
 #include "FilterTestSupport.h"
 #include "GBackCoverFilter.h"
+#include "GBookletFilter.h"
 #include "GEmulateMarginsFilter.h"
 #include "GFitToSizeFilter.h"
+#include "GManualDuplexFilter.h"
 #include "GPeripheralComposite.h"
 #include "GReducingFilter.h"
+#include "GReverseFilter.h"
 #include "GScalePageFilter.h"
 #include "GTintavoFilter.h"
 #include "GWatermarkFilter.h"
@@ -103,6 +106,40 @@ TEST(FilterStoredForm, OwnPartsAfterThePeripheralPart)
     fit->clearSerials();
     EXPECT_EQ(fit->targetMedium().key(), 259u);
     expectRecord(*fit, LeBytes().u32(1).raw(mediumRecord(fit->targetMedium())).out);
+}
+
+TEST(FilterStoredForm, SpoolingFiltersStoreAndCompareTheirOwnKind)
+{
+    GReverseFilter reverse(5);
+    expectRecord(reverse, LeBytes().u32(1).out);
+    GBookletFilter booklet(5);
+    expectRecord(booklet, LeBytes().u32(1).out);
+    GManualDuplexFilter duplex(-3, 5);
+    expectRecord(duplex, LeBytes().u32(1).u16(0xFFFD).out);
+
+    std::unique_ptr<RWCollectable> back(restoreRecord(storeRecord(&duplex)));
+    auto* restored = dynamic_cast<GManualDuplexFilter*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->feedTray(), -3);
+    EXPECT_EQ(restored->equalTo(&duplex), 1);
+
+    // Equal peripheral parts do not make filters of other kinds equal.
+    const GPeripheral* filters[] = {&reverse, &booklet, &duplex};
+    for (const GPeripheral* a : filters)
+        for (const GPeripheral* b : filters)
+            EXPECT_EQ(a->equalTo(b), a == b ? 1 : 0) << a->isA() << " " << b->isA();
+    GReverseFilter otherKey(6);
+    EXPECT_EQ(reverse.equalTo(&otherKey), 0);
+    const GReverseFilter copy(reverse);
+    EXPECT_EQ(reverse.equalTo(&copy), 1);
+
+    // Reverse order and manual duplex keep the page size; the booklet has
+    // no scale before a document told it its sheet.
+    for (GPeripheral* filter : {static_cast<GPeripheral*>(&reverse), static_cast<GPeripheral*>(&duplex)}) {
+        const GScaleFactors scale = filter->pageScale(nullptr, nullptr, 1, nullptr);
+        EXPECT_EQ(scale, GScaleFactors(1.0f, 1.0f));
+    }
+    EXPECT_EQ(booklet.pageScale(nullptr, nullptr, 1, nullptr), GScaleFactors(0.0f, 0.0f));
 }
 
 TEST(FilterStoredForm, RestoreRules)

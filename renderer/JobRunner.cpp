@@ -1,0 +1,728 @@
+#include "JobRunner.h"
+
+#include "GArcGraphic.h"
+#include "GAttributeComposite.h"
+#include "GBitmap.h"
+#include "GBitmapFont.h"
+#include "GBrush.h"
+#include "GCap.h"
+#include "GChordGraphic.h"
+#include "GClipToPage.h"
+#include "GClipToSingleRectangle.h"
+#include "GCodeTable.h"
+#include "GColorPaint.h"
+#include "GDriverServer.h"
+#include "GEllipseGraphic.h"
+#include "GEndScanLine.h"
+#include "GFillMode.h"
+#include "GFont.h"
+#include "GFontDatabase.h"
+#include "GFontFilePool.h"
+#include "GFontInfo.h"
+#include "GFontRequest.h"
+#include "GGraphicBundle.h"
+#include "GJobAbort.h"
+#include "GJoint.h"
+#include "GManualDuplexFirstHalf.h"
+#include "GMiterJoint.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
+#include "GPathGraphic.h"
+#include "GPen.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GPreScaledRasterGraphic.h"
+#include "GProviderRegistry.h"
+#include "GRGBColor.h"
+#include "GRasterGraphic.h"
+#include "GRasterOperation.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GSpoolerProvider.h"
+#include "GStartScanLine.h"
+#include "GStringAttribute.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
+#include "GTintavoAttribute.h"
+#include "GValueAttribute.h"
+#include "PrinterFixture.h"
+#include "SfntMemoryReader.h"
+#include "StandInRenderer.h"
+#include "StandInSession.h"
+#include "TestLanguage.h"
+#include "TraceLanguage.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+namespace renderer {
+
+namespace {
+
+using Kind = JobEntry::Kind;
+using Points = GArrayBuffer<GPoint>;
+
+constexpr const char* providerName = "qvjob";
+constexpr std::uint64_t maxImageBytes = 64u << 20;
+
+std::string hostPathOf(const RWWString& systemPath)
+{
+    std::string out;
+    for (const char16_t c : systemPath.view())
+        out.push_back(c == u'\\' ? '/' : static_cast<char>(c));
+    return out;
+}
+
+drvtest::PrinterDescription profileNamed(const std::string& name)
+{
+    using drvtest::PrinterFixture;
+    if (name == "colour-pcl5e")
+        return PrinterFixture::colourPcl5e();
+    if (name == "postscript")
+        return PrinterFixture::postScript();
+    if (name == "trace")
+        return PrinterFixture::traceLog();
+    return PrinterFixture::monochromePclXl();
+}
+
+GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)
+{
+    for (int i = 0; i < parent.entries(); ++i)
+        if (GAttribute* a = parent.at(static_cast<std::uint32_t>(i)); a && a->key() == key)
+            return dynamic_cast<GAttributeComposite*>(a) ? static_cast<GAttributeComposite*>(a) : nullptr;
+    return nullptr;
+}
+
+// Replaces (or adds) the value under the key path in the settings.
+void applyOverride(GAttributeComposite& settings, const JobEntry& e)
+{
+    GAttributeComposite* group = &settings;
+    for (std::size_t i = 0; i + 1 < e.keys.size(); ++i) {
+        GAttributeComposite* next = directChild(*group, e.keys[i]);
+        if (!next) {
+            for (int k = 0; k < group->entries(); ++k)
+                if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == e.keys[i]) {
+                    delete group->remove(a);
+                    break;
+                }
+            next = new GAttributeComposite(e.keys[i]);
+            group->append(next);
+        }
+        group = next;
+    }
+    const std::uint32_t key = e.keys.back();
+    for (int k = 0; k < group->entries(); ++k)
+        if (GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == key) {
+            delete group->remove(a);
+            break;
+        }
+    if (e.text == "treatment" && !e.flag && e.numbers.size() == 6) {
+        const auto v = [&e](std::size_t i) { return static_cast<std::uint8_t>(e.numbers[i]); };
+        group->append(new GTintavoAttribute(key, v(0), v(1), v(2), v(3), v(4), v(5)));
+    } else if (e.flag)
+        group->append(new GStringAttribute(e.text.c_str(), key));
+    else
+        group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
+}
+
+GPaint* colourPaint(const JobEntry& e, std::size_t first)
+{
+    return new GColorPaint(new GRGBColor(static_cast<std::uint8_t>(e.numbers[first]),
+                                         static_cast<std::uint8_t>(e.numbers[first + 1]),
+                                         static_cast<std::uint8_t>(e.numbers[first + 2]), 0));
+}
+
+GRect boxOf(const JobEntry& e, std::size_t first = 0)
+{
+    return GRect(static_cast<std::int16_t>(e.numbers[first]), static_cast<std::int16_t>(e.numbers[first + 1]),
+                 static_cast<std::int16_t>(e.numbers[first + 2]),
+                 static_cast<std::int16_t>(e.numbers[first + 3]));
+}
+
+// An owning holder of the entry's points from `first` on; the shapes copy
+// from it.
+std::unique_ptr<Points> pointsOf(const JobEntry& e, std::size_t first)
+{
+    std::vector<GPoint> points;
+    for (std::size_t i = first; i + 1 < e.numbers.size(); i += 2)
+        points.emplace_back(static_cast<std::int16_t>(e.numbers[i]),
+                            static_cast<std::int16_t>(e.numbers[i + 1]));
+    return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+}
+
+// A PBM file (P1 or P4) as a 1-bit bitmap; empty message on success.
+std::string readPbm(const std::string& path, GBitmap& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "cannot read the image " + path;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() > maxImageBytes)
+        return "the image is too large";
+    std::size_t at = 0;
+    const auto skip = [&] {
+        while (at < data.size()) {
+            if (data[at] == '#')
+                while (at < data.size() && data[at] != '\n')
+                    ++at;
+            else if (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')
+                ++at;
+            else
+                break;
+        }
+    };
+    const auto number = [&](std::uint32_t& v) {
+        skip();
+        v = 0;
+        std::size_t digits = 0;
+        while (at < data.size() && data[at] >= '0' && data[at] <= '9' && digits < 6) {
+            v = v * 10 + static_cast<std::uint32_t>(data[at++] - '0');
+            ++digits;
+        }
+        return digits > 0;
+    };
+    if (data.size() < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4'))
+        return "not a PBM image";
+    const bool binary = data[1] == '4';
+    at = 2;
+    std::uint32_t width = 0, height = 0;
+    if (!number(width) || !number(height) || width == 0 || height == 0 || width > 32767 || height > 32767)
+        return "bad PBM size";
+    const std::uint32_t rowBytes = (width + 7) / 8;
+    const std::uint64_t size = std::uint64_t{rowBytes} * height;
+    if (size > maxImageBytes)
+        return "the image is too large";
+    std::unique_ptr<std::uint8_t[]> bits(new std::uint8_t[size]());
+    if (binary) {
+        ++at; // the single white space after the height
+        if (at > data.size() || data.size() - at < size)
+            return "the PBM image is short";
+        std::copy_n(data.data() + at, size, bits.get());
+    } else {
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                skip();
+                if (at >= data.size() || (data[at] != '0' && data[at] != '1'))
+                    return "the PBM image is short";
+                if (data[at++] == '1')
+                    bits[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+            }
+    }
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.bits = bits.release();
+    d.byteSize = static_cast<std::uint32_t>(size);
+    d.bounds = GRect(0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height));
+    d.bitsPerPixel = 1;
+    out = GBitmap(d);
+    return {};
+}
+
+std::atomic<std::uint32_t> jobCounter{0};
+
+} // namespace
+
+bool isKnownProfile(const std::string& name)
+{
+    return name == "mono-pclxl" || name == "colour-pcl5e" || name == "postscript" || name == "trace";
+}
+
+// What the session maker needs of one job, found by the key's driver name.
+struct JobSetup {
+    RWWString dataFile;
+    std::shared_ptr<std::string> sink;
+    std::uint64_t failAfter = UINT64_MAX;
+};
+
+struct JobEnvironment::Impl {
+    RendererRegistration renderers;
+    TrueTypeRegistration trueType;
+    drvtest::TestLanguageRegistration testLanguage;
+    drvtest::TraceLanguageRegistration traceLanguage;
+    GSpoolerProvider provider;
+    bool providerRegistered = false;
+    std::mutex filesMutex;
+    std::map<std::string, RWWString> dataFiles;
+    std::map<std::u16string, JobSetup> setups;
+    // Platform font handles of the font files jobs named, by host path.
+    std::map<std::string, std::uint32_t> fontHandles;
+    // The process-wide server, shared by every job of the environment.
+    std::unique_ptr<GDriverServer> server;
+};
+
+JobEnvironment::JobEnvironment(const std::string& stateDirectory)
+{
+    auto platform = std::make_unique<StandInPlatformFactory>(stateDirectory);
+    if (!platform->usable())
+        error_ = "cannot make the state folder " + stateDirectory;
+    platform_ = platform.release(); // the core keeps the installed factory; deleted below
+    impl_ = std::make_unique<Impl>();
+    impl_->server = std::make_unique<GDriverServer>();
+    // The one pool of TrueType readers, published before any font is made.
+    pool_ = new StandInFontFilePool;
+    GFontFilePool::setInstance(pool_);
+    impl_->providerRegistered =
+        GProviderRegistry::instance().registerProvider(&impl_->provider, providerName) == 0;
+    if (!impl_->providerRegistered && error_.empty())
+        error_ = "cannot register the output provider";
+    GFontDatabase::createLock();
+    Impl* impl = impl_.get();
+    platform_->setSessionMaker([impl](const GPrinterKey& key) -> GRenderSession* {
+        const auto* own = dynamic_cast<const StandInPrinterKey*>(&key);
+        if (!own)
+            return nullptr;
+        JobSetup setup;
+        {
+            std::lock_guard guard(impl->filesMutex);
+            const auto found = impl->setups.find(own->driver());
+            if (found == impl->setups.end())
+                return nullptr;
+            setup = found->second;
+        }
+        auto* session = new StandInRenderSession(own->driver());
+        session->setDataFile(setup.dataFile);
+        session->setChannelMaker([setup](const RWWString& name) -> GOutputChannel* {
+            auto* channel =
+                setup.sink ? new StandInChannel(setup.sink) : new StandInChannel(hostPathOf(name));
+            channel->failAfter(setup.failAfter);
+            return channel;
+        });
+        return session;
+    });
+}
+
+JobEnvironment::~JobEnvironment()
+{
+    if (impl_ && impl_->providerRegistered)
+        GProviderRegistry::instance().unregisterProvider(providerName);
+    impl_.reset();
+    GFontFilePool::destroy();
+    delete platform_;
+}
+
+namespace {
+
+class Player {
+public:
+    Player(JobEnvironment& env, const JobOptions& options, JobResult& result, std::mutex& filesMutex,
+           std::map<std::string, RWWString>& dataFiles, std::map<std::u16string, JobSetup>& setups,
+           std::map<std::string, std::uint32_t>& fontHandles)
+        : env_(env), options_(options), result_(result), filesMutex_(filesMutex), dataFiles_(dataFiles),
+          setups_(setups), fontHandles_(fontHandles)
+    {
+        bundle_ = std::make_unique<GGraphicBundle>();
+    }
+
+    void play(const std::vector<JobEntry>& entries);
+
+private:
+    std::string pathFor(const std::string& p) const
+    {
+        if (p == "-" || p.empty() || p[0] == '/' || options_.baseDirectory.empty())
+            return p;
+        return options_.baseDirectory + '/' + p;
+    }
+    bool open(std::uint32_t line);
+    void close();
+    std::uint16_t step(const JobEntry& e);
+    std::uint16_t drawShape(GCommand* shape);
+    GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
+
+    JobEnvironment& env_;
+    const JobOptions& options_;
+    JobResult& result_;
+    std::mutex& filesMutex_;
+    std::map<std::string, RWWString>& dataFiles_;
+    std::map<std::u16string, JobSetup>& setups_;
+    std::map<std::string, std::uint32_t>& fontHandles_;
+    std::u16string driver_;
+    std::uint32_t fontHandle_ = 0;
+
+    std::string profile_ = "mono-pclxl";
+    std::vector<const JobEntry*> overrides_;
+    std::uint32_t appFlags_ = 0;
+    std::string output_;
+    GDriverServer* server_ = nullptr;
+    StandInRenderSession* session_ = nullptr;
+    std::int32_t handle_ = 0;
+    std::shared_ptr<std::string> sink_;
+    std::unique_ptr<GGraphicBundle> bundle_;
+    std::string fontKind_ = "bitmap";
+    std::string fontFace_;
+    std::int32_t fontSize_ = 12;
+    bool scanOpen_ = false;
+    bool documentOpen_ = false;
+};
+
+bool Player::open(std::uint32_t line)
+{
+    if (session_)
+        return true;
+    const std::string profile = options_.trace ? std::string("trace") : profile_;
+    RWWString dataFile;
+    {
+        std::lock_guard guard(filesMutex_);
+        auto found = dataFiles_.find(profile);
+        if (found == dataFiles_.end()) {
+            const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
+            const RWWString path = drvtest::TestPlatformFactory::systemPath(host);
+            if (!drvtest::PrinterFixture::write(profileNamed(profile), path)) {
+                result_.refusal = "cannot write the printer's driver data file";
+                return false;
+            }
+            found = dataFiles_.emplace(profile, path).first;
+        }
+        dataFile = found->second;
+    }
+    const std::u16string driver = u"QV " + std::u16string(profile.begin(), profile.end()) + u"#" + [] {
+        const std::string n = std::to_string(++jobCounter);
+        return std::u16string(n.begin(), n.end());
+    }();
+    if (options_.trace)
+        sink_ = std::make_shared<std::string>();
+    {
+        std::lock_guard guard(filesMutex_);
+        setups_[driver] = JobSetup{dataFile, sink_, options_.failAfterBytes};
+        driver_ = driver;
+    }
+    server_ = GDriverServer::instance();
+    if (!server_) {
+        result_.refusal = "no driver server";
+        return false;
+    }
+    GRenderSession* made = server_->acquireRenderSession(new StandInPrinterKey(driver), handle_);
+    session_ = dynamic_cast<StandInRenderSession*>(made);
+    if (!session_) {
+        if (made)
+            server_->releaseRenderSession(handle_);
+        result_.refusal = "line " + std::to_string(line) + ": the driver server made no render session";
+        return false;
+    }
+    session_->setHandle(static_cast<std::uint32_t>(handle_));
+    session_->setApplicationFlags(appFlags_);
+
+    const drvtest::PrinterDescription printer = profileNamed(profile);
+    GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
+    drvtest::JobSettingsDescription job;
+    job.resolution =
+        static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
+    drvtest::PrinterFixture::addJobSettings(*settings, job);
+    for (const JobEntry* e : overrides_)
+        applyOverride(*settings, *e);
+    session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
+    session_->setPrinterSettings(settings);
+    session_->startJob();
+    return true;
+}
+
+void Player::close()
+{
+    if (!driver_.empty()) {
+        std::lock_guard guard(filesMutex_);
+        setups_.erase(driver_);
+    }
+    if (!session_)
+        return;
+    // A job left inside its document is aborted, so its spooled pages and
+    // output go at once.
+    if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
+        (void)session_->playCommand(new GJobAbort());
+        if (result_.refusal.empty() && result_.firstError == 0)
+            result_.refusal = "the job text ends inside the document: the job was aborted";
+    }
+    session_->clearFontDatabase();
+    server_->releaseRenderSession(handle_);
+    session_ = nullptr;
+}
+
+std::uint16_t Player::drawShape(GCommand* shape)
+{
+    if (session_->pathLevel() > 0 && session_->currentPath()) {
+        session_->currentPath()->append(shape);
+        return 0;
+    }
+    return session_->sendCommand(shape);
+}
+
+std::uint16_t Player::step(const JobEntry& e)
+{
+    const auto& n = e.numbers;
+    switch (e.kind) {
+    case Kind::printer:
+    case Kind::set:
+    case Kind::appflags:
+    case Kind::output:
+        return 0; // taken before the session opened
+    case Kind::copies: {
+        std::int16_t granted = 0;
+        session_->setCopyCount(static_cast<std::int16_t>(n[0]), granted);
+        return 0;
+    }
+    case Kind::document: {
+        std::string out = options_.trace                 ? std::string("-")
+                          : !options_.outputPath.empty() ? options_.outputPath
+                          : output_.empty()              ? std::string("-")
+                                                         : pathFor(output_);
+        if (!options_.trace && out != "-")
+            result_.outputPath = out;
+        documentOpen_ = true;
+        const std::u16string name(e.text.begin(), e.text.end());
+        session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
+        return 0;
+    }
+    case Kind::page:
+        session_->setPagePending(1);
+        return 0;
+    case Kind::endPage: {
+        std::uint16_t status = session_->ensureDocumentStarted();
+        if (status == 0)
+            status = session_->startPendingPage();
+        return status ? status : session_->playCommand(session_->createPageEnd());
+    }
+    case Kind::firstHalf:
+        return session_->playCommand(new GManualDuplexFirstHalf());
+    case Kind::endDocument:
+        documentOpen_ = false;
+        return session_->playCommand(session_->createDocumentEnd());
+    case Kind::abort:
+        documentOpen_ = false;
+        return session_->playCommand(new GJobAbort());
+    case Kind::pen:
+        bundle_->setPen(new GPen(static_cast<std::int16_t>(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
+        return 0;
+    case Kind::noPen:
+        bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
+        return 0;
+    case Kind::brush:
+        bundle_->setBrush(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        return 0;
+    case Kind::noBrush:
+        bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
+        return 0;
+    case Kind::rop:
+        bundle_->setRasterOperation(
+            new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, GGraphicBundle::rasterOperationKey));
+        return 0;
+    case Kind::fill:
+        bundle_->setFillMode(new GFillMode(n[0], GGraphicBundle::fillModeKey));
+        return 0;
+    case Kind::cap:
+        bundle_->setCap(new GCap(n[0], GGraphicBundle::capKey));
+        return 0;
+    case Kind::join:
+        if (n[0] == 0)
+            bundle_->setJoint(new GMiterJoint(e.real, GGraphicBundle::jointKey));
+        else
+            bundle_->setJoint(new GJoint(n[0], GGraphicBundle::jointKey));
+        return 0;
+    case Kind::clipRect:
+        bundle_->setClip(new GClipToSingleRectangle(boxOf(e), 0, 0, GGraphicBundle::clipKey));
+        return 0;
+    case Kind::clipPage:
+        bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
+        return 0;
+    case Kind::clipPath:
+        session_->clipToPath(1, n[0]);
+        return 0;
+    case Kind::rect:
+        return drawShape(new GRectangleGraphic(boxOf(e), stateCopy(), 0));
+    case Kind::ellipse:
+        return drawShape(new GEllipseGraphic(boxOf(e), 2, stateCopy(), 0));
+    case Kind::roundRect:
+        return drawShape(new GRoundedRectangleGraphic(boxOf(e), *pointsOf(e, 4), stateCopy(), 0));
+    case Kind::arc:
+        return drawShape(new GArcGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+    case Kind::chord:
+        return drawShape(new GChordGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+    case Kind::pie:
+        return drawShape(new GPieGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+    case Kind::polyline:
+        return drawShape(new GPolyLineGraphic(*pointsOf(e, 0), stateCopy(), 0));
+    case Kind::polygon:
+        return drawShape(new GPolygonGraphic(*pointsOf(e, 0), stateCopy(), 0));
+    case Kind::bezier:
+        return drawShape(new GPolyBezierGraphic(*pointsOf(e, 0), stateCopy(), 0));
+    case Kind::polylineTo:
+        return drawShape(new GPolyLineToGraphic(*pointsOf(e, 0), stateCopy(), 0));
+    case Kind::bezierTo:
+        return drawShape(new GPolyBezierToGraphic(*pointsOf(e, 0), stateCopy(), 0));
+    case Kind::pathBegin:
+        session_->beginPath();
+        return 0;
+    case Kind::pathEnd:
+        if (session_->pathLevel() == 0)
+            return 0;
+        {
+            const std::int32_t before = session_->completedPaths();
+            session_->endPath(n[0]);
+            return session_->completedPaths() != before ? session_->lastPathStatus() : 0;
+        }
+    case Kind::scanStart:
+        scanOpen_ = true;
+        return session_->sendCommand(new GStartScanLine(stateCopy(), 0));
+    case Kind::scan: {
+        // Point 0 carries the row; each further point is a run.
+        std::vector<std::int32_t> pts{0, n[0]};
+        pts.insert(pts.end(), n.begin() + 1, n.end());
+        JobEntry row;
+        row.numbers = std::move(pts);
+        return session_->sendCommand(new GScanLineGraphic(*pointsOf(row, 0), stateCopy(), 0));
+    }
+    case Kind::scanEnd:
+        scanOpen_ = false;
+        return session_->sendCommand(new GEndScanLine(stateCopy(), 0));
+    case Kind::image: {
+        GBitmap image;
+        if (const std::string why = readPbm(pathFor(e.text), image); !why.empty()) {
+            result_.refusal = "line " + std::to_string(e.line) + ": " + why;
+            return 0;
+        }
+        const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
+                           static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
+        const GRect destination = boxOf(e, 4);
+        if (e.flag)
+            return session_->sendCommand(
+                new GPreScaledRasterGraphic(image, stateCopy(), source, destination, GBitmap()));
+        return session_->sendCommand(new GRasterGraphic(image, stateCopy(), source, destination, GBitmap()));
+    }
+    case Kind::font:
+        fontKind_ = e.text;
+        fontFace_ = e.text2;
+        fontSize_ = n[0];
+        if (fontKind_ == "ttf") {
+            const std::string path = pathFor(fontFace_);
+            std::lock_guard guard(filesMutex_);
+            auto found = fontHandles_.find(path);
+            if (found == fontHandles_.end()) {
+                FontBytes bytes = readFontFile(path);
+                if (!bytes || bytes->empty()) {
+                    result_.refusal =
+                        "line " + std::to_string(e.line) + ": cannot read the font file " + path;
+                    return 0;
+                }
+                const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
+                env_.fontFilePool().registerFont(handle, std::move(bytes));
+                found = fontHandles_.emplace(path, handle).first;
+            }
+            fontHandle_ = found->second;
+        }
+        return 0;
+    case Kind::text:
+    case Kind::textPositions: {
+        GFont* font = nullptr;
+        if (fontKind_ == "ttf") {
+            GFontInfo info{};
+            info.height = static_cast<std::int16_t>(fontSize_ * 300 / 72);
+            info.ascent = static_cast<std::int16_t>(info.height * 4 / 5);
+            info.characterSet = 16;
+            GFontRequest request{};
+            request.requestValue1 = 16;
+            font = new GTTFont(fontHandle_, info, request, session_);
+        } else if (fontKind_ == "bitmap") {
+            font = new GBitmapFont();
+        } else {
+            font = new GFont();
+        }
+        const auto count = static_cast<std::uint16_t>(e.text.size());
+        if (e.kind == Kind::text) {
+            // Wide encodings take one 16-bit code per character of the text.
+            std::vector<std::uint16_t> wide(e.text.begin(), e.text.end());
+            for (std::size_t i = 0; i < wide.size(); ++i)
+                wide[i] = static_cast<std::uint8_t>(e.text[i]);
+            const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
+            auto* run = new GTextStringGraphic(
+                font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(), nullptr, count,
+                GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
+                stateCopy());
+            run->ownData();
+            return drawShape(run);
+        }
+        auto* codes = new std::uint16_t[count];
+        for (std::uint16_t i = 0; i < count; ++i)
+            codes[i] = static_cast<std::uint8_t>(e.text[i]);
+        std::vector<GPoint> positions;
+        for (std::size_t i = 1; i + 1 < n.size(); i += 2)
+            positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
+        return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, stateCopy()));
+    }
+    case Kind::passThrough:
+        return session_->sendPassThrough(e.bytes.data(), static_cast<std::uint16_t>(e.bytes.size()),
+                                         static_cast<std::uint16_t>(n[0]), 0, 0, 1);
+    }
+    return 0;
+}
+
+void Player::play(const std::vector<JobEntry>& entries)
+{
+    for (const JobEntry& e : entries) {
+        if (!session_) {
+            switch (e.kind) {
+            case Kind::printer:
+                profile_ = e.text;
+                continue;
+            case Kind::set:
+                overrides_.push_back(&e);
+                continue;
+            case Kind::appflags:
+                appFlags_ = static_cast<std::uint32_t>(e.numbers[0]);
+                continue;
+            case Kind::output:
+                output_ = e.text;
+                continue;
+            default:
+                if (!open(e.line)) {
+                    close();
+                    return;
+                }
+            }
+        } else if (e.kind == Kind::printer || e.kind == Kind::set || e.kind == Kind::appflags ||
+                   e.kind == Kind::output) {
+            result_.refusal = "line " + std::to_string(e.line) + ": " + jobEntryName(e.kind) +
+                              " must come before the job's first drawing entry";
+            break;
+        }
+        const std::uint16_t status = step(e);
+        if (!result_.refusal.empty())
+            break;
+        if (status != 0) {
+            result_.firstError = status;
+            result_.errorLine = e.line;
+            break;
+        }
+    }
+    close();
+    if (sink_)
+        result_.trace = *sink_;
+}
+
+} // namespace
+
+JobResult JobEnvironment::run(const std::string& text, const JobOptions& options)
+{
+    JobResult result;
+    if (!error_.empty()) {
+        result.refusal = error_;
+        return result;
+    }
+    JobText job = readJobText(text);
+    if (!job.error.empty()) {
+        result.refusal = job.error;
+        return result;
+    }
+    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+                  impl_->fontHandles);
+    player.play(job.entries);
+    result.leftTemporaryFiles = platform_->tempHostFiles();
+    return result;
+}
+
+} // namespace renderer

@@ -1,0 +1,78 @@
+#pragma once
+// Plays a job text through a render session obtained from the driver
+// server, as the rendering module would: each entry becomes the session
+// call or the command it names. The printer is one of the fixture's
+// profiles, written as the driver data file under the state directory.
+
+#include "JobText.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace renderer {
+
+struct JobOptions {
+    /// Takes the place of the job's output line when not empty.
+    std::string outputPath;
+    /// Where relative paths of the job text (output, image and font files) lead.
+    std::string baseDirectory;
+    /// Trace: the visit-log printer, whatever the job names, and the
+    /// printer's bytes kept in `JobResult::trace` instead of a file.
+    bool trace = false;
+    /// The output channel takes this many bytes, then fails (a full disk).
+    std::uint64_t failAfterBytes = UINT64_MAX;
+};
+
+struct JobResult {
+    /// The session's first error code (0 when the job went through).
+    std::uint16_t firstError = 0;
+    /// The job text line whose entry met the first error (0 when none).
+    std::uint32_t errorLine = 0;
+    /// Why the job could not be played at all (refused text, no printer);
+    /// empty when it was played.
+    std::string refusal;
+    /// The output file's host path (empty for trace runs and stdout).
+    std::string outputPath;
+    /// Trace runs: everything the printer wrote.
+    std::string trace;
+    /// Names left in the platform's temporary folder after the job.
+    std::vector<std::string> leftTemporaryFiles;
+};
+
+class StandInFontFilePool;
+class StandInPlatformFactory;
+
+/// What a process of the rendering module sets up once: the platform
+/// factory (the only one: make one environment at a time), the class
+/// registrations of the stand-ins and the output provider. Jobs may run on
+/// several threads at once.
+class JobEnvironment {
+public:
+    /// `stateDirectory` holds the driver data files and the printer values.
+    explicit JobEnvironment(const std::string& stateDirectory);
+    ~JobEnvironment();
+    JobEnvironment(const JobEnvironment&) = delete;
+    JobEnvironment& operator=(const JobEnvironment&) = delete;
+
+    /// Empty when usable; else why not.
+    const std::string& error() const noexcept { return error_; }
+    StandInPlatformFactory& platform() noexcept { return *platform_; }
+    StandInFontFilePool& fontFilePool() noexcept { return *pool_; }
+
+    /// Plays `text`; never throws on bad input.
+    JobResult run(const std::string& text, const JobOptions& options);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    StandInPlatformFactory* platform_ = nullptr;
+    StandInFontFilePool* pool_ = nullptr; // owned by the core once published
+    std::string error_;
+};
+
+/// The fixture profile a job text's printer line names.
+bool isKnownProfile(const std::string& name);
+
+} // namespace renderer

@@ -1,0 +1,451 @@
+#include "JobText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace renderer {
+
+namespace {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+};
+
+struct Failure {
+    std::string message;
+};
+
+// Splits one line into entries of tokens; '#' outside quotes ends the line.
+bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, std::string& error)
+{
+    entries.assign(1, {});
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == '#')
+            break;
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == ';') {
+            entries.emplace_back();
+            ++i;
+            continue;
+        }
+        Token token;
+        if (c == '"') {
+            token.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < line.size())
+                    d = line[i++];
+                token.text.push_back(d);
+            }
+            if (!closed) {
+                error = "unterminated string";
+                return false;
+            }
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
+                   line[i] != ';' && line[i] != '#' && line[i] != '"')
+                token.text.push_back(line[i++]);
+        }
+        entries.back().push_back(std::move(token));
+    }
+    return true;
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<Token>& tokens) : tokens_(tokens) {}
+
+    bool atEnd() const { return next_ >= tokens_.size(); }
+    const Token& word(const char* what)
+    {
+        if (atEnd())
+            throw Failure{std::string("missing ") + what};
+        return tokens_[next_++];
+    }
+    bool accept(const char* keyword)
+    {
+        if (!atEnd() && !tokens_[next_].quoted && tokens_[next_].text == keyword) {
+            ++next_;
+            return true;
+        }
+        return false;
+    }
+    void expect(const char* keyword)
+    {
+        if (!accept(keyword))
+            throw Failure{std::string("expected '") + keyword + "'"};
+    }
+    std::int32_t number(const char* what, std::int64_t low = std::numeric_limits<std::int32_t>::min(),
+                        std::int64_t high = std::numeric_limits<std::int32_t>::max())
+    {
+        const Token& t = word(what);
+        std::optional<std::int64_t> v = t.quoted ? std::nullopt : parseInteger(t.text);
+        if (!v || *v < low || *v > high)
+            throw Failure{std::string("bad ") + what + " '" + t.text + "'"};
+        return static_cast<std::int32_t>(*v);
+    }
+    std::int32_t coordinate(const char* what) { return number(what, -32768, 32767); }
+    float real(const char* what)
+    {
+        const Token& t = word(what);
+        char* end = nullptr;
+        const double v = std::strtod(t.text.c_str(), &end);
+        if (t.quoted || t.text.empty() || end != t.text.c_str() + t.text.size() || !std::isfinite(v) ||
+            std::fabs(v) > 1e6)
+            throw Failure{std::string("bad ") + what + " '" + t.text + "'"};
+        return static_cast<float>(v);
+    }
+    std::string string(const char* what)
+    {
+        const Token& t = word(what);
+        return t.text;
+    }
+    void end()
+    {
+        if (!atEnd())
+            throw Failure{"unexpected '" + tokens_[next_].text + "'"};
+    }
+
+    static std::optional<std::int64_t> parseInteger(const std::string& s)
+    {
+        std::string_view v(s);
+        bool negative = false;
+        if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+            negative = v[0] == '-';
+            v.remove_prefix(1);
+        }
+        int base = 10;
+        if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+            base = 16;
+            v.remove_prefix(2);
+        }
+        if (v.empty() || v.size() > 12)
+            return std::nullopt;
+        std::int64_t out = 0;
+        const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out, base);
+        if (ec != std::errc() || p != v.data() + v.size())
+            return std::nullopt;
+        return negative ? -out : out;
+    }
+
+private:
+    const std::vector<Token>& tokens_;
+    std::size_t next_ = 0;
+};
+
+using Kind = JobEntry::Kind;
+
+void rgb(Reader& r, JobEntry& e)
+{
+    r.expect("rgb");
+    for (const char* c : {"red", "green", "blue"})
+        e.numbers.push_back(r.number(c, 0, 255));
+}
+
+void points(Reader& r, JobEntry& e, std::size_t minimum)
+{
+    while (!r.atEnd()) {
+        if (e.numbers.size() >= 2 * maxPointsPerEntry)
+            throw Failure{"too many points"};
+        e.numbers.push_back(r.coordinate("x"));
+        e.numbers.push_back(r.coordinate("y"));
+    }
+    if (e.numbers.size() < 2 * minimum)
+        throw Failure{"at least " + std::to_string(minimum) + " points needed"};
+}
+
+void box(Reader& r, JobEntry& e)
+{
+    for (const char* c : {"left", "top", "right", "bottom"})
+        e.numbers.push_back(r.coordinate(c));
+}
+
+JobEntry parseEntry(Reader& r, std::uint32_t line)
+{
+    JobEntry e;
+    e.line = line;
+    const Token& head = r.word("entry");
+    const std::string& w = head.text;
+    if (head.quoted)
+        throw Failure{"an entry starts with a word"};
+    if (w == "printer") {
+        e.kind = Kind::printer;
+        e.text = r.string("profile");
+        if (e.text != "mono-pclxl" && e.text != "colour-pcl5e" && e.text != "postscript" && e.text != "trace")
+            throw Failure{"unknown profile '" + e.text + "'"};
+    } else if (w == "set") {
+        e.kind = Kind::set;
+        const std::string path = r.string("key path");
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t slash = path.find('/', start);
+            const std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
+            const auto v = Reader::parseInteger(part);
+            if (!v || *v < 0 || *v > 0xFFFFFFFFll || e.keys.size() >= 8)
+                throw Failure{"bad key path '" + path + "'"};
+            e.keys.push_back(static_cast<std::uint32_t>(*v));
+            if (slash == std::string::npos)
+                break;
+            start = slash + 1;
+        }
+        if (e.keys.size() < 2)
+            throw Failure{"a key path names a group and a key"};
+        const Token& value = r.word("value");
+        if (!value.quoted && value.text == "treatment") {
+            // Colour treatment: colour map and halftone for text, graphics, raster.
+            e.text = "treatment";
+            for (const char* c : {"text colour map", "text halftone", "graphics colour map",
+                                  "graphics halftone", "raster colour map", "raster halftone"})
+                e.numbers.push_back(r.number(c, 0, 255));
+        } else if (value.quoted) {
+            e.flag = true;
+            e.text = value.text;
+        } else {
+            const auto v = Reader::parseInteger(value.text);
+            if (!v || *v < -32768 || *v > 32767)
+                throw Failure{"bad value '" + value.text + "'"};
+            e.numbers.push_back(static_cast<std::int32_t>(*v));
+        }
+    } else if (w == "appflags") {
+        e.kind = Kind::appflags;
+        e.numbers.push_back(r.number("flags", 0, 0xFFFFFFFFll));
+    } else if (w == "output") {
+        e.kind = Kind::output;
+        e.text = r.string("output path");
+        if (e.text.empty())
+            throw Failure{"empty output path"};
+    } else if (w == "copies") {
+        e.kind = Kind::copies;
+        e.numbers.push_back(r.number("copies", -32768, 32767));
+    } else if (w == "document") {
+        e.kind = Kind::document;
+        e.text = r.atEnd() ? std::string("Document") : r.string("name");
+    } else if (w == "page") {
+        e.kind = Kind::page;
+    } else if (w == "endpage") {
+        e.kind = Kind::endPage;
+    } else if (w == "firsthalf") {
+        e.kind = Kind::firstHalf;
+    } else if (w == "enddocument") {
+        e.kind = Kind::endDocument;
+    } else if (w == "abort") {
+        e.kind = Kind::abort;
+    } else if (w == "pen") {
+        e.kind = Kind::pen;
+        e.numbers.push_back(r.number("pen width", 0, 32767));
+        rgb(r, e);
+    } else if (w == "nopen") {
+        e.kind = Kind::noPen;
+    } else if (w == "brush") {
+        e.kind = Kind::brush;
+        rgb(r, e);
+    } else if (w == "nobrush") {
+        e.kind = Kind::noBrush;
+    } else if (w == "rop") {
+        e.kind = Kind::rop;
+        e.numbers.push_back(r.number("raster operation", 0, 255));
+    } else if (w == "fill") {
+        e.kind = Kind::fill;
+        e.numbers.push_back(r.number("fill mode", 0, 1));
+    } else if (w == "cap") {
+        e.kind = Kind::cap;
+        e.numbers.push_back(r.number("cap", 0, 2));
+    } else if (w == "join") {
+        e.kind = Kind::join;
+        e.numbers.push_back(r.number("join", 0, 2));
+        e.real = r.atEnd() ? 10.0f : r.real("miter limit");
+    } else if (w == "clip") {
+        if (r.accept("rect")) {
+            e.kind = Kind::clipRect;
+            box(r, e);
+        } else if (r.accept("page")) {
+            e.kind = Kind::clipPage;
+        } else if (r.accept("path")) {
+            e.kind = Kind::clipPath;
+            e.numbers.push_back(r.number("clip mode", 0, 3));
+        } else {
+            throw Failure{"clip takes rect, page or path"};
+        }
+    } else if (w == "rect" || w == "ellipse") {
+        e.kind = w == "rect" ? Kind::rect : Kind::ellipse;
+        box(r, e);
+    } else if (w == "rrect") {
+        e.kind = Kind::roundRect;
+        box(r, e);
+        e.numbers.push_back(r.coordinate("corner width"));
+        e.numbers.push_back(r.coordinate("corner height"));
+    } else if (w == "arc" || w == "chord" || w == "pie") {
+        e.kind = w == "arc" ? Kind::arc : w == "chord" ? Kind::chord : Kind::pie;
+        box(r, e);
+        for (const char* c : {"x1", "y1", "x2", "y2"})
+            e.numbers.push_back(r.coordinate(c));
+    } else if (w == "polyline" || w == "polygon" || w == "bezier" || w == "polylineto" || w == "bezierto") {
+        e.kind = w == "polyline"     ? Kind::polyline
+                 : w == "polygon"    ? Kind::polygon
+                 : w == "bezier"     ? Kind::bezier
+                 : w == "polylineto" ? Kind::polylineTo
+                                     : Kind::bezierTo;
+        points(r, e,
+               e.kind == Kind::polyline || e.kind == Kind::polygon ? 2
+               : e.kind == Kind::bezier                            ? 4
+                                                                   : 1);
+        const std::size_t n = e.numbers.size() / 2;
+        if ((e.kind == Kind::bezier && (n - 1) % 3 != 0) || (e.kind == Kind::bezierTo && n % 3 != 0))
+            throw Failure{"a bezier takes three points per segment"};
+    } else if (w == "path") {
+        if (r.accept("begin")) {
+            e.kind = Kind::pathBegin;
+        } else if (r.accept("end")) {
+            e.kind = Kind::pathEnd;
+            e.numbers.push_back(r.atEnd() ? 0 : r.accept("close") ? 1 : r.number("path mode", 0, 3));
+        } else {
+            throw Failure{"path takes begin or end"};
+        }
+    } else if (w == "scan") {
+        if (r.accept("start")) {
+            e.kind = Kind::scanStart;
+            e.numbers.push_back(r.atEnd() ? 0 : r.coordinate("row"));
+        } else if (r.accept("end")) {
+            e.kind = Kind::scanEnd;
+        } else {
+            e.kind = Kind::scan;
+            e.numbers.push_back(r.coordinate("row"));
+            points(r, e, 1);
+        }
+    } else if (w == "image") {
+        e.kind = Kind::image;
+        r.expect("pbm");
+        e.text = r.string("image file");
+        r.expect("src");
+        for (const char* c : {"x", "y", "width", "height"})
+            e.numbers.push_back(r.number(c, 0, 32767));
+        r.expect("dst");
+        box(r, e);
+        e.flag = r.accept("prescaled");
+    } else if (w == "font") {
+        e.kind = Kind::font;
+        if (r.accept("resident")) {
+            e.text = "resident";
+            e.text2 = r.string("face name");
+        } else if (r.accept("ttf")) {
+            e.text = "ttf";
+            e.text2 = r.string("font file");
+        } else if (r.accept("bitmap")) {
+            e.text = "bitmap";
+        } else {
+            throw Failure{"font takes resident, ttf or bitmap"};
+        }
+        e.numbers.push_back(r.number("point size", 1, 1000));
+    } else if (w == "text") {
+        r.expect("enc");
+        e.numbers.push_back(r.number("encoding", 0, 255));
+        if (r.accept("at")) {
+            e.kind = Kind::text;
+            e.numbers.push_back(r.coordinate("x"));
+            e.numbers.push_back(r.coordinate("y"));
+            e.text = r.string("text");
+        } else {
+            r.expect("pos");
+            e.kind = Kind::textPositions;
+            e.text = r.string("text");
+            points(r, e, 1);
+        }
+        if (e.text.empty() || e.text.size() > 32767)
+            throw Failure{"text of 1 to 32767 bytes"};
+        if (e.kind == Kind::textPositions && (e.numbers.size() - 1) / 2 != e.text.size())
+            throw Failure{"one position per character"};
+    } else if (w == "passthrough") {
+        e.kind = Kind::passThrough;
+        e.numbers.push_back(r.number("class id", 0, 65535));
+        r.expect("hex");
+        std::string hex;
+        while (!r.atEnd())
+            hex += r.string("hex");
+        if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > 65535)
+            throw Failure{"pass-through data of 1 to 65535 bytes in hex pairs"};
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            unsigned v = 0;
+            const auto [p, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
+            if (ec != std::errc() || p != hex.data() + i + 2)
+                throw Failure{"bad hex '" + hex.substr(i, 2) + "'"};
+            e.bytes.push_back(static_cast<std::uint8_t>(v));
+        }
+    } else {
+        throw Failure{"unknown entry '" + w + "'"};
+    }
+    r.end();
+    return e;
+}
+
+} // namespace
+
+JobText readJobText(std::string_view text)
+{
+    JobText out;
+    if (text.size() > maxJobTextBytes) {
+        out.error = "line 1: the job text is too large";
+        return out;
+    }
+    std::uint32_t line = 0;
+    std::size_t start = 0;
+    std::vector<std::vector<Token>> entries;
+    while (start < text.size()) {
+        ++line;
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string_view::npos)
+            stop = text.size();
+        const std::string_view current = text.substr(start, stop - start);
+        start = stop + 1;
+        std::string error;
+        if (current.find('\0') != std::string_view::npos)
+            error = "NUL byte in the line";
+        else if (tokenize(current, entries, error)) {
+            try {
+                for (const std::vector<Token>& tokens : entries)
+                    if (!tokens.empty()) {
+                        Reader reader(tokens);
+                        out.entries.push_back(parseEntry(reader, line));
+                    }
+            } catch (const Failure& f) {
+                error = f.message;
+            }
+        }
+        if (!error.empty()) {
+            out.entries.clear();
+            out.error = "line " + std::to_string(line) + ": " + error;
+            return out;
+        }
+    }
+    return out;
+}
+
+const char* jobEntryName(JobEntry::Kind kind)
+{
+    static constexpr const char* names[] = {
+        "printer",    "set",       "appflags",    "output",     "copies",   "document",   "page",
+        "endpage",    "firsthalf", "enddocument", "abort",      "pen",      "nopen",      "brush",
+        "nobrush",    "rop",       "fill",        "cap",        "join",     "clip rect",  "clip page",
+        "clip path",  "rect",      "ellipse",     "rrect",      "arc",      "chord",      "pie",
+        "polyline",   "polygon",   "bezier",      "polylineto", "bezierto", "path begin", "path end",
+        "scan start", "scan",      "scan end",    "image",      "font",     "text",       "text pos",
+        "passthrough"};
+    const auto i = static_cast<std::size_t>(kind);
+    return i < std::size(names) ? names[i] : "?";
+}
+
+} // namespace renderer

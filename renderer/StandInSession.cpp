@@ -1,0 +1,395 @@
+#include "StandInSession.h"
+
+#include "GBitmapFont.h"
+#include "GBrush.h"
+#include "GColorPaint.h"
+#include "GGraphicBundle.h"
+#include "GMedia.h"
+#include "GNoPen.h"
+#include "GRGBColor.h"
+#include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
+#include "GWatermarkDescription.h"
+#include "StandInRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace renderer {
+
+int StandInPrinterKey::isSameDriver(const GPrinterKey& other) const
+{
+    const auto* o = dynamic_cast<const StandInPrinterKey*>(&other);
+    return o && o->driver_ == driver_ ? 1 : 0;
+}
+
+// ---- Watermark -----------------------------------------------------------------------
+
+std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t*,
+                                                   std::uint32_t* renderValue)
+{
+    if (!description || description->text.length() == 0)
+        return 0;
+    watermarkAngle_ = static_cast<std::int16_t>(description->angle % 360);
+    const std::int32_t height = description->height < 0 ? -description->height : description->height;
+    watermarkHeight_ = static_cast<std::int16_t>(std::clamp(height, 1, 2000));
+    if (renderValue)
+        *renderValue = 0;
+    if (++watermarkHandles_ == 0)
+        ++watermarkHandles_;
+    return watermarkHandles_;
+}
+
+GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint32_t renderHandle,
+                                                std::uint32_t, const GRGBColor* colour, const GMedia* medium,
+                                                std::int32_t)
+{
+    if (renderHandle == 0 || text.length() == 0 || !medium)
+        return nullptr;
+    const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.length(), 1024));
+    std::vector<std::uint16_t> codes(text.data(), text.data() + count);
+    auto* bundle = new GGraphicBundle();
+    bundle->setBrush(
+        new GBrush(new GColorPaint(colour ? new GRGBColor(*colour) : new GRGBColor(192, 192, 192, 255)),
+                   GGraphicBundle::brushKey));
+    bundle->setPen(new GNoPen(GGraphicBundle::penKey));
+    // Centred: the run starts half its stand-in width left of the medium's centre.
+    const std::int32_t advance = StandInGlyphSource::advanceFor(watermarkHeight_);
+    const GPoint centre(static_cast<std::int16_t>(medium->size().x() / 2),
+                        static_cast<std::int16_t>(medium->size().y() / 2));
+    bundle->append(new GTransformAttribute(watermarkAngle_, centre, GScaleFactors(1.0f, 1.0f)));
+    const GPoint start(
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(centre.x() - advance * count / 2, -32768, 32767)),
+        centre.y());
+    auto* run =
+        new GTextStringGraphic(new GBitmapFont(), 16, codes.data(), nullptr, count, start, nullptr, bundle);
+    run->ownData();
+    return run;
+}
+
+void StandInRenderSession::endWatermark(std::uint32_t* renderHandle)
+{
+    if (renderHandle)
+        *renderHandle = 0;
+}
+
+// ---- Channel -------------------------------------------------------------------------
+
+StandInChannel::StandInChannel(const std::string& hostPath)
+    : GOutputChannel(RWWString(std::u16string(hostPath.begin(), hostPath.end()))), path_(hostPath)
+{
+}
+
+StandInChannel::StandInChannel(std::shared_ptr<std::string> sink)
+    : GOutputChannel(RWWString()), sink_(std::move(sink))
+{
+}
+
+StandInChannel::~StandInChannel()
+{
+    if (isJobOpen())
+        (void)endJob();
+    if (ownsFile_ && file_)
+        std::fclose(file_);
+}
+
+std::uint16_t StandInChannel::startJob(const RWWString& name, std::int32_t wrap)
+{
+    if (jobState() != idle)
+        return 1;
+    if (!sink_ && !file_) {
+        if (path_ == "-") {
+            file_ = stdout;
+        } else {
+            file_ = std::fopen(path_.c_str(), "wb");
+            ownsFile_ = file_ != nullptr;
+        }
+        if (!file_)
+            return 1;
+    }
+    return GOutputChannel::startJob(name, wrap);
+}
+
+std::uint16_t StandInChannel::write(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t& written)
+{
+    written = 0;
+    if (!isJobOpen())
+        return 1;
+    if (length == 0)
+        return 0;
+    if (!bytes)
+        return 1;
+    const auto take = static_cast<std::uint32_t>(std::min<std::uint64_t>(length, budget_));
+    if (take > 0) {
+        if (sink_)
+            sink_->append(reinterpret_cast<const char*>(bytes), take);
+        else if (!file_ || std::fwrite(bytes, 1, take, file_) != take)
+            return 1;
+        written = take;
+        addToByteCount(take);
+        if (budget_ != UINT64_MAX)
+            budget_ -= take;
+    }
+    return take == length ? 0 : 1;
+}
+
+std::uint16_t StandInChannel::endJob()
+{
+    if (!isJobOpen())
+        return 1;
+    std::uint16_t result = GOutputChannel::endJob();
+    if (file_ && std::fflush(file_) != 0)
+        result = 1;
+    if (ownsFile_ && file_) {
+        if (std::fclose(file_) != 0)
+            result = 1;
+        ownsFile_ = false;
+        file_ = nullptr;
+    }
+    return result != 0 ? 1 : 0;
+}
+
+std::uint16_t StandInChannel::abort()
+{
+    if (file_)
+        std::fflush(file_);
+    if (ownsFile_ && file_) {
+        std::fclose(file_);
+        ownsFile_ = false;
+        file_ = nullptr;
+    }
+    markAborted();
+    return 0;
+}
+
+// ---- Platform ------------------------------------------------------------------------
+
+namespace {
+
+std::string hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        out.push_back(digits[static_cast<std::uint8_t>(c) >> 4]);
+        out.push_back(digits[static_cast<std::uint8_t>(c) & 15]);
+    }
+    return out;
+}
+
+bool unhex(const std::string& text, std::string& out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int v = 0;
+        for (std::size_t k = i; k < i + 2; ++k) {
+            const char c = text[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        out.push_back(static_cast<char>(v));
+    }
+    return true;
+}
+
+// Names compare without regard to ASCII case, as the platform's do.
+std::string foldedName(const RWWString& name)
+{
+    std::string out;
+    for (char16_t c : name.view()) {
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+        out.push_back(static_cast<char>(c >> 8));
+        out.push_back(static_cast<char>(c & 0xFF));
+    }
+    return out;
+}
+
+using ValueFile = std::map<std::string, std::pair<char, std::string>>;
+
+// Lines "kind name-hex value-hex"; a line that does not read is skipped.
+ValueFile readValues(const std::string& path)
+{
+    ValueFile values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, name, value, rawName, rawValue;
+        if (!(fields >> kind >> name) || kind.size() != 1 ||
+            std::string("dsb").find(kind[0]) == std::string::npos)
+            continue;
+        fields >> value;
+        if (!unhex(name, rawName) || !unhex(value, rawValue))
+            continue;
+        values[rawName] = {kind[0], rawValue};
+    }
+    return values;
+}
+
+} // namespace
+
+StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory) : state_(stateDirectory)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(state_, ec);
+    usable_ = !ec && std::filesystem::is_directory(state_, ec);
+    if (usable_)
+        setDriverHostDirectory(state_);
+}
+
+std::string StandInPlatformFactory::defaultStateDirectory()
+{
+    if (const char* v = std::getenv("QV_STATE_DIR"); v && *v)
+        return v;
+    if (const char* v = std::getenv("XDG_STATE_HOME"); v && *v)
+        return std::string(v) + "/qv";
+    if (const char* v = std::getenv("HOME"); v && *v)
+        return std::string(v) + "/.local/state/qv";
+    return ".qv-state";
+}
+
+RWWString StandInPlatformFactory::dataFilePath(GDriverInstance* instance)
+{
+    if (auto* session = dynamic_cast<StandInRenderSession*>(instance);
+        session && session->dataFile().length() != 0)
+        return session->dataFile();
+    return TestPlatformFactory::dataFilePath(instance);
+}
+
+GOutputChannel* StandInPlatformFactory::createOutputChannel(GRenderSession* session,
+                                                            const RWWString& outputName, std::uint32_t flags)
+{
+    if (auto* own = dynamic_cast<StandInRenderSession*>(session))
+        return own->makeChannel(outputName);
+    return TestPlatformFactory::createOutputChannel(session, outputName, flags);
+}
+
+GGlyphRasterizer* StandInPlatformFactory::createGlyphCache()
+{
+    return new StandInGlyphRasterizer;
+}
+
+GFontGlyphSource* StandInPlatformFactory::createFontGlyphSource()
+{
+    return new StandInGlyphSource;
+}
+
+std::string StandInPlatformFactory::valuesPath() const
+{
+    return state_ + "/printer-values";
+}
+
+bool StandInPlatformFactory::loadValue(const RWWString& name, Value& out)
+{
+    std::lock_guard guard(valuesMutex_);
+    const ValueFile values = readValues(valuesPath());
+    const auto it = values.find(foldedName(name));
+    if (it == values.end())
+        return false;
+    out.kind = it->second.first;
+    out.bytes = it->second.second;
+    return true;
+}
+
+int StandInPlatformFactory::storeValue(const RWWString& name, const Value& value)
+{
+    if (!usable_)
+        return 0;
+    std::lock_guard guard(valuesMutex_);
+    ValueFile values = readValues(valuesPath());
+    values[foldedName(name)] = {value.kind, value.bytes};
+    // Written beside and renamed over, so a failed write loses nothing stored before.
+    const std::string temporary = valuesPath() + ".new." + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [n, v] : values)
+            out << v.first << ' ' << hex(n) << ' ' << hex(v.second) << '\n';
+        if (!out.flush()) {
+            std::remove(temporary.c_str());
+            return 0;
+        }
+    }
+    if (std::rename(temporary.c_str(), valuesPath().c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
+
+int StandInPlatformFactory::setPrinterDword(GDriverInstance*, const RWWString& name, std::uint32_t value)
+{
+    Value v{'d', std::string(4, '\0')};
+    std::memcpy(v.bytes.data(), &value, 4);
+    return storeValue(name, v);
+}
+
+int StandInPlatformFactory::setPrinterString(GDriverInstance*, const RWWString& name, const RWWString& value)
+{
+    Value v{'s', std::string(reinterpret_cast<const char*>(value.data()), value.length() * 2)};
+    return storeValue(name, v);
+}
+
+int StandInPlatformFactory::setPrinterBinary(GDriverInstance*, const RWWString& name, const void* data,
+                                             std::uint32_t size)
+{
+    if (!data && size != 0)
+        return 0;
+    Value v{'b', size ? std::string(static_cast<const char*>(data), size) : std::string()};
+    return storeValue(name, v);
+}
+
+std::uint32_t StandInPlatformFactory::printerDword(GDriverInstance*, const RWWString& name,
+                                                   std::uint32_t defaultValue)
+{
+    Value v;
+    if (!loadValue(name, v) || v.kind != 'd' || v.bytes.size() != 4)
+        return defaultValue;
+    std::uint32_t out = 0;
+    std::memcpy(&out, v.bytes.data(), 4);
+    return out;
+}
+
+RWWString StandInPlatformFactory::printerString(GDriverInstance*, const RWWString& name,
+                                                const RWWString& defaultValue)
+{
+    Value v;
+    if (!loadValue(name, v) || v.kind != 's' || v.bytes.size() % 2 != 0)
+        return defaultValue;
+    std::u16string text(v.bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), v.bytes.data(), v.bytes.size());
+    return RWWString(std::move(text));
+}
+
+int StandInPlatformFactory::printerBinary(GDriverInstance*, const RWWString& name, void* buffer,
+                                          std::uint32_t size, std::uint32_t& sizeOut)
+{
+    Value v;
+    if (!loadValue(name, v) || v.kind != 'b')
+        return 0;
+    const auto stored = static_cast<std::uint32_t>(v.bytes.size());
+    if (!buffer || size == 0 || size < stored) {
+        sizeOut = binarySizeBound(stored);
+        return !buffer || size == 0 ? 1 : 0;
+    }
+    if (stored)
+        std::memcpy(buffer, v.bytes.data(), stored);
+    sizeOut = stored;
+    return 1;
+}
+
+} // namespace renderer

@@ -1,0 +1,242 @@
+// The page filters of the printer chain, seen through the visit log of the
+// trace printer: each job is played by the job tool's player as a job
+// text, and the log is shortened to its page structure.
+#include "GPeripheralComposite.h"
+#include "GPrinter.h"
+#include "JobRunner.h"
+#include "PrinterFixture.h"
+#include "TempDir.h"
+#include "TraceLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <typeinfo>
+
+namespace renderer {
+namespace {
+
+const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
+
+// "<" document start, "[" and "]" page start and end, the first number of
+// a rectangle's box, "|" the manual-duplex first half, ">" document end.
+std::string shape(const std::string& trace)
+{
+    std::string out;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("DocumentStart", 0) == 0)
+            out += '<';
+        else if (line.rfind("DocumentEnd", 0) == 0)
+            out += '>';
+        else if (line.rfind("PageStart", 0) == 0)
+            out += '[';
+        else if (line.rfind("PageEnd", 0) == 0)
+            out += ']';
+        else if (line.rfind("ManualDuplexFirstHalf", 0) == 0)
+            out += '|';
+        else if (line.rfind("Rect box=", 0) == 0)
+            out += line.substr(9, line.find(',') - 9);
+    }
+    return out;
+}
+
+std::string pages(int count)
+{
+    std::string out;
+    for (int i = 1; i <= count; ++i)
+        out += "page ; rect " + std::to_string(i) + " 1 100 100 ; endpage\n";
+    return out;
+}
+
+std::vector<std::string> linesStarting(const std::string& trace, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line);
+    return out;
+}
+
+class FilterTrace : public ::testing::Test {
+protected:
+    drvtest::TempDir folder{"filtertrace"};
+    JobEnvironment environment{folder.path() + "/state"};
+
+    JobResult play(const std::string& text)
+    {
+        JobOptions options;
+        options.trace = true;
+        options.baseDirectory = jobsDirectory;
+        JobResult result = environment.run(text, options);
+        EXPECT_EQ(result.refusal, "");
+        EXPECT_EQ(result.firstError, 0);
+        EXPECT_TRUE(result.leftTemporaryFiles.empty());
+        return result;
+    }
+};
+
+TEST_F(FilterTrace, EveryProfileHasThePageFiltersInOneChainOrder)
+{
+    using drvtest::PrinterFixture;
+    const std::vector<std::string> filters = {
+        "14GTintavoFilter",   "21GEmulateMarginsFilter", "16GFitToSizeFilter",
+        "16GScalePageFilter", "16GWatermarkFilter",      "10GNupFilter",
+        "14GBookletFilter",   "19GManualDuplexFilter",   "16GBackCoverFilter",
+        "14GReverseFilter",   "15GReducingFilter"};
+    for (const drvtest::PrinterDescription& d :
+         {PrinterFixture::monochromePclXl(), PrinterFixture::colourPcl5e(), PrinterFixture::postScript(),
+          PrinterFixture::trace(), PrinterFixture::traceLog()}) {
+        std::unique_ptr<GPrinter> printer(PrinterFixture::buildPrinter(d));
+        auto* model = dynamic_cast<GPeripheralComposite*>(printer->languageRoute());
+        ASSERT_NE(model, nullptr) << d.name;
+        std::vector<std::string> chain;
+        for (std::uint32_t i = 0; GPeripheral* child = model->childAt(i); ++i)
+            chain.push_back(typeid(*child).name());
+        ASSERT_EQ(chain.size(), filters.size() + 1) << d.name;
+        EXPECT_EQ(std::vector<std::string>(chain.begin(), chain.end() - 1), filters) << d.name;
+        EXPECT_EQ(model->childAt(static_cast<std::uint32_t>(filters.size())), printer->language()) << d.name;
+    }
+}
+
+TEST_F(FilterTrace, PageOrdersOfEachFilter)
+{
+    const struct {
+        const char* name;
+        std::string settings;
+        std::string tail;
+        const char* expected;
+    } cases[] = {
+        {"none", "", "", "<[1][2][3][4][5]>"},
+        // Two sheets; the inner page starts and ends are nulled.
+        {"n-up 4", "set 362/329/266 4\n", "", "<[1234][5]>"},
+        {"reverse", "set 362/710 1\n", "", "<[5][4][3][2][1]>"},
+        // No duplex unit: the booklet's sides go out as a manual-duplex job,
+        // pages padded to 8 (sides 8|1, 6|3 first; then 4|5, 2|7).
+        {"booklet", "set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
+        // Odd pages first; the second half from the back, padded.
+        {"manual duplex", "set 362/253 1\n", "firsthalf\n", "<[1][3][5]|[][4][2]>"},
+        // The booklet's first half comes at the recorded first half.
+        {"booklet, manual duplex", "set 362/279 1 ; set 362/280 1 ; set 362/253 1\n", "firsthalf\n",
+         "<[1][3]|[45][2]>"},
+        // N-up makes the sheets, reverse then turns the order of sheets.
+        {"reverse 2-up", "set 362/710 1 ; set 362/329/266 2\n", "", "<[5][34][12]>"},
+        // Scaled pages go into the booklet (padded to 8) like any others.
+        {"scale, booklet", "set 362/269 50 ; set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
+    };
+    for (const auto& c : cases) {
+        const JobResult result = play(c.settings + "document \"f\"\n" + pages(5) + c.tail + "enddocument\n");
+        EXPECT_EQ(shape(result.trace), c.expected) << c.name;
+    }
+}
+
+TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
+{
+    for (const char* settings : {"set 362/710 1\n", "set 362/253 1\n", "set 362/279 1 ; set 362/280 1\n"}) {
+        const JobResult result =
+            play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
+        EXPECT_EQ(shape(result.trace), "") << settings;
+    }
+    // A job text that stops inside the document is aborted the same way.
+    JobOptions options;
+    options.trace = true;
+    const JobResult cut = environment.run("set 362/710 1\ndocument \"c\"\n" + pages(2), options);
+    EXPECT_EQ(cut.refusal, "the job text ends inside the document: the job was aborted");
+    EXPECT_EQ(shape(cut.trace), "");
+    EXPECT_TRUE(cut.leftTemporaryFiles.empty());
+}
+
+TEST_F(FilterTrace, ManualDuplexPutsThePanelMessageOnTheDocumentEndAfterThePjlHeader)
+{
+    const JobResult result = play("set 362/253 1\ndocument \"m\"\n" + pages(3) + "firsthalf\nenddocument\n");
+    EXPECT_EQ(linesStarting(result.trace, "DocumentEnd"),
+              std::vector<std::string>{"DocumentEnd k800=\"test\" k801=1"});
+    // The header went out with the document start, before the filter saw
+    // the job: the message is not in it.
+    EXPECT_EQ(result.trace.find("OPMSG"), std::string::npos);
+    EXPECT_LT(result.trace.find("@PJL ENTER LANGUAGE"), result.trace.find("DocumentStart"));
+}
+
+// What each page-changing filter does to the commands of a two-page job,
+// as the trace printer sees them (PJL lines and the document start left out).
+TEST_F(FilterTrace, PageChangingFiltersPerCommand)
+{
+    const std::string job = "document \"x\"\n"
+                            "page ; rect 1 1 100 100 ; text enc 1 at 5 5 \"t\" ; endpage\n"
+                            "page ; rect 2 1 100 100 ; endpage\nenddocument\n";
+    const struct {
+        const char* name;
+        const char* settings;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"watermark on page 1 only",
+         "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+         "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 48 ; "
+         "set 366/378/380/394 45\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1",
+          "Text at=975,1650 enc=16 \"DRAFT\" font=bitmap xform=45@1275,1650x1,1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"fit to A4, scaled",
+         "set 362/270 1 ; set 362/271 1 ; set 362/272 23\n",
+         {"PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
+          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=A4/0 2481x3507 xform=0@75,226x0.971,0.971 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"scale 50%",
+         "set 362/269 50\n",
+         {"PageStart media=Letter/0 2550x3300 xform=0@0,0x0.5,0.5 source=1", "Null xform=0@0,0x0.5,0.5",
+          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x0.5,0.5 source=1", "Null xform=0@75,75x0.5,0.5",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        {"back cover from source 2",
+         "set 362/920 2 ; set 362/921 2\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=2", "PageEnd", "DocumentEnd"}},
+        // Text takes the text pair (colour map 1, halftone 2), shapes the graphics pair.
+        {"colour treatment",
+         "set 364/295 treatment 1 2 3 4 5 6\n",
+         {"PageStart media=Letter/0 2550x3300 source=1", "Rect box=1,1,100,100 halftone=4 colormap=3",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=2 colormap=1", "PageEnd",
+          "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=4 colormap=3", "PageEnd", "DocumentEnd"}},
+    };
+    for (const auto& c : cases) {
+        const JobResult result = play(std::string(c.settings) + job);
+        std::vector<std::string> seen;
+        std::istringstream lines(result.trace);
+        std::string line;
+        while (std::getline(lines, line))
+            if (!line.empty() && line[0] != '\x1B' && line[0] != '@' && line.rfind("DocumentStart", 0) != 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, c.expected) << c.name;
+    }
+}
+
+TEST_F(FilterTrace, ReversedTrueTypeTextFindsItsFontAfterSpooling)
+{
+    const JobResult plain = play("document \"t\"\nfont ttf sample.ttf 12\n"
+                                 "page ; text enc 1 at 1 10 \"P1\" ; endpage\n"
+                                 "page ; text enc 1 at 2 10 \"P2\" ; endpage\nenddocument\n");
+    const JobResult reversed = play("set 362/710 1\ndocument \"t\"\nfont ttf sample.ttf 12\n"
+                                    "page ; text enc 1 at 1 10 \"P1\" ; endpage\n"
+                                    "page ; text enc 1 at 2 10 \"P2\" ; endpage\nenddocument\n");
+    std::vector<std::string> runs = linesStarting(plain.trace, "Text");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(runs[0].find("font=truetype glyphs=3"), std::string::npos) << runs[0];
+    std::swap(runs[0], runs[1]);
+    EXPECT_EQ(linesStarting(reversed.trace, "Text"), runs);
+}
+
+} // namespace
+} // namespace renderer

@@ -1,0 +1,76 @@
+// The job-text reader: what each line becomes, and bad lines refused with
+// their number.
+#include "JobText.h"
+
+#include <gtest/gtest.h>
+
+namespace renderer {
+namespace {
+
+using Kind = JobEntry::Kind;
+
+TEST(JobText, ReadsEntriesSplitBySemicolonsAndSkipsComments)
+{
+    const JobText job = readJobText("# a comment\n"
+                                    "printer trace   # trailing\n"
+                                    "set 362/329/266 4 ; set 364/261 \"Pl;ain#\"\n"
+                                    "\n"
+                                    "pen 2 rgb 0 0 255 ; join 0 4.5\n"
+                                    "passthrough 767 hex 1B 45\n"
+                                    "text enc 16 pos \"ab\" 1 2 3 4\n"
+                                    "path end close\n");
+    ASSERT_EQ(job.error, "");
+    ASSERT_EQ(job.entries.size(), 8u);
+    EXPECT_EQ(job.entries[0].kind, Kind::printer);
+    EXPECT_EQ(job.entries[0].line, 2u);
+    EXPECT_EQ(job.entries[1].keys, (std::vector<std::uint32_t>{362, 329, 266}));
+    EXPECT_EQ(job.entries[1].numbers, std::vector<std::int32_t>{4});
+    EXPECT_TRUE(job.entries[2].flag);
+    EXPECT_EQ(job.entries[2].text, "Pl;ain#");
+    EXPECT_EQ(job.entries[2].line, 3u);
+    EXPECT_EQ(job.entries[3].numbers, (std::vector<std::int32_t>{2, 0, 0, 255}));
+    EXPECT_FLOAT_EQ(job.entries[4].real, 4.5f);
+    EXPECT_EQ(job.entries[5].bytes, (std::vector<std::uint8_t>{0x1B, 0x45}));
+    EXPECT_EQ(job.entries[6].kind, Kind::textPositions);
+    EXPECT_EQ(job.entries[6].numbers, (std::vector<std::int32_t>{16, 1, 2, 3, 4}));
+    EXPECT_EQ(job.entries[7].numbers, std::vector<std::int32_t>{1});
+}
+
+TEST(JobText, RefusesBadLinesWithTheirNumber)
+{
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"frobnicate", "unknown entry 'frobnicate'"},
+        {"printer /etc/passwd", "unknown profile '/etc/passwd'"},
+        {"rect 1 2 3", "missing bottom"},
+        {"rect 1 2 3 4 5", "unexpected '5'"},
+        {"rect 1 2 3 40000", "bad bottom '40000'"},
+        {"pen 2 rgb 0 0 256", "bad blue '256'"},
+        {"polyline 1 2", "at least 2 points needed"},
+        {"polyline 1 2 3", "missing y"},
+        {"bezier 1 1 2 2 3 3 4 4 5 5", "a bezier takes three points per segment"},
+        {"set 362 4", "a key path names a group and a key"},
+        {"set 362/x 4", "bad key path '362/x'"},
+        {"set 362/329 70000", "bad value '70000'"},
+        {"document \"open", "unterminated string"},
+        {"passthrough 767 hex 1B4", "pass-through data of 1 to 65535 bytes in hex pairs"},
+        {"passthrough 767 hex 1G", "bad hex '1G'"},
+        {"text enc 1 pos \"ab\" 1 2", "one position per character"},
+        {"text enc 1 at 1 2 \"\"", "text of 1 to 32767 bytes"},
+        {"clip circle", "clip takes rect, page or path"},
+        {"join 1 nan", "bad miter limit 'nan'"},
+        {"\"rect\" 1 2 3 4", "an entry starts with a word"},
+        {"copies 0x", "bad copies '0x'"},
+    };
+    for (const auto& c : cases) {
+        const JobText job = readJobText(std::string("page\n\n") + c.line + "\nendpage\n");
+        EXPECT_EQ(job.error, std::string("line 3: ") + c.message) << c.line;
+        EXPECT_TRUE(job.entries.empty()) << c.line;
+    }
+    EXPECT_EQ(readJobText(std::string("page\nrect 1 2\0 3 4\n", 17)).error, "line 2: NUL byte in the line");
+}
+
+} // namespace
+} // namespace renderer

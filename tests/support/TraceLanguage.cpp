@@ -1,0 +1,291 @@
+#include "TraceLanguage.h"
+
+#include "GArcGraphic.h"
+#include "GBitmapFont.h"
+#include "GChordGraphic.h"
+#include "GClassIds.h"
+#include "GColorSettingAttribute.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GDownloadFace.h"
+#include "GDownloadHeaderCommand.h"
+#include "GEllipseGraphic.h"
+#include "GEndScanLine.h"
+#include "GFont.h"
+#include "GJobAbort.h"
+#include "GManualDuplexFirstHalf.h"
+#include "GMedia.h"
+#include "GOutputChannel.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GPassThroughCommand.h"
+#include "GPathGraphic.h"
+#include "GPieGraphic.h"
+#include "GPolyBezierGraphic.h"
+#include "GPolyBezierToGraphic.h"
+#include "GPolyLineGraphic.h"
+#include "GPolyLineToGraphic.h"
+#include "GPolygonGraphic.h"
+#include "GRasterGraphic.h"
+#include "GRectangleGraphic.h"
+#include "GRoundedRectangleGraphic.h"
+#include "GScanLineGraphic.h"
+#include "GStartScanLine.h"
+#include "GStringAttribute.h"
+#include "GTTFont.h"
+#include "GTextGraphic.h"
+#include "GTextString.h"
+#include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
+#include "GTray.h"
+#include "GValueAttribute.h"
+
+#include <cstdio>
+
+namespace drvtest {
+
+namespace {
+
+std::string rect(const GRect& r)
+{
+    return std::to_string(r.left()) + ',' + std::to_string(r.top()) + ',' + std::to_string(r.right()) + ',' +
+           std::to_string(r.bottom());
+}
+
+std::string real(float v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3g", static_cast<double>(v));
+    return buffer;
+}
+
+} // namespace
+
+std::string TraceLanguage::describeState(const GObject* state)
+{
+    std::string out;
+    if (!state)
+        return out;
+    if (const auto* m = dynamic_cast<const GMedia*>(state->findByClassId(GClassId::GMedia)))
+        out += " media=" + std::string(m->name().data()) + '/' + std::to_string(m->orientation()) + ' ' +
+               std::to_string(m->size().x()) + 'x' + std::to_string(m->size().y());
+    if (const auto* t = dynamic_cast<const GTray*>(state->findByClassId(GClassId::GTray)))
+        out += " tray=" + std::to_string(t->id());
+    if (const auto* x =
+            dynamic_cast<const GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
+        GPoint o;
+        GScaleFactors s;
+        x->origin(o);
+        x->scale(s);
+        out += " xform=" + std::to_string(x->angle()) + '@' + std::to_string(o.x()) + ',' +
+               std::to_string(o.y()) + 'x' + real(s.x()) + ',' + real(s.y());
+    }
+    if (const auto* v = dynamic_cast<const GValueAttribute*>(state->findByKey(258)))
+        out += " source=" + std::to_string(v->value());
+    if (const auto* h =
+            dynamic_cast<const GColorSettingAttribute*>(state->findByClassId(GClassId::GHalftone)))
+        out += " halftone=" + std::to_string(h->setting());
+    if (const auto* c =
+            dynamic_cast<const GColorSettingAttribute*>(state->findByClassId(GClassId::GColorMap)))
+        out += " colormap=" + std::to_string(c->setting());
+    for (const std::uint32_t key : {800u, 801u}) {
+        const GObject* member = state->findByKey(key);
+        if (const auto* v = dynamic_cast<const GValueAttribute*>(member))
+            out += " k" + std::to_string(key) + '=' + std::to_string(v->value());
+        else if (const auto* t = dynamic_cast<const GStringAttribute*>(member))
+            out += " k" + std::to_string(key) + "=\"" + std::string(t->value().data()) + '"';
+    }
+    return out;
+}
+
+GCommand* TraceLanguage::process(GCommand* command)
+{
+    if (command && command->isA() == GClassId::GNullCommand && isActive() && outputChannel()) {
+        const std::string state = describeState(command->state());
+        if (!state.empty())
+            (void)line("Null" + state);
+    }
+    return processAsBackEnd(command);
+}
+
+std::int16_t TraceLanguage::line(const std::string& text)
+{
+    GOutputChannel* channel = outputChannel();
+    if (!channel)
+        return 601;
+    const std::string withEnd = text + '\n';
+    std::uint32_t written = 0;
+    return static_cast<std::int16_t>(channel->writeString(withEnd.c_str(), written));
+}
+
+std::int16_t TraceLanguage::shape(const char* name, GPointListGraphic* graphic)
+{
+    std::string text = std::string(name) + " box=" + rect(graphic->boundingBox());
+    if (graphic->pointCount() > 0)
+        text += " n=" + std::to_string(graphic->pointCount());
+    return line(text + describeState(graphic->state()));
+}
+
+std::int16_t TraceLanguage::visitDocumentStart(GDocumentStart* command)
+{
+    if (const std::int16_t code = GPrinterLanguage::visitDocumentStart(command); code != 0)
+        return code;
+    setInDocument();
+    return line("DocumentStart" + describeState(command->state()));
+}
+
+std::int16_t TraceLanguage::visitDocumentEnd(GDocumentEnd* command)
+{
+    setIdle();
+    setDocumentStarted(0);
+    return line("DocumentEnd" + describeState(command->state()));
+}
+
+std::int16_t TraceLanguage::visitPageStart(GPageStart* command)
+{
+    setInPage();
+    return line("PageStart" + describeState(command->state()));
+}
+
+std::int16_t TraceLanguage::visitPageEnd(GPageEnd* command)
+{
+    setInDocument();
+    return line("PageEnd" + describeState(command->state()));
+}
+
+std::int16_t TraceLanguage::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
+{
+    return line("ManualDuplexFirstHalf");
+}
+
+std::int16_t TraceLanguage::visitJobAbort(GJobAbort*)
+{
+    setIdle();
+    // A job whose document start a filter held back never reached this
+    // back-end: there is nothing to abort here.
+    return outputChannel() ? line("JobAbort") : 0;
+}
+
+std::int16_t TraceLanguage::visitPassThroughCommand(GPassThroughCommand* command)
+{
+    return line("PassThrough target=" + std::to_string(command->targetClassId()) +
+                " length=" + std::to_string(command->length()));
+}
+
+std::int16_t TraceLanguage::visitArcGraphic(GArcGraphic* g)
+{
+    return shape("Arc", g);
+}
+std::int16_t TraceLanguage::visitChordGraphic(GChordGraphic* g)
+{
+    return shape("Chord", g);
+}
+std::int16_t TraceLanguage::visitEllipseGraphic(GEllipseGraphic* g)
+{
+    return shape("Ellipse", g);
+}
+std::int16_t TraceLanguage::visitPieGraphic(GPieGraphic* g)
+{
+    return shape("Pie", g);
+}
+std::int16_t TraceLanguage::visitPolyBezierGraphic(GPolyBezierGraphic* g)
+{
+    return shape("Bezier", g);
+}
+std::int16_t TraceLanguage::visitPolyBezierToGraphic(GPolyBezierToGraphic* g)
+{
+    return shape("BezierTo", g);
+}
+std::int16_t TraceLanguage::visitPolyLineGraphic(GPolyLineGraphic* g)
+{
+    return shape("Polyline", g);
+}
+std::int16_t TraceLanguage::visitPolyLineToGraphic(GPolyLineToGraphic* g)
+{
+    return shape("PolylineTo", g);
+}
+std::int16_t TraceLanguage::visitPolygonGraphic(GPolygonGraphic* g)
+{
+    return shape("Polygon", g);
+}
+std::int16_t TraceLanguage::visitRectangleGraphic(GRectangleGraphic* g)
+{
+    return shape("Rect", g);
+}
+std::int16_t TraceLanguage::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* g)
+{
+    return shape("RoundRect", g);
+}
+std::int16_t TraceLanguage::visitScanLineGraphic(GScanLineGraphic* g)
+{
+    return shape("ScanLine", g);
+}
+
+std::int16_t TraceLanguage::visitStartScanLine(GStartScanLine*)
+{
+    return line("StartScanLine");
+}
+
+std::int16_t TraceLanguage::visitEndScanLine(GEndScanLine*)
+{
+    return line("EndScanLine");
+}
+
+std::int16_t TraceLanguage::visitPathGraphic(GPathGraphic* path)
+{
+    return line("Path elements=" + std::to_string(path->entries()) + (path->isClosed() ? " closed" : "") +
+                describeState(path->state()));
+}
+
+std::int16_t TraceLanguage::visitRasterGraphic(GRasterGraphic* graphic)
+{
+    return line(std::string(graphic->isPreScaled() ? "PreScaledRaster" : "Raster") +
+                " src=" + rect(graphic->source()) + " dst=" + rect(graphic->destination()) +
+                describeState(graphic->state()));
+}
+
+std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
+{
+    std::string text = "Text at=" + std::to_string(graphic->startPoint().x()) + ',' +
+                       std::to_string(graphic->startPoint().y());
+    if (const GTextString* s = graphic->text()) {
+        text += " enc=" + std::to_string(s->encoding()) + " \"";
+        for (std::uint32_t i = 0; i < s->length(); ++i) {
+            const std::uint16_t c = s->codeAt(i);
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+                text.push_back(static_cast<char>(c));
+            else
+                text += "\\u" + std::to_string(c);
+        }
+        text += '"';
+    }
+    if (const GFont* font = graphic->font()) {
+        if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
+            // The glyph indices show that the font file is still at hand
+            // (after spooling, it was reloaded).
+            text += " font=truetype glyphs=";
+            for (std::uint32_t i = 0; graphic->text() && i < graphic->text()->length(); ++i)
+                text += (i ? "," : "") + std::to_string(tt->glyphIndex(graphic->text()->codeAt(i), 16));
+        } else {
+            text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
+        }
+    }
+    return line(text + describeState(graphic->state()));
+}
+
+std::int16_t TraceLanguage::visitTextGraphic(GTextGraphic* graphic)
+{
+    return line("TextGroup children=" + std::to_string(graphic->entries()));
+}
+
+std::int16_t TraceLanguage::visitDownloadFace(GDownloadFace*)
+{
+    return line("DownloadFace");
+}
+
+std::int16_t TraceLanguage::visitDownloadHeaderCommand(GDownloadHeaderCommand*)
+{
+    return line("DownloadHeader");
+}
+
+} // namespace drvtest
