@@ -6,12 +6,18 @@
 //               changes): pages per second
 //   image.<mode>  one 600-dpi Letter page of 8-bit grey (5100 x 6600) in
 //               each data mode: MB/s of image bytes
+//   text.<font> 20 Letter pages of 60 lines of 60 characters in a resident
+//               font (re-encoded on the printer) or in DejaVu Sans sent as
+//               a Type 42 font: pages per second
 // After the usual table a summary prints each rate, Ghostscript's rate on
 // the same document and the ratio (goal: at least 2).
 
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GDeviceFontListComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GEllipseGraphic.h"
@@ -28,8 +34,13 @@
 #include "GRGBColor.h"
 #include "GRectangleGraphic.h"
 #include "GState.h"
+#include "GTTFont.h"
+#include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
+#include "SfntOutlineReader.h"
+#include "StandInRenderer.h"
+#include "TestPlatformFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,13 +87,15 @@ const Mode modes[] = {
     {"hex", 1, 0}, {"hex.rle", 1, 2}, {"ascii85.rle", 1, 1}, {"binary", 0, 0}, {"binary.rle", 0, 2},
 };
 
-// A back-end with a document open on `channel`, in `mode`.
-std::unique_ptr<GPostScript> openJob(SinkChannel& channel, const Mode& mode)
+// A back-end with a document open on `channel`, in `mode`, with the
+// TrueType download mode `trueType` (setting 570).
+std::unique_ptr<GPostScript> openJob(SinkChannel& channel, const Mode& mode, std::int16_t trueType = 1)
 {
     auto ps = std::make_unique<GPostScript>("PostScript", nullptr, nullptr, 101u, 64u, 6, 2);
     auto* state = new GState(246);
     state->append(new GValueAttribute(mode.binary, 574));
     state->append(new GValueAttribute(mode.encoding, 580));
+    state->append(new GValueAttribute(trueType, 570));
     GDocumentStart start(RWWString(u"bench"), RWWString(u""), nullptr, state, 0);
     start.setOutputChannel(&channel);
     ps->mergeState(start.state() ? dynamic_cast<GAttribute*>(start.state()) : nullptr);
@@ -262,6 +275,108 @@ void BM_Image(benchmark::State& state)
 }
 BENCHMARK(BM_Image)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// ---- Text ----------------------------------------------------------------------------------
+
+constexpr int textPages = 20;
+constexpr int textLines = 60;
+constexpr int lineLength = 60;
+
+// Fonts over DejaVu Sans and the runs of one page, built once.
+struct TextPage {
+    drvtest::TestPlatformFactory platform;
+    renderer::RendererRegistration registration;
+    std::unique_ptr<GTTFont> font;
+    std::vector<std::unique_ptr<GTextStringGraphic>> runs;
+    bool usable = false;
+};
+
+std::unique_ptr<TextPage> makeText(bool resident)
+{
+    auto page = std::make_unique<TextPage>();
+    auto* pool = new renderer::OutlineFontFilePool;
+    GFontFilePool::setInstance(pool);
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                                   std::istreambuf_iterator<char>());
+    page->usable = !bytes->empty();
+    pool->registerFont(1, bytes);
+    GFontInfo info;
+    info.height = 50;
+    info.characterSet = resident ? 4 : 16;
+    info.faceName = resident ? "Times" : "DejaVu Sans";
+    info.weight = 400;
+    info.xScale = info.yScale = 1.0f;
+    GFontRequest request;
+    request.requestedWeight = 400;
+    page->font = std::make_unique<GTTFont>(1, info, request, nullptr);
+    std::mt19937 rng(11);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 .,;:";
+    std::vector<std::int16_t> advances(lineLength, 70);
+    for (int line = 0; line < textLines; ++line) {
+        std::vector<std::uint16_t> wide(lineLength);
+        std::vector<std::uint8_t> narrow(lineLength);
+        for (int i = 0; i < lineLength; ++i) {
+            const std::uint16_t c =
+                i % 13 == 5 ? 0xE9 : static_cast<std::uint8_t>(letters[rng() % letters.size()]);
+            wide[static_cast<std::size_t>(i)] = c;
+            narrow[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(c);
+        }
+        auto* run = new GTextStringGraphic(new GTTFont(*page->font), info.characterSet,
+                                           resident ? static_cast<const void*>(narrow.data()) : wide.data(),
+                                           advances.data(), lineLength, GPoint(300, 400 + 100 * line),
+                                           nullptr, nullptr);
+        run->ownData();
+        page->runs.emplace_back(run);
+    }
+    return page;
+}
+
+std::string textJob(SinkChannel& channel, TextPage& page, bool resident)
+{
+    auto ps = openJob(channel, modes[0], resident ? 1 : 0);
+    if (resident) {
+        // The printer's Times, matched by face, weight and character set.
+        GSymbolSetVector sets;
+        sets.append(4);
+        auto* list = new GDeviceFontList(424);
+        list->add(GDeviceFontDescription("Times,", "Times-Roman", 4, sets, 400, 0, 0x10, 0, 1, 0, 0, 0));
+        if (auto* lists = dynamic_cast<GDeviceFontListComposite*>(ps->deviceFontList()))
+            lists->add(list);
+        else
+            delete list;
+    }
+    for (int n = 0; n < textPages; ++n) {
+        startPage(*ps);
+        for (auto& run : page.runs)
+            run->accept(ps.get());
+        endPage(*ps);
+    }
+    endJob(*ps);
+    return channel.bytes;
+}
+
+void BM_Text(benchmark::State& state)
+{
+    const bool resident = state.range(0) == 0;
+    state.SetLabel(resident ? "resident" : "type42");
+    std::unique_ptr<TextPage> page = makeText(resident);
+    if (!page->usable) {
+        state.SkipWithError("DejaVu Sans is missing");
+        GFontFilePool::destroy();
+        return;
+    }
+    for (auto _ : state) {
+        SinkChannel channel;
+        textJob(channel, *page, resident);
+        benchmark::DoNotOptimize(channel.total);
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * textPages, benchmark::Counter::kIsRate);
+    page.reset();
+    GFontFilePool::destroy();
+}
+BENCHMARK(BM_Text)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // ---- The same documents through Ghostscript's ps2write -----------------------------------
 
 std::string tbcpDecoded(const std::string& job)
@@ -347,6 +462,29 @@ void summary()
                         g / t);
         else
             std::printf("%-22s %9.1f MB/s %14s\n", name.c_str(), megabytes / t, "no gs");
+    }
+
+    for (const bool resident : {true, false}) {
+        std::unique_ptr<TextPage> text = makeText(resident);
+        if (text->usable) {
+            SinkChannel job;
+            job.keep = true;
+            const std::string document = tbcpDecoded(textJob(job, *text, resident));
+            const double t = oursSeconds(
+                [&] {
+                    SinkChannel channel;
+                    textJob(channel, *text, resident);
+                },
+                3);
+            const double g = ps2writeSeconds(document);
+            const char* name = resident ? "text.resident (20 p)" : "text.type42 (20 p)";
+            if (g > 0)
+                std::printf("%-22s %10.1f p/s %10.1f p/s %8.2f\n", name, textPages / t, textPages / g, g / t);
+            else
+                std::printf("%-22s %10.1f p/s %14s\n", name, textPages / t, "no gs");
+        }
+        text.reset();
+        GFontFilePool::destroy();
     }
 }
 

@@ -13,6 +13,8 @@
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
 #include "GPeripheral.h"
+#include "GPostScriptCharCodeMap.h"
+#include "GPostScriptFontList.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -20,6 +22,7 @@
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
+#include "PSFontResources.h"
 
 #include <cmath>
 #include <limits>
@@ -74,8 +77,7 @@ enum : std::uint32_t {
 constexpr std::int16_t manualFeedSource = 253;
 constexpr std::uint16_t passThroughTarget = 768;
 
-// The Type 3 and Type 42 procedures come with the font download; until
-// then the inserted block is empty between its begin and end.
+// The Type 3 and Type 42 procedures inserted before raw data.
 constexpr char procedureBegin[] = "QV_Standard_Proc begin\r\n";
 constexpr char procedureEnd[] = "\r\n end\r\n";
 
@@ -167,6 +169,7 @@ void GPostScript::clearJobState()
     outputMode_ = idleMode;
     coordinateSwitching_ = 0;
     isolateRawData_ = 0;
+    type1Sent_ = 0;
     type3Sent_ = 0;
     type42Sent_ = 0;
 }
@@ -329,6 +332,8 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     lastPaperSource_ = -1;
     lastMediaType_ = RWCString();
     firstPagePending_ = 1;
+    currentEncoding_ = 0;
+    clearCurrentFont();
     if (auto* state = dynamic_cast<GAttributeComposite*>(doc))
         state->clearAllChanged();
     setInDocument();
@@ -448,9 +453,11 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
             outputMode_ = rawMode;
         }
         firstPagePending_ = 0;
+        type1Sent_ = 0;
         type3Sent_ = 0;
         type42Sent_ = 0;
     }
+    clearCurrentFont();
     if (normal)
         w.psWritePageHeader();
     if (auto* state = dynamic_cast<GAttributeComposite*>(page))
@@ -518,6 +525,7 @@ void GPostScript::rebuildGraphicState(GObject* page)
 std::int16_t GPostScript::visitPageEnd(GPageEnd*)
 {
     setInDocument();
+    forgetType3Fonts();
     if (appMode_ == 0) {
         writer_->psWritePageTrailer();
         writer_->psFlush();
@@ -532,6 +540,7 @@ std::int16_t GPostScript::visitPageEnd(GPageEnd*)
 std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
 {
     setIdle();
+    finishFonts(true);
     std::int16_t v = 0;
     if (appMode_ == 0) {
         writer_->psWriteTrailer(settingOf(stateFor(documentStateKey), kCtrlDAtEnd, v) && v == 1);
@@ -544,6 +553,8 @@ std::int16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
             error = ended;
     }
     outputMode_ = idleMode;
+    clearCurrentFont();
+    releaseFontTable();
     return static_cast<std::int16_t>(error);
 }
 
@@ -557,17 +568,26 @@ std::int16_t GPostScript::visitJobAbort(GJobAbort* command)
         setDocumentStarted(0);
         setBuildingClipPath(0);
         setInScanLines(0);
+        // The printer drops the aborted job, fonts and all; the font numbers
+        // go on counting so that no later record takes a name in use.
+        finishFonts(false);
+        releaseFontTable();
+        useCounter_ = 0;
     }
     const std::int16_t aborted = GPeripheral::visitJobAbort(command);
     const std::uint16_t error = takeWriteError();
     return static_cast<std::int16_t>(error != 0 ? error : static_cast<std::uint16_t>(aborted));
 }
 
-void GPostScript::insertFontProcedures(bool)
+void GPostScript::insertFontProcedures(bool withEncodings)
 {
     if (type3Sent_ && type42Sent_)
         return;
     writer_->psWriteString(procedureBegin);
+    writeType3ProcSet();
+    writeType42ProcSet();
+    if (withEncodings)
+        writeAllEncodings();
     writer_->psWriteString(procedureEnd);
     type3Sent_ = 1;
     type42Sent_ = 1;

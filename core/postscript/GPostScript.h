@@ -24,10 +24,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 class GBitmap;
 class GClip;
+class GDeviceFontDescription;
+class GDownloadedFontRef;
+class GFont;
+struct GFontInfo;
+class GPostScriptCharCodeMap;
+class GTextEscapements;
+class GPostScriptFontList;
+class GPostScriptFontRef;
+class GTTFont;
+class GTextString;
 class GMedia;
 class GPaletteTable;
 class GPointListGraphic;
@@ -174,6 +186,74 @@ public:
     std::int16_t currentY() const noexcept { return currentY_; }
     std::int32_t coordinateSwitching() const noexcept { return coordinateSwitching_; }
 
+    // ---- Text and fonts (GPostScript_text.cpp, _type1.cpp, _type42.cpp) -----------
+
+    /// A text run: through a resident font re-encoded on the printer, or a
+    /// font sent as Type 3 bitmaps, Type 1 outlines or a Type 42 font.
+    std::int16_t visitTextStringGraphic(GTextStringGraphic* graphic) override;
+    /// The whole font: a bitmap font as Type 3, a TrueType font as Type 42.
+    std::int16_t visitDownloadFace(GDownloadFace* command) override;
+    /// Header 19 sends the main procset again; any other sends it once and,
+    /// in application PostScript mode, the font procedures and encodings.
+    std::int16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* command) override;
+    std::int32_t classifyFont(GFont* font) override;
+    /// `selector` is the font type; `nameMode` 0 names the description by
+    /// its list's name string, 1 by its list's string for the character set.
+    std::int32_t matchDeviceFont(GFont* font, std::int32_t selector, std::int32_t nameMode,
+                                 const char*& nameOut, std::int32_t italic, std::int32_t weight,
+                                 GDeviceFontDescription* descriptionOut) override;
+
+    /// The back-end's download list and code map (made on first need).
+    GPostScriptFontList& fontList();
+    GPostScriptCharCodeMap& codeMap();
+
+    /// Sends the encoding vector of an encoding id once per job.
+    void selectEncoding(std::int32_t id);
+    /// Vectors 0 to 5.
+    void writeAllEncodings();
+    static std::int32_t downloadEncodingFor(std::int32_t id) noexcept;
+    static std::int32_t symbolSetOf(std::int32_t id) noexcept;
+    static std::int32_t isSingleByteCodePage(std::int32_t id) noexcept;
+    /// The vector (0 to 5) an encoding id uses.
+    static std::int32_t vectorOf(std::int32_t id) noexcept;
+    /// The leading decimal number of a download name (0 without one).
+    static std::int32_t fontNumberOf(const RWCString& name) noexcept;
+    /// The first occurrence of "face," in the comma-ended name list is at
+    /// its start or after a comma.
+    static bool faceListMatches(const RWCString& list, const RWCString& face);
+
+    // Defined-font table: which (font number, sub-font) the printer holds
+    // in this job. It grows with the font numbers (up to maxFontNumber).
+    static constexpr std::int32_t maxFontNumber = 65535;
+    std::int32_t ensureFontTable();
+    std::int32_t isFontDefined(std::int32_t font, std::int32_t sub) const noexcept;
+    std::int32_t markFontDefined(std::int32_t font, std::int32_t sub);
+    void clearFontRow(std::int32_t font) noexcept;
+    void unmarkFontDefined(std::int32_t font, std::int32_t sub) noexcept;
+    std::int32_t reserveFontNumber(std::int32_t font) noexcept;
+    void releaseFontTable() noexcept;
+    /// The table's bytes (32 per font number); empty when absent.
+    const std::vector<std::uint8_t>& fontTable() const noexcept { return fontTable_; }
+    std::int32_t highestFontNumber() const noexcept { return highestFont_; }
+
+    std::int32_t doubleByteMet() const noexcept { return doubleByte_; }
+    std::uint32_t useCounter() const noexcept { return useCounter_; }
+    std::uint32_t fontCounter() const noexcept { return fontCounter_; }
+    std::int32_t currentEncoding() const noexcept { return currentEncoding_; }
+
+    /// The procedure texts; the number of characters written.
+    std::int32_t writeType1ProcSet();
+    std::int32_t writeType3ProcSet();
+    std::int32_t writeType42ProcSet();
+    /// Composite glyphs are followed this many levels deep.
+    static constexpr int maxCompositeDepth = 8;
+
+    /// Type 1 glyph record "/Gxx n RD <charstring> ND " of one glyph; false
+    /// when the font gives no outline.
+    bool buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint16_t downloadCode, std::string& out);
+    /// The plain first eexec section of a Type 1 definition.
+    static std::vector<std::uint8_t> type1PrivateSection();
+
     // ---- Back-end operations ---------------------------------------------------
 
     /// Moves between idle (0), drawing (1) and raw (2) output; 0.
@@ -258,6 +338,71 @@ private:
     void writePenPaint(GPen* pen);
     /// Page start: the default graphic bundle again, the page's transform.
     void rebuildGraphicState(GObject* pageState);
+
+    // ---- Text and fonts --------------------------------------------------------
+    /// The record the font needs: its own, a listed one, a resident match or
+    /// a new download; null when none can be had.
+    GPostScriptFontRef* recordFor(GFont* font, std::int32_t encoding);
+    GPostScriptFontRef* findDeviceFont(GFont* font);
+    /// The first device font that matches `info`, or null.
+    const GDeviceFontDescription* searchDeviceFonts(const GFontInfo& info, GObject** listOut = nullptr);
+    GPostScriptFontRef* createDownloadRecord(GFont* font, std::int32_t downloadEncoding, std::int32_t kind);
+    /// A 16-bit text converted to one single-byte code page of the device
+    /// font (or the low bytes for symbol-like ids); null when none holds it.
+    GTextString* convertForDeviceFont(const GTextString& text, const GDeviceFontDescription& description);
+    void setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int32_t runKind,
+                 std::int32_t subFont);
+    void showText(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int16_t x,
+                  std::int16_t y, const GTextString& text, const GTextEscapements* advances);
+    /// Page end: Type 3 fonts of a job that met a double-byte font go empty.
+    void forgetType3Fonts();
+    /// Document end and job abort: every record unloaded, flags cleared.
+    void finishFonts(bool releaseMemory);
+
+    bool defineType3Font(GFont* font, GPostScriptFontRef* record, std::int32_t sub);
+    void downloadType3Glyphs(GFont* font, GPostScriptFontRef* record, const GTextString& text,
+                             const GTextString& codes);
+    void writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std::int32_t nameCode, std::int32_t sub,
+                         GFont* font, const char* op, GPostScriptFontRef* record);
+    /// False when the definition could not be written (nothing is marked).
+    bool defineType1Font(GFont* font, GPostScriptFontRef* record, std::int32_t sub);
+    /// False when a sub-font could not be defined (the caller falls back).
+    bool downloadType1Glyphs(GFont* font, GPostScriptFontRef* record, const GTextString& text,
+                             const GTextString& codes);
+    void flushType1Batch(std::vector<std::uint8_t>& batch);
+
+    struct Type42Font; // the tables of one font, read once per call
+    bool defineType42Font(Type42Font& t, GPostScriptFontRef* record, std::int32_t sub, bool complete);
+    /// False when the font cannot be defined (the caller falls back).
+    bool downloadType42Glyphs(GFont* font, GPostScriptFontRef* record, const GTextString& text);
+    void placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t sub, std::uint16_t glyph,
+                          GPostScriptFontRef* record, int depth);
+    std::int16_t downloadWholeFont(GFont* font);
+
+    struct CurrentFont {
+        RWCString name;
+        float size = 0;
+        std::int16_t symbolSet = 0;
+        std::int16_t runKind = 0;
+        float skew = 0;
+        std::int32_t second = 0;
+        float xScale = 1.0f;
+        float yScale = 1.0f;
+        float angle = 0;
+        std::uint8_t vertical1 = 0;
+        std::uint8_t vertical2 = 0;
+    };
+    void clearCurrentFont() { currentFont_ = CurrentFont{}; }
+
+    std::vector<std::uint8_t> fontTable_;
+    std::int32_t highestFont_ = -1;
+    std::int32_t doubleByte_ = 0;
+    std::uint32_t useCounter_ = 0;
+    std::uint32_t fontCounter_ = 0;
+    std::int32_t currentEncoding_ = 0;
+    std::int32_t type1Sent_ = 0;
+    std::int32_t deviceFontsConsulted_ = 0;
+    CurrentFont currentFont_;
 
     std::unique_ptr<PSLIB> writer_;
     std::int16_t storedWord_ = 1;

@@ -334,8 +334,12 @@ TEST_F(PostScriptJob, PassThroughData)
     p.pageEnd();
     p.end();
     const std::string out = p.output();
-    EXPECT_EQ(count(out, "QV_Standard_Proc begin\r\n\r\n end\r\n"), 1u);
-    EXPECT_NE(out.find("QV_Standard_Proc begin\r\n\r\n end\r\n1 2 add pop\r\n3 pop\r\n"), std::string::npos);
+    // The block holds the Type 3 and Type 42 procedures.
+    const std::size_t block = out.find("QV_Standard_Proc begin\r\n/T3FastDL 0 def");
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(count(out, "QV_Standard_Proc begin\r\n/T3FastDL"), 1u);
+    EXPECT_LT(block, out.find("/t42mF {"));
+    EXPECT_NE(out.find("\r\n end\r\n1 2 add pop\r\n3 pop\r\n", block), std::string::npos);
     EXPECT_TRUE(drvtest::checkDsc(out).ok()) << drvtest::checkDsc(out).text();
 
     // Before the first page: the main procset is defined before the
@@ -348,7 +352,8 @@ TEST_F(PostScriptJob, PassThroughData)
     q.end();
     const std::string early = q.output();
     const std::size_t resource = early.find("/QV_Standard_Proc 200 dict");
-    const std::size_t opened = early.find("QV_Standard_Proc begin\r\n\r\n end\r\n/early 1 def");
+    const std::size_t opened = early.find("QV_Standard_Proc begin\r\n/T3FastDL");
+    EXPECT_NE(early.find("\r\n end\r\n/early 1 def", opened), std::string::npos);
     ASSERT_NE(resource, std::string::npos);
     ASSERT_NE(opened, std::string::npos);
     EXPECT_LT(resource, opened);

@@ -1,0 +1,95 @@
+#include "GPostScriptFontList.h"
+
+#include "GDeviceFontDescription.h"
+#include "GFont.h"
+#include "GPostScriptFontRef.h"
+
+namespace {
+
+// The kind of record a font needs from this list.
+std::int32_t expectedKind(const GFont& font)
+{
+    if (font.requestFlags() & GFontRequest::noGlyphPreparation)
+        return GDownloadedFont::residentFont;
+    return (font.downloadKinds() & 2) ? GDownloadedFont::trueTypeFont : GDownloadedFont::bitmapFont;
+}
+
+bool sameRendering(const GFontInfo& a, const GFontRequest& ar, const GFontInfo& b, const GFontRequest& br)
+{
+    return a.height == b.height && ar.requestedItalic == br.requestedItalic &&
+           ar.requestedWeight == br.requestedWeight && a.vertical == b.vertical &&
+           ar.orientationAngle.degrees() == br.orientationAngle.degrees() && a.xScale == b.xScale &&
+           a.yScale == b.yScale;
+}
+
+} // namespace
+
+GPostScriptFontList::~GPostScriptFontList() = default;
+
+GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font)
+{
+    if (!font)
+        return nullptr;
+    const GFontInfo& info = font->info();
+    const GFontRequest& request = font->request();
+    const std::int32_t kind = expectedKind(*font);
+    for (const Entry* e = GDownloadedFontList::first(); e; e = e->next) {
+        auto* handle = dynamic_cast<GPostScriptFontRef*>(e->reference);
+        if (!handle || !handle->isValid())
+            continue;
+        if (e->info.faceName.compareTo(info.faceName) != 0 || (e->info.italic != 0) != (info.italic != 0) ||
+            e->info.weight != info.weight || e->info.characterSet != info.characterSet)
+            continue;
+        if (handle->kind() != kind)
+            continue;
+        bool match = false;
+        if (kind == GDownloadedFont::residentFont) {
+            const GDeviceFontDescription* d = handle->description();
+            match = (d && d->scalability() == 1) || sameRendering(e->info, e->request, info, request);
+        } else if (kind == GDownloadedFont::trueTypeFont) {
+            match = (font->downloadKinds() & 2) && e->info.vertical == info.vertical;
+            if (match && e->request.requestValue2 == 4)
+                match = e->request.requestedItalic == request.requestedItalic &&
+                        e->request.requestedWeight == request.requestedWeight;
+        } else {
+            match = (font->downloadKinds() & 1) && sameRendering(e->info, e->request, info, request);
+        }
+        if (!match)
+            continue;
+        auto* clone = static_cast<GPostScriptFontRef*>(handle->clone());
+        font->setDownloadedFont(clone);
+        return clone;
+    }
+    return nullptr;
+}
+
+void GPostScriptFontList::unloadAll()
+{
+    GDownloadedFontList::unloadAll();
+    encodings_.clear();
+}
+
+std::int32_t GPostScriptFontList::encodingSent(std::int32_t id) const noexcept
+{
+    return id >= 0 ? encodings_.testBit(static_cast<std::uint32_t>(id)) : 0;
+}
+
+void GPostScriptFontList::markEncodingSent(std::int32_t id)
+{
+    if (id >= 0)
+        encodings_.setBit(static_cast<std::uint32_t>(id));
+}
+
+GPostScriptFontRef* GPostScriptFontList::first() noexcept
+{
+    cursor_ = GDownloadedFontList::first();
+    return cursor_ ? dynamic_cast<GPostScriptFontRef*>(cursor_->reference) : nullptr;
+}
+
+GPostScriptFontRef* GPostScriptFontList::next() noexcept
+{
+    if (!cursor_)
+        return nullptr;
+    cursor_ = cursor_->next;
+    return cursor_ ? dynamic_cast<GPostScriptFontRef*>(cursor_->reference) : nullptr;
+}

@@ -1,0 +1,476 @@
+// Type 42 fonts: the TrueType program in the sfnts strings, one 8-bit font
+// per sub-font, glyph data put into the strings as text needs it (or the
+// whole glyf table at once for a download-face command).
+
+#include "GPostScript.h"
+
+#include "GBitmapFont.h"
+#include "GDataBuffer.h"
+#include "GDownloadFace.h"
+#include "GFont.h"
+#include "GPostScriptFontList.h"
+#include "GPostScriptFontRef.h"
+#include "GTTFont.h"
+#include "GTextString.h"
+#include "GUnicodeConverter.h"
+#include "PSFontCodec.h"
+#include "PSFontResources.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Table indices of GTTFont::readTable.
+enum : std::uint32_t {
+    tCmap = 0,
+    tHead = 1,
+    tGlyf = 2,
+    tLoca = 3,
+    tMaxp = 4,
+    tCvt = 9,
+    tFpgm = 13,
+    tHhea = 16,
+    tHmtx = 17,
+    tVhea = 18,
+    tVmtx = 19,
+    tPrep = 23,
+};
+constexpr std::size_t maxGlyfPieces = 256;
+
+std::vector<std::uint8_t> readTableCopy(GTTFont* font, std::uint32_t index)
+{
+    GDataBuffer* buffer = nullptr;
+    const std::uint32_t n = font->readTable(index, 1, buffer);
+    std::unique_ptr<GDataBuffer> held(buffer);
+    if (!buffer || n == 0)
+        return {};
+    return std::vector<std::uint8_t>(buffer->data(), buffer->data() + std::min(n, buffer->length()));
+}
+
+std::string format(const char* pattern, int a, int b = 0)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+} // namespace
+
+// How many strings the header and the tables other than glyf take.
+static std::uint32_t elementZeroStringsOf(GTTFont* tt);
+
+struct GPostScript::Type42Font {
+    struct Entry {
+        std::uint16_t code = 0;
+        std::uint16_t length = 0;
+        std::uint32_t offset = 0;
+        std::uint16_t glyph = 0;
+    };
+    using CodeTable = std::array<Entry, 256>;
+
+    GFont* font = nullptr;
+    GTTFont* tt = nullptr;
+    std::vector<std::uint8_t> cmap;
+    psfont::CmapSubtable subtable;
+    std::vector<std::uint32_t> loca;
+    std::vector<psfont::GlyfPiece> pieces;
+    std::uint32_t elementZeroStrings = 1;
+    bool usable = false;
+
+    // Reads cmap, head, maxp and loca and divides glyf; false when the font
+    // lacks what a Type 42 font needs.
+    bool load(GFont* f)
+    {
+        font = f;
+        tt = dynamic_cast<GTTFont*>(f);
+        if (!tt)
+            return false;
+        cmap = readTableCopy(tt, tCmap);
+        const auto head = readTableCopy(tt, tHead);
+        const auto maxp = readTableCopy(tt, tMaxp);
+        const auto locaBytes = readTableCopy(tt, tLoca);
+        if (cmap.empty() || locaBytes.empty() || head.size() < 54 || maxp.size() < 6 ||
+            !psfont::findCmapSubtable(cmap, subtable))
+            return false;
+        const auto format = static_cast<std::int16_t>(psfont::be16(head, 50));
+        const std::uint16_t glyphs = psfont::be16(maxp, 4);
+        if (glyphs == 0 || !psfont::readLoca(locaBytes, format, glyphs, tt->tableSize(tGlyf), loca) ||
+            !psfont::glyfPieces(loca, psfont::maxSfntsString, maxGlyfPieces, pieces))
+            return false;
+        elementZeroStrings = elementZeroStringsOf(tt);
+        usable = true;
+        return true;
+    }
+
+    std::uint16_t lookup(std::uint16_t value) const noexcept
+    {
+        return psfont::cmapLookup(cmap, subtable, value);
+    }
+
+    void build(std::int32_t sub, bool complete, CodeTable& table) const
+    {
+        table = CodeTable{};
+        const std::int32_t characterSet = font->characterSet();
+        GUnicodeConverter* converter = GUnicodeConverter::instance();
+        for (std::int32_t low = sub == 0 ? 32 : 0; low < 256; ++low) {
+            const auto code = static_cast<std::uint16_t>(sub * 256 + low);
+            std::uint16_t value = 0;
+            if (subtable.format == 4)
+                value = complete ? psfont::winLatin1ToUnicode(static_cast<std::uint8_t>(code), true) : code;
+            else if (subtable.format == 0)
+                value = static_cast<std::uint8_t>(code);
+            if (value == 0)
+                continue;
+            std::uint16_t lookedUp = value;
+            if (characterSet != 16 && !complete && converter)
+                lookedUp = converter->toUnicode(value, static_cast<std::uint32_t>(characterSet));
+            const std::uint16_t glyph = lookup(lookedUp);
+            if (glyph == 0 || glyph + 1u >= loca.size())
+                continue;
+            Entry& e = table[static_cast<std::size_t>(low)];
+            // The glyph is named by the code it is shown with.
+            e.code = complete ? code : value;
+            e.glyph = glyph;
+            e.offset = loca[glyph];
+            e.length =
+                static_cast<std::uint16_t>(std::min<std::uint32_t>(loca[glyph + 1] - loca[glyph], 0xFFFF));
+        }
+    }
+};
+
+std::int32_t GPostScript::writeType42ProcSet()
+{
+    const std::string_view text = psfont::type42Procedures();
+    writer_->psWriteString(RWCString(std::string(text)));
+    return static_cast<std::int32_t>(text.size());
+}
+
+namespace {
+
+struct SfntsTable {
+    std::uint32_t index;
+    const char* tag;
+};
+// Directory order.
+constexpr SfntsTable sfntsTables[] = {{tCvt, "cvt "},  {tFpgm, "fpgm"}, {tHead, "head"}, {tHhea, "hhea"},
+                                      {tHmtx, "hmtx"}, {tMaxp, "maxp"}, {tPrep, "prep"}, {tLoca, "loca"},
+                                      {tVmtx, "vmtx"}, {tVhea, "vhea"}};
+
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
+{
+    b[at] = static_cast<std::uint8_t>(v >> 24);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 16);
+    b[at + 2] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
+{
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+// The font file without the glyf data (its directory entry points past the
+// other tables), and where its strings may be cut: table starts.
+std::vector<std::uint8_t> sfntsHeader(GTTFont* tt, const std::vector<std::uint8_t>& glyf,
+                                      std::vector<std::uint32_t>& cuts)
+{
+    struct Present {
+        const char* tag;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Present> present;
+    for (const SfntsTable& t : sfntsTables)
+        if (auto data = readTableCopy(tt, t.index); !data.empty())
+            present.push_back({t.tag, std::move(data)});
+    const auto count = static_cast<std::uint16_t>(present.size() + 1);
+    std::size_t size = 12 + 16u * count;
+    for (const Present& p : present)
+        size += (p.data.size() + 3) & ~std::size_t{3};
+    std::vector<std::uint8_t> out(size, 0);
+    put32(out, 0, 0x00010000);
+    const psfont::DirectoryFields f = psfont::directoryFields(count);
+    put16(out, 4, count);
+    put16(out, 6, f.searchRange);
+    put16(out, 8, f.entrySelector);
+    put16(out, 10, f.rangeShift);
+    std::size_t entry = 12;
+    std::size_t offset = 12 + 16u * count;
+    cuts.assign(1, static_cast<std::uint32_t>(offset));
+    auto directory = [&](const char* tag, std::span<const std::uint8_t> data, std::size_t at) {
+        std::copy(tag, tag + 4, out.begin() + static_cast<std::ptrdiff_t>(entry));
+        put32(out, entry + 4, psfont::tableChecksum(data));
+        put32(out, entry + 8, static_cast<std::uint32_t>(at));
+        put32(out, entry + 12, static_cast<std::uint32_t>(data.size()));
+        entry += 16;
+    };
+    for (const Present& p : present) {
+        directory(p.tag, p.data, offset);
+        std::copy(p.data.begin(), p.data.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
+        offset += (p.data.size() + 3) & ~std::size_t{3};
+        cuts.push_back(static_cast<std::uint32_t>(offset));
+    }
+    directory("glyf", glyf, offset);
+    return out;
+}
+
+// Element 0 in even strings of at most the string limit, cut at table
+// starts (inside a table only when the table alone is larger).
+std::vector<std::pair<std::size_t, std::size_t>> splitHeader(std::size_t size,
+                                                             const std::vector<std::uint32_t>& cuts)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    std::size_t start = 0;
+    std::size_t last = 0; // the latest cut inside the current part
+    for (const std::uint32_t cut : cuts) {
+        while (cut - start > psfont::maxSfntsString) {
+            const std::size_t end = last > start ? last : start + psfont::maxSfntsString;
+            parts.emplace_back(start, end);
+            start = end;
+        }
+        last = cut;
+    }
+    if (size > start)
+        parts.emplace_back(start, size);
+    return parts;
+}
+
+} // namespace
+
+static std::uint32_t elementZeroStringsOf(GTTFont* tt)
+{
+    std::uint32_t count = 1; // glyf
+    for (const SfntsTable& t : sfntsTables)
+        count += tt->tableSize(t.index) != 0 ? 1 : 0;
+    std::size_t offset = 12 + 16u * count;
+    std::vector<std::uint32_t> cuts(1, static_cast<std::uint32_t>(offset));
+    for (const SfntsTable& t : sfntsTables)
+        if (const std::uint32_t size = tt->tableSize(t.index); size != 0) {
+            offset += (std::size_t{size} + 3) & ~std::size_t{3};
+            cuts.push_back(static_cast<std::uint32_t>(offset));
+        }
+    return static_cast<std::uint32_t>(splitHeader(offset, cuts).size());
+}
+
+bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, std::int32_t sub, bool complete)
+{
+    if (!type42Sent_ && (!complete || appMode_ == 0)) {
+        writeType42ProcSet();
+        type42Sent_ = 1;
+    }
+    const std::int32_t n = fontNumberOf(record->name());
+    if (isFontDefined(n, sub))
+        return true;
+    if (!t.usable)
+        return false; // nothing marked: the caller falls back
+    Type42Font::CodeTable table;
+    t.build(sub, complete, table);
+    reserveFontNumber(n);
+    markFontDefined(n, sub);
+
+    PSLIB& w = *writer_;
+    const auto glyf = readTableCopy(t.tt, tGlyf);
+    std::vector<std::uint32_t> cuts;
+    const auto header = sfntsHeader(t.tt, glyf, cuts);
+    const auto parts = splitHeader(header.size(), cuts);
+    t.elementZeroStrings = static_cast<std::uint32_t>(parts.size());
+    w.psWriteString(RWCString(format("/fontstring%03d%03d [<", n, sub)));
+    w.psWriteString("\r\n");
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.psWriteString(">\r\n<\r\n");
+        w.psWriteHexRun(header.data() + parts[i].first,
+                        static_cast<std::uint32_t>(parts[i].second - parts[i].first));
+    }
+    auto pieceBytes = [&](const psfont::GlyfPiece& p) {
+        std::vector<std::uint8_t> bytes;
+        if (p.start < glyf.size())
+            bytes.assign(glyf.begin() + p.start, glyf.begin() + std::min<std::size_t>(p.end, glyf.size()));
+        bytes.resize(p.length() + (p.length() & 1u), 0);
+        return bytes;
+    };
+    const bool large = glyf.size() > psfont::maxSfntsString || t.pieces.size() > 1;
+    if (complete) {
+        w.psWriteString(large ? ">\r\n" : ">\r\n<\r\n");
+        for (std::size_t i = 0; i < t.pieces.size(); ++i) {
+            if (t.pieces[i].length() == 0)
+                break;
+            if (large)
+                w.psWriteString("<\r\n");
+            const auto bytes = pieceBytes(t.pieces[i]);
+            w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            if (large)
+                w.psWriteString(">\r\n");
+        }
+        w.psWriteString(large ? " ] def\r\n\r\n" : "> ] def\r\n\r\n");
+    } else {
+        std::string text = "> ";
+        for (const psfont::GlyfPiece& p : t.pieces)
+            text += std::to_string(std::max<std::uint32_t>(p.length() + (p.length() & 1u), 2)) +
+                    (large ? " string " : " string");
+        text += large ? "] def\r\n\r\n" : "] def\r\n\r\n";
+        w.psWriteString(RWCString(std::move(text)));
+    }
+
+    std::string text = format("%d %d initFont\r\n", n, sub);
+    text += "25 dict begin\r\n/FontName t42newfontname def\r\n";
+    std::vector<const Type42Font::Entry*> used;
+    for (const auto& e : table)
+        if (e.glyph != 0)
+            used.push_back(&e);
+    text += format("t42CSB %d t42BBC\r\n", static_cast<int>(used.size()));
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        text += format("/G%d %d ", used[i]->code & 0xFF, used[i]->glyph);
+        if (i % 10 == 9 || i + 1 == used.size())
+            text += "\r\n";
+    }
+    text += "t42EBC\r\nType42Encoding\r\n";
+    text += format("Type42DictBegin fontstring%03d%03d def\r\n", n, sub);
+    text += "currentdict dup\r\n/FontName get exch definefont pop end\r\n";
+    text += format("/F%03d%03d t42newfontname t42mF\r\n", n, sub);
+    w.psWriteString(RWCString(std::move(text)));
+    record->setSequence(useCounter_++);
+    return true;
+}
+
+void GPostScript::placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t sub, std::uint16_t glyph,
+                                   GPostScriptFontRef* record, int depth)
+{
+    // Glyphs are kept in the record's set above the codes, so a glyph is put
+    // into the strings once per job whichever code or composite asks for it.
+    const std::uint32_t mark = 65536u + glyph;
+    if (glyph + 1u >= t.loca.size() || record->hasCode(mark))
+        return;
+    record->markCode(mark);
+    const std::uint32_t d = t.loca[glyph];
+    const std::uint32_t b = t.loca[glyph + 1] - d;
+    if (b == 0)
+        return;
+    GDataBuffer* data = nullptr;
+    const std::uint32_t length = t.tt->glyphData(1, glyph, data);
+    std::unique_ptr<GDataBuffer> held(data);
+    if (!data || length == 0)
+        return;
+    const std::span<const std::uint8_t> bytes(data->data(), std::min({length, data->length(), b}));
+    std::size_t k = 0;
+    while (k + 1 < t.pieces.size() && t.pieces[k].end < d + b)
+        ++k;
+    const std::uint32_t inside = d - t.pieces[k].start;
+    PSLIB& w = *writer_;
+    w.psWriteString(RWCString(format("\r\n fontstring%03d%03d ", n, sub) +
+                              std::to_string(k + t.elementZeroStrings) + " get<\r\n"));
+    w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    w.psWriteString(RWCString("> " + std::to_string(inside) + " exch putinterval \r\n"));
+    if (depth < maxCompositeDepth)
+        for (const std::uint16_t component : psfont::compositeComponents(bytes))
+            placeType42Glyph(t, n, sub, component, record, depth + 1);
+}
+
+bool GPostScript::downloadType42Glyphs(GFont* font, GPostScriptFontRef* record, const GTextString& text)
+{
+    bool fresh = false;
+    for (std::uint32_t i = 0; i < text.length() && !fresh; ++i)
+        fresh = !record->hasCode(text.codeAt(i));
+    if (!fresh)
+        return true;
+    Type42Font t;
+    t.load(font);
+    const std::int32_t n = fontNumberOf(record->name());
+    std::int32_t current = -1;
+    Type42Font::CodeTable table;
+    for (std::uint32_t i = 0; i < text.length(); ++i) {
+        const std::uint16_t c = text.codeAt(i);
+        if (record->hasCode(c))
+            continue;
+        const std::int32_t sub = c >> 8;
+        if (sub != current) {
+            if (!t.usable || !defineType42Font(t, record, sub, false))
+                return false;
+            t.build(sub, false, table);
+            current = sub;
+        }
+        record->addGlyphs(1);
+        const Type42Font::Entry* entry = nullptr;
+        for (const auto& e : table)
+            if (e.glyph != 0 && (text.encoding() == 1 ? e.glyph == c : e.code == c))
+                entry = &e;
+        if (!entry)
+            continue; // looked for again at its next use
+        placeType42Glyph(t, n, sub, entry->glyph, record, 0);
+        record->markCode(c);
+    }
+    return true;
+}
+
+std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
+{
+    GFont* font = command ? command->font() : nullptr;
+    if (!font)
+        return 0;
+    const std::uint16_t kinds = font->downloadKinds();
+    if (!(kinds & 3))
+        return static_cast<std::int16_t>(takeWriteError());
+    auto* own = dynamic_cast<GPostScriptFontRef*>(font->downloadedFont());
+    GPostScriptFontRef* record = own && own->isValid() && own->font()->backEnd() == this ? own : nullptr;
+    if (!record) {
+        if (font->downloadedFont())
+            delete font->takeDownloadedFont();
+        record = new GPostScriptFontRef(this);
+        record->setKind((kinds & 2) ? GDownloadedFont::postScriptTrueTypeFont : GDownloadedFont::bitmapFont);
+        record->setName(
+            RWCString(std::to_string(font->fontNumber()) + "TT" + std::string(font->faceName().view())));
+        record->setEncoding(downloadEncodingFor(font->characterSet()));
+        record->setDownloadTag(font->info().downloadTag);
+        font->setDownloadedFont(record);
+        ensureFontTable();
+        // Listed so that document end gives its memory back and unloads it.
+        fontList().append(font->info(), font->request(), record->clone());
+    }
+    switchMode(drawingMode);
+    if (kinds & 2) {
+        Type42Font t;
+        t.load(font);
+        if (defineType42Font(t, record, 0, true))
+            return static_cast<std::int16_t>(takeWriteError());
+        if (!(kinds & 1))
+            return static_cast<std::int16_t>(takeWriteError());
+    }
+    return downloadWholeFont(font);
+}
+
+std::int16_t GPostScript::downloadWholeFont(GFont* font)
+{
+    auto* record = static_cast<GPostScriptFontRef*>(font->downloadedFont());
+    std::int32_t procedures = 0;
+    if (!type3Sent_ && appMode_ == 0) {
+        procedures = writeType3ProcSet();
+        type3Sent_ = 1;
+    }
+    const std::int32_t n = fontNumberOf(record->name());
+    if (!isFontDefined(n, 0)) {
+        reserveFontNumber(n);
+        markFontDefined(n, 0);
+        const int height = std::max<int>(1, font->height());
+        char line[128];
+        const int length =
+            std::snprintf(line, sizeof line, "%d 0 %d %d DefineNewFont /F%03d000 /DDL%03d000 t3mF \r\n\r\n",
+                          static_cast<int>(n), height, height, static_cast<int>(n), static_cast<int>(n));
+        writer_->psWriteString(line);
+        record->addMemory(3u * static_cast<std::uint32_t>(length + procedures));
+        record->setSequence(useCounter_++);
+    }
+    if (static_cast<std::uint32_t>(static_cast<std::uint16_t>(record->glyphCount())) + 256 >
+        static_cast<std::uint16_t>(record->fontId()))
+        record->unload();
+    for (int c = 0; c < 256; ++c) {
+        const std::uint16_t rendered = font->characterSet() == 16
+                                           ? psfont::winLatin1ToUnicode(static_cast<std::uint8_t>(c), false)
+                                           : static_cast<std::uint16_t>(c);
+        record->addGlyphs(1);
+        writeType3Glyph(n, rendered, c, 0, font, "AddImgStd", record);
+    }
+    return static_cast<std::int16_t>(takeWriteError());
+}

@@ -1,0 +1,378 @@
+#include "PSFontCodec.h"
+
+#include <algorithm>
+
+namespace psfont {
+
+std::uint16_t be16(std::span<const std::uint8_t> data, std::size_t at) noexcept
+{
+    if (at > data.size() || data.size() - at < 2)
+        return 0;
+    return static_cast<std::uint16_t>((data[at] << 8) | data[at + 1]);
+}
+
+std::uint32_t be32(std::span<const std::uint8_t> data, std::size_t at) noexcept
+{
+    if (at > data.size() || data.size() - at < 4)
+        return 0;
+    return (static_cast<std::uint32_t>(data[at]) << 24) | (static_cast<std::uint32_t>(data[at + 1]) << 16) |
+           (static_cast<std::uint32_t>(data[at + 2]) << 8) | data[at + 3];
+}
+
+namespace {
+
+bool fits(std::span<const std::uint8_t> data, std::size_t at, std::size_t length) noexcept
+{
+    return at <= data.size() && data.size() - at >= length;
+}
+
+} // namespace
+
+// ---- Type 1 -------------------------------------------------------------------------------
+
+std::vector<std::uint8_t> encryptType1(std::span<const std::uint8_t> data, std::uint16_t key)
+{
+    Type1Cipher cipher(key);
+    std::vector<std::uint8_t> out(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i)
+        out[i] = cipher.encrypt(data[i]);
+    return out;
+}
+
+std::string hexLines(std::span<const std::uint8_t> bytes, std::size_t lineLength)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2 + (lineLength ? bytes.size() * 4 / lineLength + 2 : 0));
+    std::size_t column = 0;
+    for (const std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+        column += 2;
+        if (lineLength && column >= lineLength) {
+            out += "\r\n";
+            column = 0;
+        }
+    }
+    if (lineLength && column != 0)
+        out += "\r\n";
+    return out;
+}
+
+int encodeCharstringNumber(std::vector<std::uint8_t>& out, std::int32_t v)
+{
+    if (v >= -107 && v <= 107) {
+        out.push_back(static_cast<std::uint8_t>(v + 139));
+        return 1;
+    }
+    if (v >= 108 && v <= 1131) {
+        const std::int32_t w = v - 108;
+        out.push_back(static_cast<std::uint8_t>((w >> 8) + 247));
+        out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        return 2;
+    }
+    if (v >= -1131 && v <= -108) {
+        const std::int32_t w = -v - 108;
+        out.push_back(static_cast<std::uint8_t>((w >> 8) + 251));
+        out.push_back(static_cast<std::uint8_t>(w & 0xFF));
+        return 2;
+    }
+    const auto u = static_cast<std::uint32_t>(v);
+    out.push_back(255);
+    out.push_back(static_cast<std::uint8_t>(u >> 24));
+    out.push_back(static_cast<std::uint8_t>(u >> 16));
+    out.push_back(static_cast<std::uint8_t>(u >> 8));
+    out.push_back(static_cast<std::uint8_t>(u));
+    return 5;
+}
+
+namespace {
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Writes the commands of one outline, tracking the current point.
+class CharstringWriter {
+public:
+    explicit CharstringWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    void number(std::int32_t v) { encodeCharstringNumber(out_, v); }
+    void op(std::uint8_t code) { out_.push_back(code); }
+    void setCurrent(Point p) noexcept { current_ = p; }
+    Point current() const noexcept { return current_; }
+
+    // The shortest of the vertical, horizontal and general forms.
+    void step(Point to, Type1Op vertical, Type1Op horizontal, Type1Op general)
+    {
+        const std::int32_t dx = to.x - current_.x;
+        const std::int32_t dy = to.y - current_.y;
+        if (dx == 0) {
+            number(dy);
+            op(vertical);
+        } else if (dy == 0) {
+            number(dx);
+            op(horizontal);
+        } else {
+            number(dx);
+            number(dy);
+            op(general);
+        }
+        current_ = to;
+    }
+    void moveTo(Point p) { step(p, vmoveto, hmoveto, rmoveto); }
+    void lineTo(Point p) { step(p, vlineto, hlineto, rlineto); }
+    void curveTo(Point c1, Point c2, Point end)
+    {
+        number(c1.x - current_.x);
+        number(c1.y - current_.y);
+        number(c2.x - c1.x);
+        number(c2.y - c1.y);
+        number(end.x - c2.x);
+        number(end.y - c2.y);
+        op(rrcurveto);
+        current_ = end;
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    Point current_;
+};
+
+std::int32_t integerPart(std::uint32_t fixed) noexcept
+{
+    return static_cast<std::int16_t>(fixed >> 16);
+}
+
+Point pointAt(std::span<const std::uint8_t> data, std::size_t at) noexcept
+{
+    return {integerPart(be32(data, at)), integerPart(be32(data, at + 4))};
+}
+
+} // namespace
+
+bool charstringFromOutline(std::span<const std::uint8_t> outline, std::vector<std::uint8_t>& out)
+{
+    constexpr std::size_t headerLength = 10;
+    if (outline.size() < headerLength)
+        return false;
+    const auto lsbX = static_cast<std::int16_t>(be16(outline, 2));
+    const auto advance = static_cast<std::int16_t>(be16(outline, 4));
+    const auto lsbY = static_cast<std::int16_t>(be16(outline, 8));
+    out.assign(std::begin(leadingBytes), std::end(leadingBytes));
+    CharstringWriter w(out);
+    w.number(lsbX);
+    w.number(lsbY);
+    w.number(advance);
+    w.number(0);
+    w.op(12);
+    w.op(7);
+    w.setCurrent({lsbX, lsbY});
+
+    std::size_t at = headerLength;
+    while (fits(outline, at, 16)) {
+        const std::uint32_t length = be32(outline, at);
+        if (length < 16 || !fits(outline, at, length))
+            break;
+        const auto polygon = outline.subspan(at, length);
+        const Point start = pointAt(polygon, 8);
+        w.moveTo(start);
+        std::size_t c = 16;
+        while (fits(polygon, c, 4)) {
+            const std::uint16_t type = be16(polygon, c);
+            const std::uint16_t count = be16(polygon, c + 2);
+            if (!fits(polygon, c + 4, std::size_t{count} * 8))
+                break;
+            std::vector<Point> p(count);
+            for (std::size_t i = 0; i < count; ++i)
+                p[i] = pointAt(polygon, c + 4 + 8 * i);
+            c += 4 + std::size_t{count} * 8;
+            if (type == 1) {
+                for (const Point& q : p)
+                    w.lineTo(q);
+            } else if (type & 0x80) {
+                std::size_t i = 0;
+                for (; i + 3 <= p.size(); i += 3)
+                    w.curveTo(p[i], p[i + 1], p[i + 2]);
+                if (p.size() - i == 2)
+                    w.curveTo(w.current(), p[i], p[i + 1]);
+                else if (p.size() - i == 1)
+                    w.lineTo(p[i]);
+            } else if (p.size() == 1) {
+                w.lineTo(p[0]);
+            } else {
+                for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+                    const Point q = p[i];
+                    const Point p0 = w.current();
+                    const Point p2 = i + 2 == p.size()
+                                         ? p[i + 1]
+                                         : Point{(q.x + p[i + 1].x) >> 1, (q.y + p[i + 1].y) >> 1};
+                    w.curveTo({(p0.x + 2 * q.x) / 3, (p0.y + 2 * q.y) / 3},
+                              {(p2.x + 2 * q.x) / 3, (p2.y + 2 * q.y) / 3}, p2);
+                }
+            }
+        }
+        // The contour ends where it started whatever closepath does with the
+        // current point, so the next relative move starts from a known place.
+        const Point end = w.current();
+        if (end.x != start.x || end.y != start.y)
+            w.lineTo(start);
+        w.op(closepath);
+        at += length;
+    }
+    w.op(endchar);
+    return true;
+}
+
+// ---- TrueType -------------------------------------------------------------------------------
+
+DirectoryFields directoryFields(std::uint16_t tables) noexcept
+{
+    DirectoryFields f;
+    std::uint16_t power = 1;
+    while (tables > 0 && static_cast<std::uint32_t>(power) * 2 <= tables) {
+        power = static_cast<std::uint16_t>(power * 2);
+        ++f.entrySelector;
+    }
+    f.searchRange = static_cast<std::uint16_t>(power * 16);
+    f.rangeShift = static_cast<std::uint16_t>(tables * 16 - f.searchRange);
+    return f;
+}
+
+std::uint32_t tableChecksum(std::span<const std::uint8_t> data) noexcept
+{
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < data.size(); i += 4) {
+        std::uint32_t word = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            word = (word << 8) | (i + k < data.size() ? data[i + k] : 0u);
+        sum += word;
+    }
+    return sum;
+}
+
+bool findCmapSubtable(std::span<const std::uint8_t> cmap, CmapSubtable& out) noexcept
+{
+    const std::uint16_t count = be16(cmap, 2);
+    if (!fits(cmap, 4, std::size_t{count} * 8))
+        return false;
+    for (const auto& [platform, encoding] : {std::pair<int, int>{3, 1}, {1, 0}}) {
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::size_t record = 4 + std::size_t{i} * 8;
+            if (be16(cmap, record) != platform || be16(cmap, record + 2) != encoding)
+                continue;
+            const std::uint32_t offset = be32(cmap, record + 4);
+            if (!fits(cmap, offset, 6))
+                continue;
+            out.offset = offset;
+            out.format = be16(cmap, offset);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table,
+                         std::uint16_t value) noexcept
+{
+    if (table.offset >= cmap.size())
+        return 0;
+    const auto sub = cmap.subspan(table.offset);
+    if (table.format == 0)
+        return value < 256 ? (fits(sub, 6 + std::size_t{value}, 1) ? sub[6 + value] : 0) : 0;
+    if (table.format != 4)
+        return 0;
+    const std::size_t segX2 = be16(sub, 6) & ~1u;
+    const std::size_t ends = 14;
+    const std::size_t starts = ends + segX2 + 2;
+    const std::size_t deltas = starts + segX2;
+    const std::size_t ranges = deltas + segX2;
+    if (!fits(sub, ranges, segX2))
+        return 0;
+    for (std::size_t s = 0; s < segX2; s += 2) {
+        if (be16(sub, ends + s) < value)
+            continue;
+        const std::uint16_t first = be16(sub, starts + s);
+        if (first > value)
+            return 0;
+        const std::uint16_t delta = be16(sub, deltas + s);
+        const std::uint16_t range = be16(sub, ranges + s);
+        if (range == 0)
+            return static_cast<std::uint16_t>(value + delta);
+        const std::size_t at =
+            ranges + s + range + 2 * std::size_t{static_cast<std::uint16_t>(value - first)};
+        const std::uint16_t glyph = be16(sub, at);
+        return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
+    }
+    return 0;
+}
+
+bool readLoca(std::span<const std::uint8_t> loca, std::int16_t format, std::uint16_t numGlyphs,
+              std::uint32_t glyfLength, std::vector<std::uint32_t>& out)
+{
+    const std::size_t entries = std::size_t{numGlyphs} + 1;
+    const std::size_t width = format == 0 ? 2 : 4;
+    if (loca.size() / width < entries)
+        return false;
+    out.resize(entries);
+    for (std::size_t g = 0; g < entries; ++g) {
+        const std::uint32_t raw = format == 0 ? 2u * be16(loca, 2 * g) : be32(loca, 4 * g);
+        out[g] = std::min(raw, glyfLength);
+    }
+    return true;
+}
+
+std::vector<std::uint16_t> compositeComponents(std::span<const std::uint8_t> glyph)
+{
+    constexpr std::uint16_t argsAreWords = 0x0001, haveScale = 0x0008, moreComponents = 0x0020,
+                            haveXYScale = 0x0040, haveTwoByTwo = 0x0080;
+    constexpr std::size_t maxComponents = 256;
+    std::vector<std::uint16_t> out;
+    if (glyph.size() < 10 || static_cast<std::int16_t>(be16(glyph, 0)) >= 0)
+        return out;
+    std::size_t at = 10;
+    std::uint16_t flags = moreComponents;
+    while ((flags & moreComponents) && fits(glyph, at, 4) && out.size() < maxComponents) {
+        flags = be16(glyph, at);
+        out.push_back(be16(glyph, at + 2));
+        at += 4 + ((flags & argsAreWords) ? 4 : 2);
+        if (flags & haveScale)
+            at += 2;
+        else if (flags & haveXYScale)
+            at += 4;
+        else if (flags & haveTwoByTwo)
+            at += 8;
+    }
+    return out;
+}
+
+bool glyfPieces(const std::vector<std::uint32_t>& loca, std::uint32_t limit, std::size_t maxPieces,
+                std::vector<GlyfPiece>& out)
+{
+    out.clear();
+    auto padded = [](std::uint32_t n) { return n + (n & 1u); };
+    std::uint32_t pieceStart = 0;
+    std::uint32_t highest = 0;
+    std::uint32_t lastEven = 0; // the latest even glyph start inside the piece
+    for (std::size_t g = 0; g + 1 < loca.size(); ++g) {
+        const std::uint32_t start = loca[g];
+        const std::uint32_t end = loca[g + 1];
+        if (start < pieceStart || end < start)
+            return false; // glyphs out of order cannot be cut into whole-glyph strings
+        highest = std::max(highest, end);
+        if (padded(end - pieceStart) > limit && start > pieceStart) {
+            // Strings stay even: cut at an even glyph start where there is one.
+            const std::uint32_t cut = (start & 1u) == 0 || lastEven <= pieceStart ? start : lastEven;
+            out.push_back({pieceStart, cut});
+            pieceStart = cut;
+            if (out.size() >= maxPieces)
+                return false;
+        }
+        if ((start & 1u) == 0)
+            lastEven = start;
+    }
+    out.push_back({pieceStart, std::max(highest, pieceStart)});
+    return true;
+}
+
+} // namespace psfont

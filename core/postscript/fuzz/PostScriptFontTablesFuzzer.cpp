@@ -1,0 +1,28 @@
+// Runs the TrueType readers of the Type 42 download (character map, loca,
+// composite glyphs, glyf division) and the outline-to-charstring converter
+// of the Type 1 download over arbitrary bytes.
+#include "PSFontCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> bytes(data, size);
+    psfont::CmapSubtable table;
+    if (psfont::findCmapSubtable(bytes, table))
+        for (std::uint32_t v = 0; v < 0x10000; v += 97)
+            psfont::cmapLookup(bytes, table, static_cast<std::uint16_t>(v));
+    (void)psfont::compositeComponents(bytes);
+    std::vector<std::uint32_t> loca;
+    const auto glyphs = static_cast<std::uint16_t>(size / 4);
+    if (psfont::readLoca(bytes, size % 2 ? 1 : 0, glyphs, 0x200000, loca)) {
+        std::vector<psfont::GlyfPiece> pieces;
+        (void)psfont::glyfPieces(loca, psfont::maxSfntsString, 256, pieces);
+    }
+    std::vector<std::uint8_t> charstring;
+    (void)psfont::charstringFromOutline(bytes, charstring);
+    return 0;
+}

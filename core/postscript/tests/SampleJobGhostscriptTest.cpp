@@ -1,0 +1,85 @@
+// The README's sample job played on the PostScript printer profile: the
+// output keeps the document structure and Ghostscript runs it cleanly.
+// The sample's "font bitmap" is a stand-in without font data, which no
+// back-end can send, so a second run draws its text in DejaVu Sans.
+
+#include "DscChecker.h"
+#include "JobRunner.h"
+#include "PsTestSupport.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+// The sample job text, each line passed through `edit`.
+std::string sampleJob(const std::function<std::string(const std::string&)>& edit)
+{
+    std::ifstream in(std::string(DRV_SOURCE_DIR) + "/tools/qvjob/sample.job");
+    std::ostringstream text;
+    std::string line;
+    while (std::getline(in, line))
+        text << edit(line) << "\n";
+    return text.str();
+}
+
+// The PostScript the job text prints, or empty with a failure.
+std::string play(const std::string& text)
+{
+    drvtest::TempDir dir("samplejob");
+    renderer::JobEnvironment environment(dir / "state");
+    EXPECT_TRUE(environment.error().empty()) << environment.error();
+    renderer::JobOptions options;
+    options.outputPath = dir / "sample.prn";
+    options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tools/qvjob";
+    const renderer::JobResult result = environment.run(text, options);
+    EXPECT_TRUE(result.refusal.empty()) << result.refusal;
+    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+    return pstest::postScriptOf(drvtest::decodeTbcp(pstest::readFile(options.outputPath)));
+}
+
+void expectSoundJob(const std::string& ps)
+{
+    ASSERT_NE(ps.find("%!PS-Adobe-3.0"), std::string::npos);
+    const drvtest::DscReport report = drvtest::checkDsc(ps);
+    EXPECT_TRUE(report.ok()) << report.text();
+    EXPECT_EQ(report.pages, 2);
+    const pstest::GsRun run = pstest::runGs(ps, "-sDEVICE=nullpage");
+    EXPECT_TRUE(pstest::runsClean(run));
+    EXPECT_EQ((run.out + run.err).find("Substituting font"), std::string::npos);
+}
+
+TEST(PostScriptSampleJob, PassesTheDscCheckerAndGhostscript)
+{
+    PS_REQUIRE_GS();
+    expectSoundJob(play(sampleJob([](const std::string& line) {
+        return line.rfind("printer ", 0) == 0 ? std::string("printer postscript") : line;
+    })));
+}
+
+TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
+{
+    PS_REQUIRE_GS();
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(dejaVu))
+        GTEST_SKIP() << dejaVu << " is missing";
+    const std::string ps = play(sampleJob([dejaVu](const std::string& line) {
+        if (line.rfind("printer ", 0) == 0)
+            return std::string("printer postscript\nset 364/570 0");
+        if (line.find("font bitmap") != std::string::npos)
+            return "  font ttf \"" + std::string(dejaVu) + "\" 12";
+        if (line.find("text enc 1 ") != std::string::npos)
+            return std::string("  text enc 16 at 300 2000 \"Sample job\"");
+        return line;
+    }));
+    expectSoundJob(ps);
+    EXPECT_NE(ps.find("t42newfontname t42mF"), std::string::npos);
+    EXPECT_NE(ps.find("exch putinterval"), std::string::npos);
+    EXPECT_NE(ps.find("<53616D706C65206A6F62>"), std::string::npos) << "the text is shown";
+}
+
+} // namespace

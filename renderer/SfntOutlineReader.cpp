@@ -1,0 +1,360 @@
+#include "SfntOutlineReader.h"
+
+#include "GDataBuffer.h"
+#include "GGlyphMetrics.h"
+#include "GTTFontFile.h"
+#include "GlyfOutline.h"
+#include "PSFontCodec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <span>
+
+namespace renderer {
+
+namespace {
+
+std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return at + 2 <= d.size() ? static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]) : 0;
+}
+
+std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at)
+{
+    return at + 4 <= d.size() ? (static_cast<std::uint32_t>(u16(d, at)) << 16) | u16(d, at + 2) : 0;
+}
+
+std::span<const std::uint8_t> table(std::span<const std::uint8_t> font, const char* tag)
+{
+    const std::uint16_t count = u16(font, 4);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (record + 16 > font.size() || std::memcmp(font.data() + record, tag, 4) != 0)
+            continue;
+        const std::uint32_t offset = u32(font, record + 8);
+        const std::uint32_t length = u32(font, record + 12);
+        if (offset <= font.size() && length <= font.size() - offset)
+            return font.subspan(offset, length);
+    }
+    return {};
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
+{
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+    put16(out, static_cast<std::uint16_t>(v));
+}
+
+void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
+{
+    put32(out, static_cast<std::uint32_t>(p.x) << 16);
+    put32(out, static_cast<std::uint32_t>(p.y) << 16);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, std::uint16_t glyph)
+{
+    const std::span<const std::uint8_t> font(file);
+    const auto head = table(font, "head");
+    const auto loca = table(font, "loca");
+    const auto glyfTable = table(font, "glyf");
+    const auto hhea = table(font, "hhea");
+    const auto hmtx = table(font, "hmtx");
+    if (head.size() < 54 || loca.empty())
+        return {};
+    const bool longOffsets = u16(head, 50) != 0;
+    auto offset = [&](std::uint32_t g) { return longOffsets ? u32(loca, 4 * g) : 2u * u16(loca, 2 * g); };
+    const glyf::Fetch fetch = [&](std::uint16_t g, std::vector<std::uint8_t>& bytes) {
+        const std::size_t entries = loca.size() / (longOffsets ? 4 : 2);
+        if (g + 1u >= entries)
+            return false;
+        const std::uint32_t from = offset(g);
+        const std::uint32_t to = offset(g + 1u);
+        if (to < from || to > glyfTable.size())
+            return false;
+        bytes.assign(glyfTable.begin() + from, glyfTable.begin() + to);
+        return true;
+    };
+    glyf::Outline outline;
+    if (!glyf::decode(fetch, glyph, outline))
+        return {};
+
+    const std::uint16_t metrics = u16(hhea, 34);
+    const std::uint16_t m =
+        metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
+    const std::uint16_t advance = u16(hmtx, 4u * m);
+    const std::uint16_t lsb =
+        glyph < metrics ? u16(hmtx, 4u * glyph + 2) : u16(hmtx, 4u * metrics + 2u * (glyph - metrics));
+    std::vector<std::uint8_t> out;
+    put16(out, 0);
+    put16(out, lsb);
+    put16(out, advance);
+    put16(out, 0);
+    put16(out, 0);
+
+    std::size_t first = 0;
+    for (const std::int32_t endIndex : outline.contourEnds) {
+        const auto last = static_cast<std::size_t>(endIndex);
+        if (last < first || last >= outline.points.size())
+            break;
+        std::vector<glyf::Point> pts(outline.points.begin() + static_cast<std::ptrdiff_t>(first),
+                                     outline.points.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+        first = last + 1;
+        if (pts.size() < 2)
+            continue;
+        // Start on an on-curve point (a midpoint when the contour has none).
+        std::size_t s = 0;
+        while (s < pts.size() && !pts[s].onCurve)
+            ++s;
+        glyf::Point start;
+        std::vector<glyf::Point> seq;
+        if (s == pts.size()) {
+            start = {(pts[0].x + pts[1].x) / 2, (pts[0].y + pts[1].y) / 2, true};
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                seq.push_back(pts[i]);
+            seq.push_back(pts[0]);
+        } else {
+            start = pts[s];
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                seq.push_back(pts[(s + i) % pts.size()]);
+        }
+        seq.push_back(start);
+        std::vector<std::uint8_t> polygon;
+        put32(polygon, 0);
+        put32(polygon, 24);
+        putPoint(polygon, start);
+        std::size_t i = 0;
+        while (i < seq.size()) {
+            std::vector<glyf::Point> run;
+            std::uint16_t type = 1;
+            if (seq[i].onCurve) {
+                while (i < seq.size() && seq[i].onCurve)
+                    run.push_back(seq[i++]);
+            } else {
+                type = 2;
+                while (i < seq.size() && !seq[i].onCurve)
+                    run.push_back(seq[i++]);
+                if (i < seq.size())
+                    run.push_back(seq[i++]);
+            }
+            put16(polygon, type);
+            put16(polygon, static_cast<std::uint16_t>(run.size()));
+            for (const glyf::Point& p : run)
+                putPoint(polygon, p);
+        }
+        const auto length = static_cast<std::uint32_t>(polygon.size());
+        polygon[0] = static_cast<std::uint8_t>(length >> 24);
+        polygon[1] = static_cast<std::uint8_t>(length >> 16);
+        polygon[2] = static_cast<std::uint8_t>(length >> 8);
+        polygon[3] = static_cast<std::uint8_t>(length);
+        out.insert(out.end(), polygon.begin(), polygon.end());
+    }
+    return out;
+}
+
+std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::uint16_t glyphOrCode,
+                                            std::uint16_t, GDataBuffer*& image, std::int32_t, std::int32_t,
+                                            const GFontInfo&)
+{
+    image = nullptr;
+    if (!font_)
+        return 0;
+    const auto outline = nativeOutline(*font_, glyphOrCode);
+    if (outline.empty())
+        return 0;
+    auto* bytes = new std::uint8_t[outline.size()];
+    std::memcpy(bytes, outline.data(), outline.size());
+    image = new GDataBuffer(bytes, static_cast<std::uint32_t>(outline.size()), GDataBuffer::Ownership::owned);
+    return static_cast<std::int32_t>(outline.size());
+}
+
+namespace {
+
+struct Edge {
+    double x0, y0, x1, y1;
+};
+
+// The glyph of `code` as line edges in pixels (y up), scaled to `em` pixels.
+bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, double em,
+                std::vector<Edge>& edges)
+{
+    const std::span<const std::uint8_t> font(file);
+    const auto cmapTable = table(font, "cmap");
+    const auto head = table(font, "head");
+    psfont::CmapSubtable sub;
+    if (head.size() < 54 || !psfont::findCmapSubtable(cmapTable, sub))
+        return false;
+    const std::uint16_t glyph = psfont::cmapLookup(cmapTable, sub, code);
+    const double unitsPerEm = u16(head, 18);
+    if (glyph == 0 || unitsPerEm <= 0)
+        return false;
+    const auto outline = nativeOutline(file, glyph);
+    if (outline.size() < 10)
+        return false;
+    const double k = em / unitsPerEm;
+    auto point = [&](std::size_t at) {
+        return std::pair<double, double>(static_cast<std::int16_t>(u16(outline, at)) * k,
+                                         static_cast<std::int16_t>(u16(outline, at + 4)) * k);
+    };
+    std::size_t at = 10;
+    while (at + 16 <= outline.size()) {
+        const std::uint32_t length = u32(outline, at);
+        if (length < 16 || at + length > outline.size())
+            break;
+        auto current = point(at + 8);
+        const auto start = current;
+        std::size_t c = at + 16;
+        while (c + 4 <= at + length) {
+            const std::uint16_t type = u16(outline, c);
+            const std::uint16_t count = u16(outline, c + 2);
+            std::vector<std::pair<double, double>> p;
+            for (std::size_t i = 0; i < count && c + 4 + 8 * i + 8 <= at + length; ++i)
+                p.push_back(point(c + 4 + 8 * i));
+            c += 4 + 8u * count;
+            if (type == 1) {
+                for (const auto& q : p) {
+                    edges.push_back({current.first, current.second, q.first, q.second});
+                    current = q;
+                }
+                continue;
+            }
+            for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+                const auto q = p[i];
+                const auto end = i + 2 == p.size()
+                                     ? p[i + 1]
+                                     : std::pair<double, double>((q.first + p[i + 1].first) / 2,
+                                                                 (q.second + p[i + 1].second) / 2);
+                auto prev = current;
+                for (int s = 1; s <= 8; ++s) {
+                    const double t = s / 8.0;
+                    const double a = (1 - t) * (1 - t), b = 2 * t * (1 - t), d = t * t;
+                    const std::pair<double, double> next(a * current.first + b * q.first + d * end.first,
+                                                         a * current.second + b * q.second + d * end.second);
+                    edges.push_back({prev.first, prev.second, next.first, next.second});
+                    prev = next;
+                }
+                current = end;
+            }
+        }
+        edges.push_back({current.first, current.second, start.first, start.second});
+        at += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::uint32_t OutlineGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t, float,
+                                                  std::int32_t height, float, float, GGlyphMetrics& metrics,
+                                                  GDataBuffer*& bitmap, std::int32_t)
+{
+    metrics = GGlyphMetrics{};
+    bitmap = nullptr;
+    std::vector<Edge> edges;
+    if (!font_ || !glyphEdges(*font_, code, height, edges) || edges.empty())
+        return 0;
+    double minX = edges[0].x0, maxX = minX, minY = edges[0].y0, maxY = minY;
+    for (const Edge& e : edges) {
+        minX = std::min({minX, e.x0, e.x1});
+        maxX = std::max({maxX, e.x0, e.x1});
+        minY = std::min({minY, e.y0, e.y1});
+        maxY = std::max({maxY, e.y0, e.y1});
+    }
+    const int left = static_cast<int>(std::floor(minX));
+    const int top = static_cast<int>(std::ceil(maxY));
+    const int width = static_cast<int>(std::ceil(maxX)) - left;
+    const int rows = top - static_cast<int>(std::floor(minY));
+    if (width <= 0 || rows <= 0 || width > 8192 || rows > 8192)
+        return 0;
+    const std::uint32_t rowBytes = GGlyphMetrics::rowBytes(width);
+    const std::uint32_t size = rowBytes * static_cast<std::uint32_t>(rows);
+    auto* bits = new std::uint8_t[size]();
+    std::vector<std::pair<double, int>> crossings;
+    for (int row = 0; row < rows; ++row) {
+        const double y = top - row - 0.5;
+        crossings.clear();
+        for (const Edge& e : edges) {
+            if ((e.y0 <= y) == (e.y1 <= y))
+                continue;
+            const double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+            crossings.emplace_back(x, e.y1 > e.y0 ? 1 : -1);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+            winding += crossings[i].second;
+            if (winding == 0)
+                continue;
+            for (int x = static_cast<int>(std::ceil(crossings[i].first - left - 0.5));
+                 x + left + 0.5 < crossings[i + 1].first && x < width; ++x)
+                if (x >= 0)
+                    bits[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(x / 8)] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+    }
+    metrics.left = static_cast<std::int16_t>(left);
+    metrics.top = static_cast<std::int16_t>(top);
+    metrics.width = static_cast<std::int16_t>(width);
+    metrics.height = static_cast<std::int16_t>(rows);
+    bitmap = new GDataBuffer(bits, size, GDataBuffer::Ownership::owned);
+    return size;
+}
+
+std::int32_t OutlineGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
+                                              GGlyphMetrics& metrics)
+{
+    GDataBuffer* bitmap = nullptr;
+    renderGlyph(fontHandle, code, 0, angle, 100, 1.0f, 1.0f, metrics, bitmap, 0);
+    delete bitmap;
+    return 1;
+}
+
+class OutlineFontFilePool::ReaderEntry : public GFontFilePool::Entry {
+public:
+    ReaderEntry(SfntOutlineReader* reader, FontBytes bytes)
+        : Entry(reinterpret_cast<std::uintptr_t>(reader)), reader_(reader), bytes_(std::move(bytes))
+    {
+    }
+    SfntOutlineReader* reader() const noexcept { return reader_; }
+    const FontBytes& bytes() const noexcept { return bytes_; }
+
+private:
+    SfntOutlineReader* reader_; // not owned: the holders decide its life
+    FontBytes bytes_;
+};
+
+void OutlineFontFilePool::registerFont(std::uint32_t fontHandle, FontBytes bytes)
+{
+    lockPool(__LINE__);
+    fonts_[fontHandle] = std::move(bytes);
+    unlockPool(__LINE__);
+}
+
+GTTFontFile* OutlineFontFilePool::fontFileFor(std::uint32_t fontHandle)
+{
+    lockPool(__LINE__);
+    GTTFontFile* file = nullptr;
+    if (auto font = fonts_.find(fontHandle); font != fonts_.end()) {
+        SfntOutlineReader* reader = nullptr;
+        for (const auto& e : platformEntries())
+            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second)
+                reader = re->reader();
+        if (!reader) {
+            reader = new SfntOutlineReader(nextId(), font->second);
+            platformEntries().push_back(std::make_unique<ReaderEntry>(reader, font->second));
+        }
+        file = newFileHandle(reader);
+    }
+    unlockPool(__LINE__);
+    return file;
+}
+
+} // namespace renderer

@@ -1,0 +1,69 @@
+#pragma once
+// A stand-in of the platform glyph-outline call for the PostScript Type 1
+// download: a TrueType reader over a font file in memory whose glyph
+// "images" are native outlines in font units (header of side bearing and
+// advance, then one polygon record per contour, made of polyline and
+// quadratic spline records with 16.16 points). The glyph is asked for by
+// its glyph index. A pool hands these readers out by font handle. Nothing
+// here is part of the shipped core.
+
+#include "GGlyphRasterizer.h"
+#include "SfntMemoryReader.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace renderer {
+
+/// The native outline of `glyph` of the sfnt file `font`; empty when the
+/// glyph cannot be read.
+std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& font, std::uint16_t glyph);
+
+class SfntOutlineReader : public SfntMemoryReader {
+public:
+    SfntOutlineReader(std::uint32_t id, FontBytes bytes)
+        : SfntMemoryReader(id, bytes), font_(std::move(bytes))
+    {
+    }
+    /// The outline of glyph index `glyphOrCode`; no image for an unreadable glyph.
+    std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
+                             std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
+                             std::int32_t value6, const GFontInfo& info) override;
+
+private:
+    FontBytes font_;
+};
+
+/// A glyph rasterizer over one TrueType file: the Unicode code's glyph
+/// (through the (3, 1) character map) filled at the font height per em,
+/// non-zero winding, sampled at pixel centres. Angle, scale and bold are
+/// not applied.
+class OutlineGlyphRasterizer : public GGlyphRasterizer {
+public:
+    explicit OutlineGlyphRasterizer(FontBytes font) : font_(std::move(font)) {}
+    RWCollectable* newSpecies() const override { return new OutlineGlyphRasterizer(font_); }
+    RWCollectable* copy() const override { return new OutlineGlyphRasterizer(font_); }
+    std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
+                              std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
+                              GDataBuffer*& bitmap, std::int32_t bold) override;
+    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
+                          GGlyphMetrics& metrics) override;
+
+private:
+    FontBytes font_;
+};
+
+/// Font handles name font files; every handle on one file shares one
+/// outline reader.
+class OutlineFontFilePool : public GFontFilePool {
+public:
+    void registerFont(std::uint32_t fontHandle, FontBytes bytes);
+    GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
+
+private:
+    class ReaderEntry;
+    std::map<std::uint32_t, FontBytes> fonts_;
+};
+
+} // namespace renderer
