@@ -43,7 +43,7 @@ public:
     virtual std::int32_t findDescription(TestFn test, void* userValue,
                                          const GDeviceFontDescription*& out) const;
     /// Deletes every description and both string lists; stamp 0.
-    void clear();
+    void clear() override;
 
     /// The version stamp of the source the list was built from; 0 unknown.
     std::uint32_t version() const noexcept { return stamp_; }
