@@ -33,6 +33,7 @@ public:
     void put(std::uint16_t code, GGlyphCacheNode* node);
     /// The node under `code` (owned by the cache), or null.
     GGlyphCacheNode* find(std::uint16_t code) const noexcept;
+    using GObject::find;
     /// The number of put calls.
     std::uint32_t count() const noexcept { return count_; }
     /// Moves every node of `other` whose entry here is empty into this
