@@ -1,6 +1,6 @@
 // The README's sample job, played by the job tool's runner on its PCL XL
 // printer: the file it writes is a whole PCL XL job the checker accepts,
-// its text in a downloaded font.
+// its text in a downloaded font (bitmap or TrueType).
 
 #include "JobRunner.h"
 #include "PclXlChecker.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,6 +54,27 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     EXPECT_EQ(report.protocolClass, 2);
+    // "font bitmap 12": a bitmap font with a character for each distinct
+    // code of "Sample job", then the text itself. As with TrueType, the
+    // default memory budget makes the header go twice.
+    ASSERT_FALSE(report.fonts.empty()) << report.dump;
+    for (const auto& font : report.fonts) {
+        EXPECT_EQ(font.name, report.fonts[0].name);
+        EXPECT_EQ(font.scaling, 254);
+    }
+    std::string codes;
+    for (const auto& glyph : report.fonts.back().chars) {
+        codes.push_back(static_cast<char>(glyph.code));
+        const drvtest::pclxl::CharInfo c = drvtest::pclxl::parseChar(glyph);
+        ASSERT_TRUE(c.valid && c.bitmap) << "code " << glyph.code;
+        EXPECT_GT(c.width, 0);
+        EXPECT_EQ(c.height, 12 * 600 / 72) << "12 points at the profile's 600 dpi";
+        EXPECT_FALSE(std::all_of(c.data.begin(), c.data.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, " Sabejlmop");
+    EXPECT_NE(report.dump.find("TextData ubyte_array[10] \"Sample job\""), std::string::npos) << report.dump;
+    EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
 }
 
 // The same job with its text in DejaVu Sans: a TrueType download.
