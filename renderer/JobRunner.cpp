@@ -73,9 +73,6 @@ using Kind = JobEntry::Kind;
 using Points = GArrayBuffer<GPoint>;
 
 constexpr const char* providerName = "qvjob";
-// The platform handle of the job tool's bitmap fonts; TrueType files take
-// handles from 0x100 on.
-constexpr std::uint32_t bitmapFontHandle = 0x10;
 constexpr std::uint64_t maxImageBytes = 64u << 20;
 
 std::string hostPathOf(const RWWString& systemPath)
@@ -340,7 +337,6 @@ private:
     std::uint16_t step(const JobEntry& e);
     std::uint16_t drawShape(GCommand* shape);
     GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
-    GBitmapFont* bitmapFont() const;
 
     JobEnvironment& env_;
     const JobOptions& options_;
@@ -429,38 +425,6 @@ bool Player::open(std::uint32_t line)
     session_->setPrinterSettings(settings);
     session_->startJob();
     return true;
-}
-
-// The rendering module's bitmap font at the job's resolution, its glyphs
-// drawn by the platform's rasterizer.
-GBitmapFont* Player::bitmapFont() const
-{
-    const std::int32_t height = std::clamp<std::int32_t>(fontSize_ * resolution_ / 72, 1, 32767);
-    GFontInfo info{};
-    info.faceName = "Bitmap";
-    info.xResolution = resolution_;
-    info.yResolution = resolution_;
-    info.height = static_cast<std::int16_t>(height);
-    info.ascent = static_cast<std::int16_t>(height * 3 / 4);
-    info.weight = 400;
-    info.characterSet = 16;
-    info.xScale = 1.0f;
-    info.yScale = 1.0f;
-    info.averageCharWidth = StandInGlyphSource::advanceFor(static_cast<std::int16_t>(height));
-    info.maxCharWidth = static_cast<std::int16_t>(height);
-    info.firstChar = 0x20;
-    info.lastChar = 0xFF;
-    info.defaultChar = 0x20;
-    info.breakChar = 0x20;
-    GFontRequest request{};
-    request.requestedWeight = 400;
-    request.requestValue1 = 16;
-    auto* font = new GBitmapFont(bitmapFontHandle, info, request, session_);
-    // Advances that clear the stand-in rasterizer's glyphs, which are about
-    // half the height wide.
-    if (GBitmapFontImp* imp = font->bitmapImplementation())
-        imp->setGlyphSource(new StandInGlyphSource(static_cast<std::int16_t>(height)));
-    return font;
 }
 
 void Player::close()
@@ -667,7 +631,9 @@ std::uint16_t Player::step(const JobEntry& e)
             request.requestValue1 = 16;
             font = new GTTFont(fontHandle_, info, request, session_);
         } else if (fontKind_ == "bitmap") {
-            font = bitmapFont();
+            font = makeBitmapFont(
+                static_cast<std::int16_t>(std::clamp<std::int32_t>(fontSize_ * resolution_ / 72, 1, 32767)),
+                resolution_, session_);
         } else {
             font = new GFont();
         }
