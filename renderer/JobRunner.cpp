@@ -418,6 +418,7 @@ bool Player::open(std::uint32_t line)
     job.resolution =
         static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
     resolution_ = job.resolution > 0 ? job.resolution : 300;
+    session_->setResolution(resolution_);
     drvtest::PrinterFixture::addJobSettings(*settings, job);
     for (const JobEntry* e : overrides_)
         applyOverride(*settings, *e);

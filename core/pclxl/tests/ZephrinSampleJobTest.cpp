@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,29 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     EXPECT_EQ(codes, " Sabejlmop");
     EXPECT_NE(report.dump.find("TextData ubyte_array[10] \"Sample job\""), std::string::npos) << report.dump;
     EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
+}
+
+// A watermark on the first page is drawn in the same kind of bitmap font.
+TEST_F(ZephrinSampleJob, AWatermarkPrintsInABitmapFont)
+{
+    std::string text = sampleJob();
+    const std::size_t at = text.find("printer mono-pclxl\n");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 19, "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+                         "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; "
+                         "set 366/378/380/390 48 ; set 366/378/380/394 45\n");
+    const drvtest::pclxl::Report report = play(text);
+    EXPECT_EQ(report.pages, 2);
+    const std::size_t draft = report.dump.find("TextData ubyte_array[5] \"DRAFT\"");
+    ASSERT_NE(draft, std::string::npos) << report.dump;
+    std::set<std::uint16_t> codes;
+    for (const auto& font : report.fonts) {
+        EXPECT_EQ(font.scaling, 254);
+        for (const auto& glyph : font.chars)
+            codes.insert(glyph.code);
+    }
+    for (const char c : std::string("DRAFT Sample job"))
+        EXPECT_TRUE(codes.count(static_cast<std::uint8_t>(c))) << "character " << c;
 }
 
 // The same job with its text in DejaVu Sans: a TrueType download.

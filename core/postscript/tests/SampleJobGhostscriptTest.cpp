@@ -65,7 +65,8 @@ TEST(PostScriptSampleJob, PassesTheDscCheckerAndGhostscript)
     const std::size_t font = ps.find("DefineNewFont /F000000");
     ASSERT_NE(font, std::string::npos) << ps;
     std::size_t images = 0;
-    for (std::size_t at = ps.find("] AddImg", font); at != std::string::npos; at = ps.find("] AddImg", at + 1))
+    for (std::size_t at = ps.find("] AddImg", font); at != std::string::npos;
+         at = ps.find("] AddImg", at + 1))
         ++images;
     EXPECT_EQ(images, 10u);
     const std::size_t selected = ps.find("/F000000 DF", font);
