@@ -57,6 +57,7 @@
 #include "TestLanguage.h"
 #include "TraceLanguage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -357,6 +358,7 @@ private:
     std::shared_ptr<std::string> sink_;
     std::unique_ptr<GGraphicBundle> bundle_;
     std::string fontKind_ = "bitmap";
+    std::int16_t resolution_ = 300;
     std::string fontFace_;
     std::int32_t fontSize_ = 12;
     bool scanOpen_ = false;
@@ -415,6 +417,8 @@ bool Player::open(std::uint32_t line)
     drvtest::JobSettingsDescription job;
     job.resolution =
         static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
+    resolution_ = job.resolution > 0 ? job.resolution : 300;
+    session_->setResolution(resolution_);
     drvtest::PrinterFixture::addJobSettings(*settings, job);
     for (const JobEntry* e : overrides_)
         applyOverride(*settings, *e);
@@ -628,7 +632,9 @@ std::uint16_t Player::step(const JobEntry& e)
             request.requestValue1 = 16;
             font = new GTTFont(fontHandle_, info, request, session_);
         } else if (fontKind_ == "bitmap") {
-            font = new GBitmapFont();
+            font = makeBitmapFont(
+                static_cast<std::int16_t>(std::clamp<std::int32_t>(fontSize_ * resolution_ / 72, 1, 32767)),
+                resolution_, session_);
         } else {
             font = new GFont();
         }

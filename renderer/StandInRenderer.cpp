@@ -1,6 +1,9 @@
 #include "StandInRenderer.h"
 
+#include "GBitmapFont.h"
 #include "GDataBuffer.h"
+#include "GFontInfo.h"
+#include "GFontRequest.h"
 #include "GStoredFields.h"
 
 #include <algorithm>
@@ -162,6 +165,39 @@ int StandInGlyphSource::equalTo(const GObject* other) const
 {
     const auto* o = dynamic_cast<const StandInGlyphSource*>(other);
     return o && GObject::equalTo(other) && o->advance_ == advance_ ? 1 : 0;
+}
+
+GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRenderSession* session)
+{
+    // TrueType files of the job tool take handles from 0x100 on.
+    constexpr std::uint32_t bitmapFontHandle = 0x10;
+    if (height < 1)
+        height = 1;
+    if (resolution < 1)
+        resolution = 300;
+    GFontInfo info{};
+    info.faceName = "Bitmap";
+    info.xResolution = resolution;
+    info.yResolution = resolution;
+    info.height = height;
+    info.ascent = static_cast<std::int16_t>(height * 3 / 4);
+    info.weight = 400;
+    info.characterSet = 16;
+    info.xScale = 1.0f;
+    info.yScale = 1.0f;
+    info.averageCharWidth = StandInGlyphSource::advanceFor(height);
+    info.maxCharWidth = height;
+    info.firstChar = 0x20;
+    info.lastChar = 0xFF;
+    info.defaultChar = 0x20;
+    info.breakChar = 0x20;
+    GFontRequest request{};
+    request.requestedWeight = 400;
+    request.requestValue1 = 16;
+    auto* font = new GBitmapFont(bitmapFontHandle, info, request, session);
+    if (GBitmapFontImp* imp = font->bitmapImplementation())
+        imp->setGlyphSource(new StandInGlyphSource(height));
+    return font;
 }
 
 RendererRegistration::RendererRegistration()

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <span>
 
+class GBitmapFont;
+class GRenderSession;
+
 namespace renderer {
 
 /// Draws a deterministic pattern per code; never re-puts a cached code.
@@ -81,6 +84,11 @@ public:
 private:
     std::int16_t advance_;
 };
+
+/// The rendering module's bitmap font, `height` dots high at `resolution`
+/// dpi, held as a font of `session` (null allowed): its glyphs come from
+/// the platform's rasterizer, its advances (3/5 of the height) clear them.
+GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRenderSession* session);
 
 /// Registers both stand-ins with the class factory for its lifetime.
 class RendererRegistration {

@@ -70,8 +70,8 @@ GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint
     const GPoint start(
         static_cast<std::int16_t>(std::clamp<std::int32_t>(centre.x() - advance * count / 2, -32768, 32767)),
         centre.y());
-    auto* run =
-        new GTextStringGraphic(new GBitmapFont(), 16, codes.data(), nullptr, count, start, nullptr, bundle);
+    auto* run = new GTextStringGraphic(makeBitmapFont(watermarkHeight_, resolution_, this), 16, codes.data(),
+                                       nullptr, count, start, nullptr, bundle);
     run->ownData();
     return run;
 }

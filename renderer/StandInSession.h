@@ -41,7 +41,7 @@ public:
     void loadApplicationFlags() override {}
 
     /// The watermark: a handle while the description has text; the text
-    /// drawn with a stand-in bitmap font, centred on the medium, turned by
+    /// drawn in the stand-in bitmap font, centred on the medium, turned by
     /// the description's angle, in its colour.
     std::uint32_t beginWatermark(GWatermarkDescription* description, std::int16_t* mediumSize,
                                  std::uint32_t* renderValue) override;
@@ -49,6 +49,9 @@ public:
                               const GRGBColor* colour, const GMedia* medium,
                               std::int32_t characterSet) override;
     void endWatermark(std::uint32_t* renderHandle) override;
+
+    /// The job's resolution in dpi, for the watermark's font.
+    void setResolution(std::int16_t dpi) noexcept { resolution_ = dpi; }
 
     /// The driver data file the driver server reads for this session.
     void setDataFile(const RWWString& path) { dataFile_ = path; }
@@ -71,6 +74,7 @@ private:
     std::uint32_t watermarkHandles_ = 0;
     std::int16_t watermarkAngle_ = 0;
     std::int16_t watermarkHeight_ = 0;
+    std::int16_t resolution_ = 300;
 };
 
 /// The output channel of a job: a host file, standard output ("-"), or a

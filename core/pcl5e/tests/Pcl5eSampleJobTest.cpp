@@ -1,6 +1,7 @@
 // The README's sample job on the colour PCL 5e profile, played through the
 // stand-in rendering module and the driver server: the printer's file is a
-// PJL-framed PCL 5e job the checker accepts, with its two pages.
+// PJL-framed PCL 5e job the checker accepts, with its two pages and its
+// text in a downloaded bitmap font.
 
 #include "JobRunner.h"
 #include "Pcl5eChecker.h"
@@ -8,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 namespace {
+
+const std::string ESC = "\x1b";
 
 std::string readFile(const std::string& path)
 {
@@ -46,4 +50,20 @@ TEST(Pcl5eSampleJob, TheReadmeSampleJobOnThePcl5eProfilePassesTheChecker)
         std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_TRUE(report.ok()) << report.summary();
     EXPECT_EQ(report.pages, 2);
+
+    // "font bitmap 12": a bitmap soft font holding the ten distinct codes of
+    // "Sample job", selected by its id, then the characters in order.
+    ASSERT_FALSE(report.fonts.empty()) << report.dump;
+    for (const auto& font : report.fonts)
+        EXPECT_EQ(font.format, 20) << "a bitmap font header at its resolution";
+    const drvtest::pcl5e::SoftFont& font = report.fonts.back();
+    EXPECT_EQ(font.characters, 10);
+    const std::string selection = ESC + "(" + std::to_string(font.id) + "X";
+    std::size_t next = bytes.find(selection);
+    ASSERT_NE(next, std::string::npos) << report.dump;
+    // Each character follows the cursor move that places it.
+    for (const char c : std::string("Sample job")) {
+        next = std::min(bytes.find(std::string("X") + c, next), bytes.find(std::string("Y") + c, next));
+        ASSERT_NE(next, std::string::npos) << "character " << c << ": " << report.dump;
+    }
 }

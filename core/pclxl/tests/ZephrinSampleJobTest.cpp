@@ -1,6 +1,6 @@
 // The README's sample job, played by the job tool's runner on its PCL XL
 // printer: the file it writes is a whole PCL XL job the checker accepts,
-// its text in a downloaded font.
+// its text in a downloaded font (bitmap or TrueType).
 
 #include "JobRunner.h"
 #include "PclXlChecker.h"
@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,50 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     EXPECT_EQ(report.protocolClass, 2);
+    // "font bitmap 12": a bitmap font with a character for each distinct
+    // code of "Sample job", then the text itself. As with TrueType, the
+    // default memory budget makes the header go twice.
+    ASSERT_FALSE(report.fonts.empty()) << report.dump;
+    for (const auto& font : report.fonts) {
+        EXPECT_EQ(font.name, report.fonts[0].name);
+        EXPECT_EQ(font.scaling, 254);
+    }
+    std::string codes;
+    for (const auto& glyph : report.fonts.back().chars) {
+        codes.push_back(static_cast<char>(glyph.code));
+        const drvtest::pclxl::CharInfo c = drvtest::pclxl::parseChar(glyph);
+        ASSERT_TRUE(c.valid && c.bitmap) << "code " << glyph.code;
+        EXPECT_GT(c.width, 0);
+        EXPECT_EQ(c.height, 12 * 600 / 72) << "12 points at the profile's 600 dpi";
+        EXPECT_FALSE(std::all_of(c.data.begin(), c.data.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, " Sabejlmop");
+    EXPECT_NE(report.dump.find("TextData ubyte_array[10] \"Sample job\""), std::string::npos) << report.dump;
+    EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
+}
+
+// A watermark on the first page is drawn in the same kind of bitmap font.
+TEST_F(ZephrinSampleJob, AWatermarkPrintsInABitmapFont)
+{
+    std::string text = sampleJob();
+    const std::size_t at = text.find("printer mono-pclxl\n");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 19, "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+                         "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; "
+                         "set 366/378/380/390 48 ; set 366/378/380/394 45\n");
+    const drvtest::pclxl::Report report = play(text);
+    EXPECT_EQ(report.pages, 2);
+    const std::size_t draft = report.dump.find("TextData ubyte_array[5] \"DRAFT\"");
+    ASSERT_NE(draft, std::string::npos) << report.dump;
+    std::set<std::uint16_t> codes;
+    for (const auto& font : report.fonts) {
+        EXPECT_EQ(font.scaling, 254);
+        for (const auto& glyph : font.chars)
+            codes.insert(glyph.code);
+    }
+    for (const char c : std::string("DRAFT Sample job"))
+        EXPECT_TRUE(codes.count(static_cast<std::uint8_t>(c))) << "character " << c;
 }
 
 // The same job with its text in DejaVu Sans: a TrueType download.

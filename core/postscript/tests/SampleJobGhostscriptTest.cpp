@@ -1,7 +1,7 @@
 // The README's sample job played on the PostScript printer profile: the
-// output keeps the document structure and Ghostscript runs it cleanly.
-// The sample's "font bitmap" is a stand-in without font data, which no
-// back-end can send, so a second run draws its text in DejaVu Sans.
+// output keeps the document structure and Ghostscript runs it cleanly. Its
+// "font bitmap" text goes as a Type 3 font; a second run draws the text in
+// DejaVu Sans.
 
 #include "DscChecker.h"
 #include "JobRunner.h"
@@ -56,9 +56,22 @@ void expectSoundJob(const std::string& ps)
 TEST(PostScriptSampleJob, PassesTheDscCheckerAndGhostscript)
 {
     PS_REQUIRE_GS();
-    expectSoundJob(play(sampleJob([](const std::string& line) {
+    const std::string ps = play(sampleJob([](const std::string& line) {
         return line.rfind("printer ", 0) == 0 ? std::string("printer postscript") : line;
-    })));
+    }));
+    expectSoundJob(ps);
+    // One Type 3 font with a character image per distinct code of the text,
+    // selected before the text is shown.
+    const std::size_t font = ps.find("DefineNewFont /F000000");
+    ASSERT_NE(font, std::string::npos) << ps;
+    std::size_t images = 0;
+    for (std::size_t at = ps.find("] AddImg", font); at != std::string::npos;
+         at = ps.find("] AddImg", at + 1))
+        ++images;
+    EXPECT_EQ(images, 10u);
+    const std::size_t selected = ps.find("/F000000 DF", font);
+    ASSERT_NE(selected, std::string::npos);
+    EXPECT_NE(ps.find("<53616D706C65206A6F62>", selected), std::string::npos) << "the text is shown";
 }
 
 TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
