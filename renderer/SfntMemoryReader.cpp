@@ -57,7 +57,7 @@ void SfntMemoryReader::readDirectory()
     }
 }
 
-const SfntMemoryReader::Table* SfntMemoryReader::find(std::uint32_t tag) const noexcept
+const SfntMemoryReader::Table* SfntMemoryReader::tableEntry(std::uint32_t tag) const noexcept
 {
     auto it = tables_.find(tag);
     return it == tables_.end() ? nullptr : &it->second;
@@ -84,7 +84,7 @@ std::int32_t SfntMemoryReader::queryAtCellHeight2(std::uint32_t, std::int16_t he
 std::uint32_t SfntMemoryReader::platformTableSize(std::uint32_t, std::uint32_t tag)
 {
     ++calls_.sizes;
-    const Table* t = find(tag);
+    const Table* t = tableEntry(tag);
     return t ? t->length : 0;
 }
 
@@ -93,7 +93,7 @@ std::uint32_t SfntMemoryReader::loadTable(std::uint32_t, std::uint32_t tag, GDat
 {
     ++calls_.loads;
     buffer = nullptr;
-    const Table* t = find(tag);
+    const Table* t = tableEntry(tag);
     if (!t || t->length != size || size == 0)
         return 0;
     auto* copy = new std::uint8_t[size];
@@ -106,7 +106,7 @@ std::uint32_t SfntMemoryReader::loadTablePart(std::uint32_t, std::uint32_t tag, 
                                               std::uint8_t* destination, std::uint32_t length)
 {
     ++calls_.partLoads;
-    const Table* t = find(tag);
+    const Table* t = tableEntry(tag);
     if (!t || !destination || std::uint64_t{offset} + length > t->length)
         return 0;
     std::memcpy(destination, bytes_->data() + t->offset + offset, length);

@@ -90,7 +90,7 @@ private:
         std::uint32_t length = 0;
     };
     void readDirectory();
-    const Table* find(std::uint32_t tag) const noexcept;
+    const Table* tableEntry(std::uint32_t tag) const noexcept;
 
     static inline std::atomic<int> live_{0};
     FontBytes bytes_;
