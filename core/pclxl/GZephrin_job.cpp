@@ -81,23 +81,12 @@ void writeTextAttribute(XlStream* s, const RWCString& text, std::uint8_t id)
 
 void GZephrin::chooseDitherMatrix(const GObject* settings)
 {
-    ditherMatrix_ = GCountedPtr();
-    GObject* list = configured(ditherMatrixListKey);
-    if (!list || !list->isComposite())
-        return;
+    // The first selection is keyed differently per language.
     const auto s1 = static_cast<std::uint8_t>(memberValue(settings, bitsPerPixelKey).value_or(0));
     const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
     const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
-    const auto matches = [](std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a == b; };
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    while (it && (*it)()) {
-        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
-        if (m && m->xResolution() == xResolution_ && m->yResolution() == yResolution_ &&
-            matches(m->selection1(), s1) && matches(m->selection2(), s2) && matches(m->selection3(), s3)) {
-            ditherMatrix_ = GCountedPtr(m);
-            return;
-        }
-    }
+    ditherMatrix_ = GCountedPtr(
+        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(ditherMatrixListKey)));
 }
 
 void GZephrin::resetFontSelection()
