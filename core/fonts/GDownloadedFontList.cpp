@@ -89,17 +89,14 @@ void GDownloadedFontList::unloadAll()
         e->reference->unload();
 }
 
-namespace {
-
-bool sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b, const GFontRequest& rb)
+bool GDownloadedFontList::sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
+                                       const GFontRequest& rb)
 {
     return a.height == b.height && ra.requestedItalic == rb.requestedItalic &&
            ra.requestedWeight == rb.requestedWeight && a.vertical == b.vertical &&
            ra.orientationAngle.degrees() == rb.orientationAngle.degrees() && a.xScale == b.xScale &&
            a.yScale == b.yScale;
 }
-
-} // namespace
 
 const GDownloadedFontList::Entry* GDownloadedFontList::firstServing(const GFontInfo& info,
                                                                    const GFontRequest& request,

@@ -59,6 +59,10 @@ protected:
     };
     /// The first entry (null when empty), for a back-end's findFor.
     const Entry* first() const noexcept { return first_; }
+    /// Whether two fonts render at the same size: height, requested italic
+    /// and weight, direction, orientation angle and both scales equal.
+    static bool sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
+                             const GFontRequest& rb);
     /// How a resident font's description makes it serve any size.
     enum class ScalableRule { scalabilityOne, scalabilityNonZero };
     /// The first entry that serves a font of this description whose
