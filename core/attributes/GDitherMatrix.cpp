@@ -1,5 +1,6 @@
 #include "GDitherMatrix.h"
 
+#include "GObjectIterator.h"
 #include "GStoredFields.h"
 
 #include <algorithm>
@@ -252,6 +253,23 @@ GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolu
     const std::size_t from = position == beforeFirstMatrix ? 0 : position + 1;
     for (std::size_t i = from; i < list.entries(); ++i) {
         auto* m = dynamic_cast<GDitherMatrix*>(list(i).get());
+        if (m && m->xResolution() == xResolution && m->yResolution() == yResolution &&
+            matches(m->selection1(), selection1) && matches(m->selection2(), selection2) &&
+            matches(m->selection3(), selection3))
+            return m;
+    }
+    return nullptr;
+}
+
+GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolution, std::uint8_t selection1,
+                                std::uint8_t selection2, std::int16_t selection3, const GObject* list)
+{
+    if (!list || !list->isComposite())
+        return nullptr;
+    const auto matches = [](std::int32_t have, std::int32_t want) { return have == 0 || want == 0 || have == want; };
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    while (it && (*it)()) {
+        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
         if (m && m->xResolution() == xResolution && m->yResolution() == yResolution &&
             matches(m->selection1(), selection1) && matches(m->selection2(), selection2) &&
             matches(m->selection3(), selection3))

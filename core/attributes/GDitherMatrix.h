@@ -115,3 +115,8 @@ GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolu
                                 std::uint8_t selection2, std::int16_t selection3,
                                 const RWTValOrderedVector<GCountedPtr>& list,
                                 std::size_t position = beforeFirstMatrix);
+
+/// The same search over the members of a composite object (a back-end's
+/// configured list); null when `list` is null, not composite or has no match.
+GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolution, std::uint8_t selection1,
+                                std::uint8_t selection2, std::int16_t selection3, const GObject* list);

@@ -1,6 +1,8 @@
 #include "GDownloadedFontList.h"
 
+#include "GDeviceFontDescription.h"
 #include "GDownloadedFontRef.h"
+#include "GFontImp.h"
 
 GDownloadedFontList::GDownloadedFontList() noexcept = default;
 
@@ -85,4 +87,45 @@ void GDownloadedFontList::unloadAll()
 {
     for (Entry* e = first_; e; e = e->next)
         e->reference->unload();
+}
+
+bool GDownloadedFontList::sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
+                                       const GFontRequest& rb)
+{
+    return a.height == b.height && ra.requestedItalic == rb.requestedItalic &&
+           ra.requestedWeight == rb.requestedWeight && a.vertical == b.vertical &&
+           ra.orientationAngle.degrees() == rb.orientationAngle.degrees() && a.xScale == b.xScale &&
+           a.yScale == b.yScale;
+}
+
+const GDownloadedFontList::Entry* GDownloadedFontList::firstServing(const GFontInfo& info,
+                                                                   const GFontRequest& request,
+                                                                   std::uint16_t kinds, ScalableRule rule) const
+{
+    const bool trueType = (kinds & GFontImp::trueTypeData) != 0;
+    const bool bitmap = (kinds & GFontImp::bitmapGlyphs) != 0;
+    const std::int32_t wanted = (request.requestFlags & GFontRequest::noGlyphPreparation) ? 1
+                                : trueType                                                ? 3
+                                                                                          : 2;
+    for (const Entry* e = first(); e; e = e->next) {
+        const GDownloadedFontRef* ref = e->reference;
+        if (!ref || ref->kind() != wanted || e->info.faceName != info.faceName ||
+            e->info.italic != info.italic || e->info.weight != info.weight ||
+            e->info.characterSet != info.characterSet)
+            continue;
+        bool serves = false;
+        if (wanted == GDownloadedFont::residentFont) {
+            const GDeviceFontDescription* d = ref->description();
+            const bool scalable = d && (rule == ScalableRule::scalabilityOne ? d->scalability() == 1
+                                                                             : d->scalability() != 0);
+            serves = scalable || sameFontSize(e->info, e->request, info, request);
+        } else if (wanted == GDownloadedFont::trueTypeFont) {
+            serves = trueType && e->info.vertical == info.vertical;
+        } else {
+            serves = bitmap && sameFontSize(e->info, e->request, info, request);
+        }
+        if (serves)
+            return e;
+    }
+    return nullptr;
 }

@@ -59,6 +59,21 @@ protected:
     };
     /// The first entry (null when empty), for a back-end's findFor.
     const Entry* first() const noexcept { return first_; }
+    /// Whether two fonts render at the same size: height, requested italic
+    /// and weight, direction, orientation angle and both scales equal.
+    static bool sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
+                             const GFontRequest& rb);
+    /// How a resident font's description makes it serve any size.
+    enum class ScalableRule { scalabilityOne, scalabilityNonZero };
+    /// The first entry that serves a font of this description whose
+    /// download kinds are `kinds` (GFontImp bits): same face, italic, weight
+    /// and character set, and the kind the request calls for (resident when
+    /// glyph preparation is off, else TrueType or bitmap). A resident one
+    /// serves when scalable by `rule` or of the same size; a TrueType one
+    /// when the font has TrueType data in the same direction; a bitmap one
+    /// when the font has bitmap glyphs of the same size. Null when none.
+    const Entry* firstServing(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
+                              ScalableRule rule) const;
 
 private:
     Entry* first_ = nullptr;

@@ -14,10 +14,10 @@
 #include "GPcl5eDownloadedFontList.h"
 #include "GPcl5eDownloadedFontRef.h"
 #include "GScaledFont.h"
+#include "GSymbolSetValue.h"
 #include "GTTFont.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -139,15 +139,7 @@ std::int32_t GPcl5e::downloadEncoding(std::int32_t encoding) noexcept
 
 std::uint16_t GPcl5e::symbolSetValue(std::int32_t encoding) noexcept
 {
-    static constexpr std::array<std::pair<std::int32_t, std::uint16_t>, 23> table{{
-        {1, 1},    {2, 2},    {3, 621},  {4, 629},  {5, 293},    {6, 180},    {7, 295},  {8, 296},
-        {9, 310},  {12, 620}, {14, 306}, {15, 628}, {16, 590},   {17, 619},   {18, 579}, {19, 643},
-        {20, 616}, {21, 616}, {22, 584}, {23, 596}, {53, 18540}, {54, 18604}, {55, 460},
-    }};
-    for (const auto& [id, value] : table)
-        if (id == encoding)
-            return value;
-    return 0;
+    return symbolSetValueOf(encoding);
 }
 
 void GPcl5e::deleteFont(std::int32_t id)

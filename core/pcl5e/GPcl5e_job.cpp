@@ -12,6 +12,7 @@
 #include "GDocumentStart.h"
 #include "GEnumAttribute.h"
 #include "GHalftone.h"
+#include "GLanguageSettings.h"
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
@@ -54,13 +55,6 @@ constexpr std::int32_t defaultPaperSource = 7;
 constexpr std::int32_t mediaTypeNameRoom = 256;
 constexpr std::int16_t customSizeCodeLimit = 0x3FFF;
 
-std::optional<std::int16_t> memberValue(const GObject* composite, std::uint32_t key)
-{
-    if (auto* v = dynamic_cast<const GValueAttribute*>(directMember(composite, key)))
-        return v->value();
-    return std::nullopt;
-}
-
 std::int32_t decipoints(std::int32_t dots, std::int32_t dpi)
 {
     return dpi > 0 ? dots * 720 / dpi : 0;
@@ -72,39 +66,18 @@ std::int32_t halve(std::int32_t difference)
     return static_cast<std::int16_t>(difference) / 2;
 }
 
-// The association's value for a value key, looked up as a copy with key 0.
-GObject* lookUp(GObject* table, std::int16_t value)
-{
-    auto* list = dynamic_cast<MAssociationList*>(table);
-    if (!list)
-        return nullptr;
-    const GValueAttribute probe(value, 0);
-    return list->findValue(&probe);
-}
-
 } // namespace
 
 // ---- Document -------------------------------------------------------------------
 
 void GPcl5e::chooseDitherMatrix(const GObject* settings)
 {
-    ditherMatrix_ = GCountedPtr();
-    GObject* list = configured(ditherMatrixListKey);
-    if (!list || !list->isComposite())
-        return;
-    const auto s1 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection1Key).value_or(0));
-    const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
-    const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
-    const auto matches = [](std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a == b; };
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    while (it && (*it)()) {
-        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
-        if (m && m->xResolution() == xResolution_ && m->yResolution() == yResolution_ &&
-            matches(m->selection1(), s1) && matches(m->selection2(), s2) && matches(m->selection3(), s3)) {
-            ditherMatrix_ = GCountedPtr(m);
-            return;
-        }
-    }
+    // The first selection is keyed differently per language.
+    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection1Key).value_or(0));
+    const auto s2 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection2Key).value_or(0));
+    const std::int16_t s3 = memberValueOf(settings, ditherSelection3Key).value_or(0);
+    ditherMatrix_ = GCountedPtr(
+        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(ditherMatrixListKey)));
 }
 
 std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
@@ -138,17 +111,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     documentSettings_ = std::make_unique<GState>(documentStateKey);
     GState& settingsView = *documentSettings_;
     GState* settings = &settingsView;
-    for (GObject* source : {own, static_cast<GObject*>(merged)}) {
-        if (!source || !source->isComposite())
-            continue;
-        std::unique_ptr<GObjectIterator> it(source->newIterator());
-        while (it && (*it)())
-            if (GObject* m = it->key(); m && !directMember(settings, m->key()))
-                settingsView.append(static_cast<GObject*>(m->deepCopy()));
-    }
+    mergeSettingsInto(settingsView, own, merged);
     GObject* group = directMember(settings, resolutionGroupKey);
-    const auto xr = memberValue(group, xResolutionKey);
-    const auto yr = memberValue(group, yResolutionKey);
+    const auto xr = memberValueOf(group, xResolutionKey);
+    const auto yr = memberValueOf(group, yResolutionKey);
     if (xr && yr && *xr > 0 && *yr > 0) {
         xResolution_ = static_cast<std::uint16_t>(*xr);
         yResolution_ = static_cast<std::uint16_t>(*yr);
@@ -156,17 +122,17 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         xResolution_ = 600;
         yResolution_ = 600;
     }
-    duplex_ = memberValue(settings, duplexKey).value_or(0);
-    key277Flag_ = memberValue(settings, key277).value_or(0) == 1 ? 1 : 0;
-    logicalPage_ = memberValue(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
+    duplex_ = memberValueOf(settings, duplexKey).value_or(0);
+    key277Flag_ = memberValueOf(settings, key277).value_or(0) == 1 ? 1 : 0;
+    logicalPage_ = memberValueOf(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
     chooseDitherMatrix(settings);
 
     send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
-    if (const auto v = memberValue(settings, jobSetting901Key))
+    if (const auto v = memberValueOf(settings, jobSetting901Key))
         send(Tpl::jobSetting901, {*v});
-    if (const auto v = memberValue(settings, jobSetting900Key))
+    if (const auto v = memberValueOf(settings, jobSetting900Key))
         send(Tpl::jobSetting900, {*v});
-    if (const auto v = memberValue(settings, downloadOverheadKey))
+    if (const auto v = memberValueOf(settings, downloadOverheadKey))
         memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
 
     paperSource_ = -1;
@@ -363,46 +329,20 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GPrinterLanguage::visitPageStart(command);
     enterPclMode(0, 1);
 
-    // The command's own page settings first: in a chain the peripheral's
-    // page state may be one its holder shares rather than the one merged here.
-    GObject* commandPage = command ? command->state() : nullptr;
-    GAttribute* page = stateFor(pageStateKey);
-    const auto pageMember = [&](std::uint32_t key) {
-        GObject* found = directMember(commandPage, key);
-        return found ? found : directMember(page, key);
-    };
-    const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
-        if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))
-            return v->value();
-        return std::nullopt;
-    };
-    std::int32_t code = 0;
-    switch (pageValue(orientationKey).value_or(0)) {
-    case 90:
-        code = 1;
-        break;
-    case 180:
-        code = 2;
-        break;
-    case 270:
-        code = 3;
-        break;
-    default:
-        code = 0;
-        break;
-    }
+    const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr, stateFor(pageStateKey));
+    const std::int32_t code = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
     resetPageCaches();
     text_.startPage();
     orientation_ = static_cast<std::uint8_t>(~code);
     setOrientation(code);
 
-    if (const auto source = pageValue(paperSourceKey); source && *source != paperSource_) {
+    if (const auto source = pageSettings.value(paperSourceKey); source && *source != paperSource_) {
         paperSource_ = *source;
-        auto* entry = dynamic_cast<GValueAttribute*>(lookUp(configured(paperSourceTableKey), *source));
+        auto* entry = dynamic_cast<GValueAttribute*>(associationFor(configured(paperSourceTableKey), *source));
         send(Tpl::paperSource, {entry ? entry->value() : defaultPaperSource});
     }
 
-    auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
+    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
         pageMedium_ = medium;
@@ -412,7 +352,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
         // render session; until then the copy keeps the medium's orientation.
         sendMediaType(*medium);
 
-        GObject* entry = lookUp(sizeTable, medium->sizeCode());
+        GObject* entry = associationFor(sizeTable, medium->sizeCode());
         const char* commandText = nullptr;
         std::int32_t entryCode = 0;
         if (auto* selection = dynamic_cast<GSelectionString*>(entry)) {
@@ -445,7 +385,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
                                 pageMedium_->xResolution(), pageMedium_->yResolution()});
     if (pageMedium_)
         sendTopOffset(*pageMedium_, code);
-    pageCopies_ = pageValue(copiesKey).value_or(1);
+    pageCopies_ = pageSettings.value(copiesKey).value_or(1);
     setInPage();
     return static_cast<std::int16_t>(takeOutputError());
 }
@@ -455,7 +395,7 @@ std::int16_t GPcl5e::visitPageEnd(GPageEnd* command)
     enterPclMode(0, 0);
     setInDocument();
     const std::int16_t copies =
-        memberValue(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
+        memberValueOf(command ? command->state() : nullptr, copiesKey).value_or(pageCopies_);
     send(Tpl::copiesFormFeed, {copies});
     flush();
     pendingPolygon_.clear();

@@ -9,7 +9,7 @@
 #include "GClip.h"
 #include "GColor.h"
 #include "GDitherMatrix.h"
-#include "GLzwCodec.h"
+#include "GLzwBitmap.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
@@ -19,43 +19,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <istream>
 #include <memory>
-#include <ostream>
-#include <streambuf>
 #include <vector>
 
 namespace {
-
-// A read-only stream over bytes in memory.
-class SpanBuf : public std::streambuf {
-public:
-    SpanBuf(const std::uint8_t* data, std::size_t size)
-    {
-        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(p, p, p + size);
-    }
-};
-
-// A stream into a buffer of fixed capacity whose puts fail past its end.
-class BoundedBuf : public std::streambuf {
-public:
-    BoundedBuf(std::uint8_t* data, std::size_t capacity)
-    {
-        char* p = reinterpret_cast<char*>(data);
-        setp(p, p + capacity);
-    }
-    std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
-
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-};
-
-std::uint32_t le32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // The bitmap with its LZW bits expanded, or the bitmap itself when they are
 // not LZW or cannot be expanded. The size the data claims is believed only
@@ -65,48 +32,24 @@ GBitmap expandedBitmap(const GBitmap& bitmap)
     GBitmapImp* imp = bitmap.imp();
     if (!imp || imp->compression() == 0 || imp->compression() == 1 || imp->compression() == 2)
         return bitmap;
-    const std::uint8_t* bits = imp->bits();
-    const std::uint32_t size = imp->bitsSize();
-    if (!bits || size < 4)
+    if (!imp->bits() || imp->bitsSize() < 4)
         return bitmap;
     const std::uint64_t described = static_cast<std::uint64_t>(imp->stride()) *
                                     static_cast<std::uint64_t>(std::max<std::int32_t>(imp->height(), 0)) *
                                     std::max<std::uint8_t>(imp->planes(), 1);
-    const std::uint64_t claimed = le32(bits);
+    const std::uint64_t claimed = lzwDeclaredSize(*imp);
     const std::uint64_t expected = std::min(claimed, described);
     if (expected == 0 || expected > 0x7FFFFFFF)
         return bitmap;
     auto out = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[expected]);
     if (!out)
         return bitmap;
+    // A short stream leaves the rest of the rows blank.
     std::memset(out.get(), 0, expected);
-    SpanBuf inBuf(bits + 4, size - 4);
-    std::istream in(&inBuf);
-    BoundedBuf outBuf(out.get(), expected);
-    std::ostream os(&outBuf);
-    GLzwCodec codec;
-    if (!codec.expand(in, os))
+    GBoundedByteBuf outBuf(out.get(), expected);
+    if (!expandLzwBits(*imp, outBuf))
         return bitmap;
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.bits = out.release();
-    d.byteSize = static_cast<std::uint32_t>(expected);
-    d.rowAlignment = imp->rowAlignment();
-    d.bounds = imp->bounds();
-    d.bitsPerPixel = imp->storedBitsPerPixel();
-    d.planes = imp->planes();
-    d.channelOrder = imp->channelOrder();
-    d.compression = 0;
-    d.palette = imp->palette() ? new GPaletteTable(*imp->palette()) : nullptr;
-    d.bottomUp = imp->isBottomUp();
-    d.masksGiven = imp->hasMasks();
-    d.redMask = imp->redMask();
-    d.greenMask = imp->greenMask();
-    d.blueMask = imp->blueMask();
-    d.bandStep = imp->bandStep();
-    d.rowsPerBand = imp->rowsPerBand();
-    d.bandExtra = imp->bandExtra();
-    return GBitmap(d);
+    return plainBitmapLike(*imp, std::move(out), static_cast<std::uint32_t>(expected), imp->rowAlignment(), true);
 }
 
 std::array<std::uint8_t, 3> paletteColour(const GPaletteTable* palette, int index)

@@ -7,6 +7,7 @@
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
 #include "GDownloadedFontList.h"
+#include "GLanguageSettings.h"
 #include "GLibraryVersion.h"
 #include "GMedia.h"
 #include "GObjectIterator.h"
@@ -45,23 +46,6 @@ constexpr std::uint32_t mediumKey = 259;
 constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 
-std::optional<std::int16_t> memberValue(const GObject* composite, std::uint32_t key)
-{
-    if (auto* v = dynamic_cast<const GValueAttribute*>(directMember(composite, key)))
-        return v->value();
-    return std::nullopt;
-}
-
-// The association's value for a value key, looked up as a copy with key 0.
-GObject* lookUp(GObject* table, std::int16_t value)
-{
-    auto* list = dynamic_cast<MAssociationList*>(table);
-    if (!list)
-        return nullptr;
-    const GValueAttribute probe(value, 0);
-    return list->findValue(&probe);
-}
-
 void writeUByteAttribute(XlStream* s, std::uint8_t value, std::uint8_t id)
 {
     xlWriteUByte(s, value);
@@ -81,23 +65,12 @@ void writeTextAttribute(XlStream* s, const RWCString& text, std::uint8_t id)
 
 void GZephrin::chooseDitherMatrix(const GObject* settings)
 {
-    ditherMatrix_ = GCountedPtr();
-    GObject* list = configured(ditherMatrixListKey);
-    if (!list || !list->isComposite())
-        return;
-    const auto s1 = static_cast<std::uint8_t>(memberValue(settings, bitsPerPixelKey).value_or(0));
-    const auto s2 = static_cast<std::uint8_t>(memberValue(settings, ditherSelection2Key).value_or(0));
-    const std::int16_t s3 = memberValue(settings, ditherSelection3Key).value_or(0);
-    const auto matches = [](std::int32_t a, std::int32_t b) { return a == 0 || b == 0 || a == b; };
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    while (it && (*it)()) {
-        auto* m = dynamic_cast<GDitherMatrix*>(it->key());
-        if (m && m->xResolution() == xResolution_ && m->yResolution() == yResolution_ &&
-            matches(m->selection1(), s1) && matches(m->selection2(), s2) && matches(m->selection3(), s3)) {
-            ditherMatrix_ = GCountedPtr(m);
-            return;
-        }
-    }
+    // The first selection is keyed differently per language.
+    const auto s1 = static_cast<std::uint8_t>(memberValueOf(settings, bitsPerPixelKey).value_or(0));
+    const auto s2 = static_cast<std::uint8_t>(memberValueOf(settings, ditherSelection2Key).value_or(0));
+    const std::int16_t s3 = memberValueOf(settings, ditherSelection3Key).value_or(0);
+    ditherMatrix_ = GCountedPtr(
+        findDitherMatrix(xResolution_, yResolution_, s1, s2, s3, configured(ditherMatrixListKey)));
 }
 
 void GZephrin::resetFontSelection()
@@ -135,19 +108,12 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     GAttribute* merged = stateFor(documentStateKey);
     GObject* own = command ? command->state() : nullptr;
     GState settings(documentStateKey);
-    for (GObject* source : {own, static_cast<GObject*>(merged)}) {
-        if (!source || !source->isComposite())
-            continue;
-        std::unique_ptr<GObjectIterator> it(source->newIterator());
-        while (it && (*it)())
-            if (GObject* m = it->key(); m && !directMember(&settings, m->key()))
-                settings.append(static_cast<GObject*>(m->deepCopy()));
-    }
-    if (const auto mode = memberValue(&settings, colorModeKey))
+    mergeSettingsInto(settings, own, merged);
+    if (const auto mode = memberValueOf(&settings, colorModeKey))
         colorOutput_ = *mode == 0 ? 1 : 0;
     GObject* group = directMember(&settings, resolutionGroupKey);
-    const auto xr = memberValue(group, xResolutionKey);
-    const auto yr = memberValue(group, yResolutionKey);
+    const auto xr = memberValueOf(group, xResolutionKey);
+    const auto yr = memberValueOf(group, yResolutionKey);
     if (xr && yr) {
         xResolution_ = static_cast<std::uint16_t>(*xr);
         yResolution_ = static_cast<std::uint16_t>(*yr);
@@ -155,11 +121,11 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
         xResolution_ = defaultResolution;
         yResolution_ = defaultResolution;
     }
-    if (const auto v = memberValue(&settings, patternScalingKey))
+    if (const auto v = memberValueOf(&settings, patternScalingKey))
         patternScaling_ = *v == 1 ? 1 : 0;
-    if (memberValue(&settings, bitsPerPixelKey).value_or(0) == 2)
+    if (memberValueOf(&settings, bitsPerPixelKey).value_or(0) == 2)
         twoBits_ = 1;
-    if (const auto v = memberValue(&settings, rasterCompressionKey))
+    if (const auto v = memberValueOf(&settings, rasterCompressionKey))
         rasterCompression_ = *v;
     chooseDitherMatrix(&settings);
 
@@ -167,9 +133,9 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     xlOpenDataSource(stream_, 0, 1);
     lastMediaSource_ = -1;
     lastMediaType_ = RWCString();
-    if (const auto v = memberValue(&settings, vendorValueKey))
+    if (const auto v = memberValueOf(&settings, vendorValueKey))
         xlVendorUnique(stream_, static_cast<std::uint8_t>(*v));
-    if (const auto v = memberValue(&settings, downloadOverheadKey))
+    if (const auto v = memberValueOf(&settings, downloadOverheadKey))
         memoryBudget().setDownloadOverheadKB(static_cast<std::uint16_t>(*v > 0 ? *v : 0));
 
     if (auto* documentState = dynamic_cast<GAttributeComposite*>(merged))
@@ -260,43 +226,18 @@ std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
 
 void GZephrin::sendBeginPage(GPageStart* command)
 {
-    // The command's own page settings first: in a chain the peripheral's
-    // page state may be one its holder shares rather than the one merged here.
-    GObject* commandPage = command ? command->state() : nullptr;
-    GAttribute* page = stateFor(pageStateKey);
-    const auto pageMember = [&](std::uint32_t key) {
-        GObject* found = directMember(commandPage, key);
-        return found ? found : directMember(page, key);
-    };
-    const auto pageValue = [&](std::uint32_t key) -> std::optional<std::int16_t> {
-        if (auto* v = dynamic_cast<const GValueAttribute*>(pageMember(key)))
-            return v->value();
-        return std::nullopt;
-    };
+    const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr, stateFor(pageStateKey));
 
-    std::uint8_t orientation = 0;
-    switch (pageValue(orientationKey).value_or(0)) {
-    case 90:
-        orientation = 1;
-        break;
-    case 180:
-        orientation = 2;
-        break;
-    case 270:
-        orientation = 3;
-        break;
-    default:
-        break;
-    }
+    const std::uint8_t orientation = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
     writeUByteAttribute(stream_, orientation, xaOrientation);
 
-    if (const auto source = pageValue(paperSourceKey); source && *source != lastMediaSource_) {
+    if (const auto source = pageSettings.value(paperSourceKey); source && *source != lastMediaSource_) {
         lastMediaSource_ = *source;
-        auto* entry = dynamic_cast<GValueAttribute*>(lookUp(configured(paperSourceTableKey), *source));
+        auto* entry = dynamic_cast<GValueAttribute*>(associationFor(configured(paperSourceTableKey), *source));
         writeUByteAttribute(stream_, entry ? static_cast<std::uint8_t>(entry->value()) : 0, xaMediaSource);
     }
 
-    auto* medium = dynamic_cast<GMedia*>(pageMember(mediumKey));
+    auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
         currentMedium_ = GCountedPtr(medium);
@@ -305,7 +246,7 @@ void GZephrin::sendBeginPage(GPageStart* command)
             lastMediaType_ = type;
             writeTextAttribute(stream_, type, xaMediaType);
         }
-        GObject* entry = lookUp(sizeTable, medium->sizeCode());
+        GObject* entry = associationFor(sizeTable, medium->sizeCode());
         if (auto* text = dynamic_cast<GStringAttribute*>(entry)) {
             writeTextAttribute(stream_, text->value(), xaMediaSize);
         } else if (auto* selection = dynamic_cast<GSelectionString*>(entry)) {
@@ -382,9 +323,9 @@ std::int16_t GZephrin::visitPageEnd(GPageEnd* command)
 {
     setInDocument();
     GObject* own = command ? command->state() : nullptr;
-    std::optional<std::int16_t> copies = memberValue(own, copiesKey);
+    std::optional<std::int16_t> copies = memberValueOf(own, copiesKey);
     if (!copies)
-        copies = memberValue(stateFor(pageStateKey), copiesKey);
+        copies = memberValueOf(stateFor(pageStateKey), copiesKey);
     xlEndPage(stream_, static_cast<std::uint16_t>(copies.value_or(1)));
     flushStream();
     while (isInPath())

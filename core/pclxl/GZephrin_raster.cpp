@@ -4,11 +4,10 @@
 #include "GZephrin.h"
 
 #include "GBitmap.h"
-#include "GBitmapDescription.h"
 #include "GClipToSingleRectangle.h"
 #include "GColor.h"
 #include "GDitherMatrix.h"
-#include "GLzwCodec.h"
+#include "GLzwBitmap.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
@@ -18,41 +17,11 @@
 #include "XlOperators.h"
 
 #include <algorithm>
-#include <istream>
 #include <memory>
 #include <new>
-#include <ostream>
-#include <streambuf>
 #include <vector>
 
 namespace {
-
-// Reads from a byte block.
-class BlockReader : public std::streambuf {
-public:
-    BlockReader(const std::uint8_t* data, std::size_t size)
-    {
-        char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(p, p, p + size);
-    }
-};
-
-// Writes into a fixed block; a put past its end fails.
-class BlockWriter : public std::streambuf {
-public:
-    BlockWriter(std::uint8_t* data, std::size_t size)
-    {
-        char* p = reinterpret_cast<char*>(data);
-        setp(p, p + size);
-    }
-    std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
-};
-
-std::uint32_t littleEndian32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
 
 // The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
 // empty handle when the packing does not hold. The declared size is
@@ -62,40 +31,17 @@ GBitmap unpacked(const GBitmap& packed)
     const GBitmapImp* imp = packed.imp();
     if (!imp || !imp->bits() || imp->bitsSize() < 4)
         return GBitmap();
-    const std::uint64_t width = imp->width() > 0 ? static_cast<std::uint64_t>(imp->width()) : 0;
-    const std::uint64_t height = imp->height() > 0 ? static_cast<std::uint64_t>(imp->height()) : 0;
-    const std::uint64_t stride = (width * imp->storedBitsPerPixel() + 31) / 32 * 4;
-    const std::uint64_t needed = stride * height * std::max<std::uint8_t>(imp->planes(), 1);
-    const std::uint32_t declared = littleEndian32(imp->bits());
+    const std::uint64_t needed = plainSizeAligned4(*imp);
+    const std::uint32_t declared = lzwDeclaredSize(*imp);
     if (declared == 0 || declared > needed)
         return GBitmap();
     std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
     if (!bits)
         return GBitmap();
-    BlockReader inBuffer(imp->bits() + 4, imp->bitsSize() - 4);
-    BlockWriter outBuffer(bits.get(), declared);
-    std::istream in(&inBuffer);
-    std::ostream out(&outBuffer);
-    GLzwCodec codec;
-    if (!codec.expand(in, out) || outBuffer.written() != declared)
+    GBoundedByteBuf outBuffer(bits.get(), declared);
+    if (!expandLzwBits(*imp, outBuffer) || outBuffer.written() != declared)
         return GBitmap();
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.bits = bits.release();
-    d.byteSize = declared;
-    d.rowAlignment = 4;
-    d.bounds = imp->bounds();
-    d.bitsPerPixel = imp->storedBitsPerPixel();
-    d.planes = imp->planes();
-    d.channelOrder = imp->channelOrder();
-    d.compression = 0;
-    d.palette = imp->palette() ? new GPaletteTable(*imp->palette()) : nullptr;
-    d.bottomUp = imp->isBottomUp();
-    d.masksGiven = imp->hasMasks();
-    d.redMask = imp->redMask();
-    d.greenMask = imp->greenMask();
-    d.blueMask = imp->blueMask();
-    return GBitmap(d);
+    return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
 }
 
 std::uint8_t colorDepth(std::uint8_t bitsPerPixel)

@@ -6,6 +6,7 @@
 #include "GDocumentStart.h"
 #include "GGraphicBundle.h"
 #include "GJobAbort.h"
+#include "GLanguageSettings.h"
 #include "GMedia.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
@@ -98,13 +99,7 @@ void markTreeChanged(GAttributeComposite& state)
 
 const GObject* associated(GConfiguration* configuration, std::uint32_t listKey, std::int16_t code)
 {
-    if (!configuration)
-        return nullptr;
-    const auto* list = dynamic_cast<const MAssociationList*>(configuration->findByKey(listKey));
-    if (!list)
-        return nullptr;
-    const GValueAttribute probe(code, 0);
-    return list->findValue(&probe);
+    return configuration ? associationFor(configuration->findByKey(listKey), code) : nullptr;
 }
 
 // The document name as header text: one line of printable bytes.

@@ -14,14 +14,6 @@ std::int32_t expectedKind(const GFont& font)
     return (font.downloadKinds() & 2) ? GDownloadedFont::trueTypeFont : GDownloadedFont::bitmapFont;
 }
 
-bool sameRendering(const GFontInfo& a, const GFontRequest& ar, const GFontInfo& b, const GFontRequest& br)
-{
-    return a.height == b.height && ar.requestedItalic == br.requestedItalic &&
-           ar.requestedWeight == br.requestedWeight && a.vertical == b.vertical &&
-           ar.orientationAngle.degrees() == br.orientationAngle.degrees() && a.xScale == b.xScale &&
-           a.yScale == b.yScale;
-}
-
 } // namespace
 
 GPostScriptFontList::~GPostScriptFontList() = default;
@@ -45,14 +37,14 @@ GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font)
         bool match = false;
         if (kind == GDownloadedFont::residentFont) {
             const GDeviceFontDescription* d = handle->description();
-            match = (d && d->scalability() == 1) || sameRendering(e->info, e->request, info, request);
+            match = (d && d->scalability() == 1) || sameFontSize(e->info, e->request, info, request);
         } else if (kind == GDownloadedFont::trueTypeFont) {
             match = (font->downloadKinds() & 2) && e->info.vertical == info.vertical;
             if (match && e->request.requestValue2 == 4)
                 match = e->request.requestedItalic == request.requestedItalic &&
                         e->request.requestedWeight == request.requestedWeight;
         } else {
-            match = (font->downloadKinds() & 1) && sameRendering(e->info, e->request, info, request);
+            match = (font->downloadKinds() & 1) && sameFontSize(e->info, e->request, info, request);
         }
         if (!match)
             continue;

@@ -5,11 +5,10 @@
 #include "GPostScript.h"
 
 #include "GBitmap.h"
-#include "GBitmapDescription.h"
 #include "GBitmapImp.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
-#include "GLzwCodec.h"
+#include "GLzwBitmap.h"
 #include "GMedia.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
@@ -24,25 +23,13 @@
 #include "GUncompressedStage.h"
 
 #include <algorithm>
-#include <istream>
 #include <memory>
-#include <ostream>
 #include <streambuf>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t blockBytes = 16384;
-
-// Reads a byte range as a stream without copying it.
-class SpanBuffer : public std::streambuf {
-public:
-    SpanBuffer(const std::uint8_t* bytes, std::uint32_t count)
-    {
-        char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-        setg(begin, begin, begin + count);
-    }
-};
 
 // Collects at most `limit` bytes; a put beyond it fails the stream, so a
 // hostile stream cannot make the expansion grow without end.
@@ -75,44 +62,16 @@ GBitmap expanded(const GBitmap& bitmap)
     if (!imp || !imp->isCompressed() || imp->compression() == 1 || imp->compression() == 2 || !imp->bits() ||
         imp->bitsSize() < 4)
         return bitmap;
-    const std::uint8_t* bits = imp->bits();
-    const std::uint32_t declared =
-        static_cast<std::uint32_t>(bits[0]) | (static_cast<std::uint32_t>(bits[1]) << 8) |
-        (static_cast<std::uint32_t>(bits[2]) << 16) | (static_cast<std::uint32_t>(bits[3]) << 24);
-    const std::uint64_t stride =
-        (static_cast<std::uint64_t>(std::max<std::int16_t>(imp->width(), 0)) * imp->storedBitsPerPixel() +
-         31) /
-        32 * 4;
-    const std::uint64_t needed = stride *
-                                 static_cast<std::uint64_t>(std::max<std::int16_t>(imp->height(), 0)) *
-                                 std::max<std::uint8_t>(imp->planes(), 1);
+    const std::uint64_t needed = plainSizeAligned4(*imp);
     if (needed == 0 || needed > 0x7FFFFFFFu)
         return bitmap;
-    SpanBuffer inBuffer(bits + 4, imp->bitsSize() - 4);
-    std::istream in(&inBuffer);
-    LimitedBuffer outBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(declared, needed)));
-    std::ostream out(&outBuffer);
-    GLzwCodec codec;
-    if (!codec.expand(in, out) || outBuffer.bytes.empty())
+    LimitedBuffer outBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(lzwDeclaredSize(*imp), needed)));
+    if (!expandLzwBits(*imp, outBuffer) || outBuffer.bytes.empty())
         return bitmap;
-
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.byteSize = static_cast<std::uint32_t>(outBuffer.bytes.size());
-    d.bits = new std::uint8_t[d.byteSize];
-    std::copy(outBuffer.bytes.begin(), outBuffer.bytes.end(), d.bits);
-    d.rowAlignment = 4;
-    d.bounds = imp->bounds();
-    d.bitsPerPixel = imp->storedBitsPerPixel();
-    d.planes = imp->planes();
-    d.channelOrder = imp->channelOrder();
-    d.palette = imp->palette() ? static_cast<GPaletteTable*>(imp->palette()->copy()) : nullptr;
-    d.bottomUp = imp->isBottomUp();
-    d.masksGiven = imp->hasMasks();
-    d.redMask = imp->redMask();
-    d.greenMask = imp->greenMask();
-    d.blueMask = imp->blueMask();
-    return GBitmap(d);
+    const auto size = static_cast<std::uint32_t>(outBuffer.bytes.size());
+    std::unique_ptr<std::uint8_t[]> bits(new std::uint8_t[size]);
+    std::copy(outBuffer.bytes.begin(), outBuffer.bytes.end(), bits.get());
+    return plainBitmapLike(*imp, std::move(bits), size, 4, false);
 }
 
 // The palette's colours as bytes (`channels` per colour), padded with

@@ -23,6 +23,7 @@
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "Pcl5eChecker.h"
+#include "PrinterChainTest.h"
 #include "PrinterFixture.h"
 #include "StoredForms.h"
 #include "TempDir.h"
@@ -39,37 +40,12 @@
 
 namespace {
 
-RWWString wide(const std::string& s)
-{
-    RWWString w;
-    for (unsigned char c : s)
-        w.append(static_cast<char16_t>(c));
-    return w;
-}
-
-std::string contentsOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-GPeripheral* childWithKey(GPeripheral* parent, std::uint32_t key)
-{
-    auto* composite = dynamic_cast<GPeripheralComposite*>(parent);
-    for (std::uint32_t i = 0; composite && composite->childAt(i); ++i)
-        if (composite->childAt(i)->key() == key)
-            return composite->childAt(i);
-    return nullptr;
-}
-
 // The fixture lists paper names in its page-size table; a PCL printer's
 // table holds the commands, so the test puts them in.
 void usePageSizeCommands(GPrinter& printer)
 {
     auto* model =
-        dynamic_cast<GPeripheralComposite*>(childWithKey(&printer, GDriverInstance::modelPeripheralKey));
+        dynamic_cast<GPeripheralComposite*>(drvtest::peripheralChildWithKey(&printer, GDriverInstance::modelPeripheralKey));
     ASSERT_NE(model, nullptr);
     auto* configuration = dynamic_cast<GConfiguration*>(model->ownConfiguration());
     ASSERT_NE(configuration, nullptr);
@@ -94,48 +70,23 @@ GState* page(std::int16_t code, std::int16_t degrees, const char* mediaType = "P
     return state;
 }
 
-class Pcl5ePrinter : public ::testing::Test {
+class Pcl5ePrinter : public drvtest::PrinterChainTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(GProviderRegistry::instance().registerProvider(&provider_, "pcl5e-test"), 0);
-        directory_ = drvtest::makeTempDir("pcl5e");
+        startJobs("pcl5e-test", "pcl5e");
         auto* printer = drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::colourPcl5e());
         usePageSizeCommands(*printer);
-        GPeripheralComposite chain;
-        chain.append(printer);
-        bool ok = false;
-        restored_.reset(drvtest::restoreRecord(drvtest::storeRecord(&chain), RWStreamFormat::binary, &ok));
-        ASSERT_TRUE(ok);
-        chain_ = dynamic_cast<GPeripheralComposite*>(restored_.get());
-        ASSERT_NE(chain_, nullptr);
-        auto* model = childWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey);
-        language_ = dynamic_cast<GPcl5e*>(childWithKey(model, GPrinter::languageKey));
+        GPeripheral* language = nullptr;
+        restoreChain(printer, language);
+        language_ = dynamic_cast<GPcl5e*>(language);
         ASSERT_NE(language_, nullptr);
-    }
-    void TearDown() override
-    {
-        restored_.reset();
-        GProviderRegistry::instance().unregisterProvider("pcl5e-test");
-        std::filesystem::remove_all(directory_);
-    }
-
-    std::uint16_t play(GCommand* command)
-    {
-        GCommandRef in(command);
-        GCommandRef out(chain_->process(in.get()));
-        auto* error = dynamic_cast<GErrorCommand*>(out.get());
-        return error ? error->errorCode() : 0;
     }
 
     // Plays a job into a file; `pages` plays the pages. The file's bytes.
     std::string job(const std::string& name, const std::function<void()>& pages)
     {
-        const std::string path = directory_ + "/" + name + ".prn";
-        EXPECT_EQ(play(new GDocumentStart(wide(name), wide(path), nullptr, new GState(246), 0)), 0);
-        pages();
-        EXPECT_EQ(play(new GDocumentEnd()), 0);
-        return contentsOf(path);
+        return playJobToFile(name, ".prn", pages);
     }
 
     void expectGolden(const std::string& name, const std::string& bytes)
@@ -150,11 +101,6 @@ protected:
                                                drvtest::toBytes(dump)));
     }
 
-    drvtest::TestPlatformFactory platform_;
-    GSpoolerProvider provider_;
-    std::string directory_;
-    std::unique_ptr<RWCollectable> restored_;
-    GPeripheralComposite* chain_ = nullptr;
     GPcl5e* language_ = nullptr;
 };
 

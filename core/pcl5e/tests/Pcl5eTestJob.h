@@ -19,6 +19,7 @@
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
+#include "LanguageTestJob.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
@@ -163,37 +164,20 @@ inline GState* pageState(const PageSetup& p)
 inline GState* documentState(const std::vector<std::pair<std::uint32_t, std::int16_t>>& values,
                              std::optional<std::int16_t> resolution = std::nullopt)
 {
-    auto* state = new GState(GPeripheral::documentStateKey);
-    for (const auto& [key, value] : values)
-        state->append(new GValueAttribute(value, key));
-    if (resolution) {
-        auto* group = new GState(249);
-        group->append(new GValueAttribute(*resolution, 323));
-        group->append(new GValueAttribute(*resolution, 324));
-        state->append(group);
-    }
-    return state;
+    return drvtest::documentStateOf(values, resolution);
 }
 
 inline std::uint16_t errorOf(GCommand* result)
 {
-    auto* error = dynamic_cast<GErrorCommand*>(result);
-    return error ? error->errorCode() : 0;
+    return drvtest::errorCodeOf(result);
 }
 
 // One back-end and one job on a capturing channel the document start lends.
-class Job {
+class Job : public drvtest::LanguageTestJob<GPcl5e> {
 public:
     explicit Job(const Backend& setup = Backend())
-        : lang_(std::make_unique<GPcl5e>("PCL5E", nullptr, configurationFor(setup), 101, 64, 6, 2))
+        : LanguageTestJob(std::make_unique<GPcl5e>("PCL5E", nullptr, configurationFor(setup), 101, 64, 6, 2))
     {
-    }
-
-    ~Job()
-    {
-        if (lang_->isDocumentStarted())
-            end();
-        release();
     }
 
     std::uint16_t start(const std::vector<std::pair<std::uint32_t, std::int16_t>>& settings = {},
@@ -201,50 +185,15 @@ public:
     {
         return startWith(documentState(settings, resolution));
     }
-    /// A job with these document settings (adopted).
-    std::uint16_t startWith(GState* settings)
-    {
-        auto* command = new GDocumentStart(u"doc", u"", nullptr, settings, 0);
-        release();
-        channels_.push_back(std::make_unique<drvtest::CaptureChannel>());
-        channel_ = channels_.back().get();
-        (void)channel_->startJob(u"doc", 0);
-        command->setOutputChannel(channel_);
-        documentStart_ = GCommandRef(command);
-        return play(command);
-    }
     std::uint16_t page(const PageSetup& p = PageSetup()) { return play(new GPageStart(pageState(p), 0)); }
-    std::uint16_t endPage() { return play(new GPageEnd()); }
-    std::uint16_t end() { return play(new GDocumentEnd()); }
-    std::uint16_t play(GCommand* command)
-    {
-        GCommandRef in(command);
-        GCommandRef out(lang_->process(in.get()));
-        return errorOf(out.get());
-    }
 
-    GPcl5e& lang() { return *lang_; }
-    drvtest::CaptureChannel& channel() { return *channel_; }
-    std::string bytes() const { return std::string(channel_->bytes().begin(), channel_->bytes().end()); }
+    std::string bytes() const { return std::string(channel().bytes().begin(), channel().bytes().end()); }
     /// Everything written so far, the buffer flushed first.
     std::string flushed()
     {
-        lang_->flush();
+        lang().flush();
         return bytes();
     }
-
-private:
-    // The channels are the test's: the command only lends them.
-    void release()
-    {
-        if (auto* command = dynamic_cast<GDocumentStart*>(documentStart_.get()))
-            (void)command->takeOutputChannel();
-    }
-
-    std::vector<std::unique_ptr<drvtest::CaptureChannel>> channels_;
-    std::unique_ptr<GPcl5e> lang_;
-    GCommandRef documentStart_; // owns the channel
-    drvtest::CaptureChannel* channel_ = nullptr;
 };
 
 inline std::size_t count(const std::string& text, const std::string& part)

@@ -16,6 +16,7 @@
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
 #include "GZephrin.h"
+#include "LanguageTestJob.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
@@ -148,66 +149,33 @@ inline GState* pageState(const Page& p)
 
 inline GState* documentState(const Settings& values, std::optional<std::int16_t> resolution = std::nullopt)
 {
-    auto* state = new GState(GPeripheral::documentStateKey);
-    for (const auto& [key, value] : values)
-        state->append(new GValueAttribute(value, key));
-    if (resolution) {
-        auto* group = new GState(249);
-        group->append(new GValueAttribute(*resolution, 323));
-        group->append(new GValueAttribute(*resolution, 324));
-        state->append(group);
-    }
-    return state;
+    return drvtest::documentStateOf(values, resolution);
 }
 
 inline std::uint16_t errorOf(GCommand* result)
 {
-    auto* error = dynamic_cast<GErrorCommand*>(result);
-    return error ? error->errorCode() : 0;
+    return drvtest::errorCodeOf(result);
 }
 
-class Job {
+class Job : public drvtest::LanguageTestJob<GZephrin, CountingChannel> {
 public:
     explicit Job(const Backend& setup = Backend())
-        : lang_(std::make_unique<GZephrin>("PCLXL", nullptr, configurationFor(setup), 101, 64, 6, 2))
+        : LanguageTestJob(std::make_unique<GZephrin>("PCLXL", nullptr, configurationFor(setup), 101, 64, 6, 2))
     {
-    }
-    ~Job()
-    {
-        if (lang_->isDocumentStarted())
-            end();
-        release();
     }
 
     /// Starts a job on a new channel.
     std::uint16_t start(const Settings& settings = {}, std::optional<std::int16_t> resolution = std::nullopt)
     {
-        auto* command = new GDocumentStart(u"doc", u"", nullptr, documentState(settings, resolution), 0);
-        release();
-        channels_.push_back(std::make_unique<CountingChannel>());
-        channel_ = channels_.back().get();
-        (void)channel_->startJob(u"doc", 0);
-        command->setOutputChannel(channel_);
-        documentStart_ = GCommandRef(command);
-        return play(command);
+        return startWith(documentState(settings, resolution));
     }
     std::uint16_t page(const Page& p = Page()) { return play(new GPageStart(pageState(p), 0)); }
-    std::uint16_t endPage() { return play(new GPageEnd()); }
-    std::uint16_t end() { return play(new GDocumentEnd()); }
-    std::uint16_t play(GCommand* command)
-    {
-        GCommandRef in(command);
-        GCommandRef out(lang_->process(in.get()));
-        return errorOf(out.get());
-    }
 
-    GZephrin& lang() { return *lang_; }
-    CountingChannel& channel() { return *channel_; }
-    const std::vector<std::uint8_t>& bytes() const { return channel_->bytes(); }
+    const std::vector<std::uint8_t>& bytes() const { return channel().bytes(); }
     /// Everything written so far, the stream flushed first.
     const std::vector<std::uint8_t>& flushed()
     {
-        lang_->flushStream();
+        lang().flushStream();
         return bytes();
     }
     /// The bytes after the stream header line.
@@ -220,19 +188,6 @@ public:
         return std::vector<std::uint8_t>(
             all.begin() + static_cast<std::ptrdiff_t>(std::min(at + 1, all.size())), all.end());
     }
-
-private:
-    // The channels are the test's: the command only lends them.
-    void release()
-    {
-        if (auto* command = dynamic_cast<GDocumentStart*>(documentStart_.get()))
-            (void)command->takeOutputChannel();
-    }
-
-    std::vector<std::unique_ptr<CountingChannel>> channels_;
-    std::unique_ptr<GZephrin> lang_;
-    GCommandRef documentStart_;
-    CountingChannel* channel_ = nullptr;
 };
 
 /// The token dump of `bytes` checked as a whole stream.

@@ -37,6 +37,7 @@
 #include "GZephrin.h"
 #include "GoldenBytes.h"
 #include "PclXlChecker.h"
+#include "PrinterChainTest.h"
 #include "PrinterFixture.h"
 #include "StoredForms.h"
 #include "TempDir.h"
@@ -53,76 +54,25 @@
 
 namespace {
 
-RWWString wide(const std::string& s)
-{
-    RWWString w;
-    for (unsigned char c : s)
-        w.append(static_cast<char16_t>(c));
-    return w;
-}
-
-std::string contentsOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-GPeripheral* childWithKey(GPeripheral* parent, std::uint32_t key)
-{
-    auto* composite = dynamic_cast<GPeripheralComposite*>(parent);
-    for (std::uint32_t i = 0; composite && composite->childAt(i); ++i)
-        if (composite->childAt(i)->key() == key)
-            return composite->childAt(i);
-    return nullptr;
-}
-
-class ZephrinPrinter : public ::testing::Test {
+class ZephrinPrinter : public drvtest::PrinterChainTest {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(GProviderRegistry::instance().registerProvider(&provider_, "pclxl-test"), 0);
-        directory_ = drvtest::makeTempDir("pclxl");
+        startJobs("pclxl-test", "pclxl");
         buildChain();
     }
     // The printer as the driver data file restores it, in a chain of its own.
     void buildChain()
     {
-        restored_.reset();
-        GPeripheralComposite chain;
-        chain.append(drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::monochromePclXl()));
-        bool ok = false;
-        restored_.reset(drvtest::restoreRecord(drvtest::storeRecord(&chain), RWStreamFormat::binary, &ok));
-        ASSERT_TRUE(ok);
-        chain_ = dynamic_cast<GPeripheralComposite*>(restored_.get());
-        ASSERT_NE(chain_, nullptr);
-        auto* model = childWithKey(chain_->childAt(0), GDriverInstance::modelPeripheralKey);
-        ASSERT_NE(dynamic_cast<GZephrin*>(childWithKey(model, GPrinter::languageKey)), nullptr);
-    }
-    void TearDown() override
-    {
-        restored_.reset();
-        GProviderRegistry::instance().unregisterProvider("pclxl-test");
-        std::filesystem::remove_all(directory_);
-    }
-
-    std::uint16_t play(GCommand* command)
-    {
-        GCommandRef in(command);
-        GCommandRef out(chain_->process(in.get()));
-        auto* error = dynamic_cast<GErrorCommand*>(out.get());
-        return error ? error->errorCode() : 0;
+        GPeripheral* language = nullptr;
+        restoreChain(drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::monochromePclXl()), language);
+        ASSERT_NE(dynamic_cast<GZephrin*>(language), nullptr);
     }
 
     // Plays a job into a file; `pages` plays the pages. The file's bytes.
     drvtest::Bytes job(const std::string& name, const std::function<void()>& pages)
     {
-        const std::string path = directory_ + "/" + name + ".pxl";
-        EXPECT_EQ(play(new GDocumentStart(wide(name), wide(path), nullptr, new GState(246), 0)), 0);
-        pages();
-        EXPECT_EQ(play(new GDocumentEnd()), 0);
-        return drvtest::toBytes(contentsOf(path));
+        return drvtest::toBytes(playJobToFile(name, ".pxl", pages));
     }
 
     void expectGolden(const std::string& name, const drvtest::Bytes& data)
@@ -134,11 +84,6 @@ protected:
                                                drvtest::toBytes(dumper(data))));
     }
 
-    drvtest::TestPlatformFactory platform_;
-    GSpoolerProvider provider_;
-    std::string directory_;
-    std::unique_ptr<RWCollectable> restored_;
-    GPeripheralComposite* chain_ = nullptr;
 };
 
 GState* page(std::int16_t degrees, bool letter = false)
