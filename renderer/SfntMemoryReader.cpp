@@ -170,7 +170,7 @@ GTTFontFile* StandInFontFilePool::fontFileFor(std::uint32_t fontHandle)
             if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second)
                 reader = re->reader();
         if (!reader) {
-            reader = new SfntMemoryReader(nextId(), font->second);
+            reader = makeReader(nextId(), font->second);
             platformEntries().push_back(std::make_unique<ReaderEntry>(reader, font->second));
             ++created_;
         }
@@ -178,6 +178,11 @@ GTTFontFile* StandInFontFilePool::fontFileFor(std::uint32_t fontHandle)
     }
     unlockPool(__LINE__);
     return file;
+}
+
+SfntMemoryReader* StandInFontFilePool::makeReader(std::uint32_t id, const FontBytes& bytes)
+{
+    return new SfntMemoryReader(id, bytes);
 }
 
 SfntMemoryReader* StandInFontFilePool::readerFor(std::uint32_t fontHandle)

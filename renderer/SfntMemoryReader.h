@@ -109,6 +109,7 @@ private:
 class StandInFontFilePool : public GFontFilePool {
 public:
     StandInFontFilePool() = default;
+    ~StandInFontFilePool() override = default;
 
     /// Lets `fontHandle` name the font file `bytes`.
     void registerFont(std::uint32_t fontHandle, FontBytes bytes);
@@ -117,6 +118,10 @@ public:
     /// is counted: for tests only).
     SfntMemoryReader* readerFor(std::uint32_t fontHandle);
     std::uint32_t readersCreated() const noexcept { return created_.load(); }
+
+protected:
+    /// The reader made for a file no live reader holds yet.
+    virtual SfntMemoryReader* makeReader(std::uint32_t id, const FontBytes& bytes);
 
 private:
     class ReaderEntry;

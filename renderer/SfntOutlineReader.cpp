@@ -317,44 +317,9 @@ std::int32_t OutlineGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uin
     return 1;
 }
 
-class OutlineFontFilePool::ReaderEntry : public GFontFilePool::Entry {
-public:
-    ReaderEntry(SfntOutlineReader* reader, FontBytes bytes)
-        : Entry(reinterpret_cast<std::uintptr_t>(reader)), reader_(reader), bytes_(std::move(bytes))
-    {
-    }
-    SfntOutlineReader* reader() const noexcept { return reader_; }
-    const FontBytes& bytes() const noexcept { return bytes_; }
-
-private:
-    SfntOutlineReader* reader_; // not owned: the holders decide its life
-    FontBytes bytes_;
-};
-
-void OutlineFontFilePool::registerFont(std::uint32_t fontHandle, FontBytes bytes)
+SfntMemoryReader* OutlineFontFilePool::makeReader(std::uint32_t id, const FontBytes& bytes)
 {
-    lockPool(__LINE__);
-    fonts_[fontHandle] = std::move(bytes);
-    unlockPool(__LINE__);
-}
-
-GTTFontFile* OutlineFontFilePool::fontFileFor(std::uint32_t fontHandle)
-{
-    lockPool(__LINE__);
-    GTTFontFile* file = nullptr;
-    if (auto font = fonts_.find(fontHandle); font != fonts_.end()) {
-        SfntOutlineReader* reader = nullptr;
-        for (const auto& e : platformEntries())
-            if (auto* re = dynamic_cast<ReaderEntry*>(e.get()); re && re->bytes() == font->second)
-                reader = re->reader();
-        if (!reader) {
-            reader = new SfntOutlineReader(nextId(), font->second);
-            platformEntries().push_back(std::make_unique<ReaderEntry>(reader, font->second));
-        }
-        file = newFileHandle(reader);
-    }
-    unlockPool(__LINE__);
-    return file;
+    return new SfntOutlineReader(id, bytes);
 }
 
 } // namespace renderer

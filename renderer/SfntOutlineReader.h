@@ -56,14 +56,9 @@ private:
 
 /// Font handles name font files; every handle on one file shares one
 /// outline reader.
-class OutlineFontFilePool : public GFontFilePool {
-public:
-    void registerFont(std::uint32_t fontHandle, FontBytes bytes);
-    GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
-
-private:
-    class ReaderEntry;
-    std::map<std::uint32_t, FontBytes> fonts_;
+class OutlineFontFilePool : public StandInFontFilePool {
+protected:
+    SfntMemoryReader* makeReader(std::uint32_t id, const FontBytes& bytes) override;
 };
 
 } // namespace renderer
