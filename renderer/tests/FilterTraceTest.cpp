@@ -203,6 +203,24 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
           "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=2", "PageEnd", "DocumentEnd"}},
+        // An 8 x 10 in custom page without margins of its own goes out on the
+        // medium the custom-size template gives it (same name and size, 1/4 in
+        // margins all round), every page's drawing scaled by 2250/2400 into
+        // those margins and centred down the page: (3000 - 2812) / 2 = 94.
+        {"emulated margins on a custom size",
+         "set 362/260 16385 ; set 362/711 1\n",
+         {"PageStart media=Card/0 2400x3000 xform=0@75,94x0.938,0.938 source=1",
+          "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Card/0 2400x3000 xform=0@75,94x0.938,0.938 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
+        // The same page with the filter off keeps its own margins (none).
+        {"custom size alone",
+         "set 362/260 16385\n",
+         {"PageStart media=Card/0 2400x3000 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
+          "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1", "PageEnd",
+          "PageStart media=Card/0 2400x3000 xform=0@0,0x1,1 source=1",
+          "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         // Text takes the text pair (colour map 1, halftone 2), shapes the graphics pair.
         {"colour treatment",
          "set 364/295 treatment 1 2 3 4 5 6\n",

@@ -350,6 +350,11 @@ PrinterDescription PrinterFixture::traceLog()
     d.colorCapability = 1;
     d.resolutions = {300};
     d.papers = {paper("Letter", 1, 1, 850, 1100), paper("A4", 23, 9, 827, 1169)};
+    // The custom-size template: the margins a custom page really gets.
+    PaperDescription customTemplate = paper("Custom", 17384, 0, 850, 1100);
+    customTemplate.pageSizeCommand = false;
+    d.papers.push_back(customTemplate);
+    d.customSizes = {{"Card", 16385, 0, 800, 1000}};
     d.devices = {
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},

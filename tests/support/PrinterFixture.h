@@ -184,7 +184,8 @@ public:
     /// it needs a TestLanguageRegistration alive.
     static PrinterDescription trace();
     /// Visit-log printer of the job tool's --trace: 300 dpi, Letter and A4,
-    /// two trays and a manual feed, the TraceLanguage back-end (restoring it
+    /// the custom-size template (17384) and one custom size "Card" (16385,
+    /// 8 x 10 in, no margins of its own), two trays and a manual feed, the TraceLanguage back-end (restoring it
     /// needs a TraceLanguageRegistration alive).
     static PrinterDescription traceLog();
 
