@@ -190,7 +190,7 @@ std::int32_t updateMassStorageFontsFlag(GDriverInstance* printer)
 // ---- Devices ------------------------------------------------------------------------------
 
 GMassStorageDevice::GMassStorageDevice(std::int32_t device, GDriverInstance* printer)
-    : printer_(printer), path_(massStorageFontPath(printer, device)), device_(device)
+    : path_(massStorageFontPath(printer, device)), device_(device)
 {
 }
 

@@ -90,7 +90,6 @@ protected:
     bool hasHeader() const noexcept { return !header_.empty(); }
 
 private:
-    GDriverInstance* printer_;
     RWWString path_;
     std::unique_ptr<RWFile> file_;
     std::unique_ptr<gmassstorage::ByteSource> source_;

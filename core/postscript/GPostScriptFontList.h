@@ -23,6 +23,7 @@ public:
     /// of its handle is attached to the font and returned (the font owns
     /// it). Null when none suits; Type 42 records are never matched here.
     GPostScriptFontRef* findFor(GFont* font);
+    using GDownloadedFontList::findFor;
     /// Every record unloaded (entries stay) and no encoding sent.
     void unloadAll() override;
 
