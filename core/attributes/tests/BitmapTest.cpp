@@ -390,7 +390,8 @@ TEST(BitmapHandle, CopiesShareOneImplementationUntilTheLastLetsGo)
         GBitmap b = a;
         GBitmap c;
         c = b;
-        c = c;
+        const auto& alias = c;
+        c = alias;
         EXPECT_EQ(a.imp(), c.imp());
         EXPECT_EQ(3u, a.imp()->references());
         c.release();

@@ -209,7 +209,8 @@ TEST(GPaletteTable, CopiesAreDeepAndAssignmentShrinksStorage)
     copy = GPaletteTable();
     EXPECT_EQ(2, copy.entries());
     EXPECT_EQ(64u, copy.capacity());
-    copy = copy;
+    const auto& alias = copy;
+    copy = alias;
     EXPECT_EQ(2, copy.entries());
 }
 

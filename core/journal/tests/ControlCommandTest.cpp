@@ -144,7 +144,8 @@ TEST(PassThroughCommand, OwnDataAndCopiesNeverDangle)
     EXPECT_EQ(owningCopy->length(), 3);
 
     GPassThroughCommand self(borrowing);
-    self = self;
+    const auto& alias = self;
+    self = alias;
     EXPECT_EQ(self.data()[2], 7);
 }
 

@@ -125,7 +125,8 @@ TEST(GCapabilities, CopyEqualityAndAssignment)
     EXPECT_EQ(c.key(), 5u);
     EXPECT_EQ(c.serial(), 77u);
     EXPECT_EQ(c.equalTo(&a), 1);
-    c = c;
+    const auto& alias = c;
+    c = alias;
     EXPECT_EQ(c.equalTo(&a), 1);
 }
 

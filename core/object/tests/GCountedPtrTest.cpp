@@ -31,7 +31,8 @@ TEST(GCountedPtr, SharingAndReleaseTable)
             EXPECT_TRUE(a == b);
             b = nullptr;
             EXPECT_EQ(a->references(), 1u);
-            a = a; // the same target: nothing happens
+            const auto& alias = a;
+            a = alias; // the same target: nothing happens
             EXPECT_EQ(a->references(), 1u);
         }
         EXPECT_EQ(TestLeaf::destroyed, before + 1);

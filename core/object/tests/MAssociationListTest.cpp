@@ -123,7 +123,8 @@ TEST(MPersistentAssociation, CopyAndAssignmentRules)
     EXPECT_EQ(target.serial(), serial);
     EXPECT_NE(target.value(), source.value());
     EXPECT_EQ(target.equalTo(&source), 1);
-    target = target;
+    const auto& alias = target;
+    target = alias;
     EXPECT_EQ(target.equalTo(&source), 1);
 }
 

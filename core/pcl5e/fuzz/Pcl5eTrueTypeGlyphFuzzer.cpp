@@ -17,13 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         GFontFilePool::setInstance(p);
         return p;
     }();
-    static std::uint32_t handle = 0;
+    // One handle, its file replaced each run, so the pool does not grow.
+    constexpr std::uint32_t handle = 1;
     if (size < 1)
         return 0;
     const std::size_t split = 1 + data[0] * (size - 1) / 256;
     const sfnt::Bytes first(data + 1, data + split), second(data + split, data + size);
     pool->registerFont(
-        ++handle, std::make_shared<const std::vector<std::uint8_t>>(
+        handle, std::make_shared<const std::vector<std::uint8_t>>(
                       sfnt::build(sfnt::fontTables({sfnt::Bytes{}, first, second}, {{'A', 1}, {'B', 2}}))));
     GFontInfo info;
     GTTFont font(handle, info, GFontRequest{}, nullptr);
