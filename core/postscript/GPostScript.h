@@ -320,6 +320,9 @@ private:
     /// Opens a path (`O`) unless inside one; paints it (`P`) unless inside one.
     void openPath();
     void closePath();
+    /// Outside a path, a new path moved to where the last drawing ended
+    /// (lineto or curveto without a current point ends the job).
+    void continueFromCurrentPoint();
     void setCurrentPoint(std::int16_t x, std::int16_t y) noexcept
     {
         currentX_ = x;

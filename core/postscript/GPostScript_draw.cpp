@@ -233,17 +233,20 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
     return static_cast<std::int16_t>(takeWriteError());
 }
 
+void GPostScript::continueFromCurrentPoint()
+{
+    if (isInPath())
+        return;
+    writer_->psNewPath();
+    writer_->psMoveLine(currentX_, currentY_);
+}
+
 std::int16_t GPostScript::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     switchMode(drawingMode);
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeWriteError());
-    // Alone, the lines start where the last drawing ended: lineto without a
-    // current point is an error that ends the job.
-    if (!isInPath()) {
-        writer_->psNewPath();
-        writer_->psMoveLine(currentX_, currentY_);
-    }
+    continueFromCurrentPoint();
     writePolyLinePoints(graphic);
     closePath();
     return static_cast<std::int16_t>(takeWriteError());
@@ -286,10 +289,7 @@ std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic
     switchMode(drawingMode);
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeWriteError());
-    if (!isInPath()) {
-        writer_->psNewPath();
-        writer_->psMoveLine(currentX_, currentY_);
-    }
+    continueFromCurrentPoint();
     writeBezierPoints(graphic);
     closePath();
     return static_cast<std::int16_t>(takeWriteError());
