@@ -23,124 +23,51 @@ inline std::uint8_t* putCommand(std::uint8_t* o, std::uint32_t c, std::uint32_t 
     return o;
 }
 
-// Copies c bytes (1..8) of the row at k to the output and the seed: eight at
-// once where both the row and the output have room (unchanged bytes copied
-// into the seed along with them are equal there already).
+// Copies c bytes (1..8) of the row from k: eight at once where both the row
+// and the output have room.
 template <bool Invert>
-inline std::uint8_t* putGroup(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t k,
-                              std::uint32_t c, std::uint32_t n, const std::uint8_t* limit) noexcept
+inline std::uint8_t* putBytes(std::uint8_t* o, const std::uint8_t* row, std::uint32_t k, std::uint32_t c,
+                              std::uint32_t readable, const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    if (n - k >= 8 && limit - o >= 8) {
-        std::uint64_t bytes = rasterScan::load(row + k);
-        rasterScan::store(seed + k, bytes);
-        rasterScan::store(o, bytes ^ flip);
+    if (readable - k >= 8 && limit - o >= 8) {
+        rasterScan::store(o, rasterScan::load(row + k) ^ flip);
     } else {
-        for (std::uint32_t b = 0; b < c; ++b) {
-            seed[k + b] = row[k + b];
+        for (std::uint32_t b = 0; b < c; ++b)
             o[b] = static_cast<std::uint8_t>(row[k + b] ^ flip);
-        }
     }
     return o + c;
 }
 
-// Codes one run of changed bytes [i, j) that follows d unchanged ones.
+// Codes the run of changed bytes [i, j) that follows d unchanged ones, of
+// any length and offset.
 template <bool Invert>
-inline std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint8_t* seed, std::uint32_t i,
-                            std::uint32_t j, std::uint32_t d, std::uint32_t n,
-                            const std::uint8_t* limit) noexcept
+std::uint8_t* putRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint32_t j,
+                     std::uint32_t d, std::uint32_t readable, const std::uint8_t* limit) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    std::uint32_t length = j - i;
-    if (length <= 16 && d < 31 + 255 && n - i >= 16 && limit - o >= 19) {
-        // Most runs: one or two groups and at most one extension byte,
-        // written without branches.
-        std::uint32_t c1 = std::min<std::uint32_t>(length, 8);
-        std::uint32_t c2 = length - c1;
-        o[0] = static_cast<std::uint8_t>((c1 - 1) << 5 | std::min<std::uint32_t>(d, 31));
-        o[1] = static_cast<std::uint8_t>(d - 31);
-        o += 1 + (d >= 31);
-        std::uint64_t first = rasterScan::load(row + i);
-        std::uint64_t second = rasterScan::load(row + i + 8);
-        rasterScan::store(seed + i, first);
-        rasterScan::store(seed + i + 8, second);
-        rasterScan::store(o, first ^ flip);
-        o += c1;
-        o[0] = static_cast<std::uint8_t>((c2 - 1) << 5);
-        rasterScan::store(o + 1, second ^ flip);
-        return o + c2 + (c2 != 0);
-    }
-    std::uint32_t c = std::min<std::uint32_t>(8, length);
+    std::uint32_t c = std::min<std::uint32_t>(8, j - i);
     o = putCommand(o, c, d);
-    o = putGroup<Invert>(o, row, seed, i, c, n, limit);
+    o = putBytes<Invert>(o, row, i, c, readable, limit);
     std::uint32_t k = i + c;
     // Full groups at offset 0, as long as the output has room for whole copies.
-    for (; j - k >= 8 && limit - o >= 9; k += 8, o += 9) {
-        std::uint64_t bytes = rasterScan::load(row + k);
-        rasterScan::store(seed + k, bytes);
+    for (; j - k >= 8 && readable - k >= 8 && limit - o >= 9; k += 8, o += 9) {
         o[0] = 0xE0;
-        rasterScan::store(o + 1, bytes ^ flip);
+        rasterScan::store(o + 1, rasterScan::load(row + k) ^ flip);
     }
     for (; k < j; k += c) {
         c = std::min<std::uint32_t>(8, j - k);
         o = putCommand(o, c, 0);
-        o = putGroup<Invert>(o, row, seed, k, c, n, limit);
+        o = putBytes<Invert>(o, row, k, c, readable, limit);
     }
     return o;
 }
 
-// Codes the changed bytes marked in `diffs` (from rasterScan::markDiffs of
-// the row against the seed) and copies them into the seed. `limit` is the
-// end of the output buffer. Bytes written past the coded length so far are
-// either overwritten by what follows or lie past the final length.
-//
-// Runs are found from the word-by-word transitions of the marks, so finding
-// the next one costs no memory access.
-template <bool Invert>
-std::uint32_t deltaRowScan(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                           std::uint32_t n, std::uint8_t* out, const std::uint8_t* limit, std::uint32_t& runs,
-                           std::uint32_t& changed) noexcept
-{
-    std::uint8_t* o = out;
-    std::uint32_t gapStart = 0;
-    std::uint32_t runStart = 0;
-    bool inRun = false;
-    std::uint64_t carry = 0;
-    for (std::uint32_t w = 0, words = (n + 63) / 64; w < words; ++w) {
-        std::uint64_t x = diffs[w];
-        std::uint64_t edges = x ^ (x << 1 | carry);
-        carry = x >> 63;
-        while (edges) {
-            std::uint32_t at = w * 64 + static_cast<std::uint32_t>(std::countr_zero(edges));
-            edges &= edges - 1;
-            if (!inRun) {
-                runStart = at;
-            } else {
-                o = putRun<Invert>(o, row, seed, runStart, at, runStart - gapStart, n, limit);
-                gapStart = at;
-                ++runs;
-                changed += at - runStart;
-            }
-            inRun = !inRun;
-        }
-    }
-    if (inRun) {
-        o = putRun<Invert>(o, row, seed, runStart, n, runStart - gapStart, n, limit);
-        ++runs;
-        changed += n - runStart;
-    }
-    return static_cast<std::uint32_t>(o - out);
-}
-
 #if DRV_RASTER_AVX2
-// Codes the runs whose starts and ends alternate in pos[0, count), with
-// AVX-512: every 56 bytes of a run (seven groups) leave in one 64-byte
-// store, spread by a byte permute to make room for the group commands. Runs
-// too near the row's end or far from the one before go to putRun. The seed
-// is left to the caller. `readable` bytes of the row may be read (at least
-// n); `limit` is the end of the output.
-// Output byte p after a run's first command holds group p / 9: byte p % 9
-// of it, or at p % 9 == 8 the next group's command.
+// Long runs with AVX-512: every 56 bytes of a run (seven groups) leave in
+// one 64-byte store, spread by a byte permute to make room for the group
+// commands. Output byte p after a run's first command holds group p / 9:
+// byte p % 9 of it, or at p % 9 == 8 the next group's command.
 struct SpreadTable {
     alignas(64) std::uint8_t index[64];
     std::uint64_t commandSlots;
@@ -159,96 +86,105 @@ constexpr SpreadTable makeSpreadTable() noexcept
 
 constexpr SpreadTable spreadTable = makeSpreadTable();
 
-// 56 bytes from p as seven groups, each followed by a full group's command.
+// 56 bytes from p as seven groups, each followed by a full group's command;
+// reads only the first `readable` bytes.
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) inline __m512i
-spreadGroups(const std::uint8_t* p, __m512i spreadIndex, std::uint64_t commandSlots, __m512i fullGroup) noexcept
+spreadGroups(const std::uint8_t* p, std::uint32_t readable) noexcept
 {
-    __m512i bytes = _mm512_loadu_si512(p);
+    __m512i bytes = _mm512_maskz_loadu_epi8(rasterScan::lowBits(readable), p);
     if constexpr (Invert)
         bytes = _mm512_ternarylogic_epi32(bytes, bytes, bytes, 0x55);
-    return _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(spreadIndex, bytes), commandSlots, fullGroup);
+    return _mm512_mask_permutexvar_epi8(_mm512_set1_epi8(static_cast<char>(0xE0)), ~spreadTable.commandSlots,
+                                        _mm512_load_si512(spreadTable.index), bytes);
 }
 
+// Stores the 64 bytes of v at o, as far as the output goes.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline void storeWithin(std::uint8_t* o, __m512i v,
+                                                                             const std::uint8_t* limit) noexcept
+{
+    _mm512_mask_storeu_epi8(o, rasterScan::lowBits(static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(limit - o, 64))), v);
+}
+
+// putRun with the spread.
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
-putRunsWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint32_t* pos, std::uint32_t count,
-            std::uint32_t n, std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit,
-            std::uint32_t& changed) noexcept
+putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint32_t j, std::uint32_t d,
+           std::uint32_t readable, const std::uint8_t* limit) noexcept
 {
-    const __m512i spreadIndex = _mm512_load_si512(spreadTable.index);
-    const std::uint64_t commandSlots = spreadTable.commandSlots;
-    const __m512i fullGroup = _mm512_set1_epi8(static_cast<char>(0xE0));
+    o = putCommand(o, std::min<std::uint32_t>(j - i, 8), d);
+    // Whole 56-byte parts before the last part of 1..56 bytes.
+    const std::uint32_t tail = i + 56 * ((j - i - 1) / 56);
+    for (std::uint32_t at = i; at < tail; at += 56) {
+        // Seven full groups; the command written last, at 62, is the next
+        // part's first, mended for a last part under 8 bytes.
+        storeWithin(o, spreadGroups<Invert>(row + at, readable - at), limit);
+        o += 63;
+        o[-1] = static_cast<std::uint8_t>((std::min<std::uint32_t>(j - at - 56, 8) - 1) << 5);
+    }
+    const std::uint32_t left = j - tail;
+    const std::uint32_t groups = (left + 7) / 8;
+    const std::uint32_t last = left - 8 * (groups - 1);
+    // The last group's command, when the part has more than one group.
+    const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
+    storeWithin(o, _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, readable - tail), lastSlot,
+                                        _mm512_set1_epi8(static_cast<char>((last - 1) << 5))), limit);
+    return o + left + groups - 1;
+}
+#endif
+
+// Codes the runs whose starts and ends alternate in pos[0, count). Short
+// runs near the run before (nearly all on text) take a few fixed-size
+// stores and no branch of their own; `wide` sends long ones to the
+// AVX-512 form. `readable` bytes of the row may be read (at least the row);
+// `limit` is the end of the output.
+template <bool Invert>
+std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count,
+                      std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit, bool wide) noexcept
+{
+    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     std::uint32_t gapStart = 0;
-    for (std::uint32_t k = 0; k < count; k += 2) {
+    auto put = [&](std::uint32_t k, bool nearEnd) {
         const std::uint32_t i = pos[k];
         const std::uint32_t j = pos[k + 1];
         const std::uint32_t d = i - gapStart;
         const std::uint32_t length = j - i;
-        changed += length;
-        // Whole 56-byte parts before the last part of 1..56 bytes.
-        const std::uint32_t parts = (length - 1) / 56;
-        const std::uint32_t tail = i + 56 * parts;
-        std::uint64_t general = static_cast<std::uint64_t>(d >= 31 + 255) | (readable - tail < 64) |
-                                (static_cast<std::size_t>(limit - o) < 2 + 63 * std::size_t{parts} + 64);
-        rasterScan::opaque(general);
-        if (general) {
-            o = putRun<Invert>(o, row, seed, i, j, d, n, limit);
-            gapStart = j;
-            continue;
-        }
-        std::uint64_t extended = d >= 31;
-        rasterScan::opaque(extended);
-        o[0] = static_cast<std::uint8_t>((std::min<std::uint32_t>(length, 8) - 1) << 5 |
-                                         std::min<std::uint32_t>(d, 31));
-        o[1] = static_cast<std::uint8_t>(d - 31);
-        o += 1 + extended;
-        for (std::uint32_t at = i; at < tail; at += 56) {
-            // Seven full groups; the command written last, at 62, is the
-            // next part's first, mended for a last part under 8 bytes.
-            _mm512_storeu_si512(o, spreadGroups<Invert>(row + at, spreadIndex, commandSlots, fullGroup));
-            o += 63;
-            o[-1] = static_cast<std::uint8_t>((std::min<std::uint32_t>(j - at - 56, 8) - 1) << 5);
-        }
-        const std::uint32_t left = j - tail;
-        const std::uint32_t groups = (left + 7) / 8;
-        const std::uint32_t last = left - 8 * (groups - 1);
-        // The last group's command, when the part has more than one group.
-        const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
-        _mm512_storeu_si512(o, _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, spreadIndex, commandSlots, fullGroup), lastSlot,
-                                                    _mm512_set1_epi8(static_cast<char>((last - 1) << 5))));
-        o += left + groups - 1;
         gapStart = j;
-    }
+        if (length <= 8 && d < 31 + 255 && (!nearEnd || (readable - i >= 8 && limit - o >= 10))) {
+            // One command byte and one offset byte, kept when the offset
+            // needs it; the eight bytes copied are cut to the run by the
+            // next store.
+            std::uint64_t extended = d >= 31;
+            rasterScan::opaque(extended);
+            o[0] = static_cast<std::uint8_t>((length - 1) << 5 | ((d | (0 - extended)) & 31));
+            o[1] = static_cast<std::uint8_t>(d - 31);
+            o += 1 + extended;
+            rasterScan::store(o, rasterScan::load(row + i) ^ flip);
+            o += length;
+            return;
+        }
+#if DRV_RASTER_AVX2
+        if (wide) {
+            o = putLongRun<Invert>(o, row, i, j, d, readable, limit);
+            return;
+        }
+#endif
+        o = putRun<Invert>(o, row, i, j, d, readable, limit);
+    };
+    // Each run writes two bytes or more, so all but the last four leave the
+    // ten bytes a short run stores before the output's end; and a run that
+    // starts less than eight bytes before the row's end is among them.
+    const std::uint32_t safe = count > 8 ? count - 8 : 0;
+    std::uint32_t k = 0;
+    for (; k < safe; k += 2)
+        put(k, false);
+    for (; k < count; k += 2)
+        put(k, true);
+    (void)wide;
     return o;
 }
 
-// deltaRowScan with the AVX-512 forms: the runs' edges are listed first from
-// the transitions of the marks, then written by putRunsWide, and the row is
-// copied into the seed whole. `readable` bytes of the row may be read (at
-// least n); `edges` has maskWords(n) words and `pos` positionSlots(n) slots
-// of scratch.
-template <bool Invert>
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint32_t
-deltaRowWide(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs, std::uint32_t n,
-             std::uint32_t readable, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
-             const std::uint8_t* limit, std::uint32_t& runs, std::uint32_t& changed) noexcept
-{
-    const std::uint32_t words = (n + 63) / 64;
-    std::uint64_t carry = 0;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        std::uint64_t x = diffs[w];
-        edges[w] = x ^ (x << 1 | carry);
-        carry = x >> 63;
-    }
-    std::uint32_t count = rasterScan::avx512::positionsOf(edges, words, pos);
-    if (count & 1)
-        pos[count++] = n;
-    std::uint8_t* o = putRunsWide<Invert>(row, seed, pos, count, n, readable, out, limit, changed);
-    std::memcpy(seed, row, n);
-    runs += count / 2;
-    return static_cast<std::uint32_t>(o - out);
-}
+#if DRV_RASTER_AVX2
 // Rows where most bytes change, coded 64 bytes at a time with AVX-512 and
 // no work per run: the group starts, the counts and the offsets come from
 // bit masks of the marks, and each block's commands and changed bytes are
@@ -311,10 +247,10 @@ constexpr IndexTables makeIndexTables() noexcept
 
 constexpr IndexTables indexTables = makeIndexTables();
 
-// Codes the row and copies its blocks that changed into the seed (which
-// has room for whole blocks). Returns the end of the coding, or null when
-// some run follows 31 or more unchanged bytes: its offset needs more bytes,
-// which this form does not write, and the row must be coded another way.
+// Codes the row (whole blocks of it readable) and copies its blocks that
+// changed into the seed. Returns the end of the coding, or null when some run follows 31 or more unchanged bytes: its
+// offset needs more bytes, which this form does not write, and the row must
+// be coded another way.
 template <bool Invert>
 DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
                                     std::uint32_t words, std::uint8_t* o, const std::uint8_t* limit,
@@ -397,6 +333,7 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
 
         runs += static_cast<std::uint32_t>(_mm_popcnt_u64(s));
         changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
+
         if (ends)
             lastEnd = 64 * std::int64_t{w} + 63 - std::countl_zero(ends);
         if (s)
@@ -476,42 +413,58 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     if (!changed_)
         return 0;
     changed_ = false;
-    const std::uint8_t* limit = out + maxRowBytes_;
-    std::uint8_t* seed = seed_.get();
+    readable = std::max(readable, rowBytes_);
+    const std::uint32_t n = rowBytes_;
+    const std::uint32_t words = (n + 63) / 64;
     const std::uint64_t* diffs = diffs_.get();
+    std::uint8_t* seed = seed_.get();
+    const std::uint8_t* limit = out + maxRowBytes_;
     std::uint32_t runs = 0;
     std::uint32_t changed = 0;
-    std::uint32_t length;
+    std::uint8_t* o = nullptr;
+    bool wide = false;
 #if DRV_RASTER_AVX2
     // The block form pays off where most bytes change, in short runs, as in
-    // photographs; the scan is quicker on the few runs of text and the long
-    // ones of halftones. Rows above and below are alike, so the row before
-    // tells which this one is.
-    const std::uint32_t words = (rowBytes_ + 63) / 64;
-    std::uint8_t* end = nullptr;
+    // photographs; the run list is quicker on the few runs of text and the
+    // long ones of halftones. Rows above and below are alike, so the row
+    // before tells which this one is.
     if (dense_ && readable >= 64 * words && blocks::enabled()) {
-        end = invert_ ? blocks::code<true>(row, seed, diffs, words, out, limit, runs, changed)
-                      : blocks::code<false>(row, seed, diffs, words, out, limit, runs, changed);
-        if (!end)
+        o = invert_ ? blocks::code<true>(row, seed, diffs, words, out, limit, runs, changed)
+                    : blocks::code<false>(row, seed, diffs, words, out, limit, runs, changed);
+        if (!o)
             runs = changed = 0;
     }
-    if (end) {
-        length = static_cast<std::uint32_t>(end - out);
-    } else if (dense_ && rasterScan::avx512::enabled()) {
-        readable = std::max(readable, rowBytes_);
-        length = invert_ ? deltaRowWide<true>(row, seed, diffs, rowBytes_, readable, edges_.get(),
-                                              positions_.get(), out, limit, runs, changed)
-                         : deltaRowWide<false>(row, seed, diffs, rowBytes_, readable, edges_.get(),
-                                               positions_.get(), out, limit, runs, changed);
-    } else
+    wide = rasterScan::avx512::enabled();
 #endif
-    {
-        (void)readable;
-        length = invert_ ? deltaRowScan<true>(row, seed, diffs, rowBytes_, out, limit, runs, changed)
-                         : deltaRowScan<false>(row, seed, diffs, rowBytes_, out, limit, runs, changed);
+    if (!o) {
+        // Where runs of changes start and end, and the blocks that hold
+        // changes into the seed.
+        std::uint64_t* edges = edges_.get();
+        std::uint64_t carry = 0;
+        for (std::uint32_t w = 0; w < words; ++w) {
+            const std::uint64_t d = diffs[w];
+            edges[w] = d ^ (d << 1 | carry);
+            carry = d >> 63;
+            if (!d)
+                continue;
+            if (n - 64 * w >= 64)
+                std::memcpy(seed + 64 * w, row + 64 * w, 64);
+            else
+                std::memcpy(seed + 64 * w, row + 64 * w, n - 64 * w);
+        }
+        std::uint32_t* pos = positions_.get();
+        std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
+        if (count & 1)
+            pos[count++] = n;
+        runs = count / 2;
+        o = invert_ ? putRuns<true>(row, pos, count, readable, out, limit, wide)
+                    : putRuns<false>(row, pos, count, readable, out, limit, wide);
+        // Only rows with many runs can be dense.
+        if (runs * 16 > n)
+            changed = rasterScan::countBits(diffs, n);
     }
-    dense_ = changed > rowBytes_ / 2 && runs * 16 > rowBytes_;
-    return length;
+    dense_ = changed > n / 2 && runs * 16 > n;
+    return static_cast<std::uint32_t>(o - out);
 }
 
 std::uint32_t GDeltaRowStage::markedLength() const noexcept
