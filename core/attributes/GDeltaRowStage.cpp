@@ -348,6 +348,61 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
 } // namespace blocks
 #endif
 
+#if DRV_RASTER_AVX2
+// One pass over a row in the stage's own buffer (whole blocks readable):
+// marks the bytes that differ from the seed in `diffs` (maskWords(n)
+// words), copies the row into the seed (which has room for whole blocks),
+// and when `list` is set writes where runs of changes start and end to
+// `pos` (positionSlots(n) slots). Returns the number of positions listed,
+// made even with the row's end, or with `list` clear 1 when any byte
+// changed; 0 when none did.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uint32_t
+scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs, std::uint32_t* pos,
+        bool list) noexcept
+{
+    const __m512i indices =
+        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+                        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                        21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const std::uint32_t words = (n + 63) / 64;
+    std::uint64_t any = 0;
+    std::uint64_t carry = 0;
+    std::uint32_t count = 0;
+    for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
+        const __m512i bytes = _mm512_loadu_si512(row);
+        const std::uint64_t d = _mm512_mask_cmpneq_epu8_mask(rasterScan::lowBits(n - 64 * w), bytes,
+                                                             _mm512_loadu_si512(seed));
+        _mm512_storeu_si512(seed, bytes);
+        diffs[w] = d;
+        any |= d;
+        if (!list)
+            continue;
+        // The byte positions of the edges, widened to 32 bits: sixteen
+        // whatever the count, and more only where a block holds more.
+        const std::uint64_t e = d ^ (d << 1 | carry);
+        carry = d >> 63;
+        const __m512i packed = _mm512_maskz_compress_epi8(e, indices);
+        const __m512i base = _mm512_set1_epi32(static_cast<int>(64 * w));
+        std::uint32_t* o = pos + count;
+        _mm512_storeu_si512(o, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
+        const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(e));
+        if (c > 16) {
+            _mm512_storeu_si512(o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+            _mm512_storeu_si512(o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
+            _mm512_storeu_si512(o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
+        }
+        count += c;
+    }
+    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
+        diffs[w] = 0;
+    if (!list)
+        return any != 0;
+    if (count & 1)
+        pos[count++] = n;
+    return count;
+}
+#endif
+
 // Length of the coding deltaRow would write, without writing it.
 std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexcept
 {
@@ -413,58 +468,69 @@ std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* 
     if (!changed_)
         return 0;
     changed_ = false;
-    readable = std::max(readable, rowBytes_);
+    return codeChanges(row, out, std::max(readable, rowBytes_));
+}
+
+std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t* out,
+                                          std::uint32_t readable) noexcept
+{
     const std::uint32_t n = rowBytes_;
     const std::uint32_t words = (n + 63) / 64;
     const std::uint64_t* diffs = diffs_.get();
     std::uint8_t* seed = seed_.get();
-    const std::uint8_t* limit = out + maxRowBytes_;
-    std::uint32_t runs = 0;
-    std::uint32_t changed = 0;
-    std::uint8_t* o = nullptr;
-    bool wide = false;
 #if DRV_RASTER_AVX2
     // The block form pays off where most bytes change, in short runs, as in
     // photographs; the run list is quicker on the few runs of text and the
     // long ones of halftones. Rows above and below are alike, so the row
     // before tells which this one is.
     if (dense_ && readable >= 64 * words && blocks::enabled()) {
-        o = invert_ ? blocks::code<true>(row, seed, diffs, words, out, limit, runs, changed)
-                    : blocks::code<false>(row, seed, diffs, words, out, limit, runs, changed);
-        if (!o)
-            runs = changed = 0;
+        std::uint32_t runs = 0;
+        std::uint32_t changed = 0;
+        std::uint8_t* end = invert_ ? blocks::code<true>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed)
+                                    : blocks::code<false>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed);
+        if (end) {
+            dense_ = changed > n / 2 && runs * 16 > n;
+            return static_cast<std::uint32_t>(end - out);
+        }
     }
+#endif
+    // Where runs of changes start and end, and the blocks that hold changes
+    // into the seed.
+    std::uint64_t* edges = edges_.get();
+    std::uint64_t carry = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint64_t d = diffs[w];
+        edges[w] = d ^ (d << 1 | carry);
+        carry = d >> 63;
+        if (!d)
+            continue;
+        if (n - 64 * w >= 64)
+            std::memcpy(seed + 64 * w, row + 64 * w, 64);
+        else
+            std::memcpy(seed + 64 * w, row + 64 * w, n - 64 * w);
+    }
+    std::uint32_t* pos = positions_.get();
+    std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
+    if (count & 1)
+        pos[count++] = n;
+    return codeListed(row, count, out, readable);
+}
+
+std::uint32_t GDeltaRowStage::codeListed(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out,
+                                         std::uint32_t readable) noexcept
+{
+    const std::uint32_t n = rowBytes_;
+    bool wide = false;
+#if DRV_RASTER_AVX2
     wide = rasterScan::avx512::enabled();
 #endif
-    if (!o) {
-        // Where runs of changes start and end, and the blocks that hold
-        // changes into the seed.
-        std::uint64_t* edges = edges_.get();
-        std::uint64_t carry = 0;
-        for (std::uint32_t w = 0; w < words; ++w) {
-            const std::uint64_t d = diffs[w];
-            edges[w] = d ^ (d << 1 | carry);
-            carry = d >> 63;
-            if (!d)
-                continue;
-            if (n - 64 * w >= 64)
-                std::memcpy(seed + 64 * w, row + 64 * w, 64);
-            else
-                std::memcpy(seed + 64 * w, row + 64 * w, n - 64 * w);
-        }
-        std::uint32_t* pos = positions_.get();
-        std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
-        if (count & 1)
-            pos[count++] = n;
-        runs = count / 2;
-        o = invert_ ? putRuns<true>(row, pos, count, readable, out, limit, wide)
-                    : putRuns<false>(row, pos, count, readable, out, limit, wide);
-        // Only rows with many runs can be dense.
-        if (runs * 16 > n)
-            changed = rasterScan::countBits(diffs, n);
-    }
-    dense_ = changed > n / 2 && runs * 16 > n;
-    return static_cast<std::uint32_t>(o - out);
+    const std::uint8_t* limit = out + maxRowBytes_;
+    std::uint8_t* end = invert_ ? putRuns<true>(row, positions_.get(), count, readable, out, limit, wide)
+                                : putRuns<false>(row, positions_.get(), count, readable, out, limit, wide);
+    // Only rows with many runs can be dense.
+    const std::uint32_t runs = count / 2;
+    dense_ = runs * 16 > n && rasterScan::countBits(diffs_.get(), n) > n / 2;
+    return static_cast<std::uint32_t>(end - out);
 }
 
 std::uint32_t GDeltaRowStage::markedLength() const noexcept
@@ -489,7 +555,21 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         readPaddedRow(input_.get(), rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
+    const std::uint32_t readable = rowBytes_ + rasterScan::readSlack;
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        // Marking, the seed update and the run list in one pass.
+        std::uint32_t count = scanRow(input_.get(), seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
+        if (count == 0)
+            byteCount = 0;
+        else if (dense_)
+            byteCount = codeChanges(input_.get(), row, readable);
+        else
+            byteCount = codeListed(input_.get(), count, row, readable);
+        return status;
+    }
+#endif
     markChanges(input_.get());
-    byteCount = codeMarked(input_.get(), row, rowBytes_ + rasterScan::readSlack);
+    byteCount = codeMarked(input_.get(), row, readable);
     return status;
 }

@@ -64,6 +64,13 @@ private:
     std::uint32_t codeMarked(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// The length codeMarked would return for the marked row.
     std::uint32_t markedLength() const noexcept;
+    /// codeMarked for a row known to differ from the seed; `readable` is at
+    /// least R.
+    std::uint32_t codeChanges(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
+    /// Codes the `count` run edges listed in the positions (the seed
+    /// already updated) and judges from them how the next row is coded.
+    std::uint32_t codeListed(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out,
+                             std::uint32_t readable) noexcept;
 
     std::unique_ptr<std::uint8_t[]> input_;
     std::unique_ptr<std::uint8_t[]> seed_;
