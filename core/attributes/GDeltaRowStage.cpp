@@ -349,6 +349,15 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
 #endif
 
 #if DRV_RASTER_AVX2
+// Marks of the bytes of block w (64 bytes, whole blocks readable) that
+// differ from the seed, within the row's n bytes.
+__attribute__((target("avx512f,avx512bw"))) inline std::uint64_t
+blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t n, std::uint32_t w) noexcept
+{
+    return _mm512_mask_cmpneq_epu8_mask(rasterScan::lowBits(n - 64 * w), _mm512_loadu_si512(row + 64 * w),
+                                        _mm512_loadu_si512(seed + 64 * w));
+}
+
 // One pass over a row in the stage's own buffer (whole blocks readable):
 // marks the bytes that differ from the seed in `diffs` (maskWords(n)
 // words), copies the row into the seed (which has room for whole blocks),
@@ -365,16 +374,23 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
                         42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
                         21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const std::uint32_t words = (n + 63) / 64;
-    std::uint64_t any = 0;
+    auto changes = [n, row, seed](std::uint32_t w) { return blockChanges(row, seed, n, w); };
+    // Blocks equal to the seed before the first change need neither copy
+    // nor list; a row equal to the seed ends here.
+    std::uint32_t w = 0;
+    for (; w < words && !changes(w); ++w)
+        diffs[w] = 0;
+    if (w == words) {
+        for (; w < rasterScan::maskWords(n); ++w)
+            diffs[w] = 0;
+        return 0;
+    }
     std::uint64_t carry = 0;
     std::uint32_t count = 0;
-    for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
-        const __m512i bytes = _mm512_loadu_si512(row);
-        const std::uint64_t d = _mm512_mask_cmpneq_epu8_mask(rasterScan::lowBits(n - 64 * w), bytes,
-                                                             _mm512_loadu_si512(seed));
-        _mm512_storeu_si512(seed, bytes);
+    for (; w < words; ++w) {
+        const std::uint64_t d = changes(w);
+        std::memcpy(seed + 64 * w, row + 64 * w, 64);
         diffs[w] = d;
-        any |= d;
         if (!list)
             continue;
         // The byte positions of the edges, widened to 32 bits: sixteen
@@ -393,10 +409,10 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
         }
         count += c;
     }
-    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
+    for (w = words; w < rasterScan::maskWords(n); ++w)
         diffs[w] = 0;
     if (!list)
-        return any != 0;
+        return 1;
     if (count & 1)
         pos[count++] = n;
     return count;
