@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -439,6 +440,22 @@ std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexce
 
 } // namespace
 
+namespace {
+
+constexpr std::align_val_t blockAlignment{64};
+
+} // namespace
+
+void GDeltaRowStage::AlignedFree::operator()(std::uint8_t* p) const noexcept
+{
+    ::operator delete[](p, blockAlignment);
+}
+
+GDeltaRowStage::AlignedBytes GDeltaRowStage::alignedBytes(std::size_t n)
+{
+    return AlignedBytes(new (blockAlignment) std::uint8_t[n]());
+}
+
 GDeltaRowStage::~GDeltaRowStage() = default;
 
 int GDeltaRowStage::begin()
@@ -448,11 +465,10 @@ int GDeltaRowStage::begin()
         return 0;
     rowBytes_ = sourceRowBytes();
     maxRowBytes_ = rowBytes_ + (rowBytes_ + 7) / 8;
-    input_ =
-        std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
+    input_ = alignedBytes(std::max(source_->maxRowBytes(), rowBytes_) + rasterScan::readSlack);
     // The printer starts from a zero row; in source terms that is the mask.
     // Room for whole blocks, which the block form writes.
-    seed_ = std::make_unique<std::uint8_t[]>(rowBytes_ + rasterScan::readSlack);
+    seed_ = alignedBytes(rowBytes_ + rasterScan::readSlack);
     std::memset(seed_.get(), xorMask(), rowBytes_);
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));

@@ -17,6 +17,7 @@
 
 #include "GRasterEncoderStage.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -72,8 +73,17 @@ private:
     std::uint32_t codeListed(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out,
                              std::uint32_t readable) noexcept;
 
-    std::unique_ptr<std::uint8_t[]> input_;
-    std::unique_ptr<std::uint8_t[]> seed_;
+    /// Row buffers start on 64-byte boundaries: the block loads and stores
+    /// then never split a cache line, and the loads of a row just copied in
+    /// take their bytes straight from the copy's stores.
+    struct AlignedFree {
+        void operator()(std::uint8_t* p) const noexcept;
+    };
+    using AlignedBytes = std::unique_ptr<std::uint8_t[], AlignedFree>;
+    static AlignedBytes alignedBytes(std::size_t n);
+
+    AlignedBytes input_;
+    AlignedBytes seed_;
     /// Marks of the bytes that differ from the seed row, and whether any does.
     std::unique_ptr<std::uint64_t[]> diffs_;
     /// Where runs of changed bytes start and end: as marks, then as positions.
