@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::align_val_t blockAlignment{64};
+
 // Writes the command of a group of c bytes (1..8) at offset d.
 inline std::uint8_t* putCommand(std::uint8_t* o, std::uint32_t c, std::uint32_t d) noexcept
 {
@@ -101,10 +103,11 @@ spreadGroups(const std::uint8_t* p, std::uint32_t readable) noexcept
 }
 
 // Stores the 64 bytes of v at o, as far as the output goes.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) inline void storeWithin(std::uint8_t* o, __m512i v,
-                                                                             const std::uint8_t* limit) noexcept
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline void
+storeWithin(std::uint8_t* o, __m512i v, const std::uint8_t* limit) noexcept
 {
-    _mm512_mask_storeu_epi8(o, rasterScan::lowBits(static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(limit - o, 64))), v);
+    _mm512_mask_storeu_epi8(
+        o, rasterScan::lowBits(static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(limit - o, 64))), v);
 }
 
 // putRun with the spread.
@@ -128,8 +131,10 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
     const std::uint32_t last = left - 8 * (groups - 1);
     // The last group's command, when the part has more than one group.
     const std::uint64_t lastSlot = std::uint64_t{groups >= 2} << ((9 * groups - 10) & 63);
-    storeWithin(o, _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, readable - tail), lastSlot,
-                                        _mm512_set1_epi8(static_cast<char>((last - 1) << 5))), limit);
+    storeWithin(o,
+                _mm512_mask_mov_epi8(spreadGroups<Invert>(row + tail, readable - tail), lastSlot,
+                                     _mm512_set1_epi8(static_cast<char>((last - 1) << 5))),
+                limit);
     return o + left + groups - 1;
 }
 #endif
@@ -192,7 +197,8 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
 // merged and compressed into place.
 namespace blocks {
 
-#define DRV_BLOCK_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+#define DRV_BLOCK_TARGET                                                                                     \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
 
 // Follows rasterScan::avx512::enabled(), which tests may clear.
 bool enabled() noexcept
@@ -249,9 +255,8 @@ constexpr IndexTables makeIndexTables() noexcept
 constexpr IndexTables indexTables = makeIndexTables();
 
 // Codes the row (whole blocks of it readable) and copies its blocks that
-// changed into the seed. Returns the end of the coding, or null when some run follows 31 or more unchanged bytes: its
-// offset needs more bytes, which this form does not write, and the row must
-// be coded another way.
+// changed into the seed. Returns the end of the coding, or null when some run follows 31 or more unchanged
+// bytes: its offset needs more bytes, which this form does not write, and the row must be coded another way.
 template <bool Invert>
 DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
                                     std::uint32_t words, std::uint8_t* o, const std::uint8_t* limit,
@@ -268,8 +273,8 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
     constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
 
     std::uint64_t dPrev = 0;
-    std::int64_t lastEnd = -1;   // the last changed byte before the block
-    std::int64_t lastStart = 0;  // the last run start before it
+    std::int64_t lastEnd = -1;  // the last changed byte before the block
+    std::int64_t lastStart = 0; // the last run start before it
     for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
         const std::uint64_t d = diffs[w];
         if (d == 0) {
@@ -367,19 +372,18 @@ blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t n,
 // made even with the row's end, or with `list` clear 1 when any byte
 // changed; 0 when none did.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uint32_t
-scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs, std::uint32_t* pos,
-        bool list) noexcept
+scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs,
+        std::uint32_t* pos, bool list) noexcept
 {
     const __m512i indices =
         _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
                         42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
                         21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const std::uint32_t words = (n + 63) / 64;
-    auto changes = [n, row, seed](std::uint32_t w) { return blockChanges(row, seed, n, w); };
     // Blocks equal to the seed before the first change need neither copy
     // nor list; a row equal to the seed ends here.
     std::uint32_t w = 0;
-    for (; w < words && !changes(w); ++w)
+    for (; w < words && !blockChanges(row, seed, n, w); ++w)
         diffs[w] = 0;
     if (w == words) {
         for (; w < rasterScan::maskWords(n); ++w)
@@ -389,7 +393,7 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
     std::uint64_t carry = 0;
     std::uint32_t count = 0;
     for (; w < words; ++w) {
-        const std::uint64_t d = changes(w);
+        const std::uint64_t d = blockChanges(row, seed, n, w);
         std::memcpy(seed + 64 * w, row + 64 * w, 64);
         diffs[w] = d;
         if (!list)
@@ -404,9 +408,12 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
         _mm512_storeu_si512(o, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
         const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(e));
         if (c > 16) {
-            _mm512_storeu_si512(o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
-            _mm512_storeu_si512(o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
-            _mm512_storeu_si512(o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
+            _mm512_storeu_si512(
+                o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+            _mm512_storeu_si512(
+                o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
+            _mm512_storeu_si512(
+                o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
         }
         count += c;
     }
@@ -437,12 +444,6 @@ std::uint32_t deltaRowLength(const std::uint64_t* diffs, std::uint32_t n) noexce
     }
     return length;
 }
-
-} // namespace
-
-namespace {
-
-constexpr std::align_val_t blockAlignment{64};
 
 } // namespace
 
@@ -518,8 +519,9 @@ std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t*
     if (dense_ && readable >= 64 * words && blocks::enabled()) {
         std::uint32_t runs = 0;
         std::uint32_t changed = 0;
-        std::uint8_t* end = invert_ ? blocks::code<true>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed)
-                                    : blocks::code<false>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed);
+        std::uint8_t* end =
+            invert_ ? blocks::code<true>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed)
+                    : blocks::code<false>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed);
         if (end) {
             dense_ = changed > n / 2 && runs * 16 > n;
             return static_cast<std::uint32_t>(end - out);
@@ -591,7 +593,8 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled()) {
         // Marking, the seed update and the run list in one pass.
-        std::uint32_t count = scanRow(input_.get(), seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
+        std::uint32_t count =
+            scanRow(input_.get(), seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
         if (count == 0)
             byteCount = 0;
         else if (dense_)

@@ -404,6 +404,72 @@ TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
     EXPECT_EQ(10'000, rows);
 }
 
+namespace {
+
+// Codes rows with encodeRow from buffers of exactly R bytes into buffers of
+// exactly maxRowBytes, so that the address sanitizer sees any access past
+// either, and checks each against the rules coder. Rows change sparsely,
+// densely (many runs in every 64-byte block) or not at all, with runs
+// ending at every place near the row's end.
+void checkExactBuffers()
+{
+    RowMaker maker(23);
+    std::mt19937 rng(29);
+    std::vector<std::int16_t> widths;
+    for (std::int16_t width = 1; width <= 200; ++width)
+        widths.push_back(width);
+    for (std::int16_t width : {255, 256, 257, 638, 1000})
+        widths.push_back(width);
+    for (std::int16_t width : widths) {
+        for (Invert invert : {Invert::No, Invert::Yes}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " invert " << int(invert));
+            const std::size_t r = static_cast<std::size_t>(width);
+            const std::uint8_t mask = invert == Invert::Yes ? 0xFF : 0x00;
+            RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
+            GDeltaRowStage coder(1, invert);
+            coder.setSource(&source);
+            ASSERT_EQ(1, coder.begin());
+            Bytes seed(r, mask);
+            Bytes previous = seed;
+            for (int i = 0; i < 12; ++i) {
+                Bytes row = maker.next(r, previous);
+                if (i % 3 == 1) {
+                    // Every other byte changed, or all but a few.
+                    row = previous;
+                    for (std::size_t k = 0; k < r; ++k) {
+                        if (i % 2 ? k % 2 == 0 : rng() % 8 != 0)
+                            row[k] = static_cast<std::uint8_t>(row[k] + 1);
+                    }
+                }
+                auto in = std::make_unique<std::uint8_t[]>(r);
+                std::copy(row.begin(), row.end(), in.get());
+                auto out = std::make_unique<std::uint8_t[]>(coder.maxRowBytes());
+                const std::uint32_t length = coder.encodeRow(in.get(), out.get());
+                ASSERT_LE(length, coder.maxRowBytes()) << "row " << i;
+                const Bytes coded(out.get(), out.get() + length);
+                ASSERT_TRUE(drvtest::sameBytes(rulesMethod3(row, seed, mask), coded)) << "row " << i;
+                ASSERT_TRUE(drvtest::sameBytes(row, Bytes(coder.seedRow(), coder.seedRow() + r)))
+                    << "row " << i;
+                previous = row;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST(RasterCodecs, DeltaRowReadsAndWritesOnlyTheRowsBuffers)
+{
+    checkExactBuffers();
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        rasterScan::avx512::enabled() = false;
+        checkExactBuffers();
+        rasterScan::avx512::enabled() = true;
+    }
+#endif
+}
+
 TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
 {
     RowMaker maker(5);
