@@ -139,6 +139,67 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 }
 #endif
 
+#if DRV_RASTER_AVX2
+// Codes the first `runs` runs listed in pos, none among the last four of
+// the row (see putRuns). Sixteen at a time, each run's command, offset
+// byte, place of its bytes and size are worked out side by side into one
+// word of `scratch` (room for runs + 16), which leaves two stores per run;
+// a size of 0 marks a long run or a long gap, coded by putLongRun.
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
+putShortRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t runs, std::uint64_t* scratch,
+             std::uint8_t* o, std::uint32_t readable, const std::uint8_t* limit) noexcept
+{
+    const __m512i evens = _mm512_set_epi32(30, 28, 26, 24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+    const __m512i odds = _mm512_set_epi32(31, 29, 27, 25, 23, 21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i lowPairs = _mm512_set_epi32(23, 7, 22, 6, 21, 5, 20, 4, 19, 3, 18, 2, 17, 1, 16, 0);
+    const __m512i highPairs = _mm512_set_epi32(31, 15, 30, 14, 29, 13, 28, 12, 27, 11, 26, 10, 25, 9, 24, 8);
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i longest = _mm512_set1_epi32(31);
+    __m512i ends = _mm512_setzero_si512();
+    for (std::uint32_t r = 0; r < runs; r += 16) {
+        const __m512i first = _mm512_loadu_si512(pos + 2 * r);
+        const __m512i second = _mm512_loadu_si512(pos + 2 * r + 16);
+        const __m512i starts = _mm512_permutex2var_epi32(first, evens, second);
+        const __m512i nextEnds = _mm512_permutex2var_epi32(first, odds, second);
+        const __m512i before = _mm512_alignr_epi32(nextEnds, ends, 15);
+        ends = nextEnds;
+        const __m512i d = _mm512_sub_epi32(starts, before);
+        const __m512i length = _mm512_sub_epi32(ends, starts);
+        const __mmask16 simple =
+            _mm512_cmple_epu32_mask(_mm512_sub_epi32(length, one), _mm512_set1_epi32(7)) &
+            _mm512_cmplt_epu32_mask(d, _mm512_set1_epi32(31 + 255));
+        // Command byte, the offset byte (kept when d >= 31), size and place
+        // of the run's bytes.
+        const __m512i dataAt = _mm512_mask_add_epi32(one, _mm512_cmpge_epu32_mask(d, longest), one, one);
+        __m512i info = _mm512_or_si512(_mm512_slli_epi32(_mm512_sub_epi32(length, one), 5),
+                                       _mm512_min_epu32(d, longest));
+        info = _mm512_or_si512(
+            info,
+            _mm512_slli_epi32(_mm512_and_si512(_mm512_sub_epi32(d, longest), _mm512_set1_epi32(0xFF)), 8));
+        info = _mm512_or_si512(info, _mm512_slli_epi32(_mm512_add_epi32(dataAt, length), 16));
+        info = _mm512_maskz_or_epi32(simple, info, _mm512_slli_epi32(dataAt, 24));
+        _mm512_storeu_si512(scratch + r, _mm512_permutex2var_epi32(starts, lowPairs, info));
+        _mm512_storeu_si512(scratch + r + 8, _mm512_permutex2var_epi32(starts, highPairs, info));
+    }
+    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
+    for (std::uint32_t r = 0; r < runs; ++r) {
+        const std::uint32_t i = static_cast<std::uint32_t>(scratch[r]);
+        const std::uint32_t info = static_cast<std::uint32_t>(scratch[r] >> 32);
+        if (info == 0) {
+            const std::uint32_t gapStart = r ? pos[2 * r - 1] : 0;
+            o = putLongRun<Invert>(o, row, i, pos[2 * r + 1], i - gapStart, readable, limit);
+            continue;
+        }
+        const std::uint16_t header = static_cast<std::uint16_t>(info);
+        std::memcpy(o, &header, sizeof header);
+        rasterScan::store(o + (info >> 24), rasterScan::load(row + i) ^ flip);
+        o += (info >> 16) & 0xFF;
+    }
+    return o;
+}
+#endif
+
 // Codes the runs whose starts and ends alternate in pos[0, count). Short
 // runs near the run before (nearly all on text) take a few fixed-size
 // stores and no branch of their own; `wide` sends long ones to the
@@ -146,7 +207,8 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 // `limit` is the end of the output.
 template <bool Invert>
 std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t count,
-                      std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit, bool wide) noexcept
+                      std::uint32_t readable, std::uint8_t* o, const std::uint8_t* limit, bool wide,
+                      std::uint64_t* scratch) noexcept
 {
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
     std::uint32_t gapStart = 0;
@@ -182,11 +244,19 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
     // starts less than eight bytes before the row's end is among them.
     const std::uint32_t safe = count > 8 ? count - 8 : 0;
     std::uint32_t k = 0;
+#if DRV_RASTER_AVX2
+    if (wide && safe) {
+        o = putShortRuns<Invert>(row, pos, safe / 2, scratch, o, readable, limit);
+        gapStart = pos[safe - 1];
+        k = safe;
+    }
+#endif
     for (; k < safe; k += 2)
         put(k, false);
     for (; k < count; k += 2)
         put(k, true);
     (void)wide;
+    (void)scratch;
     return o;
 }
 
@@ -474,6 +544,7 @@ int GDeltaRowStage::begin()
     diffs_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     edges_ = std::make_unique<std::uint64_t[]>(rasterScan::maskWords(rowBytes_));
     positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(rowBytes_));
+    runs_ = std::make_unique<std::uint64_t[]>(rasterScan::positionSlots(rowBytes_) / 2 + 16);
     ready_ = 1;
     return 1;
 }
@@ -559,8 +630,9 @@ std::uint32_t GDeltaRowStage::codeListed(const std::uint8_t* row, std::uint32_t 
     wide = rasterScan::avx512::enabled();
 #endif
     const std::uint8_t* limit = out + maxRowBytes_;
-    std::uint8_t* end = invert_ ? putRuns<true>(row, positions_.get(), count, readable, out, limit, wide)
-                                : putRuns<false>(row, positions_.get(), count, readable, out, limit, wide);
+    std::uint8_t* end =
+        invert_ ? putRuns<true>(row, positions_.get(), count, readable, out, limit, wide, runs_.get())
+                : putRuns<false>(row, positions_.get(), count, readable, out, limit, wide, runs_.get());
     // Only rows with many runs can be dense.
     const std::uint32_t runs = count / 2;
     dense_ = runs * 16 > n && rasterScan::countBits(diffs_.get(), n) > n / 2;

@@ -89,6 +89,8 @@ private:
     /// Where runs of changed bytes start and end: as marks, then as positions.
     std::unique_ptr<std::uint64_t[]> edges_;
     std::unique_ptr<std::uint32_t[]> positions_;
+    /// What the AVX-512 form works out per run before writing it.
+    std::unique_ptr<std::uint64_t[]> runs_;
     bool changed_ = false;
     /// Whether the last row coded had its runs close together.
     bool dense_ = false;

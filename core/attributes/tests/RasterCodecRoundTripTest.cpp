@@ -406,11 +406,25 @@ TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
 
 namespace {
 
-// Codes rows with encodeRow from buffers of exactly R bytes into buffers of
-// exactly maxRowBytes, so that the address sanitizer sees any access past
-// either, and checks each against the rules coder. Rows change sparsely,
-// densely (many runs in every 64-byte block) or not at all, with runs
-// ending at every place near the row's end.
+// Text-like changes: marks of 1 to 20 bytes after gaps from 1 byte to past
+// two offset bytes, many to a row.
+Bytes markedRow(std::mt19937& rng, Bytes row)
+{
+    static constexpr std::size_t gaps[] = {1, 2, 5, 30, 31, 32, 285, 286, 287, 540, 541, 600};
+    for (std::size_t k = rng() % 40; k < row.size();) {
+        for (std::size_t e = std::min(row.size(), k + 1 + (rng() % 8 ? rng() % 8 : rng() % 20)); k < e; ++k)
+            row[k] = static_cast<std::uint8_t>(row[k] + 1);
+        k += rng() % 4 ? 1 + rng() % 12 : gaps[rng() % std::size(gaps)];
+    }
+    return row;
+}
+
+// Codes rows through readRow and through encodeRow, the latter from buffers
+// of exactly R bytes; the outputs are exactly maxRowBytes long, so that the
+// address sanitizer sees any access past them. Each coding is checked
+// against the rules coder. Rows change sparsely, like text, densely (many
+// runs in every 64-byte block) or not at all, with runs ending at every
+// place near the row's end.
 void checkExactBuffers()
 {
     RowMaker maker(23);
@@ -418,39 +432,50 @@ void checkExactBuffers()
     std::vector<std::int16_t> widths;
     for (std::int16_t width = 1; width <= 200; ++width)
         widths.push_back(width);
-    for (std::int16_t width : {255, 256, 257, 638, 1000})
+    for (std::int16_t width : {255, 256, 257, 638, 1000, 2000, 4001})
         widths.push_back(width);
     for (std::int16_t width : widths) {
+        const std::size_t r = static_cast<std::size_t>(width);
+        std::vector<Bytes> rows;
+        for (int i = 0; i < 12; ++i) {
+            const Bytes previous = rows.empty() ? Bytes(r, 0) : rows.back();
+            if (i % 3 == 1) {
+                // Every other byte changed, or all but a few.
+                Bytes row = previous;
+                for (std::size_t k = 0; k < r; ++k) {
+                    if (i % 2 ? k % 2 == 0 : rng() % 8 != 0)
+                        row[k] = static_cast<std::uint8_t>(row[k] + 1);
+                }
+                rows.push_back(std::move(row));
+            } else {
+                rows.push_back(i % 3 ? markedRow(rng, previous) : maker.next(r, previous));
+            }
+        }
         for (Invert invert : {Invert::No, Invert::Yes}) {
             SCOPED_TRACE(testing::Message() << "width " << width << " invert " << int(invert));
-            const std::size_t r = static_cast<std::size_t>(width);
             const std::uint8_t mask = invert == Invert::Yes ? 0xFF : 0x00;
             RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
-            GDeltaRowStage coder(1, invert);
-            coder.setSource(&source);
-            ASSERT_EQ(1, coder.begin());
+            for (const Bytes& row : rows)
+                source.add(row);
+            GDeltaRowStage chained(1, invert);
+            GDeltaRowStage direct(1, invert);
+            chained.setSource(&source);
+            direct.setSource(&source);
+            ASSERT_EQ(1, chained.begin());
+            ASSERT_EQ(1, direct.begin());
             Bytes seed(r, mask);
-            Bytes previous = seed;
-            for (int i = 0; i < 12; ++i) {
-                Bytes row = maker.next(r, previous);
-                if (i % 3 == 1) {
-                    // Every other byte changed, or all but a few.
-                    row = previous;
-                    for (std::size_t k = 0; k < r; ++k) {
-                        if (i % 2 ? k % 2 == 0 : rng() % 8 != 0)
-                            row[k] = static_cast<std::uint8_t>(row[k] + 1);
-                    }
-                }
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "row " << i);
+                const Bytes& row = rows[i];
+                const Bytes expected = rulesMethod3(row, seed, mask);
+                ASSERT_TRUE(drvtest::sameBytes(expected, rastertest::readOne(chained).bytes));
                 auto in = std::make_unique<std::uint8_t[]>(r);
                 std::copy(row.begin(), row.end(), in.get());
-                auto out = std::make_unique<std::uint8_t[]>(coder.maxRowBytes());
-                const std::uint32_t length = coder.encodeRow(in.get(), out.get());
-                ASSERT_LE(length, coder.maxRowBytes()) << "row " << i;
-                const Bytes coded(out.get(), out.get() + length);
-                ASSERT_TRUE(drvtest::sameBytes(rulesMethod3(row, seed, mask), coded)) << "row " << i;
-                ASSERT_TRUE(drvtest::sameBytes(row, Bytes(coder.seedRow(), coder.seedRow() + r)))
-                    << "row " << i;
-                previous = row;
+                auto out = std::make_unique<std::uint8_t[]>(direct.maxRowBytes());
+                const std::uint32_t length = direct.encodeRow(in.get(), out.get());
+                ASSERT_LE(length, direct.maxRowBytes());
+                ASSERT_TRUE(drvtest::sameBytes(expected, Bytes(out.get(), out.get() + length)));
+                ASSERT_TRUE(drvtest::sameBytes(row, Bytes(direct.seedRow(), direct.seedRow() + r)));
             }
         }
     }
