@@ -426,12 +426,11 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
 
 #if DRV_RASTER_AVX2
 // Marks of the bytes of block w (64 bytes, whole blocks readable) that
-// differ from the seed, within the row's n bytes.
+// differ from the seed; bytes past the row are compared too.
 __attribute__((target("avx512f,avx512bw"))) inline std::uint64_t
-blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t n, std::uint32_t w) noexcept
+blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t w) noexcept
 {
-    return _mm512_mask_cmpneq_epu8_mask(rasterScan::lowBits(n - 64 * w), _mm512_loadu_si512(row + 64 * w),
-                                        _mm512_loadu_si512(seed + 64 * w));
+    return _mm512_cmpneq_epu8_mask(_mm512_loadu_si512(row + 64 * w), _mm512_loadu_si512(seed + 64 * w));
 }
 
 // One pass over a row in the stage's own buffer (whole blocks readable):
@@ -439,8 +438,9 @@ blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t n,
 // words), copies the row into the seed (which has room for whole blocks),
 // and when `list` is set writes where runs of changes start and end to
 // `pos` (positionSlots(n) slots). Returns the number of positions listed,
-// made even with the row's end, or with `list` clear 1 when any byte
-// changed; 0 when none did.
+// made even with the row's end; 0 when no byte changed. With `list` clear
+// it returns 0 or 1, and 1 may stand for a row found equal to the seed
+// only past the marks (its coding is then empty).
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uint32_t
 scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs,
         std::uint32_t* pos, bool list) noexcept
@@ -453,7 +453,7 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
     // Blocks equal to the seed before the first change need neither copy
     // nor list; a row equal to the seed ends here.
     std::uint32_t w = 0;
-    for (; w < words && !blockChanges(row, seed, n, w); ++w)
+    for (; w < words && !blockChanges(row, seed, w); ++w)
         diffs[w] = 0;
     if (w == words) {
         for (; w < rasterScan::maskWords(n); ++w)
@@ -463,7 +463,7 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
     std::uint64_t carry = 0;
     std::uint32_t count = 0;
     for (; w < words; ++w) {
-        const std::uint64_t d = blockChanges(row, seed, n, w);
+        const std::uint64_t d = blockChanges(row, seed, w);
         std::memcpy(seed + 64 * w, row + 64 * w, 64);
         diffs[w] = d;
         if (!list)
@@ -487,10 +487,15 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
         }
         count += c;
     }
+    // Bytes past the row, compared with the rest, are no changes: their
+    // marks go, and so do the edges they made (the last ones listed).
+    diffs[words - 1] &= rasterScan::lowBits(n - 64 * (words - 1));
     for (w = words; w < rasterScan::maskWords(n); ++w)
         diffs[w] = 0;
     if (!list)
         return 1;
+    while (count && pos[count - 1] >= n)
+        --count;
     if (count & 1)
         pos[count++] = n;
     return count;

@@ -495,6 +495,42 @@ TEST(RasterCodecs, DeltaRowReadsAndWritesOnlyTheRowsBuffers)
 #endif
 }
 
+// A source may deliver more than R bytes; those past R are no part of the
+// row, however they change. Rows equal to the seed in their R bytes code
+// to nothing.
+TEST(RasterCodecs, DeltaRowCodesOnlyTheRowsBytes)
+{
+    std::mt19937 rng(31);
+    for (std::int16_t width : {1, 5, 63, 64, 65, 127, 128, 200, 638}) {
+        const std::size_t r = static_cast<std::size_t>(width);
+        for (std::size_t extra : {1u, 7u, 63u, 64u, 70u}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " extra " << extra);
+            RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r + extra));
+            std::vector<Bytes> rows;
+            Bytes row(r, 0);
+            for (int i = 0; i < 8; ++i) {
+                // Rows 2 and 6 change the row's last byte; the others repeat
+                // the row before in their R bytes.
+                if (i % 2 == 0 && i % 4 != 0)
+                    row[r - 1] = static_cast<std::uint8_t>(row[r - 1] + 1);
+                Bytes delivered = row;
+                for (std::size_t k = 0; k < extra; ++k)
+                    delivered.push_back(static_cast<std::uint8_t>(rng()));
+                source.add(delivered);
+                rows.push_back(row);
+            }
+            GDeltaRowStage coder(1, Invert::No);
+            coder.setSource(&source);
+            ASSERT_EQ(1, coder.begin());
+            Bytes seed(r, 0);
+            for (const Bytes& expected : rows) {
+                const Bytes coded = rastertest::readOne(coder).bytes;
+                ASSERT_TRUE(drvtest::sameBytes(rulesMethod3(expected, seed, 0), coded));
+            }
+        }
+    }
+}
+
 TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
 {
     RowMaker maker(5);
