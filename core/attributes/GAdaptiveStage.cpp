@@ -13,6 +13,87 @@ constexpr int deltaRowMethod = 3;
 constexpr std::uint8_t duplicateRows = 5;
 constexpr std::uint32_t maxBlockLength = 0xFFFF;
 
+// The method is chosen from counts taken straight from the bytes, so that
+// only the coder chosen marks the row. Each count sums the compare masks
+// with psadbw: every equal byte adds 255.
+
+// Positions i in [0, n) where a[i] == b[i]. Reads nothing outside [0, n).
+std::uint32_t countEqualScalar(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+{
+    std::uint32_t count = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        count += a[i] == b[i];
+    return count;
+}
+
+#if DRV_RASTER_SSE2
+// Lane j of a block of V bytes loaded from tailMask + 32 - V + k is set when
+// j >= V - k: the last k lanes, those no whole block counted.
+alignas(64) constexpr std::uint8_t tailMask[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+std::uint32_t countEqualSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+{
+    using rasterScan::sse2::load16;
+    if (n < 16)
+        return countEqualScalar(a, b, n);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    std::uint32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_cmpeq_epi8(load16(a + i), load16(b + i)), zero));
+    // The rest from the block that ends at n, less the lanes counted above.
+    if (std::uint32_t rest = n - i) {
+        __m128i e = _mm_and_si128(_mm_cmpeq_epi8(load16(a + n - 16), load16(b + n - 16)),
+                                  load16(tailMask + 16 + rest));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(e, zero));
+    }
+    std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
+                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+    return static_cast<std::uint32_t>(total / 255);
+}
+#endif
+
+#if DRV_RASTER_AVX2
+__attribute__((target("avx2"))) std::uint32_t countEqualAvx2(const std::uint8_t* a, const std::uint8_t* b,
+                                                             std::uint32_t n) noexcept
+{
+    using rasterScan::avx2::load32;
+    if (n < 32)
+        return countEqualSse2(a, b, n);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i sum = zero;
+    std::uint32_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_cmpeq_epi8(load32(a + i), load32(b + i)), zero));
+    if (std::uint32_t rest = n - i) {
+        __m256i e = _mm256_and_si256(_mm256_cmpeq_epi8(load32(a + n - 32), load32(b + n - 32)),
+                                     load32(tailMask + rest));
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(e, zero));
+    }
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
+                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+    return static_cast<std::uint32_t>(total / 255);
+}
+#endif
+
+std::uint32_t countEqual(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+{
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx2::enabled())
+        return countEqualAvx2(a, b, n);
+#endif
+#if DRV_RASTER_SSE2
+    return countEqualSse2(a, b, n);
+#else
+    return countEqualScalar(a, b, n);
+#endif
+}
+
 } // namespace
 
 GAdaptiveStage::~GAdaptiveStage() = default;
@@ -63,6 +144,7 @@ void GAdaptiveStage::resetSeedRow() noexcept
     rowSeen_ = 0;
 }
 
+// The coders' marks of the row must be made first.
 std::uint32_t GAdaptiveStage::writeData(int method, std::uint8_t* data) noexcept
 {
     const std::uint8_t* in = input_.get();
@@ -85,6 +167,9 @@ std::uint32_t GAdaptiveStage::writeData(int method, std::uint8_t* data) noexcept
 // then any other that fits. Returns 0 when none does.
 int GAdaptiveStage::writeWideData(int method, std::uint8_t* data, std::uint32_t& length) noexcept
 {
+    // Both coders' lengths are needed to know which fit.
+    deltaRow_->markChanges(input_.get());
+    packBits_->markRuns(input_.get());
     const int order[] = {method, deltaRowMethod, packBitsMethod, unencoded};
     for (int candidate : order) {
         if (candidate == deltaRowMethod) {
@@ -118,19 +203,15 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
     if (byteCount == 0)
         return status;
 
-    // The marks that count seed matches and repeats are the ones the chosen
-    // coder then walks.
-    bool changed = deltaRow_->markChanges(in);
     std::uint32_t length = 0;
-    int method = deltaRowMethod;
-    if (rowSeen_ && !changed) {
+    const std::uint32_t seedMatches = rowSeen_ ? countEqual(in, seed_, rowBytes) : 0;
+    if (rowSeen_ && seedMatches == rowBytes) {
         // Equal to the seed: more seed matches than repeats can be, and
         // nothing to write.
         row[0] = deltaRowMethod;
     } else {
-        std::uint32_t seedMatches = rowSeen_ ? rowBytes - deltaRow_->changedBytes() : 0;
-        packBits_->markRuns(in);
-        std::uint32_t repeats = packBits_->repeats();
+        const std::uint32_t repeats = rowBytes > 1 ? countEqual(in, in + 1, rowBytes - 1) : 0;
+        int method = deltaRowMethod;
         if (seedMatches < threshold_ && repeats < threshold_)
             method = unencoded;
         else if (repeats > seedMatches)
@@ -139,6 +220,11 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         std::uint8_t* data = row + 3;
         row[0] = static_cast<std::uint8_t>(method);
         if (!wide_) {
+            // Only the chosen coder marks the row.
+            if (method == deltaRowMethod)
+                deltaRow_->markChanges(in);
+            else if (method == packBitsMethod)
+                packBits_->markRuns(in);
             length = writeData(method, data);
         } else if (!writeWideData(method, data, length)) {
             // No coding fits: an empty delta row keeps the printer's seed row
