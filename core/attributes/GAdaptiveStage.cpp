@@ -14,84 +14,132 @@ constexpr std::uint8_t duplicateRows = 5;
 constexpr std::uint32_t maxBlockLength = 0xFFFF;
 
 // The method is chosen from counts taken straight from the bytes, so that
-// only the coder chosen marks the row. Each count sums the compare masks
-// with psadbw: every equal byte adds 255.
+// only the chosen coder marks the row. One pass takes both counts.
+struct Counts {
+    std::uint32_t seedMatches = 0;
+    std::uint32_t repeats = 0;
+};
 
-// Positions i in [0, n) where a[i] == b[i]. Reads nothing outside [0, n).
-std::uint32_t countEqualScalar(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+// Over the n bytes of a row and its seed row; reads nothing past either.
+Counts countScalar(const std::uint8_t* in, const std::uint8_t* seed, std::uint32_t n) noexcept
 {
-    std::uint32_t count = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        count += a[i] == b[i];
-    return count;
+    Counts c;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        c.seedMatches += in[i] == seed[i];
+        c.repeats += i > 0 && in[i] == in[i - 1];
+    }
+    return c;
 }
+
+// The vector forms take whole blocks while a byte follows, then the blocks
+// that end at the row's end (seed matches) and one byte before it
+// (repeats), less the lanes counted already. They need n above the block.
 
 #if DRV_RASTER_SSE2
 // Lane j of a block of V bytes loaded from tailMask + 32 - V + k is set when
-// j >= V - k: the last k lanes, those no whole block counted.
+// j >= V - k: the last k lanes.
 alignas(64) constexpr std::uint8_t tailMask[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-std::uint32_t countEqualSse2(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+// psadbw sums the compare masks: each equal byte adds 255.
+inline std::uint32_t equalBytes(__m128i sum) noexcept
 {
-    using rasterScan::sse2::load16;
-    if (n < 16)
-        return countEqualScalar(a, b, n);
-    const __m128i zero = _mm_setzero_si128();
-    __m128i sum = zero;
-    std::uint32_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_cmpeq_epi8(load16(a + i), load16(b + i)), zero));
-    // The rest from the block that ends at n, less the lanes counted above.
-    if (std::uint32_t rest = n - i) {
-        __m128i e = _mm_and_si128(_mm_cmpeq_epi8(load16(a + n - 16), load16(b + n - 16)),
-                                  load16(tailMask + 16 + rest));
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(e, zero));
-    }
     std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum)) +
                           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
     return static_cast<std::uint32_t>(total / 255);
 }
-#endif
 
-#if DRV_RASTER_AVX2
-__attribute__((target("avx2"))) std::uint32_t countEqualAvx2(const std::uint8_t* a, const std::uint8_t* b,
-                                                             std::uint32_t n) noexcept
+Counts countSse2(const std::uint8_t* in, const std::uint8_t* seed, std::uint32_t n) noexcept
 {
-    using rasterScan::avx2::load32;
-    if (n < 32)
-        return countEqualSse2(a, b, n);
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i sum = zero;
+    using rasterScan::sse2::load16;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i matches = zero, repeats = zero;
     std::uint32_t i = 0;
-    for (; i + 32 <= n; i += 32)
-        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_cmpeq_epi8(load32(a + i), load32(b + i)), zero));
-    if (std::uint32_t rest = n - i) {
-        __m256i e = _mm256_and_si256(_mm256_cmpeq_epi8(load32(a + n - 32), load32(b + n - 32)),
-                                     load32(tailMask + rest));
-        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(e, zero));
+    for (; i + 16 < n; i += 16) {
+        __m128i x = load16(in + i);
+        matches = _mm_add_epi64(matches, _mm_sad_epu8(_mm_cmpeq_epi8(x, load16(seed + i)), zero));
+        repeats = _mm_add_epi64(repeats, _mm_sad_epu8(_mm_cmpeq_epi8(x, load16(in + i + 1)), zero));
     }
-    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    std::uint64_t total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(half)) +
-                          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
-    return static_cast<std::uint32_t>(total / 255);
+    const std::uint32_t rest = n - i;
+    __m128i last = load16(in + n - 16);
+    __m128i e = _mm_and_si128(_mm_cmpeq_epi8(last, load16(seed + n - 16)), load16(tailMask + 16 + rest));
+    matches = _mm_add_epi64(matches, _mm_sad_epu8(e, zero));
+    e = _mm_and_si128(_mm_cmpeq_epi8(load16(in + n - 17), last), load16(tailMask + 15 + rest));
+    repeats = _mm_add_epi64(repeats, _mm_sad_epu8(e, zero));
+    return {equalBytes(matches), equalBytes(repeats)};
 }
 #endif
 
-std::uint32_t countEqual(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t n) noexcept
+#if DRV_RASTER_AVX2
+__attribute__((target("avx2"))) inline std::uint32_t equalBytes(__m256i sum) noexcept
+{
+    return equalBytes(_mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1)));
+}
+
+__attribute__((target("avx2"))) Counts countAvx2(const std::uint8_t* in, const std::uint8_t* seed,
+                                                 std::uint32_t n) noexcept
+{
+    using rasterScan::avx2::load32;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i matches = zero, repeats = zero;
+    std::uint32_t i = 0;
+    for (; i + 32 < n; i += 32) {
+        __m256i x = load32(in + i);
+        matches = _mm256_add_epi64(matches, _mm256_sad_epu8(_mm256_cmpeq_epi8(x, load32(seed + i)), zero));
+        repeats = _mm256_add_epi64(repeats, _mm256_sad_epu8(_mm256_cmpeq_epi8(x, load32(in + i + 1)), zero));
+    }
+    const std::uint32_t rest = n - i;
+    __m256i last = load32(in + n - 32);
+    __m256i e = _mm256_and_si256(_mm256_cmpeq_epi8(last, load32(seed + n - 32)), load32(tailMask + rest));
+    matches = _mm256_add_epi64(matches, _mm256_sad_epu8(e, zero));
+    e = _mm256_and_si256(_mm256_cmpeq_epi8(load32(in + n - 33), last), load32(tailMask + rest - 1));
+    repeats = _mm256_add_epi64(repeats, _mm256_sad_epu8(e, zero));
+    return {equalBytes(matches), equalBytes(repeats)};
+}
+
+// Compares give bit masks here, counted with popcnt.
+__attribute__((target("popcnt"))) inline std::uint32_t popcount(std::uint64_t m) noexcept
+{
+    return static_cast<std::uint32_t>(_mm_popcnt_u64(m));
+}
+
+__attribute__((target("avx512f,avx512bw,popcnt"))) Counts countAvx512(const std::uint8_t* in,
+                                                                       const std::uint8_t* seed,
+                                                                       std::uint32_t n) noexcept
+{
+    Counts c;
+    std::uint32_t i = 0;
+    for (; i + 64 < n; i += 64) {
+        __m512i x = _mm512_loadu_si512(in + i);
+        c.seedMatches += popcount(_mm512_cmpeq_epi8_mask(x, _mm512_loadu_si512(seed + i)));
+        c.repeats += popcount(_mm512_cmpeq_epi8_mask(x, _mm512_loadu_si512(in + i + 1)));
+    }
+    const std::uint32_t rest = n - i;
+    __m512i last = _mm512_loadu_si512(in + n - 64);
+    c.seedMatches += popcount(_mm512_cmpeq_epi8_mask(last, _mm512_loadu_si512(seed + n - 64)) &
+                              ~rasterScan::lowBits(64 - rest));
+    c.repeats += popcount(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in + n - 65), last) &
+                          ~rasterScan::lowBits(65 - rest));
+    return c;
+}
+#endif
+
+Counts countMatches(const std::uint8_t* in, const std::uint8_t* seed, std::uint32_t n) noexcept
 {
 #if DRV_RASTER_AVX2
-    if (rasterScan::avx2::enabled())
-        return countEqualAvx2(a, b, n);
+    if (n > 64 && rasterScan::avx512::enabled())
+        return countAvx512(in, seed, n);
+    if (n > 32 && rasterScan::avx2::enabled())
+        return countAvx2(in, seed, n);
 #endif
 #if DRV_RASTER_SSE2
-    return countEqualSse2(a, b, n);
-#else
-    return countEqualScalar(a, b, n);
+    if (n > 16)
+        return countSse2(in, seed, n);
 #endif
+    return countScalar(in, seed, n);
 }
 
 } // namespace
@@ -204,13 +252,15 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return status;
 
     std::uint32_t length = 0;
-    const std::uint32_t seedMatches = rowSeen_ ? countEqual(in, seed_, rowBytes) : 0;
+    const Counts counts = countMatches(in, seed_, rowBytes);
+    // The first row of a block is not judged by the seed.
+    const std::uint32_t seedMatches = rowSeen_ ? counts.seedMatches : 0;
+    const std::uint32_t repeats = counts.repeats;
     if (rowSeen_ && seedMatches == rowBytes) {
         // Equal to the seed: more seed matches than repeats can be, and
         // nothing to write.
         row[0] = deltaRowMethod;
     } else {
-        const std::uint32_t repeats = rowBytes > 1 ? countEqual(in, in + 1, rowBytes - 1) : 0;
         int method = deltaRowMethod;
         if (seedMatches < threshold_ && repeats < threshold_)
             method = unencoded;

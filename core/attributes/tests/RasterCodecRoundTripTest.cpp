@@ -592,11 +592,17 @@ TEST(RasterCodecs, AdaptiveChoosesByExactCountsAtEveryWidth)
 {
     checkAdaptiveChoices();
 #if DRV_RASTER_AVX2
-    if (rasterScan::avx2::enabled()) {
-        rasterScan::avx2::enabled() = false;
+    // Then without AVX-512, and without AVX2 as well.
+    const bool avx512 = rasterScan::avx512::enabled();
+    const bool avx2 = rasterScan::avx2::enabled();
+    rasterScan::avx512::enabled() = false;
+    if (avx512)
         checkAdaptiveChoices();
-        rasterScan::avx2::enabled() = true;
-    }
+    rasterScan::avx2::enabled() = false;
+    if (avx2)
+        checkAdaptiveChoices();
+    rasterScan::avx512::enabled() = avx512;
+    rasterScan::avx2::enabled() = avx2;
 #endif
 }
 
