@@ -20,7 +20,8 @@ struct Counts {
     std::uint32_t repeats = 0;
 };
 
-// Over the n bytes of a row and its seed row; reads nothing past either.
+// Seed matches and repeats over the n bytes of a row and its seed row. No
+// form reads past either.
 Counts countScalar(const std::uint8_t* in, const std::uint8_t* seed, std::uint32_t n) noexcept
 {
     Counts c;
@@ -31,13 +32,14 @@ Counts countScalar(const std::uint8_t* in, const std::uint8_t* seed, std::uint32
     return c;
 }
 
-// The vector forms take whole blocks while a byte follows, then the blocks
-// that end at the row's end (seed matches) and one byte before it
-// (repeats), less the lanes counted already. They need n above the block.
+// The vector forms count whole blocks while a byte follows the block (the
+// repeats compare with it), then the block that ends at the row's end for
+// the seed matches and the one that ends a byte earlier for the repeats,
+// masked to the positions not counted yet. They need n above the block size.
 
 #if DRV_RASTER_SSE2
-// Lane j of a block of V bytes loaded from tailMask + 32 - V + k is set when
-// j >= V - k: the last k lanes.
+// Lane j of the V bytes loaded from tailMask + 32 - V + k is set when
+// j >= V - k: the last k lanes of a block.
 alignas(64) constexpr std::uint8_t tailMask[64] = {
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
     0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
@@ -106,9 +108,8 @@ __attribute__((target("popcnt"))) inline std::uint32_t popcount(std::uint64_t m)
     return static_cast<std::uint32_t>(_mm_popcnt_u64(m));
 }
 
-__attribute__((target("avx512f,avx512bw,popcnt"))) Counts countAvx512(const std::uint8_t* in,
-                                                                       const std::uint8_t* seed,
-                                                                       std::uint32_t n) noexcept
+__attribute__((target("avx512f,avx512bw,popcnt"))) Counts
+countAvx512(const std::uint8_t* in, const std::uint8_t* seed, std::uint32_t n) noexcept
 {
     Counts c;
     std::uint32_t i = 0;

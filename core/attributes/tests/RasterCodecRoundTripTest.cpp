@@ -509,7 +509,8 @@ Bytes adaptiveBlockByRules(const Bytes& row, Bytes& seed, bool first, std::uint8
         data = rulesMethod3(row, seed, mask);
     }
     seed = row;
-    Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8), static_cast<std::uint8_t>(data.size())};
+    Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8),
+                   static_cast<std::uint8_t>(data.size())};
     block.insert(block.end(), data.begin(), data.end());
     return block;
 }
