@@ -170,6 +170,7 @@ int GAdaptiveStage::begin()
         std::max({packBits_->maxRowBytes(), deltaRow_->maxRowBytes(), rowBytes_ + padBytes_});
     maxRowBytes_ = data + 6;
     wide_ = data > maxBlockLength;
+    lastSameAsSeed_ = false;
     input_ = std::make_unique<std::uint8_t[]>(std::max(source_->maxRowBytes(), rowBytes_ + padBytes_) +
                                               rasterScan::readSlack);
     ready_ = 1;
@@ -253,15 +254,24 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return status;
 
     std::uint32_t length = 0;
-    const Counts counts = countMatches(in, seed_, rowBytes);
-    // The first row of a block is not judged by the seed.
-    const std::uint32_t seedMatches = rowSeen_ ? counts.seedMatches : 0;
-    const std::uint32_t repeats = counts.repeats;
-    if (rowSeen_ && seedMatches == rowBytes) {
-        // Equal to the seed: more seed matches than repeats can be, and
-        // nothing to write.
+    // Rows equal to the seed come in runs, as blank space does: after one,
+    // the next is first compared whole, which stops at the first difference.
+    bool sameAsSeed = rowSeen_ && lastSameAsSeed_ && std::memcmp(in, seed_, rowBytes) == 0;
+    Counts counts;
+    if (!sameAsSeed) {
+        counts = countMatches(in, seed_, rowBytes);
+        // The first row of a block is not judged by the seed.
+        if (!rowSeen_)
+            counts.seedMatches = 0;
+        sameAsSeed = rowSeen_ && counts.seedMatches == rowBytes;
+    }
+    lastSameAsSeed_ = sameAsSeed;
+    if (sameAsSeed) {
+        // More seed matches than repeats can be, and nothing to write.
         row[0] = deltaRowMethod;
     } else {
+        const std::uint32_t seedMatches = counts.seedMatches;
+        const std::uint32_t repeats = counts.repeats;
         int method = deltaRowMethod;
         if (seedMatches < threshold_ && repeats < threshold_)
             method = unencoded;

@@ -568,7 +568,12 @@ void checkAdaptiveChoices()
                 rows.push_back(base);
                 rows.push_back(rowWithCounts(base, matches, pairs, rng));
             }
-            rows.push_back(rows.back()); // equal to the seed
+            // Equal to the seed twice, then changed in the last byte only.
+            rows.push_back(rows.back());
+            rows.push_back(rows.back());
+            rows.push_back(rows.back());
+            rows.back().back() ^= 1;
+            rows.push_back(rows.back());
             RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
             for (const Bytes& row : rows)
                 source.add(row);
