@@ -74,4 +74,6 @@ private:
     std::unique_ptr<GDeltaRowStage> deltaRow_;
     /// Set when some row's data could exceed the 16-bit block length.
     bool wide_ = false;
+    /// Whether the last row equalled its seed row.
+    bool lastSameAsSeed_ = false;
 };

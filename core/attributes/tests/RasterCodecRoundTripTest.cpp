@@ -610,6 +610,135 @@ TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
     EXPECT_EQ(10'000, rows);
 }
 
+namespace {
+
+// The block the adaptive stage must write for `row` with the seed row
+// `seed` (source bytes; taken as matching nowhere when `first`), from the
+// rules; `seed` becomes the row.
+Bytes adaptiveBlockByRules(const Bytes& row, Bytes& seed, bool first, std::uint8_t mask)
+{
+    const std::size_t r = row.size();
+    std::uint32_t seedMatches = 0, sameAsBefore = 0;
+    for (std::size_t k = 0; k < r; ++k) {
+        seedMatches += !first && row[k] == seed[k];
+        sameAsBefore += k > 0 && row[k] == row[k - 1];
+    }
+    const std::uint32_t threshold = static_cast<std::uint32_t>(r / 3);
+    Bytes data;
+    std::uint8_t method = 3;
+    if (seedMatches < threshold && sameAsBefore < threshold) {
+        method = 0;
+        data = flipped(row, mask);
+    } else if (sameAsBefore > seedMatches) {
+        method = 2;
+        data = rulesMethod2(flipped(row, mask));
+    } else {
+        data = rulesMethod3(row, seed, mask);
+    }
+    seed = row;
+    Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8),
+                   static_cast<std::uint8_t>(data.size())};
+    block.insert(block.end(), data.begin(), data.end());
+    return block;
+}
+
+// A row of `r` bytes with exactly `seedMatches` bytes equal to `base` and
+// `pairs` bytes equal to the byte before, the rest different from both.
+// `base` must hold no two equal bytes closer than 127 and only bytes below
+// 0x80: other bytes of the row are base bytes with the top bit set. Matches
+// and pairs take every other position each, which of them picked at random.
+Bytes rowWithCounts(const Bytes& base, std::uint32_t seedMatches, std::uint32_t pairs, std::mt19937& rng)
+{
+    Bytes row = flipped(base, 0x80);
+    const std::size_t matchParity = rng() % 2;
+    std::vector<std::size_t> matchAt, pairAt;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        if (k % 2 == matchParity)
+            matchAt.push_back(k);
+        else if (k > 0)
+            pairAt.push_back(k);
+    }
+    std::shuffle(matchAt.begin(), matchAt.end(), rng);
+    std::shuffle(pairAt.begin(), pairAt.end(), rng);
+    for (std::size_t k = 0; k < std::min<std::size_t>(seedMatches, matchAt.size()); ++k)
+        row[matchAt[k]] = base[matchAt[k]];
+    for (std::size_t k = 0; k < std::min<std::size_t>(pairs, pairAt.size()); ++k)
+        row[pairAt[k]] = row[pairAt[k] - 1];
+    return row;
+}
+
+void checkAdaptiveChoices()
+{
+    std::mt19937 rng(23);
+    std::vector<std::int16_t> widths;
+    for (std::int16_t w = 1; w <= 200; ++w)
+        widths.push_back(w);
+    for (std::int16_t w : {255, 256, 257, 638, 1000, 3003})
+        widths.push_back(w);
+    for (std::int16_t width : widths) {
+        const std::size_t r = static_cast<std::size_t>(width);
+        const std::uint32_t t = static_cast<std::uint32_t>(r / 3);
+        Bytes base(r);
+        for (std::size_t k = 0; k < r; ++k)
+            base[k] = static_cast<std::uint8_t>((k + r) % 127);
+        // Seed matches and repeats on each side of the threshold and of each other.
+        const std::uint32_t lo = t ? t - 1 : 0;
+        const std::pair<std::uint32_t, std::uint32_t> counts[] = {
+            {lo, lo}, {lo, t}, {t, lo}, {t, t}, {t, t + 1}, {t + 1, t}, {0, t}, {t, 0}, {0, 0}};
+        for (Invert invert : {Invert::No, Invert::Yes}) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " invert " << int(invert));
+            const std::uint8_t mask = invert == Invert::Yes ? 0xFF : 0x00;
+            // The base row before each counted row, so that the counts are
+            // taken against it.
+            std::vector<Bytes> rows;
+            for (auto [matches, pairs] : counts) {
+                rows.push_back(base);
+                rows.push_back(rowWithCounts(base, matches, pairs, rng));
+            }
+            // Equal to the seed twice, then changed in the last byte only.
+            rows.push_back(rows.back());
+            rows.push_back(rows.back());
+            rows.push_back(rows.back());
+            rows.back().back() ^= 1;
+            rows.push_back(rows.back());
+            RowSourceStage source(GRect(0, 0, width, 1), 8, static_cast<std::uint32_t>(r));
+            for (const Bytes& row : rows)
+                source.add(row);
+            GAdaptiveStage coder(1, invert);
+            coder.setSource(&source);
+            ASSERT_EQ(1, coder.begin());
+            Bytes seed(r, mask);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const Bytes expected = adaptiveBlockByRules(rows[i], seed, i == 0, mask);
+                ASSERT_TRUE(drvtest::sameBytes(expected, rastertest::readOne(coder).bytes)) << "row " << i;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The method turns on counts of the whole row: rows whose counts sit on
+// the threshold and on each other, at every width up to beyond a few
+// blocks, with every form of the counting.
+TEST(RasterCodecs, AdaptiveChoosesByExactCountsAtEveryWidth)
+{
+    checkAdaptiveChoices();
+#if DRV_RASTER_AVX2
+    // Then without AVX-512, and without AVX2 as well.
+    const bool avx512 = rasterScan::avx512::enabled();
+    const bool avx2 = rasterScan::avx2::enabled();
+    rasterScan::avx512::enabled() = false;
+    if (avx512)
+        checkAdaptiveChoices();
+    rasterScan::avx2::enabled() = false;
+    if (avx2)
+        checkAdaptiveChoices();
+    rasterScan::avx512::enabled() = avx512;
+    rasterScan::avx2::enabled() = avx2;
+#endif
+}
+
 TEST(RasterCodecs, WorstCaseRowsStayWithinMaxRowBytes)
 {
     // Rows built to defeat run-length coding: no three equal bytes, pairs
