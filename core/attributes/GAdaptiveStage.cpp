@@ -194,12 +194,12 @@ void GAdaptiveStage::resetSeedRow() noexcept
     rowSeen_ = 0;
 }
 
-// The coders' marks of the row must be made first.
+// PackBits needs its marks of the row made first.
 std::uint32_t GAdaptiveStage::writeData(int method, std::uint8_t* data) noexcept
 {
     const std::uint8_t* in = input_.get();
     if (method == deltaRowMethod)
-        return deltaRow_->codeMarked(in, data, readable());
+        return deltaRow_->codeRow(in, data, readable());
     const std::uint32_t rowBytes = rowBytes_;
     std::uint32_t length;
     if (method == packBitsMethod) {
@@ -282,9 +282,7 @@ std::int32_t GAdaptiveStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         row[0] = static_cast<std::uint8_t>(method);
         if (!wide_) {
             // Only the chosen coder marks the row.
-            if (method == deltaRowMethod)
-                deltaRow_->markChanges(in);
-            else if (method == packBitsMethod)
+            if (method == packBitsMethod)
                 packBits_->markRuns(in);
             length = writeData(method, data);
         } else if (!writeWideData(method, data, length)) {

@@ -666,22 +666,22 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         readPaddedRow(input_.get(), rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    const std::uint32_t readable = rowBytes_ + rasterScan::readSlack;
+    byteCount = codeRow(input_.get(), row, rowBytes_ + rasterScan::readSlack);
+    return status;
+}
+
+std::uint32_t GDeltaRowStage::codeRow(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept
+{
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled()) {
         // Marking, the seed update and the run list in one pass.
-        std::uint32_t count =
-            scanRow(input_.get(), seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
+        changed_ = false;
+        std::uint32_t count = scanRow(row, seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
         if (count == 0)
-            byteCount = 0;
-        else if (dense_)
-            byteCount = codeChanges(input_.get(), row, readable);
-        else
-            byteCount = codeListed(input_.get(), count, row, readable);
-        return status;
+            return 0;
+        return dense_ ? codeChanges(row, out, readable) : codeListed(row, count, out, readable);
     }
 #endif
-    markChanges(input_.get());
-    byteCount = codeMarked(input_.get(), row, readable);
-    return status;
+    markChanges(row);
+    return codeMarked(row, out, readable);
 }

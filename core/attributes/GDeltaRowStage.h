@@ -65,6 +65,10 @@ private:
     std::uint32_t codeMarked(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// The length codeMarked would return for the marked row.
     std::uint32_t markedLength() const noexcept;
+    /// markChanges and codeMarked in one go, in one pass over the row where
+    /// the processor allows. `row` has whole 64-byte blocks readable
+    /// (rasterScan::readSlack past R), as `readable` says.
+    std::uint32_t codeRow(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// codeMarked for a row known to differ from the seed; `readable` is at
     /// least R.
     std::uint32_t codeChanges(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
