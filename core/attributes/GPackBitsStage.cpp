@@ -3,9 +3,232 @@
 #include "RasterScan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
+
+// The marks a row is coded from, each maskWords(count) words: the pairs
+// (from markRuns), then where output runs start, which bytes are written and
+// which starts begin repeat runs. The general walk lists its long-run edges
+// in the place of the starts.
+constexpr std::uint32_t markArrays = 4;
+
+struct RunMarks {
+    std::uint64_t* starts;
+    std::uint64_t* kept;
+    std::uint64_t* repeats;
+};
+
+RunMarks runMarksOf(std::uint64_t* marks, std::uint32_t count) noexcept
+{
+    const std::uint32_t words = rasterScan::maskWords(count);
+    return {marks + words, marks + 2 * words, marks + 3 * words};
+}
+
+bool isSet(const std::uint64_t* bits, std::uint32_t i) noexcept
+{
+    return (bits[i >> 6] >> (i & 63) & 1) != 0;
+}
+
+// ---- Output runs as marks ----
+//
+// The cutting rules, restated over maximal runs of equal bytes. At a fresh
+// start (input start, after a repeat run, after a full literal) a run of two
+// or more becomes repeat runs of up to 128; a single byte left over after
+// full repeats, or a run of one, opens a literal. A literal then takes every
+// byte up to the next three equal bytes, and closes there when it holds at
+// most 126 bytes; otherwise it closes full at 128 (taking the first byte of
+// such a triple when it holds 127) and the next byte starts fresh.
+//
+// While no literal comes near 128 bytes, every run then follows from the
+// pair marks alone, word by word: runs of three or more are repeats (one
+// every 128 bytes); pairs that follow one, or the row's start, one after
+// another are repeats of 2; every other byte is literal. A run ends where
+// the next starts, so its control byte follows from the distance.
+
+// Marks the output runs of `count` bytes from their pair marks. False for a
+// row the marks cannot describe: one with a literal stretch over a whole
+// word (it may reach 128 bytes, which moves the cuts), or a run of
+// 128k + 1 equal bytes, whose last byte opens a literal.
+bool markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& m) noexcept
+{
+    const std::uint32_t words = (count + 63) / 64;
+    std::uint64_t before = 0, triplesBefore = 0, longBefore = 0, pairsBefore = 0, literalBefore = 0, carry = 0;
+    bool emptyWord = false;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint64_t p = pairs[w];
+        const std::uint64_t triples = p & (p >> 1 | pairs[w + 1] << 63);
+        const std::uint64_t inLong =
+            triples | (triples << 1 | triplesBefore >> 63) | (triples << 2 | triplesBefore >> 62);
+        const std::uint64_t afterLong = inLong << 1 | longBefore >> 63;
+        // Pairs between long runs; a chain of them from a fresh start is
+        // found by adding its first bit, which carries through the chain.
+        const std::uint64_t pairStarts = p & ~inLong;
+        const std::uint64_t inPairs = pairStarts | (pairStarts << 1 | pairsBefore >> 63);
+        const std::uint64_t fresh = inPairs & (afterLong | (w == 0));
+        const std::uint64_t sum = inPairs + fresh;
+        const std::uint64_t total = sum + carry;
+        carry = (sum < inPairs) | (total < sum);
+        const std::uint64_t chained = inPairs & ~total;
+
+        const std::uint64_t literal = ~(inLong | chained) & rasterScan::lowBits(count - 64 * w);
+        // A long run starts on a byte unlike the one before.
+        const std::uint64_t repeats = (inLong & ~(p << 1 | before >> 63)) | (pairStarts & chained);
+        const std::uint64_t starts = repeats | (literal & ~(literal << 1 | literalBefore >> 63));
+        m.starts[w] = starts;
+        m.kept[w] = starts | literal;
+        m.repeats[w] = repeats;
+        if (literal == ~std::uint64_t{0})
+            return false;
+        emptyWord |= starts == 0;
+        before = p;
+        triplesBefore = triples;
+        longBefore = inLong;
+        pairsBefore = pairStarts;
+        literalBefore = literal;
+    }
+    if (!emptyWord)
+        return true;
+
+    // A word without a start lies inside a long run or a long literal;
+    // runs over 128 bytes go on as repeats every 128 bytes.
+    for (std::uint32_t w = 0; w < words; ++w) {
+        if (m.starts[w])
+            continue;
+        std::uint32_t before = w;
+        while (m.starts[before - 1] == 0)
+            --before;
+        const std::uint32_t from = 64 * before - 1 - static_cast<std::uint32_t>(std::countl_zero(m.starts[before - 1]));
+        const std::uint32_t to = rasterScan::nextSet(m.starts, 64 * w, count);
+        if (to - from > 128) {
+            if ((to - from) % 128 == 1)
+                return false;
+            for (std::uint32_t q = from + 128; q < to; q += 128) {
+                rasterScan::setBit(m.starts, q);
+                rasterScan::setBit(m.kept, q);
+                rasterScan::setBit(m.repeats, q);
+            }
+        }
+        w = to / 64;
+    }
+    return true;
+}
+
+// Copies 64 bytes, complemented when inverting.
+template <bool Invert> inline void copy64(std::uint8_t* o, const std::uint8_t* p) noexcept
+{
+    for (std::uint32_t k = 0; k < 64; k += 8) {
+        std::uint64_t v = rasterScan::load(p + k);
+        rasterScan::store(o + k, Invert ? ~v : v);
+    }
+}
+
+// Writes the runs the marks describe, one by one: each start closes the run
+// before it. A run's control byte is followed by 64 bytes of the input in
+// every case (the repeated byte is the first of them), and the output moves
+// on by what the run holds. The bytes written past a run are overwritten by
+// what follows or lie past the coded length; near the ends of the input and
+// of the output the copies are exact.
+template <bool Invert>
+std::uint8_t* putMarkedRuns(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                            const RunMarks& m, std::uint8_t* o, const std::uint8_t* limit) noexcept
+{
+    auto put = [&](std::uint32_t at, std::uint32_t length) {
+        const bool repeat = isSet(m.repeats, at);
+        o[0] = static_cast<std::uint8_t>(repeat ? 1 - length : length - 1);
+        if (readable - at >= 128 && limit - o > 128) {
+            copy64<Invert>(o + 1, in + at);
+            if (!repeat && length > 64)
+                copy64<Invert>(o + 65, in + at + 64);
+        } else {
+            rasterScan::copyXor(o + 1, in + at, repeat ? 1 : length, Invert ? 0xFF : 0x00);
+        }
+        o += repeat ? 2 : length + 1;
+    };
+    const std::uint32_t words = (count + 63) / 64;
+    std::uint32_t open = 0;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        for (std::uint64_t s = m.starts[w] & ~std::uint64_t{w == 0}; s; s &= s - 1) {
+            const std::uint32_t at = 64 * w + static_cast<std::uint32_t>(std::countr_zero(s));
+            put(open, at - open);
+            open = at;
+        }
+    }
+    if (count)
+        put(open, count - open);
+    return o;
+}
+
+#if DRV_RASTER_AVX2
+// The same runs written 64 input bytes at a time with the AVX-512 byte
+// compress, with no branch per run. A block's control bytes come from the
+// distances between its starts (listed by a compress of the lane indices),
+// are put back at their starts, and interleaved with the data bytes: half a
+// block gives 64 slots, control then data per byte, compressed by the marks.
+constexpr std::array<std::uint8_t, 64> laneTable(int kind) noexcept
+{
+    std::array<std::uint8_t, 64> t{};
+    for (int i = 0; i < 64; ++i) {
+        if (kind == 0)
+            t[i] = static_cast<std::uint8_t>(i);
+        else if (kind == 1)
+            t[i] = static_cast<std::uint8_t>((i + 1) & 63);
+        else
+            t[i] = static_cast<std::uint8_t>((i & 1 ? 64 : 0) + i / 2 + (kind == 3 ? 32 : 0));
+    }
+    return t;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt"))) std::uint8_t*
+putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, const RunMarks& m,
+                std::uint8_t flip, std::uint8_t* o) noexcept
+{
+    static constexpr std::array<std::uint8_t, 64> lanes = laneTable(0), nextLane = laneTable(1),
+                                                   lowSlots = laneTable(2), highSlots = laneTable(3);
+    const __m512i indices = _mm512_loadu_si512(lanes.data());
+    const __m512i following = _mm512_loadu_si512(nextLane.data());
+    const __m512i low = _mm512_loadu_si512(lowSlots.data());
+    const __m512i high = _mm512_loadu_si512(highSlots.data());
+    const __m512i flips = _mm512_set1_epi8(static_cast<char>(flip));
+    const __m512i one = _mm512_set1_epi8(1);
+    const std::uint32_t words = (count + 63) / 64;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint32_t base = 64 * w;
+        const std::uint64_t starts = m.starts[w];
+        // The run open at the block's end closes at the next start.
+        std::uint32_t next = count;
+        for (std::uint32_t v = w + 1; v < words; ++v) {
+            if (m.starts[v]) {
+                next = 64 * v + static_cast<std::uint32_t>(std::countr_zero(m.starts[v]));
+                break;
+            }
+        }
+        const __m512i data =
+            _mm512_xor_si512(readable - base >= 64 ? _mm512_loadu_si512(in + base)
+                                                   : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base),
+                             flips);
+        const __m512i at =
+            _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), starts, indices);
+        const __m512i less = _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
+        const __m512i control = _mm512_maskz_expand_epi8(
+            starts, _mm512_mask_sub_epi8(less, _pext_u64(m.repeats[w], starts), _mm512_setzero_si512(), less));
+        const std::uint64_t kept = m.kept[w];
+        for (int half = 0; half < 2; ++half) {
+            const __m512i slots = _mm512_permutex2var_epi8(control, half ? high : low, data);
+            const std::uint64_t keep = _pdep_u64(starts >> (32 * half), 0x5555555555555555ull) |
+                                       _pdep_u64(kept >> (32 * half), 0xAAAAAAAAAAAAAAAAull);
+            const std::uint32_t n = static_cast<std::uint32_t>(_mm_popcnt_u64(keep));
+            _mm512_mask_storeu_epi8(o, rasterScan::lowBits(n), _mm512_maskz_compress_epi8(keep, slots));
+            o += n;
+        }
+    }
+    return o;
+}
+#endif
+
+// ---- The general walk ----
 
 constexpr std::uint32_t chunk = 16;
 
@@ -48,14 +271,6 @@ inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t
     return o + 2;
 }
 
-// The cutting rules, restated over maximal runs of equal bytes. At a fresh
-// start (input start, after a repeat run, after a full literal) a run of two
-// or more becomes repeat runs of up to 128; a single byte left over after
-// full repeats, or a run of one, opens a literal. A literal then takes every
-// byte up to the next three equal bytes, and closes there when it holds at
-// most 126 bytes; otherwise it closes full at 128 (taking the first byte of
-// such a triple when it holds 127) and the next byte starts fresh.
-
 // What the walk over one row reads: the input, its length, its pair marks
 // and the end of the output.
 struct Walk {
@@ -66,13 +281,12 @@ struct Walk {
 };
 
 // Single bytes and pairs from p up to s, where a long run starts or the
-// input ends. Kept out of line: the walk's fast path needs the registers.
+// input ends.
 template <bool Invert>
-[[gnu::noinline]] std::uint8_t* putStretch(const Walk& w, std::uint32_t& p, std::uint32_t s, bool atEnd,
-                                           std::uint8_t* o) noexcept
+std::uint8_t* putStretch(const Walk& w, std::uint32_t& p, std::uint32_t s, bool atEnd, std::uint8_t* o) noexcept
 {
     while (p < s) {
-        if (w.pairs[p >> 6] >> (p & 63) & 1) {
+        if (isSet(w.pairs, p)) {
             o = putRepeat<Invert>(o, w.in[p], 2);
             p += 2;
         } else if (s - p <= 126 && !atEnd) {
@@ -89,131 +303,63 @@ template <bool Invert>
     return o;
 }
 
-// The stretch before the long run [s, e] and the run itself, less any byte
-// a full literal took.
-template <bool Invert>
-[[gnu::noinline]] std::uint8_t* putSegment(const Walk& w, std::uint32_t& p, std::uint32_t s, std::uint32_t e,
-                                           std::uint8_t* o) noexcept
-{
-    o = putStretch<Invert>(w, p, s, false, o);
-    std::uint32_t left = e + 1 - p;
-    for (; left >= 128; left -= 128, p += 128)
-        o = putRepeat<Invert>(o, w.in[p], 128);
-    if (left >= 2) {
-        o = putRepeat<Invert>(o, w.in[p], left);
-        p += left;
-    }
-    // A single byte left opens a literal: it is no pair.
-    return o;
-}
-
 // Runs of three or more come in order from their edge marks, so the walk
 // never searches: between two such runs there are only single bytes and
 // pairs. `pos` holds the long runs' starts and ends, alternating, in
-// [0, edges); `readable` (at least the count) says how many bytes from the
-// input may be read.
-//
-// Most long runs follow a short literal from a fresh start, perhaps after a
-// pair: those are written with fixed-size stores (the literal as a 64-byte
-// copy) and no branch. The bytes written past the coded length are
-// overwritten by what follows or lie past the final length.
+// [0, edges).
 template <bool Invert>
-inline std::uint8_t* walkRuns(const Walk& w, std::uint32_t readable, const std::uint32_t* pos,
-                              std::uint32_t edges, std::uint8_t* o) noexcept
+std::uint8_t* walkRuns(const Walk& w, const std::uint32_t* pos, std::uint32_t edges, std::uint8_t* o) noexcept
 {
-    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    const std::uint8_t* in = w.in;
-    const std::uint64_t* pairs = w.pairs;
     std::uint32_t p = 0;
     for (std::uint32_t k = 0; k + 1 < edges; k += 2) {
-        const std::uint32_t s = pos[k];
-        const std::uint32_t e = pos[k + 1];
-        // A pair at a fresh start is a repeat run of its own; one is taken
-        // here, and the literal up to the long run must then start on no pair.
-        std::uint64_t lead = (pairs[p >> 6] >> (p & 63) & 1) & (s - p >= 2);
-        rasterScan::opaque(lead);
-        const std::uint32_t q = p + 2 * static_cast<std::uint32_t>(lead);
-        const std::uint32_t gap = s - q;
-        const std::uint32_t m = e + 1 - s;
-        const std::uint64_t pairAtQ = pairs[q >> 6] >> (q & 63) & 1;
-        // One test for all the cases left to the general walk, evaluated
-        // whole: each part on its own would be a branch hard to predict.
-        std::uint64_t general = static_cast<std::uint64_t>(gap > 64) | (m > 128) | (pairAtQ & (gap != 0)) |
-                                (readable - q < 64) | (w.limit - o < 69);
-        rasterScan::opaque(general);
-        if (general) {
-            o = putSegment<Invert>(w, p, s, e, o);
-            continue;
+        o = putStretch<Invert>(w, p, pos[k], false, o);
+        // The long run, less any byte a full literal took.
+        std::uint32_t left = pos[k + 1] + 1 - p;
+        for (; left >= 128; left -= 128, p += 128)
+            o = putRepeat<Invert>(o, w.in[p], 128);
+        if (left >= 2) {
+            o = putRepeat<Invert>(o, w.in[p], left);
+            p += left;
         }
-        o[0] = 0xFF;
-        o[1] = static_cast<std::uint8_t>(in[p] ^ flip);
-        o += 2 * lead;
-        std::uint64_t literal = gap != 0;
-        rasterScan::opaque(literal);
-        o[0] = static_cast<std::uint8_t>(gap - 1);
-        if constexpr (Invert) {
-            for (std::uint32_t c = 0; c < 64; c += 8)
-                rasterScan::store(o + 1 + c, ~rasterScan::load(in + q + c));
-        } else {
-            std::memcpy(o + 1, in + q, 64);
-        }
-        o += gap + literal;
-        o[0] = static_cast<std::uint8_t>(257 - m);
-        o[1] = static_cast<std::uint8_t>(in[s] ^ flip);
-        o += 2;
-        p = e + 1;
+        // A single byte left opens a literal: it is no pair.
     }
     return putStretch<Invert>(w, p, w.count, true, o);
 }
 
 // PackBits coding of `count` bytes of `in` with the cutting rules above.
-// `marks` holds the pair and long-run edge marks of the input
-// (maskWords(count) words each); `pos` has positionSlots(count) slots;
-// `limit` is the end of the output.
+// `marks` holds the pair marks of the input and room for the rest
+// (markArrays x maskWords(count) words); `pos` has positionSlots(count)
+// slots; `readable` (at least the count) says how many bytes from `in` may
+// be read; `limit` is the end of the output.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                       const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
-                       const std::uint8_t* limit) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, std::uint64_t* marks,
+                       std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
+    const RunMarks runs = runMarksOf(marks, count);
+    if (markOutputRuns(marks, count, runs)) {
+#if DRV_RASTER_AVX2
+        if (rasterScan::avx512::enabled())
+            return static_cast<std::uint32_t>(
+                putMarkedBlocks(in, count, readable, runs, Invert ? 0xFF : 0x00, out) - out);
+#endif
+        return static_cast<std::uint32_t>(putMarkedRuns<Invert>(in, count, readable, runs, out, limit) - out);
+    }
     const std::uint32_t words = rasterScan::maskWords(count);
-    const std::uint32_t edges = rasterScan::positionsOf(marks + words, words, pos);
+    rasterScan::markLongRuns(marks, count, runs.starts);
+    const std::uint32_t edges = rasterScan::positionsOf(runs.starts, words, pos);
     const Walk w{in, count, marks, limit};
-    return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, edges, out) - out);
-}
-
-#if DRV_RASTER_AVX2
-// packBits compiled for AVX-512, where the literal copies of the walk take
-// one store.
-template <bool Invert>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) std::uint32_t
-packBitsWide(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, const std::uint64_t* marks,
-             std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
-{
-    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
-}
-#endif
-
-template <bool Invert>
-inline std::uint32_t packBitsAny(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                                 const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
-                                 const std::uint8_t* limit) noexcept
-{
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled())
-        return packBitsWide<Invert>(in, count, readable, marks, pos, out, limit);
-#endif
-    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
+    return static_cast<std::uint32_t>(walkRuns<Invert>(w, pos, edges, out) - out);
 }
 
 std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                             const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
-                             const std::uint8_t* limit, std::uint8_t xorMask) noexcept
+                             std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit,
+                             std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBitsAny<true>(in, count, readable, marks, pos, out, limit);
-    std::uint32_t n = packBitsAny<false>(in, count, readable, marks, pos, out, limit);
+        return packBits<true>(in, count, readable, marks, pos, out, limit);
+    std::uint32_t n = packBits<false>(in, count, readable, marks, pos, out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
@@ -234,13 +380,10 @@ GPackBitsStage::~GPackBitsStage() = default;
 std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
                                      std::uint8_t xorMask)
 {
-    std::uint32_t words = rasterScan::maskWords(count);
-    auto marks = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
+    auto marks = std::make_unique<std::uint64_t[]>(markArrays * std::size_t{rasterScan::maskWords(count)});
     rasterScan::markPairs(in, count, marks.get());
-    rasterScan::markLongRuns(marks.get(), count, marks.get() + words);
     auto pos = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(count));
-    return packBitsMasked(in, count, count, marks.get(), pos.get(), out, out + maxEncodedBytes(count),
-                          xorMask);
+    return packBitsMasked(in, count, count, marks.get(), pos.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -259,7 +402,7 @@ int GPackBitsStage::begin()
     maxRowBytes_ = std::max(bound, worst);
     input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n) +
                                               rasterScan::readSlack);
-    marks_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
+    marks_ = std::make_unique<std::uint64_t[]>(markArrays * std::size_t{rasterScan::maskWords(n)});
     positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(n));
     ready_ = 1;
     return 1;
@@ -285,13 +428,9 @@ std::uint32_t GPackBitsStage::repeats() const noexcept
 std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out,
                                          std::uint32_t readable) noexcept
 {
-    // The long-run marks are made here: a row sent another way needs only the pairs.
     std::uint32_t n = rowBytes_ + padBytes_;
-    std::uint32_t words = rasterScan::maskWords(n);
-    std::uint64_t* marks = marks_.get();
-    rasterScan::markLongRuns(marks, n, marks + words);
-    return packBitsMasked(input, n, std::max(readable, n), marks, positions_.get(), out, out + maxRowBytes_,
-                          xorMask());
+    return packBitsMasked(input, n, std::max(readable, n), marks_.get(), positions_.get(), out,
+                          out + maxRowBytes_, xorMask());
 }
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
