@@ -37,12 +37,7 @@ RunMarks runMarksOf(std::uint64_t* pairs, std::uint32_t count) noexcept
     return {pairs + words, pairs + 2 * words, pairs + 3 * words};
 }
 
-bool isSet(const std::uint64_t* bits, std::uint32_t i) noexcept
-{
-    return (bits[i >> 6] >> (i & 63) & 1) != 0;
-}
-
-// ---- Output runs as marks ----
+// ---- The walk ----
 //
 // The cutting rules, restated over maximal runs of equal bytes. At a fresh
 // start (input start, after a repeat run, after a full literal) a run of two
@@ -51,12 +46,175 @@ bool isSet(const std::uint64_t* bits, std::uint32_t i) noexcept
 // byte up to the next three equal bytes, and closes there when it holds at
 // most 126 bytes; otherwise it closes full at 128 (taking the first byte of
 // such a triple when it holds 127) and the next byte starts fresh.
+
+constexpr std::uint32_t chunk = 16;
+
+template <bool Invert> inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
+{
+    std::uint64_t a = rasterScan::load(p), b = rasterScan::load(p + 8);
+    if constexpr (Invert) {
+        a = ~a;
+        b = ~b;
+    }
+    rasterScan::store(o, a);
+    rasterScan::store(o + 8, b);
+}
+
+// Copies a literal of n bytes (1..128) with its control byte. Where the input
+// and the output both have room, whole chunks are copied, the first two
+// always: the bytes written past the literal are overwritten by what follows
+// or lie past the coded length.
+template <bool Invert>
+inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n, std::uint32_t inRoom,
+                                const std::uint8_t* limit) noexcept
+{
+    *o++ = static_cast<std::uint8_t>(n - 1);
+    if (inRoom >= 128 && limit - o >= 128) {
+        copyChunk<Invert>(o, p);
+        copyChunk<Invert>(o + chunk, p + chunk);
+        for (std::uint32_t k = 2 * chunk; k < n; k += chunk)
+            copyChunk<Invert>(o + k, p + k);
+    } else {
+        rasterScan::copyXor(o, p, n, Invert ? 0xFF : 0x00);
+    }
+    return o + n;
+}
+
+template <bool Invert>
+inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t k) noexcept
+{
+    o[0] = static_cast<std::uint8_t>(257 - k);
+    o[1] = Invert ? static_cast<std::uint8_t>(~byte) : byte;
+    return o + 2;
+}
+
+// The cutting rules, restated over maximal runs of equal bytes. At a fresh
+// start (input start, after a repeat run, after a full literal) a run of two
+// or more becomes repeat runs of up to 128; a single byte left over after
+// full repeats, or a run of one, opens a literal. A literal then takes every
+// byte up to the next three equal bytes, and closes there when it holds at
+// most 126 bytes; otherwise it closes full at 128 (taking the first byte of
+// such a triple when it holds 127) and the next byte starts fresh.
+
+// What the walk over one row reads: the input, its length, its pair marks
+// and the end of the output.
+struct Walk {
+    const std::uint8_t* in;
+    std::uint32_t count;
+    const std::uint64_t* pairs;
+    const std::uint8_t* limit;
+};
+
+// Single bytes and pairs from p up to s, where a long run starts or the
+// input ends. Kept out of line: the walk's fast path needs the registers.
+template <bool Invert>
+[[gnu::noinline]] std::uint8_t* putStretch(const Walk& w, std::uint32_t& p, std::uint32_t s, bool atEnd,
+                                           std::uint8_t* o) noexcept
+{
+    while (p < s) {
+        if (w.pairs[p >> 6] >> (p & 63) & 1) {
+            o = putRepeat<Invert>(o, w.in[p], 2);
+            p += 2;
+        } else if (s - p <= 126 && !atEnd) {
+            o = putLiteral<Invert>(o, w.in + p, s - p, w.count - p, w.limit);
+            p = s;
+        } else {
+            // Nothing within reach ends the literal: it closes full, and
+            // may take the first byte of the long run.
+            std::uint32_t n = std::min<std::uint32_t>(128, w.count - p);
+            o = putLiteral<Invert>(o, w.in + p, n, w.count - p, w.limit);
+            p += n;
+        }
+    }
+    return o;
+}
+
+// The stretch before the long run [s, e] and the run itself, less any byte
+// a full literal took.
+template <bool Invert>
+[[gnu::noinline]] std::uint8_t* putSegment(const Walk& w, std::uint32_t& p, std::uint32_t s, std::uint32_t e,
+                                           std::uint8_t* o) noexcept
+{
+    o = putStretch<Invert>(w, p, s, false, o);
+    std::uint32_t left = e + 1 - p;
+    for (; left >= 128; left -= 128, p += 128)
+        o = putRepeat<Invert>(o, w.in[p], 128);
+    if (left >= 2) {
+        o = putRepeat<Invert>(o, w.in[p], left);
+        p += left;
+    }
+    // A single byte left opens a literal: it is no pair.
+    return o;
+}
+
+// Runs of three or more come in order from their edge marks, so the walk
+// never searches: between two such runs there are only single bytes and
+// pairs. `pos` holds the long runs' starts and ends, alternating, in
+// [0, edges); `readable` (at least the count) says how many bytes from the
+// input may be read.
 //
-// While no literal comes near 128 bytes, every run then follows from the
-// pair marks alone, word by word: runs of three or more are repeats (one
-// every 128 bytes); pairs that follow one, or the row's start, one after
-// another are repeats of 2; every other byte is literal. A run ends where
-// the next starts, so its control byte follows from the distance.
+// Most long runs follow a short literal from a fresh start, perhaps after a
+// pair: those are written with fixed-size stores (the literal as a 64-byte
+// copy) and no branch. The bytes written past the coded length are
+// overwritten by what follows or lie past the final length.
+template <bool Invert>
+inline std::uint8_t* walkRuns(const Walk& w, std::uint32_t readable, const std::uint32_t* pos,
+                              std::uint32_t edges, std::uint8_t* o) noexcept
+{
+    constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
+    const std::uint8_t* in = w.in;
+    const std::uint64_t* pairs = w.pairs;
+    std::uint32_t p = 0;
+    for (std::uint32_t k = 0; k + 1 < edges; k += 2) {
+        const std::uint32_t s = pos[k];
+        const std::uint32_t e = pos[k + 1];
+        // A pair at a fresh start is a repeat run of its own; one is taken
+        // here, and the literal up to the long run must then start on no pair.
+        std::uint64_t lead = (pairs[p >> 6] >> (p & 63) & 1) & (s - p >= 2);
+        rasterScan::opaque(lead);
+        const std::uint32_t q = p + 2 * static_cast<std::uint32_t>(lead);
+        const std::uint32_t gap = s - q;
+        const std::uint32_t m = e + 1 - s;
+        const std::uint64_t pairAtQ = pairs[q >> 6] >> (q & 63) & 1;
+        // One test for all the cases left to the general walk, evaluated
+        // whole: each part on its own would be a branch hard to predict.
+        std::uint64_t general = static_cast<std::uint64_t>(gap > 64) | (m > 128) | (pairAtQ & (gap != 0)) |
+                                (readable - q < 64) | (w.limit - o < 69);
+        rasterScan::opaque(general);
+        if (general) {
+            o = putSegment<Invert>(w, p, s, e, o);
+            continue;
+        }
+        o[0] = 0xFF;
+        o[1] = static_cast<std::uint8_t>(in[p] ^ flip);
+        o += 2 * lead;
+        std::uint64_t literal = gap != 0;
+        rasterScan::opaque(literal);
+        o[0] = static_cast<std::uint8_t>(gap - 1);
+        if constexpr (Invert) {
+            for (std::uint32_t c = 0; c < 64; c += 8)
+                rasterScan::store(o + 1 + c, ~rasterScan::load(in + q + c));
+        } else {
+            std::memcpy(o + 1, in + q, 64);
+        }
+        o += gap + literal;
+        o[0] = static_cast<std::uint8_t>(257 - m);
+        o[1] = static_cast<std::uint8_t>(in[s] ^ flip);
+        o += 2;
+        p = e + 1;
+    }
+    return putStretch<Invert>(w, p, w.count, true, o);
+}
+
+#if DRV_RASTER_AVX2
+// ---- Output runs as marks (AVX-512) ----
+//
+// While no literal comes near 128 bytes, every run follows from the pair
+// marks alone, word by word: runs of three or more are repeats (one every
+// 128 bytes); pairs that follow one, or the row's start, one after another
+// are repeats of 2; every other byte is literal. A run ends where the next
+// starts, so its control byte follows from the distance. Other rows take
+// the walk.
 
 // A word without a start lies inside a long run: runs over 128 bytes go on
 // as repeats every 128 bytes. False for a run of 128k + 1 bytes.
@@ -86,57 +244,16 @@ bool splitLongRuns(std::uint32_t count, const RunMarks& m) noexcept
     return true;
 }
 
-// Marks the output runs of `count` bytes from their pair marks. False for a
-// row the marks cannot describe: one with a literal stretch over a whole
-// word (it may reach 128 bytes, which moves the cuts), or a run of
-// 128k + 1 equal bytes, whose last byte opens a literal.
-bool markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& m) noexcept
-{
-    const std::uint32_t words = (count + 63) / 64;
-    std::uint64_t before = 0, triplesBefore = 0, longBefore = 0, pairsBefore = 0, literalBefore = 0, carry = 0;
-    bool emptyWord = false;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        const std::uint64_t p = pairs[w];
-        const std::uint64_t triples = p & (p >> 1 | pairs[w + 1] << 63);
-        const std::uint64_t inLong =
-            triples | (triples << 1 | triplesBefore >> 63) | (triples << 2 | triplesBefore >> 62);
-        const std::uint64_t afterLong = inLong << 1 | longBefore >> 63;
-        // Pairs between long runs; a chain of them from a fresh start is
-        // found by adding its first bit, which carries through the chain.
-        const std::uint64_t pairStarts = p & ~inLong;
-        const std::uint64_t inPairs = pairStarts | (pairStarts << 1 | pairsBefore >> 63);
-        const std::uint64_t fresh = inPairs & (afterLong | (w == 0));
-        const std::uint64_t sum = inPairs + fresh;
-        const std::uint64_t total = sum + carry;
-        carry = (sum < inPairs) | (total < sum);
-        const std::uint64_t chained = inPairs & ~total;
-
-        const std::uint64_t literal = ~(inLong | chained) & rasterScan::lowBits(count - 64 * w);
-        // A long run starts on a byte unlike the one before.
-        const std::uint64_t repeats = (inLong & ~(p << 1 | before >> 63)) | (pairStarts & chained);
-        const std::uint64_t starts = repeats | (literal & ~(literal << 1 | literalBefore >> 63));
-        m.starts[w] = starts;
-        m.kept[w] = starts | literal;
-        m.repeats[w] = repeats;
-        if (literal == ~std::uint64_t{0})
-            return false;
-        emptyWord |= starts == 0;
-        before = p;
-        triplesBefore = triples;
-        longBefore = inLong;
-        pairsBefore = pairStarts;
-        literalBefore = literal;
-    }
-    return !emptyWord || splitLongRuns(count, m);
-}
-
-#if DRV_RASTER_AVX2
-// markOutputRuns on eight words at a time. Each word's neighbours come from
-// loads one word before and after (the zero word before the pairs stands in
-// at the row's start); only the pair chains and the literals carry from
-// word to word.
+// Marks the output runs of `count` bytes from their pair marks, eight words
+// at a time. False for a row the marks cannot describe: one with a literal
+// stretch over a whole word (it may reach 128 bytes, which moves the cuts),
+// or a run of 128k + 1 equal bytes, whose last byte opens a literal.
+//
+// Each word's neighbours come from the words before and after (the zero word
+// before the pairs stands in at the row's start); only the pair chains and
+// the literals carry from word to word.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) bool
-markOutputRunsWide(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& m) noexcept
+markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& m) noexcept
 {
     const std::uint32_t words = (count + 63) / 64;
     const __m512i one = _mm512_set1_epi64(1);
@@ -170,6 +287,8 @@ markOutputRunsWide(const std::uint64_t* pairs, std::uint32_t count, const RunMar
         const __m512i longBefore = _mm512_min_epu64(_mm512_srli_epi64(triplesBefore, 61), one);
         const __m512i afterLong = _mm512_or_si512(_mm512_slli_epi64(inLong, 1), longBefore);
 
+        // Pairs between long runs; a chain of them from a fresh start is
+        // found by adding its first bit, which carries through the chain.
         const __m512i pairStarts = _mm512_andnot_si512(inLong, p);
         const __m512i inPairs =
             _mm512_ternarylogic_epi64(pairStarts, _mm512_slli_epi64(pairStarts, 1),
@@ -194,6 +313,7 @@ markOutputRunsWide(const std::uint64_t* pairs, std::uint32_t count, const RunMar
         const __m512i literal = _mm512_ternarylogic_epi64(inLong, chained, valid, 0x02);
         if (_mm512_mask_cmpeq_epu64_mask(lanes, literal, ones))
             return false;
+        // A long run starts on a byte unlike the one before.
         const __m512i longStarts =
             _mm512_andnot_si512(_mm512_or_si512(_mm512_slli_epi64(p, 1), _mm512_srli_epi64(before, 63)), inLong);
         const __m512i repeats = _mm512_ternarylogic_epi64(longStarts, pairStarts, chained, 0xF8);
@@ -209,55 +329,8 @@ markOutputRunsWide(const std::uint64_t* pairs, std::uint32_t count, const RunMar
     }
     return !empty || splitLongRuns(count, m);
 }
-#endif
 
-// Copies 64 bytes, complemented when inverting.
-template <bool Invert> inline void copy64(std::uint8_t* o, const std::uint8_t* p) noexcept
-{
-    for (std::uint32_t k = 0; k < 64; k += 8) {
-        std::uint64_t v = rasterScan::load(p + k);
-        rasterScan::store(o + k, Invert ? ~v : v);
-    }
-}
-
-// Writes the runs the marks describe, one by one: each start closes the run
-// before it. A run's control byte is followed by 64 bytes of the input in
-// every case (the repeated byte is the first of them), and the output moves
-// on by what the run holds. The bytes written past a run are overwritten by
-// what follows or lie past the coded length; near the ends of the input and
-// of the output the copies are exact.
-template <bool Invert>
-std::uint8_t* putMarkedRuns(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                            const RunMarks& m, std::uint8_t* o, const std::uint8_t* limit) noexcept
-{
-    auto put = [&](std::uint32_t at, std::uint32_t length) {
-        const bool repeat = isSet(m.repeats, at);
-        o[0] = static_cast<std::uint8_t>(repeat ? 1 - length : length - 1);
-        if (readable - at >= 128 && limit - o > 128) {
-            copy64<Invert>(o + 1, in + at);
-            if (!repeat && length > 64)
-                copy64<Invert>(o + 65, in + at + 64);
-        } else {
-            rasterScan::copyXor(o + 1, in + at, repeat ? 1 : length, Invert ? 0xFF : 0x00);
-        }
-        o += repeat ? 2 : length + 1;
-    };
-    const std::uint32_t words = (count + 63) / 64;
-    std::uint32_t open = 0;
-    for (std::uint32_t w = 0; w < words; ++w) {
-        for (std::uint64_t s = m.starts[w] & ~std::uint64_t{w == 0}; s; s &= s - 1) {
-            const std::uint32_t at = 64 * w + static_cast<std::uint32_t>(std::countr_zero(s));
-            put(open, at - open);
-            open = at;
-        }
-    }
-    if (count)
-        put(open, count - open);
-    return o;
-}
-
-#if DRV_RASTER_AVX2
-// The same runs written 64 input bytes at a time with the AVX-512 byte
+// Writes the runs the marks describe 64 input bytes at a time with the byte
 // compress, with no branch per run. A block's control bytes come from the
 // distances between its starts (listed by a compress of the lane indices),
 // are put back at their starts, and interleaved with the data bytes: half a
@@ -308,11 +381,15 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
                                              : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base);
         if constexpr (Invert)
             data = _mm512_ternarylogic_epi64(data, data, data, 0x55);
+        // Masks read straight from the marks spare the shuffle port.
+        const __mmask64 startLanes = _cvtu64_mask64(m.starts[w]);
         const __m512i at =
-            _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), starts, indices);
+            _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), startLanes, indices);
         const __m512i less = _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
-        const __m512i control = _mm512_maskz_expand_epi8(
-            starts, _mm512_mask_sub_epi8(less, _pext_u64(m.repeats[w], starts), _mm512_setzero_si512(), less));
+        const __m512i lengths = _mm512_maskz_expand_epi8(startLanes, less);
+        const __m512i control =
+            _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]),
+                                 _mm512_setzero_si512(), lengths);
         for (int half = 0; half < 2; ++half) {
             const __m512i slots = _mm512_permutex2var_epi8(control, half ? high : low, data);
             const std::uint64_t keep = _pdep_u64(starts >> (32 * half), 0x5555555555555555ull) |
@@ -328,138 +405,37 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
     }
     return o;
 }
+
 #endif
 
-// ---- The general walk ----
-
-constexpr std::uint32_t chunk = 16;
-
-template <bool Invert> inline void copyChunk(std::uint8_t* o, const std::uint8_t* p) noexcept
-{
-    std::uint64_t a = rasterScan::load(p), b = rasterScan::load(p + 8);
-    if constexpr (Invert) {
-        a = ~a;
-        b = ~b;
-    }
-    rasterScan::store(o, a);
-    rasterScan::store(o + 8, b);
-}
-
-// Copies a literal of n bytes (1..128) with its control byte. Where the input
-// and the output both have room, whole chunks are copied, the first two
-// always: the bytes written past the literal are overwritten by what follows
-// or lie past the coded length.
+// Lists the long runs of a row and walks them.
 template <bool Invert>
-inline std::uint8_t* putLiteral(std::uint8_t* o, const std::uint8_t* p, std::uint32_t n, std::uint32_t inRoom,
-                                const std::uint8_t* limit) noexcept
-{
-    *o++ = static_cast<std::uint8_t>(n - 1);
-    if (inRoom >= 128 && limit - o >= 128) {
-        copyChunk<Invert>(o, p);
-        copyChunk<Invert>(o + chunk, p + chunk);
-        for (std::uint32_t k = 2 * chunk; k < n; k += chunk)
-            copyChunk<Invert>(o + k, p + k);
-    } else {
-        rasterScan::copyXor(o, p, n, Invert ? 0xFF : 0x00);
-    }
-    return o + n;
-}
-
-template <bool Invert>
-inline std::uint8_t* putRepeat(std::uint8_t* o, std::uint8_t byte, std::uint32_t k) noexcept
-{
-    o[0] = static_cast<std::uint8_t>(257 - k);
-    o[1] = Invert ? static_cast<std::uint8_t>(~byte) : byte;
-    return o + 2;
-}
-
-// What the walk over one row reads: the input, its length, its pair marks
-// and the end of the output.
-struct Walk {
-    const std::uint8_t* in;
-    std::uint32_t count;
-    const std::uint64_t* pairs;
-    const std::uint8_t* limit;
-};
-
-// Single bytes and pairs from p up to s, where a long run starts or the
-// input ends.
-template <bool Invert>
-std::uint8_t* putStretch(const Walk& w, std::uint32_t& p, std::uint32_t s, bool atEnd, std::uint8_t* o) noexcept
-{
-    while (p < s) {
-        if (isSet(w.pairs, p)) {
-            o = putRepeat<Invert>(o, w.in[p], 2);
-            p += 2;
-        } else if (s - p <= 126 && !atEnd) {
-            o = putLiteral<Invert>(o, w.in + p, s - p, w.count - p, w.limit);
-            p = s;
-        } else {
-            // Nothing within reach ends the literal: it closes full, and
-            // may take the first byte of the long run.
-            std::uint32_t n = std::min<std::uint32_t>(128, w.count - p);
-            o = putLiteral<Invert>(o, w.in + p, n, w.count - p, w.limit);
-            p += n;
-        }
-    }
-    return o;
-}
-
-// Runs of three or more come in order from their edge marks, so the walk
-// never searches: between two such runs there are only single bytes and
-// pairs. `pos` holds the long runs' starts and ends, alternating, in
-// [0, edges).
-template <bool Invert>
-std::uint8_t* walkRuns(const Walk& w, const std::uint32_t* pos, std::uint32_t edges, std::uint8_t* o) noexcept
-{
-    std::uint32_t p = 0;
-    for (std::uint32_t k = 0; k + 1 < edges; k += 2) {
-        o = putStretch<Invert>(w, p, pos[k], false, o);
-        // The long run, less any byte a full literal took.
-        std::uint32_t left = pos[k + 1] + 1 - p;
-        for (; left >= 128; left -= 128, p += 128)
-            o = putRepeat<Invert>(o, w.in[p], 128);
-        if (left >= 2) {
-            o = putRepeat<Invert>(o, w.in[p], left);
-            p += left;
-        }
-        // A single byte left opens a literal: it is no pair.
-    }
-    return putStretch<Invert>(w, p, w.count, true, o);
-}
-
-// Rows with long literals: the long runs are listed and walked.
-template <bool Invert>
-std::uint32_t walkRow(const std::uint8_t* in, std::uint32_t count, const std::uint64_t* pairs, const RunMarks& runs,
-                      std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
+std::uint32_t walkRow(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                      const std::uint64_t* pairs, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
+                      const std::uint8_t* limit) noexcept
 {
     const std::uint32_t words = rasterScan::maskWords(count);
-    rasterScan::markLongRuns(pairs, count, runs.starts);
-    const std::uint32_t edges = rasterScan::positionsOf(runs.starts, words, pos);
+    rasterScan::markLongRuns(pairs, count, edges);
+    const std::uint32_t n = rasterScan::positionsOf(edges, words, pos);
     const Walk w{in, count, pairs, limit};
-    return static_cast<std::uint32_t>(walkRuns<Invert>(w, pos, edges, out) - out);
+    return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, n, out) - out);
 }
 
 // PackBits coding of `count` bytes of `in` with the cutting rules above.
 // `pairs` holds the pair marks of the input within a mark buffer of
-// markWordsFor(count) words; `pos` has positionSlots(count)
-// slots; `readable` (at least the count) says how many bytes from `in` may
-// be read; `limit` is the end of the output.
+// markWordsFor(count) words; `pos` has positionSlots(count) slots;
+// `readable` (at least the count) says how many bytes from `in` may be read;
+// `limit` is the end of the output.
 template <bool Invert>
 std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, std::uint64_t* pairs,
                        std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
 {
     const RunMarks runs = runMarksOf(pairs, count);
 #if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        if (markOutputRunsWide(pairs, count, runs))
-            return static_cast<std::uint32_t>(putMarkedBlocks<Invert>(in, count, readable, runs, out, limit) - out);
-        return walkRow<Invert>(in, count, pairs, runs, pos, out, limit);
-    }
+    if (rasterScan::avx512::enabled() && markOutputRuns(pairs, count, runs))
+        return static_cast<std::uint32_t>(putMarkedBlocks<Invert>(in, count, readable, runs, out, limit) - out);
 #endif
-    if (markOutputRuns(pairs, count, runs))
-        return static_cast<std::uint32_t>(putMarkedRuns<Invert>(in, count, readable, runs, out, limit) - out);
-    return walkRow<Invert>(in, count, pairs, runs, pos, out, limit);
+    return walkRow<Invert>(in, count, readable, pairs, runs.starts, pos, out, limit);
 }
 
 std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
