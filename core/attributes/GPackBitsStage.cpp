@@ -381,15 +381,15 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
                                              : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base);
         if constexpr (Invert)
             data = _mm512_ternarylogic_epi64(data, data, data, 0x55);
-        // Masks read straight from the marks spare the shuffle port.
-        const __mmask64 startLanes = _cvtu64_mask64(m.starts[w]);
+        // A literal of n bytes has the control n - 1, a repeat 257 - n: the
+        // same byte negated.
+        const __mmask64 startLanes = _cvtu64_mask64(starts);
         const __m512i at =
             _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), startLanes, indices);
         const __m512i less = _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
         const __m512i lengths = _mm512_maskz_expand_epi8(startLanes, less);
         const __m512i control =
-            _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]),
-                                 _mm512_setzero_si512(), lengths);
+            _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]), _mm512_setzero_si512(), lengths);
         for (int half = 0; half < 2; ++half) {
             const __m512i slots = _mm512_permutex2var_epi8(control, half ? high : low, data);
             const std::uint64_t keep = _pdep_u64(starts >> (32 * half), 0x5555555555555555ull) |
@@ -460,6 +460,17 @@ std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::u
     return n;
 }
 
+// Whether each of `count` bytes (count >= 2) equals the next, but the last.
+bool allPairs(const std::uint64_t* pairs, std::uint32_t count) noexcept
+{
+    const std::uint32_t n = count - 1;
+    for (std::uint32_t w = 0; w < n / 64; ++w) {
+        if (pairs[w] != ~std::uint64_t{0})
+            return false;
+    }
+    return (n & 63) == 0 || pairs[n / 64] == rasterScan::lowBits(n & 63);
+}
+
 } // namespace
 
 GPackBitsStage::~GPackBitsStage() = default;
@@ -526,11 +537,11 @@ std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
 {
-    // A row of one byte value, such as a blank one, is a single run: coded
-    // without marks.
     std::uint32_t n = rowBytes_ + padBytes_;
-    std::memset(input + rowBytes_, xorMask(), padBytes_);
-    if (n > 1 && rasterScan::allEqual(input, n)) {
+    markRuns(input);
+    // A row of one byte value, such as a blank one, is a single run: every
+    // byte pairs with the next. Coded without the run marks.
+    if (n > 1 && allPairs(pairsIn(marks_.get()), n)) {
         std::uint8_t* o = out;
         std::uint8_t byte = static_cast<std::uint8_t>(input[0] ^ xorMask());
         std::uint32_t m = n;
@@ -546,7 +557,6 @@ std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) 
         }
         return static_cast<std::uint32_t>(o - out);
     }
-    markRuns(input);
     return codeMarked(input, out, n + rasterScan::readSlack);
 }
 
