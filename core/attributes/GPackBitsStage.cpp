@@ -272,7 +272,8 @@ markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& 
                                            static_cast<long long>(v[5]), static_cast<long long>(v[4]),
                                            static_cast<long long>(v[3]), static_cast<long long>(v[2]),
                                            static_cast<long long>(v[1]), static_cast<long long>(v[0]));
-        const __m512i before = _mm512_alignr_epi64(p, _mm512_set1_epi64(static_cast<long long>(*(pairs + w - 1))), 7);
+        const __m512i before =
+            _mm512_alignr_epi64(p, _mm512_set1_epi64(static_cast<long long>(*(pairs + w - 1))), 7);
         const __m512i after = _mm512_alignr_epi64(_mm512_set1_epi64(static_cast<long long>(v[8])), p, 1);
         // Ternary logic tables: 0xE0 a & (b | c), 0xFE a | b | c,
         // 0x02 ~(a | b) & c, 0xF8 a | (b & c), 0x10 a & ~(b | c).
@@ -281,7 +282,8 @@ markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& 
         const __m512i triplesBefore =
             _mm512_ternarylogic_epi64(before, _mm512_srli_epi64(before, 1), _mm512_slli_epi64(p, 63), 0xE0);
         const __m512i inLong = _mm512_ternarylogic_epi64(
-            _mm512_ternarylogic_epi64(triples, _mm512_slli_epi64(triples, 1), _mm512_slli_epi64(triples, 2), 0xFE),
+            _mm512_ternarylogic_epi64(triples, _mm512_slli_epi64(triples, 1), _mm512_slli_epi64(triples, 2),
+                                      0xFE),
             _mm512_srli_epi64(triplesBefore, 63), _mm512_srli_epi64(triplesBefore, 62), 0xFE);
         // Bit 0: the last byte of the word before ends a long run.
         const __m512i longBefore = _mm512_min_epu64(_mm512_srli_epi64(triplesBefore, 61), one);
@@ -314,8 +316,8 @@ markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& 
         if (_mm512_mask_cmpeq_epu64_mask(lanes, literal, ones))
             return false;
         // A long run starts on a byte unlike the one before.
-        const __m512i longStarts =
-            _mm512_andnot_si512(_mm512_or_si512(_mm512_slli_epi64(p, 1), _mm512_srli_epi64(before, 63)), inLong);
+        const __m512i longStarts = _mm512_andnot_si512(
+            _mm512_or_si512(_mm512_slli_epi64(p, 1), _mm512_srli_epi64(before, 63)), inLong);
         const __m512i repeats = _mm512_ternarylogic_epi64(longStarts, pairStarts, chained, 0xF8);
         const __m512i literalStarts = _mm512_ternarylogic_epi64(
             literal, _mm512_slli_epi64(literal, 1),
@@ -355,7 +357,7 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
                 std::uint8_t* o, const std::uint8_t* limit) noexcept
 {
     static constexpr std::array<std::uint8_t, 64> lanes = laneTable(0), nextLane = laneTable(1),
-                                                   lowSlots = laneTable(2), highSlots = laneTable(3);
+                                                  lowSlots = laneTable(2), highSlots = laneTable(3);
     const __m512i indices = _mm512_loadu_si512(lanes.data());
     const __m512i following = _mm512_loadu_si512(nextLane.data());
     const __m512i low = _mm512_loadu_si512(lowSlots.data());
@@ -377,8 +379,9 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
                 break;
             }
         }
-        __m512i data = readable - base >= 64 ? _mm512_loadu_si512(in + base)
-                                             : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base);
+        __m512i data = readable - base >= 64
+                           ? _mm512_loadu_si512(in + base)
+                           : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base);
         if constexpr (Invert)
             data = _mm512_ternarylogic_epi64(data, data, data, 0x55);
         // A literal of n bytes has the control n - 1, a repeat 257 - n: the
@@ -386,7 +389,8 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
         const __mmask64 startLanes = _cvtu64_mask64(starts);
         const __m512i at =
             _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), startLanes, indices);
-        const __m512i less = _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
+        const __m512i less =
+            _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
         const __m512i lengths = _mm512_maskz_expand_epi8(startLanes, less);
         const __m512i control =
             _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]), _mm512_setzero_si512(), lengths);
@@ -427,20 +431,22 @@ std::uint32_t walkRow(const std::uint8_t* in, std::uint32_t count, std::uint32_t
 // `readable` (at least the count) says how many bytes from `in` may be read;
 // `limit` is the end of the output.
 template <bool Invert>
-std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, std::uint64_t* pairs,
-                       std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
+std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                       std::uint64_t* pairs, std::uint32_t* pos, std::uint8_t* out,
+                       const std::uint8_t* limit) noexcept
 {
     const RunMarks runs = runMarksOf(pairs, count);
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled() && markOutputRuns(pairs, count, runs))
-        return static_cast<std::uint32_t>(putMarkedBlocks<Invert>(in, count, readable, runs, out, limit) - out);
+        return static_cast<std::uint32_t>(putMarkedBlocks<Invert>(in, count, readable, runs, out, limit) -
+                                          out);
 #endif
     return walkRow<Invert>(in, count, readable, pairs, runs.starts, pos, out, limit);
 }
 
 std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                             std::uint64_t* pairs, std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit,
-                             std::uint8_t xorMask) noexcept
+                             std::uint64_t* pairs, std::uint32_t* pos, std::uint8_t* out,
+                             const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
@@ -499,7 +505,8 @@ int GPackBitsStage::begin()
     // them sits in a literal; fewer may all sit in one.
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
-    const std::uint32_t inputBytes = std::max<std::uint32_t>(source_->maxRowBytes(), n) + rasterScan::readSlack;
+    const std::uint32_t inputBytes =
+        std::max<std::uint32_t>(source_->maxRowBytes(), n) + rasterScan::readSlack;
     input_ = std::make_unique<std::uint8_t[]>(inputBytes);
     previous_ = std::make_unique<std::uint8_t[]>(inputBytes);
     previousCoded_ = std::make_unique<std::uint8_t[]>(maxRowBytes_);
@@ -568,7 +575,8 @@ std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         return 0;
     }
     std::uint8_t* input = input_.get();
-    const std::int32_t status = readPaddedRow(input, rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
+    const std::int32_t status =
+        readPaddedRow(input, rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
     // Pages repeat rows often (blank space, scaled images): the coding of

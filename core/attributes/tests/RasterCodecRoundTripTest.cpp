@@ -378,7 +378,8 @@ namespace {
 // the limit, some padded so that the next piece starts on a block edge.
 Bytes edgeRow(std::mt19937& rng, std::size_t width)
 {
-    static constexpr unsigned runs[] = {3, 4, 62, 63, 64, 65, 126, 127, 128, 129, 130, 255, 256, 257, 258, 385};
+    static constexpr unsigned runs[] = {3,   4,   62,  63,  64,  65,  126, 127,
+                                        128, 129, 130, 255, 256, 257, 258, 385};
     static constexpr unsigned chains[] = {1, 2, 3, 31, 32, 33, 40, 64, 65};
     static constexpr unsigned literals[] = {1, 2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 200};
     Bytes row;
@@ -446,7 +447,8 @@ void checkEdgeRows(const std::vector<Bytes>& rows, std::uint16_t alignment, Inve
 void checkBlockEdges()
 {
     std::mt19937 rng(23);
-    for (std::size_t width : {64u, 65u, 127u, 128u, 129u, 200u, 511u, 512u, 513u, 638u, 1024u, 1025u, 4097u}) {
+    for (std::size_t width :
+         {64u, 65u, 127u, 128u, 129u, 200u, 511u, 512u, 513u, 638u, 1024u, 1025u, 4097u}) {
         SCOPED_TRACE(testing::Message() << "width " << width);
         std::vector<Bytes> rows;
         for (int i = 0; i < 60; ++i) {
