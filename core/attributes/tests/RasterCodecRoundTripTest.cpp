@@ -11,6 +11,7 @@
 
 #include "GoldenBytes.h"
 #include "PackBitsReader.h"
+#include "PackBitsRules.h"
 #include "RasterTestUtil.h"
 #include "RowSourceStage.h"
 
@@ -122,64 +123,6 @@ bool decodeMethod5(std::span<const std::uint8_t> in, Bytes& seed, std::vector<By
 }
 
 // ---- Coders that follow the cutting rules byte by byte ----
-
-Bytes rulesMethod2(const Bytes& in)
-{
-    Bytes out;
-    Bytes literal;
-    std::uint8_t repeatByte = 0;
-    unsigned repeat = 0;
-    auto closeLiteral = [&] {
-        if (!literal.empty()) {
-            out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
-            out.insert(out.end(), literal.begin(), literal.end());
-            literal.clear();
-        }
-    };
-    auto closeRepeat = [&] {
-        if (repeat) {
-            out.push_back(static_cast<std::uint8_t>(257 - repeat));
-            out.push_back(repeatByte);
-            repeat = 0;
-        }
-    };
-    for (std::uint8_t b : in) {
-        if (repeat) {
-            // A repeat run grows by equal bytes up to 128 copies.
-            if (b == repeatByte && repeat < 128) {
-                ++repeat;
-                continue;
-            }
-            closeRepeat();
-            literal.push_back(b);
-            continue;
-        }
-        std::size_t n = literal.size();
-        if (n == 1 && b == literal[0]) {
-            // A one-byte literal followed by the same byte becomes a repeat of 2.
-            literal.clear();
-            repeatByte = b;
-            repeat = 2;
-        } else if (n >= 2 && literal[n - 1] == literal[n - 2] && b == literal[n - 1]) {
-            // Two equal bytes leave the literal and form a repeat of 3.
-            literal.resize(n - 2);
-            closeLiteral();
-            repeatByte = b;
-            repeat = 3;
-        } else if (n == 128) {
-            // Held open at 128 only because it ended in a pair.
-            closeLiteral();
-            literal.push_back(b);
-        } else {
-            literal.push_back(b);
-            if (literal.size() == 128 && literal[126] != literal[127])
-                closeLiteral();
-        }
-    }
-    closeLiteral();
-    closeRepeat();
-    return out;
-}
 
 void putDeltaGroup(Bytes& out, const Bytes& group, std::uint32_t offset)
 {
@@ -362,7 +305,7 @@ TEST(RasterCodecs, PackBitsRoundTripsAndFollowsTheCuttingRules)
             auto decoded = drvtest::unpackBits(coded);
             ASSERT_TRUE(decoded.has_value());
             ASSERT_TRUE(drvtest::sameBytes(expected, *decoded));
-            ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), coded));
+            ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(expected), coded));
             ++rows;
         }
     }
@@ -436,11 +379,12 @@ void checkEdgeRows(const std::vector<Bytes>& rows, std::uint16_t alignment, Inve
         SCOPED_TRACE(testing::Message() << "row " << i);
         Bytes expected = flipped(rows[i], mask);
         expected.insert(expected.end(), pad, 0);
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), rastertest::readOne(coder).bytes));
+        ASSERT_TRUE(
+            drvtest::sameBytes(rastertest::packBitsByRules(expected), rastertest::readOne(coder).bytes));
         Bytes coded(GPackBitsStage::maxEncodedBytes(static_cast<std::uint32_t>(r)));
         coded.resize(
             GPackBitsStage::encode(rows[i].data(), static_cast<std::uint32_t>(r), coded.data(), mask));
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(flipped(rows[i], mask)), coded));
+        ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(flipped(rows[i], mask)), coded));
     }
 }
 
@@ -583,7 +527,7 @@ TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
                 rulesSeed = row;
             } else if (sameAsBefore > seedMatches) {
                 method = 2;
-                data = rulesMethod2(flipped(row, mask));
+                data = rastertest::packBitsByRules(flipped(row, mask));
                 rulesSeed = row;
             } else {
                 method = 3;
@@ -685,7 +629,8 @@ void checkAgainstRules(const std::vector<Bytes>& rows, std::int16_t width, std::
         SCOPED_TRACE(testing::Message() << "row " << i);
         Bytes expected = flipped(rows[i], mask);
         expected.insert(expected.end(), pad, 0);
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), rastertest::readOne(packBits).bytes));
+        ASSERT_TRUE(
+            drvtest::sameBytes(rastertest::packBitsByRules(expected), rastertest::readOne(packBits).bytes));
         ASSERT_TRUE(
             drvtest::sameBytes(rulesMethod3(rows[i], seed, mask), rastertest::readOne(deltaRow).bytes));
     }
@@ -698,7 +643,8 @@ void checkAgainstRules(const std::vector<Bytes>& rows, std::int16_t width, std::
         Bytes coded(GPackBitsStage::maxEncodedBytes(static_cast<std::uint32_t>(r)));
         coded.resize(GPackBitsStage::encode(buffer.data() + offset, static_cast<std::uint32_t>(r),
                                             coded.data(), mask));
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(flipped(row, mask)), coded)) << "offset " << offset;
+        ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(flipped(row, mask)), coded))
+            << "offset " << offset;
     }
 }
 
