@@ -395,6 +395,10 @@ putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t reada
         const __m512i control =
             _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]), _mm512_setzero_si512(), lengths);
         for (int half = 0; half < 2; ++half) {
+            // A half inside a long run writes nothing; text rows have many,
+            // and the permute and compress are the costly part of a block.
+            if ((kept >> (32 * half) & 0xFFFFFFFFu) == 0)
+                continue;
             const __m512i slots = _mm512_permutex2var_epi8(control, half ? high : low, data);
             const std::uint64_t keep = _pdep_u64(starts >> (32 * half), 0x5555555555555555ull) |
                                        _pdep_u64(kept >> (32 * half), 0xAAAAAAAAAAAAAAAAull);

@@ -314,15 +314,15 @@ TEST(RasterCodecs, PackBitsRoundTripsAndFollowsTheCuttingRules)
 
 namespace {
 
-// Rows from pieces whose edges fall everywhere around 64-byte blocks and
-// groups of eight blocks: long runs on both sides of the 128-byte limit
-// (128k + 1 included), chains of pairs after a run (each pair a repeat of
-// its own, across block edges too), and literal stretches up to and past
+// Rows from pieces whose edges fall everywhere around 64-byte blocks, their
+// halves and groups of eight blocks: long runs on both sides of the 128-byte
+// limit (128k + 1 included), chains of pairs after a run (each pair a repeat
+// of its own, across block edges too), and literal stretches up to and past
 // the limit, some padded so that the next piece starts on a block edge.
 Bytes edgeRow(std::mt19937& rng, std::size_t width)
 {
-    static constexpr unsigned runs[] = {3,   4,   62,  63,  64,  65,  126, 127,
-                                        128, 129, 130, 255, 256, 257, 258, 385};
+    static constexpr unsigned runs[] = {3,  4,   31,  32,  33,  62,  63,  64,  65,  95,  96,
+                                        97, 126, 127, 128, 129, 130, 255, 256, 257, 258, 385};
     static constexpr unsigned chains[] = {1, 2, 3, 31, 32, 33, 40, 64, 65};
     static constexpr unsigned literals[] = {1, 2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 200};
     Bytes row;
