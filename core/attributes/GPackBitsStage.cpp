@@ -3,9 +3,49 @@
 #include "RasterScan.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
+
+// The marks a row is coded from, each maskWords(count) words after a zero
+// word: the pairs (from markRuns), then where output runs start, which bytes
+// are written and which starts begin repeat runs. The general walk lists its
+// long-run edges in the place of the starts.
+constexpr std::uint32_t markArrays = 4;
+
+constexpr std::size_t markWordsFor(std::uint32_t count) noexcept
+{
+    return 1 + markArrays * std::size_t{rasterScan::maskWords(count)};
+}
+
+std::uint64_t* pairsIn(std::uint64_t* marks) noexcept
+{
+    return marks + 1;
+}
+
+struct RunMarks {
+    std::uint64_t* starts;
+    std::uint64_t* kept;
+    std::uint64_t* repeats;
+};
+
+RunMarks runMarksOf(std::uint64_t* pairs, std::uint32_t count) noexcept
+{
+    const std::uint32_t words = rasterScan::maskWords(count);
+    return {pairs + words, pairs + 2 * words, pairs + 3 * words};
+}
+
+// ---- The walk ----
+//
+// The cutting rules, restated over maximal runs of equal bytes. At a fresh
+// start (input start, after a repeat run, after a full literal) a run of two
+// or more becomes repeat runs of up to 128; a single byte left over after
+// full repeats, or a run of one, opens a literal. A literal then takes every
+// byte up to the next three equal bytes, and closes there when it holds at
+// most 126 bytes; otherwise it closes full at 128 (taking the first byte of
+// such a triple when it holds 127) and the next byte starts fresh.
 
 constexpr std::uint32_t chunk = 16;
 
@@ -166,54 +206,257 @@ inline std::uint8_t* walkRuns(const Walk& w, std::uint32_t readable, const std::
     return putStretch<Invert>(w, p, w.count, true, o);
 }
 
+#if DRV_RASTER_AVX2
+// ---- Output runs as marks (AVX-512) ----
+//
+// While no literal comes near 128 bytes, every run follows from the pair
+// marks alone, word by word: runs of three or more are repeats (one every
+// 128 bytes); pairs that follow one, or the row's start, one after another
+// are repeats of 2; every other byte is literal. A run ends where the next
+// starts, so its control byte follows from the distance. Other rows take
+// the walk.
+
+// A word without a start lies inside a long run: runs over 128 bytes go on
+// as repeats every 128 bytes. False for a run of 128k + 1 bytes.
+bool splitLongRuns(std::uint32_t count, const RunMarks& m) noexcept
+{
+    const std::uint32_t words = (count + 63) / 64;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        if (m.starts[w])
+            continue;
+        std::uint32_t before = w;
+        while (m.starts[before - 1] == 0)
+            --before;
+        const std::uint32_t from =
+            64 * before - 1 - static_cast<std::uint32_t>(std::countl_zero(m.starts[before - 1]));
+        const std::uint32_t to = rasterScan::nextSet(m.starts, 64 * w, count);
+        if (to - from > 128) {
+            if ((to - from) % 128 == 1)
+                return false;
+            for (std::uint32_t q = from + 128; q < to; q += 128) {
+                rasterScan::setBit(m.starts, q);
+                rasterScan::setBit(m.kept, q);
+                rasterScan::setBit(m.repeats, q);
+            }
+        }
+        w = to / 64;
+    }
+    return true;
+}
+
+// Marks the output runs of `count` bytes from their pair marks, eight words
+// at a time. False for a row the marks cannot describe: one with a literal
+// stretch over a whole word (it may reach 128 bytes, which moves the cuts),
+// or a run of 128k + 1 equal bytes, whose last byte opens a literal.
+//
+// Each word's neighbours come from the words before and after (the zero word
+// before the pairs stands in at the row's start); only the pair chains and
+// the literals carry from word to word.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512dq"))) bool
+markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& m) noexcept
+{
+    const std::uint32_t words = (count + 63) / 64;
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i ones = _mm512_set1_epi64(-1);
+    const __m512i laneBits = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
+    __m512i literalBefore = _mm512_setzero_si512();
+    __mmask8 carry = 0, empty = 0;
+    for (std::uint32_t w = 0; w < words; w += 8) {
+        const __mmask8 lanes = static_cast<__mmask8>(words - w >= 8 ? 0xFF : (1u << (words - w)) - 1);
+        // The pair words were just stored one by one: loaded one by one,
+        // they come straight from the stores.
+        std::uint64_t v[9];
+        for (std::uint32_t k = 0; k < 9; ++k)
+            v[k] = w + k <= words ? pairs[w + k] : 0;
+        const __m512i p = _mm512_set_epi64(static_cast<long long>(v[7]), static_cast<long long>(v[6]),
+                                           static_cast<long long>(v[5]), static_cast<long long>(v[4]),
+                                           static_cast<long long>(v[3]), static_cast<long long>(v[2]),
+                                           static_cast<long long>(v[1]), static_cast<long long>(v[0]));
+        const __m512i before =
+            _mm512_alignr_epi64(p, _mm512_set1_epi64(static_cast<long long>(*(pairs + w - 1))), 7);
+        const __m512i after = _mm512_alignr_epi64(_mm512_set1_epi64(static_cast<long long>(v[8])), p, 1);
+        // Ternary logic tables: 0xE0 a & (b | c), 0xFE a | b | c,
+        // 0x02 ~(a | b) & c, 0xF8 a | (b & c), 0x10 a & ~(b | c).
+        const __m512i triples =
+            _mm512_ternarylogic_epi64(p, _mm512_srli_epi64(p, 1), _mm512_slli_epi64(after, 63), 0xE0);
+        const __m512i triplesBefore =
+            _mm512_ternarylogic_epi64(before, _mm512_srli_epi64(before, 1), _mm512_slli_epi64(p, 63), 0xE0);
+        const __m512i inLong = _mm512_ternarylogic_epi64(
+            _mm512_ternarylogic_epi64(triples, _mm512_slli_epi64(triples, 1), _mm512_slli_epi64(triples, 2),
+                                      0xFE),
+            _mm512_srli_epi64(triplesBefore, 63), _mm512_srli_epi64(triplesBefore, 62), 0xFE);
+        // Bit 0: the last byte of the word before ends a long run.
+        const __m512i longBefore = _mm512_min_epu64(_mm512_srli_epi64(triplesBefore, 61), one);
+        const __m512i afterLong = _mm512_or_si512(_mm512_slli_epi64(inLong, 1), longBefore);
+
+        // Pairs between long runs; a chain of them from a fresh start is
+        // found by adding its first bit, which carries through the chain.
+        const __m512i pairStarts = _mm512_andnot_si512(inLong, p);
+        const __m512i inPairs =
+            _mm512_ternarylogic_epi64(pairStarts, _mm512_slli_epi64(pairStarts, 1),
+                                      _mm512_andnot_si512(longBefore, _mm512_srli_epi64(before, 63)), 0xFE);
+        __m512i fresh = _mm512_and_si512(inPairs, afterLong);
+        if (w == 0)
+            fresh = _mm512_or_si512(fresh, _mm512_maskz_and_epi64(1, inPairs, one));
+        __m512i sum = _mm512_add_epi64(inPairs, fresh);
+        // Chains that cross a word edge carry into the next word.
+        __mmask8 carries = _mm512_cmplt_epu64_mask(sum, inPairs);
+        for (__mmask8 in = static_cast<__mmask8>((carries << 1 | carry) & lanes); in;) {
+            sum = _mm512_mask_add_epi64(sum, in, sum, one);
+            const __mmask8 out = _mm512_mask_cmpeq_epu64_mask(in, sum, _mm512_setzero_si512());
+            carries |= out;
+            in = static_cast<__mmask8>((out << 1) & lanes);
+        }
+        carry = static_cast<__mmask8>(carries >> 7);
+        const __m512i chained = _mm512_andnot_si512(sum, inPairs);
+
+        const __m512i rest = _mm512_sub_epi64(_mm512_set1_epi64(count - 64 * w), laneBits);
+        const __m512i valid = _mm512_andnot_si512(_mm512_sllv_epi64(ones, rest), ones);
+        const __m512i literal = _mm512_ternarylogic_epi64(inLong, chained, valid, 0x02);
+        if (_mm512_mask_cmpeq_epu64_mask(lanes, literal, ones))
+            return false;
+        // A long run starts on a byte unlike the one before.
+        const __m512i longStarts = _mm512_andnot_si512(
+            _mm512_or_si512(_mm512_slli_epi64(p, 1), _mm512_srli_epi64(before, 63)), inLong);
+        const __m512i repeats = _mm512_ternarylogic_epi64(longStarts, pairStarts, chained, 0xF8);
+        const __m512i literalStarts = _mm512_ternarylogic_epi64(
+            literal, _mm512_slli_epi64(literal, 1),
+            _mm512_srli_epi64(_mm512_alignr_epi64(literal, literalBefore, 7), 63), 0x10);
+        const __m512i starts = _mm512_or_si512(repeats, literalStarts);
+        _mm512_mask_storeu_epi64(m.starts + w, lanes, starts);
+        _mm512_mask_storeu_epi64(m.kept + w, lanes, _mm512_or_si512(starts, literal));
+        _mm512_mask_storeu_epi64(m.repeats + w, lanes, repeats);
+        empty |= _mm512_mask_testn_epi64_mask(lanes, starts, starts);
+        literalBefore = literal;
+    }
+    return !empty || splitLongRuns(count, m);
+}
+
+// Writes the runs the marks describe 64 input bytes at a time with the byte
+// compress, with no branch per run. A block's control bytes come from the
+// distances between its starts (listed by a compress of the lane indices),
+// are put back at their starts, and interleaved with the data bytes: half a
+// block gives 64 slots, control then data per byte, compressed by the marks.
+constexpr std::array<std::uint8_t, 64> laneTable(int kind) noexcept
+{
+    std::array<std::uint8_t, 64> t{};
+    for (int i = 0; i < 64; ++i) {
+        if (kind == 0)
+            t[i] = static_cast<std::uint8_t>(i);
+        else if (kind == 1)
+            t[i] = static_cast<std::uint8_t>((i + 1) & 63);
+        else
+            t[i] = static_cast<std::uint8_t>((i & 1 ? 64 : 0) + i / 2 + (kind == 3 ? 32 : 0));
+    }
+    return t;
+}
+
+template <bool Invert>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt"))) std::uint8_t*
+putMarkedBlocks(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, const RunMarks& m,
+                std::uint8_t* o, const std::uint8_t* limit) noexcept
+{
+    static constexpr std::array<std::uint8_t, 64> lanes = laneTable(0), nextLane = laneTable(1),
+                                                  lowSlots = laneTable(2), highSlots = laneTable(3);
+    const __m512i indices = _mm512_loadu_si512(lanes.data());
+    const __m512i following = _mm512_loadu_si512(nextLane.data());
+    const __m512i low = _mm512_loadu_si512(lowSlots.data());
+    const __m512i high = _mm512_loadu_si512(highSlots.data());
+    const __m512i one = _mm512_set1_epi8(1);
+    const std::uint32_t words = (count + 63) / 64;
+    for (std::uint32_t w = 0; w < words; ++w) {
+        const std::uint64_t kept = m.kept[w];
+        // Inside a long run: nothing to write.
+        if (kept == 0)
+            continue;
+        const std::uint32_t base = 64 * w;
+        const std::uint64_t starts = m.starts[w];
+        // The run open at the block's end closes at the next start.
+        std::uint32_t next = count;
+        for (std::uint32_t v = w + 1; v < words; ++v) {
+            if (m.starts[v]) {
+                next = 64 * v + static_cast<std::uint32_t>(std::countr_zero(m.starts[v]));
+                break;
+            }
+        }
+        __m512i data = readable - base >= 64
+                           ? _mm512_loadu_si512(in + base)
+                           : _mm512_maskz_loadu_epi8(rasterScan::lowBits(count - base), in + base);
+        if constexpr (Invert)
+            data = _mm512_ternarylogic_epi64(data, data, data, 0x55);
+        // A literal of n bytes has the control n - 1, a repeat 257 - n: the
+        // same byte negated.
+        const __mmask64 startLanes = _cvtu64_mask64(starts);
+        const __m512i at =
+            _mm512_mask_compress_epi8(_mm512_set1_epi8(static_cast<char>(next - base)), startLanes, indices);
+        const __m512i less =
+            _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(following, at), at), one);
+        const __m512i lengths = _mm512_maskz_expand_epi8(startLanes, less);
+        const __m512i control =
+            _mm512_mask_sub_epi8(lengths, _cvtu64_mask64(m.repeats[w]), _mm512_setzero_si512(), lengths);
+        for (int half = 0; half < 2; ++half) {
+            // A half inside a long run writes nothing; text rows have many,
+            // and the permute and compress are the costly part of a block.
+            if ((kept >> (32 * half) & 0xFFFFFFFFu) == 0)
+                continue;
+            const __m512i slots = _mm512_permutex2var_epi8(control, half ? high : low, data);
+            const std::uint64_t keep = _pdep_u64(starts >> (32 * half), 0x5555555555555555ull) |
+                                       _pdep_u64(kept >> (32 * half), 0xAAAAAAAAAAAAAAAAull);
+            const __m512i packed = _mm512_maskz_compress_epi8(keep, slots);
+            const std::uint32_t n = static_cast<std::uint32_t>(_mm_popcnt_u64(keep));
+            if (limit - o >= 64)
+                _mm512_storeu_si512(o, packed);
+            else
+                _mm512_mask_storeu_epi8(o, rasterScan::lowBits(n), packed);
+            o += n;
+        }
+    }
+    return o;
+}
+
+#endif
+
+// Lists the long runs of a row and walks them.
+template <bool Invert>
+std::uint32_t walkRow(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
+                      const std::uint64_t* pairs, std::uint64_t* edges, std::uint32_t* pos, std::uint8_t* out,
+                      const std::uint8_t* limit) noexcept
+{
+    const std::uint32_t words = rasterScan::maskWords(count);
+    rasterScan::markLongRuns(pairs, count, edges);
+    const std::uint32_t n = rasterScan::positionsOf(edges, words, pos);
+    const Walk w{in, count, pairs, limit};
+    return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, n, out) - out);
+}
+
 // PackBits coding of `count` bytes of `in` with the cutting rules above.
-// `marks` holds the pair and long-run edge marks of the input
-// (maskWords(count) words each); `pos` has positionSlots(count) slots;
+// `pairs` holds the pair marks of the input within a mark buffer of
+// markWordsFor(count) words; `pos` has positionSlots(count) slots;
+// `readable` (at least the count) says how many bytes from `in` may be read;
 // `limit` is the end of the output.
 template <bool Invert>
 std::uint32_t packBits(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                       const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
+                       std::uint64_t* pairs, std::uint32_t* pos, std::uint8_t* out,
                        const std::uint8_t* limit) noexcept
 {
-    const std::uint32_t words = rasterScan::maskWords(count);
-    const std::uint32_t edges = rasterScan::positionsOf(marks + words, words, pos);
-    const Walk w{in, count, marks, limit};
-    return static_cast<std::uint32_t>(walkRuns<Invert>(w, readable, pos, edges, out) - out);
-}
-
+    const RunMarks runs = runMarksOf(pairs, count);
 #if DRV_RASTER_AVX2
-// packBits compiled for AVX-512, where the literal copies of the walk take
-// one store.
-template <bool Invert>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) std::uint32_t
-packBitsWide(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable, const std::uint64_t* marks,
-             std::uint32_t* pos, std::uint8_t* out, const std::uint8_t* limit) noexcept
-{
-    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
-}
+    if (rasterScan::avx512::enabled() && markOutputRuns(pairs, count, runs))
+        return static_cast<std::uint32_t>(putMarkedBlocks<Invert>(in, count, readable, runs, out, limit) -
+                                          out);
 #endif
-
-template <bool Invert>
-inline std::uint32_t packBitsAny(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                                 const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
-                                 const std::uint8_t* limit) noexcept
-{
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled())
-        return packBitsWide<Invert>(in, count, readable, marks, pos, out, limit);
-#endif
-    return packBits<Invert>(in, count, readable, marks, pos, out, limit);
+    return walkRow<Invert>(in, count, readable, pairs, runs.starts, pos, out, limit);
 }
 
 std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::uint32_t readable,
-                             const std::uint64_t* marks, std::uint32_t* pos, std::uint8_t* out,
+                             std::uint64_t* pairs, std::uint32_t* pos, std::uint8_t* out,
                              const std::uint8_t* limit, std::uint8_t xorMask) noexcept
 {
     // Complementing every byte keeps the run structure, so only the bytes
     // written differ.
     if (xorMask == 0xFF)
-        return packBitsAny<true>(in, count, readable, marks, pos, out, limit);
-    std::uint32_t n = packBitsAny<false>(in, count, readable, marks, pos, out, limit);
+        return packBits<true>(in, count, readable, pairs, pos, out, limit);
+    std::uint32_t n = packBits<false>(in, count, readable, pairs, pos, out, limit);
     if (xorMask == 0)
         return n;
     // Other masks: flip the data bytes after the fact, skipping control bytes.
@@ -227,6 +470,17 @@ std::uint32_t packBitsMasked(const std::uint8_t* in, std::uint32_t count, std::u
     return n;
 }
 
+// Whether each of `count` bytes (count >= 2) equals the next, but the last.
+bool allPairs(const std::uint64_t* pairs, std::uint32_t count) noexcept
+{
+    const std::uint32_t n = count - 1;
+    for (std::uint32_t w = 0; w < n / 64; ++w) {
+        if (pairs[w] != ~std::uint64_t{0})
+            return false;
+    }
+    return (n & 63) == 0 || pairs[n / 64] == rasterScan::lowBits(n & 63);
+}
+
 } // namespace
 
 GPackBitsStage::~GPackBitsStage() = default;
@@ -234,13 +488,11 @@ GPackBitsStage::~GPackBitsStage() = default;
 std::uint32_t GPackBitsStage::encode(const std::uint8_t* in, std::uint32_t count, std::uint8_t* out,
                                      std::uint8_t xorMask)
 {
-    std::uint32_t words = rasterScan::maskWords(count);
-    auto marks = std::make_unique<std::uint64_t[]>(2 * std::size_t{words});
-    rasterScan::markPairs(in, count, marks.get());
-    rasterScan::markLongRuns(marks.get(), count, marks.get() + words);
+    auto marks = std::make_unique<std::uint64_t[]>(markWordsFor(count));
+    std::uint64_t* pairs = pairsIn(marks.get());
+    rasterScan::markPairs(in, count, pairs);
     auto pos = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(count));
-    return packBitsMasked(in, count, count, marks.get(), pos.get(), out, out + maxEncodedBytes(count),
-                          xorMask);
+    return packBitsMasked(in, count, count, pairs, pos.get(), out, out + maxEncodedBytes(count), xorMask);
 }
 
 int GPackBitsStage::begin()
@@ -257,9 +509,13 @@ int GPackBitsStage::begin()
     // them sits in a literal; fewer may all sit in one.
     std::uint32_t worst = padBytes_ >= 3 ? n + (rowBytes_ + 1) / 128 : maxEncodedBytes(n);
     maxRowBytes_ = std::max(bound, worst);
-    input_ = std::make_unique<std::uint8_t[]>(std::max<std::uint32_t>(source_->maxRowBytes(), n) +
-                                              rasterScan::readSlack);
-    marks_ = std::make_unique<std::uint64_t[]>(2 * std::size_t{rasterScan::maskWords(n)});
+    const std::uint32_t inputBytes =
+        std::max<std::uint32_t>(source_->maxRowBytes(), n) + rasterScan::readSlack;
+    input_ = std::make_unique<std::uint8_t[]>(inputBytes);
+    previous_ = std::make_unique<std::uint8_t[]>(inputBytes);
+    previousCoded_ = std::make_unique<std::uint8_t[]>(maxRowBytes_);
+    hasPrevious_ = false;
+    marks_ = std::make_unique<std::uint64_t[]>(markWordsFor(n));
     positions_ = std::make_unique<std::uint32_t[]>(rasterScan::positionSlots(n));
     ready_ = 1;
     return 1;
@@ -274,33 +530,29 @@ void GPackBitsStage::markRuns(std::uint8_t* input) noexcept
 {
     // Pad bytes leave as zeros, so in the unflipped input they are the mask.
     std::memset(input + rowBytes_, xorMask(), padBytes_);
-    rasterScan::markPairs(input, rowBytes_ + padBytes_, marks_.get());
+    rasterScan::markPairs(input, rowBytes_ + padBytes_, pairsIn(marks_.get()));
 }
 
 std::uint32_t GPackBitsStage::repeats() const noexcept
 {
-    return rowBytes_ > 1 ? rasterScan::countBits(marks_.get(), rowBytes_ - 1) : 0;
+    return rowBytes_ > 1 ? rasterScan::countBits(pairsIn(marks_.get()), rowBytes_ - 1) : 0;
 }
 
 std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out,
                                          std::uint32_t readable) noexcept
 {
-    // The long-run marks are made here: a row sent another way needs only the pairs.
     std::uint32_t n = rowBytes_ + padBytes_;
-    std::uint32_t words = rasterScan::maskWords(n);
-    std::uint64_t* marks = marks_.get();
-    rasterScan::markLongRuns(marks, n, marks + words);
-    return packBitsMasked(input, n, std::max(readable, n), marks, positions_.get(), out, out + maxRowBytes_,
-                          xorMask());
+    return packBitsMasked(input, n, std::max(readable, n), pairsIn(marks_.get()), positions_.get(), out,
+                          out + maxRowBytes_, xorMask());
 }
 
 std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) noexcept
 {
-    // A row of one byte value, such as a blank one, is a single run: coded
-    // without marks.
     std::uint32_t n = rowBytes_ + padBytes_;
-    std::memset(input + rowBytes_, xorMask(), padBytes_);
-    if (n > 1 && rasterScan::allEqual(input, n)) {
+    markRuns(input);
+    // A row of one byte value, such as a blank one, is a single run: every
+    // byte pairs with the next. Coded without the run marks.
+    if (n > 1 && allPairs(pairsIn(marks_.get()), n)) {
         std::uint8_t* o = out;
         std::uint8_t byte = static_cast<std::uint8_t>(input[0] ^ xorMask());
         std::uint32_t m = n;
@@ -316,7 +568,6 @@ std::uint32_t GPackBitsStage::encodeRow(std::uint8_t* input, std::uint8_t* out) 
         }
         return static_cast<std::uint32_t>(o - out);
     }
-    markRuns(input);
     return codeMarked(input, out, n + rasterScan::readSlack);
 }
 
@@ -327,10 +578,26 @@ std::int32_t GPackBitsStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
         byteCount = 0;
         return 0;
     }
+    std::uint8_t* input = input_.get();
     const std::int32_t status =
-        readPaddedRow(input_.get(), rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
+        readPaddedRow(input, rowBytes_, rowNumber, byteCount, repeatCount, coveredRows);
     if (byteCount == 0)
         return status;
-    byteCount = encodeRow(input_.get(), row);
+    // Pages repeat rows often (blank space, scaled images): the coding of
+    // the row before serves again.
+    if (hasPrevious_ && std::memcmp(input, previous_.get(), rowBytes_) == 0) {
+        std::memcpy(row, previousCoded_.get(), previousLength_);
+        byteCount = previousLength_;
+        return status;
+    }
+    byteCount = encodeRow(input, row);
+    // Keeping a coding that hardly shrinks the row costs about as much as
+    // coding the row again.
+    hasPrevious_ = byteCount <= rowBytes_ / 2;
+    if (hasPrevious_) {
+        std::memcpy(previousCoded_.get(), row, byteCount);
+        previousLength_ = byteCount;
+        std::swap(input_, previous_);
+    }
     return status;
 }

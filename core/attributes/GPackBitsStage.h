@@ -76,9 +76,17 @@ private:
     /// Sized to the larger of the source's maxRowBytes and R + P, and
     /// rasterScan::readSlack more.
     std::unique_ptr<std::uint8_t[]> input_;
-    /// Marks of the input bytes equal to the next, then of where runs of
-    /// three or more equal bytes start and end; each sized for R + P bytes.
-    /// The pairs are marked with the row, the runs when it is coded.
+    /// The row coded last, in a buffer like input_ (the two swap after each
+    /// row), and its coding (maxRowBytes()): a row equal to it is not coded
+    /// again.
+    std::unique_ptr<std::uint8_t[]> previous_;
+    std::unique_ptr<std::uint8_t[]> previousCoded_;
+    std::uint32_t previousLength_ = 0;
+    bool hasPrevious_ = false;
+    /// Marks of the input bytes equal to the next, then of where output
+    /// runs start, which bytes they write and which are repeats; each sized
+    /// for R + P bytes. The pairs are marked with the row, the rest when it
+    /// is coded.
     std::unique_ptr<std::uint64_t[]> marks_;
     /// Where the long runs start and end, taken from their marks.
     std::unique_ptr<std::uint32_t[]> positions_;

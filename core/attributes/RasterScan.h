@@ -219,6 +219,32 @@ diffBlocks(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t blocks, s
 } // namespace avx2
 #endif
 
+#if DRV_RASTER_AVX2
+namespace avx512 {
+
+/// Whether the AVX-512 forms run: true when the processor has AVX-512 with
+/// the byte compress (and BMI2, which every such processor has). Tests may
+/// clear it.
+inline bool& enabled() noexcept
+{
+    static bool on = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                     __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return on;
+}
+
+/// avx2::pairBlocks with one compare per block, straight into a mask.
+__attribute__((target("avx512f,avx512bw"))) inline void
+pairBlocks(const std::uint8_t* in, std::uint32_t blocks, std::uint64_t* pairs) noexcept
+{
+    for (std::uint32_t k = 0; k < blocks; ++k, in += 64)
+        pairs[k] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(in), _mm512_loadu_si512(in + 1));
+}
+
+} // namespace avx512
+#endif
+
 /// Fills `pairs` (maskWords(n) words) with in[i] == in[i + 1] for i + 1 < n.
 /// Reads only in[0, n). Three equal bytes from i are pairs at i and i + 1.
 inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pairs) noexcept
@@ -227,7 +253,10 @@ inline void markPairs(const std::uint8_t* in, std::uint32_t n, std::uint64_t* pa
 #if DRV_RASTER_SSE2
     std::uint32_t blocks = n >= 65 ? (n - 65) / 64 + 1 : 0;
 #if DRV_RASTER_AVX2
-    if (avx2::enabled()) {
+    if (avx512::enabled()) {
+        avx512::pairBlocks(in, blocks, pairs);
+        i = blocks * 64;
+    } else if (avx2::enabled()) {
         avx2::pairBlocks(in, blocks, pairs);
         i = blocks * 64;
     }
@@ -448,16 +477,6 @@ inline std::uint32_t positionsOf(const std::uint64_t* bits, std::uint32_t words,
 
 #if DRV_RASTER_AVX2
 namespace avx512 {
-
-/// Whether the AVX-512 forms run: true when the processor has AVX-512 with
-/// the byte compress. Tests may clear it.
-inline bool& enabled() noexcept
-{
-    static bool on = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-                     __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
-    return on;
-}
 
 /// scalar::positionsOf from the byte compress of the bit indices: no
 /// branch per bit, and none per word that holds at most 16.

@@ -11,6 +11,7 @@
 
 #include "GoldenBytes.h"
 #include "PackBitsReader.h"
+#include "PackBitsRules.h"
 #include "RasterTestUtil.h"
 #include "RowSourceStage.h"
 
@@ -122,64 +123,6 @@ bool decodeMethod5(std::span<const std::uint8_t> in, Bytes& seed, std::vector<By
 }
 
 // ---- Coders that follow the cutting rules byte by byte ----
-
-Bytes rulesMethod2(const Bytes& in)
-{
-    Bytes out;
-    Bytes literal;
-    std::uint8_t repeatByte = 0;
-    unsigned repeat = 0;
-    auto closeLiteral = [&] {
-        if (!literal.empty()) {
-            out.push_back(static_cast<std::uint8_t>(literal.size() - 1));
-            out.insert(out.end(), literal.begin(), literal.end());
-            literal.clear();
-        }
-    };
-    auto closeRepeat = [&] {
-        if (repeat) {
-            out.push_back(static_cast<std::uint8_t>(257 - repeat));
-            out.push_back(repeatByte);
-            repeat = 0;
-        }
-    };
-    for (std::uint8_t b : in) {
-        if (repeat) {
-            // A repeat run grows by equal bytes up to 128 copies.
-            if (b == repeatByte && repeat < 128) {
-                ++repeat;
-                continue;
-            }
-            closeRepeat();
-            literal.push_back(b);
-            continue;
-        }
-        std::size_t n = literal.size();
-        if (n == 1 && b == literal[0]) {
-            // A one-byte literal followed by the same byte becomes a repeat of 2.
-            literal.clear();
-            repeatByte = b;
-            repeat = 2;
-        } else if (n >= 2 && literal[n - 1] == literal[n - 2] && b == literal[n - 1]) {
-            // Two equal bytes leave the literal and form a repeat of 3.
-            literal.resize(n - 2);
-            closeLiteral();
-            repeatByte = b;
-            repeat = 3;
-        } else if (n == 128) {
-            // Held open at 128 only because it ended in a pair.
-            closeLiteral();
-            literal.push_back(b);
-        } else {
-            literal.push_back(b);
-            if (literal.size() == 128 && literal[126] != literal[127])
-                closeLiteral();
-        }
-    }
-    closeLiteral();
-    closeRepeat();
-    return out;
-}
 
 void putDeltaGroup(Bytes& out, const Bytes& group, std::uint32_t offset)
 {
@@ -362,11 +305,130 @@ TEST(RasterCodecs, PackBitsRoundTripsAndFollowsTheCuttingRules)
             auto decoded = drvtest::unpackBits(coded);
             ASSERT_TRUE(decoded.has_value());
             ASSERT_TRUE(drvtest::sameBytes(expected, *decoded));
-            ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), coded));
+            ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(expected), coded));
             ++rows;
         }
     }
     EXPECT_EQ(10'000, rows);
+}
+
+namespace {
+
+// Rows from pieces whose edges fall everywhere around 64-byte blocks, their
+// halves and groups of eight blocks: long runs on both sides of the 128-byte
+// limit (128k + 1 included), chains of pairs after a run (each pair a repeat
+// of its own, across block edges too), and literal stretches up to and past
+// the limit, some padded so that the next piece starts on a block edge.
+Bytes edgeRow(std::mt19937& rng, std::size_t width)
+{
+    static constexpr unsigned runs[] = {3,  4,   31,  32,  33,  62,  63,  64,  65,  95,  96,
+                                        97, 126, 127, 128, 129, 130, 255, 256, 257, 258, 385};
+    static constexpr unsigned chains[] = {1, 2, 3, 31, 32, 33, 40, 64, 65};
+    static constexpr unsigned literals[] = {1, 2, 3, 62, 63, 64, 65, 125, 126, 127, 128, 129, 200};
+    Bytes row;
+    std::uint8_t last = 0;
+    // A byte unlike the one before, so that pieces stay apart.
+    auto fresh = [&] {
+        std::uint8_t b = static_cast<std::uint8_t>(rng());
+        last = b == last ? static_cast<std::uint8_t>(b + 1) : b;
+        return last;
+    };
+    auto literal = [&](std::size_t n) {
+        for (; n; --n)
+            row.push_back(fresh());
+    };
+    while (row.size() < width) {
+        switch (rng() % 5) {
+        case 0:
+            row.insert(row.end(), runs[rng() % std::size(runs)], fresh());
+            break;
+        case 1:
+            row.insert(row.end(), 3 + rng() % 5, fresh());
+            for (unsigned k = chains[rng() % std::size(chains)]; k; --k)
+                row.insert(row.end(), 2, fresh());
+            break;
+        case 2:
+            literal(literals[rng() % std::size(literals)]);
+            break;
+        case 3:
+            literal((64 - row.size() % 64) % 64 + rng() % 3);
+            break;
+        default:
+            literal(1 + rng() % 6);
+            break;
+        }
+    }
+    row.resize(width);
+    return row;
+}
+
+// Codes `rows` through one stage and through the static coder, each against
+// the byte-at-a-time coder.
+void checkEdgeRows(const std::vector<Bytes>& rows, std::uint16_t alignment, Invert invert)
+{
+    const std::size_t r = rows.front().size();
+    const std::size_t pad = (alignment - r % alignment) % alignment;
+    const std::uint8_t mask = invert == Invert::Yes ? 0xFF : 0x00;
+    RowSourceStage source(GRect(0, 0, static_cast<std::int16_t>(r), 1), 8, static_cast<std::uint32_t>(r));
+    for (const Bytes& row : rows)
+        source.add(row);
+    GPackBitsStage coder(alignment, invert);
+    coder.setSource(&source);
+    ASSERT_EQ(1, coder.begin());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i);
+        Bytes expected = flipped(rows[i], mask);
+        expected.insert(expected.end(), pad, 0);
+        ASSERT_TRUE(
+            drvtest::sameBytes(rastertest::packBitsByRules(expected), rastertest::readOne(coder).bytes));
+        Bytes coded(GPackBitsStage::maxEncodedBytes(static_cast<std::uint32_t>(r)));
+        coded.resize(
+            GPackBitsStage::encode(rows[i].data(), static_cast<std::uint32_t>(r), coded.data(), mask));
+        ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(flipped(rows[i], mask)), coded));
+    }
+}
+
+void checkBlockEdges()
+{
+    std::mt19937 rng(23);
+    for (std::size_t width :
+         {64u, 65u, 127u, 128u, 129u, 200u, 511u, 512u, 513u, 638u, 1024u, 1025u, 4097u}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<Bytes> rows;
+        for (int i = 0; i < 60; ++i) {
+            // Rows come again now and then, short codings and long ones
+            // alike: a repeat is sent as the coding before.
+            if (i % 7 == 3 || i % 7 == 4)
+                rows.push_back(rows.back());
+            else if (i % 7 == 6)
+                rows.push_back(flipped(rows.back(), 0x5A)); // as many runs, other bytes
+            else
+                rows.push_back(edgeRow(rng, width));
+        }
+        for (std::uint16_t alignment : {1, 4})
+            for (Invert invert : {Invert::No, Invert::Yes})
+                checkEdgeRows(rows, alignment, invert);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
+
+// Runs are found a word of 64 bytes at a time, eight words at once with
+// AVX-512, and written a block at a time: every edge of a run, a chain of
+// pairs or a literal around a block or a group of blocks follows the rules,
+// with AVX-512 and without.
+TEST(RasterCodecs, PackBitsFollowsTheRulesAcrossBlockEdges)
+{
+    checkBlockEdges();
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        rasterScan::avx512::enabled() = false;
+        checkBlockEdges();
+        rasterScan::avx512::enabled() = true;
+    }
+#endif
 }
 
 TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
@@ -592,7 +654,7 @@ TEST(RasterCodecs, AdaptiveRoundTripsWithSeedAndDuplicateRows)
                 rulesSeed = row;
             } else if (sameAsBefore > seedMatches) {
                 method = 2;
-                data = rulesMethod2(flipped(row, mask));
+                data = rastertest::packBitsByRules(flipped(row, mask));
                 rulesSeed = row;
             } else {
                 method = 3;
@@ -823,7 +885,8 @@ void checkAgainstRules(const std::vector<Bytes>& rows, std::int16_t width, std::
         SCOPED_TRACE(testing::Message() << "row " << i);
         Bytes expected = flipped(rows[i], mask);
         expected.insert(expected.end(), pad, 0);
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(expected), rastertest::readOne(packBits).bytes));
+        ASSERT_TRUE(
+            drvtest::sameBytes(rastertest::packBitsByRules(expected), rastertest::readOne(packBits).bytes));
         ASSERT_TRUE(
             drvtest::sameBytes(rulesMethod3(rows[i], seed, mask), rastertest::readOne(deltaRow).bytes));
     }
@@ -836,7 +899,8 @@ void checkAgainstRules(const std::vector<Bytes>& rows, std::int16_t width, std::
         Bytes coded(GPackBitsStage::maxEncodedBytes(static_cast<std::uint32_t>(r)));
         coded.resize(GPackBitsStage::encode(buffer.data() + offset, static_cast<std::uint32_t>(r),
                                             coded.data(), mask));
-        ASSERT_TRUE(drvtest::sameBytes(rulesMethod2(flipped(row, mask)), coded)) << "offset " << offset;
+        ASSERT_TRUE(drvtest::sameBytes(rastertest::packBitsByRules(flipped(row, mask)), coded))
+            << "offset " << offset;
     }
 }
 
