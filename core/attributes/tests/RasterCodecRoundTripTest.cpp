@@ -693,7 +693,7 @@ Bytes adaptiveBlockByRules(const Bytes& row, Bytes& seed, bool first, std::uint8
         data = flipped(row, mask);
     } else if (sameAsBefore > seedMatches) {
         method = 2;
-        data = rulesMethod2(flipped(row, mask));
+        data = rastertest::packBitsByRules(flipped(row, mask));
     } else {
         data = rulesMethod3(row, seed, mask);
     }
