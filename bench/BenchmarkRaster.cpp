@@ -15,6 +15,9 @@
 // After the usual table a summary gives MB/s, the ratio to memcpy, ms per
 // page and the coded size, from the medians when repetitions are asked for.
 // Under --benchmark_filter the memcpy runs of the pages shown are added.
+// On a busy machine add --benchmark_enable_random_interleaving=true to the
+// repetitions: coders and their memcpy then run mixed in time, so drift in
+// the machine's speed reaches both alike.
 
 #include "RasterPages.h"
 
@@ -206,7 +209,6 @@ public:
                 continue;
             std::string name = run.run_name.function_name;
             results_[name] = {rate->second.value, coded != run.counters.end() ? coded->second.value : -1.0};
-            order_.push_back(name);
         }
     }
 
@@ -220,15 +222,17 @@ public:
         return out;
     }
 
-    void printSummary(const std::map<std::string, const Page*>& pages) const
+    /// One line per benchmark in `order` that ran (the order they were
+    /// registered in, whatever order interleaving ran them in).
+    void printSummary(const std::map<std::string, const Page*>& pages, const std::vector<std::string>& order) const
     {
         std::printf("\n%-28s %9s %9s %9s %12s %9s\n", "coder/page", "MB/s", "x memcpy", "ms/page", "coded KB",
                     "coded/in");
-        std::set<std::string> printed;
-        for (const std::string& name : order_) {
-            if (!printed.insert(name).second)
+        for (const std::string& name : order) {
+            auto found = results_.find(name);
+            if (found == results_.end())
                 continue;
-            const Result& r = results_.at(name);
+            const Result& r = found->second;
             auto page = pages.find(pageOf(name));
             if (page == pages.end())
                 continue;
@@ -249,7 +253,6 @@ private:
         double coded; // bytes sent per page, -1 when not counted
     };
     std::map<std::string, Result> results_;
-    std::vector<std::string> order_;
 };
 
 } // namespace
@@ -275,20 +278,25 @@ int main(int argc, char** argv)
         {"Uncompressed", [] { return std::make_unique<GUncompressedStage>(1, Invert::No); }},
     };
     std::map<std::string, const Page*> byName;
+    std::vector<std::string> order;
     for (const Page& page : pages) {
         byName[page.name] = &page;
-        benchmark::RegisterBenchmark(("memcpy/" + page.name).c_str(), copyPage, std::cref(page))
+        order.push_back("memcpy/" + page.name);
+        benchmark::RegisterBenchmark(order.back().c_str(), copyPage, std::cref(page))
             ->Unit(benchmark::kMillisecond);
         if (page.name == "rgb1000") {
+            order.insert(order.end(), {"ColourReduction/rgb1000", "ColourReductionLinear/rgb1000"});
             benchmark::RegisterBenchmark("ColourReduction/rgb1000", reduceHashed, std::cref(page))
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark("ColourReductionLinear/rgb1000", reduceLinear, std::cref(page))
                 ->Unit(benchmark::kMillisecond);
             continue;
         }
-        for (const auto& [name, factory] : coders)
-            benchmark::RegisterBenchmark((name + "/" + page.name).c_str(), codePage, std::cref(page), factory)
+        for (const auto& [name, factory] : coders) {
+            order.push_back(name + "/" + page.name);
+            benchmark::RegisterBenchmark(order.back().c_str(), codePage, std::cref(page), factory)
                 ->Unit(benchmark::kMillisecond);
+        }
     }
 
     benchmark::Initialize(&argc, argv);
@@ -304,7 +312,7 @@ int main(int argc, char** argv)
             spec += (spec.back() == '(' ? "" : "|") + page;
         benchmark::RunSpecifiedBenchmarks(&reporter, spec + ")$");
     }
-    reporter.printSummary(byName);
+    reporter.printSummary(byName, order);
     benchmark::Shutdown();
     return 0;
 }
