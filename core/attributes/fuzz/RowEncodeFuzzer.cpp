@@ -79,10 +79,60 @@ void check(bool ok)
         std::abort();
 }
 
-void checkDeltaRow(const Input& in)
+std::uint8_t maskOf(const Input& in)
+{
+    return in.invert == Invert::Yes ? 0xFF : 0x00;
+}
+
+// Each row's coding by the rules, checked once by decoding it back.
+std::vector<Bytes> deltaRowByRules(const Input& in)
+{
+    const std::uint8_t mask = maskOf(in);
+    // The printer's seed starts at zeros; the rules coder's holds source
+    // rows, so it starts at the mask.
+    Bytes printed(in.width, 0);
+    Bytes seed(in.width, mask);
+    std::vector<Bytes> out;
+    for (const Row& row : in.rows) {
+        out.push_back(rastertest::rulesMethod3(row.bytes, seed, mask));
+        check(rastertest::decodeMethod3(out.back(), printed) && rastertest::flipped(printed, mask) == row.bytes);
+    }
+    return out;
+}
+
+std::vector<Bytes> adaptiveByRules(const Input& in)
 {
     const std::size_t r = in.width;
-    const std::uint8_t mask = in.invert == Invert::Yes ? 0xFF : 0x00;
+    const std::size_t pad = (in.alignment - r % in.alignment) % in.alignment;
+    const std::uint8_t mask = maskOf(in);
+    Bytes printed(r, 0);
+    Bytes seed(r, mask);
+    bool first = true;
+    std::vector<Bytes> out;
+    for (const Row& row : in.rows) {
+        if (row.newTransfer) {
+            printed.assign(r, 0);
+            seed.assign(r, mask);
+            first = true;
+        }
+        Bytes block = rastertest::adaptiveBlockByRules(row.bytes, seed, first, mask, pad);
+        first = false;
+        if (row.repeat > 1)
+            block.insert(block.end(), {5, 0, static_cast<std::uint8_t>(row.repeat - 1)});
+        std::vector<Bytes> decoded;
+        check(rastertest::decodeMethod5(block, printed, decoded) && decoded.size() == row.repeat);
+        for (const Bytes& d : decoded)
+            check(rastertest::flipped(d, mask) == row.bytes);
+        out.push_back(std::move(block));
+    }
+    return out;
+}
+
+// Through readRow, into buffers of exactly maxRowBytes(), and through
+// encodeRow from buffers of exactly the row's bytes.
+void checkDeltaRow(const Input& in, const std::vector<Bytes>& expected)
+{
+    const std::size_t r = in.width;
     RowSourceStage source(GRect(0, 0, static_cast<std::int16_t>(r), 1), 8, static_cast<std::uint32_t>(r));
     for (const Row& row : in.rows)
         source.add(row.bytes);
@@ -91,64 +141,33 @@ void checkDeltaRow(const Input& in)
     chained.setSource(&source);
     direct.setSource(&source);
     check(chained.begin() == 1 && direct.begin() == 1);
-    // The printer's seed starts at zeros; the rules coder's holds source
-    // rows, so it starts at the mask.
-    Bytes printed(r, 0);
-    Bytes seed(r, mask);
-    for (const Row& row : in.rows) {
-        const Bytes expected = rastertest::rulesMethod3(row.bytes, seed, mask);
-        const Bytes coded = rastertest::readOne(chained).bytes;
-        check(coded == expected);
-        check(rastertest::decodeMethod3(coded, printed) && rastertest::flipped(printed, mask) == row.bytes);
-
+    for (std::size_t i = 0; i < in.rows.size(); ++i) {
+        const Bytes& row = in.rows[i].bytes;
+        check(rastertest::readOne(chained).bytes == expected[i]);
         auto exact = std::make_unique<std::uint8_t[]>(r);
-        std::memcpy(exact.get(), row.bytes.data(), r);
+        std::memcpy(exact.get(), row.data(), r);
         auto out = std::make_unique<std::uint8_t[]>(direct.maxRowBytes());
         const std::uint32_t length = direct.encodeRow(exact.get(), out.get());
-        check(length <= direct.maxRowBytes() && Bytes(out.get(), out.get() + length) == expected);
-        check(std::memcmp(direct.seedRow(), row.bytes.data(), r) == 0);
+        check(length <= direct.maxRowBytes() && Bytes(out.get(), out.get() + length) == expected[i]);
+        check(std::memcmp(direct.seedRow(), row.data(), r) == 0);
     }
 }
 
-void checkAdaptive(const Input& in)
+void checkAdaptive(const Input& in, const std::vector<Bytes>& expected)
 {
     const std::size_t r = in.width;
-    const std::size_t pad = (in.alignment - r % in.alignment) % in.alignment;
-    const std::uint8_t mask = in.invert == Invert::Yes ? 0xFF : 0x00;
     RowSourceStage source(GRect(0, 0, static_cast<std::int16_t>(r), 1), 8, static_cast<std::uint32_t>(r));
     for (const Row& row : in.rows)
         source.add(row.bytes, row.repeat);
     GAdaptiveStage coder(in.alignment, in.invert);
     coder.setSource(&source);
     check(coder.begin() == 1);
-    Bytes printed(r, 0);
-    Bytes seed(r, mask);
-    bool first = true;
-    for (const Row& row : in.rows) {
-        if (row.newTransfer) {
+    for (std::size_t i = 0; i < in.rows.size(); ++i) {
+        if (in.rows[i].newTransfer)
             coder.resetSeedRow();
-            printed.assign(r, 0);
-            seed.assign(r, mask);
-            first = true;
-        }
         const rastertest::Delivered d = rastertest::readOne(coder);
-        Bytes expected = rastertest::adaptiveBlockByRules(row.bytes, seed, first, mask, pad);
-        first = false;
-        if (row.repeat > 1)
-            expected.insert(expected.end(), {5, 0, static_cast<std::uint8_t>(row.repeat - 1)});
-        check(d.status == 0 && d.bytes == expected && d.repeat == 1 && d.covered == row.repeat);
-
-        std::vector<Bytes> decoded;
-        check(rastertest::decodeMethod5(d.bytes, printed, decoded) && decoded.size() == row.repeat);
-        for (const Bytes& out : decoded)
-            check(rastertest::flipped(out, mask) == row.bytes);
+        check(d.status == 0 && d.bytes == expected[i] && d.repeat == 1 && d.covered == in.rows[i].repeat);
     }
-}
-
-void checkAll(const Input& in)
-{
-    checkDeltaRow(in);
-    checkAdaptive(in);
 }
 
 } // namespace
@@ -158,17 +177,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3)
         return 0;
     const Input in = parse(data, size);
-    checkAll(in);
+    const std::vector<Bytes> deltaRow = deltaRowByRules(in);
+    const std::vector<Bytes> adaptive = adaptiveByRules(in);
+    auto checkAll = [&] {
+        checkDeltaRow(in, deltaRow);
+        checkAdaptive(in, adaptive);
+    };
+    checkAll();
 #if DRV_RASTER_AVX2
     // Then without AVX-512, and without AVX2 as well.
     const bool avx512 = rasterScan::avx512::enabled();
     const bool avx2 = rasterScan::avx2::enabled();
     rasterScan::avx512::enabled() = false;
     if (avx512)
-        checkAll(in);
+        checkAll();
     rasterScan::avx2::enabled() = false;
     if (avx2)
-        checkAll(in);
+        checkAll();
     rasterScan::avx512::enabled() = avx512;
     rasterScan::avx2::enabled() = avx2;
 #endif
