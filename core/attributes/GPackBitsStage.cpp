@@ -9,15 +9,23 @@
 
 namespace {
 
-// The marks a row is coded from, each maskWords(count) words after a zero
+// The marks a row is coded from, each markStride(count) words after a zero
 // word: the pairs (from markRuns), then where output runs start, which bytes
 // are written and which starts begin repeat runs. The general walk lists its
 // long-run edges in the place of the starts.
 constexpr std::uint32_t markArrays = 4;
 
+// maskWords(count) rounded up to whole vectors of eight words, so the run
+// marks are stored whole: a masked store cannot pass its words on to the
+// loads that read them back at once.
+constexpr std::uint32_t markStride(std::uint32_t count) noexcept
+{
+    return (rasterScan::maskWords(count) + 7) & ~7u;
+}
+
 constexpr std::size_t markWordsFor(std::uint32_t count) noexcept
 {
-    return 1 + markArrays * std::size_t{rasterScan::maskWords(count)};
+    return 1 + markArrays * std::size_t{markStride(count)};
 }
 
 std::uint64_t* pairsIn(std::uint64_t* marks) noexcept
@@ -33,7 +41,7 @@ struct RunMarks {
 
 RunMarks runMarksOf(std::uint64_t* pairs, std::uint32_t count) noexcept
 {
-    const std::uint32_t words = rasterScan::maskWords(count);
+    const std::uint32_t words = markStride(count);
     return {pairs + words, pairs + 2 * words, pairs + 3 * words};
 }
 
@@ -323,9 +331,10 @@ markOutputRuns(const std::uint64_t* pairs, std::uint32_t count, const RunMarks& 
             literal, _mm512_slli_epi64(literal, 1),
             _mm512_srli_epi64(_mm512_alignr_epi64(literal, literalBefore, 7), 63), 0x10);
         const __m512i starts = _mm512_or_si512(repeats, literalStarts);
-        _mm512_mask_storeu_epi64(m.starts + w, lanes, starts);
-        _mm512_mask_storeu_epi64(m.kept + w, lanes, _mm512_or_si512(starts, literal));
-        _mm512_mask_storeu_epi64(m.repeats + w, lanes, repeats);
+        // Words past the row land in the arrays' slack.
+        _mm512_storeu_si512(m.starts + w, starts);
+        _mm512_storeu_si512(m.kept + w, _mm512_or_si512(starts, literal));
+        _mm512_storeu_si512(m.repeats + w, repeats);
         empty |= _mm512_mask_testn_epi64_mask(lanes, starts, starts);
         literalBefore = literal;
     }
