@@ -445,10 +445,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uin
 scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs,
         std::uint32_t* pos, bool list) noexcept
 {
-    const __m512i indices =
-        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
-                        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
-                        21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     const std::uint32_t words = (n + 63) / 64;
     // Blocks equal to the seed before the first change need neither copy
     // nor list; a row equal to the seed ends here.
@@ -468,24 +464,9 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
         diffs[w] = d;
         if (!list)
             continue;
-        // The byte positions of the edges, widened to 32 bits: sixteen
-        // whatever the count, and more only where a block holds more.
         const std::uint64_t e = d ^ (d << 1 | carry);
         carry = d >> 63;
-        const __m512i packed = _mm512_maskz_compress_epi8(e, indices);
-        const __m512i base = _mm512_set1_epi32(static_cast<int>(64 * w));
-        std::uint32_t* o = pos + count;
-        _mm512_storeu_si512(o, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
-        const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(e));
-        if (c > 16) {
-            _mm512_storeu_si512(
-                o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
-            _mm512_storeu_si512(
-                o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
-            _mm512_storeu_si512(
-                o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
-        }
-        count += c;
+        count += rasterScan::avx512::wordPositions(e, _mm512_set1_epi32(static_cast<int>(64 * w)), pos + count);
     }
     // Bytes past the row, compared with the rest, are no changes: their
     // marks go, and so do the edges they made (the last ones listed).

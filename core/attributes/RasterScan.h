@@ -478,35 +478,41 @@ inline std::uint32_t positionsOf(const std::uint64_t* bits, std::uint32_t words,
 #if DRV_RASTER_AVX2
 namespace avx512 {
 
-/// scalar::positionsOf from the byte compress of the bit indices: no
-/// branch per bit, and none per word that holds at most 16.
+/// The positions base + k of the set bits k of x, ascending, at `pos`;
+/// returns how many. Sixteen slots are written whatever the count, and
+/// more only where x holds more: `pos` needs room for the count plus 16.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) inline std::uint32_t
-positionsOf(const std::uint64_t* bits, std::uint32_t words, std::uint32_t* pos) noexcept
+wordPositions(std::uint64_t x, __m512i base, std::uint32_t* pos) noexcept
 {
     const __m512i indices =
         _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
                         42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
                         21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i packed = _mm512_maskz_compress_epi8(x, indices);
+    _mm512_storeu_si512(pos, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
+    const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(x));
+    if (c > 16) {
+        _mm512_storeu_si512(pos + 16,
+                            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
+        _mm512_storeu_si512(pos + 32,
+                            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
+        _mm512_storeu_si512(pos + 48,
+                            _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
+    }
+    return c;
+}
+
+/// scalar::positionsOf from the byte compress of the bit indices: no
+/// branch per bit, and none per word that holds at most 16.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) inline std::uint32_t
+positionsOf(const std::uint64_t* bits, std::uint32_t words, std::uint32_t* pos) noexcept
+{
     const __m512i step = _mm512_set1_epi32(64);
     __m512i base = _mm512_setzero_si512();
     std::uint32_t count = 0;
     for (std::uint32_t w = 0; w < words; ++w, base = _mm512_add_epi32(base, step)) {
-        const std::uint64_t x = bits[w];
-        if (x == 0)
-            continue;
-        const __m512i packed = _mm512_maskz_compress_epi8(x, indices);
-        std::uint32_t* o = pos + count;
-        _mm512_storeu_si512(o, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_castsi512_si128(packed)), base));
-        const std::uint32_t c = static_cast<std::uint32_t>(_mm_popcnt_u64(x));
-        if (c > 16) {
-            _mm512_storeu_si512(
-                o + 16, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 1)), base));
-            _mm512_storeu_si512(
-                o + 32, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 2)), base));
-            _mm512_storeu_si512(
-                o + 48, _mm512_add_epi32(_mm512_cvtepu8_epi32(_mm512_extracti32x4_epi32(packed, 3)), base));
-        }
-        count += c;
+        if (bits[w])
+            count += wordPositions(bits[w], base, pos + count);
     }
     return count;
 }
