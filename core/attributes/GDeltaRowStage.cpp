@@ -546,11 +546,6 @@ bool GDeltaRowStage::markChanges(const std::uint8_t* row) noexcept
     return changed_;
 }
 
-std::uint32_t GDeltaRowStage::changedBytes() const noexcept
-{
-    return rasterScan::countBits(diffs_.get(), rowBytes_);
-}
-
 std::uint32_t GDeltaRowStage::codeMarked(const std::uint8_t* row, std::uint8_t* out,
                                          std::uint32_t readable) noexcept
 {

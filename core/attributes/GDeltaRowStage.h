@@ -56,8 +56,6 @@ private:
     /// Marks the bytes of `row` (R bytes) that differ from the seed row;
     /// true when any does. Only after a successful begin().
     bool markChanges(const std::uint8_t* row) noexcept;
-    /// How many bytes markChanges marked.
-    std::uint32_t changedBytes() const noexcept;
     /// Codes `row`, last given to markChanges, into `out` (room for
     /// maxRowBytes()) and makes it the seed; returns the coded length.
     /// `readable` bytes from `row` may be read (more than R lets whole

@@ -542,11 +542,6 @@ void GPackBitsStage::markRuns(std::uint8_t* input) noexcept
     rasterScan::markPairs(input, rowBytes_ + padBytes_, pairsIn(marks_.get()));
 }
 
-std::uint32_t GPackBitsStage::repeats() const noexcept
-{
-    return rowBytes_ > 1 ? rasterScan::countBits(pairsIn(marks_.get()), rowBytes_ - 1) : 0;
-}
-
 std::uint32_t GPackBitsStage::codeMarked(const std::uint8_t* input, std::uint8_t* out,
                                          std::uint32_t readable) noexcept
 {

@@ -62,9 +62,6 @@ private:
     /// Writes the pad into `input` (room for R + P bytes) and marks its
     /// runs. Only after a successful begin().
     void markRuns(std::uint8_t* input) noexcept;
-    /// How many of the R row bytes last marked, after the first, equal the
-    /// byte before.
-    std::uint32_t repeats() const noexcept;
     /// Codes the R + P bytes of `input` last given to markRuns into `out`
     /// (room for maxRowBytes()); returns the coded length. `readable` bytes
     /// from `input` may be read (at least R + P; more lets whole blocks be
