@@ -8,6 +8,7 @@
 #include "PackBitsRules.h"
 #include "RasterTestUtil.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -191,9 +192,11 @@ inline Bytes adaptiveBlockByRules(const Bytes& row, Bytes& seed, bool first, std
         data = rulesMethod3(row, seed, mask);
     }
     seed = row;
-    Bytes block = {method, static_cast<std::uint8_t>(data.size() >> 8),
-                   static_cast<std::uint8_t>(data.size())};
-    block.insert(block.end(), data.begin(), data.end());
+    Bytes block(3 + data.size());
+    block[0] = method;
+    block[1] = static_cast<std::uint8_t>(data.size() >> 8);
+    block[2] = static_cast<std::uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), block.begin() + 3);
     return block;
 }
 
