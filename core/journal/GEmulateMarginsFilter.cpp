@@ -31,28 +31,6 @@ GEmulateMarginsFilter::GEmulateMarginsFilter(const RWCString& name, GState* defa
 {
 }
 
-GEmulateMarginsFilter::GEmulateMarginsFilter(const GEmulateMarginsFilter& other)
-    : GPeripheral(other), mode_(other.mode_), transform_(other.transform_),
-      sourceMedium_(other.sourceMedium_), physicalMedium_(other.physicalMedium_),
-      symmetricMargins_(other.symmetricMargins_), session_(other.session_), unusable_(other.unusable_)
-{
-}
-
-GEmulateMarginsFilter& GEmulateMarginsFilter::operator=(const GEmulateMarginsFilter& other)
-{
-    if (this == &other)
-        return *this;
-    GPeripheral::operator=(other);
-    mode_ = other.mode_;
-    transform_ = other.transform_;
-    sourceMedium_ = other.sourceMedium_;
-    physicalMedium_ = other.physicalMedium_;
-    symmetricMargins_ = other.symmetricMargins_;
-    session_ = other.session_;
-    unusable_ = other.unusable_;
-    return *this;
-}
-
 GEmulateMarginsFilter::~GEmulateMarginsFilter() = default;
 
 std::uint32_t GEmulateMarginsFilter::binaryStoreSize() const

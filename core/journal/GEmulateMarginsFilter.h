@@ -45,8 +45,8 @@ public:
     GEmulateMarginsFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                           const std::uint32_t& key);
     /// The peripheral part and every field.
-    GEmulateMarginsFilter(const GEmulateMarginsFilter& other);
-    GEmulateMarginsFilter& operator=(const GEmulateMarginsFilter& other);
+    GEmulateMarginsFilter(const GEmulateMarginsFilter& other) = default;
+    GEmulateMarginsFilter& operator=(const GEmulateMarginsFilter& other) = default;
     ~GEmulateMarginsFilter() override;
 
     /// The peripheral's + 4.

@@ -31,25 +31,6 @@ GFitToSizeFilter::GFitToSizeFilter(const RWCString& name, GState* defaultState, 
 {
 }
 
-GFitToSizeFilter::GFitToSizeFilter(const GFitToSizeFilter& other)
-    : GPeripheral(other), transform_(other.transform_), sourceMedium_(other.sourceMedium_),
-      targetMedium_(other.targetMedium_), scaleToFit_(other.scaleToFit_), session_(other.session_)
-{
-}
-
-GFitToSizeFilter& GFitToSizeFilter::operator=(const GFitToSizeFilter& other)
-{
-    if (this == &other)
-        return *this;
-    GPeripheral::operator=(other);
-    transform_ = other.transform_;
-    sourceMedium_ = other.sourceMedium_;
-    targetMedium_ = other.targetMedium_;
-    scaleToFit_ = other.scaleToFit_;
-    session_ = other.session_;
-    return *this;
-}
-
 GFitToSizeFilter::~GFitToSizeFilter() = default;
 
 // ---- Stored form ---------------------------------------------------------------------

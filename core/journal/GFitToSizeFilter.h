@@ -43,8 +43,8 @@ public:
     GFitToSizeFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                      const std::uint32_t& key);
     /// The peripheral part and every field.
-    GFitToSizeFilter(const GFitToSizeFilter& other);
-    GFitToSizeFilter& operator=(const GFitToSizeFilter& other);
+    GFitToSizeFilter(const GFitToSizeFilter& other) = default;
+    GFitToSizeFilter& operator=(const GFitToSizeFilter& other) = default;
     ~GFitToSizeFilter() override;
 
     // ---- Collectable protocol ------------------------------------------------

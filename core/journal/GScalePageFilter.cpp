@@ -28,22 +28,6 @@ GScalePageFilter::GScalePageFilter(const RWCString& name, GState* defaultState, 
 {
 }
 
-GScalePageFilter::GScalePageFilter(const GScalePageFilter& other)
-    : GPeripheral(other), transform_(other.transform_), scale_(other.scale_), scaling_(other.scaling_)
-{
-}
-
-GScalePageFilter& GScalePageFilter::operator=(const GScalePageFilter& other)
-{
-    if (this == &other)
-        return *this;
-    GPeripheral::operator=(other);
-    transform_ = other.transform_;
-    scale_ = other.scale_;
-    scaling_ = other.scaling_;
-    return *this;
-}
-
 GScalePageFilter::~GScalePageFilter() = default;
 
 std::uint32_t GScalePageFilter::binaryStoreSize() const

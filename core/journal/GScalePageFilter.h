@@ -33,8 +33,8 @@ public:
     GScalePageFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
                      const std::uint32_t& key);
     /// The peripheral part and every field.
-    GScalePageFilter(const GScalePageFilter& other);
-    GScalePageFilter& operator=(const GScalePageFilter& other);
+    GScalePageFilter(const GScalePageFilter& other) = default;
+    GScalePageFilter& operator=(const GScalePageFilter& other) = default;
     ~GScalePageFilter() override;
 
     /// The peripheral's + 4.
