@@ -316,6 +316,7 @@ public:
     void selectLabelFont(const GFont& font, const GDeviceFontDescription& description,
                          std::int32_t symbolSet);
     void setLabelDirection(float angle);
+    void selectLabelSymbolSet(std::uint16_t symbolSetValue, bool massStorage);
     void setTextPath(std::int32_t value);
     void selectFontId(std::int32_t id);
     std::int16_t selectedFontId() const noexcept { return text_.selectedFontId; }

@@ -169,14 +169,8 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
         char bytes[16];
         const int n = std::snprintf(bytes, sizeof bytes, "\033(%d%c", v >> 5, (v & 31) + 64);
         writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
-    } else if (massStorage) {
-        enterPclMode(0, 0);
-        writeRaw("\033*c999D", 7);
     } else {
-        enterVectorMode(0);
-        char bytes[16];
-        const int n = std::snprintf(bytes, sizeof bytes, "SD1,%d", v);
-        writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
+        selectLabelSymbolSet(v, massStorage);
     }
     if (angle != 0.0f)
         enterVectorMode(0);
@@ -195,6 +189,21 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
     setLabelDirection(angle);
 }
 
+// A font from mass storage gets font ID 999, by which vector mode selects
+// it; any other font takes the symbol set in vector mode.
+void GPcl5e::selectLabelSymbolSet(std::uint16_t v, bool massStorage)
+{
+    if (massStorage) {
+        enterPclMode(0, 0);
+        writeRaw("\033*c999D", 7);
+        return;
+    }
+    enterVectorMode(0);
+    char bytes[16];
+    const int n = std::snprintf(bytes, sizeof bytes, "SD1,%d", v);
+    writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
+}
+
 void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d, std::int32_t symbolSet)
 {
     const std::string selection = residentSelection(d);
@@ -207,15 +216,7 @@ void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d,
     text_.currentSymbolSet = v;
     text_.currentVertical = scalable && font.isVertical() ? -1 : 0;
     const bool massStorage = d.location() == 2;
-    if (massStorage) {
-        enterPclMode(0, 0);
-        writeRaw("\033*c999D", 7);
-    } else {
-        enterVectorMode(0);
-        char bytes[16];
-        const int n = std::snprintf(bytes, sizeof bytes, "SD1,%d", v);
-        writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
-    }
+    selectLabelSymbolSet(v, massStorage);
     if (angle != 0.0f)
         enterVectorMode(0);
     const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
