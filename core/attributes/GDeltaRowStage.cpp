@@ -277,16 +277,12 @@ bool enabled() noexcept
     return bmi2 && rasterScan::avx512::enabled();
 }
 
-// The positions of group starts among the changed bytes d: run starts, and
-// every eighth byte of a run after its start. `carried` is the phase of a
-// run going on from the word before (the group start it next reaches, 0..7),
-// or 64 when none is.
-inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t s, std::uint32_t carried) noexcept
+// The positions of group starts among the changed bytes d: `starts` (run
+// starts, and the next group start of a run going on from the block
+// before), then every eighth byte of a run after one.
+inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t starts) noexcept
 {
-    std::uint64_t g = s;
-    // The carried run's next group start, when it lasts that far.
-    if (carried < 64 && (~d & rasterScan::lowBits(carried + 1)) == 0)
-        g |= std::uint64_t{1} << carried;
+    std::uint64_t g = starts;
     // Bit p of c_k: bytes p - k .. p all changed; starts spread 8, 16 and
     // 32 bytes along their runs.
     std::uint64_t c = d & d << 1;
@@ -301,13 +297,23 @@ inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t s, std::uint32_t
     return g;
 }
 
+// The longest offset a command byte holds alone.
+constexpr std::uint32_t shortOffsets = 31;
+
 struct IndexTables {
     alignas(64) std::uint8_t lane[64];
-    alignas(64) std::uint8_t back[64];
+    // Lane k takes lane k + 1.
+    alignas(64) std::uint8_t next[64];
     // Command of byte i at 2i, the byte itself at 2i + 1, for the low and
     // the high half of a block.
     alignas(64) std::uint8_t lowPairs[64];
     alignas(64) std::uint8_t highPairs[64];
+    // The lane numbers with lane 0 at -k: where a gap of k bytes before
+    // the block began.
+    alignas(64) std::uint8_t gapLanes[shortOffsets][64];
+    // 64 + k in every lane: where a group running on past the block, into
+    // k (up to 8) changed bytes of the next, would end.
+    alignas(64) std::uint8_t pastEnd[9][64];
 };
 
 constexpr IndexTables makeIndexTables() noexcept
@@ -315,77 +321,124 @@ constexpr IndexTables makeIndexTables() noexcept
     IndexTables t{};
     for (int i = 0; i < 64; ++i) {
         t.lane[i] = static_cast<std::uint8_t>(i);
-        t.back[i] = static_cast<std::uint8_t>(i == 0 ? 0 : i - 1);
+        t.next[i] = static_cast<std::uint8_t>(i == 63 ? 63 : i + 1);
         t.lowPairs[i] = static_cast<std::uint8_t>(i % 2 ? 64 + i / 2 : i / 2);
         t.highPairs[i] = static_cast<std::uint8_t>(i % 2 ? 96 + i / 2 : 32 + i / 2);
+        for (int k = 0; k < 31; ++k)
+            t.gapLanes[k][i] = static_cast<std::uint8_t>(i == 0 ? 256 - k : i);
+        for (int k = 0; k < 9; ++k)
+            t.pastEnd[k][i] = static_cast<std::uint8_t>(64 + k);
     }
     return t;
 }
 
 constexpr IndexTables indexTables = makeIndexTables();
 
-// Codes the row (whole blocks of it readable) and copies its blocks that
-// changed into the seed. Returns the end of the coding, or null when some run follows 31 or more unchanged
-// bytes: its offset needs more bytes, which this form does not write, and the row must be coded another way.
-template <bool Invert>
-DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, const std::uint64_t* diffs,
-                                    std::uint32_t words, std::uint8_t* o, const std::uint8_t* limit,
-                                    std::uint32_t& runs, std::uint32_t& changed) noexcept
+// What code() found beside the coding.
+struct Tally {
+    std::uint32_t runs = 0;
+    std::uint32_t changed = 0;
+    /// Blocks whose marks are in `diffs` and whose bytes are in the seed.
+    std::uint32_t done = 0;
+};
+
+// Marks of the bytes of a block that differ from the seed.
+DRV_BLOCK_TARGET inline std::uint64_t changes(const std::uint8_t* row, const std::uint8_t* seed) noexcept
 {
-    using u128 = unsigned __int128;
+    return _mm512_cmpneq_epu8_mask(_mm512_loadu_si512(row), _mm512_loadu_si512(seed));
+}
+
+// Codes the n bytes of the row (whole blocks of it and of the seed
+// readable) in one pass: each block is compared with the seed, copied into
+// it, its marks kept in `diffs`, and coded. A group may run on into the
+// next block, so that one is compared before this one is stored. Returns
+// the end of the coding, or null when some run follows 31 or more
+// unchanged bytes: its offset needs more bytes, which this form does not
+// write, and the row must be coded another way (`tally.done` says how far
+// the seed and the marks went).
+//
+// Each group's command comes from two lists in group order: where the
+// groups start, and where the group before each ended (one past its last
+// byte). The offset is the difference of the two; the count is where the
+// next entry of the second list lies, at most 8 on.
+template <bool Invert>
+DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n,
+                                    std::uint64_t* diffs, std::uint8_t* o, const std::uint8_t* limit,
+                                    Tally& tally) noexcept
+{
     const __m512i laneIndex = _mm512_load_si512(indexTables.lane);
-    const __m512i backIndex = _mm512_load_si512(indexTables.back);
+    const __m512i nextIndex = _mm512_load_si512(indexTables.next);
     const __m512i lowIndex = _mm512_load_si512(indexTables.lowPairs);
     const __m512i highIndex = _mm512_load_si512(indexTables.highPairs);
     const __m512i one = _mm512_set1_epi8(1);
-    const __m512i longestOffset = _mm512_set1_epi8(30);
+    const __m512i longestCount = _mm512_set1_epi8(7);
+    const __m512i longestOffset = _mm512_set1_epi8(shortOffsets - 1);
     constexpr std::uint64_t evens = 0x5555555555555555ull;
     constexpr std::uint64_t odds = 0xAAAAAAAAAAAAAAAAull;
 
+    const std::uint32_t words = (n + 63) / 64;
+    const std::uint64_t lastMask = rasterScan::lowBits(n - 64 * (words - 1));
+    std::uint32_t runs = 0;
+    std::uint32_t changed = 0;
     std::uint64_t dPrev = 0;
-    std::int64_t lastEnd = -1;  // the last changed byte before the block
-    std::int64_t lastStart = 0; // the last run start before it
+    std::uint64_t gPrev = 0;
+    // Unchanged bytes since the last changed one, up to 64.
+    std::uint32_t gap = 0;
+    std::uint64_t dNext = changes(row, seed) & (words == 1 ? lastMask : ~std::uint64_t{0});
     for (std::uint32_t w = 0; w < words; ++w, row += 64, seed += 64) {
-        const std::uint64_t d = diffs[w];
-        if (d == 0) {
-            dPrev = 0;
-            continue;
-        }
-        const std::uint64_t s = d & ~(d << 1 | dPrev >> 63);
-        const std::uint32_t carried =
-            dPrev >> 63 ? static_cast<std::uint32_t>((lastStart - 64 * std::int64_t{w}) & 7) : 64;
-        const std::uint64_t g = groupStarts(d, s, carried);
-        const u128 x = static_cast<u128>(diffs[w + 1]) << 64 | d;
-        // p_k: bytes p .. p + k all changed; a group's count less one is the
-        // largest k up to 7 for which that holds.
-        std::uint64_t p[8];
-        p[0] = d;
-        for (int k = 1; k < 8; ++k)
-            p[k] = p[k - 1] & static_cast<std::uint64_t>(x >> k);
-        const std::uint64_t bit2 = p[4];
-        const std::uint64_t bit1 = (p[2] & ~p[4]) | p[6];
-        const std::uint64_t bit0 = (p[1] & ~p[2]) | (p[3] & ~p[4]) | (p[5] & ~p[6]) | p[7];
-        const std::uint64_t ends = d & ~static_cast<std::uint64_t>(x >> 1);
-
-        // Offsets: each run start less the end before it, less one.
-        const __m512i starts = _mm512_maskz_compress_epi8(s, laneIndex);
-        __m512i before = _mm512_maskz_compress_epi8(ends, laneIndex);
-        if (!(dPrev >> 63 & d & 1)) {
-            // Ends further back than a block give too long an offset
-            // whichever they are; held there, every offset fits a byte.
-            const std::int64_t back = std::max<std::int64_t>(lastEnd - 64 * std::int64_t{w}, -64);
-            before = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(backIndex, before), 1,
-                                          _mm512_set1_epi8(static_cast<char>(back)));
-        }
-        const __m512i offsets =
-            _mm512_maskz_expand_epi8(s, _mm512_sub_epi8(_mm512_sub_epi8(starts, before), one));
-        if (_mm512_mask_cmpgt_epu8_mask(s, offsets, longestOffset))
-            return nullptr;
-        __m512i command = _mm512_or_si512(offsets, _mm512_maskz_mov_epi8(bit2, _mm512_set1_epi8(char(0x80))));
-        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit1, _mm512_set1_epi8(0x40)));
-        command = _mm512_or_si512(command, _mm512_maskz_mov_epi8(bit0, _mm512_set1_epi8(0x20)));
+        const std::uint64_t d = dNext;
+        dNext = 0;
+        if (w + 1 < words)
+            dNext = changes(row + 64, seed + 64) & (w + 2 == words ? lastMask : ~std::uint64_t{0});
+        diffs[w] = d;
         __m512i data = _mm512_loadu_si512(row);
         _mm512_storeu_si512(seed, data);
+        if (d == 0) {
+            dPrev = gPrev = 0;
+            gap = std::min<std::uint32_t>(gap + 64, 64);
+            continue;
+        }
+        // A run that starts here after a long gap needs the longer offset.
+        // (The gap is 0 when a run goes on from the block before.)
+        if (gap + static_cast<std::uint32_t>(std::countr_zero(d)) >= shortOffsets) {
+            tally.done = w + 1;
+            return nullptr;
+        }
+        const std::uint64_t runOn = dPrev >> 63;
+        const std::uint64_t s = d & ~(d << 1 | runOn);
+        // A run going on from the block before has its last group start
+        // there among the last 8 bytes, and its next 8 bytes on, when the
+        // run lasts that far.
+        const std::uint64_t carried =
+            (std::bit_floor(gPrev) >> 56) & (0 - runOn) & ((~d & (d + 1)) - 1);
+        const std::uint64_t g = groupStarts(d, s | carried);
+        // Group ends: changed bytes followed by an unchanged byte or a group
+        // start. The block's last changed byte counts as one; where its
+        // group really ends is the pastEnd value.
+        const std::uint64_t lasts = d & (~(d >> 1) | g >> 1);
+        // Where the group before each group ended: also at the block's start
+        // when that group ended in the block before, or when a gap runs
+        // into the block (lane 0 then stands back by the gap). A block that
+        // starts inside a group lists that group's end first instead.
+        const std::uint64_t insideGroup = runOn & d & ~g;
+        const std::uint64_t before = lasts << 1 | (insideGroup ^ 1);
+        const std::uint32_t reach = static_cast<std::uint32_t>(std::countr_zero(~dNext | 0x100));
+        const __m512i ended =
+            _mm512_mask_compress_epi8(_mm512_load_si512(indexTables.pastEnd[reach]), before,
+                                      _mm512_load_si512(indexTables.gapLanes[gap]));
+        const __m512i starts = _mm512_maskz_compress_epi8(g, laneIndex);
+        const __m512i offsets = _mm512_sub_epi8(starts, ended);
+        if (std::popcount(d) <= 64 - static_cast<int>(shortOffsets) &&
+            _mm512_mask_cmpgt_epu8_mask(rasterScan::lowBits(static_cast<std::uint32_t>(std::popcount(g))),
+                                        offsets, longestOffset)) {
+            tally.done = w + 1;
+            return nullptr;
+        }
+        const __m512i counts = _mm512_min_epu8(
+            _mm512_sub_epi8(_mm512_sub_epi8(_mm512_permutexvar_epi8(nextIndex, ended), starts), one),
+            longestCount);
+        const __m512i command =
+            _mm512_maskz_expand_epi8(g, _mm512_or_si512(_mm512_slli_epi16(counts, 5), offsets));
         if constexpr (Invert)
             data = _mm512_ternarylogic_epi32(data, data, data, 0x55);
 
@@ -409,14 +462,29 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
 
         runs += static_cast<std::uint32_t>(_mm_popcnt_u64(s));
         changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
-
-        if (ends)
-            lastEnd = 64 * std::int64_t{w} + 63 - std::countl_zero(ends);
-        if (s)
-            lastStart = 64 * std::int64_t{w} + 63 - std::countl_zero(s);
+        gap = static_cast<std::uint32_t>(std::countl_zero(d));
         dPrev = d;
+        gPrev = g;
     }
+    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
+        diffs[w] = 0;
+    tally = Tally{runs, changed, words};
     return o;
+}
+
+// After code() gave up: marks and copies the blocks from `done` on, as
+// scanRow does, so that the run list can take the row over.
+DRV_BLOCK_TARGET void finishMarks(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n,
+                                  std::uint64_t* diffs, std::uint32_t done) noexcept
+{
+    const std::uint32_t words = (n + 63) / 64;
+    for (std::uint32_t w = done; w < words; ++w) {
+        diffs[w] = changes(row + 64 * w, seed + 64 * w);
+        std::memcpy(seed + 64 * w, row + 64 * w, 64);
+    }
+    diffs[words - 1] &= rasterScan::lowBits(n - 64 * (words - 1));
+    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
+        diffs[w] = 0;
 }
 
 #undef DRV_BLOCK_TARGET
@@ -436,14 +504,12 @@ blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t w)
 // One pass over a row in the stage's own buffer (whole blocks readable):
 // marks the bytes that differ from the seed in `diffs` (maskWords(n)
 // words), copies the row into the seed (which has room for whole blocks),
-// and when `list` is set writes where runs of changes start and end to
-// `pos` (positionSlots(n) slots). Returns the number of positions listed,
-// made even with the row's end; 0 when no byte changed. With `list` clear
-// it returns 0 or 1, and 1 may stand for a row found equal to the seed
-// only past the marks (its coding is then empty).
+// and writes where runs of changes start and end to `pos` (positionSlots(n)
+// slots). Returns the number of positions listed, made even with the row's
+// end; 0 when no byte changed.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uint32_t
 scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs,
-        std::uint32_t* pos, bool list) noexcept
+        std::uint32_t* pos) noexcept
 {
     const std::uint32_t words = (n + 63) / 64;
     // Blocks equal to the seed before the first change need neither copy
@@ -462,8 +528,6 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
         const std::uint64_t d = blockChanges(row, seed, w);
         std::memcpy(seed + 64 * w, row + 64 * w, 64);
         diffs[w] = d;
-        if (!list)
-            continue;
         const std::uint64_t e = d ^ (d << 1 | carry);
         carry = d >> 63;
         count += rasterScan::avx512::wordPositions(e, _mm512_set1_epi32(static_cast<int>(64 * w)), pos + count);
@@ -473,8 +537,6 @@ scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint6
     diffs[words - 1] &= rasterScan::lowBits(n - 64 * (words - 1));
     for (w = words; w < rasterScan::maskWords(n); ++w)
         diffs[w] = 0;
-    if (!list)
-        return 1;
     while (count && pos[count - 1] >= n)
         --count;
     if (count & 1)
@@ -561,7 +623,6 @@ std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t*
 {
     const std::uint32_t n = rowBytes_;
     const std::uint32_t words = (n + 63) / 64;
-    const std::uint64_t* diffs = diffs_.get();
     std::uint8_t* seed = seed_.get();
 #if DRV_RASTER_AVX2
     // The block form pays off where most bytes change, in short runs, as in
@@ -569,19 +630,22 @@ std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t*
     // long ones of halftones. Rows above and below are alike, so the row
     // before tells which this one is.
     if (dense_ && readable >= 64 * words && blocks::enabled()) {
-        std::uint32_t runs = 0;
-        std::uint32_t changed = 0;
-        std::uint8_t* end =
-            invert_ ? blocks::code<true>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed)
-                    : blocks::code<false>(row, seed, diffs, words, out, out + maxRowBytes_, runs, changed);
+        blocks::Tally tally;
+        const std::uint8_t* limit = out + maxRowBytes_;
+        std::uint8_t* end = invert_ ? blocks::code<true>(row, seed, n, diffs_.get(), out, limit, tally)
+                                    : blocks::code<false>(row, seed, n, diffs_.get(), out, limit, tally);
         if (end) {
-            dense_ = changed > n / 2 && runs * 16 > n;
+            // A row equal to the seed says nothing of the next.
+            if (tally.changed)
+                dense_ = tally.changed > n / 2 && tally.runs * 16 > n;
             return static_cast<std::uint32_t>(end - out);
         }
+        blocks::finishMarks(row, seed, n, diffs_.get(), tally.done);
     }
 #endif
     // Where runs of changes start and end, and the blocks that hold changes
     // into the seed.
+    const std::uint64_t* diffs = diffs_.get();
     std::uint64_t* edges = edges_.get();
     std::uint64_t carry = 0;
     for (std::uint32_t w = 0; w < words; ++w) {
@@ -650,12 +714,13 @@ std::uint32_t GDeltaRowStage::codeRow(const std::uint8_t* row, std::uint8_t* out
 {
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled()) {
-        // Marking, the seed update and the run list in one pass.
         changed_ = false;
-        std::uint32_t count = scanRow(row, seed_.get(), rowBytes_, diffs_.get(), positions_.get(), !dense_);
-        if (count == 0)
-            return 0;
-        return dense_ ? codeChanges(row, out, readable) : codeListed(row, count, out, readable);
+        // Dense rows are marked as they are coded.
+        if (dense_ && readable >= 64 * ((rowBytes_ + 63) / 64))
+            return codeChanges(row, out, readable);
+        // Marking, the seed update and the run list in one pass.
+        std::uint32_t count = scanRow(row, seed_.get(), rowBytes_, diffs_.get(), positions_.get());
+        return count ? codeListed(row, count, out, readable) : 0;
     }
 #endif
     markChanges(row);

@@ -67,8 +67,9 @@ private:
     /// the processor allows. `row` has whole 64-byte blocks readable
     /// (rasterScan::readSlack past R), as `readable` says.
     std::uint32_t codeRow(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
-    /// codeMarked for a row known to differ from the seed; `readable` is at
-    /// least R.
+    /// codeMarked for a row known to differ from the seed, or for any row
+    /// when the last was dense and the AVX-512 form runs (it marks the row
+    /// itself; an equal row codes to 0 bytes); `readable` is at least R.
     std::uint32_t codeChanges(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// Codes the `count` run edges listed in the positions (the seed
     /// already updated) and judges from them how the next row is coded.
