@@ -793,6 +793,31 @@ void checkWidths()
         if (testing::Test::HasFatalFailure())
             return;
     }
+    // Dense rows, each with one unchanged gap around the longest offset a
+    // command byte holds alone (30), ending around block edges or reaching
+    // back to the row's start: the block form codes up to 30 in place and
+    // hands longer ones to the run list, also in the middle of a row.
+    std::mt19937 gapRng(13);
+    constexpr std::int16_t gapWidth = 300;
+    std::vector<Bytes> rows{denseChanges(gapRng, Bytes(gapWidth, 0), 3)};
+    for (std::size_t gap : {29u, 30u, 31u, 32u, 64u, 94u, 95u}) {
+        for (std::size_t edge : {64u, 128u, 192u}) {
+            for (std::size_t end = edge - 3; end <= edge + 3; ++end) {
+                const Bytes& previous = rows.back();
+                Bytes row = denseChanges(gapRng, previous, 3);
+                const std::size_t from = end > gap ? end - gap : 0;
+                std::copy(previous.begin() + static_cast<std::ptrdiff_t>(from),
+                          previous.begin() + static_cast<std::ptrdiff_t>(end),
+                          row.begin() + static_cast<std::ptrdiff_t>(from));
+                row[end] = static_cast<std::uint8_t>(previous[end] + 1);
+                if (from > 0)
+                    row[from - 1] = static_cast<std::uint8_t>(previous[from - 1] + 1);
+                rows.push_back(std::move(row));
+            }
+        }
+    }
+    for (Invert invert : {Invert::No, Invert::Yes})
+        checkAgainstRules(rows, gapWidth, 1, invert);
 }
 
 } // namespace
