@@ -140,8 +140,8 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 #endif
 
 #if DRV_RASTER_AVX2
-// Codes the first `runs` runs listed in pos, none among the last four of
-// the row (see putRuns). Sixteen at a time, each run's command, offset
+// Codes the first `runs` runs listed in pos, each with room for ten bytes
+// at its place in the output and eight to read (see putRuns). Sixteen at a time, each run's command, offset
 // byte, place of its bytes and size are worked out side by side into one
 // word of `scratch` (room for runs + 16), which leaves two stores per run;
 // a size of 0 marks a long run or a long gap, coded by putLongRun.
@@ -242,7 +242,15 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
     // Each run writes two bytes or more, so all but the last four leave the
     // ten bytes a short run stores before the output's end; and a run that
     // starts less than eight bytes before the row's end is among them.
-    const std::uint32_t safe = count > 8 ? count - 8 : 0;
+    // Where the last run ends well before the row's end, as on text, all
+    // are: the coding up to there is at most that of a row that long, and
+    // the last run's eight bytes are there to read.
+    std::uint32_t safe = count > 8 ? count - 8 : 0;
+    if (count) {
+        const std::uint32_t end = pos[count - 1];
+        if (pos[count - 2] + 8 <= readable && limit - o >= std::ptrdiff_t{end + (end + 7) / 8 + 10})
+            safe = count;
+    }
     std::uint32_t k = 0;
 #if DRV_RASTER_AVX2
     if (wide && safe) {
@@ -267,8 +275,9 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
 // merged and compressed into place.
 namespace blocks {
 
+// (Every processor with AVX-512 has LZCNT.)
 #define DRV_BLOCK_TARGET                                                                                     \
-    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
 
 // Follows rasterScan::avx512::enabled(), which tests may clear.
 bool enabled() noexcept
@@ -284,16 +293,18 @@ inline std::uint64_t groupStarts(std::uint64_t d, std::uint64_t starts) noexcept
 {
     std::uint64_t g = starts;
     // Bit p of c_k: bytes p - k .. p all changed; starts spread 8, 16 and
-    // 32 bytes along their runs.
+    // 32 bytes along their runs. Once c holds no bit below 8, rotations
+    // (one instruction, the source kept) do for the shifts: what they wrap
+    // round lands where c is clear.
     std::uint64_t c = d & d << 1;
     c &= c << 2;
     c &= c << 4;
     c &= d << 8;
-    g |= g << 8 & c;
-    c &= c << 8;
-    g |= g << 16 & c;
-    c &= c << 16;
-    g |= g << 32 & c;
+    g |= std::rotl(g, 8) & c;
+    c &= std::rotl(c, 8);
+    g |= std::rotl(g, 16) & c;
+    c &= std::rotl(c, 16);
+    g |= std::rotl(g, 32) & c;
     return g;
 }
 
@@ -409,8 +420,8 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
         // A run going on from the block before has its last group start
         // there among the last 8 bytes, and its next 8 bytes on, when the
         // run lasts that far.
-        const std::uint64_t carried =
-            (std::bit_floor(gPrev) >> 56) & (0 - runOn) & ((~d & (d + 1)) - 1);
+        const std::uint64_t carried = (std::uint64_t{0x80} >> (std::countl_zero(gPrev) & 7)) & (0 - runOn) &
+                                      ((~d & (d + 1)) - 1);
         const std::uint64_t g = groupStarts(d, s | carried);
         // Group ends: changed bytes followed by an unchanged byte or a group
         // start. The block's last changed byte counts as one; where its
