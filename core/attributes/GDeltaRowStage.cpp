@@ -140,8 +140,8 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 #endif
 
 #if DRV_RASTER_AVX2
-// Codes the first `runs` runs listed in pos, each with room for ten bytes
-// at its place in the output and eight to read (see putRuns). Sixteen at a time, each run's command, offset
+// Codes the first `runs` runs listed in pos, none among the last four of
+// the row (see putRuns). Sixteen at a time, each run's command, offset
 // byte, place of its bytes and size are worked out side by side into one
 // word of `scratch` (room for runs + 16), which leaves two stores per run;
 // a size of 0 marks a long run or a long gap, coded by putLongRun.
@@ -242,15 +242,7 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
     // Each run writes two bytes or more, so all but the last four leave the
     // ten bytes a short run stores before the output's end; and a run that
     // starts less than eight bytes before the row's end is among them.
-    // Where the last run ends well before the row's end, as on text, all
-    // are: the coding up to there is at most that of a row that long, and
-    // the last run's eight bytes are there to read.
-    std::uint32_t safe = count > 8 ? count - 8 : 0;
-    if (count) {
-        const std::uint32_t end = pos[count - 1];
-        if (pos[count - 2] + 8 <= readable && limit - o >= std::ptrdiff_t{end + (end + 7) / 8 + 10})
-            safe = count;
-    }
+    const std::uint32_t safe = count > 8 ? count - 8 : 0;
     std::uint32_t k = 0;
 #if DRV_RASTER_AVX2
     if (wide && safe) {
@@ -477,14 +469,15 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
         dPrev = d;
         gPrev = g;
     }
-    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
-        diffs[w] = 0;
+    // The words past the row: one or two.
+    diffs[words] = 0;
+    diffs[rasterScan::maskWords(n) - 1] = 0;
     tally = Tally{runs, changed, words};
     return o;
 }
 
-// After code() gave up: marks and copies the blocks from `done` on, as
-// scanRow does, so that the run list can take the row over.
+// After code() gave up: marks and copies the blocks from `done` on, so
+// that the run list can take the row over.
 DRV_BLOCK_TARGET void finishMarks(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n,
                                   std::uint64_t* diffs, std::uint32_t done) noexcept
 {
@@ -494,8 +487,8 @@ DRV_BLOCK_TARGET void finishMarks(const std::uint8_t* row, std::uint8_t* seed, s
         std::memcpy(seed + 64 * w, row + 64 * w, 64);
     }
     diffs[words - 1] &= rasterScan::lowBits(n - 64 * (words - 1));
-    for (std::uint32_t w = words; w < rasterScan::maskWords(n); ++w)
-        diffs[w] = 0;
+    diffs[words] = 0;
+    diffs[rasterScan::maskWords(n) - 1] = 0;
 }
 
 #undef DRV_BLOCK_TARGET
@@ -513,41 +506,38 @@ blockChanges(const std::uint8_t* row, const std::uint8_t* seed, std::uint32_t w)
 }
 
 // One pass over a row in the stage's own buffer (whole blocks readable):
-// marks the bytes that differ from the seed in `diffs` (maskWords(n)
-// words), copies the row into the seed (which has room for whole blocks),
-// and writes where runs of changes start and end to `pos` (positionSlots(n)
-// slots). Returns the number of positions listed, made even with the row's
-// end; 0 when no byte changed.
+// copies the row into the seed (which has room for whole blocks) and
+// writes where runs of bytes that differ from the seed start and end to
+// `pos` (positionSlots(n) slots). Returns the number of positions listed,
+// made even with the row's end; 0 when no byte changed.
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) std::uint32_t
-scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint64_t* diffs,
-        std::uint32_t* pos) noexcept
+scanRow(const std::uint8_t* row, std::uint8_t* seed, std::uint32_t n, std::uint32_t* pos,
+        std::uint32_t& changed) noexcept
 {
     const std::uint32_t words = (n + 63) / 64;
     // Blocks equal to the seed before the first change need neither copy
     // nor list; a row equal to the seed ends here.
     std::uint32_t w = 0;
-    for (; w < words && !blockChanges(row, seed, w); ++w)
-        diffs[w] = 0;
-    if (w == words) {
-        for (; w < rasterScan::maskWords(n); ++w)
-            diffs[w] = 0;
+    while (w < words && !blockChanges(row, seed, w))
+        ++w;
+    if (w == words)
         return 0;
-    }
-    std::uint64_t carry = 0;
+    const __m512i step = _mm512_set1_epi32(64);
+    __m512i base = _mm512_set1_epi32(static_cast<int>(64 * w));
+    std::uint64_t d = 0;
     std::uint32_t count = 0;
-    for (; w < words; ++w) {
-        const std::uint64_t d = blockChanges(row, seed, w);
-        std::memcpy(seed + 64 * w, row + 64 * w, 64);
-        diffs[w] = d;
-        const std::uint64_t e = d ^ (d << 1 | carry);
-        carry = d >> 63;
-        count += rasterScan::avx512::wordPositions(e, _mm512_set1_epi32(static_cast<int>(64 * w)), pos + count);
+    changed = 0;
+    for (; w < words; ++w, base = _mm512_add_epi32(base, step)) {
+        const __m512i bytes = _mm512_loadu_si512(row + 64 * w);
+        const std::uint64_t carry = d >> 63;
+        d = _mm512_cmpneq_epu8_mask(bytes, _mm512_loadu_si512(seed + 64 * w));
+        _mm512_storeu_si512(seed + 64 * w, bytes);
+        changed += static_cast<std::uint32_t>(_mm_popcnt_u64(d));
+        count += rasterScan::avx512::wordPositions(d ^ (d << 1 | carry), base, pos + count);
     }
     // Bytes past the row, compared with the rest, are no changes: their
-    // marks go, and so do the edges they made (the last ones listed).
-    diffs[words - 1] &= rasterScan::lowBits(n - 64 * (words - 1));
-    for (w = words; w < rasterScan::maskWords(n); ++w)
-        diffs[w] = 0;
+    // count goes, and so do the edges they made (the last ones listed).
+    changed -= static_cast<std::uint32_t>(_mm_popcnt_u64(d & ~rasterScan::lowBits(n - 64 * (words - 1))));
     while (count && pos[count - 1] >= n)
         --count;
     if (count & 1)
@@ -674,11 +664,11 @@ std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t*
     std::uint32_t count = rasterScan::positionsOf(edges, words, pos);
     if (count & 1)
         pos[count++] = n;
-    return codeListed(row, count, out, readable);
+    return codeListed(row, count, rasterScan::countBits(diffs, n), out, readable);
 }
 
-std::uint32_t GDeltaRowStage::codeListed(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out,
-                                         std::uint32_t readable) noexcept
+std::uint32_t GDeltaRowStage::codeListed(const std::uint8_t* row, std::uint32_t count, std::uint32_t changed,
+                                         std::uint8_t* out, std::uint32_t readable) noexcept
 {
     const std::uint32_t n = rowBytes_;
     bool wide = false;
@@ -689,9 +679,7 @@ std::uint32_t GDeltaRowStage::codeListed(const std::uint8_t* row, std::uint32_t 
     std::uint8_t* end =
         invert_ ? putRuns<true>(row, positions_.get(), count, readable, out, limit, wide, runs_.get())
                 : putRuns<false>(row, positions_.get(), count, readable, out, limit, wide, runs_.get());
-    // Only rows with many runs can be dense.
-    const std::uint32_t runs = count / 2;
-    dense_ = runs * 16 > n && rasterScan::countBits(diffs_.get(), n) > n / 2;
+    dense_ = changed > n / 2 && count / 2 * 16 > n;
     return static_cast<std::uint32_t>(end - out);
 }
 
@@ -730,8 +718,9 @@ std::uint32_t GDeltaRowStage::codeRow(const std::uint8_t* row, std::uint8_t* out
         if (dense_ && readable >= 64 * ((rowBytes_ + 63) / 64))
             return codeChanges(row, out, readable);
         // Marking, the seed update and the run list in one pass.
-        std::uint32_t count = scanRow(row, seed_.get(), rowBytes_, diffs_.get(), positions_.get());
-        return count ? codeListed(row, count, out, readable) : 0;
+        std::uint32_t changed;
+        std::uint32_t count = scanRow(row, seed_.get(), rowBytes_, positions_.get(), changed);
+        return count ? codeListed(row, count, changed, out, readable) : 0;
     }
 #endif
     markChanges(row);

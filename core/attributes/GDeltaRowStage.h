@@ -72,9 +72,10 @@ private:
     /// itself; an equal row codes to 0 bytes); `readable` is at least R.
     std::uint32_t codeChanges(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept;
     /// Codes the `count` run edges listed in the positions (the seed
-    /// already updated) and judges from them how the next row is coded.
-    std::uint32_t codeListed(const std::uint8_t* row, std::uint32_t count, std::uint8_t* out,
-                             std::uint32_t readable) noexcept;
+    /// already updated) and judges from them and the `changed` bytes how
+    /// the next row is coded.
+    std::uint32_t codeListed(const std::uint8_t* row, std::uint32_t count, std::uint32_t changed,
+                             std::uint8_t* out, std::uint32_t readable) noexcept;
 
     /// Row buffers start on 64-byte boundaries: the block loads and stores
     /// then never split a cache line, and the loads of a row just copied in
