@@ -140,8 +140,8 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 #endif
 
 #if DRV_RASTER_AVX2
-// Codes the first `runs` runs listed in pos, none among the last four of
-// the row (see putRuns). Sixteen at a time, each run's command, offset
+// Codes the first `runs` runs listed in pos, each with room for the ten
+// bytes it stores and eight bytes to read (see putRuns). Sixteen at a time, each run's command, offset
 // byte, place of its bytes and size are worked out side by side into one
 // word of `scratch` (room for runs + 16), which leaves two stores per run;
 // a size of 0 marks a long run or a long gap, coded by putLongRun.
@@ -242,7 +242,15 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
     // Each run writes two bytes or more, so all but the last four leave the
     // ten bytes a short run stores before the output's end; and a run that
     // starts less than eight bytes before the row's end is among them.
-    const std::uint32_t safe = count > 8 ? count - 8 : 0;
+    // Where the last run ends well before the row's end, as on text, the
+    // last four are safe too: the coding up to there is at most that of a
+    // row that long, and the last run's eight bytes are there to read.
+    std::uint32_t safe = count > 8 ? count - 8 : 0;
+    if (safe) {
+        const std::uint32_t end = pos[count - 1];
+        if (pos[count - 2] + 8 <= readable && limit - o >= std::ptrdiff_t{end + (end + 7) / 8 + 10})
+            safe = count;
+    }
     std::uint32_t k = 0;
 #if DRV_RASTER_AVX2
     if (wide && safe) {
