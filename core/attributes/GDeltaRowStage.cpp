@@ -141,10 +141,11 @@ putLongRun(std::uint8_t* o, const std::uint8_t* row, std::uint32_t i, std::uint3
 
 #if DRV_RASTER_AVX2
 // Codes the first `runs` runs listed in pos, each with room for the ten
-// bytes it stores and eight bytes to read (see putRuns). Sixteen at a time, each run's command, offset
-// byte, place of its bytes and size are worked out side by side into one
-// word of `scratch` (room for runs + 16), which leaves two stores per run;
-// a size of 0 marks a long run or a long gap, coded by putLongRun.
+// bytes it stores and eight bytes to read (see putRuns). Sixteen at a
+// time, each run's command, offset byte, place of its bytes and size are
+// worked out side by side into one word of `scratch` (room for runs + 16),
+// which leaves two stores per run; a size of 0 marks a long run or a long
+// gap, coded by putLongRun.
 template <bool Invert>
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) std::uint8_t*
 putShortRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t runs, std::uint64_t* scratch,
@@ -335,7 +336,7 @@ constexpr IndexTables makeIndexTables() noexcept
         t.next[i] = static_cast<std::uint8_t>(i == 63 ? 63 : i + 1);
         t.lowPairs[i] = static_cast<std::uint8_t>(i % 2 ? 64 + i / 2 : i / 2);
         t.highPairs[i] = static_cast<std::uint8_t>(i % 2 ? 96 + i / 2 : 32 + i / 2);
-        for (int k = 0; k < 31; ++k)
+        for (std::uint32_t k = 0; k < shortOffsets; ++k)
             t.gapLanes[k][i] = static_cast<std::uint8_t>(i == 0 ? 256 - k : i);
         for (int k = 0; k < 9; ++k)
             t.pastEnd[k][i] = static_cast<std::uint8_t>(64 + k);
@@ -420,8 +421,8 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
         // A run going on from the block before has its last group start
         // there among the last 8 bytes, and its next 8 bytes on, when the
         // run lasts that far.
-        const std::uint64_t carried = (std::uint64_t{0x80} >> (std::countl_zero(gPrev) & 7)) & (0 - runOn) &
-                                      ((~d & (d + 1)) - 1);
+        const std::uint64_t carried =
+            (std::uint64_t{0x80} >> (std::countl_zero(gPrev) & 7)) & (0 - runOn) & ((~d & (d + 1)) - 1);
         const std::uint64_t g = groupStarts(d, s | carried);
         // Group ends: changed bytes followed by an unchanged byte or a group
         // start. The block's last changed byte counts as one; where its
@@ -434,9 +435,8 @@ DRV_BLOCK_TARGET std::uint8_t* code(const std::uint8_t* row, std::uint8_t* seed,
         const std::uint64_t insideGroup = runOn & d & ~g;
         const std::uint64_t before = lasts << 1 | (insideGroup ^ 1);
         const std::uint32_t reach = static_cast<std::uint32_t>(std::countr_zero(~dNext | 0x100));
-        const __m512i ended =
-            _mm512_mask_compress_epi8(_mm512_load_si512(indexTables.pastEnd[reach]), before,
-                                      _mm512_load_si512(indexTables.gapLanes[gap]));
+        const __m512i ended = _mm512_mask_compress_epi8(_mm512_load_si512(indexTables.pastEnd[reach]), before,
+                                                        _mm512_load_si512(indexTables.gapLanes[gap]));
         const __m512i starts = _mm512_maskz_compress_epi8(g, laneIndex);
         const __m512i offsets = _mm512_sub_epi8(starts, ended);
         if (std::popcount(d) <= 64 - static_cast<int>(shortOffsets) &&
@@ -717,7 +717,8 @@ std::int32_t GDeltaRowStage::readRow(std::uint8_t* row, std::int16_t& rowNumber,
     return status;
 }
 
-std::uint32_t GDeltaRowStage::codeRow(const std::uint8_t* row, std::uint8_t* out, std::uint32_t readable) noexcept
+std::uint32_t GDeltaRowStage::codeRow(const std::uint8_t* row, std::uint8_t* out,
+                                      std::uint32_t readable) noexcept
 {
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled()) {
