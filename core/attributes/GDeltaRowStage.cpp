@@ -184,18 +184,22 @@ putShortRuns(const std::uint8_t* row, const std::uint32_t* pos, std::uint32_t ru
         _mm512_storeu_si512(scratch + r + 8, _mm512_permutex2var_epi32(starts, highPairs, info));
     }
     constexpr std::uint64_t flip = Invert ? ~std::uint64_t{0} : 0;
-    for (std::uint32_t r = 0; r < runs; ++r) {
-        const std::uint32_t i = static_cast<std::uint32_t>(scratch[r]);
-        const std::uint32_t info = static_cast<std::uint32_t>(scratch[r] >> 32);
-        if (info == 0) {
+    // Each word read back as it lies in memory: the place in the row, the
+    // two header bytes, the size, the place of the run's bytes (so each
+    // takes one load, not a shift and a mask).
+    const std::uint8_t* word = reinterpret_cast<const std::uint8_t*>(scratch);
+    for (std::uint32_t r = 0; r < runs; ++r, word += sizeof *scratch) {
+        std::uint32_t i;
+        std::memcpy(&i, word, sizeof i);
+        const std::uint8_t size = word[6];
+        if (size == 0) {
             const std::uint32_t gapStart = r ? pos[2 * r - 1] : 0;
             o = putLongRun<Invert>(o, row, i, pos[2 * r + 1], i - gapStart, readable, limit);
             continue;
         }
-        const std::uint16_t header = static_cast<std::uint16_t>(info);
-        std::memcpy(o, &header, sizeof header);
-        rasterScan::store(o + (info >> 24), rasterScan::load(row + i) ^ flip);
-        o += (info >> 16) & 0xFF;
+        std::memcpy(o, word + 4, 2);
+        rasterScan::store(o + word[7], rasterScan::load(row + i) ^ flip);
+        o += size;
     }
     return o;
 }
