@@ -272,6 +272,31 @@ void checkBlockEdges()
     }
 }
 
+// Rows equal to the one before but in one byte, at block and group edges
+// and at the row's end, each coded again: a row is compared with the one
+// before a block or four at a time.
+void checkOneByteChanges()
+{
+    std::mt19937 rng(29);
+    for (std::size_t width : {1u, 63u, 64u, 65u, 255u, 256u, 257u, 638u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        std::vector<Bytes> rows{edgeRow(rng, width)};
+        for (std::size_t at : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{191},
+                               std::size_t{255}, std::size_t{256}, width - 2, width - 1}) {
+            if (at >= width)
+                continue;
+            rows.push_back(rows.back());
+            rows.push_back(rows.back());
+            rows.back()[at] ^= 0x01;
+        }
+        for (std::uint16_t alignment : {1, 4})
+            for (Invert invert : {Invert::No, Invert::Yes})
+                checkEdgeRows(rows, alignment, invert);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 } // namespace
 
 // Runs are found a word of 64 bytes at a time, eight words at once with
@@ -285,6 +310,18 @@ TEST(RasterCodecs, PackBitsFollowsTheRulesAcrossBlockEdges)
     if (rasterScan::avx512::enabled()) {
         rasterScan::avx512::enabled() = false;
         checkBlockEdges();
+        rasterScan::avx512::enabled() = true;
+    }
+#endif
+}
+
+TEST(RasterCodecs, PackBitsCodesAgainARowChangedInOneByte)
+{
+    checkOneByteChanges();
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        rasterScan::avx512::enabled() = false;
+        checkOneByteChanges();
         rasterScan::avx512::enabled() = true;
     }
 #endif
