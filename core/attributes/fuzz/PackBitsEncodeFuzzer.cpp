@@ -3,11 +3,16 @@
 // and a decoder. The first byte picks the mask applied to the data bytes
 // (none, all bits, or the byte itself); the rest is the row, in a buffer of
 // exactly its size, coded into a buffer of exactly the worst-case size.
+// The row then goes through a stage (inverted for the all-bits mask, padded
+// to 4 bytes when the first byte's top bit is set) twice, changed in its
+// last byte, and once more: rows equal to the one before reuse its coding.
 #include "GPackBitsStage.h"
 #include "RasterScan.h"
 
 #include "PackBitsReader.h"
 #include "PackBitsRules.h"
+#include "RasterTestUtil.h"
+#include "RowSourceStage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +34,32 @@ void codeAndCheck(const std::vector<std::uint8_t>& row, std::uint8_t mask,
         std::abort();
 }
 
+void stageAndCheck(const std::vector<std::uint8_t>& row, bool invert, std::uint16_t alignment)
+{
+    if (row.empty() || row.size() > 32767)
+        return;
+    std::vector<std::uint8_t> changed(row.begin(), row.end() - 1);
+    changed.push_back(static_cast<std::uint8_t>(row.back() ^ 0x01));
+    const std::vector<std::vector<std::uint8_t>> rows{row, row, changed, row};
+    RowSourceStage source(GRect(0, 0, static_cast<std::int16_t>(row.size()), 1), 8,
+                          static_cast<std::uint32_t>(row.size()));
+    for (const auto& r : rows)
+        source.add(r);
+    GPackBitsStage coder(alignment, invert ? GRasterEncoderStage::Invert::Yes : GRasterEncoderStage::Invert::No);
+    coder.setSource(&source);
+    if (!coder.begin())
+        std::abort();
+    const std::size_t pad = (alignment - row.size() % alignment) % alignment;
+    for (const auto& r : rows) {
+        std::vector<std::uint8_t> expected = r;
+        for (std::uint8_t& b : expected)
+            b ^= invert ? 0xFF : 0x00;
+        expected.insert(expected.end(), pad, 0);
+        if (rastertest::readOne(coder).bytes != rastertest::packBitsByRules(expected))
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -46,11 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoded || *decoded != flipped)
         std::abort();
 
+    const std::uint16_t alignment = data[0] & 0x80 ? 4 : 1;
     codeAndCheck(row, mask, wanted);
+    stageAndCheck(row, pick == 1, alignment);
 #if DRV_RASTER_AVX2
     if (rasterScan::avx512::enabled()) {
         rasterScan::avx512::enabled() = false;
         codeAndCheck(row, mask, wanted);
+        stageAndCheck(row, pick == 1, alignment);
         rasterScan::avx512::enabled() = true;
     }
 #endif
