@@ -280,16 +280,8 @@ std::uint8_t* putRuns(const std::uint8_t* row, const std::uint32_t* pos, std::ui
 // merged and compressed into place.
 namespace blocks {
 
-// (Every processor with AVX-512 has LZCNT.)
 #define DRV_BLOCK_TARGET                                                                                     \
     __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,lzcnt,popcnt")))
-
-// Follows rasterScan::avx512::enabled(), which tests may clear.
-bool enabled() noexcept
-{
-    static const bool bmi2 = __builtin_cpu_supports("bmi2");
-    return bmi2 && rasterScan::avx512::enabled();
-}
 
 // The positions of group starts among the changed bytes d: `starts` (run
 // starts, and the next group start of a run going on from the block
@@ -642,7 +634,7 @@ std::uint32_t GDeltaRowStage::codeChanges(const std::uint8_t* row, std::uint8_t*
     // photographs; the run list is quicker on the few runs of text and the
     // long ones of halftones. Rows above and below are alike, so the row
     // before tells which this one is.
-    if (dense_ && readable >= 64 * words && blocks::enabled()) {
+    if (dense_ && readable >= 64 * words && rasterScan::avx512::enabled()) {
         blocks::Tally tally;
         const std::uint8_t* limit = out + maxRowBytes_;
         std::uint8_t* end = invert_ ? blocks::code<true>(row, seed, n, diffs_.get(), out, limit, tally)

@@ -223,14 +223,15 @@ diffBlocks(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t blocks, s
 namespace avx512 {
 
 /// Whether the AVX-512 forms run: true when the processor has AVX-512 with
-/// the byte compress (and BMI2, which every such processor has). Tests may
-/// clear it.
+/// the byte compress and the bit instructions that go with it (BMI, BMI2,
+/// LZCNT, POPCNT, which every such processor has). Tests may clear it.
 inline bool& enabled() noexcept
 {
     static bool on = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                     __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                     __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
     return on;
 }
 
