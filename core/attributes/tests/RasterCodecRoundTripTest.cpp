@@ -32,6 +32,21 @@ using Invert = GRasterEncoderStage::Invert;
 
 namespace {
 
+// Runs `check` with the forms the processor allows, then again without
+// AVX-512 where it ran.
+template <typename Check>
+void withAndWithoutAvx512(Check check)
+{
+    check();
+#if DRV_RASTER_AVX2
+    if (rasterScan::avx512::enabled()) {
+        rasterScan::avx512::enabled() = false;
+        check();
+        rasterScan::avx512::enabled() = true;
+    }
+#endif
+}
+
 // ---- Rows ----
 
 class RowMaker {
@@ -305,26 +320,12 @@ void checkOneByteChanges()
 // with AVX-512 and without.
 TEST(RasterCodecs, PackBitsFollowsTheRulesAcrossBlockEdges)
 {
-    checkBlockEdges();
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
-        checkBlockEdges();
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
+    withAndWithoutAvx512(checkBlockEdges);
 }
 
 TEST(RasterCodecs, PackBitsCodesAgainARowChangedInOneByte)
 {
-    checkOneByteChanges();
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
-        checkOneByteChanges();
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
+    withAndWithoutAvx512(checkOneByteChanges);
 }
 
 TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
@@ -443,14 +444,7 @@ void checkExactBuffers()
 
 TEST(RasterCodecs, DeltaRowReadsAndWritesOnlyTheRowsBuffers)
 {
-    checkExactBuffers();
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
-        checkExactBuffers();
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
+    withAndWithoutAvx512(checkExactBuffers);
 }
 
 // A source may deliver more than R bytes; those past R are no part of the
@@ -864,12 +858,5 @@ void checkWidths()
 // length, around the 128-byte limits and near the row's end.
 TEST(RasterCodecs, EveryFormFollowsTheRulesForEveryWidth)
 {
-    checkWidths();
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
-        checkWidths();
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
+    withAndWithoutAvx512(checkWidths);
 }
