@@ -38,6 +38,7 @@
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif
+#include <cpuid.h>
 #define DRV_RASTER_AVX2 1
 #else
 #define DRV_RASTER_AVX2 0
@@ -227,11 +228,16 @@ namespace avx512 {
 /// LZCNT, POPCNT, which every such processor has). Tests may clear it.
 inline bool& enabled() noexcept
 {
+    // Not every compiler's feature test knows LZCNT; the processor says.
+    static const bool lzcnt = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT) != 0;
+    }();
     static bool on = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
                      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                     __builtin_cpu_supports("lzcnt") && __builtin_cpu_supports("popcnt");
+                     __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && lzcnt &&
+                     __builtin_cpu_supports("popcnt");
     return on;
 }
 
