@@ -7,7 +7,6 @@
 // to 4 bytes when the first byte's top bit is set) twice, changed in its
 // last byte, and once more: rows equal to the one before reuse its coding.
 #include "GPackBitsStage.h"
-#include "RasterScan.h"
 
 #include "PackBitsReader.h"
 #include "PackBitsRules.h"
@@ -78,15 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     const std::uint16_t alignment = data[0] & 0x80 ? 4 : 1;
-    codeAndCheck(row, mask, wanted);
-    stageAndCheck(row, pick == 1, alignment);
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
+    rastertest::underEachForm([&] {
         codeAndCheck(row, mask, wanted);
         stageAndCheck(row, pick == 1, alignment);
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
+    });
     return 0;
 }

@@ -12,7 +12,6 @@
 // delivers the row 1 + bits 2-5 times.
 #include "GAdaptiveStage.h"
 #include "GDeltaRowStage.h"
-#include "RasterScan.h"
 
 #include "RasterTestUtil.h"
 #include "RowCodingRules.h"
@@ -183,19 +182,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkDeltaRow(in, deltaRow);
         checkAdaptive(in, adaptive);
     };
-    checkAll();
-#if DRV_RASTER_AVX2
-    // Then without AVX-512, and without AVX2 as well.
-    const bool avx512 = rasterScan::avx512::enabled();
-    const bool avx2 = rasterScan::avx2::enabled();
-    rasterScan::avx512::enabled() = false;
-    if (avx512)
-        checkAll();
-    rasterScan::avx2::enabled() = false;
-    if (avx2)
-        checkAll();
-    rasterScan::avx512::enabled() = avx512;
-    rasterScan::avx2::enabled() = avx2;
-#endif
+    rastertest::underEachForm(checkAll, true);
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "GAdaptiveStage.h"
 #include "GDeltaRowStage.h"
 #include "GPackBitsStage.h"
-#include "RasterScan.h"
 
 #include "GoldenBytes.h"
 #include "PackBitsReader.h"
@@ -28,24 +27,10 @@ using rastertest::decodeMethod3;
 using rastertest::decodeMethod5;
 using rastertest::flipped;
 using rastertest::rulesMethod3;
+using rastertest::underEachForm;
 using Invert = GRasterEncoderStage::Invert;
 
 namespace {
-
-// Runs `check` with the forms the processor allows, then again without
-// AVX-512 where it ran.
-template <typename Check>
-void withAndWithoutAvx512(Check check)
-{
-    check();
-#if DRV_RASTER_AVX2
-    if (rasterScan::avx512::enabled()) {
-        rasterScan::avx512::enabled() = false;
-        check();
-        rasterScan::avx512::enabled() = true;
-    }
-#endif
-}
 
 // ---- Rows ----
 
@@ -320,12 +305,12 @@ void checkOneByteChanges()
 // with AVX-512 and without.
 TEST(RasterCodecs, PackBitsFollowsTheRulesAcrossBlockEdges)
 {
-    withAndWithoutAvx512(checkBlockEdges);
+    underEachForm(checkBlockEdges);
 }
 
 TEST(RasterCodecs, PackBitsCodesAgainARowChangedInOneByte)
 {
-    withAndWithoutAvx512(checkOneByteChanges);
+    underEachForm(checkOneByteChanges);
 }
 
 TEST(RasterCodecs, DeltaRowRoundTripsAndFollowsTheGroupingRules)
@@ -444,7 +429,7 @@ void checkExactBuffers()
 
 TEST(RasterCodecs, DeltaRowReadsAndWritesOnlyTheRowsBuffers)
 {
-    withAndWithoutAvx512(checkExactBuffers);
+    underEachForm(checkExactBuffers);
 }
 
 // A source may deliver more than R bytes; those past R are no part of the
@@ -645,20 +630,7 @@ void checkAdaptiveChoices()
 // blocks, with every form of the counting.
 TEST(RasterCodecs, AdaptiveChoosesByExactCountsAtEveryWidth)
 {
-    checkAdaptiveChoices();
-#if DRV_RASTER_AVX2
-    // Then without AVX-512, and without AVX2 as well.
-    const bool avx512 = rasterScan::avx512::enabled();
-    const bool avx2 = rasterScan::avx2::enabled();
-    rasterScan::avx512::enabled() = false;
-    if (avx512)
-        checkAdaptiveChoices();
-    rasterScan::avx2::enabled() = false;
-    if (avx2)
-        checkAdaptiveChoices();
-    rasterScan::avx512::enabled() = avx512;
-    rasterScan::avx2::enabled() = avx2;
-#endif
+    underEachForm(checkAdaptiveChoices, true);
 }
 
 TEST(RasterCodecs, WorstCaseRowsStayWithinMaxRowBytes)
@@ -858,5 +830,5 @@ void checkWidths()
 // length, around the 128-byte limits and near the row's end.
 TEST(RasterCodecs, EveryFormFollowsTheRulesForEveryWidth)
 {
-    withAndWithoutAvx512(checkWidths);
+    underEachForm(checkWidths);
 }

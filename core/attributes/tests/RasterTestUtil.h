@@ -3,6 +3,7 @@
 // buffer of exactly maxRowBytes(), so an overrun shows under AddressSanitizer.
 
 #include "GRasterStage.h"
+#include "RasterScan.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -59,6 +60,28 @@ inline Delivered readOne(GRasterStage& stage)
     d.status = stage.readRow(buffer.get(), d.rowNumber, count, d.repeat, d.covered);
     d.bytes.assign(buffer.get(), buffer.get() + count);
     return d;
+}
+
+/// Runs `check` with the forms the processor allows, then again without
+/// AVX-512 where it ran and, with `alsoWithoutAvx2`, without AVX2 as well.
+template <typename Check>
+void underEachForm(Check check, bool alsoWithoutAvx2 = false)
+{
+    check();
+#if DRV_RASTER_AVX2
+    const bool avx512 = rasterScan::avx512::enabled();
+    const bool avx2 = rasterScan::avx2::enabled();
+    rasterScan::avx512::enabled() = false;
+    if (avx512)
+        check();
+    if (alsoWithoutAvx2) {
+        rasterScan::avx2::enabled() = false;
+        if (avx2)
+            check();
+    }
+    rasterScan::avx512::enabled() = avx512;
+    rasterScan::avx2::enabled() = avx2;
+#endif
 }
 
 } // namespace rastertest
