@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The last line: what the gpcl6 interpreter of ../shared/oracles needs.
 packages=(cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
-          zlib1g-dev libpng-dev fonts-dejavu-core ghostscript libfreetype-dev)
+          zlib1g-dev libpng-dev fonts-dejavu-core ghostscript libfreetype-dev
+          libfontconfig1 libfreetype6 libpng16-16 libbrotli1 libexpat1 zlib1g)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

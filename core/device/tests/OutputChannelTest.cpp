@@ -63,7 +63,7 @@ TEST(FileChannel, WrappedJobMatchesGoldenBytes)
     std::string file = contentsOf(path);
     EXPECT_EQ(channel.byteCount(), file.size());
     EXPECT_TRUE(
-        drvtest::matchesGoldenFile("core/device/tests/golden/job.wrapped.prn", drvtest::toBytes(file)));
+        drvtest::matchesGoldenFile("core/device/tests/golden/job.wrapped.fragment.prn", drvtest::toBytes(file)));
 }
 
 TEST(FileChannel, UnwrappedJobHoldsExactlyTheBytesWritten)

@@ -146,7 +146,7 @@ TEST_F(PrinterJob, StoredChainPlaysAJobIntoAFile)
                         set("BINDING=SHORTEDGE") + set("RESOLUTION=600") +
                         "@PJL ENTER LANGUAGE=TESTLANG\r\n" + "START\nPAGE\n\fEND\n" + uel +
                         "@PJL EOJ NAME=\"Quarterly report\"\r\n" + uel);
-    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/printer.job.copies2-duplex.prn",
+    EXPECT_TRUE(drvtest::matchesGoldenFile("core/device/tests/golden/printer.job.copies2-duplex.fragment.prn",
                                            drvtest::toBytes(file)));
 }
 

@@ -415,7 +415,7 @@ TEST(PclXlChecker, NestingFaults)
 // changed token in a diff of the two dumps.
 TEST(PclXlChecker, GoldenMismatchPrintsTheDumpDiff)
 {
-    const std::string golden = "core/pclxl/tests/golden/checker.fonts-image-scan.pxl";
+    const std::string golden = "core/pclxl/tests/golden/checker.fonts-image-scan.fragment.pxl";
     Job job = buildJob();
     EXPECT_TRUE(drvtest::matchesGoldenFile(golden, job.bytes, drvtest::pclxl::dumpPclXl));
     const char* update = std::getenv("UPDATE_GOLDEN");

@@ -1,0 +1,376 @@
+// Jobs printed by real interpreters: each job text of jobs/ is played to
+// the PCL XL, PCL 5e and PostScript printers of the fixture, every output
+// is rendered by the printer's side (gpcl6, gs), and the pages are held
+// against each other and against what the job drew. What each language
+// must achieve today is its status in the table below: tightening a
+// language is editing one word there.
+
+#include "GreyPage.h"
+#include "JobRunner.h"
+#include "PageInterpreter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using drvtest::GreyPage;
+using drvtest::PageInterpreter;
+using drvtest::PixelBox;
+using Language = PageInterpreter::Language;
+
+/// pass: everything enforced. accepts: the interpreter takes the job
+/// without a complaint and renders the page count; the rest is printed.
+/// pending: everything printed, nothing enforced.
+enum class Status { pass, accepts, pending };
+
+struct Paper {
+    const char* name;
+    int width, height; ///< hundredths of an inch, portrait
+};
+constexpr Paper letter{"Letter", 850, 1100};
+constexpr Paper legal{"Legal", 850, 1400};
+constexpr Paper a4{"A4", 827, 1169};
+constexpr Paper indexCard{"Index card", 300, 500};
+
+/// Where a job draws, in job coordinates: dots at 600 dpi from the origin
+/// of the printable area, 1/4 inch in from the paper's corner.
+struct NamedBox {
+    const char* name;
+    int left, top, right, bottom;
+};
+
+struct FidelityJob {
+    const char* name; ///< jobs/<name>.job
+    int pages;        ///< pages the interpreter renders
+    Paper paper;
+    bool landscape;
+    /// The boxes of each rendered page; a page without boxes must be blank.
+    std::vector<std::vector<NamedBox>> boxes;
+    Status pclXl, pcl5e, postScript;
+};
+
+constexpr Status pass = Status::pass, accepts = Status::accepts, pending = Status::pending;
+
+// ---- The jobs and what each language achieves today ----------------------------------
+const std::vector<FidelityJob> jobs = {
+    // name, pages, paper, landscape, boxes per page,        PCL XL, PCL 5e, PostScript
+    {"lines", 1, letter, false,
+     {{{"miter corner", 270, 270, 1530, 1230},
+       {"round corner", 2070, 270, 3330, 1230},
+       {"bevel corner", 270, 1770, 1530, 2730},
+       {"curve", 2080, 1780, 3320, 2720},
+       {"arc", 580, 3280, 2420, 4220}}},
+     accepts, accepts, accepts},
+    {"fills", 1, letter, false,
+     {{{"black rect", 300, 300, 1500, 1200},
+       {"black ellipse", 2100, 300, 3300, 1200},
+       {"grey rounded rect", 300, 1800, 1500, 2700},
+       {"grey chord", 2100, 1800, 3300, 2400},
+       {"grey pie", 300, 3300, 1500, 3900},
+       {"even-odd top", 2100, 3300, 3300, 3600},
+       {"even-odd bottom", 2100, 4200, 3300, 4500},
+       {"even-odd left", 2100, 3600, 2400, 4200},
+       {"even-odd right", 3000, 3600, 3300, 4200},
+       {"winding square", 2100, 4800, 3300, 6000}}},
+     accepts, accepts, accepts},
+    {"clips", 1, letter, false,
+     {{{"clip rect", 600, 600, 1800, 1500}, {"clip ellipse", 600, 3000, 2400, 4800}}},
+     accepts, accepts, accepts},
+    {"text-resident", 1, letter, false,
+     {{{"Courier line", 300, 300, 3600, 800},
+       {"Arial line", 300, 1200, 3600, 1700},
+       {"Times line", 300, 2100, 3600, 2600}}},
+     accepts, accepts, accepts},
+    {"text-truetype", 1, letter, false,
+     {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
+     accepts, pending, accepts},
+    {"text-bitmap", 1, letter, false,
+     {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
+     accepts, accepts, accepts},
+    {"image", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, accepts, accepts, accepts},
+    {"pages", 3, letter, false,
+     {{{"first", 300, 300, 1500, 1500}}, {{"second", 2100, 300, 3300, 1500}}, {{"third", 300, 3000, 1500, 4200}}},
+     accepts, accepts, accepts},
+    {"landscape", 1, letter, true,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
+     accepts, accepts, accepts},
+    {"paper-a4", 1, a4, false,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 3762, 5814, 4662, 6714}}},
+     accepts, accepts, accepts},
+    {"paper-legal", 1, legal, false,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 3900, 7200, 4800, 8100}}},
+     accepts, accepts, accepts},
+    {"paper-custom", 1, indexCard, false,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 900, 2100, 1500, 2700}}},
+     accepts, accepts, accepts},
+    // Sheets of the page filters (pages of jobs/nup-2.job: the whole area,
+    // then its top left, bottom right and bottom left quarter); "lower rows"
+    // boxes catch a page cut short at the bottom.
+    {"nup-2", 2, letter, true,
+     {{{"first page", 30, 390, 3090, 4390}, {"second page's quarter", 3186, 390, 4794, 2454}},
+      {{"third page's quarter", 1494, 2334, 3090, 4390},
+       {"third page's lower rows", 1554, 3600, 3030, 4326},
+       {"fourth page's quarter", 3186, 2334, 4794, 4390},
+       {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
+     accepts, accepts, accepts},
+    {"nup-4", 1, letter, false,
+     {{{"first page", 6, 30, 2382, 3090},
+       {"second page's quarter", 2418, 30, 3666, 1626},
+       {"third page's quarter", 1110, 4650, 2382, 6246},
+       {"fourth page's quarter", 2418, 4650, 3666, 6246}}},
+     accepts, accepts, pass},
+    {"booklet", 2, letter, true,
+     {{{"fourth page's quarter", 30, 2330, 1620, 4390},
+       {"first page", 3186, 390, 6246, 4390},
+       {"first page's lower rows", 3246, 3600, 6186, 4326}},
+      {{"second page's quarter", 30, 390, 1620, 2454},
+       {"third page's quarter", 4656, 2330, 6246, 4390},
+       {"third page's lower rows", 4716, 3600, 6186, 4326}}},
+     pass, accepts, accepts},
+    {"watermark", 1, letter, false,
+     {{{"block", 300, 300, 900, 900}, {"watermark", 600, 1500, 4200, 4800}}},
+     accepts, accepts, accepts},
+    {"copies", 2, letter, false,
+     {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
+     accepts, accepts, accepts},
+};
+// -----------------------------------------------------------------------------------------
+
+constexpr int renderDpi = 50;
+constexpr int jobDpi = 600;
+constexpr int originDots = 150; // 1/4 inch at 600 dpi
+constexpr int boxMargin = 2;    // pixels
+constexpr double pairThreshold = 0.01;
+
+struct Profile {
+    Language language;
+    const char* printer;
+    Status FidelityJob::*status;
+};
+constexpr std::array<Profile, 3> profiles = {{
+    {Language::pclXl, "mono-pclxl", &FidelityJob::pclXl},
+    {Language::pcl5e, "colour-pcl5e", &FidelityJob::pcl5e},
+    {Language::postScript, "postscript", &FidelityJob::postScript},
+}};
+
+const char* statusName(Status s)
+{
+    return s == pass ? "pass" : s == accepts ? "accepts" : "pending";
+}
+
+std::string percent(double fraction)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", fraction * 100);
+    return text;
+}
+
+PixelBox pixelsOf(const NamedBox& b)
+{
+    const auto px = [](int dots, bool up) {
+        const int scaled = (dots + originDots) * renderDpi;
+        return up ? (scaled + jobDpi - 1) / jobDpi : scaled / jobDpi;
+    };
+    return {px(b.left, false) - boxMargin, px(b.top, false) - boxMargin, px(b.right, true) + boxMargin,
+            px(b.bottom, true) + boxMargin};
+}
+
+// Pixels back in job coordinates, for the summary.
+std::string jobBox(const PixelBox& b)
+{
+    const auto dots = [](int px) { return std::to_string(px * jobDpi / renderDpi - originDots); };
+    return "job box " + dots(b.left) + " " + dots(b.top) + " " + dots(b.right) + " " + dots(b.bottom);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// Collects what one job shows; a finding is enforced or only printed.
+class Findings {
+public:
+    void note(const std::string& line) { text_ += line + "\n"; }
+    void check(bool ok, bool enforced, const std::string& what)
+    {
+        if (ok)
+            return;
+        text_ += std::string(enforced ? "  FAIL " : "  (not enforced) ") + what + "\n";
+        if (enforced)
+            failures_.push_back(what);
+    }
+    const std::string& text() const { return text_; }
+    const std::vector<std::string>& failures() const { return failures_; }
+
+private:
+    std::string text_;
+    std::vector<std::string> failures_;
+};
+
+struct Played {
+    Status status = Status::pending;
+    bool ran = false;
+    renderer::JobResult result;
+    PageInterpreter::Rendering rendering;
+};
+
+class Fidelity : public ::testing::TestWithParam<FidelityJob> {
+protected:
+    static void SetUpTestSuite()
+    {
+        state_ = drvtest::makeUnmanagedTempDir("fidelity-state");
+        environment_ = new renderer::JobEnvironment(state_);
+    }
+    static void TearDownTestSuite()
+    {
+        delete environment_;
+        environment_ = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(state_, ignored);
+    }
+
+    static std::string state_;
+    static renderer::JobEnvironment* environment_;
+};
+std::string Fidelity::state_;
+renderer::JobEnvironment* Fidelity::environment_ = nullptr;
+
+TEST_P(Fidelity, PrintsWhatTheJobDrew)
+{
+    const FidelityJob& job = GetParam();
+    ASSERT_TRUE(environment_ && environment_->error().empty());
+    const std::string jobsDir = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
+    const std::string text = readFile(jobsDir + "/" + job.name + ".job");
+    ASSERT_FALSE(text.empty()) << job.name;
+    ASSERT_EQ(job.boxes.size(), static_cast<std::size_t>(job.pages)) << "the table's boxes of " << job.name;
+
+    drvtest::TempDir out("fidelity");
+    std::array<Played, 3> played;
+    std::array<std::future<PageInterpreter::Rendering>, 3> renders;
+    std::vector<std::string> skipped;
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        const Profile& p = profiles[i];
+        played[i].status = job.*p.status;
+        bool mustFail = false;
+        const std::string why = PageInterpreter::unavailable(p.language, mustFail);
+        if (!why.empty()) {
+            EXPECT_FALSE(mustFail) << why;
+            skipped.push_back(why);
+            continue;
+        }
+        renderer::JobOptions options;
+        options.outputPath = out / (std::string(p.printer) + ".prn");
+        options.baseDirectory = jobsDir;
+        // Every language draws at 600 dpi, whatever the printer's first resolution.
+        const std::string prefix = "printer " + std::string(p.printer) +
+                                   "\nset 362/249/323 600 ; set 362/249/324 600\n";
+        played[i].result = environment_->run(prefix + text, options);
+        played[i].ran = true;
+        const std::string file = options.outputPath;
+        const std::string stem = std::string(job.name) + "." + PageInterpreter::name(p.language);
+        renders[i] = std::async(std::launch::async, [p, file, stem] {
+            return PageInterpreter::render(p.language, file, renderDpi, stem);
+        });
+    }
+    if (skipped.size() == profiles.size())
+        GTEST_SKIP() << skipped.front();
+    for (std::size_t i = 0; i < profiles.size(); ++i)
+        if (renders[i].valid())
+            played[i].rendering = renders[i].get();
+
+    Findings f;
+    const int expectedWidth = job.paper.width * renderDpi / 100, expectedHeight = job.paper.height * renderDpi / 100;
+    const int wantWidth = job.landscape ? expectedHeight : expectedWidth;
+    const int wantHeight = job.landscape ? expectedWidth : expectedHeight;
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (!played[i].ran)
+            continue;
+        const Profile& p = profiles[i];
+        Played& run = played[i];
+        const bool basics = run.status != pending, all = run.status == pass;
+        const std::string who = std::string(job.name) + " " + PageInterpreter::name(p.language);
+        f.note("[" + who + "] status " + statusName(run.status) + ", " +
+               std::to_string(run.rendering.pages.size()) + " of " + std::to_string(job.pages) + " page(s)");
+        f.check(run.result.refusal.empty() && run.result.firstError == 0, basics,
+                who + ": the job did not play: " + run.result.refusal + " error " +
+                    std::to_string(run.result.firstError) + " at line " + std::to_string(run.result.errorLine));
+        for (const std::string& c : run.rendering.complaints)
+            f.check(false, basics, who + ": interpreter says: " + c);
+        f.check(run.rendering.error.empty(), basics, who + ": " + run.rendering.error);
+        f.check(static_cast<int>(run.rendering.pages.size()) == job.pages, basics,
+                who + ": " + std::to_string(run.rendering.pages.size()) + " page(s) rendered, " +
+                    std::to_string(job.pages) + " expected");
+        for (std::size_t n = 0; n < run.rendering.pages.size(); ++n) {
+            GreyPage& page = run.rendering.pages[n];
+            const std::string where = who + " page " + std::to_string(n + 1);
+            // A PCL printer feeds landscape sheets portrait, the page's top
+            // along the left edge.
+            const bool turned = job.landscape && page.width() < page.height() && page.width() > 0;
+            if (turned)
+                page = page.turnedClockwise();
+            f.note("  page " + std::to_string(n + 1) + ": " + std::to_string(page.width()) + "x" +
+                   std::to_string(page.height()) + (turned ? " (fed portrait, turned)" : "") + ", ink " +
+                   percent(page.inkFraction()) + " within " + jobBox(page.inkBounds()) + ", " +
+                   (n < run.rendering.pngPaths.size() ? run.rendering.pngPaths[n] : std::string()));
+            f.check(std::abs(page.width() - wantWidth) <= 1 && std::abs(page.height() - wantHeight) <= 1, all,
+                    where + ": " + std::to_string(page.width()) + "x" + std::to_string(page.height()) +
+                        " pixels, " + job.paper.name + (job.landscape ? " landscape " : " portrait ") +
+                        "is " + std::to_string(wantWidth) + "x" + std::to_string(wantHeight));
+            if (n >= job.boxes.size())
+                continue;
+            std::vector<PixelBox> union_;
+            for (const NamedBox& b : job.boxes[n]) {
+                union_.push_back(pixelsOf(b));
+                f.check(page.hasInkIn(union_.back()), all, where + ": no ink in \"" + b.name + "\"");
+            }
+            const std::size_t outside = page.inkOutside(union_);
+            f.check(outside == 0, all, where + ": " + std::to_string(outside) + " inked pixels outside the boxes");
+        }
+    }
+    for (std::size_t a = 0; a < profiles.size(); ++a)
+        for (std::size_t b = a + 1; b < profiles.size(); ++b) {
+            const auto& pa = played[a].rendering.pages;
+            const auto& pb = played[b].rendering.pages;
+            const bool enforced = played[a].status == pass && played[b].status == pass;
+            for (std::size_t n = 0; n < std::min(pa.size(), pb.size()); ++n) {
+                const double ink = GreyPage::inkDifference(pa[n], pb[n]);
+                const double tone = GreyPage::toneDifference(pa[n], pb[n]);
+                const std::string pair = std::string(job.name) + " " + PageInterpreter::name(profiles[a].language) +
+                                         "~" + PageInterpreter::name(profiles[b].language) + " page " +
+                                         std::to_string(n + 1);
+                f.note("[" + pair + "] ink " + percent(ink) + ", tone " + percent(tone));
+                f.check(ink <= pairThreshold && tone <= pairThreshold, enforced,
+                        pair + ": pages differ (ink " + percent(ink) + ", tone " + percent(tone) + ")");
+            }
+        }
+    for (const std::string& why : skipped)
+        f.note("skipped: " + why);
+
+    std::cout << f.text();
+    std::ofstream(PageInterpreter::pngDirectory() + "/" + job.name + ".summary.txt") << f.text();
+    for (const std::string& failure : f.failures())
+        ADD_FAILURE() << failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, Fidelity, ::testing::ValuesIn(jobs),
+                         [](const ::testing::TestParamInfo<FidelityJob>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
