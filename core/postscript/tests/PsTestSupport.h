@@ -19,6 +19,7 @@
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
 #include "PSLIB.h"
+#include "PageInterpreter.h"
 #include "PrinterFixture.h"
 #include "StoredForms.h"
 #include "TempDir.h"
@@ -178,21 +179,8 @@ struct GsRun {
     std::string err;
 };
 
-inline bool gsAvailable()
-{
-    return std::system("gs --version >/dev/null 2>&1") == 0;
-}
-
 /// Skips when Ghostscript is missing, fails instead when CI=true.
-#define PS_REQUIRE_GS()                                                                                    \
-    do {                                                                                                   \
-        if (!pstest::gsAvailable()) {                                                                      \
-            const char* ci = std::getenv("CI");                                                            \
-            if (ci && std::string(ci) == "true")                                                           \
-                FAIL() << "Ghostscript (gs) is required when CI=true";                                    \
-            GTEST_SKIP() << "Ghostscript (gs) is not installed";                                           \
-        }                                                                                                  \
-    } while (0)
+#define PS_REQUIRE_GS() DRV_REQUIRE_INTERPRETER(::drvtest::PageInterpreter::Language::postScript)
 
 inline std::string readFile(const std::string& path)
 {
