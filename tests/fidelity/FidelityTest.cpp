@@ -60,6 +60,11 @@ struct FidelityJob {
     Status pclXl, pcl5e, postScript;
 };
 
+void PrintTo(const FidelityJob& job, std::ostream* os)
+{
+    *os << job.name;
+}
+
 constexpr Status pass = Status::pass, accepts = Status::accepts, pending = Status::pending;
 
 // ---- The jobs and what each language achieves today ----------------------------------
