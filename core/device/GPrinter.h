@@ -126,6 +126,11 @@ private:
     /// Deletes an owned channel and detaches it from the document start
     /// that carried it.
     void releaseChannel();
+    /// After a first half that carries a panel message for the PJL stage:
+    /// the language's job ends, the PJL stage writes the message and the
+    /// language starts a new job for the second half. A failure replaces
+    /// `result` (what the first half gave) with its error command.
+    void panelMessageAt(GManualDuplexFirstHalf* firstHalf, GCommandRef& result);
 
     std::int32_t modeWord_ = 2;
     GPeripheral* pjl_ = nullptr;
@@ -137,4 +142,7 @@ private:
     GPeripheral* route_ = nullptr;
     // The document start this printer attached its own channel to.
     GCommandRef documentStart_;
+    // The document start of the job in progress (the language starts again
+    // from it after a manual-duplex panel message).
+    GCommandRef jobStart_;
 };
