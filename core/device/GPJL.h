@@ -2,8 +2,8 @@
 // The PJL stage of a printer (its child with key 106): writes the PJL job
 // header at document start and the job trailer at document end to the
 // job's output channel, from the job's document settings. It sees only
-// document starts and ends, page ends and aborts; drawing commands go to
-// the printer-language back-end alone. PJL add-ons may be chained under it.
+// document starts and ends, page ends, manual-duplex first halves and
+// aborts; drawing commands go to the printer-language back-end alone. PJL add-ons may be chained under it.
 //
 // The header is built from the document state (the peripheral's sub-state
 // 246): setting N is its member with key N. Setting 579 with value 0

@@ -162,6 +162,19 @@ TEST(ReverseManualDuplexJob, PclXlStreamIsWholeForTheInterpreter)
         EXPECT_EQ(bytes.substr(trailer - 2, 2), "\x49\x42");
         const std::string said = interpreterOutput(interpreter, bytes);
         EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+
+        // The message belongs to that job alone: the next header has none.
+        drvtest::CaptureChannel next;
+        ASSERT_EQ(next.startJob(u"", 0), 0);
+        auto* plain = new GDocumentStart(u"next", u"out", &bench.session(), spooltest::documentState({}), 0u);
+        plain->setOutputChannel(&next);
+        GCommandRef heldPlain(plain);
+        play(plain);
+        play(new GDocumentEnd());
+        (void)plain->takeOutputChannel();
+        const std::string nextBytes(next.bytes().begin(), next.bytes().end());
+        EXPECT_NE(nextBytes.find("@PJL JOB NAME=\"next\""), std::string::npos);
+        EXPECT_EQ(nextBytes.find("DISPLAY"), std::string::npos);
     }
 }
 
