@@ -155,8 +155,10 @@ bool displayLine(Header& h, const GObject* settings)
     if (!display)
         return false;
     const std::optional<std::int16_t> operatorMessage = valueOf(directMember(settings, kOperatorMessage));
-    const bool opmsg = directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
-    h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) + quote);
+    const bool opmsg =
+        directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+    h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
+              quote);
     return true;
 }
 

@@ -29,7 +29,10 @@ namespace {
 
 class Key : public GPrinterKey {
 public:
-    int isSameDriver(const GPrinterKey& other) const override { return dynamic_cast<const Key*>(&other) ? 1 : 0; }
+    int isSameDriver(const GPrinterKey& other) const override
+    {
+        return dynamic_cast<const Key*>(&other) ? 1 : 0;
+    }
 };
 
 class Session : public drvtest::TestRenderSession {
