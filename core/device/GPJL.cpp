@@ -9,6 +9,7 @@
 #include "GErrorCommand.h"
 #include "GJobAbort.h"
 #include "GJobChannel.h"
+#include "GManualDuplexFirstHalf.h"
 #include "GMedia.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
@@ -16,6 +17,7 @@
 #include "GPJLText.h"
 #include "GPaperHandlingDevice.h"
 #include "GRangeAttribute.h"
+#include "GRenderSession.h"
 #include "GSelectionString.h"
 #include "GStateSharing.h"
 #include "GStoredFields.h"
@@ -73,6 +75,7 @@ enum : std::uint32_t {
     kRasterModes = 206,
     kTemperatureNames = 906,
     kTemperaturePrefixes = 930,
+    kDuplexUnit = 204,
 };
 
 constexpr const char* uel = "\x1b%-12345X";
@@ -143,6 +146,29 @@ public:
 private:
     std::string bytes_;
 };
+
+// The panel line of settings 800 (text) and 801 (wait for the operator);
+// false when `settings` has no text.
+bool displayLine(Header& h, const GObject* settings)
+{
+    const RWCString* display = textOf(directMember(settings, kDisplayText));
+    if (!display)
+        return false;
+    const std::optional<std::int16_t> operatorMessage = valueOf(directMember(settings, kOperatorMessage));
+    const bool opmsg =
+        directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
+    h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
+              quote);
+    return true;
+}
+
+// Without a language name the printer chooses the language itself.
+void languageLine(Header& h, const GObject* state)
+{
+    if (const RWCString* language = textOf(directMember(state, kLanguageName)))
+        if (const std::string name = accepted(language); !name.empty())
+            h.command("ENTER LANGUAGE=" + name);
+}
 
 } // namespace
 
@@ -272,7 +298,8 @@ GCommand* GPJL::process(GCommand* command)
     if (!command || !isActive())
         return command;
     const RWClassID id = command->isA();
-    if (id != GClassId::GDocumentStart && id != GClassId::GDocumentEnd && id != GClassId::GJobAbort)
+    if (id != GClassId::GDocumentStart && id != GClassId::GDocumentEnd && id != GClassId::GJobAbort &&
+        id != GClassId::GManualDuplexFirstHalf)
         return command;
     if (std::optional<std::int16_t> pjl = valueOf(directMember(stateFor(documentStateKey), kPjlSwitch));
         pjl && *pjl == 0)
@@ -325,14 +352,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     h.raw(uel);
     h.command(std::string("JOB NAME=") + quote + std::string(jobName_.data(), jobName_.length()) + quote);
 
-    // Display.
-    if (const RWCString* display = text(kDisplayText)) {
-        const std::optional<std::int16_t> operatorMessage = value(kOperatorMessage);
-        const bool opmsg =
-            directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
-        h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
-                  quote);
-    }
+    displayLine(h, settings);
 
     if (auto copies = value(kQuantity); copies && *copies > 1)
         h.setting("QTY=" + decimal(*copies));
@@ -347,7 +367,14 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     }
 
     if (auto duplex = value(kDuplex)) {
-        if (*duplex == 0) {
+        // Without a duplex unit every sheet is printed on one side (manual
+        // duplex turns the stack by hand): the header says what happens.
+        // The unit is an installed option of the session's printer.
+        GRenderSession* session = command ? command->session() : nullptr;
+        GConfiguration* installed = session ? session->configuration() : nullptr;
+        const std::optional<std::int16_t> unit =
+            valueOf(installed ? installed->findByKey(kDuplexUnit) : configured(kDuplexUnit));
+        if (*duplex == 0 || ((*duplex == 1 || *duplex == 2) && unit && *unit == 0)) {
             h.setting("DUPLEX=OFF");
         } else if (*duplex == 1 || *duplex == 2) {
             h.setting("DUPLEX=ON");
@@ -552,12 +579,37 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         (void)held.exchange(nullptr);
     }
 
-    // Without a language name the printer chooses the language itself.
-    if (const RWCString* language = textOf(directMember(state(), kLanguageName)))
-        if (const std::string name = accepted(language); !name.empty())
-            h.command("ENTER LANGUAGE=" + name);
-
+    languageLine(h, state());
     return RWCString(h.bytes().data(), h.bytes().size());
+}
+
+RWCString GPJL::buildPanelMessage(const GManualDuplexFirstHalf* firstHalf) const
+{
+    Header h;
+    h.raw(uel);
+    if (!firstHalf || !displayLine(h, firstHalf->state()))
+        return RWCString();
+    languageLine(h, state());
+    return RWCString(h.bytes().data(), h.bytes().size());
+}
+
+bool GPJL::writesPanelMessage(const GManualDuplexFirstHalf* firstHalf) const
+{
+    if (!isActive() || !isInDocument() || !outputChannel())
+        return false;
+    if (std::optional<std::int16_t> pjl =
+            valueOf(directMember(const_cast<GPJL*>(this)->stateFor(documentStateKey), kPjlSwitch));
+        pjl && *pjl == 0)
+        return false;
+    return !buildPanelMessage(firstHalf).isNull();
+}
+
+std::int16_t GPJL::visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command)
+{
+    if (!writesPanelMessage(command))
+        return 0;
+    std::uint32_t written = 0;
+    return static_cast<std::int16_t>(outputChannel()->writeString(buildPanelMessage(command), written));
 }
 
 RWCString GPJL::buildTrailer() const

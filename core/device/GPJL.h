@@ -2,8 +2,8 @@
 // The PJL stage of a printer (its child with key 106): writes the PJL job
 // header at document start and the job trailer at document end to the
 // job's output channel, from the job's document settings. It sees only
-// document starts and ends, page ends and aborts; drawing commands go to
-// the printer-language back-end alone. PJL add-ons may be chained under it.
+// document starts and ends, page ends, manual-duplex first halves and
+// aborts; drawing commands go to the printer-language back-end alone. PJL add-ons may be chained under it.
 //
 // The header is built from the document state (the peripheral's sub-state
 // 246): setting N is its member with key N. Setting 579 with value 0
@@ -14,6 +14,12 @@
 // text, language name) reaches a quoted PJL string only when
 // GPJLText::isAcceptable allows it (no quote, control byte or ESC); a
 // refused user name is written as "?", anything else refused as empty.
+//
+// The panel message of a manual-duplex job (settings 800 and 801 on the
+// GManualDuplexFirstHalf's state, asking the user to turn the stack) goes
+// out where the first half ends: UEL, the OPMSG or RDYMSG line and ENTER
+// LANGUAGE again, so the printer's language must start a new job after it
+// (GPrinter sees to that).
 //
 // Stored form (after the GPeripheralComposite part): u32 version (1); the
 // job state as one polymorphic record; the job name (u32 length, bytes).
@@ -63,7 +69,8 @@ public:
 
     // ---- Peripheral ----------------------------------------------------------------
 
-    /// Handles only GDocumentStart, GDocumentEnd and GJobAbort, and only
+    /// Handles only GDocumentStart, GDocumentEnd, GJobAbort and
+    /// GManualDuplexFirstHalf, and only
     /// while PJL is on: the command's accept with this stage, a non-zero
     /// result giving a new GErrorCommand (that code, the command, key 0).
     /// Anything else comes back unchanged.
@@ -79,6 +86,9 @@ public:
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
     /// Job mode 0; an owned channel is aborted; always 0.
     std::int16_t visitJobAbort(GJobAbort* command) override;
+    /// Writes the panel message block when writesPanelMessage; the write's
+    /// code, else 0.
+    std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
     /// Appends a copy of the medium to the job state; 0.
     std::int16_t visitMedia(GMedia* medium) override;
 
@@ -87,6 +97,13 @@ public:
     /// PJL add-ons; null hands them nothing. Empties the job state and
     /// remembers the job name, as the document start does.
     RWCString buildHeader(const RWWString& documentName, GDocumentStart* command);
+    /// The block written between the halves of a manual-duplex job: UEL,
+    /// the display line of `firstHalf`'s settings 800/801 and ENTER
+    /// LANGUAGE; empty when its state holds no text 800.
+    RWCString buildPanelMessage(const GManualDuplexFirstHalf* firstHalf) const;
+    /// True when a first half would write a block: PJL on, a header out,
+    /// a channel, and text 800 on the command.
+    bool writesPanelMessage(const GManualDuplexFirstHalf* firstHalf) const;
     /// The trailer for the remembered job name.
     RWCString buildTrailer() const;
 

@@ -6,6 +6,7 @@
 #include "GErrorCommand.h"
 #include "GJobAbort.h"
 #include "GJobChannel.h"
+#include "GManualDuplexFirstHalf.h"
 #include "GOutputChannel.h"
 #include "GPJL.h"
 #include "GPageEnd.h"
@@ -255,8 +256,18 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
         if (language_)
             language_->loadAddOns();
         failWith(command, visitDocumentStart(static_cast<GDocumentStart*>(original)));
+        jobStart_ = GCommandRef(original);
         passTo(pjl_, command, hasState, key);
         passToBackEnd(language_, route_, command, hasState, key);
+        break;
+    case GClassId::GManualDuplexFirstHalf:
+        if (!language_)
+            break;
+        if (route_)
+            passTo(route_, command, false, 0);
+        else
+            failWith(command, original->accept(language_));
+        panelMessageAt(static_cast<GManualDuplexFirstHalf*>(original), command);
         break;
     case GClassId::GDocumentEnd:
         if (hasState) {
@@ -264,6 +275,7 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
             passTo(pjl_, command, true, key);
         }
         failWith(command, visitDocumentEnd(static_cast<GDocumentEnd*>(original)));
+        jobStart_.release();
         if (language_)
             language_->unloadAddOns();
         if (pjl_)
@@ -273,6 +285,7 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
         passToBackEnd(language_, route_, command, false, 0);
         passTo(pjl_, command, false, 0);
         failWith(command, visitJobAbort(static_cast<GJobAbort*>(original)));
+        jobStart_.release();
         if (language_)
             language_->unloadAddOns();
         if (pjl_)
@@ -303,6 +316,29 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
         break;
     }
     return command;
+}
+
+void GPrinter::panelMessageAt(GManualDuplexFirstHalf* firstHalf, GCommandRef& result)
+{
+    auto* pjl = dynamic_cast<GPJL*>(pjl_);
+    auto* start = dynamic_cast<GDocumentStart*>(jobStart_.get());
+    if (!pjl || !start || (result && result->isA() == GClassId::GErrorCommand) ||
+        !pjl->writesPanelMessage(firstHalf))
+        return;
+    // PJL can only speak between two jobs of the language: its job ends
+    // before the message and a new one starts after it, for the second half.
+    GCommandRef languageEnd(new GDocumentEnd());
+    passTo(language_, languageEnd, false, 0);
+    GCommandRef message(firstHalf);
+    passTo(pjl_, message, false, 0);
+    GCommandRef languageStart(start);
+    passTo(language_, languageStart, false, 0);
+    for (GCommandRef* step : {&languageEnd, &message, &languageStart}) {
+        if (*step && (*step)->isA() == GClassId::GErrorCommand) {
+            result = *step;
+            return;
+        }
+    }
 }
 
 void GPrinter::releaseChannel()

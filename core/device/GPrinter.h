@@ -4,9 +4,12 @@
 // (key 106) and the printer-language back-end (key 101). At document start
 // it opens the job's output channel and hands it on; it routes document
 // starts and ends, page ends and aborts to both children in a fixed order
-// and every other command to the back-end alone (dispatch). The printer and
-// its children share one state and one default state, rebuilt on every
-// configuration change.
+// and every other command to the back-end alone (dispatch). A manual-duplex
+// first half that carries a panel message for the PJL stage ends the
+// back-end's job, has the PJL stage write the message and starts the
+// back-end again from the document start. The printer and its children
+// share one state and one default state, rebuilt on every configuration
+// change.
 //
 // A back-end or PJL stage is installed by handing it to the printer as an
 // attribute: its accept calls visitZephrin, visitPcl5e, visitPostScript or
@@ -126,6 +129,11 @@ private:
     /// Deletes an owned channel and detaches it from the document start
     /// that carried it.
     void releaseChannel();
+    /// After a first half that carries a panel message for the PJL stage:
+    /// the language's job ends, the PJL stage writes the message and the
+    /// language starts a new job for the second half. A failure replaces
+    /// `result` (what the first half gave) with its error command.
+    void panelMessageAt(GManualDuplexFirstHalf* firstHalf, GCommandRef& result);
 
     std::int32_t modeWord_ = 2;
     GPeripheral* pjl_ = nullptr;
@@ -137,4 +145,7 @@ private:
     GPeripheral* route_ = nullptr;
     // The document start this printer attached its own channel to.
     GCommandRef documentStart_;
+    // The document start of the job in progress (the language starts again
+    // from it after a manual-duplex panel message).
+    GCommandRef jobStart_;
 };

@@ -239,7 +239,9 @@ bool GEmulateMarginsFilter::computeTransform(const GMedia& m)
     }
     float k = 0.0f;
     std::int32_t x = 0, y = 0;
-    if (availableWidth * sourceHeight > availableHeight * sourceWidth) {
+    // Damaged margins can push the products past 32 bits.
+    if (static_cast<std::int64_t>(availableWidth) * sourceHeight >
+        static_cast<std::int64_t>(availableHeight) * sourceWidth) {
         k = static_cast<float>(availableHeight) / static_cast<float>(sourceHeight);
         const float rest = 1.0f - k;
         x = std::max(left - rounded(xS, k), (truncatedLength(static_cast<double>(rest) * wS) + 1) >> 1);

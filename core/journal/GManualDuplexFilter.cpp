@@ -310,6 +310,16 @@ std::int16_t GManualDuplexFilter::visitManualDuplexFirstHalf(GManualDuplexFirstH
     }
     firstPageState_ = GCountedPtr();
     emitHalf(firstHalfOrder_);
+    if (feedTray_ == 0 && command) {
+        // The user turns the stack when the first half is out: the printer
+        // shows the message there (the PJL stage reads it off this command).
+        if (!command->state())
+            command->setState(new GState(documentStateKey));
+        if (GObject* state = command->state()) {
+            state->append(new GValueAttribute(1, panelWaitKey));
+            state->append(new GStringAttribute(panelText, panelTextKey));
+        }
+    }
     spool().output()->append(command);
     spool().forgetSession();
     firstHalfEmitted_ = true;
@@ -328,12 +338,6 @@ std::int16_t GManualDuplexFilter::visitDocumentEnd(GDocumentEnd* command)
         spool().newOutput();
     }
     emitHalf(secondHalfOrder_);
-    if (feedTray_ == 0) {
-        if (GObject* state = command->state()) {
-            state->append(new GValueAttribute(1, panelWaitKey));
-            state->append(new GStringAttribute(panelText, panelTextKey));
-        }
-    }
     closeOutput(command);
     spooling_ = 0;
     return 0;

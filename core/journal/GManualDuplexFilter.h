@@ -40,7 +40,9 @@ public:
     static constexpr std::uint32_t outputBinKey = 248;
     static constexpr std::uint32_t trayKey = 258;
     static constexpr std::uint32_t orientationKey = 265;
-    /// The panel message asking the user to turn the stack (PJL header keys).
+    /// The panel message asking the user to turn the stack: put on the
+    /// first-half command (when no feed tray is set), where the PJL stage
+    /// writes it between the halves.
     static constexpr std::uint32_t panelTextKey = 800;
     static constexpr std::uint32_t panelWaitKey = 801;
     static constexpr const char* panelText = "test";

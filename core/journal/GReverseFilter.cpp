@@ -1,5 +1,7 @@
 #include "GReverseFilter.h"
 
+#include "GClassIds.h"
+#include "GCommandComposite.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GManualDuplexFirstHalf.h"
@@ -68,6 +70,7 @@ std::int16_t GReverseFilter::visitDocumentStart(GDocumentStart* command)
     if (!state)
         return 0;
     const auto* reverse = dynamic_cast<const GValueAttribute*>(state->findByKey(reverseOrderKey));
+    afterFirstHalf_ = 0;
     if (reverse && reverse->value() == 1) {
         activate();
         engaged_ = 1;
@@ -78,26 +81,53 @@ std::int16_t GReverseFilter::visitDocumentStart(GDocumentStart* command)
     return 0;
 }
 
-std::int16_t GReverseFilter::emit(GCommand* end)
+void GReverseFilter::emitReversed(GCommand* end)
 {
-    if (!spool().output())
-        return 0;
     const auto& pages = spool().pages();
     for (auto page = pages.rbegin(); page != pages.rend(); ++page)
         emitPage(*page);
-    closeOutput(end);
-    engaged_ = 1;
-    return 0;
+    if (GCommandComposite* out = spool().output())
+        out->append(end);
+    spool().dropPages();
+}
+
+bool GReverseFilter::passesUnvisited(GCommandRef& command, GCommandRef& result)
+{
+    // Nothing spooled since the first half: the document end goes on alone.
+    if (command->isA() != GClassId::GDocumentEnd || afterFirstHalf_ == 0 || spool().output() ||
+        !spool().pages().empty())
+        return false;
+    afterFirstHalf_ = 0;
+    spool().forgetSession();
+    result = command;
+    return true;
 }
 
 std::int16_t GReverseFilter::visitDocumentEnd(GDocumentEnd* command)
 {
-    return emit(command);
+    // The pages after a first half go out with the document end, in a
+    // composite of their own.
+    if (!spool().output() && afterFirstHalf_ != 0)
+        (void)spool().newOutput();
+    afterFirstHalf_ = 0;
+    if (!spool().output())
+        return 0;
+    emitReversed(command);
+    spool().forgetSession();
+    engaged_ = 1;
+    return 0;
 }
 
 std::int16_t GReverseFilter::visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command)
 {
-    return emit(command);
+    if (!spool().output())
+        return 0;
+    // The second half is still to come: the session stays, so its pages
+    // keep their font state.
+    emitReversed(command);
+    afterFirstHalf_ = 1;
+    engaged_ = 1;
+    return 0;
 }
 
 std::int16_t GReverseFilter::visitPageStart(GPageStart* command)
@@ -114,6 +144,7 @@ std::int16_t GReverseFilter::visitPageEnd(GPageEnd* command)
 std::int16_t GReverseFilter::visitJobAbort(GJobAbort*)
 {
     discardPages();
+    afterFirstHalf_ = 0;
     engaged_ = 1;
     return 0;
 }

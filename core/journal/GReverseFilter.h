@@ -7,6 +7,11 @@
 // first, and the document end. Otherwise it stays out of the chain for the
 // document.
 //
+// A manual-duplex first half (GManualDuplexFirstHalf) ends the first
+// composite the same way, with the first-half command in place of the
+// document end; the pages spooled after it go out reversed with the
+// document end, which passes alone when no page followed.
+//
 // A whole document arriving as one GCommandComposite (from an earlier
 // filter) before the filter engaged is taken apart and reversed the same
 // way. A job abort discards every spooled page.
@@ -57,9 +62,15 @@ public:
     /// 1 once the filter engaged in a document.
     std::int32_t isEngaged() const noexcept { return engaged_; }
 
+protected:
+    bool passesUnvisited(GCommandRef& command, GCommandRef& result) override;
+
 private:
     template <typename In> void restoreParts(In& in);
-    std::int16_t emit(GCommand* end);
+    /// Appends the listed pages, last first, and `end` to the output
+    /// composite and drops the list.
+    void emitReversed(GCommand* end);
 
     std::int32_t engaged_ = 0;
+    std::int32_t afterFirstHalf_ = 0;
 };

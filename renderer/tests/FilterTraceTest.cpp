@@ -118,11 +118,13 @@ TEST_F(FilterTrace, PageOrdersOfEachFilter)
         // No duplex unit: the booklet's sides go out as a manual-duplex job,
         // pages padded to 8 (sides 8|1, 6|3 first; then 4|5, 2|7).
         {"booklet", "set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
-        // Odd pages first; the second half from the back, padded.
-        {"manual duplex", "set 362/253 1\n", "firsthalf\n", "<[1][3][5]|[][4][2]>"},
-        // The booklet's first half comes at the recorded first half.
+        // Odd pages first; the second half from the back, padded. The
+        // language's job ends and starts again around the panel message.
+        {"manual duplex", "set 362/253 1\n", "firsthalf\n", "<[1][3][5]|><[][4][2]>"},
+        // The booklet's first half comes at the recorded first half, and
+        // the panel message with it.
         {"booklet, manual duplex", "set 362/279 1 ; set 362/280 1 ; set 362/253 1\n", "firsthalf\n",
-         "<[1][3]|[45][2]>"},
+         "<[1][3]|><[45][2]>"},
         // N-up makes the sheets, reverse then turns the order of sheets.
         {"reverse 2-up", "set 362/710 1 ; set 362/329/266 2\n", "", "<[5][34][12]>"},
         // Scaled pages go into the booklet (padded to 8) like any others.
@@ -150,15 +152,16 @@ TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
     EXPECT_TRUE(cut.leftTemporaryFiles.empty());
 }
 
-TEST_F(FilterTrace, ManualDuplexPutsThePanelMessageOnTheDocumentEndAfterThePjlHeader)
+TEST_F(FilterTrace, ManualDuplexShowsThePanelMessageWhereTheFirstHalfEnds)
 {
     const JobResult result = play("set 362/253 1\ndocument \"m\"\n" + pages(3) + "firsthalf\nenddocument\n");
-    EXPECT_EQ(linesStarting(result.trace, "DocumentEnd"),
-              std::vector<std::string>{"DocumentEnd k800=\"test\" k801=1"});
-    // The header went out with the document start, before the filter saw
-    // the job: the message is not in it.
-    EXPECT_EQ(result.trace.find("OPMSG"), std::string::npos);
-    EXPECT_LT(result.trace.find("@PJL ENTER LANGUAGE"), result.trace.find("DocumentStart"));
+    const std::size_t firstHalf = result.trace.find("ManualDuplexFirstHalf");
+    const std::size_t message = result.trace.find("@PJL OPMSG DISPLAY = \"test\"");
+    ASSERT_NE(message, std::string::npos);
+    EXPECT_LT(firstHalf, message);
+    EXPECT_LT(message, result.trace.find("PageStart", message));
+    // The header announces one-sided printing: the user turns the stack.
+    EXPECT_NE(result.trace.find("@PJL SET DUPLEX=OFF"), std::string::npos);
 }
 
 // What each page-changing filter does to the commands of a two-page job,

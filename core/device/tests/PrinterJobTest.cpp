@@ -9,6 +9,7 @@
 #include "GDocumentStart.h"
 #include "GErrorCommand.h"
 #include "GJobAbort.h"
+#include "GManualDuplexFirstHalf.h"
 #include "GMedia.h"
 #include "GPJL.h"
 #include "GPageEnd.h"
@@ -19,6 +20,9 @@
 #include "GProviderRegistry.h"
 #include "GSelectionString.h"
 #include "GSpoolerProvider.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "PrinterTestSupport.h"
@@ -152,7 +156,7 @@ TEST_F(PrinterJob, StoredChainPlaysAJobIntoAFile)
 
 namespace {
 
-enum class Extra { none, stacker, paperNames, pjlOff };
+enum class Extra { none, stacker, paperNames, pjlOff, noDuplexUnit };
 
 struct HeaderCase {
     const char* name;
@@ -180,6 +184,8 @@ GConfiguration* configurationFor(Extra extra)
         stacker->addVariant(5, new GState(0));
         devices->append(stacker);
         configuration->append(devices);
+    } else if (extra == Extra::noDuplexUnit) {
+        configuration->append(new GValueAttribute(0, 204));
     } else if (extra == Extra::paperNames) {
         auto* names = new MAssociationList(192);
         names->replace(
@@ -207,6 +213,10 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"duplex off", {{253, v(0)}}, set("DUPLEX=OFF") + R},
         {"duplex 1: short edge", {{253, v(1)}}, set("DUPLEX=ON") + set("BINDING=SHORTEDGE") + R},
         {"duplex 2: long edge", {{253, v(2)}}, set("DUPLEX=ON") + set("BINDING=LONGEDGE") + R},
+        // Without a duplex unit the sheets come out one-sided (manual duplex
+        // turns them by hand): the header says so.
+        {"duplex 1 without a duplex unit", {{253, v(1)}}, set("DUPLEX=OFF") + R, Extra::noDuplexUnit},
+        {"duplex 2 without a duplex unit", {{253, v(2)}}, set("DUPLEX=OFF") + R, Extra::noDuplexUnit},
         {"duplex 3 writes nothing", {{253, v(3)}}, R},
         {"print on back side", {{245, v(1)}}, set("PRINTONBACKSIDE=ON") + R},
         {"cleaning off", {{703, v(0)}}, set("CLEANING=OFF") + R},
@@ -304,6 +314,56 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         const std::string trailer =
             c.extra == Extra::pjlOff ? std::string() : uel + "@PJL EOJ NAME=\"" + jobName + "\"\r\n" + uel;
         EXPECT_EQ(captured(channel), header + "START\nEND\n" + trailer);
+    }
+}
+
+// A manual-duplex first half that carries a panel message (800, 801) has
+// it written where the first half ends: the language's job ends, the PJL
+// message goes out and the language starts again for the second half.
+TEST_F(PrinterJob, PanelMessageGoesOutBetweenTheHalves)
+{
+    const std::string page = "PAGE\n\f";
+    const std::string header = uel + "@PJL JOB NAME=\"doc\"\r\n" + R + "@PJL ENTER LANGUAGE=TESTLANG\r\n";
+    const std::string trailer = uel + "@PJL EOJ NAME=\"doc\"\r\n" + uel;
+    const std::string again = "@PJL ENTER LANGUAGE=TESTLANG\r\nSTART\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> text;
+        std::optional<std::int16_t> wait;
+        std::string between;
+    } cases[] = {
+        {"operator message", "test", 1, uel + "@PJL OPMSG DISPLAY = \"test\"\r\n" + again},
+        {"ready message", "test", 0, uel + "@PJL RDYMSG DISPLAY = \"test\"\r\n" + again},
+        {"text that would break the line is left out", "a\"\x1b%-12345X@PJL", 1,
+         uel + "@PJL OPMSG DISPLAY = \"\"\r\n" + again},
+        {"no message", std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GPrinter> printer = makePrinter();
+        drvtest::CaptureChannel channel;
+        ASSERT_EQ(channel.startJob(u"", 0), 0);
+        auto* start = new GDocumentStart(u"doc", u"", nullptr, documentState({}), 0);
+        start->setOutputChannel(&channel);
+        GCommandRef held(start);
+        EXPECT_EQ(errorOf(play(*printer, start)), 0);
+        EXPECT_EQ(errorOf(play(*printer, new GPageStart(0u))), 0);
+        EXPECT_EQ(errorOf(play(*printer, new GPageEnd(new GState(256), 0u))), 0);
+        auto* firstHalf = new GManualDuplexFirstHalf();
+        auto* state = new GState(246);
+        if (c.text)
+            state->append(new GStringAttribute(c.text->c_str(), 800));
+        if (c.wait)
+            state->append(new GValueAttribute(*c.wait, 801));
+        firstHalf->setState(state);
+        EXPECT_EQ(errorOf(play(*printer, firstHalf)), 0);
+        EXPECT_EQ(errorOf(play(*printer, new GPageStart(0u))), 0);
+        EXPECT_EQ(errorOf(play(*printer, new GPageEnd(new GState(256), 0u))), 0);
+        EXPECT_EQ(errorOf(play(*printer, new GDocumentEnd())), 0);
+        (void)start->takeOutputChannel();
+        const std::string firstJobEnd = c.between.empty() ? "" : "END\n";
+        EXPECT_EQ(captured(channel),
+                  header + "START\n" + page + firstJobEnd + c.between + page + "END\n" + trailer);
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 using spooltest::Bench;
 
 // Keeps the tray and orientation of every page start and the panel keys of
-// the document end.
+// the first-half command.
 class PageTrace : public drvtest::RecordingPeripheral {
 public:
     struct Page {
@@ -39,13 +39,15 @@ public:
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override
     {
         pages.push_back({~0u, 0, 0});
+        const GObject* state = command->state();
+        const auto* text = state ? dynamic_cast<const GStringAttribute*>(state->findByKey(800)) : nullptr;
+        panelText = text ? text->value().str() : "";
+        panelWait = valueOf(state, 801);
         return RecordingPeripheral::visitManualDuplexFirstHalf(command);
     }
     std::int16_t visitDocumentEnd(GDocumentEnd* end) override
     {
-        const auto* text = dynamic_cast<const GStringAttribute*>(end->state()->findByKey(800));
-        panelText = text ? text->value().str() : "";
-        panelWait = valueOf(end->state(), 801);
+        endHasPanelText = end->state() && end->state()->findByKey(800);
         return RecordingPeripheral::visitDocumentEnd(end);
     }
     static int valueOf(const GObject* state, std::uint32_t key)
@@ -72,6 +74,7 @@ public:
     std::vector<Page> pages;
     std::string panelText;
     int panelWait = -1;
+    bool endHasPanelText = false;
 };
 
 struct Printer {
@@ -180,7 +183,7 @@ TEST(ManualDuplexFilter, FeedsTheSecondHalfFromItsTrayAndTurnsTheFirstHalf)
         // Odd pages keep orientations 0 and 180.
         EXPECT_EQ(p[4].orientation, 0);
         EXPECT_EQ(p[5].orientation, 180);
-        // The document end carries no panel message: the feed tray is set.
+        // No panel message: the feed tray is set.
         EXPECT_EQ(d.trace->panelText, "");
         EXPECT_EQ(d.trace->panelWait, -1);
     }
@@ -208,8 +211,10 @@ TEST(ManualDuplexFilter, WithoutAFeedTrayUsesPageOnesTrayAndAsksTheUser)
     d.run(2, 2).release();
     ASSERT_EQ(d.trace->halves(), "2 | 1");
     EXPECT_EQ(d.trace->pages[2].tray, 1);
+    // The message comes with the first half, when the stack is to be turned.
     EXPECT_EQ(d.trace->panelText, "test");
     EXPECT_EQ(d.trace->panelWait, 1);
+    EXPECT_FALSE(d.trace->endHasPanelText);
 }
 
 TEST(ManualDuplexFilter, ASingleSheetFeedTrayServesTheFirstSheetOnly)

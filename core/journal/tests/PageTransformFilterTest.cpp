@@ -304,7 +304,14 @@ protected:
         custom.top = 20;
         custom.right = 30;
         custom.bottom = 40;
-        d.papers = {paper, custom};
+        // Margins a damaged configuration gives: left -32768 and, as the
+        // printable width wraps in 16 bits, right 65536.
+        drvtest::PaperDescription damaged = paper;
+        damaged.name = "Damaged";
+        damaged.driverCode = 9;
+        damaged.left = -32768;
+        damaged.right = 0;
+        d.papers = {paper, custom, damaged};
         session_.setPrinter(drvtest::PrinterFixture::buildPrinter(d));
         ASSERT_NE(session_.standardMediaList(), nullptr);
     }
@@ -364,6 +371,19 @@ TEST_F(MarginsSession, ScalesIntoSymmetricMargins)
     std::unique_ptr<GState> off(filtertest::stateWith(246, {}));
     kind = 0;
     EXPECT_EQ(filter->pageScale(off.get(), pageState.get(), 1, &kind), GScaleFactors(1.0f, 1.0f));
+}
+
+TEST_F(MarginsSession, DamagedMarginsCompareTheAreasInSixtyFourBits)
+{
+    GEmulateMarginsFilter filter;
+    play(filter, start(711));
+    // Available width 850 - 2 x 65536 against a printable height of 32767:
+    // the product is below -2^31, so the widths decide (in 32 bits it wrapped
+    // to a positive figure and the heights decided).
+    play(filter, pageStart(medium({850, 32767}, {800, 32767}, {25, 0}, 9, 100)));
+    GScaleFactors scale;
+    filter.transform().scale(scale);
+    EXPECT_EQ(scale.x(), static_cast<float>(850 - 2 * 65536) / 800.0f);
 }
 
 TEST_F(MarginsSession, CustomSizeTakesTheTemplateMargins)

@@ -72,6 +72,44 @@ TEST(ReverseFilter, EmitsThePagesLastToFirstInOneComposite)
     }
 }
 
+TEST(ReverseFilter, AfterAManualDuplexFirstHalfReversesTheRestWithTheDocumentEnd)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t pagesAfter;
+        Log expected;
+    };
+    auto halves = [](std::initializer_list<int> first, std::initializer_list<int> second) {
+        Log log{"DocumentStart"};
+        for (const auto& line : pageLog(first))
+            log.push_back(line);
+        log.push_back("ManualDuplexFirstHalf");
+        for (const auto& line : pageLog(second))
+            log.push_back(line);
+        log.push_back("DocumentEnd");
+        return log;
+    };
+    const Case cases[] = {
+        {"pages after the first half", 2, halves({2, 1}, {4, 3})},
+        {"nothing after it", 0, halves({2, 1}, {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({new GReverseFilter()});
+        bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), reverseOn(), 0u));
+        for (std::uint32_t n = 1; n <= 2 + c.pagesAfter; ++n) {
+            for (GCommand* command : spooltest::pageCommands(n))
+                bench.play(command);
+            if (n == 2)
+                bench.play(new GManualDuplexFirstHalf());
+        }
+        GCommandRef end = bench.play(new GDocumentEnd());
+        EXPECT_EQ(spooltest::commandLog(bench.recorder()), c.expected);
+        end.release();
+        EXPECT_EQ(bench.tempFiles(), std::vector<std::string>{});
+    }
+}
+
 TEST(ReverseFilter, HoldsEveryPageOnDiskWithItsFontStateAndSessionHandle)
 {
     Bench bench({new GReverseFilter()}, 0x3A5);
