@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -26,6 +28,15 @@ namespace {
 using renderer::SfntMemoryReader;
 using renderer::StandInFontFilePool;
 using T = GTrueTypeReader::Table;
+
+// Keeps `bytes` as a seed of the reader-section fuzz target (with UPDATE_GOLDEN).
+void writeSeed(const std::string& name, const std::string& bytes)
+{
+    if (std::getenv("UPDATE_GOLDEN"))
+        std::ofstream(std::string(DRV_SOURCE_DIR) + "/core/fonts/fuzz/corpus-fontfilepool/" + name,
+                      std::ios::binary | std::ios::trunc)
+            << bytes;
+}
 
 renderer::FontBytes smallFont()
 {
@@ -172,6 +183,8 @@ TEST_F(PoolTest, RestoringMeetsReadersInMemoryByVersion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = savedReader(c.savedVersion);
+        if (c.savedVersion > c.pooledVersion)
+            writeSeed("reader-40-version-5-with-cmap", bytes);
         auto* pooled = new SfntMemoryReader(40, font_);
         pooled->setVersion(c.pooledVersion);
         pool_->add(pooled);
@@ -228,6 +241,8 @@ TEST_F(PoolTest, RestoringRefusesRecordsThatAreNotReaders)
         section.remove(c.key);
         section.remove(50);
         const int before = SfntMemoryReader::liveCount();
+        if (c.record == &handle)
+            writeSeed("file-handle-beside-reader-50", os.str());
 
         fonttest::expectReturnsWithin(
             1, [&] { return restore(*pool_, os.str()); }, 0);
