@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -285,6 +287,12 @@ TEST_F(ReaderTest, CompositeWalksReadEachComponentOnceAndAreBounded)
         {"as many copies of one glyph as allowed", copies(GTrueTypeReader::maxCompositeComponents), 1, 2},
         {"one copy more", copies(GTrueTypeReader::maxCompositeComponents + 1), 0, 2},
     };
+    if (std::getenv("UPDATE_GOLDEN")) { // a seed of the TrueType fuzz target
+        const sfnt::Bytes seed = sfnt::build(sfnt::fontTables(fanOut, {{'A', 1}}));
+        std::ofstream(std::string(DRV_SOURCE_DIR) + "/core/fonts/fuzz/corpus-truetype/composite-fan-out.ttf",
+                      std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CountingReader r(7, bytesOf(sfnt::fontTables(c.glyphs, {{'A', 1}})));
