@@ -14,8 +14,9 @@
 // the innermost lock: the driver server may hold its render-table lock
 // while it clears the pool, and nothing holding the pool's lock calls into
 // the driver server or back into the pool (stored records are restored,
-// and objects other than readers deleted, with the lock released). A lock that cannot be acquired or released
-// is fatal (301, 302, source "ttflpool").
+// and objects other than readers deleted, with the lock released). A lock
+// that cannot be acquired or released is fatal (301, 302, source
+// "ttflpool").
 //
 // Stored form: the dictionary's (u32 count, then per saved reader its u32
 // id and the reader as a polymorphic record).
