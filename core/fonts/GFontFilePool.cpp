@@ -5,6 +5,7 @@
 #include "GInputStreamHolder.h"
 #include "GLock.h"
 #include "GOSFactory.h"
+#include "GObject.h"
 #include "GOutputStreamHolder.h"
 #include "GTTFontFile.h"
 #include "GTrueTypeReader.h"
@@ -86,10 +87,10 @@ GFontFilePool::GFontFilePool() : readers_(newDictionary())
 
 GFontFilePool::~GFontFilePool()
 {
-    std::vector<GTrueTypeReader*> doomed;
+    std::vector<GObject*> doomed;
     dropDictionary(doomed);
-    for (GTrueTypeReader* r : doomed)
-        delete r;
+    for (GObject* o : doomed)
+        delete o;
     entries_.clear();
     delete lock_.exchange(nullptr);
 }
@@ -269,35 +270,34 @@ std::int32_t GFontFilePool::releaseReader(GTrueTypeReader* reader)
     return deleted;
 }
 
-void GFontFilePool::dropDictionary(std::vector<GTrueTypeReader*>& doomed)
+void GFontFilePool::dropDictionary(std::vector<GObject*>& doomed)
 {
     std::uint32_t* ids = nullptr;
     const std::uint32_t n = readers_->ids(ids);
+    doomed.reserve(doomed.size() + n);
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* held = readers_->remove(ids[i]);
         GTrueTypeReader* r = asReader(held);
-        if (!r)
-            delete held;
-        else if (releaseLocked(r))
-            doomed.push_back(r);
+        if (!r || releaseLocked(r))
+            doomed.push_back(held);
     }
     delete[] ids;
 }
 
 void GFontFilePool::releaseAll()
 {
-    std::vector<GTrueTypeReader*> doomed;
+    std::vector<GObject*> doomed;
     lock(__LINE__);
     dropDictionary(doomed);
     unlock(__LINE__);
-    for (GTrueTypeReader* r : doomed)
-        delete r;
+    for (GObject* o : doomed)
+        delete o;
 }
 
 void GFontFilePool::clear()
 {
     std::vector<std::unique_ptr<Entry>> entries;
-    std::vector<GTrueTypeReader*> doomed;
+    std::vector<GObject*> doomed;
     lock(__LINE__);
     entries.swap(entries_);
     dropDictionary(doomed);
@@ -305,8 +305,8 @@ void GFontFilePool::clear()
     // Deleted with the lock released: a destructor may free memory through
     // paths that take other locks.
     entries.clear();
-    for (GTrueTypeReader* r : doomed)
-        delete r;
+    for (GObject* o : doomed)
+        delete o;
 }
 
 void GFontFilePool::releaseSession(std::uint32_t session)
@@ -343,20 +343,47 @@ std::int32_t GFontFilePool::save(RWFile& f, std::uint32_t session)
     return result;
 }
 
+template <typename In> std::int32_t GFontFilePool::restoreSection(In& in, std::uint32_t session)
+{
+    // Read with no lock held: restoring a record may ask this pool for a
+    // reader (a file handle does), and the lock is not re-entrant. Duplicate
+    // ids within the section: the later record wins.
+    GIdDictionary read;
+    std::int32_t result = read.restore(in);
+
+    // Only readers filed under their own id belong in the pool.
+    std::vector<GObject*> dropped;
+    std::uint32_t* ids = nullptr;
+    const std::uint32_t n = read.ids(ids);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const GTrueTypeReader* r = asReader(read.find(ids[i]));
+        if (!r || r->id() != ids[i]) {
+            dropped.push_back(read.remove(ids[i]));
+            result = 0;
+        }
+    }
+    delete[] ids;
+    dropped.reserve(dropped.size() + read.entries());
+
+    lock(__LINE__);
+    loadingSessionKey = session;
+    readers_->absorb(read, dropped);
+    loadingSessionKey = 0;
+    unlock(__LINE__);
+    // A dropped file handle gives its reader back through this pool.
+    for (GObject* o : dropped)
+        delete o;
+    return result;
+}
+
 std::int32_t GFontFilePool::restore(RWvistream& s)
 {
-    lock(__LINE__);
-    const std::int32_t result = readers_->restore(s);
-    unlock(__LINE__);
-    return result;
+    return restoreSection(s, 0);
 }
 
 std::int32_t GFontFilePool::restore(RWFile& f)
 {
-    lock(__LINE__);
-    const std::int32_t result = readers_->restore(f);
-    unlock(__LINE__);
-    return result;
+    return restoreSection(f, 0);
 }
 
 std::int32_t GFontFilePool::saveToFile(const RWWString& fileName, std::uint32_t session)
@@ -384,12 +411,7 @@ std::int32_t GFontFilePool::restoreFromFile(const RWWString& fileName, std::uint
     const std::unique_ptr<GInputStreamHolder> in(factory->openInputFile(fileName, 1));
     if (!in || !in->stream() || !in->stream()->good())
         return 0;
-    lock(__LINE__);
-    loadingSessionKey = session;
-    const std::int32_t result = readers_->restore(*in->stream());
-    loadingSessionKey = 0;
-    unlock(__LINE__);
-    return result;
+    return restoreSection(*in->stream(), session);
 }
 
 // ---- Dictionary callbacks ---------------------------------------------------------------

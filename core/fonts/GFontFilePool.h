@@ -13,8 +13,10 @@
 // (also when a handle gives its reader back). The pool's lock is otherwise
 // the innermost lock: the driver server may hold its render-table lock
 // while it clears the pool, and nothing holding the pool's lock calls into
-// the driver server. A lock that cannot be acquired or released is fatal
-// (301, 302, source "ttflpool").
+// the driver server or back into the pool (stored records are restored,
+// and objects other than readers deleted, with the lock released). A lock
+// that cannot be acquired or released is fatal (301, 302, source
+// "ttflpool").
 //
 // Stored form: the dictionary's (u32 count, then per saved reader its u32
 // id and the reader as a polymorphic record).
@@ -114,6 +116,9 @@ public:
     std::int32_t save(RWvostream& s, std::uint32_t session);
     std::int32_t save(RWFile& f, std::uint32_t session);
     /// Reads saved readers, merging with those in memory by id and version.
+    /// The records are read before the pool's lock is taken; a record that
+    /// is not a reader filed under its own id is deleted and makes the
+    /// result 0, the other readers being kept.
     std::int32_t restore(RWvistream& s);
     std::int32_t restore(RWFile& f);
     /// The same through a file of the platform services; 0 when it cannot
@@ -137,7 +142,10 @@ private:
     void unlock(int line) { unlockPool(line); }
     std::int32_t releaseLocked(GTrueTypeReader* reader);
     std::unique_ptr<GIdDictionary> newDictionary();
-    void dropDictionary(std::vector<GTrueTypeReader*>& doomed);
+    /// Empties the dictionary under the pool's lock; what nobody holds any
+    /// more goes to `doomed`, for deletion once the lock is released.
+    void dropDictionary(std::vector<GObject*>& doomed);
+    template <typename In> std::int32_t restoreSection(In& in, std::uint32_t session);
 
     std::atomic<GLock*> lock_{nullptr};
     std::vector<std::unique_ptr<Entry>> entries_;

@@ -3,6 +3,7 @@
 #include "GObject.h"
 #include "GStoredFields.h"
 
+#include <utility>
 #include <vector>
 
 GIdDictionary::GIdDictionary(ConflictCallback callback) noexcept : callback_(callback) {}
@@ -81,6 +82,29 @@ int GIdDictionary::save(RWvostream& s, SaveFilter filter, void* userData) const
     return saveTo(s, filter, userData);
 }
 
+GObject* GIdDictionary::enter(std::uint32_t id, GObject* value)
+{
+    auto it = tree_.find(id);
+    if (it == tree_.end()) {
+        tree_.emplace(id, value);
+        if (callback_)
+            callback_(value, nullptr, inserted);
+        return nullptr;
+    }
+    if (callback_ && callback_(value, it->second, conflict) != 1)
+        return value;
+    return std::exchange(it->second, value);
+}
+
+void GIdDictionary::absorb(GIdDictionary& from, std::vector<GObject*>& dropped)
+{
+    auto entries = std::move(from.tree_);
+    from.tree_.clear();
+    for (const auto& [id, value] : entries)
+        if (GObject* letGo = enter(id, value))
+            dropped.push_back(letGo);
+}
+
 template <typename In> int GIdDictionary::restoreFrom(In& in)
 {
     std::uint32_t count = 0;
@@ -102,19 +126,11 @@ template <typename In> int GIdDictionary::restoreFrom(In& in)
             result = 0;
             continue;
         }
-        auto it = tree_.find(id);
-        if (it == tree_.end()) {
-            tree_.emplace(id, object);
-            if (callback_)
-                callback_(object, nullptr, inserted);
-            continue;
-        }
-        if (!callback_ || callback_(object, it->second, conflict) == 1) {
-            delete it->second;
-            it->second = object;
-        } else {
+        GObject* letGo = enter(id, object);
+        if (letGo == object)
             GObject::dropRestored(in, mark, object);
-        }
+        else
+            delete letGo;
     }
     return result;
 }

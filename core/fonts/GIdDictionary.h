@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class GObject;
 class RWFile;
@@ -69,8 +70,18 @@ public:
     /// Removes and deletes the entries the callback selects; nothing
     /// without a callback.
     void purge();
+    /// Moves every entry of `from` here in ascending id order, entering
+    /// each as restore enters what it reads (conflicts as the callback
+    /// decides). The values let go of (a refused incoming one, a replaced
+    /// held one) are appended to `dropped` for the caller to delete, so that
+    /// it can do so outside its own locks. `from` is left empty.
+    void absorb(GIdDictionary& from, std::vector<GObject*>& dropped);
 
 private:
+    /// Enters a value read or absorbed under `id`: null when nothing was
+    /// let go of, `value` when it was refused, else the held value it
+    /// replaced (which the caller deletes).
+    GObject* enter(std::uint32_t id, GObject* value);
     template <typename Out> int saveTo(Out& out, SaveFilter filter, void* userData) const;
     template <typename In> int restoreFrom(In& in);
 

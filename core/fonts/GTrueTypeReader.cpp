@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <utility>
@@ -419,49 +420,26 @@ std::int32_t GTrueTypeReader::cachedGlyphImage(std::uint16_t glyph, GDataBuffer*
     return buffer ? 1 : 0;
 }
 
+// What one prepareGlyph has seen of a composite's tree. Each component
+// glyph is read once; later references reuse the component count it added,
+// so a font that nests many copies of one glyph costs one read per glyph
+// and still counts every copy towards maxCompositeComponents.
+struct GTrueTypeReader::CompositeWalk {
+    std::map<std::uint16_t, std::uint32_t> prepared; ///< glyph -> components below it
+    std::vector<std::uint16_t> path;                 ///< composites being walked, outermost first
+    std::uint32_t components = 0;                    ///< component copies counted so far
+};
+
 std::int32_t GTrueTypeReader::prepareGlyph(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
                                            std::int32_t render, std::int32_t encoding, const GFontInfo& info,
                                            std::int32_t isComponent)
 {
-    return prepareGlyphAt(fontHandle, glyph, code, render, encoding, info, isComponent, 0);
-}
-
-std::int32_t GTrueTypeReader::prepareGlyphAt(std::uint32_t fontHandle, std::uint16_t glyph,
-                                             std::uint16_t code, std::int32_t render, std::int32_t encoding,
-                                             const GFontInfo& info, std::int32_t isComponent, int depth)
-{
-    if (depth > maxCompositeDepth)
+    CompositeWalk walk;
+    const Outline outline = prepareOutline(fontHandle, glyph, walk);
+    if (outline == Outline::failed)
         return 0;
-    GDataBuffer* raw = nullptr;
-    const std::uint32_t length = glyphData(fontHandle, 1, glyph, raw);
-    const std::unique_ptr<GDataBuffer> outline(raw);
-    if (length == 0)
-        return outline ? 1 : 0;
-    if (!outline)
-        return 0;
-
-    const std::uint8_t* p = outline->data();
-    const std::uint32_t n = outline->length();
-    if (n >= 2 && static_cast<std::int16_t>(be16(p)) < 0) {
-        std::uint64_t at = 10;
-        for (;;) {
-            if (at + 4 > n)
-                return 0;
-            const std::uint16_t flags = be16(p + at);
-            const std::uint16_t component = be16(p + at + 2);
-            at += 4;
-            at += (flags & argsAreWords) ? 4 : 2;
-            at += (flags & haveTwoByTwo) ? 8 : (flags & haveXYScale) ? 4 : (flags & haveScale) ? 2 : 0;
-            if (at > n)
-                return 0;
-            if (!prepareGlyphAt(fontHandle, component, code, render, encoding, info, 1, depth + 1))
-                return 0;
-            if (!(flags & moreComponents))
-                break;
-        }
-    }
-
-    if (isComponent || !render)
+    // An empty outline (a space) has nothing to render.
+    if (outline == Outline::empty || isComponent || !render)
         return 1;
     GDataBuffer* image = nullptr;
     if (rendersByGlyphIndex(encoding))
@@ -471,6 +449,57 @@ std::int32_t GTrueTypeReader::prepareGlyphAt(std::uint32_t fontHandle, std::uint
     const bool ok = image != nullptr;
     delete image;
     return ok ? 1 : 0;
+}
+
+GTrueTypeReader::Outline GTrueTypeReader::prepareOutline(std::uint32_t fontHandle, std::uint16_t glyph,
+                                                         CompositeWalk& walk)
+{
+    GDataBuffer* raw = nullptr;
+    const std::uint32_t length = glyphData(fontHandle, 1, glyph, raw);
+    const std::unique_ptr<GDataBuffer> outline(raw);
+    if (length == 0)
+        return outline ? Outline::empty : Outline::failed;
+    if (!outline)
+        return Outline::failed;
+
+    const std::uint8_t* p = outline->data();
+    const std::uint32_t n = outline->length();
+    if (n < 2 || static_cast<std::int16_t>(be16(p)) >= 0)
+        return Outline::present;
+    if (walk.path.size() >= static_cast<std::size_t>(maxCompositeDepth))
+        return Outline::failed;
+    walk.path.push_back(glyph);
+    std::uint64_t at = 10;
+    for (;;) {
+        if (at + 4 > n)
+            return Outline::failed;
+        const std::uint16_t flags = be16(p + at);
+        const std::uint16_t component = be16(p + at + 2);
+        at += 4;
+        at += (flags & argsAreWords) ? 4 : 2;
+        at += (flags & haveTwoByTwo) ? 8 : (flags & haveXYScale) ? 4 : (flags & haveScale) ? 2 : 0;
+        if (at > n)
+            return Outline::failed;
+        // A glyph that contains itself has no outline.
+        if (std::find(walk.path.begin(), walk.path.end(), component) != walk.path.end())
+            return Outline::failed;
+        const auto seen = walk.prepared.find(component);
+        const std::uint64_t total =
+            std::uint64_t{walk.components} + 1 + (seen != walk.prepared.end() ? seen->second : 0);
+        if (total > maxCompositeComponents)
+            return Outline::failed;
+        walk.components = static_cast<std::uint32_t>(total);
+        if (seen == walk.prepared.end()) {
+            const std::uint32_t mark = walk.components;
+            if (prepareOutline(fontHandle, component, walk) == Outline::failed)
+                return Outline::failed;
+            walk.prepared.emplace(component, walk.components - mark);
+        }
+        if (!(flags & moreComponents))
+            break;
+    }
+    walk.path.pop_back();
+    return Outline::present;
 }
 
 std::int32_t GTrueTypeReader::preloadTables(std::uint32_t fontHandle, std::int32_t characterSet)

@@ -9,7 +9,8 @@
 // Every operation below `lock` runs with the reader locked (GTTFontFile
 // does that); they call each other without locking again. Font data is
 // untrusted: every offset is checked, sums are 64-bit, and the composite
-// walk stops at depth 16.
+// walk of one glyph reads each component glyph once, stops at depth 16 and
+// at 4096 component copies in all.
 //
 // Stored form (after the GObject part): u32 version (1); u32 change
 // counter; u32 id; u8 locFormat; two extra-metric records (i32, i16, i16,
@@ -70,6 +71,9 @@ public:
     static constexpr std::uint32_t tableCacheLimit = 250000;
     /// Composite glyphs nested deeper than this are refused.
     static constexpr int maxCompositeDepth = 16;
+    /// A glyph whose composite tree holds more component copies than this
+    /// (each copy of a shared component counted) is refused.
+    static constexpr std::uint32_t maxCompositeComponents = 4096;
 
     /// The tag of table `index` as the platform receives it: the four tag
     /// bytes in file order read as a little-endian word (`cmap` is
@@ -152,7 +156,9 @@ public:
     std::uint16_t glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
                              std::int32_t encoding);
     /// Makes the glyph's outline (and, with `render`, its image) available;
-    /// 1 on success.
+    /// 1 on success. A composite's component glyphs are read once each; a
+    /// tree beyond maxCompositeDepth or maxCompositeComponents, or one that
+    /// contains itself, fails.
     std::int32_t prepareGlyph(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
                               std::int32_t render, std::int32_t encoding, const GFontInfo& info,
                               std::int32_t isComponent);
@@ -241,9 +247,10 @@ private:
                              std::uint16_t& advance, std::int16_t& sideBearing);
     std::int32_t locaEntry(std::uint32_t fontHandle, std::uint16_t glyph, std::uint32_t& offset,
                            std::uint32_t& next);
-    std::int32_t prepareGlyphAt(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t code,
-                                std::int32_t render, std::int32_t encoding, const GFontInfo& info,
-                                std::int32_t isComponent, int depth);
+    struct CompositeWalk;
+    enum class Outline : std::uint8_t { failed, empty, present };
+    /// Caches the glyph's outline and those of its components.
+    Outline prepareOutline(std::uint32_t fontHandle, std::uint16_t glyph, CompositeWalk& walk);
     std::uint16_t verticalForm(std::uint32_t fontHandle, std::uint16_t glyph);
 
     std::atomic<GLock*> lock_{nullptr};

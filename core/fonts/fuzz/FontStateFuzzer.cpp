@@ -1,6 +1,7 @@
 // Loads fuzz input as a font-state file the way a replayed page does (the
 // file is an anonymous in-memory one), then reads and saves again whatever
-// the database took in.
+// the database took in. The pool and the readers have real locks, as in the
+// driver, so an input that makes the load call back into a locked pool hangs.
 
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
@@ -9,6 +10,7 @@
 #include "RWbostream.h"
 #include "SfntMemoryReader.h"
 #include "StandInRenderer.h"
+#include "TestPlatformFactory.h"
 
 #include <sstream>
 #include <string>
@@ -19,11 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static renderer::RendererRegistration rasterizers;
     static renderer::TrueTypeRegistration readers;
-    static GFontFilePool* pool = GFontFilePool::create();
+    // Each input starts from an empty pool.
+    drvtest::TestPlatformFactory platform;
+    GFontFilePool* pool = GFontFilePool::create();
     const int fd = memfd_create("fontstate", 0);
     if (fd < 0 || !pool || static_cast<std::size_t>(write(fd, data, size)) != size) {
         if (fd >= 0)
             close(fd);
+        GFontFilePool::destroy();
         return 0;
     }
     {
@@ -39,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RWbostream out(os);
         (void)database.saveToStream(out);
     }
-    pool->clear(); // each input starts from an empty pool
+    GFontFilePool::destroy();
     close(fd);
     return 0;
 }

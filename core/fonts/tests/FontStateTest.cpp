@@ -6,6 +6,7 @@
 // TrueType fonts come back with their readers: outlines and tables are then
 // read from what the file carried, the pool having dropped the originals.
 
+#include "BoundedCall.h"
 #include "GBitmapFont.h"
 #include "GBitmapFontImp.h"
 #include "GDataBuffer.h"
@@ -13,10 +14,15 @@
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
 #include "GGlyphRasterizer.h"
+#include "GIdDictionary.h"
 #include "GPrinterKey.h"
 #include "GTTFont.h"
+#include "GTTFontFile.h"
+#include "GTTFontImp.h"
 #include "GTextString.h"
 #include "PrinterFixture.h"
+#include "RWFile.h"
+#include "SfntBuilder.h"
 #include "SfntMemoryReader.h"
 #include "StandInRenderer.h"
 #include "StoredForms.h"
@@ -303,6 +309,58 @@ TEST_F(FontState, TrueTypeFontsSurviveASpooledPageWithTheirReaders)
         EXPECT_EQ(font->implementation()->equalTo(expected), 1);
         EXPECT_EQ(trueTypeView(*font, texts[i]), views[i]) << "outlines, metrics and tables";
     }
+}
+
+// A font state whose reader section holds a file handle, or a TrueType
+// implementation with one, in place of a reader: restoring such a record
+// asks the pool for its reader, and the pool's lock is not re-entrant.
+TEST_F(FontState, AReaderSectionOfOtherRecordsFailsTheLoad)
+{
+    ASSERT_NE(session_, nullptr);
+    pool_->registerFont(40, std::make_shared<const std::vector<std::uint8_t>>(sfnt::build(
+                                sfnt::fontTables({sfnt::Bytes{}, sfnt::simpleGlyph(3)}, {{'A', 1}}))));
+    GFontInfo info = bitmapInfo("small", 30);
+    info.characterSet = 16;
+    GTTFont font(40, info, GFontRequest{}, session_);
+    ASSERT_NE(font.trueTypeImplementation(), nullptr);
+    std::unique_ptr<GTTFontFile> handle(pool_->fontFileFor(40));
+    GTrueTypeReader* reader = handle->reader();
+    pool_->add(reader); // the restored handles find it
+    const std::int16_t uses = reader->useCount();
+    struct Case {
+        const char* name;
+        GObject* record;
+    };
+    const Case cases[] = {
+        {"a file handle", handle.get()},
+        {"a TrueType implementation", font.implementation()},
+    };
+    GFontDatabase* db = session_->fontDatabase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            RWFile f(host("stray.fnt").c_str(), "wb");
+            GIdDictionary section;
+            section.insert(reader->id(), c.record);
+            section.save(f);
+            section.remove(reader->id());
+            GIdDictionary().save(f); // no implementations
+        }
+        if (std::getenv("UPDATE_GOLDEN") && c.record == handle.get()) {
+            std::ofstream seed(std::string(DRV_SOURCE_DIR) +
+                                   "/core/fonts/fuzz/corpus-fontstate/file-handle-in-reader-section",
+                               std::ios::binary | std::ios::trunc);
+            seed << readHost(host("stray.fnt"));
+        }
+
+        fonttest::expectReturnsWithin(
+            1, [&] { return db->loadFromFile(path("stray.fnt")); }, 0);
+        if (HasFailure())
+            return;
+        EXPECT_EQ(db->loadFromFile(path("stray.fnt")), 0);
+        EXPECT_EQ(reader->useCount(), uses) << "the restored handle gave its reader back";
+    }
+    EXPECT_FALSE(reader->isLocked());
 }
 
 // Giving the session back deletes its database and with it the files it

@@ -3,8 +3,10 @@
 // version conflicts, the table cache's stored form, and readers shared by
 // several threads.
 
+#include "BoundedCall.h"
 #include "GDataBuffer.h"
 #include "GFontInfo.h"
+#include "GIdDictionary.h"
 #include "GTTFontFile.h"
 #include "GTTTableCache.h"
 #include "SfntBuilder.h"
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -24,6 +28,15 @@ namespace {
 using renderer::SfntMemoryReader;
 using renderer::StandInFontFilePool;
 using T = GTrueTypeReader::Table;
+
+// Keeps `bytes` as a seed of the reader-section fuzz target (with UPDATE_GOLDEN).
+void writeSeed(const std::string& name, const std::string& bytes)
+{
+    if (std::getenv("UPDATE_GOLDEN"))
+        std::ofstream(std::string(DRV_SOURCE_DIR) + "/core/fonts/fuzz/corpus-fontfilepool/" + name,
+                      std::ios::binary | std::ios::trunc)
+            << bytes;
+}
 
 renderer::FontBytes smallFont()
 {
@@ -170,6 +183,8 @@ TEST_F(PoolTest, RestoringMeetsReadersInMemoryByVersion)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = savedReader(c.savedVersion);
+        if (c.savedVersion > c.pooledVersion)
+            writeSeed("reader-40-version-5-with-cmap", bytes);
         auto* pooled = new SfntMemoryReader(40, font_);
         pooled->setVersion(c.pooledVersion);
         pool_->add(pooled);
@@ -192,6 +207,58 @@ TEST_F(PoolTest, RestoringMeetsReadersInMemoryByVersion)
             delete now;
     }
     EXPECT_EQ(created(), 0);
+}
+
+// A reader section may hold any record. Those that are not readers filed
+// under their own id are refused and fail the restore; the readers beside
+// them are kept. A file handle asks the pool for its reader while it is
+// restored, so the section must be read without the pool's lock.
+TEST_F(PoolTest, RestoringRefusesRecordsThatAreNotReaders)
+{
+    auto* pooled = new SfntMemoryReader(40, font_);
+    pool_->add(pooled);
+    GTTFontFile handle(pool_, pooled);
+    SfntMemoryReader misfiled(41, font_);
+    GTTTableCache cache;
+    struct Case {
+        const char* name;
+        GObject* record;
+        std::uint32_t key;
+    };
+    const Case cases[] = {
+        {"a file handle on a pooled reader", &handle, 40},
+        {"a reader filed under another id", &misfiled, 42},
+        {"a table cache", &cache, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SfntMemoryReader kept(50, font_);
+        GIdDictionary section;
+        section.insert(c.key, c.record);
+        section.insert(50, &kept);
+        std::ostringstream os;
+        section.save(*drvtest::openOutput(os, RWStreamFormat::binary));
+        section.remove(c.key);
+        section.remove(50);
+        const int before = SfntMemoryReader::liveCount();
+        if (c.record == &handle)
+            writeSeed("file-handle-beside-reader-50", os.str());
+
+        fonttest::expectReturnsWithin(
+            1, [&] { return restore(*pool_, os.str()); }, 0);
+        if (HasFailure())
+            return;
+        EXPECT_EQ(restore(*pool_, os.str()), 0);
+        EXPECT_EQ(pooled->useCount(), 2) << "the dictionary's and the handle's";
+        GTrueTypeReader* found = pool_->find(40, 0);
+        EXPECT_EQ(found, pooled) << "still the pooled reader";
+        pool_->releaseReader(found);
+        EXPECT_FALSE(pool_->contains(42));
+        EXPECT_FALSE(pool_->contains(43));
+        EXPECT_EQ(SfntMemoryReader::liveCount(), before + 1) << "only the reader filed under its id came in";
+        EXPECT_EQ(pool_->release(50), 1);
+    }
+    EXPECT_FALSE(pooled->isLocked());
 }
 
 TEST_F(PoolTest, AFontStateFileRecordsTheLoadingSession)

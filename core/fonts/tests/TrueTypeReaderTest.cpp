@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -234,6 +236,69 @@ TEST_F(ReaderTest, BrokenCompositesFail)
                                        {{'A', 3}}));
         EXPECT_EQ(r->prepareGlyph(0, 3, 'A', 1, 16, info_, 0), 0);
         EXPECT_EQ(r->calls().renders.load(), 0u);
+    }
+}
+
+// Counts the outline reads of a walk. Past `limit` it answers failure, so
+// a walk that revisits shared components ends with a count, not a hang.
+class CountingReader : public SfntMemoryReader {
+public:
+    using SfntMemoryReader::SfntMemoryReader;
+    static constexpr std::uint32_t limit = 100000;
+    std::uint32_t glyphData(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyph,
+                            GDataBuffer*& buffer) override
+    {
+        buffer = nullptr;
+        return ++reads > limit ? 0 : SfntMemoryReader::glyphData(fontHandle, useCache, glyph, buffer);
+    }
+    std::uint32_t reads = 0;
+};
+
+TEST_F(ReaderTest, CompositeWalksReadEachComponentOnceAndAreBounded)
+{
+    // Glyph 1 is prepared; glyph 0 is empty.
+    std::vector<sfnt::Bytes> fanOut{sfnt::Bytes{}};
+    for (std::uint16_t g = 1; g <= 16; ++g)
+        fanOut.push_back(
+            sfnt::compositeGlyph({static_cast<std::uint16_t>(g + 1), static_cast<std::uint16_t>(g + 1),
+                                  static_cast<std::uint16_t>(g + 1), static_cast<std::uint16_t>(g + 1)}));
+    fanOut.push_back(sfnt::simpleGlyph(3));
+    const auto copies = [](std::size_t n) {
+        return std::vector<sfnt::Bytes>{sfnt::Bytes{}, sfnt::compositeGlyph(std::vector<std::uint16_t>(n, 2)),
+                                        sfnt::simpleGlyph(3)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<sfnt::Bytes> glyphs;
+        std::int32_t prepared;
+        std::uint32_t reads;
+    };
+    const Case cases[] = {
+        {"16 levels of four copies of the next: 4^16 copies in all", fanOut, 0, 17},
+        {"two composites sharing two accents, each used twice",
+         {sfnt::Bytes{}, sfnt::compositeGlyph({2, 3, 2, 3}), sfnt::compositeGlyph({4, 5}),
+          sfnt::compositeGlyph({4, 5}), sfnt::simpleGlyph(3), sfnt::simpleGlyph(4)},
+         1,
+         5},
+        {"a component holding the glyph that holds it",
+         {sfnt::Bytes{}, sfnt::compositeGlyph({2}), sfnt::compositeGlyph({1})},
+         0,
+         2},
+        {"as many copies of one glyph as allowed", copies(GTrueTypeReader::maxCompositeComponents), 1, 2},
+        {"one copy more", copies(GTrueTypeReader::maxCompositeComponents + 1), 0, 2},
+    };
+    if (std::getenv("UPDATE_GOLDEN")) { // a seed of the TrueType fuzz target
+        const sfnt::Bytes seed = sfnt::build(sfnt::fontTables(fanOut, {{'A', 1}}));
+        std::ofstream(std::string(DRV_SOURCE_DIR) + "/core/fonts/fuzz/corpus-truetype/composite-fan-out.ttf",
+                      std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingReader r(7, bytesOf(sfnt::fontTables(c.glyphs, {{'A', 1}})));
+        EXPECT_EQ(r.prepareGlyph(0, 1, 'A', 1, 16, info_, 0), c.prepared);
+        EXPECT_EQ(r.reads, c.reads) << "outline reads";
+        EXPECT_EQ(r.calls().renders.load(), c.prepared ? 1u : 0u);
     }
 }
 
