@@ -1,0 +1,31 @@
+// A module for the loader tests: counts its attaches, can refuse to
+// attach, and carries a string table.
+#include "winshim/dllmain.h"
+
+#include <cstdlib>
+
+namespace {
+
+int attaches = 0;
+
+BOOL probeMain(HINSTANCE, DWORD reason, void*)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        ++attaches;
+    return std::getenv("WINSHIM_PROBE_REFUSE") ? FALSE : TRUE;
+}
+
+} // namespace
+
+WINSHIM_DLLMAIN_HOOKS(probeMain)
+
+extern "C" __attribute__((visibility("default"))) int probeAttachCount()
+{
+    return attaches;
+}
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
+    {5100, u"Form Select"},
+    {12001, u"The printer cannot print this job"},
+    {0, nullptr},
+};
