@@ -20,13 +20,8 @@ IniFile IniFile::parse(std::string_view text)
 {
     IniFile ini;
     Section* current = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = trim(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view raw : splitLines(text)) {
+        const std::string_view line = trim(raw);
         if (line.empty() || line.front() == ';')
             continue;
         if (line.front() == '[') {

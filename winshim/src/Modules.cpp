@@ -108,7 +108,7 @@ std::u16string windowsPathOfModule(HMODULE module)
     if (host.empty())
         return {};
     if (auto w = windowsPathOf(host))
-        return *w;
+        return std::u16string(windowsFolder(*w)) + u"\\" + dllName(host);
     return moduleFolder() + u"\\" + dllName(host);
 }
 

@@ -111,6 +111,18 @@ std::u16string join(const std::u16string& base, LPCWSTR path)
     return normalise(base + u"\\" + std::u16string(wideView(path)));
 }
 
+// The start of opening a key below `root`: the base key and the full path.
+std::optional<OpenKey> beginOpen(HKEY root, LPCWSTR path, HKEY* result, std::u16string& full)
+{
+    if (!result)
+        return std::nullopt;
+    *result = nullptr;
+    auto base = resolve(root);
+    if (base)
+        full = join(base->path, path);
+    return base;
+}
+
 } // namespace
 
 bool regSet(HKEY root, std::u16string_view key, std::u16string_view name, const StoredValue& value)
@@ -142,13 +154,10 @@ using namespace winshim;
 
 LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR path, DWORD, REGSAM access, HKEY* result)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    const auto base = resolve(root);
+    std::u16string full;
+    const auto base = beginOpen(root, path, result, full);
     if (!base)
-        return ERROR_INVALID_HANDLE;
-    const std::u16string full = join(base->path, path);
+        return result ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
     if (!full.empty() && !readHive(base->hive).hasKey(full))
         return ERROR_FILE_NOT_FOUND;
     *result = enter({base->hive, full, access});
@@ -158,13 +167,10 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR path, DWORD, REGSAM access, HKEY* resul
 LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR path, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*,
                         HKEY* result, LPDWORD disposition)
 {
-    if (!result)
-        return ERROR_INVALID_PARAMETER;
-    *result = nullptr;
-    const auto base = resolve(root);
+    std::u16string full;
+    const auto base = beginOpen(root, path, result, full);
     if (!base)
-        return ERROR_INVALID_HANDLE;
-    const std::u16string full = join(base->path, path);
+        return result ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
     StateLock lock;
     ValueFile file = readHive(base->hive);
     const bool existed = full.empty() || file.hasKey(full);

@@ -78,6 +78,27 @@ BOOL fail(DWORD code)
     return FALSE;
 }
 
+// One printer record packed into the caller's buffer: FALSE with 122 and
+// the size when it does not fit.
+BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
+                        DWORD (*packer)(const PrinterRecord&, BYTE*, DWORD))
+{
+    PrinterHandle* h = printerOf(printer);
+    if (!h)
+        return fail(ERROR_INVALID_HANDLE);
+    if (level != supported)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    const auto p = loadPrinter(h->folder);
+    if (!p)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    *needed = packer(*p, buffer, size);
+    if (!buffer || size < *needed)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    return TRUE;
+}
+
 std::optional<std::size_t> formIndex(const std::vector<FormRecord>& forms, std::u16string_view name)
 {
     for (std::size_t i = 0; i < forms.size(); ++i)
@@ -170,20 +191,7 @@ BOOL ClosePrinter(HANDLE printer)
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
-    PrinterHandle* h = printerOf(printer);
-    if (!h)
-        return fail(ERROR_INVALID_HANDLE);
-    if (level != 2)
-        return fail(ERROR_INVALID_LEVEL);
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    const auto p = loadPrinter(h->folder);
-    if (!p)
-        return fail(ERROR_INVALID_PRINTER_NAME);
-    *needed = packPrinterInfo2(*p, buffer, size);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
-    return TRUE;
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packPrinterInfo2);
 }
 
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
@@ -274,22 +282,9 @@ bool defaultEnvironment(LPWSTR environment)
 
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
-    PrinterHandle* h = printerOf(printer);
-    if (!h)
-        return fail(ERROR_INVALID_HANDLE);
-    if (!defaultEnvironment(environment))
+    if (printerOf(printer) && !defaultEnvironment(environment))
         return fail(ERROR_INVALID_ENVIRONMENT);
-    if (level != 2)
-        return fail(ERROR_INVALID_LEVEL);
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    const auto p = loadPrinter(h->folder);
-    if (!p)
-        return fail(ERROR_INVALID_PRINTER_NAME);
-    *needed = packDriverInfo2(*p, buffer, size);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
-    return TRUE;
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packDriverInfo2);
 }
 
 BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,

@@ -215,21 +215,8 @@ bool formAcceptable(const FormRecord& f)
 std::vector<FormRecord> parseForms(std::string_view text)
 {
     std::vector<FormRecord> forms;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        std::vector<std::string_view> f;
-        for (std::size_t at = 0; f.size() < 9;) {
-            const auto tab = line.find('\t', at);
-            f.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
-            if (tab == std::string_view::npos)
-                break;
-            at = tab + 1;
-        }
+    for (const std::string_view line : splitLines(text)) {
+        const auto f = splitFields(line, 8);
         if (f.size() != 8)
             continue;
         FormRecord form;

@@ -10,23 +10,6 @@ namespace winshim {
 namespace {
 
 
-std::vector<std::string_view> fields(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (;;) {
-        const auto tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            out.push_back(line.substr(start));
-            return out;
-        }
-        out.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-        if (out.size() > 4)
-            return out;
-    }
-}
-
 std::u16string parentOf(std::u16string_view key)
 {
     const auto at = key.rfind(u'\\');
@@ -38,18 +21,10 @@ std::u16string parentOf(std::u16string_view key)
 ValueFile ValueFile::parse(std::string_view text)
 {
     ValueFile file;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    for (const std::string_view line : splitLines(text)) {
         if (line.empty())
             continue;
-        const auto f = fields(line);
+        const auto f = splitFields(line, 4);
         if (f.size() == 1) {
             if (auto key = unescapeField(f[0]); key && !key->empty())
                 file.addKey(*key);

@@ -171,6 +171,38 @@ bool equalNoCase(std::string_view a, std::string_view b)
     return foldAscii(a) == foldAscii(b);
 }
 
+std::vector<std::string_view> splitLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line, std::size_t most)
+{
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        const auto tab = line.find('\t', start);
+        if (tab == std::string_view::npos || out.size() == most) {
+            out.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+            return out;
+        }
+        out.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
 bool matchWildcard(std::u16string_view pattern, std::u16string_view name)
 {
     // Iterative match with one backtrack point: linear enough for names.

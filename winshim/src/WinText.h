@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace winshim {
 
@@ -27,6 +28,11 @@ int hexDigit(char c);
 std::string escapeField(std::u16string_view text);
 /// The reverse; nothing for a broken escape.
 std::optional<std::u16string> unescapeField(std::string_view text);
+/// The lines of a text (LF or CR LF), without their ends.
+std::vector<std::string_view> splitLines(std::string_view text);
+/// Tab-separated fields; stops after `most` + 1 fields, so a caller that
+/// wants `most` can tell a line with more.
+std::vector<std::string_view> splitFields(std::string_view line, std::size_t most);
 /// `*` and `?` against a name, without case.
 bool matchWildcard(std::u16string_view pattern, std::u16string_view name);
 
