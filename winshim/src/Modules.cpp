@@ -46,11 +46,18 @@ ModuleTable& table()
 
 std::atomic<bool> processExiting{false};
 
-__attribute__((constructor)) void watchProcessExit()
+// Exit handlers run in reverse order of registration, and the loader's
+// own (which runs the modules' unload hooks) may be registered after a
+// library's constructor ran. Registering again at every attach puts one
+// handler after it, so the flag is set before any module is unloaded.
+void watchProcessExit()
 {
-    // Registered after the loader's own exit handler, so it runs before
-    // the modules' unload hooks at exit.
     std::atexit([] { processExiting = true; });
+}
+
+__attribute__((constructor)) void watchFromTheStart()
+{
+    watchProcessExit();
 }
 
 HMODULE baseOf(void* dl)
@@ -174,6 +181,7 @@ void winshim_moduleAttach(const void* anchor, WINSHIM_DLLMAIN dllMain)
     const auto module = static_cast<HMODULE>(info.dli_fbase);
     std::string leaf = info.dli_fname ? info.dli_fname : "";
     leaf = leaf.substr(leaf.rfind('/') + 1);
+    watchProcessExit();
     {
         std::lock_guard<std::mutex> g(table().logMutex);
         table().log.push_back({leaf, DLL_PROCESS_ATTACH});

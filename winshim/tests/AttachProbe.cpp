@@ -2,6 +2,7 @@
 // attach, and carries a string table.
 #include "winshim/dllmain.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -12,6 +13,13 @@ BOOL probeMain(HINSTANCE, DWORD reason, void*)
 {
     if (reason == DLL_PROCESS_ATTACH)
         ++attaches;
+    // Lets a test see calls made where the log cannot reach it (at exit).
+    if (const char* mark = std::getenv("WINSHIM_PROBE_MARK")) {
+        if (std::FILE* f = std::fopen(mark, "a")) {
+            std::fputs(reason == DLL_PROCESS_ATTACH ? "attach\n" : "detach\n", f);
+            std::fclose(f);
+        }
+    }
     return std::getenv("WINSHIM_PROBE_REFUSE") ? FALSE : TRUE;
 }
 

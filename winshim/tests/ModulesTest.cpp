@@ -101,3 +101,20 @@ TEST_F(WinshimTest, BareNamesLoadOnlyFromTheDriverFolder)
     EXPECT_TRUE(FreeLibrary(m));
     EXPECT_EQ(events().size(), 3u);
 }
+
+TEST_F(WinshimTest, ProcessExitDoesNotDetach)
+{
+    // The core's statics may be gone when the process ends; a module still
+    // loaded then is left alone.
+    placeCopy(ATTACH_PROBE, kProbe);
+    const std::string mark = state_ / "mark.txt";
+    EXPECT_EXIT(
+        {
+            setenv("WINSHIM_PROBE_MARK", mark.c_str(), 1);
+            if (!LoadLibraryW(u"attachprobe.dll"))
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read(mark), "attach\n");
+}
