@@ -138,8 +138,8 @@ WINSHIM_API INT LoadStringW(HMODULE module, UINT id, LPWSTR buffer, INT size);
 // ---- Profiles (win.ini in the state directory) ---------------------------------------
 
 /// The leading decimal digits of the value (with an optional sign), 0 for
-/// a value without digits, or `fallback` when the key is missing. Section
-/// and key names ignore case.
+/// a value without digits, or `fallback` when the key is missing or its
+/// value empty. Section and key names ignore case.
 WINSHIM_API UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT fallback);
 /// The value (or `fallback`) cut to size−1 bytes and NUL-terminated;
 /// answers the bytes copied. A null key lists the section's keys, each

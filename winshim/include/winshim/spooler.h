@@ -26,8 +26,10 @@ WINSHIM_API BOOL ClosePrinter(HANDLE printer);
 /// `*needed`; another level 124; a bad handle 6.
 WINSHIM_API BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 /// Level 2, command 0: stores the DEVMODE (when given; 87 unless dmSize is
-/// at least 64 and dmSize + dmDriverExtra at most 64 KiB), the comment and
-/// the location. Needs administrator access (5).
+/// at least 72, so the record holds its own size fields, and dmSize +
+/// dmDriverExtra is at most 64 KiB), the comment and the location. Needs
+/// administrator access (5). A stored DEVMODE that fails the same test
+/// (a damaged devmode.bin) is reported as none.
 WINSHIM_API BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
 /// Reads a printer-data value: 0, 2 missing, 6 bad handle, 234 short (a null
