@@ -78,6 +78,18 @@ BOOL fail(DWORD code)
     return FALSE;
 }
 
+// The caller's buffer held the packed bytes, or FALSE with 122.
+BOOL packedAnswer(DWORD needed, LPBYTE buffer, DWORD size)
+{
+    return buffer && size >= needed ? TRUE : fail(ERROR_INSUFFICIENT_BUFFER);
+}
+
+// What every form call checks first; 0 when the handle and level will do.
+DWORD formCallError(HANDLE printer, DWORD level)
+{
+    return !printerOf(printer) ? ERROR_INVALID_HANDLE : level != 1 ? ERROR_INVALID_LEVEL : ERROR_SUCCESS;
+}
+
 // One printer record packed into the caller's buffer: FALSE with 122 and
 // the size when it does not fit.
 BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
@@ -94,9 +106,7 @@ BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buf
     if (!p)
         return fail(ERROR_INVALID_PRINTER_NAME);
     *needed = packer(*p, buffer, size);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
-    return TRUE;
+    return packedAnswer(*needed, buffer, size);
 }
 
 std::optional<std::size_t> formIndex(const std::vector<FormRecord>& forms, std::u16string_view name)
@@ -300,35 +310,31 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, 
     const std::u16string dir =
         srv.empty() ? std::u16string(kDriverDirectory) : std::u16string(srv) + u"\\print$\\w32x86";
     *needed = static_cast<DWORD>((dir.size() + 1) * 2);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!packedAnswer(*needed, buffer, size))
+        return FALSE;
     std::memcpy(buffer, dir.c_str(), *needed);
     return TRUE;
 }
 
 BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
 {
-    if (!printerOf(printer))
-        return fail(ERROR_INVALID_HANDLE);
-    if (level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
     if (!needed || !returned)
         return fail(ERROR_INVALID_PARAMETER);
     const auto forms = loadForms();
     *returned = 0;
     *needed = packForms(forms, buffer, size);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!packedAnswer(*needed, buffer, size))
+        return FALSE;
     *returned = static_cast<DWORD>(forms.size());
     return TRUE;
 }
 
 BOOL GetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
-    if (!printerOf(printer))
-        return fail(ERROR_INVALID_HANDLE);
-    if (level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
     if (!needed)
         return fail(ERROR_INVALID_PARAMETER);
     const auto forms = loadForms();
@@ -336,17 +342,13 @@ BOOL GetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD siz
     if (!at)
         return fail(ERROR_INVALID_FORM_NAME);
     *needed = packForms({forms[*at]}, buffer, size);
-    if (!buffer || size < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
-    return TRUE;
+    return packedAnswer(*needed, buffer, size);
 }
 
 BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form)
 {
-    if (!printerOf(printer))
-        return fail(ERROR_INVALID_HANDLE);
-    if (level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
     const auto record = formFromCaller(form);
     if (!record)
         return fail(ERROR_INVALID_PARAMETER);
@@ -360,10 +362,8 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form)
 
 BOOL SetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE form)
 {
-    if (!printerOf(printer))
-        return fail(ERROR_INVALID_HANDLE);
-    if (level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
     auto record = formFromCaller(form);
     if (!record)
         return fail(ERROR_INVALID_PARAMETER);
