@@ -10,6 +10,7 @@
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GWatermarkDescription.h"
+#include "QvStateDirectory.h"
 #include "StandInRenderer.h"
 
 #include <algorithm>
@@ -254,13 +255,7 @@ StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory
 
 std::string StandInPlatformFactory::defaultStateDirectory()
 {
-    if (const char* v = std::getenv("QV_STATE_DIR"); v && *v)
-        return v;
-    if (const char* v = std::getenv("XDG_STATE_HOME"); v && *v)
-        return std::string(v) + "/qv";
-    if (const char* v = std::getenv("HOME"); v && *v)
-        return std::string(v) + "/.local/state/qv";
-    return ".qv-state";
+    return qvstate::defaultStateDirectory();
 }
 
 RWWString StandInPlatformFactory::dataFilePath(GDriverInstance* instance)

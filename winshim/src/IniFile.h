@@ -1,0 +1,37 @@
+#pragma once
+// The INI text of win.ini, system.ini and printer.ini. Section and key
+// names ignore case; the first of duplicates wins, as on Windows. Read as
+// untrusted: lines that are not a section or a key are ignored.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace winshim {
+
+class IniFile {
+public:
+    static IniFile parse(std::string_view text);
+    std::string format() const;
+
+    /// The value with surrounding blanks (and one pair of matching quotes)
+    /// removed, or null when missing.
+    const std::string* find(std::string_view section, std::string_view key) const;
+    /// The keys of the first section of that name, in order.
+    std::vector<std::string> keys(std::string_view section) const;
+    void set(std::string_view section, std::string_view key, std::string_view value);
+    bool remove(std::string_view section, std::string_view key);
+
+private:
+    struct Section {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> entries;
+    };
+    Section* section(std::string_view name);
+    const Section* section(std::string_view name) const;
+
+    std::vector<Section> sections_;
+};
+
+} // namespace winshim

@@ -1,0 +1,396 @@
+// The spooler calls over the files of SpoolerState.h, re-read on every call.
+#include "winshim/spooler.h"
+
+#include "KernelObject.h"
+#include "ModuleResolver.h"
+#include "PathMapper.h"
+#include "SpoolerState.h"
+#include "StateStore.h"
+#include "ValueFile.h"
+#include "WinText.h"
+#include "winshim/control.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace winshim {
+namespace {
+
+class PrinterHandle : public KernelObject {
+public:
+    PrinterHandle(std::string folder, ACCESS_MASK access) : folder(std::move(folder)), access(access) {}
+    const std::string folder;
+    const ACCESS_MASK access;
+};
+
+// Folder of a printer: its folded name, with anything but letters,
+// digits, blank, '-' and '_' escaped, so no name can reach outside.
+std::string printerFolder(std::u16string_view name)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = statePath("spool/printers") + "/";
+    for (unsigned char c : toUtf8(fold(name))) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<PrinterRecord> loadPrinter(const std::string& folder)
+{
+    const auto ini = readStateFile(folder + "/printer.ini", 1u << 20);
+    if (!ini)
+        return std::nullopt;
+    auto p = parsePrinterIni(*ini);
+    if (!p)
+        return std::nullopt;
+    if (const auto dm = readStateFile(folder + "/devmode.bin", kDevModeLimit)) {
+        if (auto accepted = acceptDevMode(reinterpret_cast<const BYTE*>(dm->data()), dm->size()))
+            p->devMode = std::move(*accepted);
+    }
+    return p;
+}
+
+std::string formsPath()
+{
+    return statePath("spool/forms.txt");
+}
+
+std::vector<FormRecord> loadForms()
+{
+    const auto text = readStateFile(formsPath());
+    return text ? parseForms(*text) : builtInForms();
+}
+
+PrinterHandle* printerOf(HANDLE h)
+{
+    return objectAs<PrinterHandle>(h);
+}
+
+BOOL fail(DWORD code)
+{
+    SetLastError(code);
+    return FALSE;
+}
+
+// The caller's buffer held the packed bytes, or FALSE with 122.
+BOOL packedAnswer(DWORD needed, LPBYTE buffer, DWORD size)
+{
+    return buffer && size >= needed ? TRUE : fail(ERROR_INSUFFICIENT_BUFFER);
+}
+
+// What every form call checks first; 0 when the handle and level will do.
+DWORD formCallError(HANDLE printer, DWORD level)
+{
+    return !printerOf(printer) ? ERROR_INVALID_HANDLE : level != 1 ? ERROR_INVALID_LEVEL : ERROR_SUCCESS;
+}
+
+// One printer record packed into the caller's buffer: FALSE with 122 and
+// the size when it does not fit.
+BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
+                        DWORD (*packer)(const PrinterRecord&, BYTE*, DWORD))
+{
+    PrinterHandle* h = printerOf(printer);
+    if (!h)
+        return fail(ERROR_INVALID_HANDLE);
+    if (level != supported)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    const auto p = loadPrinter(h->folder);
+    if (!p)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    *needed = packer(*p, buffer, size);
+    return packedAnswer(*needed, buffer, size);
+}
+
+std::optional<std::size_t> formIndex(const std::vector<FormRecord>& forms, std::u16string_view name)
+{
+    for (std::size_t i = 0; i < forms.size(); ++i)
+        if (equalNoCase(forms[i].name, name))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<FormRecord> formFromCaller(LPBYTE info)
+{
+    if (!info)
+        return std::nullopt;
+    FORM_INFO_1W f;
+    std::memcpy(&f, info, sizeof f);
+    FormRecord r{f.Flags, std::u16string(wideView(f.pName)), f.Size, f.ImageableArea};
+    return formAcceptable(r) && r.flags != FORM_BUILTIN ? std::optional<FormRecord>(r) : std::nullopt;
+}
+
+} // namespace
+
+bool addPrinter(const PrinterSetup& s)
+{
+    if (s.name.empty())
+        return false;
+    PrinterRecord p;
+    p.name = s.name;
+    p.serverName = s.serverName;
+    p.driverName = s.driverName;
+    p.portName = s.portName;
+    p.dataFile = s.dataFile;
+    p.driverFile = s.driverFile;
+    p.configFile = s.configFile;
+    p.userIsAdmin = s.userIsAdmin;
+    p.userCanWriteData = s.userCanWriteData;
+    p.openFails = s.openFails;
+    StateLock lock;
+    return writeStateFile(printerFolder(s.name) + "/printer.ini", formatPrinterIni(p));
+}
+
+bool removePrinter(std::u16string_view name)
+{
+    StateLock lock;
+    std::error_code ec;
+    return std::filesystem::remove_all(printerFolder(name), ec) > 0 && !ec;
+}
+
+bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMode)
+{
+    StateLock lock;
+    const std::string folder = printerFolder(name);
+    if (!loadPrinter(folder))
+        return false;
+    if (devMode.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(folder + "/devmode.bin", ec);
+        return !ec;
+    }
+    return writeStateFile(folder + "/devmode.bin", std::string_view(reinterpret_cast<const char*>(devMode.data()), devMode.size()));
+}
+
+} // namespace winshim
+
+using namespace winshim;
+
+BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
+{
+    if (!printer)
+        return fail(ERROR_INVALID_PARAMETER);
+    *printer = nullptr;
+    if (wideView(name).empty())
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    const std::string folder = printerFolder(wideView(name));
+    const auto p = loadPrinter(folder);
+    if (!p)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    ACCESS_MASK access = defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
+    if (p->openFails || ((access & ~ACCESS_MASK(PRINTER_ACCESS_USE)) != 0 && !p->userIsAdmin))
+        return fail(ERROR_ACCESS_DENIED);
+    *printer = registerObject(std::make_unique<PrinterHandle>(folder, access));
+    return TRUE;
+}
+
+BOOL ClosePrinter(HANDLE printer)
+{
+    if (!printerOf(printer))
+        return fail(ERROR_INVALID_HANDLE);
+    closeObject(printer);
+    return TRUE;
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packPrinterInfo2);
+}
+
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
+{
+    PrinterHandle* h = printerOf(printer);
+    if (!h)
+        return fail(ERROR_INVALID_HANDLE);
+    if (level != 2)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!info || command != 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0)
+        return fail(ERROR_ACCESS_DENIED);
+    PRINTER_INFO_2W pi;
+    std::memcpy(&pi, info, sizeof pi);
+    std::optional<std::vector<BYTE>> devMode;
+    if (pi.pDevMode) {
+        const auto* raw = reinterpret_cast<const BYTE*>(pi.pDevMode);
+        const std::size_t total = std::size_t(pi.pDevMode->dmSize) + pi.pDevMode->dmDriverExtra;
+        devMode = acceptDevMode(raw, total);
+        if (!devMode)
+            return fail(ERROR_INVALID_PARAMETER);
+    }
+    StateLock lock;
+    auto p = loadPrinter(h->folder);
+    if (!p)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    if (pi.pComment)
+        p->comment = wideView(pi.pComment);
+    if (pi.pLocation)
+        p->location = wideView(pi.pLocation);
+    bool ok = writeStateFile(h->folder + "/printer.ini", formatPrinterIni(*p));
+    if (ok && devMode)
+        ok = writeStateFile(h->folder + "/devmode.bin",
+                            std::string_view(reinterpret_cast<const char*>(devMode->data()), devMode->size()));
+    return ok ? TRUE : fail(ERROR_ACCESS_DENIED);
+}
+
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed)
+{
+    PrinterHandle* h = printerOf(printer);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if (!needed)
+        return ERROR_INVALID_PARAMETER;
+    const ValueFile file = ValueFile::parse(readStateFile(h->folder + "/data.txt").value_or(""));
+    const ValueEntry* e = file.find(u"", wideView(name));
+    if (!e)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = e->type;
+    *needed = static_cast<DWORD>(e->bytes.size());
+    const DWORD room = data ? size : 0;
+    if (room < *needed)
+        return ERROR_MORE_DATA;
+    if (*needed)
+        std::memcpy(data, e->bytes.data(), *needed);
+    return ERROR_SUCCESS;
+}
+
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size)
+{
+    PrinterHandle* h = printerOf(printer);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    if ((!data && size) || size > kValueLimit)
+        return ERROR_INVALID_PARAMETER;
+    StateLock lock;
+    const auto p = loadPrinter(h->folder);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData)
+        return ERROR_ACCESS_DENIED;
+    const std::string path = h->folder + "/data.txt";
+    ValueFile file = ValueFile::parse(readStateFile(path).value_or(""));
+    file.set({u"", std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
+    return writeStateFile(path, file.format()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+namespace {
+
+bool defaultEnvironment(LPWSTR environment)
+{
+    return !environment || equalNoCase(wideView(environment), u"Windows NT x86");
+}
+
+} // namespace
+
+BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    if (printerOf(printer) && !defaultEnvironment(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packDriverInfo2);
+}
+
+BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed)
+{
+    if (!defaultEnvironment(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (level != 1)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    const std::u16string_view srv = wideView(server);
+    const std::u16string dir =
+        srv.empty() ? std::u16string(kDriverDirectory) : std::u16string(srv) + u"\\print$\\w32x86";
+    *needed = static_cast<DWORD>((dir.size() + 1) * 2);
+    if (!packedAnswer(*needed, buffer, size))
+        return FALSE;
+    std::memcpy(buffer, dir.c_str(), *needed);
+    return TRUE;
+}
+
+BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned)
+{
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
+    if (!needed || !returned)
+        return fail(ERROR_INVALID_PARAMETER);
+    const auto forms = loadForms();
+    *returned = 0;
+    *needed = packForms(forms, buffer, size);
+    if (!packedAnswer(*needed, buffer, size))
+        return FALSE;
+    *returned = static_cast<DWORD>(forms.size());
+    return TRUE;
+}
+
+BOOL GetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
+{
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    const auto forms = loadForms();
+    const auto at = formIndex(forms, wideView(name));
+    if (!at)
+        return fail(ERROR_INVALID_FORM_NAME);
+    *needed = packForms({forms[*at]}, buffer, size);
+    return packedAnswer(*needed, buffer, size);
+}
+
+BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form)
+{
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
+    const auto record = formFromCaller(form);
+    if (!record)
+        return fail(ERROR_INVALID_PARAMETER);
+    StateLock lock;
+    auto forms = loadForms();
+    if (formIndex(forms, record->name))
+        return fail(ERROR_FILE_EXISTS);
+    forms.push_back(*record);
+    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+}
+
+BOOL SetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE form)
+{
+    if (const DWORD error = formCallError(printer, level))
+        return fail(error);
+    auto record = formFromCaller(form);
+    if (!record)
+        return fail(ERROR_INVALID_PARAMETER);
+    StateLock lock;
+    auto forms = loadForms();
+    const auto at = formIndex(forms, wideView(name));
+    if (!at)
+        return fail(ERROR_INVALID_FORM_NAME);
+    if (forms[*at].flags == FORM_BUILTIN)
+        return fail(ERROR_ACCESS_DENIED);
+    // The form keeps its name and place; the record changes its size and kind.
+    record->name = forms[*at].name;
+    forms[*at] = *record;
+    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+}
+
+BOOL DeleteFormW(HANDLE printer, LPWSTR name)
+{
+    if (!printerOf(printer))
+        return fail(ERROR_INVALID_HANDLE);
+    StateLock lock;
+    auto forms = loadForms();
+    const auto at = formIndex(forms, wideView(name));
+    if (!at)
+        return fail(ERROR_INVALID_FORM_NAME);
+    if (forms[*at].flags == FORM_BUILTIN)
+        return fail(ERROR_ACCESS_DENIED);
+    forms.erase(forms.begin() + static_cast<std::ptrdiff_t>(*at));
+    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+}

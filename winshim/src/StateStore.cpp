@@ -1,0 +1,151 @@
+#include "StateStore.h"
+
+#include "QvStateDirectory.h"
+#include "winshim/control.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+
+namespace winshim {
+namespace {
+
+std::mutex& dirMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string& dirOverride()
+{
+    static std::string s;
+    return s;
+}
+
+std::recursive_mutex& lockMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+
+thread_local int lockDepth = 0;
+thread_local int lockFd = -1;
+
+} // namespace
+
+void setStateDir(const std::string& path)
+{
+    std::lock_guard<std::mutex> g(dirMutex());
+    dirOverride() = path;
+}
+
+std::string stateDir()
+{
+    {
+        std::lock_guard<std::mutex> g(dirMutex());
+        if (!dirOverride().empty())
+            return dirOverride();
+    }
+    return qvstate::defaultStateDirectory();
+}
+
+std::string statePath(std::string_view relative)
+{
+    return stateDir() + "/" + std::string(relative);
+}
+
+bool makeDirectories(const std::string& path)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+StateLock::StateLock()
+{
+    lockMutex().lock();
+    if (lockDepth++ == 0) {
+        const std::string dir = stateDir();
+        if (makeDirectories(dir)) {
+            lockFd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (lockFd >= 0) {
+                while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+                }
+            }
+        }
+    }
+}
+
+StateLock::~StateLock()
+{
+    if (--lockDepth == 0 && lockFd >= 0) {
+        ::flock(lockFd, LOCK_UN);
+        ::close(lockFd);
+        lockFd = -1;
+    }
+    lockMutex().unlock();
+}
+
+std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool writeStateFile(const std::string& path, std::string_view bytes)
+{
+    static std::atomic<unsigned> serial{0};
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && !makeDirectories(path.substr(0, slash)))
+        return false;
+    const std::string temp =
+        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == bytes.size();
+    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace winshim

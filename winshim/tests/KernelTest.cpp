@@ -1,0 +1,205 @@
+#include "WinshimFixture.h"
+
+#include "QvStateDirectory.h"
+#include "winshim/control.h"
+#include "winshim/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+using winshimtest::WinshimTest;
+
+TEST(MulDiv, MatchesTheOriginalRounding)
+{
+    struct Case {
+        const char* edge;
+        INT a, b, c, expected;
+    } cases[] = {
+        {"half rounds up", 1, 1, 2, 1},
+        {"half rounds away from zero below zero", -1, 1, 2, -1},
+        {"negative divisor half", 1, 1, -2, -1},
+        {"both negative", -7, -1, 2, 4},
+        {"minus three and a half", 7, -1, 2, -4},
+        {"below half rounds down", 4, 1, 3, 1},
+        {"above half rounds up", 5, 1, 3, 2},
+        {"dots to micrometres", 1200, 25400, 600, 50800},
+        {"product needs 64 bits", INT_MAX, 2, 2, INT_MAX},
+        {"result over INT_MAX", INT_MAX, 2, 1, -1},
+        {"INT_MIN itself fits", INT_MIN, 1, 1, INT_MIN},
+        {"minus INT_MIN overflows", INT_MIN, -1, 1, -1},
+        {"divisor 0", 600, 25400, 0, -1},
+        {"zero product", 0, 5, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected);
+    }
+}
+
+TEST(Semaphore, KeepsItsMaximum)
+{
+    HANDLE s = CreateSemaphoreW(nullptr, 1, 1, nullptr);
+    ASSERT_NE(s, nullptr);
+    LONG previous = -1;
+    EXPECT_FALSE(ReleaseSemaphore(s, 1, &previous)); // already at the maximum
+    EXPECT_EQ(GetLastError(), 298u);
+    EXPECT_EQ(previous, -1);
+    EXPECT_EQ(WaitForSingleObject(s, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseSemaphore(s, 1, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(ReleaseSemaphore(s, 1, nullptr));
+    EXPECT_TRUE(CloseHandle(s));
+    EXPECT_FALSE(CloseHandle(s));
+    EXPECT_EQ(GetLastError(), 6u);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_FAILED);
+
+    EXPECT_EQ(CreateSemaphoreW(nullptr, 2, 1, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST(Semaphore, ReleaseFromAnotherThreadWakesTheWaiter)
+{
+    HANDLE s = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    std::thread t([s] { ReleaseSemaphore(s, 1, nullptr); });
+    EXPECT_EQ(WaitForSingleObject(s, INFINITE), WAIT_OBJECT_0);
+    t.join();
+    CloseHandle(s);
+}
+
+TEST(Kernel, LastErrorBelongsToTheThread)
+{
+    SetLastError(1801);
+    DWORD seen = 99;
+    std::thread([&] {
+        seen = GetLastError();
+        SetLastError(5);
+    }).join();
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(GetLastError(), 1801u);
+}
+
+TEST(Kernel, CriticalSectionLetsItsOwnerEnterAgain)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    bool entered = false;
+    std::thread([&] {
+        EnterCriticalSection(&cs);
+        entered = true;
+        LeaveCriticalSection(&cs);
+    }).join();
+    EXPECT_TRUE(entered);
+    DeleteCriticalSection(&cs);
+}
+
+TEST_F(WinshimTest, SystemValuesComeFromTheState)
+{
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0409);
+    Sleep(3000);
+    EXPECT_EQ(winshim::sleepLog(), std::vector<DWORD>{3000});
+
+    ASSERT_TRUE(winshim::setSystemValue("System", "LangID", "0x0411"));
+    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "a-user-name-of-17c"));
+    ASSERT_TRUE(winshim::setSystemValue("Time", "Bias", "-60"));
+    ASSERT_TRUE(winshim::setSystemValue("Time", "Dst", "1"));
+    EXPECT_EQ(GetSystemDefaultLangID(), 0x0411);
+
+    WCHAR name[17];
+    DWORD size = 17;
+    EXPECT_FALSE(GetUserNameW(name, &size)); // 18 characters and the NUL
+    EXPECT_EQ(GetLastError(), 122u);
+    EXPECT_EQ(size, 19u);
+    size = 19;
+    WCHAR longer[19];
+    EXPECT_TRUE(GetUserNameW(longer, &size));
+    EXPECT_EQ(std::u16string_view(longer), u"a-user-name-of-17c");
+
+    _timeb t{};
+    _ftime(&t);
+    EXPECT_EQ(t.timezone, -60);
+    EXPECT_EQ(t.dstflag, 1);
+}
+
+TEST_F(WinshimTest, AnsiCodePageLocaleLeavesNumbersAlone)
+{
+    ASSERT_TRUE(winshim::setSystemValue("System", "AnsiLocale", "C.UTF-8"));
+    const std::string ctypeBefore = std::setlocale(LC_CTYPE, nullptr);
+    crt_setlocale(LC_ALL, ".ACP");
+    crt_setlocale(LC_NUMERIC, "de_DE");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+    const auto log = winshim::localeLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].category, LC_ALL);
+    EXPECT_EQ(log[0].asked, ".ACP");
+    EXPECT_EQ(log[0].applied, "C.UTF-8");
+    EXPECT_EQ(log[1].applied, "C");
+    std::setlocale(LC_CTYPE, ctypeBefore.c_str());
+}
+
+TEST(StateDirectory, OneResolverForEveryStandIn)
+{
+    const char* ctest = std::getenv("QV_STATE_DIR");
+    ASSERT_NE(ctest, nullptr) << "CTest sets QV_STATE_DIR so no test can reach the user's state";
+    const std::string saved = ctest;
+    EXPECT_EQ(winshim::stateDir(), saved);
+    unsetenv("QV_STATE_DIR");
+    setenv("XDG_STATE_HOME", "/nowhere/xdg", 1);
+    EXPECT_EQ(qvstate::defaultStateDirectory(), "/nowhere/xdg/qv");
+    EXPECT_EQ(winshim::stateDir(), "/nowhere/xdg/qv");
+    unsetenv("XDG_STATE_HOME");
+    setenv("QV_STATE_DIR", saved.c_str(), 1);
+}
+
+TEST_F(WinshimTest, ProfilesReadLikeTheOriginal)
+{
+    {
+        std::ofstream ini(state_ / "win.ini");
+        ini << "[intl]\nsDecimal = ,\niCountry=49abc\niMeasure=\niDigits=x\niNeg=-5\n"
+               "[Other]\nsDecimal=;\n[QVFonts]\nAddPtSizeToName=0\n";
+    }
+    struct IntCase {
+        const char* edge;
+        const char* section;
+        const char* key;
+        UINT expected;
+    } ints[] = {
+        {"section name without case", "Intl", "iCountry", 49},
+        {"missing key gives the default", "Intl", "iDate", 7},
+        {"empty value gives the default", "intl", "iMeasure", 7},
+        {"no digits gives 0", "INTL", "iDigits", 0},
+        {"sign kept", "intl", "iNeg", static_cast<UINT>(-5)},
+        {"missing section", "Nothing", "iCountry", 7},
+        {"key name without case", "qvfonts", "addptsizetoname", 0},
+    };
+    for (const auto& c : ints) {
+        SCOPED_TRACE(c.edge);
+        EXPECT_EQ(GetProfileIntA(c.section, c.key, 7), c.expected);
+    }
+
+    char buf[128];
+    EXPECT_EQ(GetProfileStringA("Intl", "sDecimal", ".", buf, sizeof buf), 1u);
+    EXPECT_STREQ(buf, ",");
+    EXPECT_EQ(GetProfileStringA("Intl", "sThousand", "default text", buf, 5), 4u); // cut to size - 1
+    EXPECT_STREQ(buf, "defa");
+    EXPECT_EQ(GetProfileStringA("QVFonts", nullptr, "", buf, sizeof buf), 16u);
+    EXPECT_EQ(std::string(buf, 17), std::string("AddPtSizeToName\0", 17));
+
+    ASSERT_TRUE(WriteProfileStringA("Intl", "sDecimal", "."));
+    EXPECT_EQ(GetProfileStringA("intl", "SDECIMAL", "", buf, sizeof buf), 1u);
+    EXPECT_STREQ(buf, ".");
+    EXPECT_EQ(GetProfileIntA("Intl", "iCountry", 0), 49u) << "other keys survive the rewrite";
+    EXPECT_FALSE(WriteProfileStringA("Intl", "bad\nkey", "x"));
+    EXPECT_FALSE(WriteProfileStringA("Intl", "k", "two\nlines"));
+}

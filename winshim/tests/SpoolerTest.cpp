@@ -1,0 +1,297 @@
+#include "WinshimFixture.h"
+
+#include "winshim/control.h"
+#include "winshim/spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <fstream>
+
+using winshimtest::WinshimTest;
+
+namespace {
+
+LPWSTR w(const char16_t* text)
+{
+    return const_cast<LPWSTR>(text);
+}
+
+// A DEVMODE of the driver's full size with recognisable bytes.
+std::vector<BYTE> sampleDevMode(WORD dmSize = 220, WORD dmDriverExtra = 952)
+{
+    std::vector<BYTE> dm(std::max<std::size_t>(std::size_t(dmSize) + dmDriverExtra, 72));
+    for (std::size_t i = 0; i < dm.size(); ++i)
+        dm[i] = static_cast<BYTE>(i * 7);
+    dm[68] = static_cast<BYTE>(dmSize), dm[69] = static_cast<BYTE>(dmSize >> 8);
+    dm[70] = static_cast<BYTE>(dmDriverExtra), dm[71] = static_cast<BYTE>(dmDriverExtra >> 8);
+    return dm;
+}
+
+bool inside(const void* p, const std::vector<BYTE>& buffer)
+{
+    const auto* b = static_cast<const BYTE*>(p);
+    return b >= buffer.data() && b < buffer.data() + buffer.size();
+}
+
+class SpoolerTest : public WinshimTest {
+protected:
+    void SetUp() override
+    {
+        WinshimTest::SetUp();
+        winshim::PrinterSetup local;
+        local.name = u"QV Test Printer";
+        local.dataFile = u"qvtest.qvd";
+        local.userIsAdmin = true;
+        ASSERT_TRUE(winshim::addPrinter(local));
+        winshim::PrinterSetup connection;
+        connection.name = u"\\\\srv\\Office";
+        connection.serverName = u"\\\\srv";
+        ASSERT_TRUE(winshim::addPrinter(connection));
+        winshim::PrinterSetup unreachable;
+        unreachable.name = u"Unreachable";
+        unreachable.openFails = true;
+        ASSERT_TRUE(winshim::addPrinter(unreachable));
+    }
+
+    HANDLE open(const char16_t* name, ACCESS_MASK access = PRINTER_ACCESS_USE)
+    {
+        HANDLE h = nullptr;
+        PRINTER_DEFAULTSW d{nullptr, nullptr, access};
+        EXPECT_TRUE(OpenPrinterW(w(name), &h, &d)) << GetLastError();
+        return h;
+    }
+};
+
+} // namespace
+
+TEST_F(SpoolerTest, OpenAccessTable)
+{
+    struct Case {
+        const char* edge;
+        const char16_t* name;
+        bool withDefaults;
+        ACCESS_MASK access;
+        DWORD error; // 0: opens
+    } cases[] = {
+        {"use access, no defaults", u"QV Test Printer", false, 0, 0},
+        {"name without case", u"qv test PRINTER", true, PRINTER_ACCESS_USE, 0},
+        {"administrator on an admin printer", u"QV Test Printer", true, PRINTER_ALL_ACCESS, 0},
+        {"administrator refused to a user", u"\\\\srv\\Office", true, PRINTER_ALL_ACCESS, 5},
+        {"use access on a connection", u"\\\\SRV\\office", true, PRINTER_ACCESS_USE, 0},
+        {"printer that cannot be opened", u"Unreachable", true, PRINTER_ACCESS_USE, 5},
+        {"unknown printer", u"No Such Printer", true, PRINTER_ACCESS_USE, 1801},
+        {"name that could leave the folder", u"..\\..\\registry", true, PRINTER_ACCESS_USE, 1801},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        HANDLE h = reinterpret_cast<HANDLE>(1);
+        PRINTER_DEFAULTSW d{nullptr, nullptr, c.access};
+        const BOOL ok = OpenPrinterW(w(c.name), &h, c.withDefaults ? &d : nullptr);
+        EXPECT_EQ(ok, c.error == 0);
+        if (ok) {
+            EXPECT_TRUE(ClosePrinter(h));
+        } else {
+            EXPECT_EQ(h, nullptr);
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    EXPECT_FALSE(ClosePrinter(reinterpret_cast<HANDLE>(&cases)));
+    EXPECT_EQ(GetLastError(), 6u);
+}
+
+TEST_F(SpoolerTest, GetPrinterPacksIntoTheCallersBuffer)
+{
+    const auto dm = sampleDevMode();
+    ASSERT_TRUE(winshim::setPrinterDevMode(u"QV Test Printer", dm));
+    struct Case {
+        const char* edge;
+        const char16_t* printer;
+        bool devMode;
+        const char16_t* server;
+    } cases[] = {
+        {"local printer with a DEVMODE", u"QV Test Printer", true, nullptr},
+        {"connection without a DEVMODE", u"\\\\srv\\Office", false, u"\\\\srv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        HANDLE h = open(c.printer);
+        DWORD needed = 0;
+        EXPECT_FALSE(GetPrinterW(h, 2, nullptr, 0, &needed));
+        EXPECT_EQ(GetLastError(), 122u);
+        ASSERT_GT(needed, sizeof(PRINTER_INFO_2W));
+        std::vector<BYTE> buffer(needed, 0xEE);
+        DWORD again = 0;
+        EXPECT_FALSE(GetPrinterW(h, 2, buffer.data(), needed - 1, &again));
+        EXPECT_EQ(again, needed);
+        EXPECT_EQ(buffer[0], 0xEE) << "a short buffer is left alone";
+        ASSERT_TRUE(GetPrinterW(h, 2, buffer.data(), needed, &again));
+        PRINTER_INFO_2W info;
+        std::memcpy(&info, buffer.data(), sizeof info);
+        EXPECT_EQ(std::u16string_view(info.pPrinterName), std::u16string_view(c.printer));
+        EXPECT_TRUE(inside(info.pPrinterName, buffer));
+        EXPECT_TRUE(inside(info.pDriverName, buffer));
+        EXPECT_EQ(std::u16string_view(info.pDriverName), u"QV Test Driver");
+        EXPECT_EQ(std::u16string_view(info.pPortName), u"LPT1:");
+        if (c.server) {
+            EXPECT_EQ(std::u16string_view(info.pServerName), c.server);
+        } else {
+            EXPECT_EQ(info.pServerName, nullptr);
+        }
+        EXPECT_EQ(info.pSecurityDescriptor, nullptr);
+        if (c.devMode) {
+            ASSERT_TRUE(inside(info.pDevMode, buffer));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(info.pDevMode) % 8, 0u);
+            EXPECT_EQ(std::memcmp(info.pDevMode, dm.data(), dm.size()), 0);
+        } else {
+            EXPECT_EQ(info.pDevMode, nullptr);
+        }
+        EXPECT_FALSE(GetPrinterW(h, 1, buffer.data(), needed, &again));
+        EXPECT_EQ(GetLastError(), 124u);
+        ClosePrinter(h);
+    }
+}
+
+TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
+{
+    HANDLE user = open(u"QV Test Printer");
+    HANDLE admin = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    auto dm = sampleDevMode(220, 0);
+    PRINTER_INFO_2W pi{};
+    pi.pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
+    EXPECT_FALSE(SetPrinterW(user, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    EXPECT_EQ(GetLastError(), 5u);
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    const std::string stored = read(state_ / "spool/printers/qv test printer/devmode.bin");
+    EXPECT_EQ(stored, std::string(dm.begin(), dm.end()));
+
+    auto tiny = sampleDevMode(60, 0);
+    tiny.resize(220);
+    pi.pDevMode = reinterpret_cast<DEVMODEW*>(tiny.data());
+    EXPECT_FALSE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    EXPECT_EQ(GetLastError(), 87u);
+
+    // A stored DEVMODE claiming more private bytes than the file holds is
+    // not handed out.
+    auto damaged = sampleDevMode(220, 952);
+    damaged.resize(500);
+    std::ofstream(state_ / "spool/printers/qv test printer/devmode.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    DWORD needed = 0;
+    GetPrinterW(user, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(user, 2, buffer.data(), needed, &needed));
+    PRINTER_INFO_2W info;
+    std::memcpy(&info, buffer.data(), sizeof info);
+    EXPECT_EQ(info.pDevMode, nullptr);
+    ClosePrinter(user);
+    ClosePrinter(admin);
+}
+
+TEST_F(SpoolerTest, DriverAndItsDirectory)
+{
+    HANDLE h = open(u"QV Test Printer");
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterDriverW(h, nullptr, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), 122u);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterDriverW(h, nullptr, 2, buffer.data(), needed, &needed));
+    DRIVER_INFO_2W info;
+    std::memcpy(&info, buffer.data(), sizeof info);
+    EXPECT_EQ(info.cVersion, 2u);
+    EXPECT_EQ(std::u16string_view(info.pEnvironment), u"Windows NT x86");
+    EXPECT_EQ(std::u16string_view(info.pDataFile), u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2\\qvtest.qvd");
+    EXPECT_EQ(std::u16string_view(info.pConfigFile), u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2\\drvui6.dll");
+    EXPECT_FALSE(GetPrinterDriverW(h, w(u"Windows 4.0"), 2, buffer.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), 1805u);
+    ClosePrinter(h);
+
+    BYTE dir[512];
+    const std::u16string_view expected = u"C:\\WINNT\\system32\\spool\\drivers\\w32x86";
+    EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dir, 10, &needed));
+    EXPECT_EQ(GetLastError(), 122u);
+    EXPECT_EQ(needed, (expected.size() + 1) * 2);
+    ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, dir, sizeof dir, &needed));
+    EXPECT_EQ(std::u16string_view(reinterpret_cast<const char16_t*>(dir)), expected);
+}
+
+TEST_F(SpoolerTest, FormsTable)
+{
+    HANDLE h = open(u"\\\\srv\\Office");
+    const auto enumerate = [&] {
+        DWORD needed = 0, count = 0;
+        EXPECT_FALSE(EnumFormsW(h, 1, nullptr, 0, &needed, &count));
+        EXPECT_EQ(GetLastError(), 122u);
+        std::vector<BYTE> buffer(needed);
+        EXPECT_TRUE(EnumFormsW(h, 1, buffer.data(), needed, &needed, &count));
+        std::vector<std::tuple<DWORD, std::u16string, LONG, LONG>> forms;
+        for (DWORD i = 0; i < count; ++i) {
+            FORM_INFO_1W f;
+            std::memcpy(&f, buffer.data() + i * sizeof f, sizeof f);
+            forms.emplace_back(f.Flags, f.pName, f.Size.cx, f.Size.cy);
+        }
+        return forms;
+    };
+    auto forms = enumerate();
+    ASSERT_EQ(forms.size(), 41u);
+    EXPECT_EQ(forms[0], std::make_tuple(FORM_BUILTIN, std::u16string(u"Letter"), 215900, 279400));
+    EXPECT_EQ(forms[8], std::make_tuple(FORM_BUILTIN, std::u16string(u"A4"), 210000, 297000)) << "form 9 is A4";
+
+    FORM_INFO_1W user{FORM_USER, w(u"Label 4x6"), {101600, 152400}, {0, 0, 101600, 152400}};
+    FORM_INFO_1W zero{FORM_USER, w(u"Nothing"), {0, 152400}, {0, 0, 0, 152400}};
+    FORM_INFO_1W builtIn{FORM_BUILTIN, w(u"Fake"), {1000, 1000}, {0, 0, 1000, 1000}};
+    FORM_INFO_1W bigger{FORM_PRINTER, w(u"ignored"), {110000, 160000}, {0, 0, 110000, 160000}};
+    struct Case {
+        const char* edge;
+        std::function<BOOL()> call;
+        DWORD error; // 0: succeeds
+    } cases[] = {
+        {"add a user form", [&] { return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&user)); }, 0},
+        {"the same name in other case", [&] {
+             FORM_INFO_1W again = user;
+             again.pName = w(u"LABEL 4X6");
+             return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&again));
+         }, 80},
+        {"a built-in name", [&] {
+             FORM_INFO_1W again = user;
+             again.pName = w(u"letter");
+             return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&again));
+         }, 80},
+        {"zero width", [&] { return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&zero)); }, 87},
+        {"callers cannot add built-in forms", [&] { return AddFormW(h, 1, reinterpret_cast<LPBYTE>(&builtIn)); }, 87},
+        {"change the user form", [&] { return SetFormW(h, w(u"label 4x6"), 1, reinterpret_cast<LPBYTE>(&bigger)); }, 0},
+        {"change a built-in form", [&] { return SetFormW(h, w(u"A4"), 1, reinterpret_cast<LPBYTE>(&bigger)); }, 5},
+        {"change an unknown form", [&] { return SetFormW(h, w(u"Nope"), 1, reinterpret_cast<LPBYTE>(&bigger)); }, 1902},
+        {"delete a built-in form", [&] { return DeleteFormW(h, w(u"Letter")); }, 5},
+        {"level 2", [&] { return AddFormW(h, 2, reinterpret_cast<LPBYTE>(&user)); }, 124},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        const BOOL ok = c.call();
+        EXPECT_EQ(ok, c.error == 0);
+        if (!ok) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+    forms = enumerate();
+    ASSERT_EQ(forms.size(), 42u);
+    EXPECT_EQ(forms.back(), std::make_tuple(FORM_PRINTER, std::u16string(u"Label 4x6"), 110000, 160000))
+        << "appended, name kept, size changed";
+
+    DWORD needed = 0;
+    EXPECT_FALSE(GetFormW(h, w(u"a4"), 1, nullptr, 0, &needed));
+    std::vector<BYTE> one(needed);
+    ASSERT_TRUE(GetFormW(h, w(u"a4"), 1, one.data(), needed, &needed));
+    FORM_INFO_1W a4;
+    std::memcpy(&a4, one.data(), sizeof a4);
+    EXPECT_EQ(std::u16string_view(a4.pName), u"A4");
+    EXPECT_FALSE(GetFormW(h, w(u"Nope"), 1, one.data(), needed, &needed));
+    EXPECT_EQ(GetLastError(), 1902u);
+
+    EXPECT_TRUE(DeleteFormW(h, w(u"LABEL 4x6")));
+    EXPECT_EQ(enumerate().size(), 41u);
+    ClosePrinter(h);
+}
