@@ -4,6 +4,7 @@
 #include "GAttributeComposite.h"
 #include "GBitmap.h"
 #include "GBitmapFont.h"
+#include "GBitmapFontImp.h"
 #include "GBrush.h"
 #include "GCap.h"
 #include "GChordGraphic.h"
@@ -11,6 +12,9 @@
 #include "GClipToSingleRectangle.h"
 #include "GCodeTable.h"
 #include "GColorPaint.h"
+#include "GConfiguration.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
 #include "GDriverServer.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
@@ -27,6 +31,7 @@
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
+#include "GObjectIterator.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
 #include "GPieGraphic.h"
@@ -36,6 +41,7 @@
 #include "GPolyLineToGraphic.h"
 #include "GPolygonGraphic.h"
 #include "GPreScaledRasterGraphic.h"
+#include "GPrinterLanguage.h"
 #include "GProviderRegistry.h"
 #include "GRGBColor.h"
 #include "GRasterGraphic.h"
@@ -64,6 +70,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace renderer {
 
@@ -133,6 +141,21 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
         group->append(new GStringAttribute(e.text.c_str(), key));
     else
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
+}
+
+// The x and y resolution of the settings' page setup (362/249); 0 when absent.
+std::pair<std::int16_t, std::int16_t> resolutionOf(GAttributeComposite& settings)
+{
+    GAttributeComposite* pageSetup = directChild(settings, 362);
+    GAttributeComposite* resolution = pageSetup ? directChild(*pageSetup, 249) : nullptr;
+    const auto value = [resolution](std::uint32_t key) -> std::int16_t {
+        for (int i = 0; resolution && i < resolution->entries(); ++i)
+            if (auto* v = dynamic_cast<GValueAttribute*>(resolution->at(static_cast<std::uint32_t>(i)));
+                v && v->key() == key)
+                return v->value();
+        return 0;
+    };
+    return {value(323), value(324)};
 }
 
 GPaint* colourPaint(const JobEntry& e, std::size_t first)
@@ -229,6 +252,82 @@ std::string readPbm(const std::string& path, GBitmap& out)
 }
 
 std::atomic<std::uint32_t> jobCounter{0};
+
+// True when `faceName` (one name, or names each ended by a comma) names `name`.
+bool facesInclude(const RWCString& faceName, const std::string& name)
+{
+    const std::string_view faces = faceName.view();
+    if (faces == name)
+        return true;
+    for (std::size_t at = 0; at < faces.size();) {
+        const std::size_t end = faces.find(',', at);
+        if (end == std::string_view::npos)
+            return false;
+        if (faces.substr(at, end - at) == name)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The printer's resident font named `name` at `weight`, from the device-font
+// lists of its configuration (one list or a composite of lists).
+std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const std::string& name,
+                                                        std::uint16_t weight)
+{
+    const auto search = [&](GObject* o) -> std::optional<GDeviceFontDescription> {
+        const auto* list = dynamic_cast<const GDeviceFontList*>(o);
+        GDeviceFontDescription d;
+        for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
+            if (d.weight() == weight && d.italic() == 0 && facesInclude(d.faceName(), name))
+                return d;
+        return std::nullopt;
+    };
+    if (auto found = search(lists))
+        return found;
+    if (!lists || !lists->isComposite())
+        return std::nullopt;
+    std::unique_ptr<GObjectIterator> it(lists->newIterator());
+    while (it && (*it)())
+        if (auto found = search(it->key()))
+            return found;
+    return std::nullopt;
+}
+
+// A font the printer has resident: the info names the description's face,
+// weight and default symbol set, so a back-end selects the printer's font;
+// the stand-in glyphs serve a back-end that sends the font instead.
+GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, std::int32_t points,
+                    std::int16_t resolution, GRenderSession* session)
+{
+    constexpr std::uint32_t residentFontHandle = 0x20;
+    const auto height = static_cast<std::int16_t>(std::clamp<std::int32_t>(points * resolution / 72, 1, 32767));
+    GFontInfo info{};
+    info.faceName = face.c_str();
+    info.xResolution = resolution;
+    info.yResolution = resolution;
+    info.height = height;
+    info.ascent = static_cast<std::int16_t>(height * 3 / 4);
+    info.weight = d.weight();
+    info.italic = d.italic();
+    info.characterSet = d.defaultSymbolSet();
+    info.xScale = 1.0f;
+    info.yScale = 1.0f;
+    info.extraValue1 = d.fixedPitch() != 0 ? 1 : 0;
+    info.averageCharWidth = StandInGlyphSource::advanceFor(height);
+    info.maxCharWidth = height;
+    info.firstChar = 0x20;
+    info.lastChar = 0xFF;
+    info.defaultChar = 0x20;
+    info.breakChar = 0x20;
+    GFontRequest request{};
+    request.requestedWeight = d.weight();
+    request.requestValue1 = d.defaultSymbolSet();
+    auto* font = new GBitmapFont(residentFontHandle, info, request, session);
+    if (GBitmapFontImp* imp = font->bitmapImplementation())
+        imp->setGlyphSource(new StandInGlyphSource(height));
+    return font;
+}
 
 } // namespace
 
@@ -361,6 +460,7 @@ private:
     std::int16_t resolution_ = 300;
     std::string fontFace_;
     std::int32_t fontSize_ = 12;
+    std::optional<GDeviceFontDescription> residentFont_;
     bool scanOpen_ = false;
     bool documentOpen_ = false;
 };
@@ -417,11 +517,26 @@ bool Player::open(std::uint32_t line)
     drvtest::JobSettingsDescription job;
     job.resolution =
         static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
-    resolution_ = job.resolution > 0 ? job.resolution : 300;
-    session_->setResolution(resolution_);
     drvtest::PrinterFixture::addJobSettings(*settings, job);
-    for (const JobEntry* e : overrides_)
+    // The job runs at the resolution of its settings after its own overrides;
+    // the printer must have it.
+    std::uint32_t resolutionLine = line;
+    for (const JobEntry* e : overrides_) {
         applyOverride(*settings, *e);
+        if (e->keys.size() >= 2 && e->keys[0] == 362 && e->keys[1] == 249)
+            resolutionLine = e->line;
+    }
+    const auto [x, y] = resolutionOf(*settings);
+    const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
+                                            static_cast<std::uint16_t>(x)) != printer.resolutions.end();
+    if (!listed) {
+        delete settings;
+        result_.refusal = "line " + std::to_string(resolutionLine) + ": the printer has no resolution of " +
+                          std::to_string(x) + " x " + std::to_string(y) + " dpi";
+        return false;
+    }
+    resolution_ = x;
+    session_->setResolution(resolution_);
     session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
     session_->setPrinterSettings(settings);
     session_->startJob();
@@ -602,6 +717,22 @@ std::uint16_t Player::step(const JobEntry& e)
         fontKind_ = e.text;
         fontFace_ = e.text2;
         fontSize_ = n[0];
+        if (fontKind_ == "resident") {
+            // "NAME Bold" asks for the bold face of NAME.
+            static constexpr std::string_view bold = " Bold";
+            GObject* lists = session_->configuration()
+                                 ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
+                                 : nullptr;
+            residentFont_ = residentFontNamed(lists, fontFace_, 400);
+            if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
+                fontFace_.resize(fontFace_.size() - bold.size());
+                residentFont_ = residentFontNamed(lists, fontFace_, 700);
+            }
+            if (!residentFont_)
+                result_.refusal =
+                    "line " + std::to_string(e.line) + ": the printer has no resident font " + e.text2;
+            return 0;
+        }
         if (fontKind_ == "ttf") {
             const std::string path = pathFor(fontFace_);
             std::lock_guard guard(filesMutex_);
@@ -635,6 +766,8 @@ std::uint16_t Player::step(const JobEntry& e)
             font = makeBitmapFont(
                 static_cast<std::int16_t>(std::clamp<std::int32_t>(fontSize_ * resolution_ / 72, 1, 32767)),
                 resolution_, session_);
+        } else if (fontKind_ == "resident" && residentFont_) {
+            font = residentFont(*residentFont_, fontFace_, fontSize_, resolution_, session_);
         } else {
             font = new GFont();
         }

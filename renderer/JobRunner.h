@@ -3,6 +3,12 @@
 // server, as the rendering module would: each entry becomes the session
 // call or the command it names. The printer is one of the fixture's
 // profiles, written as the driver data file under the state directory.
+// The job runs at the resolution of its settings (362/249/323 and 324, the
+// printer's first one unless the job sets them), which the printer must
+// list. `font resident NAME SIZE` takes the printer's resident font NAME
+// ("NAME Bold" for its bold face), whose symbol set is Windows Latin 1:
+// its text is `text enc 4`. A resolution or font the printer lacks refuses
+// the job with the line.
 
 #include "JobText.h"
 

@@ -405,7 +405,7 @@ GState* GRenderSession::buildDocumentState()
                 state->append(member->deepCopy());
     }
     appendCopy(state, printerSettings(), 442);
-    addPageMedium(state, job);
+    addMedium(state, job, false);
     addExtraMedium(state, 270, 272, 273, false);
     addExtraMedium(state, 279, 280, 281, true);
     for (std::uint32_t key : {293u, 296u, 297u})
@@ -541,6 +541,11 @@ GCommand* GRenderSession::createPageEnd()
 
 void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposite* jobGroup)
 {
+    addMedium(state, jobGroup, true);
+}
+
+void GRenderSession::addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup, bool pageTransform)
+{
     if (state == nullptr)
         return;
     GObject* removed = state->removeByKey(260);
@@ -559,7 +564,9 @@ void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposi
                          ? dynamic_cast<GStringAttribute*>(jobGroup->findByKey(firstPage ? 261 : 262))
                          : nullptr)
         medium->setMediaTypeName(name->value().data());
-    if (pageCount_ > 1)
+    // Every page draws from the printable origin, the first as the others:
+    // identical pages land at the same place.
+    if (pageTransform)
         state->append(new GTransformAttribute(0, medium->printableOrigin(), GScaleFactors()));
     state->append(medium);
 }

@@ -180,7 +180,8 @@ public:
     /// The cap (join) to send, or null when it is the one last sent.
     GAttribute* capFor(std::int32_t cap);
     GAttribute* jointFor(std::int32_t join, float miterLimit);
-    /// Replaces the paper-size value 260 of `state` by its medium.
+    /// Replaces the paper-size value 260 of a page's `state` by its medium,
+    /// after a transform to the medium's printable origin.
     void addPageMedium(GAttributeComposite* state, GAttributeComposite* jobGroup);
     /// Margins 501/502 of the configuration applied to `*medium`.
     void applyDeviceMargins(GMedia*& medium);
@@ -209,6 +210,9 @@ private:
     };
 
     void resetJobObjects();
+    /// addPageMedium; the document's state takes the medium without the
+    /// page's origin transform.
+    void addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup, bool pageTransform);
     /// A further medium of the document state: switch, code and medium keys.
     void addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
                         std::uint32_t mediumKey, bool layout);

@@ -6,6 +6,10 @@
 #include "GBookletFilter.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GDeviceFontListComposite.h"
+#include "GDitherMatrix.h"
 #include "GDriverInstance.h"
 #include "GEmulateMarginsFilter.h"
 #include "GFitToSizeFilter.h"
@@ -30,6 +34,7 @@
 #include "GResourceMappingList.h"
 #include "GReverseFilter.h"
 #include "GScalePageFilter.h"
+#include "GSelectionString.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GTintavoFilter.h"
@@ -43,6 +48,7 @@
 #include "TestLanguage.h"
 #include "TraceLanguage.h"
 
+#include <array>
 #include <memory>
 
 namespace drvtest {
@@ -67,6 +73,10 @@ constexpr std::uint32_t defaultStateKey = 243;
 constexpr std::uint32_t addOnListKey = 64;
 constexpr std::int32_t proxyKind = 6;
 constexpr std::int32_t proxyMode = 2;
+constexpr std::uint32_t ditherMatrixListKey = 330;
+// The list of fonts resident in the printer itself.
+constexpr std::uint32_t residentFontListKey = 424;
+constexpr std::int32_t landscape = 90;
 
 GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t, std::int16_t>>& values)
 {
@@ -80,14 +90,16 @@ GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height,
                std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t orientation,
                std::int16_t code, std::uint16_t dpi, const std::string& mediaType)
 {
-    // Orientation 1 turns the paper: width and height swap, and so do the margins.
-    if (orientation == 1) {
+    // A landscape medium is the paper turned as the printer turns the page,
+    // a quarter turn counter-clockwise: the page's top is the paper's left
+    // edge and its left the paper's bottom. Sizes and margins turn with it.
+    if (orientation == landscape) {
         std::swap(width, height);
         const std::int32_t l = left;
-        left = top;
-        top = right;
-        right = bottom;
-        bottom = l;
+        left = bottom;
+        bottom = right;
+        right = top;
+        top = l;
     }
     const auto d = [dpi](std::int32_t h) { return PrinterFixture::dots(h, dpi); };
     return new GMedia(name.c_str(), GPoint(d(width), d(height)),
@@ -101,7 +113,7 @@ GMediaPool* mediaPool(const PrinterDescription& d, const std::vector<PaperDescri
 {
     auto* pool = new GMediaPool(key);
     for (const std::uint16_t dpi : d.resolutions)
-        for (const std::int32_t orientation : {0, 1}) {
+        for (const std::int32_t orientation : {0, landscape}) {
             for (const PaperDescription& p : papers)
                 pool->append(medium(p.name, p.width, p.height, p.left, p.top, p.right, p.bottom, orientation,
                                     p.driverCode, dpi, p.mediaType));
@@ -134,6 +146,43 @@ GPaperHandlingDevice* paperDevice(const PaperDeviceDescription& d)
         device->select(d.variantIds.front());
     device->setInstalled(d.installed ? 1 : 0);
     return device;
+}
+
+// The entry of table 192 for a paper, in what the language sends: null
+// when the paper goes out as a custom size.
+GObject* pageSizeEntry(PrinterDescription::Language language, const PaperDescription& p)
+{
+    switch (language) {
+    case PrinterDescription::Language::pclXl:
+        return p.xlMediaSize.empty() ? nullptr : new GStringAttribute(p.xlMediaSize.c_str(), 0);
+    case PrinterDescription::Language::pcl5e: {
+        // A template: "#1B" is the escape byte.
+        if (p.pclPageSize <= 0)
+            return nullptr;
+        const std::string command = "#1B&l" + std::to_string(p.pclPageSize) + "A";
+        return new GSelectionString(command.c_str(), p.pclPageSize, 0);
+    }
+    default:
+        return new GStringAttribute(p.name.c_str(), 0);
+    }
+}
+
+// A 16 x 16 ordered (recursive Bayer) dither: every threshold from 1 to 255
+// about equally often, so each grey level prints its share of dots.
+std::array<std::uint8_t, 256> orderedDither()
+{
+    std::array<std::uint8_t, 256> out{};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int rank = 0;
+            for (int bit = 0; bit < 4; ++bit) {
+                const int xb = (x >> bit) & 1;
+                const int yb = (y >> bit) & 1;
+                rank |= ((xb ^ yb) << 1 | yb) << (2 * (3 - bit));
+            }
+            out[static_cast<std::size_t>(y * 16 + x)] = static_cast<std::uint8_t>(1 + rank * 254 / 255);
+        }
+    return out;
 }
 
 GConfiguration* modelConfiguration(const PrinterDescription& d)
@@ -170,9 +219,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
 
     auto* commands = new MAssociationList(GDriverInstance::pageSizeTableKey);
     for (const PaperDescription& p : d.papers)
-        if (p.pageSizeCommand)
-            commands->replace(new MPersistentAssociation(new GValueAttribute(p.driverCode, 0),
-                                                         new GStringAttribute(p.name.c_str(), 0), 0));
+        if (GObject* entry = p.pageSizeCommand ? pageSizeEntry(d.language, p) : nullptr)
+            commands->replace(new MPersistentAssociation(new GValueAttribute(p.driverCode, 0), entry, 0));
     config->append(commands);
 
     auto* options = new GAttributeComposite(GDriverInstance::installedOptionsKey);
@@ -203,10 +251,34 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     config->append(new GValueAttribute(0, 915));
     if (d.manualDuplex != 0)
         config->append(new GValueAttribute(d.manualDuplex, 245));
+    if (d.ditherMatrices) {
+        const std::array<std::uint8_t, 256> thresholds = orderedDither();
+        auto* matrices = new MPersistentComposite(ditherMatrixListKey);
+        for (const std::uint16_t dpi : d.resolutions)
+            matrices->append(new GDitherMatrix(16, 16, thresholds.data(), dpi, 0));
+        config->append(matrices);
+    }
     return config;
 }
 
-GPeripheral* languagePeripheral(const PrinterDescription& d)
+// The resident fonts as the printer language keeps them (414): one list.
+GDeviceFontListComposite* residentFontLists(const PrinterDescription& d)
+{
+    auto* lists = new GDeviceFontListComposite();
+    auto* list = new GDeviceFontList(residentFontListKey);
+    for (const DeviceFontDescription& f : d.deviceFonts) {
+        GSymbolSetVector sets;
+        for (const std::int32_t set : f.symbolSets)
+            sets.append(set);
+        list->add(GDeviceFontDescription(f.faceName.c_str(), f.selection.c_str(),
+                                         f.symbolSets.empty() ? 0 : f.symbolSets.front(), sets, f.weight, f.italic,
+                                         f.family, f.fixedPitch, 1, 0, 0, 0));
+    }
+    lists->add(list);
+    return lists;
+}
+
+GPeripheral* languageBackEnd(const PrinterDescription& d)
 {
     const RWCString name(d.languageName.c_str());
     const std::uint32_t key = GPrinter::languageKey;
@@ -225,6 +297,22 @@ GPeripheral* languagePeripheral(const PrinterDescription& d)
     return nullptr;
 }
 
+// The back-end, keeping the resident fonts in its own configuration, where
+// every language looks for them.
+GPeripheral* languagePeripheral(const PrinterDescription& d)
+{
+    GPeripheral* language = languageBackEnd(d);
+    if (language && !d.deviceFonts.empty()) {
+        GConfiguration* own = language->configuration();
+        if (!own) {
+            own = new GConfiguration(GPeripheral::configurationKey);
+            language->setConfiguration(own);
+        }
+        own->append(residentFontLists(d));
+    }
+    return language;
+}
+
 PaperDescription paper(const char* name, std::int16_t driverCode, std::uint16_t systemCode,
                        std::int32_t width, std::int32_t height)
 {
@@ -237,10 +325,82 @@ PaperDescription paper(const char* name, std::int16_t driverCode, std::uint16_t 
     return p;
 }
 
+PaperDescription officePaper(const char* name, std::int16_t driverCode, std::uint16_t systemCode,
+                             std::int32_t width, std::int32_t height, const char* xlMediaSize,
+                             std::int16_t pclPageSize)
+{
+    PaperDescription p = paper(name, driverCode, systemCode, width, height);
+    p.xlMediaSize = xlMediaSize;
+    p.pclPageSize = pclPageSize;
+    return p;
+}
+
 // Letter, Legal and A4 under the driver codes 1, 5 and 23 and their Windows codes.
 std::vector<PaperDescription> officePapers()
 {
-    return {paper("Letter", 1, 1, 850, 1100), paper("Legal", 5, 5, 850, 1400), paper("A4", 23, 9, 827, 1169)};
+    return {officePaper("Letter", 1, 1, 850, 1100, "LETTER", 2), officePaper("Legal", 5, 5, 850, 1400, "LEGAL", 3),
+            officePaper("A4", 23, 9, 827, 1169, "A4", 26)};
+}
+
+// Custom sizes from 3 x 5 to 8.5 x 14 inches.
+void takeCustomSizes(PrinterDescription& d, const CustomSizeDescription& custom)
+{
+    d.customMinWidth = 300;
+    d.customMinHeight = 500;
+    d.customMaxWidth = 850;
+    d.customMaxHeight = 1400;
+    d.customSizes = {custom};
+}
+
+// The typefaces every profile's printer carries, in each language's terms.
+struct ResidentTypeface {
+    const char* face;
+    int pclTypeface;
+    bool fixedPitch;
+    std::int32_t family;
+    const char* xlName[2]; // regular, bold: 16 characters
+    const char* psName[2];
+};
+
+constexpr ResidentTypeface residentTypefaces[] = {
+    {"Courier", 4099, true, 0x30, {"Courier         ", "Courier       Bd"}, {"Courier", "Courier-Bold"}},
+    {"CG Times", 4101, false, 0x10, {"CG Times        ", "CG Times      Bd"}, {"Times-Roman", "Times-Bold"}},
+    {"Univers", 4148, false, 0x20, {"Univers       Md", "Univers       Bd"}, {"Helvetica", "Helvetica-Bold"}},
+    {"Arial", 16602, false, 0x20, {"Arial           ", "Arial         Bd"}, {"Helvetica", "Helvetica-Bold"}},
+    {"Times New Roman", 16901, false, 0x10, {"TimesNewRmn     ", "TimesNewRmn   Bd"}, {"Times-Roman", "Times-Bold"}},
+    {"Letter Gothic", 4102, true, 0x30, {"LetterGothic    ", "LetterGothic  Bd"}, {"Courier", "Courier-Bold"}},
+};
+
+std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language language)
+{
+    std::vector<DeviceFontDescription> fonts;
+    for (const ResidentTypeface& t : residentTypefaces)
+        for (const int bold : {0, 1}) {
+            DeviceFontDescription f;
+            f.faceName = t.face;
+            f.weight = bold ? 700 : 400;
+            f.family = t.family;
+            f.fixedPitch = t.fixedPitch ? 1 : 0;
+            switch (language) {
+            case PrinterDescription::Language::pcl5e:
+                // Fixed-pitch faces are sized by pitch, the others by height.
+                f.selection = std::string("#1B(s") + (t.fixedPitch ? "0p#PITCHh" : "1p#HEIGHTv") + "0s" +
+                              (bold ? "3" : "0") + "b" + std::to_string(t.pclTypeface) + "T";
+                break;
+            case PrinterDescription::Language::pclXl:
+                f.selection = t.xlName[bold];
+                break;
+            case PrinterDescription::Language::postScript:
+                f.faceName += ',';
+                f.selection = t.psName[bold];
+                break;
+            default:
+                f.selection = t.face;
+                break;
+            }
+            fonts.push_back(f);
+        }
+    return fonts;
 }
 
 } // namespace
@@ -256,10 +416,8 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.colorCapability = 1;
     d.resolutions = {600, 1200};
     d.papers = officePapers();
-    d.customMinWidth = 300;
-    d.customMinHeight = 500;
-    d.customMaxWidth = 850;
-    d.customMaxHeight = 1400;
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
+    d.deviceFonts = residentFonts(d.language);
     d.devices = {
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
         {"Envelope feeder", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
@@ -271,7 +429,6 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.memory = 8192;
     d.duplexUnit = 0;
     d.documentDefaults = {{265, 0}, {266, 1}};
-    d.customSizes = {{"Index card", 16385, 256, 300, 500}};
     d.filters = pageFilters();
     return d;
 }
@@ -289,6 +446,9 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.resolutions = {300, 600};
     d.papers = officePapers();
     d.papers[0].mediaType = "Plain";
+    takeCustomSizes(d, {"Postcard", 16385, 256, 400, 600});
+    d.ditherMatrices = true;
+    d.deviceFonts = residentFonts(d.language);
     d.devices = {
         {"Paper tray", false, false, true, {{"Tray", 1, 1}}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
@@ -313,6 +473,8 @@ PrinterDescription PrinterFixture::postScript()
     d.papers = officePapers();
     d.papers.push_back(paper("Executive", 7, 7, 725, 1050));
     d.papers.back().pageSizeCommand = false;
+    takeCustomSizes(d, {"Photo", 16385, 256, 500, 700});
+    d.deviceFonts = residentFonts(d.language);
     d.devices = {
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
@@ -360,6 +522,7 @@ PrinterDescription PrinterFixture::traceLog()
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.manualDuplex = 1;
+    d.deviceFonts = residentFonts(d.language);
     d.filters = pageFilters();
     return d;
 }

@@ -15,11 +15,13 @@
 //                 configuration carries
 //                   339 colour capability, 189 media pool (195 alternate), 206
 //                   resolutions,
-//                   192 page-size commands, 228 installed options (201, 202
-//                   memory range, 204, 226, 231, 441 and the 90 device list),
-//                   369 presets, 401 resource library, 915, and when
-//                   asked 199 copy range, 501/502 device margins and 331
-//                   custom-size margins
+//                   192 page-size table in the language's own terms, 228
+//                   installed options (201, 202 memory range, 204, 226, 231,
+//                   441 and the 90 device list), 369 presets, 401 resource
+//                   library, 915, and when asked 199 copy range, 501/502
+//                   device margins, 331 custom-size margins and 330 dither
+//                   matrices; the language back-end's own configuration
+//                   holds its resident fonts 414 (one list, key 424)
 //     191, 84, 194  paper-size, input-bin and media-type mappings
 //
 // and printer settings (settings 711, 713, the custom sizes 276, the media
@@ -46,7 +48,8 @@ class GPrinter;
 namespace drvtest {
 
 /// One paper of the printer. Sizes and margins in hundredths of an inch;
-/// a medium is made for each resolution and for orientations 0 and 1.
+/// a medium is made for each resolution, upright (0) and turned by 90
+/// degrees (size and margins turned with it).
 struct PaperDescription {
     std::string name;
     std::int16_t driverCode = 0;  ///< paper size code of the media
@@ -59,6 +62,27 @@ struct PaperDescription {
     std::int32_t bottom = 25;
     std::string mediaType;       ///< media type name of the media
     bool pageSizeCommand = true; ///< listed in the page-size table 192
+    /// What table 192 holds for the paper: PCL XL the MediaSize name the
+    /// printer knows (a paper without one goes out as a custom size), PCL 5e
+    /// the page-size command number n of "ESC & l n A" (0: custom size);
+    /// other languages the paper's name.
+    std::string xlMediaSize{};
+    std::int16_t pclPageSize = 0;
+};
+
+/// One font resident in the printer, as the language selects it: PCL 5e a
+/// selection template, PCL XL the 16-character font name, PostScript the
+/// font's name (its face name is then a list, each name ended by a comma).
+struct DeviceFontDescription {
+    std::string faceName;
+    std::string selection;
+    std::uint16_t weight = 400;
+    std::int32_t italic = 0;
+    std::int32_t family = 0; ///< 0x10 roman, 0x20 swiss, 0x30 modern
+    std::int32_t fixedPitch = 0;
+    /// Encoding ids the font takes; the first is its default symbol set
+    /// (4: Windows Latin 1).
+    std::vector<std::int32_t> symbolSets{4};
 };
 
 /// One tray (input) or bin (output).
@@ -110,7 +134,8 @@ struct PrinterDescription {
     std::vector<PaperDescription> papers;
     /// Papers of the alternate media list 195 (none when empty).
     std::vector<PaperDescription> alternatePapers;
-    /// Custom size limits (hundredths of an inch); none when max is 0.
+    /// Custom size limits (hundredths of an inch): pool entries 17385
+    /// ("MinSize") and 17384 ("MaxSize"); none when max is 0.
     std::int32_t customMinWidth = 0, customMinHeight = 0, customMaxWidth = 0, customMaxHeight = 0;
     std::vector<PaperDeviceDescription> devices;
     std::vector<MediaTypeDescription> mediaTypes;
@@ -133,6 +158,10 @@ struct PrinterDescription {
     /// Custom-size margins: group 331 with 332-335 (left, top, right,
     /// bottom; ten-thousandths of an inch) when any is non-zero.
     std::int16_t customMarginLeft = 0, customMarginTop = 0, customMarginRight = 0, customMarginBottom = 0;
+    /// Dither matrices 330: a 16 x 16 ordered dither for every resolution.
+    bool ditherMatrices = false;
+    /// Resident fonts 414; none when empty.
+    std::vector<DeviceFontDescription> deviceFonts;
     /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
@@ -147,7 +176,7 @@ struct PrinterDescription {
 /// The job's settings groups of the printer settings: 362 page setup, 363
 /// page-state template, 364 job options; device values go into 365.
 struct JobSettingsDescription {
-    std::int16_t orientation = 0;    ///< 265
+    std::int16_t orientation = 0;    ///< 265, degrees: 0 portrait, 90 landscape
     std::int16_t paperSizeCode = 1;  ///< 260
     std::int16_t resolution = 300;   ///< 249 (323 and 324)
     std::int16_t firstSource = 1;    ///< 258
@@ -173,19 +202,28 @@ struct JobSettingsDescription {
 
 class PrinterFixture {
 public:
-    /// Mono PCL XL laser: 600 and 1200 dpi, Letter/Legal/A4, two trays and
-    /// an optional envelope feeder, custom sizes, memory options.
+    // The three printer profiles each take Letter, Legal and A4, custom
+    // sizes within limits with one custom size of the user's (16385), and
+    // list the resident typefaces Courier, CG Times, Univers, Arial, Times
+    // New Roman and Letter Gothic (regular and bold) in their language's
+    // terms.
+
+    /// Mono PCL XL laser: 600 and 1200 dpi, two trays and an optional
+    /// envelope feeder, memory options.
     static PrinterDescription monochromePclXl();
-    /// Colour PCL 5e printer: 300 and 600 dpi, a stacker and media types.
+    /// Colour PCL 5e printer: 300 and 600 dpi, a stacker, media types and
+    /// dither matrices.
     static PrinterDescription colourPcl5e();
-    /// PostScript printer: 600 dpi, presets and a resource library.
+    /// PostScript printer: 600 dpi, Executive too, presets and a resource
+    /// library.
     static PrinterDescription postScript();
     /// Trace printer: 300 dpi, one tray, the recording TestLanguage. Restoring
     /// it needs a TestLanguageRegistration alive.
     static PrinterDescription trace();
     /// Visit-log printer of the job tool's --trace: 300 dpi, Letter and A4,
     /// the custom-size template (17384) and one custom size "Card" (16385,
-    /// 8 x 10 in, no margins of its own), two trays and a manual feed, the TraceLanguage back-end (restoring it
+    /// 8 x 10 in, no margins of its own), two trays and a manual feed, the
+    /// resident typefaces under their own names, the TraceLanguage back-end (restoring it
     /// needs a TraceLanguageRegistration alive).
     static PrinterDescription traceLog();
 

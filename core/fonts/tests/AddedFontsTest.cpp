@@ -90,7 +90,9 @@ TEST_F(AddedFontsTest, RefreshFollowsTheDevices)
 TEST_F(AddedFontsTest, MergeReplacesOnlyDeviceLists)
 {
     EXPECT_EQ(printer.mergeAddedFonts(nullptr), 0) << "no configuration";
-    ASSERT_TRUE(drvtest::PrinterFixture::install(drvtest::PrinterFixture::monochromePclXl(), printer));
+    drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+    d.deviceFonts.clear(); // the printer's lists are the test's own
+    ASSERT_TRUE(drvtest::PrinterFixture::install(d, printer));
     auto* held = new GDeviceFontListComposite;
     held->add(new GDeviceFontList(416)); // a device list the added lists lack
     held->add(new GDeviceFontList(430)); // resident fonts

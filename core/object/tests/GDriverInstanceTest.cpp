@@ -137,8 +137,9 @@ TEST_F(DriverInstance, CentredCopyUsesTheLargerMarginOnEachAxis)
     EXPECT_EQ(centred->name(), original->name());
     EXPECT_EQ(centred->mediaTypeName(), RWCString("Bond"));
     EXPECT_EQ(centred->xResolution(), 100);
-    // Orientation 1 turns the paper: margins left 20 / right 40 and top 30 / bottom 50.
-    const GMedia* turned = instance.mediaList()->findBySizeCode(7, 1, 100);
+    // Landscape turns the paper a quarter counter-clockwise: margins left 40 /
+    // right 20 and top 50 / bottom 30.
+    const GMedia* turned = instance.mediaList()->findBySizeCode(7, 90, 100);
     ASSERT_NE(turned, nullptr);
     EXPECT_EQ(turned->printableOrigin(), GPoint(40, 50));
 }
@@ -376,7 +377,7 @@ TEST_F(DriverInstance, EnumeratePaperSizes)
     Seen stopping;
     stopping.stopAfter = 2;
     std::int32_t count = 0;
-    EXPECT_EQ(instance.enumeratePaperSizes(recordMedium, &stopping, 1, 1200, 0, 0, count), -1);
+    EXPECT_EQ(instance.enumeratePaperSizes(recordMedium, &stopping, 90, 1200, 0, 0, count), -1);
     EXPECT_EQ(stopping.names, (std::vector<std::string>{"Letter", "Legal"}));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(instance.enumeratePaperSizes(recordMedium, nullptr, 0, 300, 0, 0, count), -1);

@@ -4,7 +4,11 @@
 #include "PrinterFixture.h"
 #include "GAttributeComposite.h"
 #include "GCommandRef.h"
+#include "GConfiguration.h"
 #include "GDocumentEnd.h"
+#include "GDeviceFontDescription.h"
+#include "GDeviceFontList.h"
+#include "GDitherMatrix.h"
 #include "GDocumentStart.h"
 #include "GDriverInstance.h"
 #include "GErrorCommand.h"
@@ -17,12 +21,16 @@
 #include "GPeripheral.h"
 #include "GPeripheralComposite.h"
 #include "GPrinter.h"
+#include "GPrinterLanguage.h"
 #include "GProviderRegistry.h"
 #include "GResourceMappingList.h"
+#include "GSelectionString.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
+#include "GStringAttribute.h"
 #include "GTray.h"
 #include "GValueAttribute.h"
+#include "MAssociationList.h"
 #include "RecordingPeripheral.h"
 #include "TempDir.h"
 #include "TestDriverInstance.h"
@@ -157,6 +165,95 @@ INSTANTIATE_TEST_SUITE_P(Fixture, PrinterProfiles,
                                            Profile{"trace", &PrinterFixture::trace,
                                                    drvtest::TestLanguage::testClassId}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// What each back-end reads of the restored configuration, in its own terms:
+// the page-size table (PCL XL media names the printer knows, PCL 5e page-size
+// commands as templates, the PostScript back-end reads none), the resident
+// fonts the language looks up, and the PCL 5e printer's dither matrices.
+struct SizeEntryCase {
+    const char* profile;
+    std::int16_t code;
+    const char* text; ///< null: no entry, the paper goes out as a custom size
+};
+
+TEST(PrinterFixtureLanguages, TablesHoldWhatTheBackEndsSend)
+{
+    TestPlatformFactory platform;
+    const auto profile = [](const std::string& name) {
+        return name == "xl" ? PrinterFixture::monochromePclXl()
+               : name == "5e" ? PrinterFixture::colourPcl5e()
+                              : PrinterFixture::postScript();
+    };
+    for (const SizeEntryCase& c :
+         {SizeEntryCase{"xl", 1, "LETTER"}, SizeEntryCase{"xl", 5, "LEGAL"}, SizeEntryCase{"xl", 23, "A4"},
+          SizeEntryCase{"xl", 16384, nullptr}, SizeEntryCase{"5e", 1, "#1B&l2A"}, SizeEntryCase{"5e", 5, "#1B&l3A"},
+          SizeEntryCase{"5e", 23, "#1B&l26A"}, SizeEntryCase{"5e", 16384, nullptr},
+          SizeEntryCase{"ps", 23, "A4"}}) {
+        SCOPED_TRACE(testing::Message() << c.profile << " " << c.code);
+        TestDriverInstance instance;
+        ASSERT_TRUE(PrinterFixture::install(profile(c.profile), instance));
+        const auto* table = dynamic_cast<const MAssociationList*>(
+            instance.configuration()->findByKey(GDriverInstance::pageSizeTableKey));
+        ASSERT_NE(table, nullptr);
+        const GValueAttribute probe(c.code, 0);
+        const GObject* entry = table->findValue(&probe);
+        if (!c.text) {
+            EXPECT_EQ(entry, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry, nullptr);
+        if (std::string(c.profile) == "5e") {
+            const auto* command = dynamic_cast<const GSelectionString*>(entry);
+            ASSERT_NE(command, nullptr);
+            EXPECT_EQ(command->text(), RWCString(c.text));
+            EXPECT_LT(command->code(), 0x4000); // a standard size: no custom-size offsets
+        } else {
+            const auto* name = dynamic_cast<const GStringAttribute*>(entry);
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->value(), RWCString(c.text));
+        }
+    }
+
+    // Resident fonts where the language looks for them, regular and bold.
+    for (const char* name : {"xl", "5e", "ps"}) {
+        SCOPED_TRACE(name);
+        TestDriverInstance instance;
+        ASSERT_TRUE(PrinterFixture::install(profile(name), instance));
+        auto* language = dynamic_cast<GPrinterLanguage*>(instance.printerLanguage());
+        ASSERT_NE(language, nullptr);
+        GObject* lists = language->deviceFontList();
+        ASSERT_NE(lists, nullptr);
+        const auto* list = dynamic_cast<const GDeviceFontList*>(lists->findByKey(424));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->entries(), 12);
+        GDeviceFontDescription first;
+        ASSERT_EQ(list->descriptionAt(0, first), 1);
+        EXPECT_EQ(first.weight(), 400);
+        EXPECT_EQ(first.defaultSymbolSet(), 4);
+        const std::string selection(first.selectionString().view());
+        EXPECT_EQ(selection, std::string(name) == "xl"   ? "Courier         "
+                             : std::string(name) == "5e" ? "#1B(s0p#PITCHh0s0b4099T"
+                                                         : "Courier");
+    }
+
+    // One ordered dither per resolution: each grey prints its share of dots.
+    TestDriverInstance instance;
+    ASSERT_TRUE(PrinterFixture::install(PrinterFixture::colourPcl5e(), instance));
+    for (const std::uint16_t dpi : {300, 600}) {
+        const GDitherMatrix* matrix =
+            findDitherMatrix(dpi, dpi, 0, 0, 0, instance.configuration()->findByKey(330));
+        ASSERT_NE(matrix, nullptr) << dpi;
+        ASSERT_EQ(matrix->width(), 16);
+        ASSERT_EQ(matrix->height(), 16);
+        for (const int grey : {0, 1, 64, 128, 192, 254, 255}) {
+            int printed = 0;
+            for (std::uint8_t y = 0; y < 16; ++y)
+                for (std::uint8_t x = 0; x < 16; ++x)
+                    printed += grey < matrix->valueAt(y, x) ? 1 : 0;
+            EXPECT_NEAR(printed, (255 - grey) * 256 / 255, 2) << "grey " << grey;
+        }
+    }
+}
 
 // The restored trace printer plays a job: the PJL header naming its
 // language, the recording language's bytes, the trailer.

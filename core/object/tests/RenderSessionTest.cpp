@@ -143,8 +143,8 @@ TEST_F(RenderSessionJob, ATwoPageJobReachesThePrinterInOrder)
     // Each command comes after the members of its state that changed: the
     // document state (orientation, resolution, copies, medium, named entry
     // selection, job value),
-    // then per page its paper members (source 258, medium, and from the
-    // second page on the origin transform).
+    // then per page its paper members (source 258, the origin transform and
+    // the medium; the second page's equal the first's but for the source).
     const std::vector<std::string> expected{"visitValueAttribute 265",
                                             "visitValueAttribute 323",
                                             "visitValueAttribute 324",
@@ -159,22 +159,22 @@ TEST_F(RenderSessionJob, ATwoPageJobReachesThePrinterInOrder)
                                             "visitValueAttribute 323",
                                             "visitValueAttribute 324",
                                             "visitValueAttribute 258",
+                                            "visitTransformAttribute",
                                             "visitMedia",
                                             "visitPageStart",
                                             "visitPathGraphic",
                                             "visitValueAttribute 257",
                                             "visitValueAttribute 265",
                                             "visitValueAttribute 258",
+                                            "visitTransformAttribute",
                                             "visitMedia",
                                             "visitPageEnd",
                                             "visitValueAttribute 258",
                                             "visitMedia",
-                                            "visitTransformAttribute",
                                             "visitPageStart",
                                             "visitPathGraphic",
                                             "visitValueAttribute 258",
                                             "visitMedia",
-                                            "visitTransformAttribute",
                                             "visitPageEnd",
                                             "visitValueAttribute 265",
                                             "visitValueAttribute 291",
@@ -247,13 +247,20 @@ TEST_F(RenderSessionJob, PagePaperSourceMediaTypeAndOrigin)
         EXPECT_EQ(m1->mediaTypeName(), RWCString("Plain"));
         EXPECT_EQ(m2->mediaTypeName(), RWCString(c.secondPageMediaType));
         EXPECT_EQ(s1->findByKey(260), nullptr);
-        // Pages after the first carry a transform to the printable origin.
-        EXPECT_EQ(s1->findByClassId(GTransformAttribute::classIsA()), nullptr);
-        const auto* t =
-            dynamic_cast<const GTransformAttribute*>(s2->findByClassId(GTransformAttribute::classIsA()));
-        ASSERT_NE(t, nullptr);
-        GPoint origin;
-        EXPECT_EQ(t->origin(origin), m2->printableOrigin());
+        // Every page, the first too, draws from the printable origin, so
+        // identical pages land at the same place.
+        for (const auto& [state, medium] : {std::pair{s1, m1}, std::pair{s2, m2}}) {
+            const auto* t =
+                dynamic_cast<const GTransformAttribute*>(state->findByClassId(GTransformAttribute::classIsA()));
+            ASSERT_NE(t, nullptr);
+            GPoint origin;
+            EXPECT_EQ(t->origin(origin), medium->printableOrigin());
+            EXPECT_NE(origin, GPoint(0, 0));
+        }
+        // The document's state takes the medium without a page's transform.
+        std::unique_ptr<GState> document(session_->buildDocumentState());
+        EXPECT_NE(document->findByKey(259), nullptr);
+        EXPECT_EQ(document->findByClassId(GTransformAttribute::classIsA()), nullptr);
         session_.reset();
     }
 }
@@ -480,6 +487,36 @@ TEST(CustomMedium, MarginsAndTurnedSizesInDots)
         EXPECT_EQ(medium->name(), RWCString("Card"));
     }
     EXPECT_EQ(makeCustomMedium(nullptr, config, 600, 600, 0), nullptr);
+}
+
+TEST_F(RenderSessionJob, ALandscapeJobTakesThePaperTurned)
+{
+    // Legal with 0.25" margins but a wider left one, at 300 dpi.
+    PrinterDescription d = PrinterFixture::trace();
+    d.papers.push_back(d.papers.front());
+    d.papers.back().name = "Legal";
+    d.papers.back().driverCode = 5;
+    d.papers.back().height = 1400;
+    d.papers.back().left = 50;
+    JobSettingsDescription j;
+    j.paperSizeCode = 5;
+    for (const std::int16_t degrees : {0, 90}) {
+        SCOPED_TRACE(degrees);
+        j.orientation = degrees;
+        install(d, j);
+        GCommandRef page(session_->createPageStart());
+        EXPECT_EQ(valueOf(page->state(), 265), degrees);
+        const auto* medium = dynamic_cast<const GMedia*>(page->state()->findByKey(259));
+        ASSERT_NE(medium, nullptr);
+        EXPECT_EQ(medium->name(), RWCString("Legal"));
+        EXPECT_EQ(medium->orientation(), degrees);
+        const bool turned = degrees == 90;
+        EXPECT_EQ(medium->size(), turned ? GPoint(4200, 2550) : GPoint(2550, 4200));
+        // Turned a quarter counter-clockwise, the paper's left edge is the page's top.
+        EXPECT_EQ(medium->printableOrigin(), turned ? GPoint(75, 150) : GPoint(150, 75));
+        EXPECT_EQ(medium->printableSize(), turned ? GPoint(4050, 2325) : GPoint(2325, 4050));
+        session_.reset();
+    }
 }
 
 TEST_F(RenderSessionJob, ACustomPaperSizeBecomesThePageMedium)

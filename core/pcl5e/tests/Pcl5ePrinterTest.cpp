@@ -3,25 +3,19 @@
 // the goldens.
 
 #include "GCommandRef.h"
-#include "GConfiguration.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
-#include "GDriverInstance.h"
 #include "GErrorCommand.h"
 #include "GMedia.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPcl5e.h"
-#include "GPeripheralComposite.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
-#include "GSelectionString.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GValueAttribute.h"
 #include "GoldenBytes.h"
-#include "MAssociationList.h"
-#include "MPersistentAssociation.h"
 #include "Pcl5eChecker.h"
 #include "PrinterChainTest.h"
 #include "PrinterFixture.h"
@@ -39,24 +33,6 @@
 #include <string>
 
 namespace {
-
-// The fixture lists paper names in its page-size table; a PCL printer's
-// table holds the commands, so the test puts them in.
-void usePageSizeCommands(GPrinter& printer)
-{
-    auto* model =
-        dynamic_cast<GPeripheralComposite*>(drvtest::peripheralChildWithKey(&printer, GDriverInstance::modelPeripheralKey));
-    ASSERT_NE(model, nullptr);
-    auto* configuration = dynamic_cast<GConfiguration*>(model->ownConfiguration());
-    ASSERT_NE(configuration, nullptr);
-    delete configuration->removeByKey(GPcl5e::pageSizeTableKey);
-    auto* table = new MAssociationList(GPcl5e::pageSizeTableKey);
-    for (const auto& [code, text] :
-         {std::pair<std::int16_t, const char*>{1, "#1B&l2A"}, {5, "#1B&l3A"}, {23, "#1B&l26A"}})
-        table->replace(
-            new MPersistentAssociation(new GValueAttribute(code, 0), new GSelectionString(text, code, 0), 0));
-    configuration->append(table);
-}
 
 // Letter or Legal at 600 dpi as the fixture describes them (margins 0.25").
 GState* page(std::int16_t code, std::int16_t degrees, const char* mediaType = "Plain")
@@ -76,7 +52,6 @@ protected:
     {
         startJobs("pcl5e-test", "pcl5e");
         auto* printer = drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::colourPcl5e());
-        usePageSizeCommands(*printer);
         GPeripheral* language = nullptr;
         restoreChain(printer, language);
         language_ = dynamic_cast<GPcl5e*>(language);

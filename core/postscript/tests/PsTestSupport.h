@@ -90,7 +90,9 @@ class PsPrinter {
 public:
     PsPrinter()
     {
-        std::unique_ptr<GPrinter> built(drvtest::PrinterFixture::buildPrinter(drvtest::PrinterFixture::postScript()));
+        drvtest::PrinterDescription printer = drvtest::PrinterFixture::postScript();
+        printer.deviceFonts.clear(); // each test gives the printer the resident fonts it needs
+        std::unique_ptr<GPrinter> built(drvtest::PrinterFixture::buildPrinter(printer));
         GPeripheralComposite chain;
         chain.append(built.release());
         bool ok = false;
