@@ -60,6 +60,50 @@ void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
 
 } // namespace
 
+SfntFacts sfntFacts(std::span<const std::uint8_t> font)
+{
+    SfntFacts f;
+    const auto head = table(font, "head");
+    const auto hhea = table(font, "hhea");
+    const auto os2 = table(font, "OS/2");
+    f.unitsPerEm = u16(head, 18);
+    f.macStyle = u16(head, 44);
+    f.ok = head.size() >= 54 && f.unitsPerEm != 0;
+    f.ascender = static_cast<std::int16_t>(u16(hhea, 4));
+    f.descender = static_cast<std::int16_t>(u16(hhea, 6));
+    f.lineGap = static_cast<std::int16_t>(u16(hhea, 8));
+    f.advanceWidthMax = u16(hhea, 10);
+    f.hasOs2 = os2.size() >= 78;
+    if (f.hasOs2) {
+        f.averageWidth = static_cast<std::int16_t>(u16(os2, 2));
+        f.weightClass = u16(os2, 4);
+        f.selection = u16(os2, 62);
+        f.firstChar = u16(os2, 64);
+        f.lastChar = u16(os2, 66);
+        f.winAscent = u16(os2, 74);
+        f.winDescent = u16(os2, 76);
+    }
+    return f;
+}
+
+std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code)
+{
+    const auto cmap = table(font, "cmap");
+    psfont::CmapSubtable sub;
+    return psfont::findCmapSubtable(cmap, sub) ? psfont::cmapLookup(cmap, sub, code) : 0;
+}
+
+bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance)
+{
+    const std::uint16_t metrics = u16(table(font, "hhea"), 34);
+    const auto hmtx = table(font, "hmtx");
+    const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
+    if (metrics == 0 || at + 2 > hmtx.size())
+        return false;
+    advance = u16(hmtx, at);
+    return true;
+}
+
 std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, std::uint16_t glyph)
 {
     const std::span<const std::uint8_t> font(file);
@@ -187,12 +231,10 @@ bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, doubl
                 std::vector<Edge>& edges)
 {
     const std::span<const std::uint8_t> font(file);
-    const auto cmapTable = table(font, "cmap");
     const auto head = table(font, "head");
-    psfont::CmapSubtable sub;
-    if (head.size() < 54 || !psfont::findCmapSubtable(cmapTable, sub))
+    if (head.size() < 54)
         return false;
-    const std::uint16_t glyph = psfont::cmapLookup(cmapTable, sub, code);
+    const std::uint16_t glyph = sfntGlyphOf(font, code);
     const double unitsPerEm = u16(head, 18);
     if (glyph == 0 || unitsPerEm <= 0)
         return false;
