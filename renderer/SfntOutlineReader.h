@@ -7,7 +7,6 @@
 // its glyph index. A pool hands these readers out by font handle. Nothing
 // here is part of the shipped core.
 
-#include "GGlyphRasterizer.h"
 #include "SfntMemoryReader.h"
 
 #include <cstdint>
@@ -53,25 +52,6 @@ public:
     std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
                              std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
                              std::int32_t value6, const GFontInfo& info) override;
-
-private:
-    FontBytes font_;
-};
-
-/// A glyph rasterizer over one TrueType file: the Unicode code's glyph
-/// (through the (3, 1) character map) filled at the font height per em,
-/// non-zero winding, sampled at pixel centres. Angle, scale and bold are
-/// not applied.
-class OutlineGlyphRasterizer : public GGlyphRasterizer {
-public:
-    explicit OutlineGlyphRasterizer(FontBytes font) : font_(std::move(font)) {}
-    RWCollectable* newSpecies() const override { return new OutlineGlyphRasterizer(font_); }
-    RWCollectable* copy() const override { return new OutlineGlyphRasterizer(font_); }
-    std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
-                              std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
-                              GDataBuffer*& bitmap, std::int32_t bold) override;
-    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
-                          GGlyphMetrics& metrics) override;
 
 private:
     FontBytes font_;
