@@ -86,7 +86,12 @@ public:
     static constexpr std::int32_t maxExtent = 4096;
 
     StandInGlyphRasterizer() noexcept = default;
-    StandInGlyphRasterizer(const StandInGlyphRasterizer& other) noexcept : GGlyphRasterizer(other) {}
+    /// No cache (as the base copies); the font and size drawn go along.
+    StandInGlyphRasterizer(const StandInGlyphRasterizer& other) noexcept
+        : GGlyphRasterizer(other), poolHandle_(other.poolHandle_), height_(other.height_),
+          xScale_(other.xScale_), yScale_(other.yScale_)
+    {
+    }
 
     static RWCollectable* create() { return new StandInGlyphRasterizer; }
     RWCollectable* newSpecies() const override { return new StandInGlyphRasterizer; }
