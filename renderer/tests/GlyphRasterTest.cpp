@@ -88,8 +88,9 @@ public:
         EXPECT_EQ(FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
         const FT_GlyphSlot slot = face_->glyph;
         advance = static_cast<int>(slot->advance.x >> 6);
-        GGlyphMetrics m{static_cast<std::int16_t>(slot->bitmap_left), static_cast<std::int16_t>(slot->bitmap_top),
-                        static_cast<std::int16_t>(slot->bitmap.width), static_cast<std::int16_t>(slot->bitmap.rows)};
+        GGlyphMetrics m{
+            static_cast<std::int16_t>(slot->bitmap_left), static_cast<std::int16_t>(slot->bitmap_top),
+            static_cast<std::int16_t>(slot->bitmap.width), static_cast<std::int16_t>(slot->bitmap.rows)};
         return pixelsOf(m, slot->bitmap.buffer, static_cast<std::uint32_t>(slot->bitmap.pitch));
     }
     // The hmtx advance of `code` in font units.
@@ -112,8 +113,9 @@ struct Rendered {
     std::unique_ptr<GDataBuffer> bitmap;
     Pixels pixels() const
     {
-        return bitmap && bitmap->data() ? pixelsOf(metrics, bitmap->data(), GGlyphMetrics::rowBytes(metrics.width))
-                                        : Pixels{};
+        return bitmap && bitmap->data()
+                   ? pixelsOf(metrics, bitmap->data(), GGlyphMetrics::rowBytes(metrics.width))
+                   : Pixels{};
     }
 };
 
@@ -171,9 +173,10 @@ TEST_F(GlyphRaster, BitmapFontDrawsSampleJobAsFreeTypeDrawsDejaVuSans)
     for (const std::int16_t height : {50, 100}) {
         std::unique_ptr<GBitmapFont> font(makeBitmapFont(height, 600, nullptr));
         std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(static_cast<std::uint32_t>(text.size())));
-        const GTextString string(GArrayBuffer<std::uint16_t>::copyOf(reinterpret_cast<const std::uint16_t*>(text.data()),
-                                                                    static_cast<std::uint32_t>(text.size())),
-                                 static_cast<std::uint16_t>(text.size()), 16);
+        const GTextString string(
+            GArrayBuffer<std::uint16_t>::copyOf(reinterpret_cast<const std::uint16_t*>(text.data()),
+                                                static_cast<std::uint32_t>(text.size())),
+            static_cast<std::uint16_t>(text.size()), 16);
         ASSERT_EQ(font->widthsForText(string, *widths), 1);
         for (std::size_t i = 0; i < text.size(); ++i) {
             SCOPED_TRACE(std::string(1, static_cast<char>(text[i])) + " at " + std::to_string(height));
@@ -183,16 +186,19 @@ TEST_F(GlyphRaster, BitmapFontDrawsSampleJobAsFreeTypeDrawsDejaVuSans)
             EXPECT_TRUE(sameCells(ours.pixels(), theirs));
             EXPECT_EQ(widths->at(static_cast<std::uint32_t>(i)), advance);
             // The metrics describe the bitmap handed out.
-            EXPECT_EQ(ours.size, GGlyphMetrics::rowBytes(ours.metrics.width) * std::uint32_t(ours.metrics.height));
+            EXPECT_EQ(ours.size,
+                      GGlyphMetrics::rowBytes(ours.metrics.width) * std::uint32_t(ours.metrics.height));
             EXPECT_EQ(ours.bitmap ? ours.bitmap->length() : 0u, ours.size);
             EXPECT_EQ(ours.pixels().empty(), text[i] == u' ');
         }
         // The realized font tells the face's own vertical metrics.
-        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(sansFace_.operator->(), FT_SFNT_OS2));
+        const TT_OS2* os2 =
+            static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(sansFace_.operator->(), FT_SFNT_OS2));
         ASSERT_NE(os2, nullptr);
         EXPECT_EQ(font->ascent(), std::lround(os2->usWinAscent * double(height) / sansFace_->units_per_EM));
-        EXPECT_EQ(font->height() + font->internalLeading(),
-                  std::lround((os2->usWinAscent + os2->usWinDescent) * double(height) / sansFace_->units_per_EM));
+        EXPECT_EQ(
+            font->height() + font->internalLeading(),
+            std::lround((os2->usWinAscent + os2->usWinDescent) * double(height) / sansFace_->units_per_EM));
     }
 }
 
@@ -258,7 +264,8 @@ TEST_F(GlyphRaster, TurnsScalesAndBoldFollowTheRasterizerContract)
 
 TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outlines)
 {
-    for (const auto& [handle, face] : {std::pair{sansHandle, &sansFace_}, std::pair{monoHandle, &monoFace_}}) {
+    for (const auto& [handle, face] :
+         {std::pair{sansHandle, &sansFace_}, std::pair{monoHandle, &monoFace_}}) {
         std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, pool_->fontBytes(handle), 12, 600, nullptr));
         SCOPED_TRACE(handle);
         EXPECT_EQ(font->height(), 100);
@@ -283,12 +290,13 @@ TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outline
                 continue;
             GDataBuffer* image = nullptr;
             const std::uint16_t glyph = font->glyphIndex(static_cast<std::uint16_t>(c), 16);
-            const std::int32_t length = font->glyphImage(0, glyph, static_cast<std::uint16_t>(c), image, 1, 0, font->info());
+            const std::int32_t length =
+                font->glyphImage(0, glyph, static_cast<std::uint16_t>(c), image, 1, 0, font->info());
             std::unique_ptr<GDataBuffer> held(image);
             ASSERT_GT(length, 0);
             std::vector<std::uint8_t> charstring;
-            ASSERT_TRUE(psfont::charstringFromOutline(std::span<const std::uint8_t>(image->data(), image->length()),
-                                                      charstring));
+            ASSERT_TRUE(psfont::charstringFromOutline(
+                std::span<const std::uint8_t>(image->data(), image->length()), charstring));
             EXPECT_GT(charstring.size(), 20u);
         }
     }
