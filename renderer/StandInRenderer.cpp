@@ -283,6 +283,54 @@ void StandInGlyphRasterizer::setSize(std::int32_t height, float xScale, float yS
     yScale_ = yScale;
 }
 
+std::uint32_t StandInGlyphRasterizer::binaryStoreSize() const
+{
+    return GGlyphRasterizer::binaryStoreSize() + 20;
+}
+
+template <typename Out> void StandInGlyphRasterizer::saveParts(Out& out) const
+{
+    GGlyphRasterizer::saveGuts(out);
+    gstored::put(out, std::uint32_t{1});
+    gstored::put(out, poolHandle_);
+    gstored::put(out, height_);
+    gstored::put(out, xScale_);
+    gstored::put(out, yScale_);
+}
+
+template <typename In> void StandInGlyphRasterizer::restoreParts(In& in)
+{
+    GGlyphRasterizer::restoreGuts(in);
+    std::uint32_t version = 0, handle = 0;
+    std::int32_t height = 0;
+    float xScale = 1.0f, yScale = 1.0f;
+    if (restoreRefused() || !gstored::get(in, version) || version != 1 || !gstored::get(in, handle) ||
+        !gstored::get(in, height) || !gstored::get(in, xScale) || !gstored::get(in, yScale))
+        return;
+    poolHandle_ = handle;
+    setSize(height, xScale, yScale);
+}
+
+void StandInGlyphRasterizer::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void StandInGlyphRasterizer::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+void StandInGlyphRasterizer::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void StandInGlyphRasterizer::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
 FontBytes StandInGlyphRasterizer::fontFor(std::uint32_t fontHandle)
 {
     auto* pool = dynamic_cast<StandInFontFilePool*>(GFontFilePool::instance());
@@ -676,7 +724,7 @@ GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRende
 
 RendererRegistration::RendererRegistration()
 {
-    GClassRegistration::add(&PatternGlyphRasterizer::create, PatternGlyphRasterizer::standInClassId,
+    GClassRegistration::add(&StandInGlyphRasterizer::create, StandInGlyphRasterizer::standInClassId,
                             "StandInGlyphRasterizer");
     GClassRegistration::add(&StandInGlyphSource::create, StandInGlyphSource::standInClassId,
                             "StandInGlyphSource");
@@ -687,7 +735,7 @@ RendererRegistration::RendererRegistration()
 
 RendererRegistration::~RendererRegistration()
 {
-    GClassRegistration::remove(PatternGlyphRasterizer::standInClassId, "StandInGlyphRasterizer");
+    GClassRegistration::remove(StandInGlyphRasterizer::standInClassId, "StandInGlyphRasterizer");
     GClassRegistration::remove(StandInGlyphSource::standInClassId, "StandInGlyphSource");
     GClassRegistration::remove(PatternGlyphRasterizer::standInClassId, "PatternGlyphRasterizer");
     GClassRegistration::remove(SfntGlyphSource::standInClassId, "SfntGlyphSource");

@@ -107,11 +107,22 @@ public:
     /// rendered or set; 0 when no size is known or it cannot be drawn.
     std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
                           GGlyphMetrics& metrics) override;
-    /// The size glyphBox uses until a glyph is rendered (not stored).
+    /// The size glyphBox uses until a glyph is rendered.
     void setSize(std::int32_t height, float xScale, float yScale) noexcept;
+
+    /// The base's form + u32 version (1), the pool handle of the font drawn
+    /// (u32, 0 for the bitmap face), the size (i32 height, two float
+    /// scales), so a restored font draws the same file at the same size.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
 
 private:
     FontBytes fontFor(std::uint32_t fontHandle);
+    template <typename Out> void saveParts(Out& out) const;
+    template <typename In> void restoreParts(In& in);
 
     std::uint32_t poolHandle_ = 0; // 0: the module's bitmap face
     std::int32_t height_ = 0;

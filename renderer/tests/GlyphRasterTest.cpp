@@ -302,6 +302,32 @@ TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outline
     }
 }
 
+// A font's rasterizer saved with a spooled page draws the same file at the
+// same size once restored, though implementations then pass handle 0.
+TEST_F(GlyphRaster, ARestoredRasterizerDrawsTheSameFileAtTheSameSize)
+{
+    StandInGlyphRasterizer rasterizer;
+    const Rendered mono = render(rasterizer, monoHandle, 'i', 0.0f, 80);
+    StandInGlyphRasterizer other;
+    ASSERT_NE(render(other, 0x10, 'i', 0.0f, 80).pixels(), mono.pixels());
+    for (const drvtest::StreamFormat& f : drvtest::allStreamFormats) {
+        SCOPED_TRACE(f.name);
+        const std::string stored = drvtest::storeRecord(&rasterizer, f.format);
+        if (f.format == RWStreamFormat::binary)
+            EXPECT_EQ(stored.size(), drvtest::storeRecord(&other, f.format).size());
+        bool ok = false;
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(stored, f.format, &ok));
+        ASSERT_TRUE(ok);
+        auto* restored = dynamic_cast<StandInGlyphRasterizer*>(back.get());
+        ASSERT_NE(restored, nullptr);
+        GGlyphMetrics box;
+        ASSERT_EQ(restored->glyphBox(0, 'i', 0.0f, box), 1);
+        EXPECT_EQ(box.width, mono.metrics.width);
+        EXPECT_EQ(box.height, mono.metrics.height);
+        EXPECT_EQ(render(*restored, 0, 'i', 0.0f, 80).pixels(), mono.pixels());
+    }
+}
+
 // Truncated, emptied and damaged files: no crash, no overrun, and either
 // nothing drawn or a bitmap its metrics describe.
 TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
