@@ -58,6 +58,7 @@
 #include "GValueAttribute.h"
 #include "PrinterFixture.h"
 #include "SfntMemoryReader.h"
+#include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
 #include "StandInSession.h"
 #include "TestLanguage.h"
@@ -368,7 +369,7 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
     impl_ = std::make_unique<Impl>();
     impl_->server = std::make_unique<GDriverServer>();
     // The one pool of TrueType readers, published before any font is made.
-    pool_ = new StandInFontFilePool;
+    pool_ = new OutlineFontFilePool;
     GFontFilePool::setInstance(pool_);
     impl_->providerRegistered =
         GProviderRegistry::instance().registerProvider(&impl_->provider, providerName) == 0;
@@ -755,17 +756,12 @@ std::uint16_t Player::step(const JobEntry& e)
     case Kind::textPositions: {
         GFont* font = nullptr;
         if (fontKind_ == "ttf") {
-            GFontInfo info{};
-            info.height = static_cast<std::int16_t>(fontSize_ * 300 / 72);
-            info.ascent = static_cast<std::int16_t>(info.height * 4 / 5);
-            info.characterSet = 16;
-            GFontRequest request{};
-            request.requestValue1 = 16;
-            font = new GTTFont(fontHandle_, info, request, session_);
+            font = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontSize_,
+                                    resolution_, session_);
         } else if (fontKind_ == "bitmap") {
-            font = makeBitmapFont(
-                static_cast<std::int16_t>(std::clamp<std::int32_t>(fontSize_ * resolution_ / 72, 1, 32767)),
-                resolution_, session_);
+            font = makeBitmapFont(static_cast<std::int16_t>(std::clamp<std::int64_t>(
+                                      (fontSize_ * std::int64_t{resolution_} + 36) / 72, 1, 32767)),
+                                  resolution_, session_);
         } else if (fontKind_ == "resident" && residentFont_) {
             font = residentFont(*residentFont_, fontFace_, fontSize_, resolution_, session_);
         } else {

@@ -185,6 +185,16 @@ SfntMemoryReader* StandInFontFilePool::makeReader(std::uint32_t id, const FontBy
     return new SfntMemoryReader(id, bytes);
 }
 
+FontBytes StandInFontFilePool::fontBytes(std::uint32_t fontHandle)
+{
+    lockPool(__LINE__);
+    FontBytes bytes;
+    if (auto font = fonts_.find(fontHandle); font != fonts_.end())
+        bytes = font->second;
+    unlockPool(__LINE__);
+    return bytes;
+}
+
 SfntMemoryReader* StandInFontFilePool::readerFor(std::uint32_t fontHandle)
 {
     lockPool(__LINE__);

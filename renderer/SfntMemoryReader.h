@@ -114,6 +114,8 @@ public:
     /// Lets `fontHandle` name the font file `bytes`.
     void registerFont(std::uint32_t fontHandle, FontBytes bytes);
     GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
+    /// The bytes of the font file `fontHandle` names; null for an unknown handle.
+    FontBytes fontBytes(std::uint32_t fontHandle);
     /// The live reader of the file `fontHandle` names, or null (no holder
     /// is counted: for tests only).
     SfntMemoryReader* readerFor(std::uint32_t fontHandle);

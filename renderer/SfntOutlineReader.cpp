@@ -1,13 +1,10 @@
 #include "SfntOutlineReader.h"
 
 #include "GDataBuffer.h"
-#include "GGlyphMetrics.h"
 #include "GTTFontFile.h"
 #include "GlyfOutline.h"
 #include "PSFontCodec.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -59,6 +56,50 @@ void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
 }
 
 } // namespace
+
+SfntFacts sfntFacts(std::span<const std::uint8_t> font)
+{
+    SfntFacts f;
+    const auto head = table(font, "head");
+    const auto hhea = table(font, "hhea");
+    const auto os2 = table(font, "OS/2");
+    f.unitsPerEm = u16(head, 18);
+    f.macStyle = u16(head, 44);
+    f.ok = head.size() >= 54 && f.unitsPerEm != 0;
+    f.ascender = static_cast<std::int16_t>(u16(hhea, 4));
+    f.descender = static_cast<std::int16_t>(u16(hhea, 6));
+    f.lineGap = static_cast<std::int16_t>(u16(hhea, 8));
+    f.advanceWidthMax = u16(hhea, 10);
+    f.hasOs2 = os2.size() >= 78;
+    if (f.hasOs2) {
+        f.averageWidth = static_cast<std::int16_t>(u16(os2, 2));
+        f.weightClass = u16(os2, 4);
+        f.selection = u16(os2, 62);
+        f.firstChar = u16(os2, 64);
+        f.lastChar = u16(os2, 66);
+        f.winAscent = u16(os2, 74);
+        f.winDescent = u16(os2, 76);
+    }
+    return f;
+}
+
+std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code)
+{
+    const auto cmap = table(font, "cmap");
+    psfont::CmapSubtable sub;
+    return psfont::findCmapSubtable(cmap, sub) ? psfont::cmapLookup(cmap, sub, code) : 0;
+}
+
+bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance)
+{
+    const std::uint16_t metrics = u16(table(font, "hhea"), 34);
+    const auto hmtx = table(font, "hmtx");
+    const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
+    if (metrics == 0 || at + 2 > hmtx.size())
+        return false;
+    advance = u16(hmtx, at);
+    return true;
+}
 
 std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, std::uint16_t glyph)
 {
@@ -174,147 +215,6 @@ std::int32_t SfntOutlineReader::renderGlyph(std::uint32_t, std::int32_t, std::ui
     std::memcpy(bytes, outline.data(), outline.size());
     image = new GDataBuffer(bytes, static_cast<std::uint32_t>(outline.size()), GDataBuffer::Ownership::owned);
     return static_cast<std::int32_t>(outline.size());
-}
-
-namespace {
-
-struct Edge {
-    double x0, y0, x1, y1;
-};
-
-// The glyph of `code` as line edges in pixels (y up), scaled to `em` pixels.
-bool glyphEdges(const std::vector<std::uint8_t>& file, std::uint16_t code, double em,
-                std::vector<Edge>& edges)
-{
-    const std::span<const std::uint8_t> font(file);
-    const auto cmapTable = table(font, "cmap");
-    const auto head = table(font, "head");
-    psfont::CmapSubtable sub;
-    if (head.size() < 54 || !psfont::findCmapSubtable(cmapTable, sub))
-        return false;
-    const std::uint16_t glyph = psfont::cmapLookup(cmapTable, sub, code);
-    const double unitsPerEm = u16(head, 18);
-    if (glyph == 0 || unitsPerEm <= 0)
-        return false;
-    const auto outline = nativeOutline(file, glyph);
-    if (outline.size() < 10)
-        return false;
-    const double k = em / unitsPerEm;
-    auto point = [&](std::size_t at) {
-        return std::pair<double, double>(static_cast<std::int16_t>(u16(outline, at)) * k,
-                                         static_cast<std::int16_t>(u16(outline, at + 4)) * k);
-    };
-    std::size_t at = 10;
-    while (at + 16 <= outline.size()) {
-        const std::uint32_t length = u32(outline, at);
-        if (length < 16 || at + length > outline.size())
-            break;
-        auto current = point(at + 8);
-        const auto start = current;
-        std::size_t c = at + 16;
-        while (c + 4 <= at + length) {
-            const std::uint16_t type = u16(outline, c);
-            const std::uint16_t count = u16(outline, c + 2);
-            std::vector<std::pair<double, double>> p;
-            for (std::size_t i = 0; i < count && c + 4 + 8 * i + 8 <= at + length; ++i)
-                p.push_back(point(c + 4 + 8 * i));
-            c += 4 + 8u * count;
-            if (type == 1) {
-                for (const auto& q : p) {
-                    edges.push_back({current.first, current.second, q.first, q.second});
-                    current = q;
-                }
-                continue;
-            }
-            for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-                const auto q = p[i];
-                const auto end = i + 2 == p.size()
-                                     ? p[i + 1]
-                                     : std::pair<double, double>((q.first + p[i + 1].first) / 2,
-                                                                 (q.second + p[i + 1].second) / 2);
-                auto prev = current;
-                for (int s = 1; s <= 8; ++s) {
-                    const double t = s / 8.0;
-                    const double a = (1 - t) * (1 - t), b = 2 * t * (1 - t), d = t * t;
-                    const std::pair<double, double> next(a * current.first + b * q.first + d * end.first,
-                                                         a * current.second + b * q.second + d * end.second);
-                    edges.push_back({prev.first, prev.second, next.first, next.second});
-                    prev = next;
-                }
-                current = end;
-            }
-        }
-        edges.push_back({current.first, current.second, start.first, start.second});
-        at += length;
-    }
-    return true;
-}
-
-} // namespace
-
-std::uint32_t OutlineGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t, float,
-                                                  std::int32_t height, float, float, GGlyphMetrics& metrics,
-                                                  GDataBuffer*& bitmap, std::int32_t)
-{
-    metrics = GGlyphMetrics{};
-    bitmap = nullptr;
-    std::vector<Edge> edges;
-    if (!font_ || !glyphEdges(*font_, code, height, edges) || edges.empty())
-        return 0;
-    double minX = edges[0].x0, maxX = minX, minY = edges[0].y0, maxY = minY;
-    for (const Edge& e : edges) {
-        minX = std::min({minX, e.x0, e.x1});
-        maxX = std::max({maxX, e.x0, e.x1});
-        minY = std::min({minY, e.y0, e.y1});
-        maxY = std::max({maxY, e.y0, e.y1});
-    }
-    const int left = static_cast<int>(std::floor(minX));
-    const int top = static_cast<int>(std::ceil(maxY));
-    const int width = static_cast<int>(std::ceil(maxX)) - left;
-    const int rows = top - static_cast<int>(std::floor(minY));
-    if (width <= 0 || rows <= 0 || width > 8192 || rows > 8192)
-        return 0;
-    const std::uint32_t rowBytes = GGlyphMetrics::rowBytes(width);
-    const std::uint32_t size = rowBytes * static_cast<std::uint32_t>(rows);
-    auto* bits = new std::uint8_t[size]();
-    std::vector<std::pair<double, int>> crossings;
-    for (int row = 0; row < rows; ++row) {
-        const double y = top - row - 0.5;
-        crossings.clear();
-        for (const Edge& e : edges) {
-            if ((e.y0 <= y) == (e.y1 <= y))
-                continue;
-            const double x = e.x0 + (y - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
-            crossings.emplace_back(x, e.y1 > e.y0 ? 1 : -1);
-        }
-        std::sort(crossings.begin(), crossings.end());
-        int winding = 0;
-        for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
-            winding += crossings[i].second;
-            if (winding == 0)
-                continue;
-            for (int x = static_cast<int>(std::ceil(crossings[i].first - left - 0.5));
-                 x + left + 0.5 < crossings[i + 1].first && x < width; ++x)
-                if (x >= 0)
-                    bits[static_cast<std::size_t>(row) * rowBytes + static_cast<std::size_t>(x / 8)] |=
-                        static_cast<std::uint8_t>(0x80 >> (x % 8));
-        }
-    }
-    metrics.left = static_cast<std::int16_t>(left);
-    metrics.top = static_cast<std::int16_t>(top);
-    metrics.width = static_cast<std::int16_t>(width);
-    metrics.height = static_cast<std::int16_t>(rows);
-    bitmap = new GDataBuffer(bits, size, GDataBuffer::Ownership::owned);
-    return size;
-}
-
-std::int32_t OutlineGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
-                                              GGlyphMetrics& metrics)
-{
-    GDataBuffer* bitmap = nullptr;
-    renderGlyph(fontHandle, code, 0, angle, 100, 1.0f, 1.0f, metrics, bitmap, 0);
-    delete bitmap;
-    return 1;
 }
 
 SfntMemoryReader* OutlineFontFilePool::makeReader(std::uint32_t id, const FontBytes& bytes)

@@ -7,14 +7,36 @@
 // its glyph index. A pool hands these readers out by font handle. Nothing
 // here is part of the shipped core.
 
-#include "GGlyphRasterizer.h"
 #include "SfntMemoryReader.h"
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 namespace renderer {
+
+/// What a font file says of its em, faces and line spacing, in font units;
+/// fields of an absent or short table stay 0. `ok` needs a head table with
+/// a non-zero units per em.
+struct SfntFacts {
+    bool ok = false;
+    std::uint16_t unitsPerEm = 0;
+    std::uint16_t macStyle = 0;
+    std::int16_t ascender = 0, descender = 0, lineGap = 0; ///< hhea
+    std::uint16_t advanceWidthMax = 0;
+    bool hasOs2 = false;
+    std::int16_t averageWidth = 0;
+    std::uint16_t weightClass = 0, selection = 0, firstChar = 0, lastChar = 0;
+    std::uint16_t winAscent = 0, winDescent = 0;
+};
+SfntFacts sfntFacts(std::span<const std::uint8_t> font);
+/// The glyph of the Unicode `code` through the font's (3, 1) or (1, 0)
+/// character map; 0 for none.
+std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code);
+/// The advance of `glyph` in font units from hhea and hmtx (glyphs past
+/// the long metrics take the last one); false when unreadable.
+bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance);
 
 /// The native outline of `glyph` of the sfnt file `font`; empty when the
 /// glyph cannot be read.
@@ -30,25 +52,6 @@ public:
     std::int32_t renderGlyph(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyphOrCode,
                              std::uint16_t code, GDataBuffer*& image, std::int32_t value5,
                              std::int32_t value6, const GFontInfo& info) override;
-
-private:
-    FontBytes font_;
-};
-
-/// A glyph rasterizer over one TrueType file: the Unicode code's glyph
-/// (through the (3, 1) character map) filled at the font height per em,
-/// non-zero winding, sampled at pixel centres. Angle, scale and bold are
-/// not applied.
-class OutlineGlyphRasterizer : public GGlyphRasterizer {
-public:
-    explicit OutlineGlyphRasterizer(FontBytes font) : font_(std::move(font)) {}
-    RWCollectable* newSpecies() const override { return new OutlineGlyphRasterizer(font_); }
-    RWCollectable* copy() const override { return new OutlineGlyphRasterizer(font_); }
-    std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
-                              std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
-                              GDataBuffer*& bitmap, std::int32_t bold) override;
-    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
-                          GGlyphMetrics& metrics) override;
 
 private:
     FontBytes font_;

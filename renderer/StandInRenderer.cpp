@@ -5,10 +5,19 @@
 #include "GFontInfo.h"
 #include "GFontRequest.h"
 #include "GStoredFields.h"
+#include "GTTFont.h"
+#include "SfntOutlineReader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 namespace renderer {
 
@@ -19,7 +28,7 @@ std::int32_t extent(double v) noexcept
     if (!(v == v))
         return 1;
     return static_cast<std::int32_t>(
-        std::clamp(std::trunc(v), 1.0, double(StandInGlyphRasterizer::maxExtent)));
+        std::clamp(std::trunc(v), 1.0, double(PatternGlyphRasterizer::maxExtent)));
 }
 
 void setPixel(std::uint8_t* bits, std::uint32_t rowBytes, std::int32_t row, std::int32_t col)
@@ -30,7 +39,7 @@ void setPixel(std::uint8_t* bits, std::uint32_t rowBytes, std::int32_t row, std:
 
 } // namespace
 
-std::uint32_t StandInGlyphRasterizer::draw(std::uint16_t code, float angle, std::int32_t height, float xScale,
+std::uint32_t PatternGlyphRasterizer::draw(std::uint16_t code, float angle, std::int32_t height, float xScale,
                                            float yScale, GGlyphMetrics& metrics, std::uint8_t** bits)
 {
     const double ys = yScale > 0 ? yScale : 1.0;
@@ -64,7 +73,7 @@ std::uint32_t StandInGlyphRasterizer::draw(std::uint16_t code, float angle, std:
     return size;
 }
 
-std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t cache,
+std::uint32_t PatternGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t code, std::int32_t cache,
                                                   float angle, std::int32_t height, float xScale,
                                                   float yScale, GGlyphMetrics& metrics, GDataBuffer*& bitmap,
                                                   std::int32_t bold)
@@ -92,10 +101,309 @@ std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t, std::uint16_t c
     return size;
 }
 
-std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t, std::uint16_t code, float angle,
+std::int32_t PatternGlyphRasterizer::glyphBox(std::uint32_t, std::uint16_t code, float angle,
                                               GGlyphMetrics& metrics)
 {
     draw(code, angle, 20, 1.0f, 1.0f, metrics, nullptr);
+    return 1;
+}
+
+// ---- Real glyphs ------------------------------------------------------------------------
+
+namespace {
+
+// FreeType faces over font files in memory, shared by every rasterizer and
+// glyph source. FreeType objects are not safe across threads: one lock
+// covers all use of them.
+class FaceCache {
+public:
+    FaceCache() = default;
+    FaceCache(const FaceCache&) = delete;
+    FaceCache& operator=(const FaceCache&) = delete;
+    ~FaceCache()
+    {
+        for (const Entry& e : faces_)
+            FT_Done_Face(e.face);
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+
+    std::mutex mutex;
+
+    // The face over `font`, kept open with the bytes; null when FreeType
+    // cannot read it. The caller holds `mutex`.
+    FT_Face face(const FontBytes& font)
+    {
+        if (!font || font->empty() || font->size() > static_cast<std::size_t>(LONG_MAX))
+            return nullptr;
+        for (auto it = faces_.begin(); it != faces_.end(); ++it)
+            if (it->bytes.get() == font.get()) {
+                std::rotate(it, it + 1, faces_.end());
+                return faces_.back().face;
+            }
+        if (!library_ && FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            return nullptr;
+        }
+        FT_Face face = nullptr;
+        if (FT_New_Memory_Face(library_, font->data(), static_cast<FT_Long>(font->size()), 0, &face) != 0)
+            return nullptr;
+        if (faces_.size() >= maxFaces) {
+            FT_Done_Face(faces_.front().face);
+            faces_.erase(faces_.begin());
+        }
+        faces_.push_back({font, face});
+        return face;
+    }
+
+private:
+    struct Entry {
+        FontBytes bytes;
+        FT_Face face;
+    };
+    static constexpr std::size_t maxFaces = 8;
+    FT_Library library_ = nullptr;
+    std::vector<Entry> faces_;
+};
+
+FaceCache& faceCache()
+{
+    static FaceCache cache;
+    return cache;
+}
+
+double usableScale(float scale) noexcept
+{
+    return std::isfinite(scale) && scale > 0 ? double(scale) : 1.0;
+}
+
+// The turn as a 16.16 matrix; quarter turns exact.
+FT_Matrix turn(double degrees) noexcept
+{
+    FT_Fixed c = 0x10000, s = 0;
+    if (degrees == 90) {
+        c = 0;
+        s = 0x10000;
+    } else if (degrees == 180) {
+        c = -0x10000;
+    } else if (degrees == 270) {
+        c = 0;
+        s = -0x10000;
+    } else if (degrees != 0) {
+        const double r = degrees * std::acos(-1.0) / 180;
+        c = std::lround(std::cos(r) * 0x10000);
+        s = std::lround(std::sin(r) * 0x10000);
+    }
+    return FT_Matrix{c, -s, s, c};
+}
+
+bool fitsExtent(FT_Pos v) noexcept
+{
+    return v / 64 >= -StandInGlyphRasterizer::maxExtent && v / 64 <= StandInGlyphRasterizer::maxExtent;
+}
+
+} // namespace
+
+FontBytes bitmapFaceBytes()
+{
+    static const FontBytes bytes = [] {
+        FontBytes b = readFontFile(bitmapFacePath);
+        return b && !b->empty() ? b : nullptr;
+    }();
+    return bytes;
+}
+
+bool drawFaceGlyph(const FontBytes& font, std::uint16_t code, float angle, std::int32_t height, float xScale,
+                   float yScale, DrawnGlyph& out, bool wantBits)
+{
+    out = DrawnGlyph{};
+    const double em = std::fabs(double(height));
+    const double emX = em * usableScale(xScale), emY = em * usableScale(yScale);
+    constexpr double limit = StandInGlyphRasterizer::maxExtent;
+    if (!(emX >= 1 && emX <= limit && emY >= 1 && emY <= limit))
+        return false;
+    double degrees = std::isfinite(angle) ? std::fmod(double(angle), 360.0) : 0.0;
+    if (degrees < 0)
+        degrees += 360;
+
+    std::lock_guard guard(faceCache().mutex);
+    FT_Face face = faceCache().face(font);
+    if (!face || FT_Set_Char_Size(face, std::lround(emX * 64), std::lround(emY * 64), 72, 72) != 0)
+        return false;
+    FT_UInt glyph = 0;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+        glyph = FT_Get_Char_Index(face, code);
+    else if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
+        glyph = FT_Get_Char_Index(face, code < 0x100 ? 0xF000u | code : code);
+    FT_Matrix matrix = turn(degrees);
+    FT_Set_Transform(face, degrees == 0 ? nullptr : &matrix, nullptr);
+    const FT_Error loaded = FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP);
+    FT_Set_Transform(face, nullptr, nullptr);
+    FT_GlyphSlot slot = face->glyph;
+    if (loaded != 0 || slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return false;
+    // The advance along the baseline: hinted whole pixels when upright.
+    const double advance = degrees == 0 ? slot->advance.x / 64.0 : slot->linearHoriAdvance / 65536.0;
+    if (!(std::fabs(advance) <= limit))
+        return false;
+    out.advance = static_cast<std::int32_t>(std::lround(advance));
+    if (!wantBits)
+        return true;
+    // A hostile outline may reach far outside its em: refuse before drawing.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    if (!fitsExtent(box.xMin) || !fitsExtent(box.xMax) || !fitsExtent(box.yMin) || !fitsExtent(box.yMax))
+        return false;
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+        return false;
+    const FT_Bitmap& b = slot->bitmap;
+    if (b.rows == 0 || b.width == 0)
+        return true; // a blank glyph: zero metrics, no rows
+    const auto width = static_cast<std::int32_t>(b.width);
+    const auto rows = static_cast<std::int32_t>(b.rows);
+    const std::uint32_t used = (b.width + 7) / 8;
+    if (b.pixel_mode != FT_PIXEL_MODE_MONO || !b.buffer || b.pitch <= 0 ||
+        static_cast<std::uint32_t>(b.pitch) < used || width > limit || rows > limit ||
+        std::abs(slot->bitmap_left) > limit || std::abs(slot->bitmap_top) > limit)
+        return false;
+    out.metrics = GGlyphMetrics{static_cast<std::int16_t>(slot->bitmap_left),
+                                static_cast<std::int16_t>(slot->bitmap_top), static_cast<std::int16_t>(width),
+                                static_cast<std::int16_t>(rows)};
+    const std::uint32_t rowBytes = GGlyphMetrics::rowBytes(width);
+    out.bits.assign(std::size_t{rowBytes} * b.rows, 0);
+    for (std::uint32_t r = 0; r < b.rows; ++r)
+        std::memcpy(out.bits.data() + std::size_t{r} * rowBytes, b.buffer + std::size_t{r} * b.pitch, used);
+    return true;
+}
+
+void StandInGlyphRasterizer::setSize(std::int32_t height, float xScale, float yScale) noexcept
+{
+    height_ = height;
+    xScale_ = xScale;
+    yScale_ = yScale;
+}
+
+std::uint32_t StandInGlyphRasterizer::binaryStoreSize() const
+{
+    return GGlyphRasterizer::binaryStoreSize() + 20;
+}
+
+template <typename Out> void StandInGlyphRasterizer::saveParts(Out& out) const
+{
+    GGlyphRasterizer::saveGuts(out);
+    gstored::put(out, std::uint32_t{1});
+    gstored::put(out, poolHandle_);
+    gstored::put(out, height_);
+    gstored::put(out, xScale_);
+    gstored::put(out, yScale_);
+}
+
+template <typename In> void StandInGlyphRasterizer::restoreParts(In& in)
+{
+    GGlyphRasterizer::restoreGuts(in);
+    std::uint32_t version = 0, handle = 0;
+    std::int32_t height = 0;
+    float xScale = 1.0f, yScale = 1.0f;
+    if (restoreRefused() || !gstored::get(in, version) || version != 1 || !gstored::get(in, handle) ||
+        !gstored::get(in, height) || !gstored::get(in, xScale) || !gstored::get(in, yScale))
+        return;
+    poolHandle_ = handle;
+    setSize(height, xScale, yScale);
+}
+
+void StandInGlyphRasterizer::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void StandInGlyphRasterizer::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+void StandInGlyphRasterizer::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void StandInGlyphRasterizer::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+FontBytes StandInGlyphRasterizer::fontFor(std::uint32_t fontHandle)
+{
+    auto* pool = dynamic_cast<StandInFontFilePool*>(GFontFilePool::instance());
+    if (fontHandle != 0) {
+        poolHandle_ = 0;
+        if (FontBytes bytes = pool ? pool->fontBytes(fontHandle) : nullptr) {
+            poolHandle_ = fontHandle;
+            return bytes;
+        }
+    } else if (poolHandle_ != 0 && pool) {
+        if (FontBytes bytes = pool->fontBytes(poolHandle_))
+            return bytes;
+    }
+    return bitmapFaceBytes();
+}
+
+std::uint32_t StandInGlyphRasterizer::renderGlyph(std::uint32_t fontHandle, std::uint16_t code,
+                                                  std::int32_t cache, float angle, std::int32_t height,
+                                                  float xScale, float yScale, GGlyphMetrics& metrics,
+                                                  GDataBuffer*& bitmap, std::int32_t bold)
+{
+    metrics = GGlyphMetrics{};
+    bitmap = nullptr;
+    GDataBuffer* view = nullptr;
+    if (glyph(code, view, metrics)) {
+        const std::unique_ptr<GDataBuffer> held(view);
+        const std::uint32_t size = view && view->data() ? view->length() : 0;
+        std::uint8_t* bits = size ? new std::uint8_t[size] : nullptr;
+        if (size)
+            std::memcpy(bits, view->data(), size);
+        bitmap = new GDataBuffer(bits, size, GDataBuffer::Ownership::owned);
+        return size;
+    }
+    setSize(height, xScale, yScale);
+    DrawnGlyph drawn;
+    const FontBytes font = fontFor(fontHandle);
+    if (!font || !drawFaceGlyph(font, code, angle, height, xScale, yScale, drawn))
+        return 0;
+    metrics = drawn.metrics;
+    auto size = static_cast<std::uint32_t>(drawn.bits.size());
+    std::uint8_t* bits = size ? new std::uint8_t[size] : nullptr;
+    if (size)
+        std::memcpy(bits, drawn.bits.data(), size);
+    if (bold && size) {
+        GDataBuffer* result = nullptr;
+        embolden(bits, metrics.width, metrics.height, angle, xScale, yScale, height, metrics, size, result);
+        bitmap = result;
+    } else {
+        bitmap = new GDataBuffer(bits, size, GDataBuffer::Ownership::owned);
+    }
+    if (cache) {
+        GDataBuffer* kept = nullptr;
+        if (size && bitmap && bitmap->data()) {
+            auto* copyOf = new std::uint8_t[size];
+            std::memcpy(copyOf, bitmap->data(), size);
+            kept = new GDataBuffer(copyOf, size, GDataBuffer::Ownership::owned);
+        }
+        putGlyph(code, kept, metrics);
+    }
+    return size;
+}
+
+std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
+                                              GGlyphMetrics& metrics)
+{
+    if (glyphMetrics(code, metrics))
+        return 1;
+    metrics = GGlyphMetrics{};
+    DrawnGlyph drawn;
+    const FontBytes font = height_ != 0 ? fontFor(fontHandle) : nullptr;
+    if (!font || !drawFaceGlyph(font, code, angle, height_, xScale_, yScale_, drawn))
+        return 0;
+    metrics = drawn.metrics;
     return 1;
 }
 
@@ -167,6 +475,217 @@ int StandInGlyphSource::equalTo(const GObject* other) const
     return o && GObject::equalTo(other) && o->advance_ == advance_ ? 1 : 0;
 }
 
+// ---- Glyph source from a font file -----------------------------------------------------
+
+SfntGlyphSource* SfntGlyphSource::fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
+                                              std::uint16_t last)
+{
+    if (!font || last < first || !(pixelsPerEm > 0 && pixelsPerEm <= 32767))
+        return nullptr;
+    const std::span<const std::uint8_t> bytes(*font);
+    const SfntFacts facts = sfntFacts(bytes);
+    if (!facts.ok)
+        return nullptr;
+    std::vector<std::int16_t> advances;
+    for (std::uint32_t c = first; c <= last; ++c) {
+        std::uint16_t units = 0;
+        if (!sfntAdvance(bytes, sfntGlyphOf(bytes, static_cast<std::uint16_t>(c)), units))
+            units = 0;
+        const double v = std::round(units * pixelsPerEm / facts.unitsPerEm);
+        advances.push_back(static_cast<std::int16_t>(std::min(v, 32767.0)));
+    }
+    return new SfntGlyphSource(first, std::move(advances));
+}
+
+SfntGlyphSource* SfntGlyphSource::fromDrawnGlyphs(const FontBytes& font, std::int32_t height,
+                                                  std::uint16_t first, std::uint16_t last)
+{
+    if (!font || last < first)
+        return nullptr;
+    std::vector<std::int16_t> advances;
+    for (std::uint32_t c = first; c <= last; ++c) {
+        DrawnGlyph drawn;
+        if (!drawFaceGlyph(font, static_cast<std::uint16_t>(c), 0.0f, height, 1.0f, 1.0f, drawn, false))
+            return nullptr;
+        advances.push_back(static_cast<std::int16_t>(std::clamp(drawn.advance, -32768, 32767)));
+    }
+    return new SfntGlyphSource(first, std::move(advances));
+}
+
+std::int32_t SfntGlyphSource::widthsForRange(std::uint32_t, std::uint16_t first, std::uint16_t last,
+                                             std::span<std::int16_t> widths)
+{
+    if (last < first || first < first_ || std::size_t{last} - first_ >= advances_.size() ||
+        widths.size() != std::size_t{last} - first + 1u)
+        return 0;
+    std::copy_n(advances_.begin() + (first - first_), widths.size(), widths.begin());
+    return 1;
+}
+
+std::int32_t SfntGlyphSource::charWidth(std::uint32_t, std::uint16_t code, std::int16_t& width)
+{
+    if (code < first_ || std::size_t{code} - first_ >= advances_.size())
+        return 0;
+    width = advances_[code - first_];
+    return 1;
+}
+
+std::int32_t SfntGlyphSource::queryAtCellHeight1(std::uint32_t, std::int16_t cellHeight, std::int32_t,
+                                                 std::int32_t)
+{
+    return cellHeight;
+}
+
+std::int32_t SfntGlyphSource::queryAtCellHeight2(std::uint32_t, std::int16_t cellHeight, std::int32_t,
+                                                 std::int32_t)
+{
+    return cellHeight;
+}
+
+std::uint32_t SfntGlyphSource::binaryStoreSize() const
+{
+    return GFontGlyphSource::binaryStoreSize() + 8 + 2 * static_cast<std::uint32_t>(advances_.size());
+}
+
+template <typename Out> void SfntGlyphSource::saveParts(Out& out) const
+{
+    GFontGlyphSource::saveGuts(out);
+    gstored::put(out, std::uint32_t{1});
+    gstored::put(out, first_);
+    gstored::put(out, static_cast<std::uint16_t>(advances_.size()));
+    for (const std::int16_t a : advances_)
+        gstored::put(out, a);
+}
+
+template <typename In> void SfntGlyphSource::restoreParts(In& in)
+{
+    GFontGlyphSource::restoreGuts(in);
+    std::uint32_t version = 0;
+    std::uint16_t first = 0, count = 0;
+    if (restoreRefused() || !gstored::get(in, version) || version != 1 || !gstored::get(in, first) ||
+        !gstored::get(in, count) || std::uint32_t{first} + count > 0x10000u)
+        return;
+    std::vector<std::int16_t> advances(count);
+    for (std::int16_t& a : advances)
+        if (!gstored::get(in, a))
+            return;
+    first_ = first;
+    advances_ = std::move(advances);
+}
+
+void SfntGlyphSource::saveGuts(RWvostream& s) const
+{
+    saveParts(s);
+}
+
+void SfntGlyphSource::saveGuts(RWFile& f) const
+{
+    saveParts(f);
+}
+
+void SfntGlyphSource::restoreGuts(RWvistream& s)
+{
+    restoreParts(s);
+}
+
+void SfntGlyphSource::restoreGuts(RWFile& f)
+{
+    restoreParts(f);
+}
+
+int SfntGlyphSource::equalTo(const GObject* other) const
+{
+    const auto* o = dynamic_cast<const SfntGlyphSource*>(other);
+    return o && GObject::equalTo(other) && o->first_ == first_ && o->advances_ == advances_ ? 1 : 0;
+}
+
+// ---- Fonts ------------------------------------------------------------------------------
+
+namespace {
+
+// The realized font's metrics from the font file at `height` pixels per
+// em; false (the record untouched but for the size) without a usable head.
+bool fillFromFace(GFontInfo& info, const FontBytes& font, std::int16_t height, std::int16_t resolution)
+{
+    info.xResolution = resolution;
+    info.yResolution = resolution;
+    info.height = height;
+    info.xScale = 1.0f;
+    info.yScale = 1.0f;
+    info.characterSet = 16;
+    info.firstChar = 0x20;
+    info.lastChar = 0xFF;
+    if (!font)
+        return false;
+    const SfntFacts f = sfntFacts(*font);
+    if (!f.ok)
+        return false;
+    const double k = double(height) / f.unitsPerEm;
+    const auto scaled = [k](double units) {
+        return static_cast<std::int16_t>(std::clamp(std::round(units * k), -32768.0, 32767.0));
+    };
+    // The cell as the platform reports it: the Windows ascent and descent
+    // when OS/2 has them, else hhea's.
+    const bool win = f.hasOs2 && f.winAscent + f.winDescent > 0;
+    const double ascent = win ? f.winAscent : f.ascender;
+    const double descent = win ? f.winDescent : -double(f.descender);
+    info.ascent = scaled(ascent);
+    info.internalLeading = static_cast<std::int16_t>(std::max(0, scaled(ascent + descent) - height));
+    info.externalLeading = std::max<std::int16_t>(0, scaled(f.lineGap));
+    info.italic = (f.selection & 1) || (f.macStyle & 2) ? 1 : 0;
+    info.weight = f.weightClass ? f.weightClass : (f.macStyle & 1) ? 700 : 400;
+    info.averageCharWidth = scaled(f.averageWidth);
+    info.maxCharWidth = scaled(f.advanceWidthMax);
+    if (f.hasOs2) {
+        // The 8-bit codes the job's text can carry, as far as the font maps them.
+        info.lastChar = std::min<std::uint16_t>(f.lastChar, 0xFF);
+        info.firstChar = std::min<std::uint16_t>(f.firstChar, info.lastChar);
+    }
+    return true;
+}
+
+std::uint16_t breakCharFor(const GFontInfo& info) noexcept
+{
+    return info.firstChar <= 0x20 && 0x20 <= info.lastChar ? 0x20 : info.firstChar;
+}
+
+void tellSize(GBitmapFontImp* imp, std::int16_t height)
+{
+    if (auto* r = imp ? dynamic_cast<StandInGlyphRasterizer*>(imp->rasterizer()) : nullptr)
+        r->setSize(height, 1.0f, 1.0f);
+}
+
+} // namespace
+
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
+                          std::int16_t resolution, GRenderSession* session)
+{
+    if (resolution < 1)
+        resolution = 300;
+    const auto height = static_cast<std::int16_t>(
+        std::clamp<std::int64_t>(std::llround(double(pointSize) * resolution / 72), 1, 32767));
+    GFontInfo info{};
+    const bool known = fillFromFace(info, font, height, resolution);
+    if (!known) {
+        info.ascent = static_cast<std::int16_t>(height * 4 / 5);
+        info.weight = 400;
+    }
+    info.defaultChar = breakCharFor(info);
+    info.breakChar = info.defaultChar;
+    GFontRequest request{};
+    request.requestValue1 = 16;
+    auto* made = new GTTFont(fontHandle, info, request, session);
+    GBitmapFontImp* imp = made->bitmapImplementation();
+    if (SfntGlyphSource* source =
+            known ? SfntGlyphSource::fromMetrics(font, height, info.firstChar, info.lastChar) : nullptr;
+        source && imp)
+        imp->setGlyphSource(source);
+    else
+        delete source;
+    tellSize(imp, height);
+    return made;
+}
+
 GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRenderSession* session)
 {
     // TrueType files of the job tool take handles from 0x100 on.
@@ -175,28 +694,31 @@ GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRende
         height = 1;
     if (resolution < 1)
         resolution = 300;
+    const FontBytes face = bitmapFaceBytes();
     GFontInfo info{};
+    const bool known = fillFromFace(info, face, height, resolution);
     info.faceName = "Bitmap";
-    info.xResolution = resolution;
-    info.yResolution = resolution;
-    info.height = height;
-    info.ascent = static_cast<std::int16_t>(height * 3 / 4);
     info.weight = 400;
-    info.characterSet = 16;
-    info.xScale = 1.0f;
-    info.yScale = 1.0f;
-    info.averageCharWidth = StandInGlyphSource::advanceFor(height);
-    info.maxCharWidth = height;
+    info.italic = 0;
     info.firstChar = 0x20;
     info.lastChar = 0xFF;
     info.defaultChar = 0x20;
     info.breakChar = 0x20;
+    if (!known) {
+        info.ascent = static_cast<std::int16_t>(height * 3 / 4);
+        info.averageCharWidth = StandInGlyphSource::advanceFor(height);
+        info.maxCharWidth = height;
+    }
     GFontRequest request{};
     request.requestedWeight = 400;
     request.requestValue1 = 16;
     auto* font = new GBitmapFont(bitmapFontHandle, info, request, session);
-    if (GBitmapFontImp* imp = font->bitmapImplementation())
-        imp->setGlyphSource(new StandInGlyphSource(height));
+    if (GBitmapFontImp* imp = font->bitmapImplementation()) {
+        GFontGlyphSource* source =
+            known ? SfntGlyphSource::fromDrawnGlyphs(face, height, info.firstChar, info.lastChar) : nullptr;
+        imp->setGlyphSource(source ? source : new StandInGlyphSource(height));
+        tellSize(imp, height);
+    }
     return font;
 }
 
@@ -206,12 +728,17 @@ RendererRegistration::RendererRegistration()
                             "StandInGlyphRasterizer");
     GClassRegistration::add(&StandInGlyphSource::create, StandInGlyphSource::standInClassId,
                             "StandInGlyphSource");
+    GClassRegistration::add(&PatternGlyphRasterizer::create, PatternGlyphRasterizer::standInClassId,
+                            "PatternGlyphRasterizer");
+    GClassRegistration::add(&SfntGlyphSource::create, SfntGlyphSource::standInClassId, "SfntGlyphSource");
 }
 
 RendererRegistration::~RendererRegistration()
 {
     GClassRegistration::remove(StandInGlyphRasterizer::standInClassId, "StandInGlyphRasterizer");
     GClassRegistration::remove(StandInGlyphSource::standInClassId, "StandInGlyphSource");
+    GClassRegistration::remove(PatternGlyphRasterizer::standInClassId, "PatternGlyphRasterizer");
+    GClassRegistration::remove(SfntGlyphSource::standInClassId, "SfntGlyphSource");
 }
 
 } // namespace renderer

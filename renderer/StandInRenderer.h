@@ -4,28 +4,33 @@
 #include "GClassRegistration.h"
 #include "GFontGlyphSource.h"
 #include "GGlyphRasterizer.h"
+#include "SfntMemoryReader.h"
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class GBitmapFont;
+class GTTFont;
 class GRenderSession;
 
 namespace renderer {
 
-/// Draws a deterministic pattern per code; never re-puts a cached code.
-class StandInGlyphRasterizer : public GGlyphRasterizer {
+/// Draws a deterministic pattern per code (a frame, a diagonal and the
+/// code's bits), whatever the font; never re-puts a cached code. For tests
+/// that count or compare glyphs without a font file.
+class PatternGlyphRasterizer : public GGlyphRasterizer {
 public:
-    static constexpr RWClassID standInClassId = 0x7E60;
-    /// The most rows or pixels a stand-in glyph has on either axis.
+    static constexpr RWClassID standInClassId = 0x7E63;
+    /// The most rows or pixels a pattern glyph has on either axis.
     static constexpr std::int32_t maxExtent = 512;
 
-    StandInGlyphRasterizer() noexcept = default;
-    StandInGlyphRasterizer(const StandInGlyphRasterizer& other) noexcept : GGlyphRasterizer(other) {}
+    PatternGlyphRasterizer() noexcept = default;
+    PatternGlyphRasterizer(const PatternGlyphRasterizer& other) noexcept : GGlyphRasterizer(other) {}
 
-    static RWCollectable* create() { return new StandInGlyphRasterizer; }
-    RWCollectable* newSpecies() const override { return new StandInGlyphRasterizer; }
-    RWCollectable* copy() const override { return new StandInGlyphRasterizer(*this); }
+    static RWCollectable* create() { return new PatternGlyphRasterizer; }
+    RWCollectable* newSpecies() const override { return new PatternGlyphRasterizer; }
+    RWCollectable* copy() const override { return new PatternGlyphRasterizer(*this); }
     RWClassID isA() const override { return standInClassId; }
 
     std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
@@ -44,6 +49,84 @@ public:
 
 private:
     std::uint32_t renders_ = 0;
+};
+
+/// The path of the face the rendering module's bitmap font is drawn in.
+inline constexpr const char* bitmapFacePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+/// The bytes of that face, read once; null when it cannot be read.
+FontBytes bitmapFaceBytes();
+
+/// One glyph drawn from a font file: its 1-bit rows (32-bit padded, empty
+/// for a blank glyph), metrics describing them, and the pen advance in
+/// whole pixels along the baseline before any turn.
+struct DrawnGlyph {
+    GGlyphMetrics metrics{};
+    std::vector<std::uint8_t> bits;
+    std::int32_t advance = 0;
+};
+/// Draws the glyph of the Unicode `code` (a symbol font's code through its
+/// F000 page) of the font file `font`, `height` pixels per em, widened by
+/// `xScale` and heightened by `yScale`, turned counter-clockwise by
+/// `angle` degrees, hinted for 1-bit output. False (nothing drawn) for an
+/// unreadable font or glyph or one beyond the size limits.
+bool drawFaceGlyph(const FontBytes& font, std::uint16_t code, float angle, std::int32_t height, float xScale,
+                   float yScale, DrawnGlyph& out, bool wantBits = true);
+
+/// The platform's rasterizer: real glyph shapes through FreeType. A font
+/// handle the published font-file pool (a StandInFontFilePool) knows draws
+/// that TrueType file; any other handle draws the module's bitmap face.
+/// The font it drew last is kept for the handle 0 that implementations
+/// pass once their first handle is gone, and a code already cached is
+/// answered from the cache (the implementation's size does not change).
+/// Bold is the base class's emboldening.
+class StandInGlyphRasterizer : public GGlyphRasterizer {
+public:
+    static constexpr RWClassID standInClassId = 0x7E60;
+    /// The most pixels per em, and rows or pixels of a glyph, it draws.
+    static constexpr std::int32_t maxExtent = 4096;
+
+    StandInGlyphRasterizer() noexcept = default;
+    /// No cache (as the base copies); the font and size drawn go along.
+    StandInGlyphRasterizer(const StandInGlyphRasterizer& other) noexcept
+        : GGlyphRasterizer(other), poolHandle_(other.poolHandle_), height_(other.height_),
+          xScale_(other.xScale_), yScale_(other.yScale_)
+    {
+    }
+
+    static RWCollectable* create() { return new StandInGlyphRasterizer; }
+    RWCollectable* newSpecies() const override { return new StandInGlyphRasterizer; }
+    RWCollectable* copy() const override { return new StandInGlyphRasterizer(*this); }
+    RWClassID isA() const override { return standInClassId; }
+
+    /// 0, zero metrics and no bitmap when the glyph cannot be drawn; a
+    /// blank glyph gives zero metrics and an empty bitmap.
+    std::uint32_t renderGlyph(std::uint32_t fontHandle, std::uint16_t code, std::int32_t cache, float angle,
+                              std::int32_t height, float xScale, float yScale, GGlyphMetrics& metrics,
+                              GDataBuffer*& bitmap, std::int32_t bold) override;
+    /// The cached glyph's metrics, else the glyph's drawn at the size last
+    /// rendered or set; 0 when no size is known or it cannot be drawn.
+    std::int32_t glyphBox(std::uint32_t fontHandle, std::uint16_t code, float angle,
+                          GGlyphMetrics& metrics) override;
+    /// The size glyphBox uses until a glyph is rendered.
+    void setSize(std::int32_t height, float xScale, float yScale) noexcept;
+
+    /// The base's form + u32 version (1), the pool handle of the font drawn
+    /// (u32, 0 for the bitmap face), the size (i32 height, two float
+    /// scales), so a restored font draws the same file at the same size.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+
+private:
+    FontBytes fontFor(std::uint32_t fontHandle);
+    template <typename Out> void saveParts(Out& out) const;
+    template <typename In> void restoreParts(In& in);
+
+    std::uint32_t poolHandle_ = 0; // 0: the module's bitmap face
+    std::int32_t height_ = 0;
+    float xScale_ = 1.0f, yScale_ = 1.0f;
 };
 
 /// Answers one advance for every code: 3/5 of the point size, at least 1.
@@ -85,12 +168,76 @@ private:
     std::int16_t advance_;
 };
 
+/// Answers the advances of a code range from a table made from a font
+/// file, so widths match what the printer draws.
+class SfntGlyphSource : public GFontGlyphSource {
+public:
+    static constexpr RWClassID standInClassId = 0x7E64;
+
+    SfntGlyphSource() noexcept = default;
+    SfntGlyphSource(std::uint16_t first, std::vector<std::int16_t> advances)
+        : first_(first), advances_(std::move(advances))
+    {
+    }
+    /// Advances of `first`..`last` from the font's hmtx, scaled from its
+    /// em to `pixelsPerEm` and rounded; null for a font without head.
+    static SfntGlyphSource* fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
+                                        std::uint16_t last);
+    /// The advances of the glyphs drawFaceGlyph draws at `height` (hinted
+    /// whole pixels); null when the face cannot be read.
+    static SfntGlyphSource* fromDrawnGlyphs(const FontBytes& font, std::int32_t height, std::uint16_t first,
+                                            std::uint16_t last);
+
+    std::uint16_t first() const noexcept { return first_; }
+    const std::vector<std::int16_t>& advances() const noexcept { return advances_; }
+
+    static RWCollectable* create() { return new SfntGlyphSource; }
+    RWCollectable* newSpecies() const override { return new SfntGlyphSource; }
+    RWCollectable* copy() const override { return new SfntGlyphSource(*this); }
+    RWClassID isA() const override { return standInClassId; }
+
+    /// 0 unless the whole range is in the table.
+    std::int32_t widthsForRange(std::uint32_t fontHandle, std::uint16_t first, std::uint16_t last,
+                                std::span<std::int16_t> widths) override;
+    /// 0 for a code outside the table.
+    std::int32_t charWidth(std::uint32_t fontHandle, std::uint16_t code, std::int16_t& width) override;
+    std::int32_t queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t cellHeight, std::int32_t a,
+                                    std::int32_t b) override;
+    std::int32_t queryAtCellHeight2(std::uint32_t fontHandle, std::int16_t cellHeight, std::int32_t a,
+                                    std::int32_t b) override;
+
+    /// GFontGlyphSource's form + u32 version (1), u16 first code, u16
+    /// count, count i16 advances.
+    std::uint32_t binaryStoreSize() const override;
+    void saveGuts(RWvostream&) const override;
+    void saveGuts(RWFile&) const override;
+    void restoreGuts(RWvistream&) override;
+    void restoreGuts(RWFile&) override;
+    int equalTo(const GObject* other) const override;
+
+private:
+    template <typename Out> void saveParts(Out& out) const;
+    template <typename In> void restoreParts(In& in);
+    std::uint16_t first_ = 0;
+    std::vector<std::int16_t> advances_;
+};
+
+/// A TrueType font of the pool's `fontHandle` (whose file is `font`),
+/// `pointSize` points at `resolution` dpi: its metrics, character range
+/// (the 8-bit codes the file maps) and advances from the file, its
+/// rasterizer told the size. A file without a usable head still makes a
+/// font, with the stand-in glyph source and guessed metrics.
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
+                          std::int16_t resolution, GRenderSession* session);
+
 /// The rendering module's bitmap font, `height` dots high at `resolution`
 /// dpi, held as a font of `session` (null allowed): its glyphs come from
-/// the platform's rasterizer, its advances (3/5 of the height) clear them.
+/// the platform's rasterizer in the bitmap face, its metrics and advances
+/// from that face (without the face: advances of 3/5 of the height).
 GBitmapFont* makeBitmapFont(std::int16_t height, std::int16_t resolution, GRenderSession* session);
 
-/// Registers both stand-ins with the class factory for its lifetime.
+/// Registers the stand-in rasterizers and glyph sources with the class
+/// factory for its lifetime.
 class RendererRegistration {
 public:
     RendererRegistration();

@@ -23,7 +23,7 @@
 namespace {
 
 // Records the bold flag and answers a fixed 16 x 16 glyph when one is set.
-class FixedRasterizer : public renderer::StandInGlyphRasterizer {
+class FixedRasterizer : public renderer::PatternGlyphRasterizer {
 public:
     std::vector<std::int32_t> bolds;
     std::vector<std::uint8_t> fixed; ///< 64 bytes: 16 rows of 4
@@ -36,7 +36,7 @@ public:
     {
         bolds.push_back(bold);
         if (fixed.empty())
-            return StandInGlyphRasterizer::renderGlyph(handle, code, cache, angle, height, xs, ys, metrics,
+            return PatternGlyphRasterizer::renderGlyph(handle, code, cache, angle, height, xs, ys, metrics,
                                                        bitmap, bold);
         auto* bytes = new std::uint8_t[fixed.size()];
         std::memcpy(bytes, fixed.data(), fixed.size());

@@ -136,7 +136,7 @@ class FontState : public ::testing::Test {
 protected:
     FontState()
     {
-        platform_.setGlyphCacheMaker([] { return new renderer::StandInGlyphRasterizer; });
+        platform_.setGlyphCacheMaker([] { return new renderer::PatternGlyphRasterizer; });
         platform_.setFontGlyphSourceMaker([] { return new renderer::StandInGlyphSource(12); });
         platform_.setRenderSessionMaker(
             [](const GPrinterKey&) -> GRenderSession* { return new ServerSession; });

@@ -58,7 +58,7 @@ std::vector<std::pair<int, int>> pixelsOf(const Canvas& c, int bytesPerRow, int 
 class GlyphCacheTest : public ::testing::Test {
 protected:
     renderer::RendererRegistration registration;
-    renderer::StandInGlyphRasterizer raster;
+    renderer::PatternGlyphRasterizer raster;
 };
 
 TEST_F(GlyphCacheTest, PutMergesIntoTheHeldNodeAndAlwaysCounts)
@@ -371,7 +371,7 @@ TEST_F(GlyphCacheTest, RasterizerCachesEachCodeOnceAndStoresItsCache)
         EXPECT_TRUE(r->equalTo(&raster));
         EXPECT_EQ(r->cachedGlyphCount(), 2u);
     }
-    renderer::StandInGlyphRasterizer none;
+    renderer::PatternGlyphRasterizer none;
     EXPECT_EQ(none.binaryStoreSize(), 12u + 4 + 6);
     EXPECT_FALSE(none.equalTo(&raster));
     EXPECT_FALSE(raster.equalTo(&none));

@@ -78,7 +78,7 @@ class FontWorld {
 public:
     FontWorld()
     {
-        platform.setGlyphCacheMaker([] { return new renderer::StandInGlyphRasterizer; });
+        platform.setGlyphCacheMaker([] { return new renderer::PatternGlyphRasterizer; });
         platform.setFontGlyphSourceMaker([] { return new renderer::StandInGlyphSource(12); });
         pool = new renderer::StandInFontFilePool;
         GFontFilePool::setInstance(pool);

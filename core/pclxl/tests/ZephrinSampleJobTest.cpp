@@ -55,9 +55,10 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     EXPECT_EQ(report.protocolClass, 2);
-    // "font bitmap 12": a bitmap font with a character for each distinct
-    // code of "Sample job", then the text itself. As with TrueType, the
-    // default memory budget makes the header go twice.
+    // "font bitmap 12": a bitmap font in DejaVu Sans with a character for
+    // each distinct code of "Sample job" (the space a blank one), then the
+    // text itself. As with TrueType, the default memory budget makes the
+    // header go twice.
     ASSERT_FALSE(report.fonts.empty()) << report.dump;
     for (const auto& font : report.fonts) {
         EXPECT_EQ(font.name, report.fonts[0].name);
@@ -68,9 +69,14 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
         codes.push_back(static_cast<char>(glyph.code));
         const drvtest::pclxl::CharInfo c = drvtest::pclxl::parseChar(glyph);
         ASSERT_TRUE(c.valid && c.bitmap) << "code " << glyph.code;
+        const bool blank = std::all_of(c.data.begin(), c.data.end(), [](std::uint8_t b) { return b == 0; });
+        EXPECT_EQ(blank, glyph.code == ' ');
+        if (blank)
+            continue;
         EXPECT_GT(c.width, 0);
-        EXPECT_EQ(c.height, 12 * 600 / 72) << "12 points at the profile's 600 dpi";
-        EXPECT_FALSE(std::all_of(c.data.begin(), c.data.end(), [](std::uint8_t b) { return b == 0; }));
+        // 12 points at the profile's 600 dpi: 100 pixels per em.
+        EXPECT_GT(c.height, 100 / 3);
+        EXPECT_LT(c.height, 100);
     }
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, " Sabejlmop");
@@ -120,7 +126,7 @@ TEST_F(ZephrinSampleJob, TheSampleJobInATrueTypeFont)
     for (const auto& font : report.fonts) {
         EXPECT_EQ(font.name, report.fonts[0].name);
         EXPECT_EQ(font.scaling, 1);
-        EXPECT_EQ(font.numChars, 1024) << "a font that reports no range";
+        EXPECT_EQ(font.numChars, 0xFF - 0x20 + 1) << "the 8-bit codes the font maps, from the space on";
     }
     EXPECT_EQ(report.fonts.back().chars.size(), 11u) << "glyph 0 and the 10 characters of \"Sample job\"";
     EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);

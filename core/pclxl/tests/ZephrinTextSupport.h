@@ -41,7 +41,7 @@ protected:
     TextFixture()
     {
         platform_.setGlyphCacheMaker(
-            []() -> GGlyphRasterizer* { return new renderer::StandInGlyphRasterizer; });
+            []() -> GGlyphRasterizer* { return new renderer::PatternGlyphRasterizer; });
         pool_ = new renderer::StandInFontFilePool;
         GFontFilePool::setInstance(pool_);
         // Glyph 1 'A', 2 'B', 3 'C' (composite of 1 and 2), 4 'D' and 5 'E'

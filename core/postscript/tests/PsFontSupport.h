@@ -59,8 +59,7 @@ public:
     /// Fonts made from now on render DejaVu Sans glyph bitmaps.
     void useDejaVuBitmaps()
     {
-        platform_.setGlyphCacheMaker(
-            [bytes = dejaVu_] { return new renderer::OutlineGlyphRasterizer(bytes); });
+        platform_.setGlyphCacheMaker([] { return new renderer::StandInGlyphRasterizer; });
     }
     const renderer::FontBytes& dejaVu() const { return dejaVu_; }
     void add(std::uint32_t handle, renderer::FontBytes bytes)

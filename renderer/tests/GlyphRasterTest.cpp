@@ -1,0 +1,413 @@
+// The stand-in platform's glyphs and metrics checked against FreeType read
+// directly: the bitmap font draws DejaVu Sans, TrueType fonts of the pool
+// draw their own file with advances from hmtx and outlines that convert to
+// Type 1, and hostile font files fail without harm.
+#include "GBitmapFont.h"
+#include "GBitmapFontImp.h"
+#include "GDataBuffer.h"
+#include "GFontFilePool.h"
+#include "GTTFont.h"
+#include "GTextString.h"
+#include "PSFontCodec.h"
+#include "SfntOutlineReader.h"
+#include "StandInRenderer.h"
+#include "StoredForms.h"
+#include "TestPlatformFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_ADVANCES_H
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace renderer {
+namespace {
+
+const char* const monoPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr std::uint32_t sansHandle = 0x100;
+constexpr std::uint32_t monoHandle = 0x101;
+
+// Black pixels of a glyph in origin coordinates (x right, y up).
+using Pixels = std::set<std::pair<int, int>>;
+
+Pixels pixelsOf(const GGlyphMetrics& m, const std::uint8_t* bits, std::uint32_t rowBytes)
+{
+    Pixels out;
+    for (int r = 0; r < m.height; ++r)
+        for (int c = 0; c < m.width; ++c)
+            if (bits[r * rowBytes + c / 8] & (0x80 >> (c % 8)))
+                out.emplace(m.left + c, m.top - r);
+    return out;
+}
+
+Pixels shifted(const Pixels& p, int dx, int dy)
+{
+    Pixels out;
+    for (const auto& [x, y] : p)
+        out.emplace(x + dx, y + dy);
+    return out;
+}
+
+// Equal up to a placement difference of one pixel on either axis.
+bool sameCells(const Pixels& a, const Pixels& b)
+{
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            if (shifted(a, dx, dy) == b)
+                return true;
+    return false;
+}
+
+class FreeTypeFace {
+public:
+    explicit FreeTypeFace(const char* path)
+    {
+        if (FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, path, 0, &face_) != 0)
+            face_ = nullptr;
+    }
+    ~FreeTypeFace()
+    {
+        if (face_)
+            FT_Done_Face(face_);
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+    FT_Face operator->() const { return face_; }
+    explicit operator bool() const { return face_ != nullptr; }
+
+    // The glyph of `code` drawn 1-bit at `pixels` per em, and its advance.
+    Pixels glyph(std::uint16_t code, int pixels, int& advance) const
+    {
+        FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels));
+        EXPECT_EQ(FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0);
+        const FT_GlyphSlot slot = face_->glyph;
+        advance = static_cast<int>(slot->advance.x >> 6);
+        GGlyphMetrics m{
+            static_cast<std::int16_t>(slot->bitmap_left), static_cast<std::int16_t>(slot->bitmap_top),
+            static_cast<std::int16_t>(slot->bitmap.width), static_cast<std::int16_t>(slot->bitmap.rows)};
+        return pixelsOf(m, slot->bitmap.buffer, static_cast<std::uint32_t>(slot->bitmap.pitch));
+    }
+    // The hmtx advance of `code` in font units.
+    std::uint16_t unitsAdvance(std::uint16_t code) const
+    {
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face_, FT_Get_Char_Index(face_, code), FT_LOAD_NO_SCALE, &advance);
+        return static_cast<std::uint16_t>(advance);
+    }
+
+private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// What one glyph of a bitmap font renders to.
+struct Rendered {
+    std::uint32_t size = 0;
+    GGlyphMetrics metrics{};
+    std::unique_ptr<GDataBuffer> bitmap;
+    Pixels pixels() const
+    {
+        return bitmap && bitmap->data()
+                   ? pixelsOf(metrics, bitmap->data(), GGlyphMetrics::rowBytes(metrics.width))
+                   : Pixels{};
+    }
+};
+
+Rendered render(GBitmapFont& font, std::uint16_t code)
+{
+    Rendered r;
+    GDataBuffer* bitmap = nullptr;
+    r.size = font.renderGlyph(code, 0, r.metrics, bitmap);
+    r.bitmap.reset(bitmap);
+    return r;
+}
+
+Rendered render(GGlyphRasterizer& rasterizer, std::uint32_t handle, std::uint16_t code, float angle,
+                std::int32_t height, float xScale = 1.0f, std::int32_t bold = 0)
+{
+    Rendered r;
+    GDataBuffer* bitmap = nullptr;
+    r.size = rasterizer.renderGlyph(handle, code, 0, angle, height, xScale, 1.0f, r.metrics, bitmap, bold);
+    r.bitmap.reset(bitmap);
+    return r;
+}
+
+class GlyphRaster : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sans_ = bitmapFaceBytes();
+        mono_ = readFontFile(monoPath);
+        if (!sans_ || !mono_ || !sansFace_ || !monoFace_)
+            GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+        platform_.setGlyphCacheMaker([] { return new StandInGlyphRasterizer; });
+        platform_.setFontGlyphSourceMaker([] { return new StandInGlyphSource; });
+        pool_ = new OutlineFontFilePool;
+        GFontFilePool::setInstance(pool_);
+        pool_->registerFont(sansHandle, sans_);
+        pool_->registerFont(monoHandle, mono_);
+    }
+    void TearDown() override
+    {
+        if (pool_)
+            GFontFilePool::destroy();
+    }
+
+    drvtest::TestPlatformFactory platform_;
+    RendererRegistration registration_;
+    OutlineFontFilePool* pool_ = nullptr;
+    FontBytes sans_, mono_;
+    FreeTypeFace sansFace_{bitmapFacePath};
+    FreeTypeFace monoFace_{monoPath};
+};
+
+TEST_F(GlyphRaster, BitmapFontDrawsSampleJobAsFreeTypeDrawsDejaVuSans)
+{
+    const std::u16string text = u"Sample job";
+    for (const std::int16_t height : {50, 100}) {
+        std::unique_ptr<GBitmapFont> font(makeBitmapFont(height, 600, nullptr));
+        std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(static_cast<std::uint32_t>(text.size())));
+        const GTextString string(
+            GArrayBuffer<std::uint16_t>::copyOf(reinterpret_cast<const std::uint16_t*>(text.data()),
+                                                static_cast<std::uint32_t>(text.size())),
+            static_cast<std::uint16_t>(text.size()), 16);
+        ASSERT_EQ(font->widthsForText(string, *widths), 1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            SCOPED_TRACE(std::string(1, static_cast<char>(text[i])) + " at " + std::to_string(height));
+            const Rendered ours = render(*font, text[i]);
+            int advance = 0;
+            const Pixels theirs = sansFace_.glyph(text[i], height, advance);
+            EXPECT_TRUE(sameCells(ours.pixels(), theirs));
+            EXPECT_EQ(widths->at(static_cast<std::uint32_t>(i)), advance);
+            // The metrics describe the bitmap handed out.
+            EXPECT_EQ(ours.size,
+                      GGlyphMetrics::rowBytes(ours.metrics.width) * std::uint32_t(ours.metrics.height));
+            EXPECT_EQ(ours.bitmap ? ours.bitmap->length() : 0u, ours.size);
+            EXPECT_EQ(ours.pixels().empty(), text[i] == u' ');
+        }
+        // The realized font tells the face's own vertical metrics.
+        const TT_OS2* os2 =
+            static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(sansFace_.operator->(), FT_SFNT_OS2));
+        ASSERT_NE(os2, nullptr);
+        EXPECT_EQ(font->ascent(), std::lround(os2->usWinAscent * double(height) / sansFace_->units_per_EM));
+        EXPECT_EQ(
+            font->height() + font->internalLeading(),
+            std::lround((os2->usWinAscent + os2->usWinDescent) * double(height) / sansFace_->units_per_EM));
+    }
+}
+
+// Quarter turns give the upright glyph turned counter-clockwise; bold and
+// scale widen it; a cached code comes back from the cache.
+TEST_F(GlyphRaster, TurnsScalesAndBoldFollowTheRasterizerContract)
+{
+    StandInGlyphRasterizer rasterizer;
+    const Pixels upright = render(rasterizer, 0x10, 'L', 0.0f, 80).pixels();
+    ASSERT_FALSE(upright.empty());
+    struct Turn {
+        float angle;
+        int xx, xy, yx, yy; // (x, y) -> (xx x + xy y, yx x + yy y)
+    };
+    for (const Turn t : {Turn{90, 0, -1, 1, 0}, Turn{180, -1, 0, 0, -1}, Turn{270, 0, 1, -1, 0}}) {
+        SCOPED_TRACE(t.angle);
+        Pixels expected;
+        for (const auto& [x, y] : upright)
+            expected.emplace(t.xx * x + t.xy * y, t.yx * x + t.yy * y);
+        // A turned pixel cell lands one cell over on the axes that flip.
+        const Pixels turned = render(rasterizer, 0x10, 'L', t.angle, 80).pixels();
+        bool matches = false;
+        for (int dx = -1; dx <= 1 && !matches; ++dx)
+            for (int dy = -1; dy <= 1 && !matches; ++dy) {
+                const Pixels moved = shifted(expected, dx, dy);
+                std::size_t differ = 0;
+                for (const auto& p : turned)
+                    differ += moved.count(p) ? 0 : 1;
+                for (const auto& p : moved)
+                    differ += turned.count(p) ? 0 : 1;
+                // Hinting is per axis before the turn: allow a thin seam.
+                matches = differ * 20 <= upright.size();
+            }
+        EXPECT_TRUE(matches);
+    }
+    const Rendered general = render(rasterizer, 0x10, 'L', 30.0f, 80);
+    EXPECT_GT(general.pixels().size(), upright.size() * 8 / 10);
+
+    const Rendered plain = render(rasterizer, 0x10, 'H', 0.0f, 80);
+    const Rendered wide = render(rasterizer, 0x10, 'H', 0.0f, 80, 2.0f);
+    EXPECT_NEAR(wide.metrics.width, 2 * plain.metrics.width, 2);
+    EXPECT_EQ(wide.metrics.height, plain.metrics.height);
+    const Rendered bold = render(rasterizer, 0x10, 'H', 0.0f, 80, 1.0f, 1);
+    EXPECT_EQ(bold.metrics.width % 32, 0);
+    EXPECT_EQ(bold.metrics.height, plain.metrics.height + 2); // 80 x 0.029909 = 2 rows
+    EXPECT_EQ(bold.metrics.top, plain.metrics.top + 2);
+    const Pixels thick = bold.pixels();
+    EXPECT_GT(thick.size(), plain.pixels().size());
+    for (const auto& p : plain.pixels())
+        EXPECT_TRUE(thick.count(p));
+
+    GGlyphMetrics box;
+    ASSERT_EQ(rasterizer.glyphBox(0x10, 'H', 0.0f, box), 1); // the size last rendered
+    EXPECT_EQ(box.width, plain.metrics.width);
+    EXPECT_EQ(box.height, plain.metrics.height);
+    ASSERT_EQ(rasterizer.cacheGlyph(0x10, 'H', 0.0f, 80, 1.0f, 1.0f, 0), 1);
+    EXPECT_EQ(rasterizer.cachedGlyphCount(), 1u);
+    const Rendered again = render(rasterizer, 0x10, 'H', 0.0f, 80);
+    EXPECT_EQ(again.pixels(), plain.pixels());
+    ASSERT_EQ(rasterizer.cacheGlyph(0x10, 'H', 0.0f, 80, 1.0f, 1.0f, 0), 1);
+    EXPECT_EQ(rasterizer.cachedGlyphCount(), 1u);
+}
+
+TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outlines)
+{
+    for (const auto& [handle, face] :
+         {std::pair{sansHandle, &sansFace_}, std::pair{monoHandle, &monoFace_}}) {
+        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, pool_->fontBytes(handle), 12, 600, nullptr));
+        SCOPED_TRACE(handle);
+        EXPECT_EQ(font->height(), 100);
+        EXPECT_EQ(font->xResolution(), 600);
+        EXPECT_EQ(font->yResolution(), 600);
+        EXPECT_EQ(font->firstChar(), 0x20);
+        EXPECT_EQ(font->lastChar(), 0xFF);
+        EXPECT_EQ(font->isComplete(), 1);
+        const double k = 100.0 / (*face)->units_per_EM;
+        EXPECT_EQ(font->maxCharWidth(), std::lround((*face)->max_advance_width * k));
+        std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(0xE0));
+        ASSERT_EQ(font->widthsForRange(0x20, 0xFF, *widths), 1);
+        for (std::uint16_t c = 0x20; c <= 0xFF; ++c)
+            ASSERT_EQ(widths->at(c - 0x20u), std::lround(face->unitsAdvance(c) * k)) << c;
+
+        for (const char c : std::string("Sample job")) {
+            SCOPED_TRACE(c);
+            int advance = 0;
+            EXPECT_TRUE(sameCells(render(*font, static_cast<std::uint16_t>(c)).pixels(),
+                                  face->glyph(static_cast<std::uint16_t>(c), 100, advance)));
+            if (c == ' ')
+                continue;
+            GDataBuffer* image = nullptr;
+            const std::uint16_t glyph = font->glyphIndex(static_cast<std::uint16_t>(c), 16);
+            const std::int32_t length =
+                font->glyphImage(0, glyph, static_cast<std::uint16_t>(c), image, 1, 0, font->info());
+            std::unique_ptr<GDataBuffer> held(image);
+            ASSERT_GT(length, 0);
+            std::vector<std::uint8_t> charstring;
+            ASSERT_TRUE(psfont::charstringFromOutline(
+                std::span<const std::uint8_t>(image->data(), image->length()), charstring));
+            EXPECT_GT(charstring.size(), 20u);
+        }
+    }
+}
+
+// A font's rasterizer saved with a spooled page draws the same file at the
+// same size once restored, though implementations then pass handle 0.
+TEST_F(GlyphRaster, ARestoredRasterizerDrawsTheSameFileAtTheSameSize)
+{
+    StandInGlyphRasterizer rasterizer;
+    const Rendered mono = render(rasterizer, monoHandle, 'i', 0.0f, 80);
+    StandInGlyphRasterizer other;
+    ASSERT_NE(render(other, 0x10, 'i', 0.0f, 80).pixels(), mono.pixels());
+    for (const drvtest::StreamFormat& f : drvtest::allStreamFormats) {
+        SCOPED_TRACE(f.name);
+        const std::string stored = drvtest::storeRecord(&rasterizer, f.format);
+        if (f.format == RWStreamFormat::binary)
+            EXPECT_EQ(stored.size(), drvtest::storeRecord(&other, f.format).size());
+        bool ok = false;
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(stored, f.format, &ok));
+        ASSERT_TRUE(ok);
+        auto* restored = dynamic_cast<StandInGlyphRasterizer*>(back.get());
+        ASSERT_NE(restored, nullptr);
+        GGlyphMetrics box;
+        ASSERT_EQ(restored->glyphBox(0, 'i', 0.0f, box), 1);
+        EXPECT_EQ(box.width, mono.metrics.width);
+        EXPECT_EQ(box.height, mono.metrics.height);
+        EXPECT_EQ(render(*restored, 0, 'i', 0.0f, 80).pixels(), mono.pixels());
+    }
+}
+
+// Truncated, emptied and damaged files: no crash, no overrun, and either
+// nothing drawn or a bitmap its metrics describe.
+TEST_F(GlyphRaster, HostileFontFilesFailCleanly)
+{
+    const std::vector<std::uint8_t>& good = *sans_;
+    std::vector<std::vector<std::uint8_t>> files = {
+        {},
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 12),
+        std::vector<std::uint8_t>(good.begin(), good.begin() + 400),
+        std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)),
+        std::vector<std::uint8_t>(4096, 0xFF),
+    };
+    // Every table record pointing past the end, and the table count huge.
+    std::vector<std::uint8_t> records = good;
+    records.resize(4096);
+    for (std::size_t at = 12; at + 16 <= 12 + 16 * 20u; at += 16)
+        for (std::size_t i = 8; i < 16; ++i)
+            records[at + i] = 0x7F;
+    files.push_back(records);
+    std::vector<std::uint8_t> count = good;
+    count[4] = count[5] = 0xFF;
+    files.push_back(count);
+    std::uint32_t handle = 0x200;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.size());
+        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(file);
+        pool_->registerFont(++handle, bytes);
+        std::unique_ptr<GTTFont> font(makeTrueTypeFont(handle, bytes, 12, 300, nullptr));
+        for (const char c : std::string("Ag ")) {
+            const Rendered r = render(*font, static_cast<std::uint16_t>(c));
+            if (r.size) {
+                EXPECT_EQ(r.size, GGlyphMetrics::rowBytes(r.metrics.width) * std::uint32_t(r.metrics.height));
+            }
+            for (std::uint16_t glyph : {0, 1, 36, 0xFFFF})
+                EXPECT_LE(nativeOutline(file, glyph).size(), 64u * 1024u);
+        }
+        std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(3));
+        (void)font->widthsForRange(0x41, 0x43, *widths);
+    }
+    // Sizes beyond the rasterizer's limits draw nothing.
+    DrawnGlyph drawn;
+    EXPECT_FALSE(drawFaceGlyph(sans_, 'A', 0.0f, StandInGlyphRasterizer::maxExtent + 1, 1.0f, 1.0f, drawn));
+    EXPECT_FALSE(drawFaceGlyph(sans_, 'A', 0.0f, 100, 1000.0f, 1.0f, drawn));
+    EXPECT_FALSE(drawFaceGlyph(sans_, 'A', 0.0f, 0, 1.0f, 1.0f, drawn));
+    EXPECT_TRUE(drawFaceGlyph(sans_, 'A', 0.0f, -100, 1.0f, 1.0f, drawn));
+}
+
+TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
+{
+    std::unique_ptr<SfntGlyphSource> source(SfntGlyphSource::fromMetrics(sans_, 100, 0x20, 0x7E));
+    ASSERT_NE(source, nullptr);
+    std::int16_t w = 0;
+    EXPECT_EQ(source->charWidth(0, 0x1F, w), 0);
+    EXPECT_EQ(source->charWidth(0, 0x7F, w), 0);
+    ASSERT_EQ(source->charWidth(0, 'W', w), 1);
+    EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance('W') * 100.0 / sansFace_->units_per_EM));
+    std::vector<std::int16_t> out(2);
+    EXPECT_EQ(source->widthsForRange(0, 0x7E, 0x7F, out), 0);
+
+    for (const drvtest::StreamFormat& f : drvtest::allStreamFormats) {
+        SCOPED_TRACE(f.name);
+        const std::string stored = drvtest::storeRecord(source.get(), f.format);
+        bool ok = false;
+        std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(stored, f.format, &ok));
+        ASSERT_TRUE(ok);
+        auto* restored = dynamic_cast<SfntGlyphSource*>(back.get());
+        ASSERT_NE(restored, nullptr);
+        EXPECT_TRUE(restored->equalTo(source.get()));
+        EXPECT_EQ(restored->advances(), source->advances());
+    }
+    // A count running past the last code is refused: the table stays empty.
+    const std::string stored = drvtest::storeRecord(source.get());
+    const std::size_t countAt = stored.size() - 2 * source->advances().size() - 2;
+    std::string damaged = stored;
+    damaged[countAt] = damaged[countAt + 1] = static_cast<char>(0xFF);
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(damaged));
+    auto* restored = dynamic_cast<SfntGlyphSource*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->advances().empty());
+}
+
+} // namespace
+} // namespace renderer
