@@ -30,6 +30,10 @@ struct JobResult {
     std::uint16_t firstError = 0;
     /// The job text line whose entry met the first error (0 when none).
     std::uint32_t errorLine = 0;
+    /// The first error in words when more is known than its code: the
+    /// output file that could not be created or written, and the system's
+    /// reason. Empty otherwise.
+    std::string failure;
     /// Why the job could not be played at all (refused text, no printer);
     /// empty when it was played.
     std::string refusal;

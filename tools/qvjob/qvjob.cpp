@@ -4,6 +4,7 @@
 //
 //   qvjob run [--state DIR] [-o OUTPUT] JOB     writes the printer's output
 //   qvjob --trace [--state DIR] JOB             prints one line per visit
+//   qvjob --help                                the printers and the job-text entries
 //
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
@@ -28,11 +29,27 @@
 
 namespace {
 
+constexpr const char* usageText = "usage: qvjob run [--state DIR] [-o OUTPUT] JOB\n"
+                                  "       qvjob --trace [--state DIR] JOB\n"
+                                  "       qvjob --help\n";
+
 int usage()
 {
-    std::cerr << "usage: qvjob run [--state DIR] [-o OUTPUT] JOB\n"
-                 "       qvjob --trace [--state DIR] JOB\n";
+    std::cerr << usageText;
     return 127;
+}
+
+int help()
+{
+    std::cout << usageText
+              << "\nPlays the job text JOB (a file, or - for standard input) through the driver\n"
+                 "server and a render session, and writes the printer's output.\n"
+                 "\nPrinters (profiles):";
+    for (const char* profile : renderer::jobProfiles)
+        std::cout << ' ' << profile;
+    std::cout << "\n\nJob-text entries, one per line or separated by ';', '#' starts a comment:\n"
+              << renderer::jobTextEntries();
+    return 0;
 }
 
 std::string printable(const std::string& bytes)
@@ -63,6 +80,8 @@ int main(int argc, char** argv)
     std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return help();
         if (arg == "run" && !run && !trace && jobPath.empty())
             run = true;
         else if (arg == "--trace")
@@ -113,8 +132,11 @@ int main(int argc, char** argv)
     if (trace)
         std::cout << printable(result.trace);
     if (result.firstError != 0) {
-        std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
-                  << result.errorLine << '\n';
+        if (!result.failure.empty())
+            std::cerr << "qvjob: line " << result.errorLine << ": " << result.failure << '\n';
+        else
+            std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
+                      << result.errorLine << '\n';
         return result.firstError > 125 ? 125 : result.firstError;
     }
     if (run && !result.outputPath.empty())
