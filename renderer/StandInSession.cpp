@@ -66,14 +66,14 @@ GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint
     bundle->setPen(new GNoPen(GGraphicBundle::penKey));
     // The transform moves the origin to the medium's centre and turns about
     // it, so the run is placed relative to that origin: half its stand-in
-    // width to the left, and its baseline lowered by half the ascent so the
-    // glyphs straddle the centre.
+    // width to the left, and its baseline lowered so the glyph cells (the
+    // stand-in font's ascent is 3/4 of its height) straddle the centre.
     const std::int32_t advance = StandInGlyphSource::advanceFor(watermarkHeight_);
     const GPoint centre(static_cast<std::int16_t>(medium->size().x() / 2),
                         static_cast<std::int16_t>(medium->size().y() / 2));
     bundle->append(new GTransformAttribute(watermarkAngle_, centre, GScaleFactors(1.0f, 1.0f)));
     const GPoint start(static_cast<std::int16_t>(std::max<std::int32_t>(-advance * count / 2, -32768)),
-                       static_cast<std::int16_t>(watermarkHeight_ * 3 / 8));
+                       static_cast<std::int16_t>(watermarkHeight_ * 3 / 4 - watermarkHeight_ / 2));
     auto* run = new GTextStringGraphic(makeBitmapFont(watermarkHeight_, resolution_, this), 16, codes.data(),
                                        nullptr, count, start, nullptr, bundle);
     run->ownData();
