@@ -256,6 +256,8 @@ public:
           setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
+        if (!options.printer.empty())
+            profile_ = options.printer;
     }
 
     void play(const std::vector<JobEntry>& entries);
@@ -619,7 +621,8 @@ void Player::play(const std::vector<JobEntry>& entries)
         if (!session_) {
             switch (e.kind) {
             case Kind::printer:
-                profile_ = e.text;
+                if (options_.printer.empty())
+                    profile_ = e.text;
                 continue;
             case Kind::set:
                 overrides_.push_back(&e);

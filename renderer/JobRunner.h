@@ -16,6 +16,9 @@ namespace renderer {
 struct JobOptions {
     /// Takes the place of the job's output line when not empty.
     std::string outputPath;
+    /// Takes the place of the job's printer line when not empty (a profile
+    /// the job text may name).
+    std::string printer;
     /// Where relative paths of the job text (output, image and font files) lead.
     std::string baseDirectory;
     /// Trace: the visit-log printer, whatever the job names, and the

@@ -260,23 +260,35 @@ TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
         EXPECT_NE(printed.find(entry), std::string::npos) << entry;
 }
 
-// What tools/sample-job.sh runs once the tool is built.
-TEST_F(JobTool, TheReadmeSampleJobWritesItsOutput)
+// What tools/sample-job.sh runs once the tool is built: the sample job on
+// each printer language, each run printing its output file's path.
+TEST_F(JobTool, TheReadmeSampleJobWritesItsOutputInEveryLanguage)
 {
-    const std::string output = folder.path() + "/out/sample-job.prn";
+    const struct {
+        const char* printer;
+        const char* language;
+    } printers[] = {{"mono-pclxl", "PCLXL"}, {"colour-pcl5e", "PCL5E"}, {"postscript", "POSTSCRIPT"}};
     std::filesystem::create_directories(folder.path() + "/out");
-    std::string printed;
-    ASSERT_EQ(runTool("run --state " + folder.path() + "/out/state -o " + output + " " + DRV_SOURCE_DIR +
-                          "/tools/qvjob/sample.job",
-                      &printed),
-              0);
-    EXPECT_EQ(printed, output + "\n");
-    const std::string bytes = readFile(output);
-    ASSERT_GT(bytes.size(), 100u);
-    EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL JOB NAME=\"Sample job\"", 0), 0u);
-    EXPECT_NE(bytes.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos);
-    EXPECT_NE(bytes.find("@PJL EOJ"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/state/mono-pclxl.drv"));
+    for (const auto& p : printers) {
+        const std::string output = folder.path() + "/out/sample-job-" + p.printer + ".prn";
+        std::string printed;
+        ASSERT_EQ(runTool("run --state " + folder.path() + "/out/state --printer " + p.printer + " -o " + output +
+                              " " + DRV_SOURCE_DIR + "/tools/qvjob/sample.job",
+                          &printed),
+                  0)
+            << p.printer;
+        EXPECT_EQ(printed, output + "\n");
+        const std::string bytes = readFile(output);
+        ASSERT_GT(bytes.size(), 100u) << p.printer;
+        EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL JOB NAME=\"Sample job\"", 0), 0u) << p.printer;
+        EXPECT_NE(bytes.find(std::string("@PJL ENTER LANGUAGE=") + p.language + "\r\n"), std::string::npos)
+            << p.printer;
+        EXPECT_NE(bytes.find("@PJL EOJ"), std::string::npos) << p.printer;
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/state/" + p.printer + ".drv")) << p.printer;
+    }
+    // An unknown printer is a bad command line.
+    EXPECT_EQ(runTool("run --printer nonesuch " + std::string(DRV_SOURCE_DIR) + "/tools/qvjob/sample.job 2>/dev/null"),
+              127);
 }
 
 } // namespace
