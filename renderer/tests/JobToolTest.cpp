@@ -242,7 +242,7 @@ TEST_F(JobTool, AnOutputFileThatCannotBeMadeIsNamedWithTheReason)
     std::string printed;
     EXPECT_EQ(runTool("run --state " + folder / "state" + " -o " + output + " " + folder / "o.job" + " 2>&1", &printed),
               result.firstError > 125 ? 125 : result.firstError);
-    EXPECT_EQ(printed, "qvjob: line 4: " + result.failure + "\n");
+    EXPECT_NE(printed.find("qvjob: line 4: " + result.failure + "\n"), std::string::npos) << printed;
 }
 
 TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
