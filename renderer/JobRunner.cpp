@@ -56,6 +56,7 @@
 #include "GTextStringGraphic.h"
 #include "GTintavoAttribute.h"
 #include "GValueAttribute.h"
+#include "PbmImage.h"
 #include "PrinterFixture.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
@@ -82,7 +83,6 @@ using Kind = JobEntry::Kind;
 using Points = GArrayBuffer<GPoint>;
 
 constexpr const char* providerName = "qvjob";
-constexpr std::uint64_t maxImageBytes = 64u << 20;
 
 std::string hostPathOf(const RWWString& systemPath)
 {
@@ -184,74 +184,6 @@ std::unique_ptr<Points> pointsOf(const JobEntry& e, std::size_t first)
     return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
 }
 
-// A PBM file (P1 or P4) as a 1-bit bitmap; empty message on success.
-std::string readPbm(const std::string& path, GBitmap& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "cannot read the image " + path;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() > maxImageBytes)
-        return "the image is too large";
-    std::size_t at = 0;
-    const auto skip = [&] {
-        while (at < data.size()) {
-            if (data[at] == '#')
-                while (at < data.size() && data[at] != '\n')
-                    ++at;
-            else if (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n')
-                ++at;
-            else
-                break;
-        }
-    };
-    const auto number = [&](std::uint32_t& v) {
-        skip();
-        v = 0;
-        std::size_t digits = 0;
-        while (at < data.size() && data[at] >= '0' && data[at] <= '9' && digits < 6) {
-            v = v * 10 + static_cast<std::uint32_t>(data[at++] - '0');
-            ++digits;
-        }
-        return digits > 0;
-    };
-    if (data.size() < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4'))
-        return "not a PBM image";
-    const bool binary = data[1] == '4';
-    at = 2;
-    std::uint32_t width = 0, height = 0;
-    if (!number(width) || !number(height) || width == 0 || height == 0 || width > 32767 || height > 32767)
-        return "bad PBM size";
-    const std::uint32_t rowBytes = (width + 7) / 8;
-    const std::uint64_t size = std::uint64_t{rowBytes} * height;
-    if (size > maxImageBytes)
-        return "the image is too large";
-    std::unique_ptr<std::uint8_t[]> bits(new std::uint8_t[size]());
-    if (binary) {
-        ++at; // the single white space after the height
-        if (at > data.size() || data.size() - at < size)
-            return "the PBM image is short";
-        std::copy_n(data.data() + at, size, bits.get());
-    } else {
-        for (std::uint32_t y = 0; y < height; ++y)
-            for (std::uint32_t x = 0; x < width; ++x) {
-                skip();
-                if (at >= data.size() || (data[at] != '0' && data[at] != '1'))
-                    return "the PBM image is short";
-                if (data[at++] == '1')
-                    bits[y * rowBytes + x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
-            }
-    }
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.bits = bits.release();
-    d.byteSize = static_cast<std::uint32_t>(size);
-    d.bounds = GRect(0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height));
-    d.bitsPerPixel = 1;
-    out = GBitmap(d);
-    return {};
-}
-
 std::atomic<std::uint32_t> jobCounter{0};
 
 // True when `faceName` (one name, or names each ended by a comma) names `name`.
@@ -342,6 +274,8 @@ struct JobSetup {
     RWWString dataFile;
     std::shared_ptr<std::string> sink;
     std::uint64_t failAfter = UINT64_MAX;
+    // Why the output file could not be made or written, in words.
+    std::shared_ptr<std::string> channelFailure = std::make_shared<std::string>();
 };
 
 struct JobEnvironment::Impl {
@@ -395,6 +329,7 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
             auto* channel =
                 setup.sink ? new StandInChannel(setup.sink) : new StandInChannel(hostPathOf(name));
             channel->failAfter(setup.failAfter);
+            channel->reportFailuresTo(setup.channelFailure);
             return channel;
         });
         return session;
@@ -421,6 +356,8 @@ public:
           setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
+        if (!options.printer.empty())
+            profile_ = options.printer;
     }
 
     void play(const std::vector<JobEntry>& entries);
@@ -447,6 +384,7 @@ private:
     std::map<std::string, std::uint32_t>& fontHandles_;
     std::u16string driver_;
     std::uint32_t fontHandle_ = 0;
+    std::shared_ptr<std::string> channelFailure_;
 
     std::string profile_ = "mono-pclxl";
     std::vector<const JobEntry*> overrides_;
@@ -595,6 +533,11 @@ std::uint16_t Player::step(const JobEntry& e)
         if (!options_.trace && out != "-")
             result_.outputPath = out;
         documentOpen_ = true;
+        {
+            std::lock_guard guard(filesMutex_);
+            if (const auto found = setups_.find(driver_); found != setups_.end())
+                channelFailure_ = found->second.channelFailure;
+        }
         const std::u16string name(e.text.begin(), e.text.end());
         session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
         return 0;
@@ -651,7 +594,12 @@ std::uint16_t Player::step(const JobEntry& e)
         bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
         return 0;
     case Kind::clipPath:
-        session_->clipToPath(1, n[0]);
+        // The session gives the clip to its own graphic bundle; the shapes
+        // carry ours, so the clip is taken over from there. Saving changes
+        // no clip.
+        if (session_->clipToPath(1, n[0]) != 0 && n[0] != 0)
+            if (const GGraphicBundle* held = session_->heldGraphicBundle(); held && held->clip())
+                bundle_->setClip(static_cast<GAttribute*>(held->clip()->copy()));
         return 0;
     case Kind::rect:
         return drawShape(new GRectangleGraphic(boxOf(e), stateCopy(), 0));
@@ -702,7 +650,7 @@ std::uint16_t Player::step(const JobEntry& e)
         return session_->sendCommand(new GEndScanLine(stateCopy(), 0));
     case Kind::image: {
         GBitmap image;
-        if (const std::string why = readPbm(pathFor(e.text), image); !why.empty()) {
+        if (const std::string why = readPbmFile(pathFor(e.text), image); !why.empty()) {
             result_.refusal = "line " + std::to_string(e.line) + ": " + why;
             return 0;
         }
@@ -802,7 +750,8 @@ void Player::play(const std::vector<JobEntry>& entries)
         if (!session_) {
             switch (e.kind) {
             case Kind::printer:
-                profile_ = e.text;
+                if (options_.printer.empty())
+                    profile_ = e.text;
                 continue;
             case Kind::set:
                 overrides_.push_back(&e);
@@ -831,6 +780,8 @@ void Player::play(const std::vector<JobEntry>& entries)
         if (status != 0) {
             result_.firstError = status;
             result_.errorLine = e.line;
+            if (channelFailure_)
+                result_.failure = *channelFailure_;
             break;
         }
     }

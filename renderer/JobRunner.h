@@ -22,6 +22,9 @@ namespace renderer {
 struct JobOptions {
     /// Takes the place of the job's output line when not empty.
     std::string outputPath;
+    /// Takes the place of the job's printer line when not empty (a profile
+    /// the job text may name).
+    std::string printer;
     /// Where relative paths of the job text (output, image and font files) lead.
     std::string baseDirectory;
     /// Trace: the visit-log printer, whatever the job names, and the
@@ -36,6 +39,10 @@ struct JobResult {
     std::uint16_t firstError = 0;
     /// The job text line whose entry met the first error (0 when none).
     std::uint32_t errorLine = 0;
+    /// The first error in words when more is known than its code: the
+    /// output file that could not be created or written, and the system's
+    /// reason. Empty otherwise.
+    std::string failure;
     /// Why the job could not be played at all (refused text, no printer);
     /// empty when it was played.
     std::string refusal;

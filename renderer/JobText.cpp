@@ -1,6 +1,8 @@
 #include "JobText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -134,7 +136,8 @@ public:
             base = 16;
             v.remove_prefix(2);
         }
-        if (v.empty() || v.size() > 12)
+        // One sign at most: from_chars would take a second one after ours.
+        if (v.empty() || v.size() > 12 || v[0] == '-' || v[0] == '+')
             return std::nullopt;
         std::int64_t out = 0;
         const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out, base);
@@ -186,7 +189,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
     if (w == "printer") {
         e.kind = Kind::printer;
         e.text = r.string("profile");
-        if (e.text != "mono-pclxl" && e.text != "colour-pcl5e" && e.text != "postscript" && e.text != "trace")
+        if (std::find(std::begin(jobProfiles), std::end(jobProfiles), e.text) == std::end(jobProfiles))
             throw Failure{"unknown profile '" + e.text + "'"};
     } else if (w == "set") {
         e.kind = Kind::set;
@@ -432,6 +435,28 @@ JobText readJobText(std::string_view text)
         }
     }
     return out;
+}
+
+const char* jobTextEntries()
+{
+    return "  printer mono-pclxl | colour-pcl5e | postscript | trace\n"
+           "  set GROUP/KEY[/KEY...] VALUE     settings override: a number or a \"string\"\n"
+           "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
+           "                                   halftone for text, graphics, raster)\n"
+           "  appflags FLAGS ; copies N ; output FILE | -\n"
+           "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
+           "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush\n"
+           "  rop ROP ; fill 0|1 ; cap 0-2 ; join 0-2 [MITER]\n"
+           "  clip rect L T R B | clip page | clip path MODE   (0 save, 1 restore,\n"
+           "                                   2 and 3 clip to the open path)\n"
+           "  rect|ellipse L T R B ; rrect L T R B W H ; arc|chord|pie L T R B X1 Y1 X2 Y2\n"
+           "  polyline|polygon|bezier|polylineto|bezierto X Y X Y ...\n"
+           "  path begin ; path end [MODE | close]\n"
+           "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
+           "  image pbm FILE src X Y W H dst L T R B [prescaled]   (PBM 1 = black)\n"
+           "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE\n"
+           "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...\n"
+           "  passthrough CLASSID hex BYTES\n";
 }
 
 const char* jobEntryName(JobEntry::Kind kind)

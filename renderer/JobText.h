@@ -3,25 +3,7 @@
 // line (a session call or a command it builds), '#' starts a comment and
 // ';' separates several entries on one line. Reading checks every line
 // and refuses the first bad one with its number; nothing is played.
-//
-//   printer mono-pclxl | colour-pcl5e | postscript | trace
-//   set 362/329/266 4          settings override (group/key[/key...] value)
-//   set 364/261 "Plain"        string override
-//   set 364/295 treatment 1 2 3 4 5 6   colour treatment (text, graphics,
-//                              raster: colour map and halftone each)
-//   appflags 0x0 ; copies 2 ; output out.prn | -
-//   document "Report" ; page ; endpage ; firsthalf ; enddocument ; abort
-//   pen 2 rgb 0 0 0 | nopen ; brush rgb 255 0 0 | nobrush
-//   rop 0xF0 ; fill 1 ; cap 0 ; join 1 10.0
-//   clip rect l t r b | clip page | clip path MODE
-//   rect|ellipse l t r b ; rrect l t r b w h ; arc|chord|pie l t r b x1 y1 x2 y2
-//   polyline|polygon|bezier|polylineto|bezierto x y x y ...
-//   path begin ; path end MODE
-//   scan start Y ; scan Y x1 x2 [x1 x2 ...] ; scan end
-//   image pbm FILE src x y w h dst l t r b [prescaled]
-//   font resident "Courier" 12 | font ttf FILE 12 | font bitmap 12
-//   text enc N at X Y "text" | text enc N pos "text" X Y X Y ...
-//   passthrough CLASSID hex 1B45
+// jobTextEntries() lists the entries (shown by `qvjob --help`).
 
 #include <cstdint>
 #include <string>
@@ -95,6 +77,12 @@ struct JobText {
     std::vector<JobEntry> entries;
     std::string error; ///< "line N: ..." when refused; entries then empty
 };
+
+/// The printers a job text may name: the fixture profiles.
+inline constexpr const char* jobProfiles[] = {"mono-pclxl", "colour-pcl5e", "postscript", "trace"};
+
+/// One line per entry of the job text with its arguments, for help texts.
+const char* jobTextEntries();
 
 /// Reads a whole job text; never throws on bad input.
 JobText readJobText(std::string_view text);

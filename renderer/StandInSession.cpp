@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <vector>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <unistd.h>
@@ -63,14 +65,16 @@ GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint
         new GBrush(new GColorPaint(colour ? new GRGBColor(*colour) : new GRGBColor(192, 192, 192, 255)),
                    GGraphicBundle::brushKey));
     bundle->setPen(new GNoPen(GGraphicBundle::penKey));
-    // Centred: the run starts half its stand-in width left of the medium's centre.
+    // The transform moves the origin to the medium's centre and turns about
+    // it, so the run is placed relative to that origin: half its stand-in
+    // width to the left, and its baseline lowered so the glyph cells (the
+    // stand-in font's ascent is 3/4 of its height) straddle the centre.
     const std::int32_t advance = StandInGlyphSource::advanceFor(watermarkHeight_);
     const GPoint centre(static_cast<std::int16_t>(medium->size().x() / 2),
                         static_cast<std::int16_t>(medium->size().y() / 2));
     bundle->append(new GTransformAttribute(watermarkAngle_, centre, GScaleFactors(1.0f, 1.0f)));
-    const GPoint start(
-        static_cast<std::int16_t>(std::clamp<std::int32_t>(centre.x() - advance * count / 2, -32768, 32767)),
-        centre.y());
+    const GPoint start(static_cast<std::int16_t>(std::max<std::int32_t>(-advance * count / 2, -32768)),
+                       static_cast<std::int16_t>(watermarkHeight_ * 3 / 4 - watermarkHeight_ / 2));
     auto* run = new GTextStringGraphic(makeBitmapFont(watermarkHeight_, resolution_, this), 16, codes.data(),
                                        nullptr, count, start, nullptr, bundle);
     run->ownData();
@@ -113,6 +117,8 @@ std::uint16_t StandInChannel::startJob(const RWWString& name, std::int32_t wrap)
         } else {
             file_ = std::fopen(path_.c_str(), "wb");
             ownsFile_ = file_ != nullptr;
+            if (!file_)
+                fail("cannot create the output file ", errno);
         }
         if (!file_)
             return 1;
@@ -133,8 +139,10 @@ std::uint16_t StandInChannel::write(const std::uint8_t* bytes, std::uint32_t len
     if (take > 0) {
         if (sink_)
             sink_->append(reinterpret_cast<const char*>(bytes), take);
-        else if (!file_ || std::fwrite(bytes, 1, take, file_) != take)
+        else if (!file_ || std::fwrite(bytes, 1, take, file_) != take) {
+            fail("cannot write the output file ", errno);
             return 1;
+        }
         written = take;
         addToByteCount(take);
         if (budget_ != UINT64_MAX)
@@ -148,15 +156,25 @@ std::uint16_t StandInChannel::endJob()
     if (!isJobOpen())
         return 1;
     std::uint16_t result = GOutputChannel::endJob();
-    if (file_ && std::fflush(file_) != 0)
+    if (file_ && std::fflush(file_) != 0) {
+        fail("cannot write the output file ", errno);
         result = 1;
+    }
     if (ownsFile_ && file_) {
-        if (std::fclose(file_) != 0)
+        if (std::fclose(file_) != 0) {
+            fail("cannot write the output file ", errno);
             result = 1;
+        }
         ownsFile_ = false;
         file_ = nullptr;
     }
     return result != 0 ? 1 : 0;
+}
+
+void StandInChannel::fail(const char* what, int error)
+{
+    if (failure_ && failure_->empty())
+        *failure_ = what + path_ + (error != 0 ? std::string(": ") + std::strerror(error) : std::string());
 }
 
 std::uint16_t StandInChannel::abort()
@@ -220,15 +238,21 @@ std::string foldedName(const RWWString& name)
     return out;
 }
 
-using ValueFile = std::map<std::string, std::pair<char, std::string>>;
-
-// Lines "kind name-hex value-hex"; a line that does not read is skipped.
-ValueFile readValues(const std::string& path)
+PrinterValues readValues(const std::string& path)
 {
-    ValueFile values;
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parsePrinterValues(text);
+}
+
+} // namespace
+
+PrinterValues parsePrinterValues(std::string_view text)
+{
+    PrinterValues values;
+    std::istringstream lines{std::string(text)};
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string kind, name, value, rawName, rawValue;
         if (!(fields >> kind >> name) || kind.size() != 1 ||
@@ -242,7 +266,13 @@ ValueFile readValues(const std::string& path)
     return values;
 }
 
-} // namespace
+std::string formatPrinterValues(const PrinterValues& values)
+{
+    std::string out;
+    for (const auto& [name, value] : values)
+        out += std::string(1, value.first) + ' ' + hex(name) + ' ' + hex(value.second) + '\n';
+    return out;
+}
 
 StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory) : state_(stateDirectory)
 {
@@ -292,7 +322,7 @@ std::string StandInPlatformFactory::valuesPath() const
 bool StandInPlatformFactory::loadValue(const RWWString& name, Value& out)
 {
     std::lock_guard guard(valuesMutex_);
-    const ValueFile values = readValues(valuesPath());
+    const PrinterValues values = readValues(valuesPath());
     const auto it = values.find(foldedName(name));
     if (it == values.end())
         return false;
@@ -306,14 +336,13 @@ int StandInPlatformFactory::storeValue(const RWWString& name, const Value& value
     if (!usable_)
         return 0;
     std::lock_guard guard(valuesMutex_);
-    ValueFile values = readValues(valuesPath());
+    PrinterValues values = readValues(valuesPath());
     values[foldedName(name)] = {value.kind, value.bytes};
     // Written beside and renamed over, so a failed write loses nothing stored before.
     const std::string temporary = valuesPath() + ".new." + std::to_string(::getpid());
     {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [n, v] : values)
-            out << v.first << ' ' << hex(n) << ' ' << hex(v.second) << '\n';
+        std::ofstream out(temporary, std::ios::trunc | std::ios::binary);
+        out << formatPrinterValues(values);
         if (!out.flush()) {
             std::remove(temporary.c_str());
             return 0;

@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace renderer {
 
@@ -89,6 +92,9 @@ public:
 
     /// Takes `bytes` more, then writes come up short and fail.
     void failAfter(std::uint64_t bytes) noexcept { budget_ = bytes; }
+    /// Where the channel puts, in words, why the file could not be made or
+    /// written (the path and the system's reason); the first failure stays.
+    void reportFailuresTo(std::shared_ptr<std::string> failure) noexcept { failure_ = std::move(failure); }
 
     std::uint16_t startJob(const RWWString& name, std::int32_t wrap) override;
     std::uint16_t write(const std::uint8_t* bytes, std::uint32_t length, std::uint32_t& written) override;
@@ -97,12 +103,23 @@ public:
     std::int32_t isOpen() override { return jobState() != aborted ? 1 : 0; }
 
 private:
+    void fail(const char* what, int error);
+
     std::string path_;
+    std::shared_ptr<std::string> failure_;
     std::FILE* file_ = nullptr;
     bool ownsFile_ = false;
     std::shared_ptr<std::string> sink_;
     std::uint64_t budget_ = UINT64_MAX;
 };
+
+/// The printer values as the file `printer-values` holds them: by folded
+/// name (UTF-16 units, big-endian bytes), the kind ('d' dword, 's' string,
+/// 'b' binary) and the value's bytes. One line per value, "kind name-hex
+/// value-hex"; lines that do not read are skipped.
+using PrinterValues = std::map<std::string, std::pair<char, std::string>>;
+PrinterValues parsePrinterValues(std::string_view text);
+std::string formatPrinterValues(const PrinterValues& values);
 
 /// The printing process's platform services. Temporary files live in a
 /// private folder removed at the end (TestPlatformFactory); printer values

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Plays the sample job text (tools/qvjob/sample.job) with the job tool and
-# writes the printer's output file. Installs what it needs on a fresh
-# machine, builds the job tool in a Release tree and prints the output
-# file's path.
+# Plays the sample job text (tools/qvjob/sample.job) with the job tool on
+# each printer language and prints the three output files' paths. Installs
+# what it needs on a fresh machine and builds the job tool in a Release tree
+# (build messages go to standard error).
 #
-#   bash tools/sample-job.sh [OUTPUT]      (default out/sample-job.prn)
+#   bash tools/sample-job.sh [FOLDER]      (default out)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,12 +15,15 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  $sudo apt-get update >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}" >&2
 fi
 
-output=${1:-out/sample-job.prn}
-mkdir -p "$(dirname "$output")" out/state
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)" --target qvjob
-build/release/tools/qvjob/qvjob run --state out/state -o "$output" tools/qvjob/sample.job
+folder=${1:-out}
+mkdir -p "$folder/state"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+cmake --build build/release -j "$(nproc)" --target qvjob >&2
+for printer in mono-pclxl colour-pcl5e postscript; do
+  build/release/tools/qvjob/qvjob run --state "$folder/state" --printer "$printer" \
+    -o "$folder/sample-job-$printer.prn" tools/qvjob/sample.job
+done

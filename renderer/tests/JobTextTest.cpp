@@ -63,6 +63,12 @@ TEST(JobText, RefusesBadLinesWithTheirNumber)
         {"join 1 nan", "bad miter limit 'nan'"},
         {"\"rect\" 1 2 3 4", "an entry starts with a word"},
         {"copies 0x", "bad copies '0x'"},
+        // One sign at most, before any base prefix.
+        {"copies --5", "bad copies '--5'"},
+        {"copies +-5", "bad copies '+-5'"},
+        {"copies 0x-5", "bad copies '0x-5'"},
+        {"set 362/329 -+5", "bad value '-+5'"},
+        {"set 362/--329 5", "bad key path '362/--329'"},
     };
     for (const auto& c : cases) {
         const JobText job = readJobText(std::string("page\n\n") + c.line + "\nendpage\n");

@@ -2,7 +2,9 @@
 // the visit log of the trace printer, the first error as the result, the
 // page filters in the printer chain, and the job tool as the README runs it.
 #include "GoldenBytes.h"
+#include "GPaletteTable.h"
 #include "JobRunner.h"
+#include "PbmImage.h"
 #include "StandInSession.h"
 #include "TempDir.h"
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -38,6 +41,21 @@ std::vector<std::string> visits(const std::string& trace)
         if (!line.empty() && line[0] != '\x1B' && line[0] != '@' && line.rfind("\\x1B", 0) != 0)
             out.push_back(line);
     return out;
+}
+
+int runTool(const std::string& arguments, std::string* out = nullptr)
+{
+    const std::string command = std::string(QVJOB_PATH) + " " + arguments;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        if (out)
+            out->append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class JobTool : public ::testing::Test {
@@ -130,21 +148,6 @@ TEST_F(JobTool, TwoJobsOnTwoThreadsLeaveNoTemporaryFile)
     EXPECT_TRUE(environment->platform().tempHostFiles().empty());
 }
 
-int runTool(const std::string& arguments, std::string* out = nullptr)
-{
-    const std::string command = std::string(QVJOB_PATH) + " " + arguments;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        if (out)
-            out->append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(JobTool, TheToolsTraceAndExitStatus)
 {
     const std::string state = " --state " + folder.path() + "/state ";
@@ -167,23 +170,125 @@ TEST_F(JobTool, TheToolsTraceAndExitStatus)
     EXPECT_EQ(runTool("bogus 2>/dev/null"), 127);
 }
 
-// What tools/sample-job.sh runs once the tool is built.
-TEST_F(JobTool, TheReadmeSampleJobWritesItsOutput)
+TEST_F(JobTool, ThePbmReaderTakesPlainAndRawImagesAndRefusesBrokenOnes)
 {
-    const std::string output = folder.path() + "/out/sample-job.prn";
-    std::filesystem::create_directories(folder.path() + "/out");
+    GBitmap plain, raw;
+    ASSERT_EQ(decodePbm("P1\n# c\n10 2\n1 0 1 1 0 0 0 0 0 1\n0000000011", plain), "");
+    ASSERT_EQ(decodePbm(std::string("P4 10 2\n\xB0\x40\x00\xC0", 12), raw), "");
+    for (const GBitmap* image : {&plain, &raw}) {
+        ASSERT_FALSE(image->isNull());
+        EXPECT_EQ(image->bitsPerPixel(), 1);
+        EXPECT_EQ(image->bounds().right(), 10);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image->bits()), image->bitsSize()),
+                  std::string("\xB0\x40\x00\xC0", 4));
+        // The PBM meaning, whatever the printer's convention: 0 white, 1 black.
+        const GPaletteTable whiteThenBlack;
+        ASSERT_NE(image->palette(), nullptr);
+        EXPECT_TRUE(image->palette()->equalTo(&whiteThenBlack));
+    }
+    const struct {
+        std::string bytes;
+        const char* error;
+    } bad[] = {
+        {"P2\n1 1\n0", "not a PBM image"},
+        {"P1\n0 1\n", "bad PBM size"},
+        {"P1\n1234567 1\n1", "bad PBM size"},
+        {"P1\n2 2\n1 0 1", "the PBM image is short"},
+        {"P1\n1 1\n2", "the PBM image is short"},
+        {"P4\n16 2\n\xFF\xFF\xFF", "the PBM image is short"},
+        {"P4\n8 1", "the PBM image is short"},
+        {"P4\n32767 32767\n", "the image is too large"},
+    };
+    for (const auto& c : bad) {
+        GBitmap image;
+        EXPECT_EQ(decodePbm(c.bytes, image), c.error) << c.bytes;
+        EXPECT_TRUE(image.isNull());
+    }
+}
+
+TEST_F(JobTool, AnImageIsReadOnlyFromARegularFileWithinTheSizeLimit)
+{
+    ASSERT_EQ(::mkfifo((folder / "fifo.pbm").c_str(), 0600), 0);
+    std::ofstream(folder / "large.pbm") << "P4\n8 1\n";
+    std::filesystem::resize_file(folder / "large.pbm", maxPbmBytes + 1);
+    const struct {
+        std::string path;
+        std::string refusal;
+    } cases[] = {
+        {folder / "fifo.pbm", "the image " + folder / "fifo.pbm" + " is not a regular file"},
+        {"/dev/zero", "the image /dev/zero is not a regular file"},
+        {folder / "large.pbm", "the image " + folder / "large.pbm" + " is too large"},
+        {folder / "missing.pbm", "cannot read the image " + folder / "missing.pbm" + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const JobResult result =
+            trace("document \"i\"\npage\nimage pbm " + c.path + " src 0 0 1 1 dst 0 0 1 1\nendpage\n");
+        EXPECT_EQ(result.refusal, "line 3: " + c.refusal);
+    }
+}
+
+TEST_F(JobTool, AnOutputFileThatCannotBeMadeIsNamedWithTheReason)
+{
+    const std::string output = folder / "no-such-folder/out.prn";
+    JobOptions options;
+    options.outputPath = output;
+    const JobResult result =
+        environment->run("printer postscript\ndocument \"o\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n", options);
+    EXPECT_NE(result.firstError, 0);
+    EXPECT_EQ(result.errorLine, 4u);
+    EXPECT_EQ(result.failure, "cannot create the output file " + output + ": No such file or directory");
+    // The tool says the same, and keeps the error code as its status.
+    std::ofstream(folder / "o.job") << "printer postscript\ndocument \"o\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n";
     std::string printed;
-    ASSERT_EQ(runTool("run --state " + folder.path() + "/out/state -o " + output + " " + DRV_SOURCE_DIR +
-                          "/tools/qvjob/sample.job",
-                      &printed),
-              0);
-    EXPECT_EQ(printed, output + "\n");
-    const std::string bytes = readFile(output);
-    ASSERT_GT(bytes.size(), 100u);
-    EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL JOB NAME=\"Sample job\"", 0), 0u);
-    EXPECT_NE(bytes.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos);
-    EXPECT_NE(bytes.find("@PJL EOJ"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/state/mono-pclxl.drv"));
+    EXPECT_EQ(runTool("run --state " + folder / "state" + " -o " + output + " " + folder / "o.job" + " 2>&1", &printed),
+              result.firstError > 125 ? 125 : result.firstError);
+    EXPECT_NE(printed.find("qvjob: line 4: " + result.failure + "\n"), std::string::npos) << printed;
+}
+
+TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
+{
+    std::string printed;
+    ASSERT_EQ(runTool("--help", &printed), 0);
+    for (const char* profile : jobProfiles)
+        EXPECT_NE(printed.find(profile), std::string::npos) << profile;
+    // Every entry kind the reader knows is named.
+    for (const char* entry : {"printer", "set", "appflags", "copies", "output", "document", "endpage",
+                              "firsthalf", "enddocument", "abort", "nopen", "nobrush", "rop", "fill", "cap",
+                              "join", "clip rect", "clip page", "clip path", "rrect", "ellipse", "pie",
+                              "polylineto", "bezierto", "path begin", "path end", "scan start", "scan end",
+                              "image pbm", "font resident", "font ttf", "font bitmap", "text enc", "passthrough"})
+        EXPECT_NE(printed.find(entry), std::string::npos) << entry;
+}
+
+// What tools/sample-job.sh runs once the tool is built: the sample job on
+// each printer language, each run printing its output file's path.
+TEST_F(JobTool, TheReadmeSampleJobWritesItsOutputInEveryLanguage)
+{
+    const struct {
+        const char* printer;
+        const char* language;
+    } printers[] = {{"mono-pclxl", "PCLXL"}, {"colour-pcl5e", "PCL5E"}, {"postscript", "POSTSCRIPT"}};
+    std::filesystem::create_directories(folder.path() + "/out");
+    for (const auto& p : printers) {
+        const std::string output = folder.path() + "/out/sample-job-" + p.printer + ".prn";
+        std::string printed;
+        ASSERT_EQ(runTool("run --state " + folder.path() + "/out/state --printer " + p.printer + " -o " + output +
+                              " " + DRV_SOURCE_DIR + "/tools/qvjob/sample.job",
+                          &printed),
+                  0)
+            << p.printer;
+        EXPECT_EQ(printed, output + "\n");
+        const std::string bytes = readFile(output);
+        ASSERT_GT(bytes.size(), 100u) << p.printer;
+        EXPECT_EQ(bytes.rfind("\x1B%-12345X@PJL JOB NAME=\"Sample job\"", 0), 0u) << p.printer;
+        EXPECT_NE(bytes.find(std::string("@PJL ENTER LANGUAGE=") + p.language + "\r\n"), std::string::npos)
+            << p.printer;
+        EXPECT_NE(bytes.find("@PJL EOJ"), std::string::npos) << p.printer;
+        EXPECT_TRUE(std::filesystem::exists(folder.path() + "/out/state/" + p.printer + ".drv")) << p.printer;
+    }
+    // An unknown printer is a bad command line.
+    EXPECT_EQ(runTool("run --printer nonesuch " + std::string(DRV_SOURCE_DIR) + "/tools/qvjob/sample.job 2>/dev/null"),
+              127);
 }
 
 } // namespace

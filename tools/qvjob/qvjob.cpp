@@ -1,15 +1,17 @@
 // qvjob: plays a job text through the driver server and a render session,
-// as the rendering module that records jobs would (see renderer/JobText.h
-// for the job text).
+// as the rendering module that records jobs would (`qvjob --help` and
+// renderer/JobText.cpp list the job text's entries).
 //
-//   qvjob run [--state DIR] [-o OUTPUT] JOB     writes the printer's output
+//   qvjob run [--state DIR] [--printer PROFILE] [-o OUTPUT] JOB
+//                                               writes the printer's output
 //   qvjob --trace [--state DIR] JOB             prints one line per visit
+//   qvjob --help                                the printers and the job-text entries
 //
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
-// ~/.local/state/qv). -o replaces the job's output line. --fail-after N
-// makes the output channel fail after N bytes (a full disk, for tests). `run` prints the
-// output file's path. Exit status: 0 when the job went through; the
+// ~/.local/state/qv). --printer replaces the job's printer line, -o its
+// output line. --fail-after N makes the output channel fail after N bytes
+// (a full disk, for tests). `run` prints the output file's path. Exit status: 0 when the job went through; the
 // session's first error code when the printer failed (codes above 125
 // exit 125, the code is printed); 126 for a refused job text, an
 // unreadable job or an unusable state folder; 127 for a bad command line.
@@ -28,11 +30,28 @@
 
 namespace {
 
+constexpr const char* usageText = "usage: qvjob run [--state DIR] [--printer PROFILE] [-o OUTPUT] JOB\n"
+                                  "       qvjob --trace [--state DIR] JOB\n"
+                                  "       qvjob --help\n";
+
 int usage()
 {
-    std::cerr << "usage: qvjob run [--state DIR] [-o OUTPUT] JOB\n"
-                 "       qvjob --trace [--state DIR] JOB\n";
+    std::cerr << usageText;
     return 127;
+}
+
+int help()
+{
+    std::cout << usageText
+              << "\nPlays the job text JOB (a file, or - for standard input) through the driver\n"
+                 "server and a render session, and writes the printer's output. --printer and\n"
+                 "-o take the place of the job's printer and output lines.\n"
+                 "\nPrinters (profiles):";
+    for (const char* profile : renderer::jobProfiles)
+        std::cout << ' ' << profile;
+    std::cout << "\n\nJob-text entries, one per line or separated by ';', '#' starts a comment:\n"
+              << renderer::jobTextEntries();
+    return 0;
 }
 
 std::string printable(const std::string& bytes)
@@ -59,10 +78,13 @@ int main(int argc, char** argv)
     bool trace = false;
     std::string state;
     std::string output;
+    std::string printer;
     std::string jobPath;
     std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return help();
         if (arg == "run" && !run && !trace && jobPath.empty())
             run = true;
         else if (arg == "--trace")
@@ -73,6 +95,8 @@ int main(int argc, char** argv)
             failAfter = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
+        else if (arg == "--printer" && i + 1 < argc && renderer::isKnownProfile(argv[i + 1]))
+            printer = argv[++i];
         else if ((arg == "-" || arg[0] != '-') && jobPath.empty())
             jobPath = arg;
         else
@@ -97,6 +121,7 @@ int main(int argc, char** argv)
     renderer::JobOptions options;
     options.trace = trace;
     options.failAfterBytes = failAfter;
+    options.printer = printer;
     if (!output.empty()) {
         std::error_code ec;
         options.outputPath = std::filesystem::absolute(output, ec).string();
@@ -113,8 +138,11 @@ int main(int argc, char** argv)
     if (trace)
         std::cout << printable(result.trace);
     if (result.firstError != 0) {
-        std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
-                  << result.errorLine << '\n';
+        if (!result.failure.empty())
+            std::cerr << "qvjob: line " << result.errorLine << ": " << result.failure << '\n';
+        else
+            std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
+                      << result.errorLine << '\n';
         return result.firstError > 125 ? 125 : result.firstError;
     }
     if (run && !result.outputPath.empty())

@@ -1,0 +1,192 @@
+// Jobs played by the job tool's player and read back by outside
+// interpreters: what reaches the paper, not only what reaches the printer.
+#include "JobRunner.h"
+#include "RenderedPage.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace renderer {
+namespace {
+
+using test::GreyPage;
+
+struct Language {
+    const char* profile;
+    int dpi; // the profile's job resolution: job coordinates are in its dots
+    bool postScript;
+};
+
+constexpr Language languages[] = {
+    {"postscript", 600, true},
+    {"mono-pclxl", 600, false},
+    {"colour-pcl5e", 300, false},
+};
+
+constexpr int renderDpi = 50;
+
+class RenderedJob : public ::testing::Test {
+protected:
+    drvtest::TempDir folder{"renderedjob"};
+    JobEnvironment environment{folder.path() + "/state"};
+
+    // Plays `text` on the language's printer and renders its first page;
+    // empty (with the reason noted) when the interpreter is missing.
+    GreyPage play(const Language& language, const std::string& text)
+    {
+        const std::string interpreter = test::interpreterFor(language.postScript);
+        if (interpreter.empty()) {
+            const char* ci = std::getenv("CI");
+            if (language.postScript && ci && std::string(ci) == "true")
+                ADD_FAILURE() << "Ghostscript (gs) is required when CI=true";
+            std::cout << "[ skipped  ] " << language.profile << ": no interpreter\n";
+            return {};
+        }
+        JobOptions options;
+        options.baseDirectory = folder.path();
+        options.outputPath = folder / (std::string(language.profile) + ".prn");
+        const JobResult result =
+            environment.run("printer " + std::string(language.profile) + "\n" + text, options);
+        EXPECT_EQ(result.refusal, "") << language.profile;
+        EXPECT_EQ(result.firstError, 0) << language.profile;
+        GreyPage page = test::renderFirstPage(interpreter, options.outputPath, renderDpi);
+        EXPECT_FALSE(page.empty()) << language.profile << " did not render";
+        return page;
+    }
+
+    // The mean grey of a box given in the job's dots, shrunk by a quarter
+    // inch on each side so the printers' page offsets do not matter.
+    static double meanGrey(const GreyPage& page, const Language& language, int l, int t, int r, int b)
+    {
+        const auto px = [&](int dots) { return dots * renderDpi / language.dpi; };
+        const int inset = renderDpi / 4;
+        double sum = 0;
+        int count = 0;
+        for (int y = px(t) + inset; y < px(b) - inset; ++y)
+            for (int x = px(l) + inset; x < px(r) - inset; ++x, ++count)
+                sum += page.at(x, y);
+        return count ? sum / count : -1;
+    }
+};
+
+// Coordinates in inches for each language's dots.
+std::string box(const Language& language, double l, double t, double r, double b)
+{
+    const auto d = [&](double inches) { return std::to_string(static_cast<int>(inches * language.dpi)); };
+    return d(l) + " " + d(t) + " " + d(r) + " " + d(b);
+}
+
+TEST_F(RenderedJob, AClipPathBoundsTheLaterShapesUntilItIsRestored)
+{
+    // PCL 5e clips to rectangles only; its back-end ignores path clips.
+    for (const Language& language : {languages[0], languages[1]}) {
+        const GreyPage page = play(language, "document \"clip\"\npage\nnopen ; brush rgb 0 0 0\n"
+                                             "clip path 0\n"
+                                             "path begin ; rect " + box(language, 2, 2, 4, 4) +
+                                                 " ; clip path 2 ; path end\n"
+                                                 "rect " + box(language, 1, 1, 6, 6) + "\n"
+                                                 "clip path 1\n"
+                                                 "rect " + box(language, 1, 7, 6, 9) + "\n"
+                                                 "endpage\nenddocument\n");
+        if (page.empty())
+            continue;
+        const auto mean = [&](double l, double t, double r, double b) {
+            return meanGrey(page, language, static_cast<int>(l * language.dpi), static_cast<int>(t * language.dpi),
+                            static_cast<int>(r * language.dpi), static_cast<int>(b * language.dpi));
+        };
+        EXPECT_LT(mean(2, 2, 4, 4), 32) << language.profile << ": inside the clip";
+        EXPECT_GT(mean(4.2, 1, 6, 6), 224) << language.profile << ": right of the clip";
+        EXPECT_GT(mean(1, 4.2, 6, 6), 224) << language.profile << ": below the clip";
+        EXPECT_LT(mean(1, 7, 6, 9), 32) << language.profile << ": after the restore";
+    }
+}
+
+TEST_F(RenderedJob, PbmOnePixelsPrintBlackInEveryLanguage)
+{
+    // Left half 1 (black), right half 0 (white), as plain and as raw PBM.
+    std::ofstream(folder / "plain.pbm") << "P1\n# halves\n8 2\n1 1 1 1 0 0 0 0\n11110000\n";
+    std::ofstream(folder / "raw.pbm", std::ios::binary) << "P4\n8 2\n\xF0\xF0";
+    for (const Language& language : languages)
+        for (const char* file : {"plain.pbm", "raw.pbm"}) {
+            const GreyPage page = play(language, std::string("document \"pbm\"\npage\nimage pbm ") + file +
+                                                     " src 0 0 8 2 dst " + box(language, 1, 1, 5, 3) +
+                                                     "\nendpage\nenddocument\n");
+            if (page.empty())
+                continue;
+            const int d = language.dpi;
+            EXPECT_LT(meanGrey(page, language, d, d, 3 * d, 3 * d), 32) << language.profile << ' ' << file;
+            EXPECT_GT(meanGrey(page, language, 3 * d, d, 5 * d, 3 * d), 224) << language.profile << ' ' << file;
+        }
+}
+
+// The watermark's dark pixels: their box and how x and y go together.
+struct Spread {
+    int count = 0;
+    double centreX = 0, centreY = 0, width = 0, height = 0, covariance = 0;
+};
+
+Spread spreadOf(const GreyPage& page)
+{
+    Spread s;
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    double sx = 0, sy = 0, sxy = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (page.at(x, y) < 128) {
+                ++s.count;
+                sx += x;
+                sy += y;
+                sxy += double(x) * y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (s.count == 0)
+        return s;
+    s.centreX = (left + right) / 2.0;
+    s.centreY = (top + bottom) / 2.0;
+    s.width = right - left + 1;
+    s.height = bottom - top + 1;
+    s.covariance = sxy / s.count - (sx / s.count) * (sy / s.count);
+    return s;
+}
+
+TEST_F(RenderedJob, TheWatermarkIsCentredOnTheMediumAndTurnedByItsAngle)
+{
+    const auto job = [](int angle) {
+        return "set 364/379/382 0 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+               "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/386 \"Bitmap\"\n"
+               "set 366/378/380/387 0 ; set 366/378/380/388 0 ; set 366/378/380/390 72\n"
+               "set 366/378/380/392 0 ; set 366/378/380/393 0 ; set 366/378/380/394 " +
+               std::to_string(angle) +
+               "\nset 366/378/380/396 0 ; set 366/378/380/397 0 ; set 366/378/380/398 0\n"
+               "set 366/378/380/399 0 ; set 366/378/380/400 0 ; set 366/378/380/403 0\n"
+               "document \"w\"\npage\nendpage\nenddocument\n";
+    };
+    const GreyPage level = play(languages[0], job(0));
+    const GreyPage turned = play(languages[0], job(45));
+    if (level.empty() || turned.empty())
+        return;
+    for (const GreyPage* page : {&level, &turned}) {
+        const Spread s = spreadOf(*page);
+        ASSERT_GT(s.count, 20) << "no watermark on the page";
+        SCOPED_TRACE(page == &level ? "level" : "turned");
+        // Within a quarter inch of the centre of the Letter page.
+        EXPECT_NEAR(s.centreX, page->width / 2.0, renderDpi / 4.0);
+        EXPECT_NEAR(s.centreY, page->height / 2.0, renderDpi / 4.0);
+    }
+    // Level: a wide band. At 45 degrees counter-clockwise: as wide as high,
+    // rising to the right (y falls as x grows).
+    const Spread a = spreadOf(level);
+    EXPECT_GT(a.width, 3 * a.height);
+    const Spread b = spreadOf(turned);
+    EXPECT_NEAR(b.width / b.height, 1.0, 0.3);
+    EXPECT_LT(b.covariance, 0);
+}
+
+} // namespace
+} // namespace renderer
