@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <unordered_set>
 
 namespace {
@@ -273,6 +274,29 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 thread_local std::unordered_set<const RWCollectable*>* sizeTable = nullptr;
 
 } // namespace
+
+struct RWCollectable::StoreSizeScope::Table {
+    std::unordered_set<const RWCollectable*> counted;
+};
+
+RWCollectable::StoreSizeScope::StoreSizeScope(const RWCollectable* self)
+{
+    if (sizeTable)
+        return;
+    auto table = std::make_unique<Table>();
+    if (self)
+        table->counted.insert(self);
+    table_ = table.release();
+    sizeTable = &table_->counted;
+}
+
+RWCollectable::StoreSizeScope::~StoreSizeScope()
+{
+    if (!table_)
+        return;
+    sizeTable = nullptr;
+    delete table_;
+}
 
 RWCollectable* RWCollectable::newSpecies() const
 {

@@ -18,7 +18,8 @@
 // body holds at any depth, so a reader that skips some of them still gives
 // every later record its writer's number; a reference to a skipped object
 // restores as null. In the binary form the body of an object is exactly
-// its binaryStoreSize(), so recursiveStoreSize() = 12 + binaryStoreSize().
+// its binaryStoreSize(), so recursiveStoreSize() = 12 + binaryStoreSize(),
+// also when binaryStoreSize() is asked outside a store (see StoreSizeScope).
 
 #include "RWDefs.h"
 
@@ -56,6 +57,23 @@ public:
     /// Bytes a polymorphic record of this object takes in the binary form,
     /// counting objects already counted in the same operation as references.
     std::uint32_t recursiveStoreSize() const;
+
+    /// Opened at the top of a binaryStoreSize() that counts records (its
+    /// bases' included): when no size computation is in progress, it starts
+    /// one with this object counted, so a size asked directly counts every
+    /// object met again as a reference, as a store writes it. Inside a
+    /// computation it does nothing.
+    class StoreSizeScope {
+    public:
+        explicit StoreSizeScope(const RWCollectable* self);
+        ~StoreSizeScope();
+        StoreSizeScope(const StoreSizeScope&) = delete;
+        StoreSizeScope& operator=(const StoreSizeScope&) = delete;
+
+    private:
+        struct Table;
+        Table* table_ = nullptr;
+    };
     /// Stores this object as a polymorphic record.
     void recursiveSaveOn(RWvostream&) const;
     void recursiveSaveOn(RWFile&) const;

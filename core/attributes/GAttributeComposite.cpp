@@ -105,6 +105,7 @@ GObject* GAttributeComposite::takeChild(std::size_t index)
 
 std::uint32_t GAttributeComposite::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GAttribute::binaryStoreSize() + childlist::storeSize(children_);
 }
 

@@ -114,7 +114,8 @@ public:
     /// Delivers columns a (inclusive) to b (exclusive) of `row` into
     /// `buffer`, which holds at least rowBytesFor(a, b) bytes, converted as
     /// `mode` says, and returns the bytes delivered (a third of them for
-    /// 16, 24 and 32 bits in the grey modes 0, 1 and 4). A row or span
+    /// 16, 24 and 32 bits and for 8 bits in three planes, which the grey
+    /// modes 0, 1 and 4 turn into one grey byte a pixel). A row or span
     /// outside the bitmap, bits that cannot hold it, or a format without a
     /// conversion deliver zero bytes of the same length.
     std::uint32_t extractRow(std::uint8_t* buffer, std::int16_t a, std::int16_t b, std::int16_t row,

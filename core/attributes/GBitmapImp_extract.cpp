@@ -173,8 +173,8 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
         delivered == 24 && (mode == greyMode || mode == invertedGreyMode || mode == invertedMode);
     const bool swap = (channelOrder_ == 1) != (mode == rgbMode);
     const Format format = formatOf(bitsPerPixel_, planes_);
-    const bool perPixelGrey =
-        toGrey && (format == Format::word16 || format == Format::rgb24 || format == Format::word32);
+    const bool perPixelGrey = toGrey && (format == Format::word16 || format == Format::rgb24 ||
+                                         format == Format::word32 || format == Format::byte8Planar);
     const std::uint32_t result = perPixelGrey ? length / 3 : length;
 
     const std::int32_t r = bottomUp_ ? static_cast<std::int16_t>(bounds_.bottom() - row - 1) : row;
@@ -238,10 +238,18 @@ std::uint32_t GBitmapImp::extractRow(std::uint8_t* buffer, std::int16_t a, std::
         std::memcpy(out, src + first, count);
         break;
     case Format::byte8Planar: {
-        // Planes interleave even in the grey modes.
+        // Planes stand where the bytes of a 24-bit pixel do: plane 0 is red
+        // when the channel order is 1, blue otherwise.
         const std::uint8_t* p0 = bits_ + offsets[0] + first;
         const std::uint8_t* p1 = bits_ + offsets[1] + first;
         const std::uint8_t* p2 = bits_ + offsets[2] + first;
+        if (toGrey) {
+            if (channelOrder_ != 1)
+                std::swap(p0, p2);
+            for (std::uint32_t i = 0; i < count; ++i)
+                out[i] = static_cast<std::uint8_t>(grey(p0[i], p1[i], p2[i]));
+            break;
+        }
         if (swap)
             std::swap(p0, p2);
         for (std::uint32_t i = 0; i < count; ++i, out += 3) {

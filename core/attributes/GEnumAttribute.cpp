@@ -74,6 +74,7 @@ void GEnumAttribute::selectPrevious()
 
 std::uint32_t GEnumAttribute::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GAttributeComposite::binaryStoreSize() + 6 + RWCollectable::recordStoreSize(current_);
 }
 

@@ -89,6 +89,7 @@ int GPaletteTable::equalTo(const GObject* other) const
 
 std::uint32_t GPaletteTable::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GObject::binaryStoreSize() + 8;
     for (std::size_t i = 0; i < colours_.entries(); ++i)
         size += RWCollectable::recordStoreSize(colours_(i));

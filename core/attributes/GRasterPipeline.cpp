@@ -21,6 +21,26 @@ GRasterStage* GRasterPipeline::attach(GRasterStage* last, GRasterStage* stage)
     return stage;
 }
 
+namespace {
+
+// The part of `destination` that `visible`, a part of `source`, covers when
+// `source` is stretched over `destination`. Both edges of an axis map the
+// same way, so parts of one source tile their destination.
+GRect mapPart(const GRect& source, const GRect& visible, const GRect& destination)
+{
+    const auto edge = [](std::int32_t s0, std::int32_t sw, std::int32_t d0, std::int32_t dw, std::int32_t v) {
+        return static_cast<std::int16_t>(d0 + (static_cast<std::int64_t>(v - s0) * dw) / sw);
+    };
+    const std::int32_t sw = source.width(), sh = source.height();
+    const std::int32_t dw = destination.width(), dh = destination.height();
+    return GRect(edge(source.left(), sw, destination.left(), dw, visible.left()),
+                 edge(source.top(), sh, destination.top(), dh, visible.top()),
+                 edge(source.left(), sw, destination.left(), dw, visible.right()),
+                 edge(source.top(), sh, destination.top(), dh, visible.bottom()));
+}
+
+} // namespace
+
 GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
 {
     const std::int32_t mode = d.conversionMode;
@@ -29,18 +49,34 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
     if (mode == 0 || mode == 1 || mode == 4)
         bpp = std::min<std::uint32_t>(bpp, 8);
 
-    auto* source = new GBitmapSourceStage(mode, d.sourceRectangle, d.bitmap);
-
     GRect ownDestination = d.sourceRectangle;
     GRect* destination = d.destinationRectangle ? d.destinationRectangle : &ownDestination;
+
+    // Only the part of the source inside the bitmap is drawn, on the part of
+    // the destination it would have covered.
+    GRect source = d.sourceRectangle;
+    const GRect b = d.bitmap.bounds();
+    const GRect inside(0, 0, std::max<std::int16_t>(b.width(), 0), std::max<std::int16_t>(b.height(), 0));
+    if (source.width() > 0 && source.height() > 0 && destination->width() > 0 && destination->height() > 0) {
+        GRect visible;
+        inside.intersection(source, visible);
+        if (visible != source) {
+            *destination = visible.isEmpty() ? GRect() : mapPart(source, visible, *destination);
+            source = visible;
+        }
+    }
+
+    // Only a clip that keeps the inside of its box narrows the destination;
+    // any other clip is left to the device, over the whole destination.
     GRect clipped = *destination;
     GRect box;
-    if (d.clip && d.clip->bounds(box))
+    const bool cuts = d.clip && d.clip->region() == 0 && d.clip->bounds(box);
+    if (cuts)
         destination->intersection(box, clipped);
 
     // 64-bit areas: the products of two 16-bit sizes times 100 do not fit 32 bits.
-    const std::int64_t sourceWidth = d.sourceRectangle.width();
-    const std::int64_t sourceHeight = d.sourceRectangle.height();
+    const std::int64_t sourceWidth = source.width();
+    const std::int64_t sourceHeight = source.height();
     const std::int64_t sourceArea = sourceWidth * sourceHeight;
     const std::int64_t destinationArea = static_cast<std::int64_t>(clipped.width()) * clipped.height();
 
@@ -74,12 +110,15 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
         if (d.clip) {
             clipper = new GClipStage(d.clip);
             *destination = clipped;
+            // A kept box that misses the image leaves nothing to draw.
+            if (clipped.isEmpty())
+                source = GRect();
         }
         if (dither)
             ditherer = new GDitherStage(*destination, d.ditherMatrix);
     }
 
-    GRasterStage* last = source;
+    GRasterStage* last = new GBitmapSourceStage(mode, source, d.bitmap);
     last = attach(last, scaler);
     last = attach(last, clipper);
     last = attach(last, ditherer);

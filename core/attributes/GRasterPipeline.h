@@ -13,7 +13,9 @@
 class GRasterPipeline : public GRasterStage {
 public:
     /// Builds and begins the chain. The description's destination rectangle
-    /// is overwritten with the clipped destination when a clip stage is made.
+    /// is overwritten with the place of what is drawn (see
+    /// GRasterPipelineDescription); a kept clip box that misses the image
+    /// leaves an empty destination and a chain that delivers no row.
     explicit GRasterPipeline(GRasterPipelineDescription description);
     /// Chains `source`, then each non-null stage in order, then `finalStage`;
     /// each after the source is begun and, when begin() fails, deleted and

@@ -15,9 +15,11 @@ class GRasterStage;
 struct GRasterPipelineDescription {
     /// Part of the bitmap to print, in bitmap rows and columns.
     GRect sourceRectangle;
-    /// Size and place on the device; replaced by its intersection with the
-    /// clip's box when a clip stage is made. Null is taken as the source
-    /// rectangle (no scaling).
+    /// Size and place on the device. Out: when the source rectangle runs
+    /// past the bitmap, the part of it that the bitmap's part covers (empty
+    /// when none); then, when a clip stage is made for a clip that keeps the
+    /// inside of its box, its intersection with that box. Other clips leave
+    /// it whole. Null is taken as the source rectangle (no scaling).
     GRect* destinationRectangle = nullptr;
     /// Clip in force, or null; not owned.
     const GClip* clip = nullptr;

@@ -36,6 +36,7 @@ void GFormToTrayAssociation::clearEmbeddedSerials()
 
 std::uint32_t GFormToTrayAssociation::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     // Each member goes out as a whole record, header included.
     return GAttribute::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(&form_) +
            RWCollectable::recordStoreSize(&tray_) + RWCollectable::recordStoreSize(&mediaType_);

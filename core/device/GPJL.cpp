@@ -235,6 +235,7 @@ void GPJL::addSubStates(bool documentOnlyWhenMissing)
 
 std::uint32_t GPJL::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GPeripheralComposite::binaryStoreSize();
     size += 4;
     size += RWCollectable::recordStoreSize(&jobState_);

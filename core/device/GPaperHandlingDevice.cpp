@@ -256,6 +256,7 @@ void GPaperHandlingDevice::clearEmbeddedSerials()
 
 std::uint32_t GPaperHandlingDevice::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t variants = 0;
     forEachVariant([&variants](const Variant& v) {
         variants += 2 + RWCollectable::recordStoreSize(v.object.get());

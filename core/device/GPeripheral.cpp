@@ -106,6 +106,7 @@ GPeripheral::~GPeripheral()
 
 std::uint32_t GPeripheral::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GAttribute::binaryStoreSize() + 4 + defaultState_.recursiveStoreSize() +
            state_.recursiveStoreSize() + configuration_.recursiveStoreSize() + listHeaderSize +
            observerRecordSize * static_cast<std::uint32_t>(observers_.size()) + name_.binaryStoreSize() + 12;

@@ -156,6 +156,7 @@ void GPeripheralComposite::createOwnParts()
 
 std::uint32_t GPeripheralComposite::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     // One statement per part: the record sizes must be taken in stored order.
     std::uint32_t size = GPeripheral::binaryStoreSize();
     size += 4;

@@ -144,6 +144,7 @@ std::uint32_t GPeripheralProxy::effectFlags() const
 
 std::uint32_t GPeripheralProxy::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     // One statement per part: the record sizes must be taken in stored order.
     std::uint32_t size = GPeripheral::binaryStoreSize();
     size += 4;

@@ -65,6 +65,7 @@ void GTray::clearEmbeddedSerials()
 
 std::uint32_t GTray::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return unitStoreSize() + 4 + (medium_ ? RWCollectable::recordStoreSize(medium_.get()) : 0);
 }
 

@@ -115,6 +115,7 @@ std::int32_t GBitmapFontImp::prepareText(const GTextString& text, std::uint16_t 
 
 std::uint32_t GBitmapFontImp::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GFontImp::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(rasterizer_);
 }
 

@@ -120,6 +120,7 @@ const RWCString* GDeviceFontList::stringForKey(std::uint32_t key) const
 
 std::uint32_t GDeviceFontList::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GObject::binaryStoreSize() + 12;
     for (const auto& d : descriptions_)
         size += RWCollectable::recordStoreSize(d.get());

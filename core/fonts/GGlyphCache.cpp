@@ -62,6 +62,7 @@ void GGlyphCache::merge(GGlyphCache& other)
 
 std::uint32_t GGlyphCache::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GObject::binaryStoreSize() + 12 + 4u * pageCount;
     for (const auto& page : pages_) {
         if (!page)

@@ -181,6 +181,7 @@ std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kind
 
 std::uint32_t GTTFontImp::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GBitmapFontImp::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(fontFile_);
 }
 

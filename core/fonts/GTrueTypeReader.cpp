@@ -757,6 +757,7 @@ int GTrueTypeReader::equalTo(const GObject* other) const
 
 std::uint32_t GTrueTypeReader::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GObject::binaryStoreSize() + 57 + RWCollectable::recordStoreSize(tableCache_) +
            RWCollectable::recordStoreSize(glyphCache_);
 }

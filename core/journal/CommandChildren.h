@@ -43,6 +43,7 @@ public:
     /// The `Base` part's + 4 + the children's record size.
     std::uint32_t binaryStoreSize() const override
     {
+        const RWCollectable::StoreSizeScope sizes(this);
         return Base::binaryStoreSize() + 4 + children_.recursiveStoreSize();
     }
     void saveGuts(RWvostream& s) const override { saveParts(s); }

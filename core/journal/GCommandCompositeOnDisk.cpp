@@ -104,6 +104,7 @@ GCommandCompositeOnDisk::~GCommandCompositeOnDisk()
 
 std::uint32_t GCommandCompositeOnDisk::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GCommand::binaryStoreSize() + 4 + handle_.recursiveStoreSize();
 }
 

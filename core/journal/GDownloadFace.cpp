@@ -121,6 +121,7 @@ void GDownloadFace::ownData()
 
 std::uint32_t GDownloadFace::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GCommand::binaryStoreSize() + 8 + RWCollectable::recordStoreSize(font_);
 }
 

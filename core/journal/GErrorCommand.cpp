@@ -56,6 +56,7 @@ GCommand* GErrorCommand::takeFailedCommand()
 
 std::uint32_t GErrorCommand::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GCommand::binaryStoreSize() + 10;
     if (failed_)
         size += RWCollectable::recordStoreSize(failed_.get());

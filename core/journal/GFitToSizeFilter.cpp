@@ -37,6 +37,7 @@ GFitToSizeFilter::~GFitToSizeFilter() = default;
 
 std::uint32_t GFitToSizeFilter::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GPeripheral::binaryStoreSize() + 4 + targetMedium_.recursiveStoreSize();
 }
 

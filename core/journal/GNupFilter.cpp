@@ -100,6 +100,7 @@ GNupFilter::~GNupFilter() = default;
 
 std::uint32_t GNupFilter::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GPeripheral::binaryStoreSize() + 32 + pageMedia_.recursiveStoreSize() +
            sheetMedia_.recursiveStoreSize();
 }

@@ -173,6 +173,7 @@ void GRasterGraphic::ownData()
 
 std::uint32_t GRasterGraphic::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GGraphic::binaryStoreSize() + 20 + image_.recursiveStoreSize() + second_.recursiveStoreSize();
 }
 

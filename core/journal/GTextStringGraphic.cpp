@@ -342,6 +342,7 @@ void GTextStringGraphic::ownData()
 
 std::uint32_t GTextStringGraphic::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GGraphic::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(font_) +
            RWCollectable::recordStoreSize(text_) + RWCollectable::recordStoreSize(escapements_) + 6;
 }

@@ -29,6 +29,7 @@ GRecordComposite::~GRecordComposite() = default;
 
 std::uint32_t GRecordComposite::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     std::uint32_t size = GRecord::binaryStoreSize() + 8;
     for (const GRecordPtr& child : children_)
         size += RWCollectable::recordStoreSize(child.get());

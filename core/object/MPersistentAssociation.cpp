@@ -50,6 +50,7 @@ MPersistentAssociation::~MPersistentAssociation()
 
 std::uint32_t MPersistentAssociation::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GObject::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(keyObject_) +
            RWCollectable::recordStoreSize(value_);
 }

@@ -88,6 +88,7 @@ void MPersistentComposite::pushChild(GCountedPtr child)
 
 std::uint32_t MPersistentComposite::binaryStoreSize() const
 {
+    const StoreSizeScope sizes(this);
     return GObject::binaryStoreSize() + childlist::storeSize(children_);
 }
 

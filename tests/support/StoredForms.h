@@ -121,6 +121,30 @@ inline RWCollectable* restoreRecordFromFile(const std::string& path, bool* ok = 
     return object;
 }
 
+/// Checks that binaryStoreSize(), asked outside any store, and
+/// recursiveStoreSize() count exactly what a store of `object` writes: the
+/// record in the binary stream, in the endian-neutral stream past its
+/// header, and in an RWFile at `path` (removed afterwards). The portable
+/// form is text of its own length; its records must restore to an object
+/// that measures the same.
+inline void expectStoreSizesExact(const RWCollectable& object, const std::string& path)
+{
+    const std::uint32_t body = object.binaryStoreSize();
+    const std::uint32_t record = RWCollectable::objectHeaderSize + body;
+    EXPECT_EQ(object.recursiveStoreSize(), record);
+    EXPECT_EQ(storeRecord(&object, RWStreamFormat::binary).size(), record);
+    EXPECT_EQ(storeRecord(&object, RWStreamFormat::endianNeutral).size(), RWeostream::headerSize + record);
+    EXPECT_EQ(storeRecordInFile(&object, path).size(), record);
+    std::filesystem::remove(path);
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(
+        restoreRecord(storeRecord(&object, RWStreamFormat::portable), RWStreamFormat::portable, &ok));
+    EXPECT_TRUE(ok);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->binaryStoreSize(), body);
+    EXPECT_EQ(back->recursiveStoreSize(), record);
+}
+
 /// Little-endian fields, for hand-made stored forms.
 struct LeBytes {
     std::string out;

@@ -109,6 +109,48 @@ TEST_F(CollectableTest, GoldenBinaryRecordOfASharedTree)
     EXPECT_EQ(root->recursiveStoreSize(), expected.size());
 }
 
+// A size asked outside any store counts what a store of the object writes:
+// every object met again is a reference. Asked twice, and of an inner node
+// too, so a table left over from an earlier question would show.
+TEST_F(CollectableTest, SizeAskedOutsideAStoreCountsWhatAStoreWrites)
+{
+    tltest::TempDir dir("coll-sizes");
+    Owned tree(sharedTree());
+    auto* twice = new Node;
+    Owned twiceOwner(twice);
+    Leaf* l = leaf(7, {'A'});
+    twice->add(l);
+    twice->add(l);
+    auto* root = static_cast<Node*>(tree.get());
+    for (const Node* node :
+         std::initializer_list<const Node*>{root, static_cast<Node*>(root->children[1]), twice}) {
+        std::ostringstream binary, endian;
+        {
+            RWbostream b(binary);
+            RWeostream e(endian);
+            b << static_cast<const RWCollectable*>(node);
+            e << static_cast<const RWCollectable*>(node);
+        }
+        const std::string path = dir.file("node.bin");
+        std::uint64_t fileBytes = 0;
+        {
+            RWFile f(path.c_str(), "wb+");
+            f << static_cast<const RWCollectable*>(node);
+            ASSERT_FALSE(f.Error());
+            fileBytes = static_cast<std::uint64_t>(f.CurOffset());
+        }
+        for (int ask = 0; ask < 2; ++ask) {
+            const std::uint32_t body = node->binaryStoreSize();
+            EXPECT_EQ(binary.str().size(), RWCollectable::objectHeaderSize + body);
+            EXPECT_EQ(endian.str().size(), RWeostream::headerSize + RWCollectable::objectHeaderSize + body);
+            EXPECT_EQ(fileBytes, RWCollectable::objectHeaderSize + body);
+            EXPECT_EQ(node->recursiveStoreSize(), RWCollectable::objectHeaderSize + body);
+        }
+    }
+    // 8 + the shared leaf (12 + 13) + a reference (6).
+    EXPECT_EQ(twice->binaryStoreSize(), 39u);
+}
+
 class CollectableFormats : public ::testing::TestWithParam<RWStreamFormat> {
 protected:
     void SetUp() override { registerClasses(); }

@@ -132,6 +132,7 @@ public:
     RWCollectable* newSpecies() const override { return new Node; }
     std::uint32_t binaryStoreSize() const override
     {
+        const StoreSizeScope sizes(this);
         std::uint32_t n = 8;
         for (Counted* c : children)
             n += RWCollectable::recordStoreSize(c);

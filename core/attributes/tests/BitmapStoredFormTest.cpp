@@ -11,6 +11,7 @@
 
 #include "GoldenBytes.h"
 #include "StoredForms.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -263,19 +264,21 @@ TEST(BitmapStoredForm, EveryClassRoundTripsInEachFormatAndInFiles)
 
 TEST(BitmapStoredForm, HandlesStoredTogetherShareTheirImplementationAgain)
 {
+    MPersistentComposite tree;
+    auto* a = new GBitmap(eightBitWithPalette());
+    a->setKey(1);
+    auto* b = new GBitmap(*a);
+    b->setKey(2);
+    tree.append(a);
+    tree.append(b);
+    // The implementation (with its palette) is counted once, then referred to.
+    drvtest::TempDir dir("bitmap-sizes");
+    drvtest::expectStoreSizesExact(tree, dir / "tree.bin");
+    EXPECT_EQ(tree.binaryStoreSize(), 20 + 2 * (12 + a->binaryStoreSize()) -
+                                          (a->imp()->recursiveStoreSize() - RWCollectable::nilStoreSize));
     for (const drvtest::StreamFormat& format : drvtest::allStreamFormats) {
         SCOPED_TRACE(format.name);
-        MPersistentComposite tree;
-        auto* a = new GBitmap(eightBitWithPalette());
-        a->setKey(1);
-        auto* b = new GBitmap(*a);
-        b->setKey(2);
-        tree.append(a);
-        tree.append(b);
         const std::string bytes = storeRecord(&tree, format.format);
-        if (format.format == RWStreamFormat::binary) {
-            EXPECT_EQ(bytes.size(), tree.recursiveStoreSize());
-        }
         bool good = false;
         std::unique_ptr<RWCollectable> back(restoreRecord(bytes, format.format, &good));
         ASSERT_TRUE(good);

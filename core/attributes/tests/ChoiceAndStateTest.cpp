@@ -8,6 +8,7 @@
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,20 @@ TEST(GEnumAttribute, FirstChoiceFixesTheClassAndBecomesCurrent)
     GEnumAttribute fresh;
     fresh.append(new GPersistableLong(3));
     EXPECT_EQ(fresh.memberClassId(), 0);
+}
+
+// The current choice is one of the children: asked directly, the size
+// counts it as the reference a store writes.
+TEST(GEnumAttribute, SizeCountsTheCurrentChoiceAsAReference)
+{
+    ThreeChoices t;
+    drvtest::TempDir dir("enum-sizes");
+    drvtest::expectStoreSizesExact(t.e, dir / "enum.bin");
+    // A reference is as long as the null record of an enumeration without
+    // choices: only the three choices' records make the difference.
+    const GEnumAttribute empty(50);
+    EXPECT_EQ(t.e.binaryStoreSize() - empty.binaryStoreSize(),
+              t.a->recursiveStoreSize() + t.b->recursiveStoreSize() + t.c->recursiveStoreSize());
 }
 
 TEST(GEnumAttribute, SteppingDoesNotWrap)

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,8 +108,11 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
         bool withMatrix;
         const char* shape;
         GRect destinationAfter;
+        const GBitmap* bitmap = nullptr;
     };
     const GRect full(0, 0, 100, 100);
+    // A 1-bit bitmap without bits: its rows read as zeros.
+    const GBitmap wide = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = 32767, .height = 1400}, {});
     const Case cases[] = {
         {"shrink under policy 0",
          0,
@@ -201,17 +205,18 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
          GRect(0, 0, 400, 400)},
         {"unknown policy", 0, full, GRect(0, 0, 50, 50), GRect(0, 0, 10, 10), 7, 1, true, "source packbits",
          GRect(0, 0, 50, 50)},
-        // 30000 x 30000 x 100 wraps in 32 bits and would say "no scaling".
+        // 32767 x 1400 x 100 wraps in 32 bits and would say "no scaling".
         {"area past 32 bits",
          0,
-         GRect(0, 0, 30000, 30000),
-         GRect(0, 0, 20000, 20000),
+         GRect(0, 0, 32767, 1400),
+         GRect(0, 0, 20000, 1000),
          {},
          0,
          0,
          false,
          "source scale packbits",
-         GRect(0, 0, 20000, 20000)},
+         GRect(0, 0, 20000, 1000),
+         &wide},
     };
     const GBitmap bitmap = plainBitmap24(100, 100);
     for (const Case& c : cases) {
@@ -224,7 +229,7 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
         d.sourceRectangle = c.source;
         d.destinationRectangle = &destination;
         d.clip = clip ? &*clip : nullptr;
-        d.bitmap = bitmap;
+        d.bitmap = c.bitmap ? *c.bitmap : bitmap;
         d.conversionMode = c.mode;
         d.scalingPolicy = c.policy;
         d.ditherMatrix = c.withMatrix ? &matrix : nullptr;
@@ -343,6 +348,150 @@ TEST(RasterPipeline, PassThroughBeforeAClipSkipsTheRowsAboveIt)
     }
 }
 
+namespace {
+
+// What a back-end sends for one placed image: the pipeline's rows, each as
+// often as its repeat count, until the placed destination's height (the
+// consumer counts rows) or the pipeline runs dry.
+struct Placed {
+    std::string shape;
+    GRect destination;
+    std::vector<Bytes> rows;
+};
+
+Placed place(const GBitmap& bitmap, GRect source, GRect destination, const GClip* clip, std::int32_t force)
+{
+    GRasterPipelineDescription d;
+    d.sourceRectangle = source;
+    d.destinationRectangle = &destination;
+    d.clip = clip;
+    d.bitmap = bitmap;
+    d.forceScaling = force;
+    d.finalStage = new GPassThroughStage(destination);
+    GRasterPipeline pipeline(d);
+    Placed out{chainShape(pipeline), destination, {}};
+    const int limit = std::max<int>(destination.height(), 1);
+    for (int reads = 0; static_cast<int>(out.rows.size()) < limit && reads < 64; ++reads) {
+        const auto r = readOne(pipeline);
+        if (r.bytes.empty())
+            break;
+        for (int i = 0; i < std::max<int>(r.repeat, 1) && static_cast<int>(out.rows.size()) < limit; ++i)
+            out.rows.push_back(r.bytes);
+    }
+    return out;
+}
+
+} // namespace
+
+// A 4 x 3 grey image (pixel x, y is 0x10 * y + x) enlarged twice onto
+// (100, 200, 108, 206). A clip that keeps the inside of its box cuts the
+// image and the destination to the box; a clip that keeps the outside (or
+// has no side set) leaves both whole for the device to clip.
+TEST(RasterPipeline, ClipsKeepingInsideOrOutsideAgainstAHandTable)
+{
+    const GBitmap bitmap =
+        greyBitmap24(4, 3, [](int x, int y) { return static_cast<std::uint8_t>(0x10 * y + x); });
+    const Bytes r0 = hex("00 00 01 01 02 02 03 03"), r1 = hex("10 10 11 11 12 12 13 13"),
+                r2 = hex("20 20 21 21 22 22 23 23");
+    const std::vector<Bytes> whole = {r0, r0, r1, r1, r2, r2};
+    const GRect destination(100, 200, 108, 206);
+    const GRect insideBox(103, 201, 107, 204), outsideBox(300, 300, 310, 310);
+    struct Case {
+        const char* name;
+        GRect box;
+        std::int32_t region;
+        const char* shape;
+        GRect destinationAfter;
+        std::vector<Bytes> rows;
+    };
+    const Case cases[] = {
+        {"keep inside, box inside the image",
+         insideBox,
+         0,
+         "source scale clip pass",
+         insideBox,
+         {hex("01 02 02 03"), hex("11 12 12 13"), hex("11 12 12 13")}},
+        {"keep inside, box over the top-left corner",
+         GRect(90, 190, 102, 201),
+         0,
+         "source scale clip pass",
+         GRect(100, 200, 102, 201),
+         {hex("00 00")}},
+        {"keep inside, box covering the image", GRect(-10, -10, 500, 500), 0, "source scale pass",
+         destination, whole},
+        {"keep inside, box outside the image", outsideBox, 0, "source pass", GRect(), {}},
+        {"keep outside, box inside the image", insideBox, 1, "source scale pass", destination, whole},
+        {"keep outside, box over the top-left corner", GRect(90, 190, 102, 201), 1, "source scale pass",
+         destination, whole},
+        {"keep outside, box outside the image", outsideBox, 1, "source scale pass", destination, whole},
+        {"side not set, box inside the image", insideBox, 2, "source scale pass", destination, whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GClipToSingleRectangle clip(c.box, c.region, 0, 0);
+        const Placed p = place(bitmap, GRect(0, 0, 4, 3), destination, &clip, 1);
+        EXPECT_EQ(p.shape, c.shape);
+        EXPECT_EQ(p.destination, c.destinationAfter);
+        EXPECT_EQ(p.rows, c.rows);
+    }
+}
+
+// Only the part of a source rectangle inside the bitmap is drawn, on the
+// part of the destination it would have covered.
+TEST(RasterPipeline, SourcePastTheBitmapIsDrawnAtItsPlace)
+{
+    const GBitmap bitmap =
+        greyBitmap24(4, 3, [](int x, int y) { return static_cast<std::uint8_t>(0x10 * y + x); });
+    const GClipToSingleRectangle keepInside(GRect(102, 203, 120, 220), 0, 0, 0);
+    struct Case {
+        const char* name;
+        GRect source;
+        GRect destination;
+        const GClip* clip;
+        std::int32_t force;
+        GRect destinationAfter;
+        std::vector<Bytes> rows;
+    };
+    const Bytes twice0 = hex("02 02 03 03"), twice1 = hex("12 12 13 13"), twice2 = hex("22 22 23 23");
+    const Case cases[] = {
+        {"columns past the right edge, enlarged twice",
+         GRect(2, 0, 6, 3),
+         GRect(100, 200, 108, 206),
+         nullptr,
+         1,
+         GRect(100, 200, 104, 206),
+         {twice0, twice0, twice1, twice1, twice2, twice2}},
+        {"rows and columns before the bitmap, unscaled",
+         GRect(-2, -1, 2, 3),
+         GRect(0, 0, 4, 4),
+         nullptr,
+         0,
+         GRect(2, 1, 4, 4),
+         {hex("00 01"), hex("10 11"), hex("20 21")}},
+        {"past the right edge, then clipped",
+         GRect(2, 0, 6, 3),
+         GRect(100, 200, 108, 206),
+         &keepInside,
+         1,
+         GRect(102, 203, 104, 206),
+         {hex("13 13"), hex("23 23"), hex("23 23")}},
+        {"wholly outside the bitmap", GRect(10, 10, 14, 13), GRect(0, 0, 8, 6), nullptr, 1, GRect(), {}},
+        {"inside the bitmap",
+         GRect(1, 1, 3, 3),
+         GRect(0, 0, 2, 2),
+         nullptr,
+         0,
+         GRect(0, 0, 2, 2),
+         {hex("11 12"), hex("21 22")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Placed p = place(bitmap, c.source, c.destination, c.clip, c.force);
+        EXPECT_EQ(p.destination, c.destinationAfter);
+        EXPECT_EQ(p.rows, c.rows);
+    }
+}
+
 // ---- The source stage ----
 
 TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
@@ -404,6 +553,36 @@ TEST(BitmapSourceStage, ModesPalettesAndTheBottom)
         EXPECT_TRUE(r.bytes.empty());
         EXPECT_EQ(r.rowNumber, i);
         EXPECT_EQ(r.status, 0);
+    }
+}
+
+// Every row holds exactly the pixels at the depth the stage announces, in
+// every mode: a back-end sizes the image by bitsPerPixel().
+TEST(BitmapSourceStage, RowsHoldTheAnnouncedDepth)
+{
+    const Format formats[] = {
+        {.bitsPerPixel = 1, .width = 3},
+        {.bitsPerPixel = 1, .planes = 3, .width = 3},
+        {.bitsPerPixel = 4, .width = 3},
+        {.bitsPerPixel = 8, .width = 3},
+        {.bitsPerPixel = 8, .planes = 3, .width = 3},
+        {.bitsPerPixel = 16, .width = 3},
+        {.bitsPerPixel = 24, .width = 3},
+        {.bitsPerPixel = 32, .width = 3},
+    };
+    for (const Format& f : formats) {
+        const std::size_t rowBytes = (std::size_t{f.bitsPerPixel} * 3 + 7) / 8;
+        Bytes bits(rowBytes * f.planes);
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            bits[i] = static_cast<std::uint8_t>(0x35 * (i + 1));
+        const GBitmap bitmap = bitmaptest::makeBitmap(f, bits);
+        for (std::int32_t mode = 0; mode <= 4; ++mode) {
+            SCOPED_TRACE(std::to_string(f.bitsPerPixel) + " bits, " + std::to_string(f.planes) +
+                         " planes, mode " + std::to_string(mode));
+            GBitmapSourceStage s(mode, GRect(0, 0, 3, 1), bitmap);
+            const auto r = readOne(s);
+            EXPECT_EQ(r.bytes.size(), (std::size_t{s.bitsPerPixel()} * 3 + 7) / 8);
+        }
     }
 }
 

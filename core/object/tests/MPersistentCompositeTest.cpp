@@ -424,4 +424,30 @@ TEST(MPersistentCompositeRestore, SharedChildKeepsItsIdentity)
     EXPECT_EQ(first->references(), 2u);
 }
 
+// Asked directly, a composite's size counts a child it meets again as the
+// reference a store writes, at any depth, in every stored form.
+TEST(MPersistentCompositeRestore, SizesCountASharedChildOnce)
+{
+    drvtest::TempDir dir("object-sizes");
+    MPersistentComposite root(1);
+    auto* shared = new TestLeaf(2, 2);
+    auto* inner = new MPersistentComposite(3);
+    root.append(shared);
+    inner->append(shared);
+    inner->append(shared);
+    root.append(inner);
+    auto* outer = new MPersistentComposite(4);
+    outer->append(inner);
+    root.append(outer);
+    // Each composite: GObject part 12 + list 8. Each object's record once
+    // (header 12 + body), each repeat a 6-byte reference: the leaf, inner
+    // with two references, outer with one.
+    EXPECT_EQ(root.binaryStoreSize(), 20u + (12 + 20) + (12 + 20 + 6 + 6) + (12 + 20 + 6));
+    for (const GObject* g : {static_cast<const GObject*>(&root), static_cast<const GObject*>(inner),
+                             static_cast<const GObject*>(outer)}) {
+        SCOPED_TRACE(g->key());
+        drvtest::expectStoreSizesExact(*g, dir.path() + "/sizes.bin");
+    }
+}
+
 } // namespace
