@@ -630,6 +630,10 @@ std::uint16_t Player::step(const JobEntry& e)
         if (session_->pathLevel() == 0)
             return 0;
         {
+            // The outermost path is drawn with the graphic state of its end,
+            // as the application left it; the shapes inside only add figures.
+            if (session_->pathLevel() == 1 && session_->currentPath())
+                session_->currentPath()->setState(stateCopy());
             const std::int32_t before = session_->completedPaths();
             session_->endPath(n[0]);
             return session_->completedPaths() != before ? session_->lastPathStatus() : 0;

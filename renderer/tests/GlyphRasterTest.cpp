@@ -8,10 +8,13 @@
 #include "GFontFilePool.h"
 #include "GTTFont.h"
 #include "GTextString.h"
+#include "JobRunner.h"
+#include "PageInterpreter.h"
 #include "PSFontCodec.h"
 #include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
 #include "StoredForms.h"
+#include "TempDir.h"
 #include "TestPlatformFactory.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +24,10 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_ADVANCES_H
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -410,4 +416,80 @@ TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
 }
 
 } // namespace
+
+// The README's sample printed and read back: each glyph cell of "Sample job"
+// on the rendered page is DejaVu Sans as FreeType draws it at the job's size
+// (12 points at 600 dpi, 100 pixels per em).
+TEST(SampleJob, PrintsSampleJobInARealFace)
+{
+    using drvtest::PageInterpreter;
+    FreeTypeFace sans(bitmapFacePath);
+    if (!sans)
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    std::ifstream in(std::string(DRV_SOURCE_DIR) + "/tools/qvjob/sample.job");
+    const std::string job{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(job.empty());
+    const std::u16string text = u"Samplejob";
+    for (const auto& [printer, language] :
+         {std::pair{"postscript", PageInterpreter::Language::postScript},
+          std::pair{"mono-pclxl", PageInterpreter::Language::pclXl}}) {
+        SCOPED_TRACE(printer);
+        bool mustFail = false;
+        if (const std::string why = PageInterpreter::unavailable(language, mustFail); !why.empty()) {
+            if (mustFail)
+                ADD_FAILURE() << why;
+            continue;
+        }
+        drvtest::TempDir dir("sample");
+        std::vector<drvtest::GreyPage> pages;
+        {
+            JobEnvironment env(dir / "state");
+            JobOptions options;
+            options.printer = printer;
+            options.outputPath = dir / "sample.prn";
+            const JobResult result = env.run(job, options);
+            ASSERT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal;
+        }
+        PageInterpreter::Rendering r =
+            PageInterpreter::render(language, dir / "sample.prn", 600, std::string("sample-job.") + printer);
+        ASSERT_EQ(r.pages.size(), 2u) << r.output;
+        EXPECT_TRUE(r.complaints.empty()) << r.output;
+        const drvtest::GreyPage& page = r.pages[0];
+        // The text is drawn in the sample's grey brush.
+        const auto marked = [&page](int x, int y) { return page.at(x, y) < 192; };
+        // The text line lies below the drawing: rows 1800 to 2700.
+        const int top = 1800, bottom = std::min(2700, page.height());
+        std::vector<bool> inked(static_cast<std::size_t>(page.width()), false);
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (marked(x, y))
+                    inked[static_cast<std::size_t>(x)] = true;
+        // Glyph cells are runs of inked columns.
+        std::vector<std::pair<int, int>> cells;
+        for (int x = 0; x < page.width(); ++x)
+            if (inked[static_cast<std::size_t>(x)] && (x == 0 || !inked[static_cast<std::size_t>(x - 1)]))
+                cells.emplace_back(x, x);
+            else if (inked[static_cast<std::size_t>(x)])
+                cells.back().second = x;
+        ASSERT_EQ(cells.size(), text.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            SCOPED_TRACE(std::string(1, static_cast<char>(text[i])));
+            Pixels ours;
+            for (int y = top; y < bottom; ++y)
+                for (int x = cells[i].first; x <= cells[i].second; ++x)
+                    if (marked(x, y))
+                        ours.emplace(x, -y);
+            int advance = 0;
+            const Pixels theirs = sans.glyph(text[i], 100, advance);
+            const auto normalized = [](const Pixels& p) {
+                int minX = INT32_MAX, minY = INT32_MAX;
+                for (const auto& [x, y] : p)
+                    minX = std::min(minX, x), minY = std::min(minY, y);
+                return shifted(p, -minX, -minY);
+            };
+            EXPECT_TRUE(sameCells(normalized(ours), normalized(theirs)));
+        }
+    }
+}
+
 } // namespace renderer

@@ -168,14 +168,14 @@ struct PaperCase {
 TEST_F(PrintedJob, PapersComeOutAtTheirSizeAndOrientation)
 {
     // PostScript turns the page itself; PCL XL prints a landscape page turned
-    // on upright paper. 16385 is each profile's custom size of the user:
-    // 5 x 7 in on the PostScript printer, 3 x 5 in on the PCL XL one.
+    // on upright paper. 16385 is the user's 3 x 5 in custom size on every
+    // profile.
     for (const PaperCase& c : {PaperCase{"postscript", 0, 1, 170, 220, true},
                                PaperCase{"postscript", 0, 5, 170, 280, true},
                                PaperCase{"postscript", 0, 23, 165, 234, true},
-                               PaperCase{"postscript", 0, 16385, 100, 140, true},
+                               PaperCase{"postscript", 0, 16385, 60, 100, true},
                                PaperCase{"postscript", 90, 5, 280, 170, true},
-                               PaperCase{"postscript", 90, 16385, 140, 100, true},
+                               PaperCase{"postscript", 90, 16385, 100, 60, true},
                                PaperCase{"mono-pclxl", 0, 5, 170, 280, true},
                                PaperCase{"mono-pclxl", 0, 23, 165, 234, true},
                                PaperCase{"mono-pclxl", 0, 16385, 60, 100, true},

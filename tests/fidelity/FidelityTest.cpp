@@ -37,14 +37,16 @@ enum class Status { pass, accepts, pending };
 struct Paper {
     const char* name;
     int width, height; ///< hundredths of an inch, portrait
+    int origin;        ///< the printable area's corner, dots at 600 dpi in from the paper's
 };
-constexpr Paper letter{"Letter", 850, 1100};
-constexpr Paper legal{"Legal", 850, 1400};
-constexpr Paper a4{"A4", 827, 1169};
-constexpr Paper indexCard{"Index card", 300, 500};
+// The office papers keep 1/4 inch margins; the custom size has none.
+constexpr Paper letter{"Letter", 850, 1100, 150};
+constexpr Paper legal{"Legal", 850, 1400, 150};
+constexpr Paper a4{"A4", 827, 1169, 150};
+constexpr Paper indexCard{"Index card", 300, 500, 0};
 
 /// Where a job draws, in job coordinates: dots at 600 dpi from the origin
-/// of the printable area, 1/4 inch in from the paper's corner.
+/// of the printable area (the paper's `origin`).
 struct NamedBox {
     const char* name;
     int left, top, right, bottom;
@@ -76,7 +78,7 @@ const std::vector<FidelityJob> jobs = {
        {"bevel corner", 270, 1770, 1530, 2730},
        {"curve", 2080, 1780, 3320, 2720},
        {"arc", 580, 3280, 2420, 4220}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"fills", 1, letter, false,
      {{{"black rect", 300, 300, 1500, 1200},
        {"black ellipse", 2100, 300, 3300, 1200},
@@ -88,40 +90,42 @@ const std::vector<FidelityJob> jobs = {
        {"even-odd left", 2100, 3600, 2400, 4200},
        {"even-odd right", 3000, 3600, 3300, 4200},
        {"winding square", 2100, 4800, 3300, 6000}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"clips", 1, letter, false,
      {{{"clip rect", 600, 600, 1800, 1500}, {"clip ellipse", 600, 3000, 2400, 4800}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"text-resident", 1, letter, false,
      {{{"Courier line", 300, 300, 3600, 800},
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"text-truetype", 1, letter, false,
      {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
-     accepts, pending, accepts},
+     accepts, pending, pass},
     {"text-bitmap", 1, letter, false,
      {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
-     accepts, accepts, accepts},
-    {"image", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, accepts, accepts, accepts},
+     accepts, accepts, pass},
+    {"image", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, accepts, accepts, pass},
     {"pages", 3, letter, false,
      {{{"first", 300, 300, 1500, 1500}}, {{"second", 2100, 300, 3300, 1500}}, {{"third", 300, 3000, 1500, 4200}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"landscape", 1, letter, true,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"paper-a4", 1, a4, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 3762, 5814, 4662, 6714}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"paper-legal", 1, legal, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 3900, 7200, 4800, 8100}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"paper-custom", 1, indexCard, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 900, 2100, 1500, 2700}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     // Sheets of the page filters (pages of jobs/nup-2.job: the whole area,
     // then its top left, bottom right and bottom left quarter); "lower rows"
     // boxes catch a page cut short at the bottom.
+    // PostScript clips each cell to the sheet turned the wrong way round,
+    // cutting the lower rows of a cell.
     {"nup-2", 2, letter, true,
      {{{"first page", 30, 390, 3090, 4390}, {"second page's quarter", 3186, 390, 4794, 2454}},
       {{"third page's quarter", 1494, 2334, 3090, 4390},
@@ -145,16 +149,15 @@ const std::vector<FidelityJob> jobs = {
      pass, accepts, accepts},
     {"watermark", 1, letter, false,
      {{{"block", 300, 300, 900, 900}, {"watermark", 600, 1500, 4200, 4800}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"copies", 2, letter, false,
      {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
 };
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;
 constexpr int jobDpi = 600;
-constexpr int originDots = 150; // 1/4 inch at 600 dpi
 constexpr int boxMargin = 2;    // pixels
 constexpr double pairThreshold = 0.01;
 
@@ -181,10 +184,10 @@ std::string percent(double fraction)
     return text;
 }
 
-PixelBox pixelsOf(const NamedBox& b)
+PixelBox pixelsOf(const NamedBox& b, int origin)
 {
-    const auto px = [](int dots, bool up) {
-        const int scaled = (dots + originDots) * renderDpi;
+    const auto px = [origin](int dots, bool up) {
+        const int scaled = (dots + origin) * renderDpi;
         return up ? (scaled + jobDpi - 1) / jobDpi : scaled / jobDpi;
     };
     return {px(b.left, false) - boxMargin, px(b.top, false) - boxMargin, px(b.right, true) + boxMargin,
@@ -192,9 +195,9 @@ PixelBox pixelsOf(const NamedBox& b)
 }
 
 // Pixels back in job coordinates, for the summary.
-std::string jobBox(const PixelBox& b)
+std::string jobBox(const PixelBox& b, int origin)
 {
-    const auto dots = [](int px) { return std::to_string(px * jobDpi / renderDpi - originDots); };
+    const auto dots = [origin](int px) { return std::to_string(px * jobDpi / renderDpi - origin); };
     return "job box " + dots(b.left) + " " + dots(b.top) + " " + dots(b.right) + " " + dots(b.bottom);
 }
 
@@ -327,7 +330,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
                 page = page.turnedClockwise();
             f.note("  page " + std::to_string(n + 1) + ": " + std::to_string(page.width()) + "x" +
                    std::to_string(page.height()) + (turned ? " (fed portrait, turned)" : "") + ", ink " +
-                   percent(page.inkFraction()) + " within " + jobBox(page.inkBounds()) + ", " +
+                   percent(page.inkFraction()) + " within " + jobBox(page.inkBounds(), job.paper.origin) + ", " +
                    (n < run.rendering.pngPaths.size() ? run.rendering.pngPaths[n] : std::string()));
             f.check(std::abs(page.width() - wantWidth) <= 1 && std::abs(page.height() - wantHeight) <= 1, all,
                     where + ": " + std::to_string(page.width()) + "x" + std::to_string(page.height()) +
@@ -337,7 +340,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
                 continue;
             std::vector<PixelBox> union_;
             for (const NamedBox& b : job.boxes[n]) {
-                union_.push_back(pixelsOf(b));
+                union_.push_back(pixelsOf(b, job.paper.origin));
                 f.check(page.hasInkIn(union_.back()), all, where + ": no ink in \"" + b.name + "\"");
             }
             const std::size_t outside = page.inkOutside(union_);

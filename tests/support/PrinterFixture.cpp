@@ -446,7 +446,7 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.resolutions = {300, 600};
     d.papers = officePapers();
     d.papers[0].mediaType = "Plain";
-    takeCustomSizes(d, {"Postcard", 16385, 256, 400, 600});
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.ditherMatrices = true;
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
@@ -473,7 +473,7 @@ PrinterDescription PrinterFixture::postScript()
     d.papers = officePapers();
     d.papers.push_back(paper("Executive", 7, 7, 725, 1050));
     d.papers.back().pageSizeCommand = false;
-    takeCustomSizes(d, {"Photo", 16385, 256, 500, 700});
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}}, {1}},
