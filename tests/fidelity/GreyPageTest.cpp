@@ -25,7 +25,12 @@ TEST(GreyPage, InkDifferenceForgivesAOnePixelShiftOnly)
     // Three columns to the right: three columns of each page's ink have none
     // near them on the other (10 rows each side).
     EXPECT_DOUBLE_EQ(GreyPage::inkDifference(base, withBlock(43, 40)), 2 * 2 * 10 / 10000.0);
-    EXPECT_EQ(GreyPage::inkDifference(base, GreyPage(100, 101)), 1.0);
+    // Papers one pixel apart are the same paper, compared where both have
+    // pixels; two pixels apart they differ entirely.
+    GreyPage taller(100, 101);
+    taller.fill({40, 40, 60, 50}, 0);
+    EXPECT_EQ(GreyPage::inkDifference(base, taller), 0.0);
+    EXPECT_EQ(GreyPage::inkDifference(base, GreyPage(100, 102)), 1.0);
     // Light grey is no ink.
     EXPECT_EQ(GreyPage::inkDifference(GreyPage(100, 100), withBlock(10, 10, 200)), 0.0);
 }
@@ -47,7 +52,8 @@ TEST(GreyPage, ToneDifferenceComparesCellMeans)
     flat.fill({0, 0, 8, 8}, 128);
     EXPECT_EQ(GreyPage::toneDifference(checks, flat), 0.0);
     EXPECT_GT(GreyPage::inkDifference(checks, GreyPage(64, 64)), 0.0);
-    EXPECT_EQ(GreyPage::toneDifference(white, GreyPage(63, 64)), 1.0);
+    EXPECT_EQ(GreyPage::toneDifference(white, GreyPage(63, 64)), 0.0);
+    EXPECT_EQ(GreyPage::toneDifference(white, GreyPage(62, 64)), 1.0);
 }
 
 TEST(GreyPage, InkInsideAndOutsideBoxes)

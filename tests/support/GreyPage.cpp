@@ -25,6 +25,13 @@ PixelBox clipped(PixelBox box, int width, int height)
 }
 
 // Ink anywhere in the 3x3 neighbourhood of (x, y).
+// The interpreters round a paper's size to whole pixels each its own way:
+// pages one pixel apart are the same paper, compared where both have pixels.
+bool samePaper(const GreyPage& a, const GreyPage& b)
+{
+    return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
 bool inkNear(const GreyPage& page, int x, int y)
 {
     for (int dy = -1; dy <= 1; ++dy)
@@ -135,31 +142,33 @@ bool GreyPage::writePng(const std::string& path) const
 
 double GreyPage::inkDifference(const GreyPage& a, const GreyPage& b)
 {
-    if (a.width_ != b.width_ || a.height_ != b.height_)
+    if (!samePaper(a, b))
         return 1.0;
-    if (a.empty())
+    const int width = std::min(a.width_, b.width_), height = std::min(a.height_, b.height_);
+    if (width <= 0 || height <= 0)
         return 0.0;
     std::size_t differing = 0;
-    for (int y = 0; y < a.height_; ++y)
-        for (int x = 0; x < a.width_; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             if ((a.ink(x, y) && !inkNear(b, x, y)) || (b.ink(x, y) && !inkNear(a, x, y)))
                 ++differing;
-    return static_cast<double>(differing) / static_cast<double>(a.pixels_.size());
+    return static_cast<double>(differing) / (static_cast<double>(width) * height);
 }
 
 double GreyPage::toneDifference(const GreyPage& a, const GreyPage& b)
 {
     constexpr int cell = 8;
-    if (a.width_ != b.width_ || a.height_ != b.height_)
+    if (!samePaper(a, b))
         return 1.0;
-    if (a.empty())
+    const int width = std::min(a.width_, b.width_), height = std::min(a.height_, b.height_);
+    if (width <= 0 || height <= 0)
         return 0.0;
     std::size_t cells = 0, differing = 0;
-    for (int top = 0; top < a.height_; top += cell)
-        for (int left = 0; left < a.width_; left += cell) {
+    for (int top = 0; top < height; top += cell)
+        for (int left = 0; left < width; left += cell) {
             long sumA = 0, sumB = 0, count = 0;
-            for (int y = top; y < std::min(top + cell, a.height_); ++y)
-                for (int x = left; x < std::min(left + cell, a.width_); ++x) {
+            for (int y = top; y < std::min(top + cell, height); ++y)
+                for (int x = left; x < std::min(left + cell, width); ++x) {
                     sumA += a.at(x, y);
                     sumB += b.at(x, y);
                     ++count;

@@ -39,10 +39,12 @@ public:
 
     /// Fraction of the page's pixels that have ink on one page and none
     /// within one pixel of them on the other (so a one-pixel shift is
-    /// forgiven). Pages of different sizes differ entirely (1).
+    /// forgiven), over the area both pages cover. Pages whose sizes differ by
+    /// more than a pixel differ entirely (1).
     static double inkDifference(const GreyPage& a, const GreyPage& b);
     /// Fraction of 8x8 cells whose mean grey differs by more than a quarter
-    /// of the scale. Pages of different sizes differ entirely (1).
+    /// of the scale, over the area both pages cover. Pages whose sizes differ
+    /// by more than a pixel differ entirely (1).
     static double toneDifference(const GreyPage& a, const GreyPage& b);
 
     /// The page turned a quarter clockwise: a landscape page that came out
