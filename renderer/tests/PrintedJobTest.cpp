@@ -4,16 +4,15 @@
 // reads PostScript; gpcl6 (GPCL6, else ../shared/oracles/gpcl6 beside the
 // project) reads PCL XL and PCL 5e. Without an interpreter a test skips,
 // unless CI=true.
+#include "GreyPage.h"
 #include "JobRunner.h"
+#include "PageInterpreter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,65 +20,26 @@
 namespace renderer {
 namespace {
 
-std::string pclInterpreter()
+using drvtest::PageInterpreter;
+
+// The box of a page's ink: left, top, right, bottom (inclusive); none when blank.
+std::optional<std::array<int, 4>> inkOf(const drvtest::GreyPage& page)
 {
-    if (const char* path = std::getenv("GPCL6"); path && *path)
-        return path;
-    return std::string(DRV_SOURCE_DIR) + "/../shared/oracles/gpcl6";
+    const drvtest::PixelBox b = page.inkBounds();
+    if (b.right <= b.left)
+        return std::nullopt;
+    return std::array<int, 4>{b.left, b.top, b.right - 1, b.bottom - 1};
 }
 
-bool onCi()
+PageInterpreter::Language languageOf(const std::string& profile)
 {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-// One rendered page: a grey map (0 black) and its size in pixels.
-struct Page {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
-
-    // The box of the dark pixels: left, top, right, bottom; none when blank.
-    std::optional<std::array<int, 4>> ink() const
-    {
-        std::array<int, 4> box{width, height, -1, -1};
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                if (pixels[static_cast<std::size_t>(y) * width + x] < 128)
-                    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
-        return box[2] < 0 ? std::nullopt : std::optional(box);
-    }
-};
-
-// A binary grey map ("P5", comment lines allowed in the header), or nullopt.
-std::optional<Page> readPgm(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const auto field = [&in]() -> std::string {
-        std::string word;
-        while (in >> word && word[0] == '#')
-            in.ignore(1 << 16, '\n');
-        return word;
-    };
-    Page page;
-    const std::string magic = field();
-    const std::string width = field(), height = field(), depth = field();
-    if (magic != "P5" || depth != "255")
-        return std::nullopt;
-    page.width = std::atoi(width.c_str());
-    page.height = std::atoi(height.c_str());
-    if (page.width <= 0 || page.height <= 0 || page.width > 4000 || page.height > 4000)
-        return std::nullopt;
-    in.get();
-    page.pixels.resize(static_cast<std::size_t>(page.width) * page.height);
-    if (!in.read(reinterpret_cast<char*>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size())))
-        return std::nullopt;
-    return page;
+    return profile == "postscript"     ? PageInterpreter::Language::postScript
+           : profile == "colour-pcl5e" ? PageInterpreter::Language::pcl5e
+                                       : PageInterpreter::Language::pclXl;
 }
 
 struct Rendered {
-    std::vector<Page> pages;
+    std::vector<drvtest::GreyPage> pages;
     std::string messages; ///< what the interpreter printed
 };
 
@@ -88,50 +48,29 @@ protected:
     drvtest::TempDir folder{"printed"};
     std::unique_ptr<JobEnvironment> environment = std::make_unique<JobEnvironment>(folder.path() + "/state");
 
-    // Whether the interpreter for `profile` is here; skips the test (fails it
-    // on CI) when not.
+    // Whether the interpreter for `profile` is here; fails the test when the
+    // rules require it (CI), else the case is left out.
     bool interpreterFor(const std::string& profile)
     {
-        const bool postScript = profile == "postscript";
-        const bool present = postScript ? std::system("gs --version >/dev/null 2>&1") == 0
-                                        : std::filesystem::exists(pclInterpreter());
-        if (!present && onCi())
-            ADD_FAILURE() << (postScript ? "gs" : "gpcl6") << " is required when CI=true";
-        return present;
+        bool mustFail = false;
+        const std::string why = PageInterpreter::unavailable(languageOf(profile), mustFail);
+        if (!why.empty() && mustFail)
+            ADD_FAILURE() << why;
+        return why.empty();
     }
 
     // Plays the job into a file and renders it at 20 dpi; the job's refusal
     // or first error fails the test.
     Rendered print(const std::string& profile, const std::string& body)
     {
-        Rendered out;
         const std::string output = folder.path() + "/job.prn";
         JobOptions options;
         options.outputPath = output;
         const JobResult result = environment->run("printer " + profile + "\n" + body, options);
         EXPECT_EQ(result.refusal, "");
         EXPECT_EQ(result.firstError, 0);
-        const std::string pages = folder.path() + "/page";
-        const std::string command =
-            (profile == "postscript" ? std::string("gs -dSAFER") : "'" + pclInterpreter() + "'") +
-            " -dNOPAUSE -dBATCH -sDEVICE=pgmraw -r20 -sOutputFile='" + pages + "-%d.pgm' '" + output + "' 2>&1";
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[4096];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                out.messages.append(buffer, n);
-            ::pclose(pipe);
-        }
-        for (int i = 1;; ++i) {
-            const std::string path = pages + "-" + std::to_string(i) + ".pgm";
-            if (!std::filesystem::exists(path))
-                break;
-            if (std::optional<Page> page = readPgm(path))
-                out.pages.push_back(std::move(*page));
-            std::filesystem::remove(path);
-        }
-        std::filesystem::remove(output);
-        return out;
+        PageInterpreter::Rendering r = PageInterpreter::render(languageOf(profile), output, 20);
+        return {std::move(r.pages), r.output};
     }
 };
 
@@ -150,10 +89,10 @@ TEST_F(PrintedJob, IdenticalPagesLandAtTheSamePlace)
             continue;
         const Rendered r = print(profile, twoPages);
         ASSERT_EQ(r.pages.size(), 2u) << r.messages;
-        ASSERT_TRUE(r.pages[0].ink());
-        EXPECT_EQ(r.pages[0].ink(), r.pages[1].ink());
+        ASSERT_TRUE(inkOf(r.pages[0]));
+        EXPECT_EQ(inkOf(r.pages[0]), inkOf(r.pages[1]));
         // Drawn from the printable origin, 0.25" in: 5 pixels at 20 dpi.
-        EXPECT_GE((*r.pages[0].ink())[0], 5);
+        EXPECT_GE((*inkOf(r.pages[0]))[0], 5);
     }
 }
 
@@ -191,9 +130,9 @@ TEST_F(PrintedJob, PapersComeOutAtTheirSizeAndOrientation)
                                                 "\ndocument \"Paper\"\npage\n pen 8 rgb 0 0 0 ; nobrush\n"
                                                 " rect 100 100 700 400\nendpage\nenddocument\n");
         ASSERT_EQ(r.pages.size(), 1u) << r.messages;
-        EXPECT_NEAR(r.pages[0].width, c.width, 1);
-        EXPECT_NEAR(r.pages[0].height, c.height, 1);
-        const auto ink = r.pages[0].ink();
+        EXPECT_NEAR(r.pages[0].width(), c.width, 1);
+        EXPECT_NEAR(r.pages[0].height(), c.height, 1);
+        const auto ink = inkOf(r.pages[0]);
         ASSERT_TRUE(ink);
         EXPECT_EQ((*ink)[2] - (*ink)[0] > (*ink)[3] - (*ink)[1], c.wideInk);
         // The page-size command is sent, not printed as text.
@@ -221,7 +160,7 @@ TEST_F(PrintedJob, ResidentFontsPrintUnderTheirOwnNames)
         // Every name is one the printer knows: nothing substituted.
         EXPECT_EQ(r.messages.find("ubstitut"), std::string::npos) << r.messages;
         EXPECT_EQ(r.messages.find("rror"), std::string::npos) << r.messages;
-        const auto ink = r.pages[0].ink();
+        const auto ink = inkOf(r.pages[0]);
         ASSERT_TRUE(ink);
         // Eight lines of text down the page, 1/5" apart.
         EXPECT_GT((*ink)[3] - (*ink)[1], 7 * 4);
@@ -241,7 +180,7 @@ TEST_F(PrintedJob, TheJobRunsAtTheResolutionOfItsSettings)
                                           " font resident \"Courier\" 72\n text enc 4 at 600 1200 \"H\"\n"
                                           "endpage\nenddocument\n");
         ASSERT_EQ(r.pages.size(), 1u) << r.messages;
-        const auto ink = r.pages[0].ink();
+        const auto ink = inkOf(r.pages[0]);
         ASSERT_TRUE(ink);
         EXPECT_NEAR((*ink)[3] - (*ink)[1] + 1, 11, 3);
     }

@@ -1,7 +1,8 @@
 // Jobs played by the job tool's player and read back by outside
 // interpreters: what reaches the paper, not only what reaches the printer.
+#include "GreyPage.h"
 #include "JobRunner.h"
-#include "RenderedPage.h"
+#include "PageInterpreter.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,25 @@
 namespace renderer {
 namespace {
 
-using test::GreyPage;
+using drvtest::GreyPage;
+using drvtest::PageInterpreter;
+
+// The grey at (x, y); white outside the page.
+std::uint8_t greyAt(const GreyPage& page, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < page.width() && y < page.height() ? page.at(x, y) : 255;
+}
 
 struct Language {
     const char* profile;
     int dpi; // the profile's job resolution: job coordinates are in its dots
-    bool postScript;
+    PageInterpreter::Language interpreter;
 };
 
 constexpr Language languages[] = {
-    {"postscript", 600, true},
-    {"mono-pclxl", 600, false},
-    {"colour-pcl5e", 300, false},
+    {"postscript", 600, PageInterpreter::Language::postScript},
+    {"mono-pclxl", 600, PageInterpreter::Language::pclXl},
+    {"colour-pcl5e", 300, PageInterpreter::Language::pcl5e},
 };
 
 constexpr int renderDpi = 50;
@@ -37,12 +45,11 @@ protected:
     // empty (with the reason noted) when the interpreter is missing.
     GreyPage play(const Language& language, const std::string& text)
     {
-        const std::string interpreter = test::interpreterFor(language.postScript);
-        if (interpreter.empty()) {
-            const char* ci = std::getenv("CI");
-            if (language.postScript && ci && std::string(ci) == "true")
-                ADD_FAILURE() << "Ghostscript (gs) is required when CI=true";
-            std::cout << "[ skipped  ] " << language.profile << ": no interpreter\n";
+        bool mustFail = false;
+        if (const std::string why = PageInterpreter::unavailable(language.interpreter, mustFail); !why.empty()) {
+            if (mustFail)
+                ADD_FAILURE() << why;
+            std::cout << "[ skipped  ] " << language.profile << ": " << why << "\n";
             return {};
         }
         JobOptions options;
@@ -52,9 +59,9 @@ protected:
             environment.run("printer " + std::string(language.profile) + "\n" + text, options);
         EXPECT_EQ(result.refusal, "") << language.profile;
         EXPECT_EQ(result.firstError, 0) << language.profile;
-        GreyPage page = test::renderFirstPage(interpreter, options.outputPath, renderDpi);
-        EXPECT_FALSE(page.empty()) << language.profile << " did not render";
-        return page;
+        PageInterpreter::Rendering r = PageInterpreter::render(language.interpreter, options.outputPath, renderDpi);
+        EXPECT_FALSE(r.pages.empty()) << language.profile << " did not render: " << r.output;
+        return r.pages.empty() ? GreyPage() : std::move(r.pages.front());
     }
 
     // The mean grey of a box given in the job's dots, shrunk by a quarter
@@ -67,7 +74,7 @@ protected:
         int count = 0;
         for (int y = px(t) + inset; y < px(b) - inset; ++y)
             for (int x = px(l) + inset; x < px(r) - inset; ++x, ++count)
-                sum += page.at(x, y);
+                sum += greyAt(page, x, y);
         return count ? sum / count : -1;
     }
 };
@@ -131,11 +138,11 @@ struct Spread {
 Spread spreadOf(const GreyPage& page)
 {
     Spread s;
-    int left = page.width, top = page.height, right = -1, bottom = -1;
+    int left = page.width(), top = page.height(), right = -1, bottom = -1;
     double sx = 0, sy = 0, sxy = 0;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x)
-            if (page.at(x, y) < 128) {
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (greyAt(page, x, y) < 128) {
                 ++s.count;
                 sx += x;
                 sy += y;
@@ -176,8 +183,8 @@ TEST_F(RenderedJob, TheWatermarkIsCentredOnTheMediumAndTurnedByItsAngle)
         ASSERT_GT(s.count, 20) << "no watermark on the page";
         SCOPED_TRACE(page == &level ? "level" : "turned");
         // Within a quarter inch of the centre of the Letter page.
-        EXPECT_NEAR(s.centreX, page->width / 2.0, renderDpi / 4.0);
-        EXPECT_NEAR(s.centreY, page->height / 2.0, renderDpi / 4.0);
+        EXPECT_NEAR(s.centreX, page->width() / 2.0, renderDpi / 4.0);
+        EXPECT_NEAR(s.centreY, page->height() / 2.0, renderDpi / 4.0);
     }
     // Level: a wide band. At 45 degrees counter-clockwise: as wide as high,
     // rising to the right (y falls as x grows).

@@ -5,48 +5,28 @@
 #include "CaptureChannel.h"
 #include "GPrinter.h"
 #include "JobRunner.h"
+#include "PageInterpreter.h"
 #include "PrinterFixture.h"
 #include "SpoolTestSupport.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-// The outside PCL XL interpreter, or empty when this machine has none.
-std::string interpreterPath()
+// What the outside interpreter complains of when it prints `bytes`.
+std::vector<std::string> interpreterComplaints(drvtest::PageInterpreter::Language language, const std::string& bytes)
 {
-    if (const char* path = std::getenv("GPCL6"); path && *path)
-        return path;
-    for (const char* relative : {"/../shared/oracles/gpcl6", "/../../shared/oracles/gpcl6"}) {
-        const std::string path = std::string(DRV_SOURCE_DIR) + relative;
-        if (std::filesystem::exists(path))
-            return path;
-    }
-    return {};
-}
-
-// What the interpreter prints when it parses `bytes` (parse only).
-std::string interpreterOutput(const std::string& interpreter, const std::string& bytes)
-{
-    drvtest::TempDir folder{"gpcl6"};
-    const std::string file = folder.path() + "/job.pxl";
+    drvtest::TempDir folder{"interpreter"};
+    const std::string file = folder.path() + "/job.prn";
     std::ofstream(file, std::ios::binary) << bytes;
-    const std::string command = interpreter + " -dNOPAUSE -dBATCH -sDEVICE=nullpage " + file + " 2>&1";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    drvtest::PageInterpreter::Rendering r = drvtest::PageInterpreter::render(language, file, 10);
+    if (!r.error.empty())
+        r.complaints.push_back(r.error);
+    return r.complaints;
 }
 
 // "<" document start, "[n]" a page by its rectangle, "|" the first half,
@@ -116,19 +96,18 @@ TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalve
 // between them, and the interpreter reads the whole stream without error.
 TEST(ReverseManualDuplexJob, StreamIsWholeForTheInterpreter)
 {
-    const std::string interpreter = interpreterPath();
-    if (interpreter.empty())
-        GTEST_SKIP() << "no PCL interpreter (set GPCL6 to its path)";
+    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pclXl);
     const struct {
         const char* name;
+        drvtest::PageInterpreter::Language language;
         drvtest::PrinterDescription printer;
         const char* languageStart; // what each job of the language begins with
         const char* beforeTrailer; // what ends the last one
     } cases[] = {
         // The stream header; CloseDataSource and EndSession.
-        {"PCL XL", drvtest::PrinterFixture::monochromePclXl(), "PCL XL;", "\x49\x42"},
+        {"PCL XL", drvtest::PageInterpreter::Language::pclXl, drvtest::PrinterFixture::monochromePclXl(), "PCL XL;", "\x49\x42"},
         // The printer reset; the last page's form feed.
-        {"PCL 5", drvtest::PrinterFixture::colourPcl5e(), "\033E", "\f"},
+        {"PCL 5", drvtest::PageInterpreter::Language::pcl5e, drvtest::PrinterFixture::colourPcl5e(), "\033E", "\f"},
     };
     for (const auto& c : cases)
         for (std::uint32_t count : {5u, 6u}) {
@@ -170,8 +149,7 @@ TEST(ReverseManualDuplexJob, StreamIsWholeForTheInterpreter)
             ASSERT_NE(trailer, std::string::npos);
             ASSERT_GE(trailer, end.size());
             EXPECT_EQ(bytes.substr(trailer - end.size(), end.size()), end);
-            const std::string said = interpreterOutput(interpreter, bytes);
-            EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+            EXPECT_EQ(interpreterComplaints(c.language, bytes), std::vector<std::string>{});
 
             // The message belongs to that job alone: the next header has none.
             drvtest::CaptureChannel next;
