@@ -266,7 +266,7 @@ GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, st
 
 bool isKnownProfile(const std::string& name)
 {
-    return name == "mono-pclxl" || name == "colour-pcl5e" || name == "postscript" || name == "trace";
+    return std::find(std::begin(jobProfiles), std::end(jobProfiles), name) != std::end(jobProfiles);
 }
 
 // What the session maker needs of one job, found by the key's driver name.
