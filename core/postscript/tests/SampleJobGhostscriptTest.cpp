@@ -5,6 +5,7 @@
 
 #include "DscChecker.h"
 #include "JobRunner.h"
+#include "PageInterpreter.h"
 #include "PsTestSupport.h"
 #include "TempDir.h"
 
@@ -72,6 +73,34 @@ TEST(PostScriptSampleJob, PassesTheDscCheckerAndGhostscript)
     const std::size_t selected = ps.find("/F000000 DF", font);
     ASSERT_NE(selected, std::string::npos);
     EXPECT_NE(ps.find("<53616D706C65206A6F62>", selected), std::string::npos) << "the text is shown";
+}
+
+// Page 1's polyline is a line, not a grey triangle; page 2's path, ended
+// with "close", has its closing side.
+TEST(PostScriptSampleJob, OpenFiguresAreLinesAndClosedPathsClose)
+{
+    PS_REQUIRE_GS();
+    const std::string ps = play(sampleJob([](const std::string& line) {
+        return line.rfind("printer ", 0) == 0 ? std::string("printer postscript") : line;
+    }));
+    drvtest::TempDir dir("samplepages");
+    const std::string file = dir / "sample.ps";
+    std::ofstream(file, std::ios::binary) << ps;
+    constexpr int dpi = 50;
+    const auto rendered = drvtest::PageInterpreter::render(drvtest::PageInterpreter::Language::postScript, file, dpi);
+    ASSERT_TRUE(rendered.error.empty()) << rendered.error;
+    ASSERT_EQ(rendered.pages.size(), 2u);
+    // Job dots from the printable area's corner, 1/4 inch into Letter.
+    const auto px = [](int dots) { return (dots + 150) * dpi / 600; };
+    const auto inkNear = [&](const drvtest::GreyPage& page, int x, int y) {
+        return page.hasInkIn({px(x) - 1, px(y) - 1, px(x) + 2, px(y) + 2});
+    };
+    const drvtest::GreyPage& first = rendered.pages[0];
+    EXPECT_TRUE(inkNear(first, 750, 1350)) << "the polyline's first side";
+    EXPECT_GT(first.at(px(1200), px(1300)), 200) << "inside the polyline's bend: nothing filled";
+    const drvtest::GreyPage& second = rendered.pages[1];
+    EXPECT_TRUE(inkNear(second, 1200, 1500 + 1200)) << "the path's own bend";
+    EXPECT_TRUE(inkNear(second, 1200, 2400)) << "the side closing the path";
 }
 
 TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
