@@ -124,4 +124,42 @@ TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
     EXPECT_NE(ps.find("<53616D706C65206A6F62>"), std::string::npos) << "the text is shown";
 }
 
+// Accented DejaVu Sans text printed by PostScript in its outline modes
+// (Type 42, Type 1) lands in the same glyph cells as on the PCL XL printer.
+TEST(PostScriptSampleJob, DejaVuTextMatchesThePclXlPage)
+{
+    PS_REQUIRE_GS();
+    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pclXl);
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(dejaVu))
+        GTEST_SKIP() << dejaVu << " is missing";
+    const std::string body = std::string("document \"DejaVu\"\npage\n  font ttf ") + dejaVu +
+                             " 24\n  text enc 3 at 300 600 \"Caf\xE9 \xE0 \xFC \xC9t\xE9 na\xEFve\"\n  font ttf " +
+                             dejaVu + " 48\n  text enc 3 at 300 1500 \"\xC5ngstr\xF6m \xE7a\"\nendpage\nenddocument\n";
+    drvtest::TempDir dir("dejavupages");
+    const auto render = [&](const std::string& printer, const std::string& settings,
+                            drvtest::PageInterpreter::Language language) {
+        renderer::JobEnvironment environment(dir / ("state-" + printer + settings.substr(0, 1)));
+        renderer::JobOptions options;
+        options.outputPath = dir / "out.prn";
+        const renderer::JobResult result = environment.run("printer " + printer + "\n" + settings + body, options);
+        EXPECT_TRUE(result.refusal.empty()) << result.refusal;
+        EXPECT_EQ(result.firstError, 0);
+        return drvtest::PageInterpreter::render(language, options.outputPath, 50);
+    };
+    const auto xl = render("mono-pclxl", "", drvtest::PageInterpreter::Language::pclXl);
+    ASSERT_TRUE(xl.error.empty()) << xl.error;
+    ASSERT_EQ(xl.pages.size(), 1u);
+    EXPECT_TRUE(xl.complaints.empty()) << xl.output;
+    for (const char* mode : {"set 364/570 0\n", "set 364/570 1\n"}) {
+        SCOPED_TRACE(mode);
+        const auto ps = render("postscript", mode, drvtest::PageInterpreter::Language::postScript);
+        ASSERT_TRUE(ps.error.empty()) << ps.error;
+        ASSERT_EQ(ps.pages.size(), 1u);
+        EXPECT_TRUE(ps.complaints.empty()) << ps.output;
+        EXPECT_GT(ps.pages[0].inkFraction(), 0.004) << "the text prints";
+        EXPECT_LT(drvtest::GreyPage::inkDifference(ps.pages[0], xl.pages[0]), 0.01);
+    }
+}
+
 } // namespace
