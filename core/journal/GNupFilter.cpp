@@ -498,13 +498,16 @@ void GNupFilter::treatState(GCommand* command)
         state->append(composed);
     }
     if (GObject* page = state->findByClassId(GClassId::GClipToPage)) {
-        const std::int16_t ox = pageMedia_.printableOrigin().x();
-        const std::int16_t oy = pageMedia_.printableOrigin().y();
-        const GRect rect(narrow(-ox), narrow(-oy), narrow(pageMedia_.size().x() - ox),
-                         narrow(pageMedia_.size().y() - oy));
         std::unique_ptr<GObject> old(state->remove(page));
-        state->append(new GClipToSingleRectangle(rect, 0, 0, clipKey));
+        state->append(new GClipToSingleRectangle(pageClipRectangle(), 0, 0, clipKey));
     }
+}
+
+GRect GNupFilter::pageClipRectangle() const
+{
+    const std::int16_t ox = pageMedia_.printableOrigin().x();
+    const std::int16_t oy = pageMedia_.printableOrigin().y();
+    return GRect(narrow(-ox), narrow(-oy), narrow(pageMedia_.size().x() - ox), narrow(pageMedia_.size().y() - oy));
 }
 
 void GNupFilter::startDocument(GCommand* start)
@@ -598,8 +601,12 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         }
         auto* out = new GCommandComposite();
         out->append(first.get());
+        // The cell's own clip comes with its transform: the clip in force
+        // (the previous border's, in sheet coordinates) would otherwise be
+        // sent again under the cell's transform.
         auto* bundle = new GGraphicBundle();
         bundle->append(new GTransformAttribute(cellTransform_));
+        bundle->setClip(new GClipToSingleRectangle(pageClipRectangle(), 0, 0, clipKey));
         out->append(new GNullCommand(bundle, 0u));
         return GCommandRef(out);
     }

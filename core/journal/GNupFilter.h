@@ -172,6 +172,8 @@ private:
     /// The command's state, made its own first when others share it.
     GObject* ownState(GCommand* command);
     void treatState(GCommand* command);
+    /// The logical page's whole paper, in its own coordinates.
+    GRect pageClipRectangle() const;
     const GPageFrame& cellAt(std::int32_t position) const;
 
     std::int32_t isSetUp_ = 0;

@@ -320,6 +320,7 @@ private:
     /// Opens a path (`O`) unless inside one; paints it (`P`) unless inside one.
     void openPath();
     void closePath();
+    void strokeOpenFigure();
     /// Outside a path, a new path moved to where the last drawing ended
     /// (lineto or curveto without a current point ends the job).
     void continueFromCurrentPoint();
@@ -369,7 +370,9 @@ private:
                          GFont* font, const char* op, GPostScriptFontRef* record);
     /// False when the definition could not be written (nothing is marked).
     bool defineType1Font(GFont* font, GPostScriptFontRef* record, std::int32_t sub);
-    /// False when a sub-font could not be defined (the caller falls back).
+    /// False when a glyph has no usable outline or a sub-font could not be
+    /// defined: the record then holds no codes and its font numbers are free
+    /// for a Type 3 definition (the caller falls back to bitmaps).
     bool downloadType1Glyphs(GFont* font, GPostScriptFontRef* record, const GTextString& text,
                              const GTextString& codes);
     void flushType1Batch(std::vector<std::uint8_t>& batch);

@@ -69,6 +69,13 @@ void GPostScript::closePath()
         writer_->psPaintPath();
 }
 
+// A line, an arc or an open curve has no inside: the pen alone draws it.
+void GPostScript::strokeOpenFigure()
+{
+    if (!isInPath())
+        writer_->psStrokePath();
+}
+
 // ---- Paths and scan-line runs ------------------------------------------------------------
 
 std::int16_t GPostScript::visitPathGraphic(GPathGraphic* path)
@@ -82,12 +89,10 @@ std::int16_t GPostScript::visitPathGraphic(GPathGraphic* path)
             if (auto* element = dynamic_cast<GCommand*>(it.key()))
                 element->accept(this);
         leavePath();
-        if (isInPath()) {
-            if (path->isClosed())
-                writer_->psClosePath();
-        } else if (!isBuildingClipPath()) {
+        if (path->isClosed())
+            writer_->psClosePath();
+        if (!isInPath() && !isBuildingClipPath())
             writer_->psPaintPath();
-        }
     } else if (!isInPath() && !isBuildingClipPath()) {
         writer_->psPaintPath();
     }
@@ -125,7 +130,7 @@ std::int16_t GPostScript::visitArcGraphic(GArcGraphic* graphic)
         writer_->psArc(box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
                        end.y(), graphic->arcDirection() != 0 ? 1 : 0);
     }
-    closePath();
+    strokeOpenFigure();
     return static_cast<std::int16_t>(takeWriteError());
 }
 
@@ -229,7 +234,7 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
             writePolyLinePoints(graphic);
         leavePath();
     }
-    closePath();
+    strokeOpenFigure();
     return static_cast<std::int16_t>(takeWriteError());
 }
 
@@ -248,7 +253,7 @@ std::int16_t GPostScript::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
         return static_cast<std::int16_t>(takeWriteError());
     continueFromCurrentPoint();
     writePolyLinePoints(graphic);
-    closePath();
+    strokeOpenFigure();
     return static_cast<std::int16_t>(takeWriteError());
 }
 
@@ -277,10 +282,13 @@ std::int16_t GPostScript::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
         enterPath();
         writeBezierPoints(graphic);
         leavePath();
-        if (currentX_ == start.x() && currentY_ == start.y())
+        if (currentX_ == start.x() && currentY_ == start.y()) {
             writer_->psClosePath();
+            closePath();
+            return static_cast<std::int16_t>(takeWriteError());
+        }
     }
-    closePath();
+    strokeOpenFigure();
     return static_cast<std::int16_t>(takeWriteError());
 }
 
@@ -291,7 +299,7 @@ std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic
         return static_cast<std::int16_t>(takeWriteError());
     continueFromCurrentPoint();
     writeBezierPoints(graphic);
-    closePath();
+    strokeOpenFigure();
     return static_cast<std::int16_t>(takeWriteError());
 }
 

@@ -587,6 +587,9 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     GPostScriptFontRef* record = recordFor(font, encoding);
     if (!record)
         return static_cast<std::int16_t>(takeWriteError());
+    // A record kept from an earlier job finds the table released; without
+    // it every use would define the font again.
+    ensureFontTable();
     font->setDownloadTag(record->downloadTag());
     const std::int16_t x = static_cast<std::int16_t>(graphic->startPoint().x());
     const std::int16_t y = static_cast<std::int16_t>(graphic->startPoint().y());

@@ -147,43 +147,48 @@ bool GPostScript::downloadType1Glyphs(GFont* font, GPostScriptFontRef* record, c
         std::uint16_t textCode;
     };
     std::vector<Wanted> wanted;
-    std::vector<std::uint16_t> marked;
     for (std::uint32_t i = 0; i < codes.length(); ++i) {
         const std::uint16_t c = codes.codeAt(i);
         if (record->hasCode(c))
             continue;
         record->markCode(c);
         record->addGlyphs(1);
-        marked.push_back(c);
         if (c != 0)
             wanted.push_back({c, text.codeAt(i)});
     }
     if (wanted.empty())
         return true;
+    // Every glyph is converted before anything is sent: a glyph without a
+    // usable outline would print as nothing, so the font goes as bitmaps
+    // (Type 3) from here on, under fresh definitions of the same names.
+    std::vector<std::string> built(wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const std::uint16_t index = tt ? tt->glyphIndex(wanted[i].textCode, text.encoding()) : 0;
+        if (!tt || !buildType1Glyph(tt, index, wanted[i].code, built[i])) {
+            record->unload();
+            clearFontRow(fontNumberOf(record->name()));
+            return false;
+        }
+    }
     // Sub-fonts in order of first appearance, codes in text order within each.
     std::vector<std::uint16_t> order;
     for (const Wanted& w : wanted)
         if (std::find(order.begin(), order.end(), w.code >> 8) == order.end())
             order.push_back(static_cast<std::uint16_t>(w.code >> 8));
     for (const std::uint16_t s : order) {
-        if (!tt || !defineType1Font(font, record, s)) {
-            for (const std::uint16_t c : marked)
-                record->unmarkCode(c);
-            record->addGlyphs(static_cast<std::int16_t>(-static_cast<std::int32_t>(marked.size())));
+        if (!defineType1Font(font, record, s)) {
+            record->unload();
+            clearFontRow(fontNumberOf(record->name()));
             return false;
         }
     }
     const std::int32_t n = fontNumberOf(record->name());
     std::vector<std::uint8_t> batch;
     batch.reserve(batchCapacity);
-    std::string glyph;
     for (const std::uint16_t s : order) {
-        for (const Wanted& w : wanted) {
-            if ((w.code >> 8) != s)
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if ((wanted[i].code >> 8) != s)
                 continue;
-            const std::uint16_t index = tt->glyphIndex(w.textCode, text.encoding());
-            if (!buildType1Glyph(tt, index, w.code, glyph))
-                continue; // no outline: the code stays marked and shows nothing
             if (batch.empty()) {
                 batch.assign(std::begin(psfont::leadingBytes), std::end(psfont::leadingBytes));
                 char name[40];
@@ -191,7 +196,7 @@ bool GPostScript::downloadType1Glyphs(GFont* font, GPostScriptFontRef* record, c
                 appendText(batch, name);
                 appendText(batch, "findfont dup /Private get begin /CharStrings get begin");
             }
-            appendText(batch, glyph);
+            appendText(batch, built[i]);
             if (batch.size() > batchFlushAt)
                 flushType1Batch(batch);
         }

@@ -193,6 +193,8 @@ public:
     std::int32_t psNewPath();
     std::int32_t psClosePath();
     std::int32_t psPaintPath();
+    /// Strokes the path with the pen, never fills it: an open figure.
+    std::int32_t psStrokePath();
     std::int32_t psMoveLine(std::int32_t x, std::int32_t y);
     std::int32_t psPolyLine(std::int32_t count);
     std::int32_t psPolyBezier(std::int32_t count);
@@ -209,6 +211,7 @@ public:
     std::int32_t psRoundRectangle(std::int32_t left, std::int32_t top, std::int32_t right,
                                   std::int32_t bottom, std::int32_t w, std::int32_t h);
     std::int32_t psScanLine(std::int32_t y, std::int32_t x, std::int32_t count);
+    /// The scan-line bracket writes nothing: the stream stays clean 8-bit.
     std::int32_t psStartScanLines();
     std::int32_t psEndScanLines();
 

@@ -35,6 +35,12 @@ std::int32_t PSLIB::psPaintPath()
     return 0;
 }
 
+std::int32_t PSLIB::psStrokePath()
+{
+    psWriteOperatorLine(op("PL"));
+    return 0;
+}
+
 std::int32_t PSLIB::psMoveLine(std::int32_t x, std::int32_t y)
 {
     psWriteInt(x);
@@ -132,15 +138,15 @@ std::int32_t PSLIB::psScanLine(std::int32_t y, std::int32_t x, std::int32_t coun
     return 0;
 }
 
+// The runs need no bracket in the procset; a NUL token here would break
+// the job's clean 8-bit promise.
 std::int32_t PSLIB::psStartScanLines()
 {
-    psWriteOperatorLine(0);
     return 0;
 }
 
 std::int32_t PSLIB::psEndScanLines()
 {
-    psWriteOperatorLine(0);
     return 0;
 }
 
@@ -481,8 +487,10 @@ std::int32_t PSLIB::psDefineFont(const RWCString& name, float size, float a, flo
                                  float yFactor, float angle)
 {
     const float s = size > 0 ? size : 0.01f;
-    const float fx = xFactor != 0 ? xFactor : 0.01f;
-    const float fy = yFactor != 0 ? yFactor : 0.01f;
+    // A scale of 0 is the font's own width and height, as the PCL printers
+    // read it.
+    const float fx = xFactor != 0 ? xFactor : 1.0f;
+    const float fy = yFactor != 0 ? yFactor : 1.0f;
     psWriteString("[ ");
     psWriteSignedReal(s * fx);
     psWriteSignedReal(b);

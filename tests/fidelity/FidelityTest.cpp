@@ -125,15 +125,13 @@ const std::vector<FidelityJob> jobs = {
     // Sheets of the page filters (pages of jobs/nup-2.job: the whole area,
     // then its top left, bottom right and bottom left quarter); "lower rows"
     // boxes catch a page cut short at the bottom.
-    // PostScript clips each cell to the sheet turned the wrong way round,
-    // cutting the lower rows of a cell.
     {"nup-2", 2, letter, true,
      {{{"first page", 30, 390, 3090, 4390}, {"second page's quarter", 3186, 390, 4794, 2454}},
       {{"third page's quarter", 1494, 2334, 3090, 4390},
        {"third page's lower rows", 1554, 3600, 3030, 4326},
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
-     accepts, accepts, accepts},
+     accepts, accepts, pass},
     {"nup-4", 1, letter, false,
      {{{"first page", 6, 30, 2382, 3090},
        {"second page's quarter", 2418, 30, 3666, 1626},
@@ -147,7 +145,7 @@ const std::vector<FidelityJob> jobs = {
       {{"second page's quarter", 30, 390, 1620, 2454},
        {"third page's quarter", 4656, 2330, 6246, 4390},
        {"third page's lower rows", 4716, 3600, 6186, 4326}}},
-     pass, accepts, accepts},
+     pass, accepts, pass},
     {"watermark", 1, letter, false,
      {{{"block", 300, 300, 900, 900}, {"watermark", 600, 1500, 4200, 4800}}},
      pass, pass, pass},

@@ -299,6 +299,41 @@ TEST(NupFilter, ClipsADrawingToItsPage)
     EXPECT_EQ(rect->state()->findByClassId(GClassId::GClipToPage), nullptr);
 }
 
+// The clip each cell's transform arrives with at the printer.
+class CellClipTrace : public drvtest::RecordingPeripheral {
+public:
+    std::int16_t visitTransformAttribute(GTransformAttribute* t) override
+    {
+        GPoint origin;
+        lastOrigin = t->origin(origin);
+        return RecordingPeripheral::visitTransformAttribute(t);
+    }
+    std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* c) override
+    {
+        clips.push_back({lastOrigin, c->rectangle()});
+        return RecordingPeripheral::visitClipToSingleRectangle(c);
+    }
+    GPoint lastOrigin;
+    std::vector<std::pair<GPoint, GRect>> clips;
+};
+
+TEST(NupFilter, EachCellComesWithItsPageClip)
+{
+    // A sheet turned for two portrait pages: the border's clip is the
+    // landscape sheet; the second cell must not be clipped by it under its
+    // own transform.
+    auto* trace = new CellClipTrace();
+    Bench bench({new GNupFilter(), trace});
+    bench.document(2, nupState(2, 0, 0, false, 1)).release();
+    bool secondCell = false;
+    for (const auto& [origin, rect] : trace->clips)
+        if (origin == GPoint(193 + 1541, 368)) {
+            secondCell = true;
+            EXPECT_EQ(rect, GRect(-120, -120, 2430, 3180)) << "the portrait page, not the sheet";
+        }
+    EXPECT_TRUE(secondCell);
+}
+
 TEST(NupFilter, StaysOutWithoutAUsableLayout)
 {
     struct Case {

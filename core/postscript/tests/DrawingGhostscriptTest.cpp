@@ -310,6 +310,9 @@ TEST_F(DrawingInGhostscript, ColourImagesAndFills)
             return fourBit({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}});
         }),
         rectangleWith(rgbBrush(0, 0, 255)),
+        // Without a palette a 1-bit image keeps the polarity it has in grey
+        // output and on the PCL printers: 0 black, 1 white.
+        imageOf(oneBit),
     };
     for (const Mode& mode : {modes[0], modes[5], modes[3]}) {
         SCOPED_TRACE(mode.name);
@@ -319,7 +322,7 @@ TEST_F(DrawingInGhostscript, ColourImagesAndFills)
         const std::vector<Raster> r =
             renderRgb(jobOf(settings, draws, mode.ascii85WithoutRunLength), 20, run);
         EXPECT_TRUE(pstest::runsClean(run));
-        ASSERT_EQ(r.size(), 3u) << run.out << run.err;
+        ASSERT_EQ(r.size(), 4u) << run.out << run.err;
         EXPECT_TRUE(near(r[0].at(lo, lo), {255, 0, 0}));
         EXPECT_TRUE(near(r[0].at(hi, lo), {0, 255, 0}));
         EXPECT_TRUE(near(r[0].at(lo, hi), {0, 0, 255}));
@@ -327,6 +330,9 @@ TEST_F(DrawingInGhostscript, ColourImagesAndFills)
         EXPECT_TRUE(near(r[1].at(lo, lo), {255, 0, 0}));
         EXPECT_TRUE(near(r[1].at(hi, hi), {0, 0, 0}));
         EXPECT_TRUE(near(r[2].at(30, 30), {0, 0, 255}));
+        EXPECT_TRUE(near(r[3].at(lo, lo), grey(0)));
+        EXPECT_TRUE(near(r[3].at(hi, lo), grey(255)));
+        EXPECT_TRUE(near(r[3].at(hi, hi), grey(0)));
     }
 }
 

@@ -241,29 +241,29 @@ TEST_F(PostScriptDrawing, ShapesOutsideAPath)
              return shapeOf<GPolyBezierGraphic>(
                  {GPoint(0, 0), GPoint(10, 0), GPoint(10, 10), GPoint(20, 20)});
          },
-         "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 20 20 P\r\n", GPoint(20, 20)},
-        {"Bezier without curves", [] { return shapeOf<GPolyBezierGraphic>({GPoint(3, 3)}); }, "O\r\nP\r\n",
+         "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 20 20 PL\r\n", GPoint(20, 20)},
+        {"Bezier without curves", [] { return shapeOf<GPolyBezierGraphic>({GPoint(3, 3)}); }, "O\r\nPL\r\n",
          GPoint(20, 20)},
         {"polyline",
          [] {
              return shapeOf<GPolyLineGraphic>({GPoint(5, 5), GPoint(10, 10), GPoint(20, 5)});
          },
-         "O\r\n5 5 Q\r\n2 c M\r\n10 10 20 5 P\r\n", GPoint(20, 5)},
+         "O\r\n5 5 Q\r\n2 c M\r\n10 10 20 5 PL\r\n", GPoint(20, 5)},
         {"polyline-to alone starts at the current point",
-         [] { return shapeOf<GPolyLineToGraphic>({GPoint(40, 40)}); }, "O\r\n20 5 Q\r\n1 c M\r\n40 40 P\r\n",
+         [] { return shapeOf<GPolyLineToGraphic>({GPoint(40, 40)}); }, "O\r\n20 5 Q\r\n1 c M\r\n40 40 PL\r\n",
          GPoint(40, 40)},
         {"polyline-to without points", [] { return shapeOf<GPolyLineToGraphic>({}); }, "", GPoint(40, 40)},
         {"Bezier-to alone",
          [] {
              return shapeOf<GPolyBezierToGraphic>({GPoint(1, 1), GPoint(2, 2), GPoint(3, 3)});
          },
-         "O\r\n40 40 Q\r\n3 c BZ\r\n1 1 2 2 3 3 P\r\n", GPoint(3, 3)},
+         "O\r\n40 40 Q\r\n3 c BZ\r\n1 1 2 2 3 3 PL\r\n", GPoint(3, 3)},
         {"arc with its direction",
          [&] {
              return new GArcGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})),
                                     2, nullptr, 0u);
          },
-         "O\r\n1 a 100 50 50 0 0 0 100 100 b A\r\nP\r\n", GPoint(3, 3)},
+         "O\r\n1 a 100 50 50 0 0 0 100 100 b A\r\nPL\r\n", GPoint(3, 3)},
         {"chord of direction 0 swaps its points",
          [&] {
              return new GChordGraphic(box, *std::unique_ptr<Points>(points({GPoint(100, 50), GPoint(50, 0)})),
@@ -318,14 +318,14 @@ TEST_F(PostScriptDrawing, ShapesInsideAPathAddToIt)
     path.close();
     EXPECT_EQ(path.accept(job.backEnd()), 0);
     EXPECT_EQ(job.since(),
-              "O\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nP\r\n");
+              "O\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nN\r\nP\r\n");
 
     // Building a clip: nothing is painted.
     GClipToPath clip(static_cast<GPathGraphic*>(path.copy()), 0, 1, 0);
     clip.accept(job.backEnd());
     EXPECT_EQ(
         job.since(),
-        "1 U\r\nO\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\n0 e AG\r\n");
+        "1 U\r\nO\r\n100 50 10 20 BP\r\n5 5 Q\r\n1 c M\r\n10 10 1 c M\r\n40 40 0 0 8 8 b D\r\nN\r\n0 e AG\r\n");
     EXPECT_FALSE(job.backEnd()->isBuildingClipPath());
 }
 
@@ -340,7 +340,8 @@ TEST_F(PostScriptDrawing, ScanLineRunsBracketed)
     EXPECT_TRUE(job.backEnd()->isInScanLines());
     end->accept(job.backEnd());
     EXPECT_FALSE(job.backEnd()->isInScanLines());
-    EXPECT_EQ(job.since(), std::string("\0\r\n\0\r\n", 6));
+    // The bracket writes nothing: a NUL byte has no place in a clean 8-bit job.
+    EXPECT_EQ(job.since(), "");
 }
 
 // A path command carrying a graphic bundle with `pen`, played through the printer.
@@ -405,9 +406,9 @@ TEST_F(PostScriptDrawing, NestedPathsCloseInsideAndPaintOutside)
     outer.append(inner);
     outer.append(openInner);
     outer.close();
-    // Closed nested paths get N; the outermost is painted without it.
+    // Every closed path gets N, the outermost too before it is painted.
     EXPECT_EQ(outer.accept(job.backEnd()), 0);
-    EXPECT_EQ(job.since(), "O\r\nN\r\nP\r\n");
+    EXPECT_EQ(job.since(), "O\r\nN\r\nN\r\nP\r\n");
     EXPECT_FALSE(job.backEnd()->isInPath());
 }
 

@@ -460,6 +460,56 @@ TEST_F(PostScriptTextJob, FontsWithoutOutlinesOrCmapFallBackToBitmaps)
     EXPECT_NE(out.find("] AddImg"), std::string::npos);
 }
 
+// DejaVu Sans with one glyph whose outline cannot be had.
+class OutlineLacking : public GTTFont {
+public:
+    OutlineLacking(const GTTFont& font, std::uint16_t lacking) : GTTFont(font), lacking_(lacking) {}
+    std::int32_t glyphImage(std::int32_t useCache, std::uint16_t glyph, std::uint16_t value, GDataBuffer*& image,
+                            std::int32_t value5, std::int32_t value6, const GFontInfo& info) const override
+    {
+        if (glyph == glyphIndex(lacking_, 16)) {
+            image = nullptr;
+            return 0;
+        }
+        return GTTFont::glyphImage(useCache, glyph, value, image, value5, value6, info);
+    }
+
+private:
+    std::uint16_t lacking_;
+};
+
+TEST_F(PostScriptTextJob, Type1GlyphsWithoutOutlinesGoAsBitmaps)
+{
+    // A first run converts and goes as Type 1; the second holds the glyph
+    // without an outline: from there the font goes as Type 3 under the
+    // same names, every glyph of the run as a bitmap (none left as a blank
+    // .notdef of the Type 1 font).
+    std::unique_ptr<GTTFont> font(dejaVu());
+    ASSERT_EQ(job({type1}, {textRun(new OutlineLacking(*font, 'B'), 16, {'A'}, {}, 0, 0)}), 0);
+    std::string out = take();
+    EXPECT_NE(out.find("2048 0 0 DefineNewType1Font\r\n"), std::string::npos);
+    EXPECT_EQ(out.find("] AddImg"), std::string::npos);
+
+    ASSERT_EQ(job({type1}, {textRun(new OutlineLacking(*font, 'B'), 16, {'A'}, {}, 0, 0),
+                            textRun(new OutlineLacking(*font, 'B'), 16, {'A', 'B'}, {}, 0, 100)}),
+              0);
+    out = take();
+    const std::size_t outlines = out.find("DefineNewType1Font\r\n");
+    const std::size_t bitmaps = out.find("DefineNewFont /F000000 /DDL000000 t3mF");
+    ASSERT_NE(outlines, std::string::npos);
+    ASSERT_NE(bitmaps, std::string::npos) << out.substr(outlines);
+    EXPECT_LT(outlines, bitmaps);
+    EXPECT_EQ(countOf(out.substr(bitmaps), "] AddImg"), 2u) << "A and B as bitmaps";
+    EXPECT_EQ(countOf(out, "DefineNewFont /F"), 1u) << "defined once, also for a record of an earlier job";
+
+    // Every glyph lacking: the font is Type 3 from the start.
+    ASSERT_EQ(job({type1}, {textRun(new OutlineLacking(*font, 'B'), 16, {'B'}, {}, 0, 0)}), 0);
+    out = take();
+    EXPECT_EQ(out.find("DefineNewType1Font\r\n"), std::string::npos);
+    EXPECT_NE(out.find("DefineNewFont /F000000 /DDL000000 t3mF"), std::string::npos);
+    EXPECT_EQ(countOf(out, "] AddImg"), 1u);
+}
+
 TEST_F(PostScriptTextJob, NestedCompositesAreSentWhole)
 {
     // C is made of B, which is made of A.

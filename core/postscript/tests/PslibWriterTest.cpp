@@ -467,7 +467,8 @@ TEST(PslibOperators, OperandOrderAndLineEnds)
         {[](PSLIB& w) { w.psPolyBezier(6); }, "6 c BZ\r\n"},
         {[](PSLIB& w) { w.psMoveLine(-1, 2); }, "-1 2 Q\r\n"},
         {[](PSLIB& w) { w.psScanLine(7, 3, 2); }, "S\r\n3 7 2 "},
-        {[](PSLIB& w) { w.psStartScanLines(); }, std::string("\0\r\n", 3)},
+        {[](PSLIB& w) { w.psStartScanLines(); }, ""},
+        {[](PSLIB& w) { w.psStrokePath(); }, "PL\r\n"},
         {[](PSLIB& w) { w.psClipRectangle(10, 20, 110, 70, 2); }, "2 e 100 50 10 20 CB\r\n"},
         {[](PSLIB& w) { w.psClipPath(1); }, "1 e AG\r\n"},
         {[&](PSLIB& w) { w.psSetDash(dash, 2); }, "[10 5 ]W\r\n"},
@@ -504,9 +505,12 @@ TEST(PslibOperators, OperandOrderAndLineEnds)
         {[&](PSLIB& w) { w.psShowText(wide, 4, nullptr, nullptr, 2, 0); }, "<01410020>  0  SH\r\n"},
         {[](PSLIB& w) { w.psDefineFont("/F001000", 12, 0, 0, 1, 1, 0); },
          "[  12  0  0 -12  0 0 ]  0  /F001000 DF "},
-        {[](PSLIB& w) { w.psDefineFont("(Times-Roman000)", 0, 0, 0, 0, 2, 90); },
-         // Size 0 and scale 0 become 0.01; the products truncate like every real.
-         "[  0  0  0 -.0199  0 0 ] -90  (Times-Roman000) DF "},
+        {[](PSLIB& w) { w.psDefineFont("(Times-Roman000)", 0, 0, 0, 1, 2, 90); },
+         // Size 0 becomes 0.01; the products truncate like every real.
+         "[  .0099  0  0 -.0199  0 0 ] -90  (Times-Roman000) DF "},
+        // A scale of 0 is the font's own size, not a hundredth of it.
+        {[](PSLIB& w) { w.psDefineFont("/F002000", 12, 0, 0, 0, 0, 0); },
+         "[  12  0  0 -12  0 0 ]  0  /F002000 DF "},
         {[](PSLIB& w) { w.psBeginGlyphData("T42", 3, 9); },
          "%****begin Gylph 9 \r\n1 3  /T42 FindGlyphIDAddress\r\n<"},
         {[](PSLIB& w) { w.psInsertGlyph("T42", 7, 0x0241); },

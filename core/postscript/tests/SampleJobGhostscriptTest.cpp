@@ -5,6 +5,7 @@
 
 #include "DscChecker.h"
 #include "JobRunner.h"
+#include "PageInterpreter.h"
 #include "PsTestSupport.h"
 #include "TempDir.h"
 
@@ -74,6 +75,34 @@ TEST(PostScriptSampleJob, PassesTheDscCheckerAndGhostscript)
     EXPECT_NE(ps.find("<53616D706C65206A6F62>", selected), std::string::npos) << "the text is shown";
 }
 
+// Page 1's polyline is a line, not a grey triangle; page 2's path, ended
+// with "close", has its closing side.
+TEST(PostScriptSampleJob, OpenFiguresAreLinesAndClosedPathsClose)
+{
+    PS_REQUIRE_GS();
+    const std::string ps = play(sampleJob([](const std::string& line) {
+        return line.rfind("printer ", 0) == 0 ? std::string("printer postscript") : line;
+    }));
+    drvtest::TempDir dir("samplepages");
+    const std::string file = dir / "sample.ps";
+    std::ofstream(file, std::ios::binary) << ps;
+    constexpr int dpi = 50;
+    const auto rendered = drvtest::PageInterpreter::render(drvtest::PageInterpreter::Language::postScript, file, dpi);
+    ASSERT_TRUE(rendered.error.empty()) << rendered.error;
+    ASSERT_EQ(rendered.pages.size(), 2u);
+    // Job dots from the printable area's corner, 1/4 inch into Letter.
+    const auto px = [](int dots) { return (dots + 150) * dpi / 600; };
+    const auto inkNear = [&](const drvtest::GreyPage& page, int x, int y) {
+        return page.hasInkIn({px(x) - 1, px(y) - 1, px(x) + 2, px(y) + 2});
+    };
+    const drvtest::GreyPage& first = rendered.pages[0];
+    EXPECT_TRUE(inkNear(first, 750, 1350)) << "the polyline's first side";
+    EXPECT_GT(first.at(px(1200), px(1300)), 200) << "inside the polyline's bend: nothing filled";
+    const drvtest::GreyPage& second = rendered.pages[1];
+    EXPECT_TRUE(inkNear(second, 1200, 1500 + 1200)) << "the path's own bend";
+    EXPECT_TRUE(inkNear(second, 1200, 2400)) << "the side closing the path";
+}
+
 TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
 {
     PS_REQUIRE_GS();
@@ -93,6 +122,44 @@ TEST(PostScriptSampleJob, WithATrueTypeFontItsTextIsSentAsType42)
     EXPECT_NE(ps.find("t42newfontname t42mF"), std::string::npos);
     EXPECT_NE(ps.find("exch putinterval"), std::string::npos);
     EXPECT_NE(ps.find("<53616D706C65206A6F62>"), std::string::npos) << "the text is shown";
+}
+
+// Accented DejaVu Sans text printed by PostScript in its outline modes
+// (Type 42, Type 1) lands in the same glyph cells as on the PCL XL printer.
+TEST(PostScriptSampleJob, DejaVuTextMatchesThePclXlPage)
+{
+    PS_REQUIRE_GS();
+    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pclXl);
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(dejaVu))
+        GTEST_SKIP() << dejaVu << " is missing";
+    const std::string body = std::string("document \"DejaVu\"\npage\n  font ttf ") + dejaVu +
+                             " 24\n  text enc 3 at 300 600 \"Caf\xE9 \xE0 \xFC \xC9t\xE9 na\xEFve\"\n  font ttf " +
+                             dejaVu + " 48\n  text enc 3 at 300 1500 \"\xC5ngstr\xF6m \xE7a\"\nendpage\nenddocument\n";
+    drvtest::TempDir dir("dejavupages");
+    const auto render = [&](const std::string& printer, const std::string& settings,
+                            drvtest::PageInterpreter::Language language) {
+        renderer::JobEnvironment environment(dir / ("state-" + printer + settings.substr(0, 1)));
+        renderer::JobOptions options;
+        options.outputPath = dir / "out.prn";
+        const renderer::JobResult result = environment.run("printer " + printer + "\n" + settings + body, options);
+        EXPECT_TRUE(result.refusal.empty()) << result.refusal;
+        EXPECT_EQ(result.firstError, 0);
+        return drvtest::PageInterpreter::render(language, options.outputPath, 50);
+    };
+    const auto xl = render("mono-pclxl", "", drvtest::PageInterpreter::Language::pclXl);
+    ASSERT_TRUE(xl.error.empty()) << xl.error;
+    ASSERT_EQ(xl.pages.size(), 1u);
+    EXPECT_TRUE(xl.complaints.empty()) << xl.output;
+    for (const char* mode : {"set 364/570 0\n", "set 364/570 1\n"}) {
+        SCOPED_TRACE(mode);
+        const auto ps = render("postscript", mode, drvtest::PageInterpreter::Language::postScript);
+        ASSERT_TRUE(ps.error.empty()) << ps.error;
+        ASSERT_EQ(ps.pages.size(), 1u);
+        EXPECT_TRUE(ps.complaints.empty()) << ps.output;
+        EXPECT_GT(ps.pages[0].inkFraction(), 0.004) << "the text prints";
+        EXPECT_LT(drvtest::GreyPage::inkDifference(ps.pages[0], xl.pages[0]), 0.01);
+    }
 }
 
 } // namespace
