@@ -293,6 +293,12 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
             graphic->append(copy);
         }
     }
+    // BeginPage resets the printer's graphic state (pen, brush, line width,
+    // raster operation, clip, transform): a member equal to the one kept from
+    // the last page was dropped by the append above and still counts as sent,
+    // so everything is sent again before this page uses it.
+    if (auto* members = dynamic_cast<GAttributeComposite*>(graphic))
+        members->markAllChanged();
     resetFontSelection();
 
     const GDitherMatrix* matrix = ditherMatrix();
