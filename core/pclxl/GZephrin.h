@@ -171,6 +171,10 @@ public:
     std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
 
+    /// The peripheral's merge; then a composite member of `state` that took
+    /// its place in the sub-state is marked changed throughout.
+    void mergeState(GAttribute* state) override;
+
     // ---- Printer-language operations -------------------------------------------
     /// Pen or brush source: a grey level or RGB colour, or pattern 1.
     void setPenPattern(GRasterPaint* paint) override;
@@ -317,6 +321,8 @@ private:
     GConfiguration* configurationHolding(std::uint32_t key) const;
     void chooseDitherMatrix(const GObject* settings);
     void sendBeginPage(GPageStart* command);
+    /// `attribute` and, in a composite, every member at any depth.
+    static void markAllChanged(GAttribute* attribute);
     void resetFontSelection();
     std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
     void setTransparency(std::int32_t mode);
