@@ -78,8 +78,7 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     EXPECT_EQ(report.protocolClass, 2);
     // "font bitmap 12": a bitmap font in DejaVu Sans with a character for
     // each distinct code of "Sample job" (the space a blank one), then the
-    // text itself. As with TrueType, the default memory budget makes the
-    // header go twice.
+    // text itself.
     ASSERT_FALSE(report.fonts.empty()) << report.dump;
     for (const auto& font : report.fonts) {
         EXPECT_EQ(font.name, report.fonts[0].name);
@@ -141,9 +140,8 @@ TEST_F(ZephrinSampleJob, TheSampleJobInATrueTypeFont)
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     // The profile keeps the default printer-memory budget, smaller than one
-    // download's estimate: the characters evict the header they follow, which
-    // then goes again.
-    ASSERT_FALSE(report.fonts.empty()) << report.dump;
+    // download's estimate: the characters still do not evict the font they go to.
+    ASSERT_EQ(report.fonts.size(), 1u) << report.dump;
     for (const auto& font : report.fonts) {
         EXPECT_EQ(font.name, report.fonts[0].name);
         EXPECT_EQ(font.scaling, 1);
@@ -151,6 +149,30 @@ TEST_F(ZephrinSampleJob, TheSampleJobInATrueTypeFont)
     }
     EXPECT_EQ(report.fonts.back().chars.size(), 11u) << "glyph 0 and the 10 characters of \"Sample job\"";
     EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
+}
+
+// A TrueType download goes out once and stays while the job runs: a page
+// of 100 lines in one font has one font header and removes it at the end.
+TEST_F(ZephrinSampleJob, OneFontHeaderForAHundredLinesOfTrueTypeText)
+{
+    const char* dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::ifstream(dejaVu).good())
+        GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    std::string text = "printer mono-pclxl\ndocument \"Lines\"\npage\n";
+    text += std::string("font ttf ") + dejaVu + " 6\n";
+    for (int i = 0; i < 100; ++i)
+        text += "text enc 1 at 300 " + std::to_string(100 + i * 60) + " \"Line " + std::to_string(i) + " of text\"\n";
+    text += "endpage\nenddocument\n";
+    const drvtest::pclxl::Report report = play(text);
+    const auto count = [&](const std::string& op) {
+        std::size_t n = 0;
+        for (std::size_t at = report.dump.find(op); at != std::string::npos; at = report.dump.find(op, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("\nBeginFontHeader\n"), 1u);
+    EXPECT_EQ(count("\nRemoveFont\n"), 1u);
+    EXPECT_EQ(count("\nText\n"), 100u);
 }
 
 // Pages read back by the interpreter.
