@@ -243,14 +243,17 @@ void GZephrin::mergeState(GAttribute* state)
     auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
     if (!incoming || !target || incoming == target)
         return;
-    for (int i = 0, n = incoming->entries(); i < n; ++i) {
-        GAttribute* member = incoming->at(static_cast<std::uint32_t>(i));
+    // A bundle of another family is installed whole, else its members are.
+    const auto markIfInstalled = [target](GAttribute* member) {
         if (!member || !member->isComposite())
-            continue;
+            return;
         for (int j = 0, m = target->entries(); j < m; ++j)
             if (target->at(static_cast<std::uint32_t>(j)) == member)
                 markAllChanged(member);
-    }
+    };
+    markIfInstalled(incoming);
+    for (int i = 0, n = incoming->entries(); i < n; ++i)
+        markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
 }
 
 // ---- Page -----------------------------------------------------------------------
