@@ -171,6 +171,10 @@ public:
     std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
 
+    /// The peripheral's merge; then a composite member of `state` that took
+    /// its place in the sub-state is marked changed throughout.
+    void mergeState(GAttribute* state) override;
+
     // ---- Printer-language operations -------------------------------------------
     /// Pen or brush source: a grey level or RGB colour, or pattern 1.
     void setPenPattern(GRasterPaint* paint) override;
@@ -214,6 +218,10 @@ public:
     /// The paint sequence (PaintPath, between TxMode 0 and 1 where the
     /// sources need opaque patterns) unless a path is open.
     void paintPath();
+    /// The paint sequence of a figure that has no inside (a line, an arc, an
+    /// open curve): stroked only, whatever the brush; the brush is sent again
+    /// after it.
+    void strokeOpenFigure();
     /// `count` absolute points sent relative to the current point as
     /// LineRelPath runs (byte runs where six points in a row allow it); the
     /// current point becomes the last. Returns 0 or outOfMemory.
@@ -313,9 +321,13 @@ private:
     GConfiguration* configurationHolding(std::uint32_t key) const;
     void chooseDitherMatrix(const GObject* settings);
     void sendBeginPage(GPageStart* command);
+    /// `attribute` and, in a composite, every member at any depth.
+    static void markAllChanged(GAttribute* attribute);
     void resetFontSelection();
     std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
     void setTransparency(std::int32_t mode);
+    /// SetBrushSource solid black (brushKind_ is left alone).
+    void sendBlackBrush();
     std::int16_t sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t pointsPerUnit);
     void sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern);
     std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
@@ -329,7 +341,10 @@ private:
     GDownloadedFontRef* matchResident(GFont& font);
     const GDeviceFontDescription* findDeviceFont(GFont& font, const GDeviceFontList** list);
     GDownloadedFontRef* createDownload(GFont& font, std::int32_t encoding, std::int32_t textEncoding);
-    void freePrinterMemory(std::uint64_t bytes);
+    /// Unloads the least recently used downloads until `bytes` are free,
+    /// never the one named `keep`: a text run's own font stays on the
+    /// printer while its glyphs go out.
+    void freePrinterMemory(std::uint64_t bytes, const RWCString& keep = RWCString());
     void restartCodeMap();
     void sendHeaderBlock(const std::uint8_t* data, std::uint32_t length, std::uint32_t padding = 0);
     bool sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& record, std::int32_t encoding);

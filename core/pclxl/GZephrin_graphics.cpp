@@ -18,6 +18,7 @@
 #include "GDashedPen.h"
 #include "GEnumAttribute.h"
 #include "GFillMode.h"
+#include "GGraphicBundle.h"
 #include "GHalftone.h"
 #include "GJoint.h"
 #include "GMiterJoint.h"
@@ -119,6 +120,38 @@ void GZephrin::paintPath()
     if (opaque) {
         xlSetPatternTxMode(stream_, 1);
         xlSetSourceTxMode(stream_, 1);
+    }
+}
+
+void GZephrin::sendBlackBrush()
+{
+    xlSetColorSpace(stream_, colorOutput_ ? 2 : 1);
+    if (colorOutput_)
+        xlSetBrushSourceRGB(stream_, 0, 0, 0);
+    else
+        xlSetBrushSourceGray(stream_, 0);
+}
+
+void GZephrin::strokeOpenFigure()
+{
+    if (isInPath() || brushKind_ == 3) {
+        paintPath();
+        return;
+    }
+    // An open figure has no inside: painted without a brush, then the
+    // brush of the state goes again for what follows.
+    const std::int32_t kind = brushKind_;
+    brushKind_ = 3;
+    xlSetBrushSourceNull(stream_);
+    paintPath();
+    GAttribute* state = stateFor(graphicStateKey);
+    if (auto* brush = dynamic_cast<GAttribute*>(state ? state->findByKey(GGraphicBundle::brushKey) : nullptr)) {
+        GCountedPtr keep(brush);
+        brush->accept(this);
+    } else if (kind != 3) {
+        // No brush in the state: the printer's own default, solid black.
+        sendBlackBrush();
+        brushKind_ = kind;
     }
 }
 
@@ -253,12 +286,10 @@ std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)
                 failed = r;
     }
     leavePath();
-    if (isInPath()) {
-        if (path->isClosed())
-            xlCloseSubPath(stream_);
-    } else if (!isBuildingClipPath()) {
+    if (path->isClosed())
+        xlCloseSubPath(stream_);
+    if (!isInPath() && !isBuildingClipPath())
         paintPath();
-    }
     // An element's failure (already taken from the pending result) still
     // fails the path.
     const std::int16_t result = finish();

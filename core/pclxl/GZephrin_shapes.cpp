@@ -75,7 +75,7 @@ std::int16_t GZephrin::visitArcGraphic(GArcGraphic* graphic)
     openPath();
     xlArcPath(stream_, box.left(), box.top(), box.right(), box.bottom(), start.x(), start.y(), end.x(),
               end.y(), graphic->arcDirection() != 0 ? 1 : 0);
-    paintPath();
+    strokeOpenFigure();
     setCurrentPoint(arcEnd(box, end));
     return finish();
 }
@@ -155,7 +155,7 @@ std::int16_t GZephrin::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
         return finish();
     const std::int16_t sent = sendLineRuns(graphic->pointAt(0), graphic->pointCount());
     if (sent == 0)
-        paintPath();
+        strokeOpenFigure();
     return finish();
 }
 
@@ -173,7 +173,7 @@ std::int16_t GZephrin::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         sent = sendLineRuns(graphic->pointAt(0), graphic->pointCount());
     leavePath();
     if (sent == 0)
-        paintPath();
+        strokeOpenFigure();
     return finish();
 }
 
@@ -199,7 +199,7 @@ std::int16_t GZephrin::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
     if (!graphic || graphic->bezierCount() == 0)
         return finish();
     if (sendBezierRuns(graphic->pointAt(0), graphic->bezierCount()) == 0)
-        paintPath();
+        strokeOpenFigure();
     return finish();
 }
 
@@ -219,8 +219,10 @@ std::int16_t GZephrin::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
         if (sent == 0 && graphic->isClosed())
             xlCloseSubPath(stream_);
     }
-    if (sent == 0)
+    if (sent == 0 && graphic->isClosed())
         paintPath();
+    else if (sent == 0)
+        strokeOpenFigure();
     return finish();
 }
 

@@ -404,11 +404,11 @@ void GZephrin::bitmapScale(GFont& font, float& x, float& y)
 
 // ---- Memory --------------------------------------------------------------------------
 
-void GZephrin::freePrinterMemory(std::uint64_t bytes)
+void GZephrin::freePrinterMemory(std::uint64_t bytes, const RWCString& keep)
 {
-    GDownloadedFontList* list = downloadedFontList();
+    auto* list = static_cast<GZephrinDownloadedFontList*>(downloadedFontList());
     while (list && memoryBudget().available() < bytes)
-        if (list->unloadOldest() == 0)
+        if (list->unloadOldestExcept(keep) == 0)
             break;
 }
 
@@ -664,7 +664,7 @@ void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& reco
         record.unload();
         missing = n;
     }
-    freePrinterMemory(250ull * missing);
+    freePrinterMemory(250ull * missing, record.name());
     if (record.memory() == 0) {
         if (!sendTrueTypeHeader(font, record, text.encoding()))
             return;
@@ -731,7 +731,7 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
         missing = n;
     }
     const std::uint64_t height = static_cast<std::uint64_t>(std::max<std::int16_t>(font.height(), 0));
-    freePrinterMemory(height * (height / 8) * missing);
+    freePrinterMemory(height * (height / 8) * missing, record.name());
     if (record.memory() == 0)
         sendBitmapHeader(font, record);
 
@@ -871,6 +871,11 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
     const std::int32_t encoding = text.encoding();
 
     openPath();
+    // Glyphs are filled with the brush; without one they would not print,
+    // so text then goes in black, and the brush is taken away again after.
+    const bool noBrush = brushKind_ == 3;
+    if (noBrush)
+        sendBlackBrush();
     const bool switched = (brushKind_ == 0 || brushKind_ == 2) && transparentMode_ == 1;
     if (switched) {
         xlSetPatternTxMode(stream_, 0);
@@ -962,5 +967,7 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
         xlSetPatternTxMode(stream_, 1);
         xlSetSourceTxMode(stream_, 1);
     }
+    if (noBrush)
+        xlSetBrushSourceNull(stream_);
     return finish();
 }

@@ -374,7 +374,8 @@ TEST_F(Drawing, PathsAreOpenedAndPaintedOnce)
     outer.append(inner);
     outer.close();
     ASSERT_EQ(outer.entries(), 1);
-    EXPECT_EQ(drawn([&] { EXPECT_EQ(lang().visitPathGraphic(&outer), 0); }), (Bytes{0x85, 0x84, 0x86}));
+    // Each closed path closes its subpath, the outermost one too.
+    EXPECT_EQ(drawn([&] { EXPECT_EQ(lang().visitPathGraphic(&outer), 0); }), (Bytes{0x85, 0x84, 0x84, 0x86}));
 
     // A clip path is opened, never painted, and replaces the clip.
     GClipToPath clip(new GPathGraphic(nullptr, 0), 0, 0, 0);

@@ -105,7 +105,11 @@ TEST_F(Shapes, PolylinePolygonAndPolylineTo)
     std::vector<GPoint> withStart = {GPoint(100, 200)};
     withStart.insert(withStart.end(), line.begin(), line.begin() + 10);
     auto report = played(new GPolyLineGraphic(*owning(withStart), nullptr, 0));
-    EXPECT_EQ(operators(report.dump), "NewPath SetCursor LineRelPath PaintPath ");
+    // A line has no inside: painted without a brush, which then goes again
+    // (here the printer's default, no brush being in the state).
+    EXPECT_EQ(operators(report.dump),
+              "NewPath SetCursor LineRelPath SetBrushSource PaintPath SetColorSpace SetBrushSource ");
+    EXPECT_NE(report.dump.find("  NullBrush ubyte 0\nSetBrushSource\nPaintPath\n"), std::string::npos);
     EXPECT_NE(report.dump.find("  Point sint16_xy 100 200\n"), std::string::npos);
     EXPECT_NE(report.dump.find("  NumberOfPoints uint16 10\n  PointType ubyte 1\nLineRelPath\n  data[20]"),
               std::string::npos);
@@ -127,7 +131,7 @@ TEST_F(Shapes, PolylinePolygonAndPolylineTo)
     // With points it continues from the current point.
     lang().setCurrentPoint(GPoint(0, 0));
     report = played(new GPolyLineToGraphic(*owning({GPoint(3, 4), GPoint(300, 4)}), nullptr, 0));
-    EXPECT_EQ(operators(report.dump), "LineRelPath PaintPath ");
+    EXPECT_EQ(operators(report.dump), "LineRelPath SetBrushSource PaintPath SetColorSpace SetBrushSource ");
     ASSERT_EQ(report.paths.size(), 1u);
     EXPECT_EQ(report.paths[0].points[1].x, 297);
 }
@@ -205,7 +209,11 @@ TEST_F(Shapes, BoxShapesAndTheCurrentPoint)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto report = played(c.make());
-        EXPECT_EQ(operators(report.dump), std::string("NewPath ") + c.op + " PaintPath ");
+        // An arc is open: stroked only, the brush going again after it.
+        const std::string paint = std::string(c.op) == "ArcPath"
+                                      ? " SetBrushSource PaintPath SetColorSpace SetBrushSource "
+                                      : " PaintPath ";
+        EXPECT_EQ(operators(report.dump), std::string("NewPath ") + c.op + paint);
         EXPECT_NE(report.dump.find(c.attributes), std::string::npos) << report.dump;
         EXPECT_EQ(lang().currentPoint(), c.current);
     }
@@ -224,7 +232,8 @@ TEST_F(Shapes, PathsPaintOnceAndNestedClosedPathsCloseSubpaths)
     outer->close();
     const auto report = played(outer);
     EXPECT_EQ(operators(report.dump),
-              "NewPath SetCursor LineRelPath RectanglePath CloseSubPath SetCursor BezierRelPath PaintPath ");
+              "NewPath SetCursor LineRelPath RectanglePath CloseSubPath SetCursor BezierRelPath CloseSubPath "
+              "PaintPath ");
 }
 
 // A transparent raster operation, then a rectangle with a solid brush from
