@@ -44,7 +44,7 @@ const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
     TPL(sourceTransparency, "#1B*v%f1B-%A0N"),
     TPL(logicalOperation, "#1B*l%fA%A0O"),
     TPL(lineCap, "LA1,%fA%A0"),
-    TPL(penWidth, "PW%fA24/1 1000/+%F3"),
+    TPL(penWidth, "PW%fA25*B/1 1000/+%F3"),
     TPL(rotation, "RO%fA%A0"),
     TPL(userLineType, "LT1,%fA25*B/%F2,1"),
     TPL(linePatternValue, ",%fA%A0"),
