@@ -113,6 +113,7 @@ const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
     TPL(pclColourPattern, "#1B*v1T"),
     TPL(vectorFillPattern, ",%fA%A0CF2"),
     TPL(pclPatternSelect, "#1B*c%fA%A0G#1B*v4T"),
+    TPL(pclShadeSelect, "#1B*c%fA%A0G#1B*v2T"),
     TPL(pclPaletteColour, "#1B*v0T#1B*v%fA%A0a%fB%A0b%fC%A0c%fD%A0I#1B*v%fD%A0S"),
     TPL(fontId, "#1B*c%fA%A0D"),
     TPL(fontHeader, "#1B)s%fA%A0W"),
