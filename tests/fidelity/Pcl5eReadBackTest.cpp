@@ -1,5 +1,6 @@
-// PCL 5e greys read back by the interpreter: a grey prints at its tone
-// through the profile's dither matrix, not as black or white.
+// PCL 5e read back by the interpreter: a grey prints at its tone through
+// the profile's dither matrix, not as black or white; TrueType text prints
+// the same glyphs from a format-15 and a format-16 download.
 
 #include "GreyPage.h"
 #include "JobRunner.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -74,6 +76,25 @@ TEST(Pcl5eTone, GreyRectanglesPrintAtTheirTone)
         // Closer than half the gap between the tones: each is told apart.
         EXPECT_NEAR(d, greys[i].darkness, 0.125);
     }
+}
+
+TEST(Pcl5eReadBack, TrueTypeTextPrintsAlikeInFormats15And16)
+{
+    DRV_REQUIRE_INTERPRETER(Language::pcl5e);
+    // The same page of DejaVu Sans text (and a bitmap line), downloaded as a
+    // format-15 and as a format-16 font; the format-15 text is held against
+    // the PostScript rendering by the fidelity table.
+    const std::string golden = std::string(DRV_SOURCE_DIR) + "/core/pcl5e/tests/golden/";
+    std::array<PageInterpreter::Rendering, 2> r;
+    const char* names[] = {"text.plain", "text.font-format"};
+    for (int i = 0; i < 2; ++i) {
+        r[i] = PageInterpreter::render(Language::pcl5e, golden + names[i] + ".prn", 100, std::string("pcl5e-") + names[i]);
+        ASSERT_TRUE(r[i].error.empty()) << names[i] << ": " << r[i].error;
+        EXPECT_TRUE(r[i].complaints.empty()) << names[i] << ": " << r[i].output;
+        ASSERT_EQ(r[i].pages.size(), 1u) << names[i];
+    }
+    EXPECT_GT(r[0].pages[0].inkFraction(), 0.0001) << "the text prints";
+    EXPECT_LE(drvtest::GreyPage::inkDifference(r[0].pages[0], r[1].pages[0]), 0.00005);
 }
 
 } // namespace
