@@ -454,6 +454,10 @@ public:
     GPcl5ePatternTable* patternTable() const noexcept { return patternTable_.get(); }
     /// The chosen dither matrix, or null.
     const GDitherMatrix* ditherMatrix() const noexcept;
+    /// A dither matrix greys can be patterned with.
+    bool hasDitherPattern() const noexcept;
+    /// The shading percentage of a grey level (0 white .. 100 black).
+    static std::int32_t shadeOf(std::uint8_t grey) noexcept;
     /// Colour mode as the raster and colour output read it (tests set it).
     void setColorMode(std::int32_t mode) noexcept { colorMode_ = mode; }
     /// The colour capability used when the job has no render session (the

@@ -7,6 +7,7 @@
 #include "GColor.h"
 #include "GColorPaint.h"
 #include "GDirectMember.h"
+#include "GDitherMatrix.h"
 #include "GEnumAttribute.h"
 #include "GPcl5ePatternTable.h"
 #include "GRGBColor.h"
@@ -132,6 +133,17 @@ void GPcl5e::defineRenderModes(const GObject* settings)
 
 // ---- Paints ---------------------------------------------------------------------
 
+bool GPcl5e::hasDitherPattern() const noexcept
+{
+    const GDitherMatrix* matrix = ditherMatrix();
+    return matrix && matrix->width() > 0 && matrix->height() > 0;
+}
+
+std::int32_t GPcl5e::shadeOf(std::uint8_t grey) noexcept
+{
+    return ((255 - grey) * 100 + 127) / 255;
+}
+
 void GPcl5e::setPenColor(GColorPaint* paint)
 {
     penColorKind_ = 0;
@@ -141,6 +153,9 @@ void GPcl5e::setPenColor(GColorPaint* paint)
             if (c.pureBlack() || c.pureWhite()) {
                 setLanguageMode(vectorMode);
                 send(Tpl::screenedVectorsSolid, {c.pureBlack() ? 100 : 0});
+            } else if (!hasDitherPattern()) {
+                setLanguageMode(vectorMode);
+                send(Tpl::screenedVectorsSolid, {shadeOf(c.grey())});
             } else {
                 const std::int16_t p = patternTable_ ? patternTable_->patternForGrey(c.r, c.g, c.b) : 1;
                 setLanguageMode(vectorMode);
@@ -281,6 +296,22 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
                 }
             } else if (!pclPatternSelected_) {
                 send(colour.pureBlack() ? Tpl::pclColourSolid : Tpl::pclColourPattern);
+                pclPatternSelected_ = 1;
+            }
+            return;
+        }
+        if (!hasDitherPattern()) {
+            // Without a dither matrix the language's own shading keeps the tone.
+            const std::int32_t shade = shadeOf(colour.grey());
+            if (vector) {
+                if (!vectorFillSelected_) {
+                    fillType_ = 0;
+                    setFillType(10);
+                    send(Tpl::vectorFillPattern, {shade});
+                    vectorFillSelected_ = 1;
+                }
+            } else if (!pclPatternSelected_) {
+                send(Tpl::pclShadeSelect, {shade});
                 pclPatternSelected_ = 1;
             }
             return;

@@ -463,7 +463,7 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
     const bool panose = os2.size() >= 42;
     const std::uint64_t gt = 2 + s + 12 + 16 * std::uint64_t{n} + tableBytes;
     const std::uint64_t total =
-        72 + 14 + (wide ? (10 + s) + 18 : 0) + (panose ? 12 + s : 0) + gt + (2 + s) + 2;
+        72 + (10 + s) + (wide ? (10 + s) + 18 : 0) + (panose ? 12 + s : 0) + gt + (2 + s) + 2;
     const std::uint64_t sizeLimit = wide ? UINT32_MAX : 0xFFFF;
     if (gt - 2 - s > sizeLimit || total > INT32_MAX) {
         result = headerTooLarge;
@@ -501,7 +501,11 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
     put16(b, 64, get16(head, 18));
     b[70] = 1;
 
-    b.insert(b.end(), {'C', 'E', 0, 0, 0, 8, 0, 0, 0, 2, 0xFF, 0xFF, 0, 0});
+    // Every segment's size field has the width the interpreter reads for
+    // the format: a wider one in format 15 makes it refuse the font.
+    b.insert(b.end(), {'C', 'E'});
+    appendSize(b, 8, s);
+    b.insert(b.end(), {0, 0, 0, 2, 0xFF, 0xFF, 0, 0});
     if (wide) {
         b.insert(b.end(), {'C', 'C', 0, 0, 0, 8, 0, 0, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE});
         b.insert(b.end(), {'G', 'C', 0, 0, 0, 12, 0, 0, 0xFF, 0xFF, 0, 1, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF});

@@ -514,6 +514,15 @@ std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
 
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
 {
+    // The vector language clips to rectangles only: a path keeping its
+    // inside clips to its bounds, so nothing marks beyond them.
+    if (clip) {
+        GRect bounds;
+        if (clip->region() != 1 && clip->bounds(bounds))
+            setClip(1, bounds);
+        else
+            setClip(0, GRect());
+    }
     return cleared(clip, takeOutputError());
 }
 

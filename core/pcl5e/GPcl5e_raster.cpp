@@ -258,7 +258,8 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         setRasterColours(pipeline.palette(), d, pattern);
 
     const GMedia* medium = pageMedium_;
-    const std::int32_t left = medium ? medium->printableOrigin().x() : 0;
+    // Images share the picture frame's anchor with the shapes.
+    const std::int32_t top = medium ? medium->printableOrigin().y() : 0;
     const std::int32_t method = pattern ? 0 : blackAndWhite ? 2 : 5;
     if (pattern) {
         enterPclMode(0, 0);
@@ -267,7 +268,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         else
             send(Tpl::patternDefineColour, {patternId, W, H, 0, d});
     } else {
-        moveCursor(placed.left() - left, placed.top(), 1, 1);
+        moveCursor(placed.left(), placed.top() + top, 1, 1);
         if (rasterPresentation_ != 0) {
             send(Tpl::rasterPresentation);
             rasterPresentation_ = 0;

@@ -352,9 +352,10 @@ GPcl5e::TextBox GPcl5e::textClipBox()
 GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
 {
     const Transform t = currentTransform();
-    const double L = pageMedium() ? pageMedium()->printableOrigin().x() : 0;
-    return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) - L + t.x)),
-                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y)));
+    // The picture frame's anchor, where the shapes' origin lies too.
+    const double T = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
+    return GPoint(static_cast<std::int16_t>(truncated(x * double(t.scale.x()) + t.x)),
+                  static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + T)));
 }
 
 std::int32_t GPcl5e::classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box,

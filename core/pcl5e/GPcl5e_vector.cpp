@@ -40,7 +40,8 @@ void GPcl5e::setPenWidth(std::int32_t width)
     if (width == penWidth_)
         return;
     setLanguageMode(vectorMode);
-    send(Tpl::penWidth, {width == 0 ? 2 : width + 1});
+    // Millimetres of the job's dots, as the dash lengths are.
+    send(Tpl::penWidth, {width == 0 ? 2 : width + 1, (xResolution_ + yResolution_) / 2});
     penWidth_ = static_cast<std::int16_t>(width);
 }
 

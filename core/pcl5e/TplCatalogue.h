@@ -114,6 +114,7 @@ enum class Tpl : std::uint16_t {
     pclColourPattern,
     vectorFillPattern,
     pclPatternSelect,
+    pclShadeSelect,
     pclPaletteColour,
     fontId,
     fontHeader,

@@ -28,9 +28,6 @@ using Language = PageInterpreter::Language;
 // Goldens the interpreter does not take today, by back-end faults still
 // open; each with what the interpreter says. Clearing one is deleting its line.
 const std::map<std::string, std::string> pendingGoldens = {
-    // gpcl6: "Warning interpreter exited with error code -10", then flushes
-    // the job (an invalid font) and renders no page.
-    {"core/pcl5e/tests/golden/text.plain.prn", "PCL 5 error code -10 (invalid font), no page"},
     // gpcl6 renders no page and says nothing: the page has no media size
     // and no marks.
     {"core/pclxl/tests/golden/job.minimal.pxl", "no page rendered"},

@@ -671,9 +671,9 @@ private:
             bool ended = false;
             while (i + 2 <= d.size()) {
                 const std::uint32_t id = be16(d, i);
-                const bool wide = format == 16 || id == 0x4345; // 'CE'
-                if (wide && format == 15)
-                    warning(at, "deviation", "4-byte size of segment CE in a format-15 header");
+                // The interpreter reads 2-byte sizes in every format-15
+                // segment: a 4-byte field there desynchronises the chain.
+                const bool wide = format == 16;
                 const std::size_t header = 2u + (wide ? 4u : 2u);
                 if (i + header > d.size()) {
                     error(at, "font", "segment header cut short");

@@ -26,9 +26,11 @@ std::string framed(const std::string& pcl)
     return uel + "@PJL JOB NAME=\"t\"\r\n@PJL ENTER LANGUAGE=PCL\r\n" + pcl + uel + "@PJL EOJ\r\n" + uel;
 }
 
-// A format-15 font header: a 72-byte descriptor, one segment, the null
+const std::string paSegment("PA\0\x04\x01\x02\x03\x04", 8);
+
+// A format-15 font header: a 72-byte descriptor, the segments, the null
 // segment, a reserved byte and the checksum byte.
-std::string fontHeader(bool goodChecksum)
+std::string fontHeader(bool goodChecksum, const std::string& segments = paSegment)
 {
     std::string h(72, '\0');
     h[0] = 0;
@@ -36,7 +38,7 @@ std::string fontHeader(bool goodChecksum)
     h[2] = 15;
     for (int i = 3; i < 72; ++i)
         h[static_cast<std::size_t>(i)] = static_cast<char>(i);
-    h += std::string("PA\0\x04\x01\x02\x03\x04", 8);
+    h += segments;
     h += std::string("\xff\xff\0\0", 4);
     h += '\0';
     unsigned sum = 0;
@@ -84,6 +86,10 @@ TEST(Pcl5eChecker, SoundSequencesPassAndMutationsFail)
         {"media type count swallowing a command", start + E + "&n9WdPlain" + E + "&l2A", false, "data"},
         {"byte count out of range", start + E + "*b40000W", false, "range"},
         {"bad font checksum", fontHeader(false), false, "checksum"},
+        // The interpreter reads every format-15 size in two bytes.
+        {"format-15 segment with a 4-byte size",
+         fontHeader(true, std::string("CE\0\0\0\x08\0\0\0\x02\xff\xff\0\0", 14) + paSegment), false,
+         "font"},
         {"Bezier of four points", start + E + "%BPDBZ1,2,3,4,5,6,7,8;" + E + "%0A", false, "bezier"},
         {"polygon left open at the page end", start + E + "%BPM0PD1,2" + E + "%0A\f", false, "polygon"},
         {"polygon closed without opening", start + E + "%BPM2" + E + "%0A", false, "polygon"},

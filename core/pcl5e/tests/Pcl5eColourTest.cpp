@@ -236,6 +236,35 @@ TEST(Pcl5eColour, GreyWithoutDitherMatrixIsThresholdedAt128)
               ESC + "*c1G" + one + std::string("\x80", 1) + ESC + "*c2G" + one + std::string(1, '\0'));
 }
 
+TEST(Pcl5eColour, GreyBrushWithoutDitherMatrixIsShadedAtItsTone)
+{
+    // A one-dot pattern printed greys below half black and the rest white.
+    struct Case {
+        std::uint8_t level;
+        const char* pcl;
+        const char* vector;
+    };
+    for (const Case& c : {Case{191, "*c25G", "FT10,25"}, Case{128, "*c50G", "FT10,50"},
+                          Case{64, "*c75G", "FT10,75"}}) {
+        SCOPED_TRACE(int{c.level});
+        Job job;
+        job.start();
+        job.page();
+        GPcl5e& lang = job.lang();
+        const std::size_t mark = job.flushed().size();
+        GBrush grey(colourPaint(c.level, c.level, c.level), 0);
+        lang.visitBrush(&grey);
+        lang.selectColor(0, 2);
+        const std::string pcl = job.flushed().substr(mark);
+        EXPECT_EQ(pcl, ESC + c.pcl + ESC + "*v2T");
+        lang.enterVectorMode(13);
+        lang.selectColor(0, 2);
+        const std::string vector = job.flushed().substr(mark + pcl.size());
+        EXPECT_NE(vector.find(c.vector), std::string::npos) << vector;
+        EXPECT_EQ(job.flushed().find("*c13W"), std::string::npos) << "no pattern is downloaded";
+    }
+}
+
 TEST(Pcl5eColour, TheTwoHundredAndFiftySeventhPatternReusesIdOne)
 {
     Job job;

@@ -510,7 +510,7 @@ TEST_F(Pcl5eTrueTypeTest, HeaderCarriesTheTablesWithRealChecksums)
         while (at + 2 <= h.size()) {
             const std::string id(h.begin() + at, h.begin() + at + 2);
             ids.push_back(id);
-            const std::size_t width = id == "CE" ? 4 : s;
+            const std::size_t width = s;
             const std::uint32_t size = width == 4 ? be32(h, at + 2) : be16(h, at + 2);
             if (id == "GT") {
                 const std::size_t t = at + 2 + width;
@@ -563,7 +563,7 @@ TEST_F(Pcl5eTrueTypeTest, MissingOrShortTablesAreHandled)
     GTTFont shortFont = font(2, shortOs2);
     const auto h = job.lang().buildTrueTypeHeader(shortFont, 1, result);
     ASSERT_EQ(result, GPcl5e::headerSent);
-    EXPECT_EQ(std::string(h.begin() + 86, h.begin() + 88), "GT");
+    EXPECT_EQ(std::string(h.begin() + 84, h.begin() + 86), "GT") << "after CE with its 2-byte size";
 }
 
 TEST_F(Pcl5eTrueTypeTest, AHeaderFormat15CannotCarryBecomesABitmapDownload)

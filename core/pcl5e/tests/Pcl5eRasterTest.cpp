@@ -124,8 +124,9 @@ TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
     const GRect source(0, 0, 100, 50), destination(300, 400, 400, 450);
     page.job.lang().writeRaster(bitmap, nullptr, source, destination, 0, 0, 0);
     const std::string out = page.next();
-    // Left 75 of the printable origin comes off the x position.
-    const std::string start = ESC + "*p225x400Y" + ESC + "*r0F" + ESC + "*r100s1A" + ESC + "*b2M";
+    // The picture frame's anchor, 75 dots down at the printable origin, is
+    // the images' origin as it is the shapes'.
+    const std::string start = ESC + "*p300x475Y" + ESC + "*r0F" + ESC + "*r100s1A" + ESC + "*b2M";
     EXPECT_EQ(out.substr(0, start.size()), start);
     EXPECT_EQ(count(out, ESC + "*b"), 51u); // the method and 50 rows
     EXPECT_EQ(count(out, ESC + "*rC"), 0u);

@@ -7,6 +7,7 @@
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GClipToPage.h"
+#include "GClipToPath.h"
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
@@ -225,6 +226,28 @@ TEST(Pcl5eShape, PolylinePointsComeBackFromTheirEncoding)
     for (const GPoint& p : more)
         expected.push_back({p.x(), p.y(), true});
     EXPECT_EQ(report.vectorPoints, expected);
+}
+
+TEST(Pcl5eShape, PathClipKeepsDrawingWithinThePathsBounds)
+{
+    // The vector language has no path clip: the inside of a path clips to
+    // its bounds, where ignoring it let a shape cover the whole page.
+    ShapePage page;
+    auto* path = new GPathGraphic(nullptr, 0);
+    path->append(new GEllipseGraphic(GRect(100, 300, 400, 600), 0, nullptr, 0));
+    GClipToPath clip(path, 0, 0, 0);
+    page.lang().visitClipToPath(&clip);
+    page.brushOnly();
+    GRectangleGraphic rectangle(GRect(0, 0, 1000, 1000), nullptr, 0);
+    page.lang().visitRectangleGraphic(&rectangle);
+    const std::string inside = page.next();
+    EXPECT_NE(inside.find("PU100,300RR300,300"), std::string::npos) << inside;
+    // A path keeping its outside cannot be a window: the page is the clip.
+    GClipToPath outside(new GPathGraphic(nullptr, 0), 1, 0, 0);
+    page.lang().visitClipToPath(&outside);
+    page.lang().visitRectangleGraphic(&rectangle);
+    const std::string out = page.next();
+    EXPECT_NE(out.find("PU0,0RR1000,1000"), std::string::npos) << out;
 }
 
 TEST(Pcl5eShape, BrushOnlyRectangleUnderAClipResetsTheWindowOnce)

@@ -112,7 +112,7 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
     const std::string out = after(job.flushed(), at);
     EXPECT_NE(out.find(ESC + "(19U" + ESC + "(s1p10.00v0s0b4148T"), std::string::npos)
         << "83 dots at 600 dpi is 996/7200 inch, 10.00 points";
-    EXPECT_NE(out.find(ESC + "*p225x400YH" + ESC + "*p255Xi" + ESC + "*p285X" + ESC + "&p1X\r"),
+    EXPECT_NE(out.find(ESC + "*p300x475YH" + ESC + "*p330Xi" + ESC + "*p360X" + ESC + "&p1X\r"),
               std::string::npos)
         << "each character moving only along the line: " << visible(out);
 
@@ -201,7 +201,7 @@ TEST_F(Pcl5eTextTest, ACutCharacterBecomesALabelAfterTheRun)
     const std::size_t at = job.flushed().size();
     ASSERT_EQ(job.play(run8(new GBitmapFont(font), "abc", 4740, 400)), 0);
     const std::string out = after(job.flushed(), at);
-    const std::size_t run = out.find(ESC + "*p4665x400Ya" + ESC + "*p4695Xb");
+    const std::size_t run = out.find(ESC + "*p4740x475Ya" + ESC + "*p4770Xb");
     const std::size_t label = out.find("LO21");
     ASSERT_NE(run, std::string::npos);
     ASSERT_NE(label, std::string::npos) << visible(out);
@@ -222,7 +222,7 @@ TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
     ASSERT_EQ(job.play(run16(new GTTFont(*font), {0x4E00}, 300, 400)), 0);
     const std::string out = after(job.flushed(), at);
     EXPECT_NE(out.find(ESC + "&t38P"), std::string::npos);
-    EXPECT_NE(out.find(ESC + "*p225x400Y\x81\x23"), std::string::npos);
+    EXPECT_NE(out.find(ESC + "*p300x475Y\x81\x23"), std::string::npos);
 }
 
 TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 
 using namespace pcl5etest;
@@ -29,9 +31,10 @@ struct VectorPage {
     Job job;
     std::size_t mark = 0;
 
-    explicit VectorPage(const Backend& setup = Backend()) : job(setup)
+    explicit VectorPage(const Backend& setup = Backend(), std::optional<std::int16_t> resolution = std::nullopt)
+        : job(setup)
     {
-        job.start();
+        job.start({}, resolution);
         job.page();
         job.lang().enterVectorMode(13);
         mark = job.flushed().size();
@@ -173,6 +176,18 @@ TEST(Pcl5eVector, PenWidthIsSentOnlyWhenItChanges)
     page.job.lang().visitPen(&wide);
     EXPECT_EQ(page.next(), "PW1.001");
     EXPECT_EQ(page.job.lang().penWidth(), 23);
+}
+
+TEST(Pcl5eVector, PenWidthIsMillimetresOfTheJobsDots)
+{
+    // 24 dots are 1 mm at 600 dpi and 2 mm at 300 dpi.
+    for (const auto& [resolution, text] : {std::pair{600, "PW1.001"}, std::pair{300, "PW2.000"}}) {
+        SCOPED_TRACE(resolution);
+        VectorPage page(Backend(), static_cast<std::int16_t>(resolution));
+        GPen pen(23, nullptr, 0);
+        page.job.lang().visitPen(&pen);
+        EXPECT_EQ(page.next(), text);
+    }
 }
 
 TEST(Pcl5eVector, DashedPenThenSolidPenSendsOneLineTypeReset)
