@@ -654,7 +654,7 @@ std::uint16_t Player::step(const JobEntry& e)
         return session_->sendCommand(new GEndScanLine(stateCopy(), 0));
     case Kind::image: {
         GBitmap image;
-        if (const std::string why = readPbmFile(pathFor(e.text), image); !why.empty()) {
+        if (const std::string why = readPbmFile(pathFor(e.text), image, e.bare ? PbmPalette::bare : PbmPalette::withPalette); !why.empty()) {
             result_.refusal = "line " + std::to_string(e.line) + ": " + why;
             return 0;
         }

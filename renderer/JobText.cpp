@@ -340,6 +340,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         r.expect("dst");
         box(r, e);
         e.flag = r.accept("prescaled");
+        e.bare = r.accept("bare");
     } else if (w == "font") {
         e.kind = Kind::font;
         if (r.accept("resident")) {
@@ -453,7 +454,8 @@ const char* jobTextEntries()
            "  polyline|polygon|bezier|polylineto|bezierto X Y X Y ...\n"
            "  path begin ; path end [MODE | close]\n"
            "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
-           "  image pbm FILE src X Y W H dst L T R B [prescaled]   (PBM 1 = black)\n"
+           "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare]   (PBM 1 = black;\n"
+           "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
            "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE\n"
            "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...\n"
            "  passthrough CLASSID hex BYTES\n";

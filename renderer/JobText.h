@@ -65,6 +65,7 @@ struct JobEntry {
     std::string text;                  ///< names, strings, file paths, font kind
     std::string text2;                 ///< font: the face name or file
     bool flag = false;                 ///< set: string value; image: prescaled
+    bool bare = false;                 ///< image: no palette, the platform's 1-bit convention
     float real = 0;                    ///< join: miter limit
     std::vector<std::uint8_t> bytes;   ///< pass-through data
 };

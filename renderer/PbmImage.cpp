@@ -62,7 +62,7 @@ private:
 
 } // namespace
 
-std::string decodePbm(std::string_view data, GBitmap& out)
+std::string decodePbm(std::string_view data, GBitmap& out, PbmPalette palette)
 {
     if (data.size() > maxPbmBytes)
         return "the image is too large";
@@ -112,12 +112,18 @@ std::string decodePbm(std::string_view data, GBitmap& out)
     d.byteSize = static_cast<std::uint32_t>(size);
     d.bounds = GRect(0, 0, static_cast<std::int16_t>(width), static_cast<std::int16_t>(height));
     d.bitsPerPixel = 1;
-    d.palette = new GPaletteTable(); // 0 white, 1 black: the PBM meaning
+    if (palette == PbmPalette::withPalette) {
+        d.palette = new GPaletteTable(); // 0 white, 1 black: the PBM meaning
+    } else {
+        // Padding bits turn too; nothing reads them.
+        for (std::uint64_t i = 0; i < size; ++i)
+            d.bits[i] = static_cast<std::uint8_t>(~d.bits[i]);
+    }
     out = GBitmap(d);
     return {};
 }
 
-std::string readPbmFile(const std::string& path, GBitmap& out)
+std::string readPbmFile(const std::string& path, GBitmap& out, PbmPalette palette)
 {
     // Non-blocking, so opening a FIFO without a writer returns at once.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -152,7 +158,7 @@ std::string readPbmFile(const std::string& path, GBitmap& out)
     if (got > maxPbmBytes)
         return "the image " + path + " is too large";
     data.resize(got);
-    return decodePbm(data, out);
+    return decodePbm(data, out, palette);
 }
 
 } // namespace renderer
