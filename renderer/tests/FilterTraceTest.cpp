@@ -19,37 +19,7 @@ namespace {
 
 const std::string jobsDirectory = std::string(DRV_SOURCE_DIR) + "/renderer/tests/jobs";
 
-// "<" document start, "[" and "]" page start and end, the first number of
-// a rectangle's box, "|" the manual-duplex first half, ">" document end.
-std::string shape(const std::string& trace)
-{
-    std::string out;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("DocumentStart", 0) == 0)
-            out += '<';
-        else if (line.rfind("DocumentEnd", 0) == 0)
-            out += '>';
-        else if (line.rfind("PageStart", 0) == 0)
-            out += '[';
-        else if (line.rfind("PageEnd", 0) == 0)
-            out += ']';
-        else if (line.rfind("ManualDuplexFirstHalf", 0) == 0)
-            out += '|';
-        else if (line.rfind("Rect box=", 0) == 0)
-            out += line.substr(9, line.find(',') - 9);
-    }
-    return out;
-}
 
-std::string pages(int count)
-{
-    std::string out;
-    for (int i = 1; i <= count; ++i)
-        out += "page ; rect " + std::to_string(i) + " 1 100 100 ; endpage\n";
-    return out;
-}
 
 std::vector<std::string> linesStarting(const std::string& trace, const std::string& prefix)
 {
@@ -120,19 +90,19 @@ TEST_F(FilterTrace, PageOrdersOfEachFilter)
         {"booklet", "set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
         // Odd pages first; the second half from the back, padded. The
         // language's job ends and starts again around the panel message.
-        {"manual duplex", "set 362/253 1\n", "firsthalf\n", "<[1][3][5]|><[][4][2]>"},
+        {"manual duplex", "set 362/253 1\n", "firsthalf\n", "<[1][3][5]|>!<[][4][2]>"},
         // The booklet's first half comes at the recorded first half, and
         // the panel message with it.
         {"booklet, manual duplex", "set 362/279 1 ; set 362/280 1 ; set 362/253 1\n", "firsthalf\n",
-         "<[1][3]|><[45][2]>"},
+         "<[1][3]|>!<[45][2]>"},
         // N-up makes the sheets, reverse then turns the order of sheets.
         {"reverse 2-up", "set 362/710 1 ; set 362/329/266 2\n", "", "<[5][34][12]>"},
         // Scaled pages go into the booklet (padded to 8) like any others.
         {"scale, booklet", "set 362/269 50 ; set 362/279 1 ; set 362/280 1\n", "", "<[1][3]|[45][2]>"},
     };
     for (const auto& c : cases) {
-        const JobResult result = play(c.settings + "document \"f\"\n" + pages(5) + c.tail + "enddocument\n");
-        EXPECT_EQ(shape(result.trace), c.expected) << c.name;
+        const JobResult result = play(c.settings + "document \"f\"\n" + drvtest::tracePages(5) + c.tail + "enddocument\n");
+        EXPECT_EQ(drvtest::traceShape(result.trace), c.expected) << c.name;
     }
 }
 
@@ -140,21 +110,21 @@ TEST_F(FilterTrace, AnAbortDropsTheSpooledPagesAndTheirFiles)
 {
     for (const char* settings : {"set 362/710 1\n", "set 362/253 1\n", "set 362/279 1 ; set 362/280 1\n"}) {
         const JobResult result =
-            play(std::string(settings) + "document \"a\"\n" + pages(3) + "page ; rect 9 9 99 99\nabort\n");
-        EXPECT_EQ(shape(result.trace), "") << settings;
+            play(std::string(settings) + "document \"a\"\n" + drvtest::tracePages(3) + "page ; rect 9 9 99 99\nabort\n");
+        EXPECT_EQ(drvtest::traceShape(result.trace), "") << settings;
     }
     // A job text that stops inside the document is aborted the same way.
     JobOptions options;
     options.trace = true;
-    const JobResult cut = environment.run("set 362/710 1\ndocument \"c\"\n" + pages(2), options);
+    const JobResult cut = environment.run("set 362/710 1\ndocument \"c\"\n" + drvtest::tracePages(2), options);
     EXPECT_EQ(cut.refusal, "the job text ends inside the document: the job was aborted");
-    EXPECT_EQ(shape(cut.trace), "");
+    EXPECT_EQ(drvtest::traceShape(cut.trace), "");
     EXPECT_TRUE(cut.leftTemporaryFiles.empty());
 }
 
 TEST_F(FilterTrace, ManualDuplexShowsThePanelMessageWhereTheFirstHalfEnds)
 {
-    const JobResult result = play("set 362/253 1\ndocument \"m\"\n" + pages(3) + "firsthalf\nenddocument\n");
+    const JobResult result = play("set 362/253 1\ndocument \"m\"\n" + drvtest::tracePages(3) + "firsthalf\nenddocument\n");
     const std::size_t firstHalf = result.trace.find("ManualDuplexFirstHalf");
     const std::size_t message = result.trace.find("@PJL OPMSG DISPLAY = \"test\"");
     ASSERT_NE(message, std::string::npos);

@@ -9,11 +9,11 @@
 #include "PrinterFixture.h"
 #include "SpoolTestSupport.h"
 #include "TempDir.h"
+#include "TraceLanguage.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -29,39 +29,7 @@ std::vector<std::string> interpreterComplaints(drvtest::PageInterpreter::Languag
     return r.complaints;
 }
 
-// "<" document start, "[n]" a page by its rectangle, "|" the first half,
-// ">" document end, "!" the panel message; other lines left out.
-std::string shape(const std::string& trace)
-{
-    std::string out;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("DocumentStart", 0) == 0)
-            out += '<';
-        else if (line.rfind("DocumentEnd", 0) == 0)
-            out += '>';
-        else if (line.rfind("PageStart", 0) == 0)
-            out += '[';
-        else if (line.rfind("PageEnd", 0) == 0)
-            out += ']';
-        else if (line.rfind("ManualDuplexFirstHalf", 0) == 0)
-            out += '|';
-        else if (line.find("@PJL OPMSG DISPLAY = \"test\"") != std::string::npos)
-            out += '!';
-        else if (line.rfind("Rect box=", 0) == 0)
-            out += line.substr(9, line.find(',') - 9);
-    }
-    return out;
-}
 
-std::string pages(int count)
-{
-    std::string out;
-    for (int i = 1; i <= count; ++i)
-        out += "page ; rect " + std::to_string(i) + " 1 100 100 ; endpage\n";
-    return out;
-}
 
 TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalves)
 {
@@ -80,11 +48,11 @@ TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalve
         renderer::JobOptions options;
         options.trace = true;
         const renderer::JobResult result = environment.run("set 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
-                                                               pages(c.pages) + "firsthalf\nenddocument\n",
+                                                               drvtest::tracePages(c.pages) + "firsthalf\nenddocument\n",
                                                            options);
         EXPECT_EQ(result.refusal, "");
         EXPECT_EQ(result.firstError, 0);
-        EXPECT_EQ(shape(result.trace), c.expected) << result.trace;
+        EXPECT_EQ(drvtest::traceShape(result.trace), c.expected) << result.trace;
         EXPECT_TRUE(result.leftTemporaryFiles.empty());
         // The header announces what the printer does: one side per pass.
         EXPECT_NE(result.trace.find("@PJL SET DUPLEX=OFF"), std::string::npos);
