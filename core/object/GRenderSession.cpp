@@ -405,7 +405,7 @@ GState* GRenderSession::buildDocumentState()
                 state->append(member->deepCopy());
     }
     appendCopy(state, printerSettings(), 442);
-    addMedium(state, job, false);
+    addMedium(state, job, OriginTransform::none);
     addExtraMedium(state, 270, 272, 273, false);
     addExtraMedium(state, 279, 280, 281, true);
     for (std::uint32_t key : {293u, 296u, 297u})
@@ -541,10 +541,11 @@ GCommand* GRenderSession::createPageEnd()
 
 void GRenderSession::addPageMedium(GAttributeComposite* state, GAttributeComposite* jobGroup)
 {
-    addMedium(state, jobGroup, true);
+    addMedium(state, jobGroup, OriginTransform::page);
 }
 
-void GRenderSession::addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup, bool pageTransform)
+void GRenderSession::addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup,
+                               OriginTransform transform)
 {
     if (state == nullptr)
         return;
@@ -566,7 +567,7 @@ void GRenderSession::addMedium(GAttributeComposite* state, GAttributeComposite* 
         medium->setMediaTypeName(name->value().data());
     // Every page draws from the printable origin, the first as the others:
     // identical pages land at the same place.
-    if (pageTransform)
+    if (transform == OriginTransform::page)
         state->append(new GTransformAttribute(0, medium->printableOrigin(), GScaleFactors()));
     state->append(medium);
 }

@@ -210,9 +210,11 @@ private:
     };
 
     void resetJobObjects();
+    /// Whether a medium comes with the page's printable-origin transform.
+    enum class OriginTransform : std::uint8_t { none, page };
     /// addPageMedium; the document's state takes the medium without the
     /// page's origin transform.
-    void addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup, bool pageTransform);
+    void addMedium(GAttributeComposite* state, GAttributeComposite* jobGroup, OriginTransform transform);
     /// A further medium of the document state: switch, code and medium keys.
     void addExtraMedium(GAttributeComposite* state, std::uint32_t switchKey, std::uint32_t codeKey,
                         std::uint32_t mediumKey, bool layout);
