@@ -68,10 +68,20 @@ void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& requ
 
 std::uint32_t GDownloadedFontList::unloadOldest()
 {
+    return unloadOldestOf(nullptr);
+}
+
+std::uint32_t GDownloadedFontList::unloadOldestExcept(const RWCString& keep)
+{
+    return unloadOldestOf(&keep);
+}
+
+std::uint32_t GDownloadedFontList::unloadOldestOf(const RWCString* keep)
+{
     Entry* oldest = nullptr;
     for (Entry* e = first_; e; e = e->next) {
         const std::int32_t kind = e->reference->kind();
-        if ((kind != 2 && kind != 3) || e->reference->memory() == 0)
+        if ((kind != 2 && kind != 3) || e->reference->memory() == 0 || (keep && e->reference->name() == *keep))
             continue;
         if (!oldest || e->reference->sequence() < oldest->reference->sequence())
             oldest = e;

@@ -32,21 +32,3 @@ void GZephrinDownloadedFontList::unloadEncoding(std::int32_t encoding)
             e->reference->unload();
 }
 
-std::uint32_t GZephrinDownloadedFontList::unloadOldestExcept(const RWCString& keep)
-{
-    const Entry* oldest = nullptr;
-    for (const Entry* e = first(); e; e = e->next) {
-        GDownloadedFontRef* r = e->reference;
-        if (!r || r->memory() == 0 ||
-            (r->kind() != GDownloadedFont::trueTypeFont && r->kind() != GDownloadedFont::bitmapFont) ||
-            r->name() == keep)
-            continue;
-        if (!oldest || r->sequence() < oldest->reference->sequence())
-            oldest = e;
-    }
-    if (!oldest)
-        return 0;
-    const std::uint32_t freed = oldest->reference->memory();
-    oldest->reference->unload();
-    return freed;
-}

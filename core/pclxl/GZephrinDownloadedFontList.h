@@ -20,10 +20,6 @@ public:
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
     /// Unloads every download whose text arrives in `encoding`.
     void unloadEncoding(std::int32_t encoding);
-    /// Unloads the least recently used download other than the one named
-    /// `keep` (the font a text run is being sent in); the bytes freed, 0
-    /// when no other download holds memory.
-    std::uint32_t unloadOldestExcept(const RWCString& keep);
 
 private:
     const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const;
