@@ -501,6 +501,37 @@ TEST_F(GdiDraw, StaleHandlesFailAndAreListed)
     DeleteObject(again);
 }
 
+TEST_F(GdiDraw, ExtremeArgumentsStayInsideTheSurface)
+{
+    HDC dc = page(8, 8);
+    HDC other = createSurfaceDC(4, 4);
+    const RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_TRUE(PatBlt(dc, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, DSTINVERT));
+    EXPECT_TRUE(PatBlt(dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, DSTINVERT)); // up to (-2,-2)
+    EXPECT_TRUE(BitBlt(dc, -5, -5, INT32_MAX, INT32_MAX, other, INT32_MAX, INT32_MIN, SRCCOPY));
+    EXPECT_TRUE(DrawFocusRect(dc, &huge));
+    MoveToEx(dc, INT32_MIN, 0, nullptr);
+    EXPECT_TRUE(LineTo(dc, INT32_MAX, 0)); // too long: not drawn
+    LOGFONTW tall{};
+    tall.lfHeight = INT32_MIN;
+    tall.lfWidth = INT32_MAX;
+    tall.lfEscapement = INT32_MIN;
+    HFONT f = CreateFontIndirectW(&tall);
+    SelectObject(dc, f);
+    EXPECT_TRUE(TextOutW(dc, INT32_MAX, INT32_MIN, u"ab", 2));
+    SetMapMode(dc, MM_ISOTROPIC);
+    EXPECT_FALSE(SetWindowExtEx(dc, 0, 5, nullptr));
+    SetWindowExtEx(dc, INT32_MIN, 1, nullptr);
+    SetViewportExtEx(dc, INT32_MAX, INT32_MIN, nullptr);
+    EXPECT_TRUE(Rectangle(dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    const POINT points[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}};
+    EXPECT_TRUE(Polygon(dc, points, 3));
+    EXPECT_EQ(surfaceOf(dc)->pixels.size(), 64u);
+    DeleteDC(dc);
+    DeleteDC(other);
+    DeleteObject(f);
+}
+
 TEST_F(GdiDraw, PrinterPagesAnswerTheirCapsAndRecordEscapes)
 {
     HDC dc = createPrinterDC(PrinterPage{4800, 6600, 600, 600, false, 1});

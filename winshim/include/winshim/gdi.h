@@ -26,7 +26,8 @@
 //     included (a square cap). PS_DOT and PS_DASH pens of width <= 1 draw
 //     pixel 0, 2, 4... of each segment; the others get the background colour
 //     when the background mode is OPAQUE and stay as they were when it is
-//     TRANSPARENT. Wider styled pens draw solid.
+//     TRANSPARENT. Wider styled pens draw solid. Segments longer than 2^22
+//     device pixels are not drawn.
 //   - Polygon: pixel (x, y) is filled when its centre (x+0.5, y+0.5) is inside
 //     (ALTERNATE: odd crossings; WINDING: non-zero); edges count for centres
 //     with y0 <= yc < y1. Then the closed outline is drawn with the pen.

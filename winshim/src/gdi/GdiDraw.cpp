@@ -74,6 +74,8 @@ int penWidth(const Dc& dc, const Pen& pen)
     return static_cast<int>(std::clamp(w, 1LL, 4096LL));
 }
 
+constexpr long long maxSegment = 1LL << 22;
+
 /// One pen stroke from a to b (device), the end point excluded.
 void stroke(Dc& dc, Target& t, POINT a, POINT b)
 {
@@ -99,6 +101,8 @@ void stroke(Dc& dc, Target& t, POINT a, POINT b)
     long long x = a.x, y = a.y;
     const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), sx = a.x < b.x ? 1 : -1;
     const long long dy = std::llabs(static_cast<long long>(b.y) - a.y), sy = a.y < b.y ? 1 : -1;
+    if (std::max(dx, dy) > maxSegment)
+        return;
     long long err = dx - dy;
     std::size_t index = 0;
     while (x != b.x || y != b.y) {
@@ -176,7 +180,14 @@ BOOL blit(Dc& dst, RECT rect, Dc* src, POINT sourceOrigin, DWORD rop)
     const std::uint32_t mask = ds.format == PixelFormat::Mono1 ? 1u : 0xFFFFFFu;
     const Brush* brush = brushOf(dst.state.brush);
     const std::uint32_t pattern = brush && !brush->hollow ? toPixel(ds.format, brush->colour) : 0;
-    const long long w = rect.right - rect.left, h = rect.bottom - rect.top;
+    // Only the part inside the clip is visited, however large the request.
+    const RECT clipped{std::max(rect.left, t.bounds.left), std::max(rect.top, t.bounds.top),
+                       std::min(rect.right, t.bounds.right), std::min(rect.bottom, t.bounds.bottom)};
+    sourceOrigin = POINT{static_cast<LONG>(sourceOrigin.x + (static_cast<long long>(clipped.left) - rect.left)),
+                         static_cast<LONG>(sourceOrigin.y + (static_cast<long long>(clipped.top) - rect.top))};
+    rect = clipped;
+    const long long w = static_cast<long long>(rect.right) - rect.left;
+    const long long h = static_cast<long long>(rect.bottom) - rect.top;
     if (w <= 0 || h <= 0)
         return TRUE;
     // The source goes to a temporary first, so overlapping copies are exact.
@@ -191,7 +202,8 @@ BOOL blit(Dc& dst, RECT rect, Dc* src, POINT sourceOrigin, DWORD rop)
         const std::uint32_t srcBk = toPixel(PixelFormat::Rgb32, src->state.bkColour);
         for (long long j = 0; j < h; ++j)
             for (long long i = 0; i < w; ++i) {
-                const long long x = sourceOrigin.x + i, y = sourceOrigin.y + j;
+                const long long x = static_cast<long long>(sourceOrigin.x) + i;
+                const long long y = static_cast<long long>(sourceOrigin.y) + j;
                 if (x < 0 || y < 0 || x >= ss->width || y >= ss->height)
                     continue;
                 std::uint32_t v = ss->at(static_cast<int>(x), static_cast<int>(y));
@@ -330,6 +342,15 @@ void drawText(Dc& dc, Target& t, LONG x, LONG y, const WCHAR* text, std::size_t 
             else if (opaque && u >= 0 && u < run.width && v >= 0 && v < m.cellHeight)
                 t.plot(px, py, dc.state.bkColour);
         }
+}
+
+/// (x, y, x + width, y + height) without overflow.
+RECT spanRect(INT x, INT y, INT width, INT height)
+{
+    const auto edge = [](long long v) {
+        return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+    };
+    return RECT{x, y, edge(static_cast<long long>(x) + width), edge(static_cast<long long>(y) + height)};
 }
 
 std::size_t textLength(const WCHAR* text, INT count)
@@ -510,12 +531,25 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     const RECT r = toDeviceRect(dc->state.mapping, *rect);
     if (!t.surface || r.right <= r.left || r.bottom <= r.top)
         return TRUE;
-    for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left; x < r.right; ++x) {
-            const bool edge = y == r.top || y == r.bottom - 1 || x == r.left || x == r.right - 1;
-            if (edge && (x + y) % 2 == 0)
-                t.invert(x, y);
-        }
+    // Visit only the frame's pixels inside the clip.
+    const auto dot = [&](long long x, long long y) {
+        if ((x + y) % 2 == 0)
+            t.invert(x, y);
+    };
+    const long long left = std::max<long long>(r.left, t.bounds.left - 1);
+    const long long right = std::min<long long>(r.right, t.bounds.right + 1);
+    const long long top = std::max<long long>(r.top, t.bounds.top - 1);
+    const long long bottom = std::min<long long>(r.bottom, t.bounds.bottom + 1);
+    for (long long x = left; x < right; ++x) {
+        dot(x, r.top);
+        if (r.bottom - 1 != r.top)
+            dot(x, r.bottom - 1LL);
+    }
+    for (long long y = std::max<long long>(top, r.top + 1LL); y < std::min<long long>(bottom, r.bottom - 1LL); ++y) {
+        dot(r.left, y);
+        if (r.right - 1 != r.left)
+            dot(r.right - 1LL, y);
+    }
     return TRUE;
 }
 
@@ -594,7 +628,7 @@ BOOL PatBlt(HDC hdc, INT x, INT y, INT width, INT height, DWORD rop)
     logCall(*dc, "PatBlt", args({x, y, width, height, rop}), ok);
     if (!ok)
         return FALSE;
-    return blit(*dc, toDeviceRect(dc->state.mapping, RECT{x, y, x + width, y + height}), nullptr, POINT{0, 0}, rop);
+    return blit(*dc, toDeviceRect(dc->state.mapping, spanRect(x, y, width, height)), nullptr, POINT{0, 0}, rop);
 }
 
 BOOL BitBlt(HDC hdc, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop)
@@ -608,7 +642,7 @@ BOOL BitBlt(HDC hdc, INT x, INT y, INT width, INT height, HDC source, INT sx, IN
     logCall(*dc, "BitBlt", args({x, y, width, height, sx, sy, rop}), ok);
     if (!ok)
         return FALSE;
-    const RECT r = toDeviceRect(dc->state.mapping, RECT{x, y, x + width, y + height});
+    const RECT r = toDeviceRect(dc->state.mapping, spanRect(x, y, width, height));
     const POINT origin = src ? toDevice(src->state.mapping, POINT{sx, sy}) : POINT{0, 0};
     return blit(*dc, r, src, origin, rop);
 }
