@@ -5,6 +5,8 @@
 #include "TempDir.h"
 #include "winshim/kernel.h"
 
+#include <filesystem>
+
 using namespace winshim::gdi;
 
 namespace {
@@ -87,6 +89,23 @@ TEST_F(GdiPng, EveryKindOfPngWidensToColour)
         EXPECT_EQ(winshimtest::picture(*s, winshimtest::basicColours()), c.expected);
     }
     EXPECT_FALSE(readPng(corpus + "huge-header.png"));
+}
+
+TEST_F(GdiPng, GoldenMismatchLeavesTheActualAndADifferencePicture)
+{
+    drvtest::TempDir dir("gdi-golden");
+    Surface s = sample();
+    using winshimtest::UpdateGolden;
+    ASSERT_TRUE(winshimtest::compareWithGolden(s, dir, dir / "out", "case", UpdateGolden::Yes));
+    EXPECT_TRUE(winshimtest::compareWithGolden(s, dir, dir / "out", "case", UpdateGolden::No));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+    s.at(6, 4) = RGB(1, 2, 3);
+    EXPECT_FALSE(winshimtest::compareWithGolden(s, dir, dir / "out", "case", UpdateGolden::No));
+    EXPECT_EQ(readPng(dir / "out/case.actual.png"), s);
+    const auto diff = readPng(dir / "out/case.diff.png");
+    ASSERT_TRUE(diff);
+    EXPECT_EQ(winshimtest::picture(*diff, winshimtest::basicColours()), ".......\n.......\n.......\n.......\n......r");
+    EXPECT_FALSE(winshimtest::compareWithGolden(s, dir, dir / "out", "missing", UpdateGolden::No));
 }
 
 TEST_F(GdiPng, LoadBitmapReadsRegisteredPngs)

@@ -41,10 +41,19 @@ const std::map<COLORREF, char>& basicColours()
 
 ::testing::AssertionResult matchesGolden(const Surface& s, const std::string& name)
 {
-    namespace fs = std::filesystem;
-    const fs::path golden = fs::path(DRV_SOURCE_DIR) / "winshim/tests/golden" / (name + ".png");
     const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
+    return compareWithGolden(s, std::string(DRV_SOURCE_DIR) + "/winshim/tests/golden",
+                             std::string(DRV_BINARY_DIR) + "/winshim-gdi-output", name,
+                             update && std::string(update) == "1" ? UpdateGolden::Yes : UpdateGolden::No);
+}
+
+::testing::AssertionResult compareWithGolden(const Surface& s, const std::string& goldenDir,
+                                             const std::string& outputDir, const std::string& name,
+                                             UpdateGolden update)
+{
+    namespace fs = std::filesystem;
+    const fs::path golden = fs::path(goldenDir) / (name + ".png");
+    if (update == UpdateGolden::Yes) {
         if (!winshim::gdi::writePng(s, golden.string()))
             return ::testing::AssertionFailure() << "cannot write " << golden;
         return ::testing::AssertionSuccess();
@@ -71,7 +80,7 @@ const std::map<COLORREF, char>& basicColours()
         }
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    const fs::path out = fs::path(DRV_BINARY_DIR) / "winshim-gdi-output";
+    const fs::path out = outputDir;
     fs::create_directories(out);
     winshim::gdi::writePng(actual, (out / (name + ".actual.png")).string());
     winshim::gdi::writePng(diff, (out / (name + ".diff.png")).string());

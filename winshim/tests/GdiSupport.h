@@ -33,4 +33,10 @@ const std::map<COLORREF, char>& basicColours();
 /// golden instead.
 ::testing::AssertionResult matchesGolden(const winshim::gdi::Surface& s, const std::string& name);
 
+/// The check behind matchesGolden, with its folders and switch given.
+enum class UpdateGolden { No, Yes };
+::testing::AssertionResult compareWithGolden(const winshim::gdi::Surface& s, const std::string& goldenDir,
+                                             const std::string& outputDir, const std::string& name,
+                                             UpdateGolden update);
+
 } // namespace winshimtest

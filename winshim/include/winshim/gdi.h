@@ -228,8 +228,9 @@ WINSHIM_API BOOL RestoreDC(HDC dc, INT level);
 /// HORZRES, VERTRES, BITSPIXEL, PLANES, LOGPIXELSX/Y, TECHNOLOGY, NUMCOLORS,
 /// HORZSIZE/VERTSIZE (millimetres), PHYSICAL*; 0 for anything else.
 WINSHIM_API INT GetDeviceCaps(HDC dc, INT index);
-/// Recorded with its input bytes (winshim::gdi::escapes). Answers the DC's
-/// escape answer (printer pages: PrinterPage::escapeAnswer; others 0).
+/// Recorded with its input bytes (winshim::gdi::escapes); nothing is written
+/// to `output`. Answers the DC's escape answer (printer pages:
+/// PrinterPage::escapeAnswer; others 0).
 WINSHIM_API INT ExtEscape(HDC dc, INT escape, INT inputSize, LPCSTR input, INT outputSize, LPSTR output);
 
 // ---- Objects -------------------------------------------------------------------------
