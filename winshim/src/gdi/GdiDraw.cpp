@@ -237,6 +237,7 @@ struct Run {
     std::vector<int> starts; ///< device x of each character's cell
     std::vector<int> advances;
     int width = 0;
+    bool ordered = true; ///< no advance is negative
 };
 
 Run layout(const Dc& dc, const WCHAR* text, std::size_t count, const INT* dx)
@@ -249,6 +250,7 @@ Run layout(const Dc& dc, const WCHAR* text, std::size_t count, const INT* dx)
         const long long a = dx ? scaleX(dc.state.mapping, dx[i]) : run.m.advance + extra;
         run.starts.push_back(static_cast<int>(x));
         run.advances.push_back(static_cast<int>(a));
+        run.ordered = run.ordered && a >= 0;
         x = std::clamp(x + a, -(1LL << 24), 1LL << 24);
     }
     run.width = static_cast<int>(std::max(0LL, x));
@@ -266,14 +268,29 @@ bool inks(const Run& run, const WCHAR* text, std::size_t count, long long bu, lo
         && ((m.underline && bv == m.cellHeight * 7 / 8) || (m.strikeOut && bv == m.cellHeight / 2)))
         return true;
     const long long shifted = bu - (m.italic ? (m.cellHeight - 1 - bv) / 4 : 0);
+    const int row = static_cast<int>((2 * bv + 1) * 8 / (2 * m.cellHeight));
+    const auto cellInk = [&](std::size_t k, long long gx) {
+        const long long lx = gx - run.starts[k];
+        if (lx < 0 || lx >= m.cellWidth)
+            return false;
+        const int col = static_cast<int>((2 * lx + 1) * 5 / (2 * m.cellWidth));
+        return ((glyphRows(text[k])[row] >> (4 - col)) & 1) != 0;
+    };
     const auto glyphInk = [&](long long gx) {
-        for (std::size_t k = 0; k < count; ++k) {
-            const long long lx = gx - run.starts[k];
-            if (lx < 0 || lx >= m.cellWidth)
-                continue;
-            const int col = static_cast<int>((2 * lx + 1) * 5 / (2 * m.cellWidth));
-            const int row = static_cast<int>((2 * bv + 1) * 8 / (2 * m.cellHeight));
-            if ((glyphRows(text[k])[row] >> (4 - col)) & 1)
+        if (!run.ordered) {
+            for (std::size_t k = 0; k < count; ++k)
+                if (cellInk(k, gx))
+                    return true;
+            return false;
+        }
+        // Cells start in order: only those starting at or before gx, back
+        // to the first that ends before it, can cover it.
+        auto k = static_cast<std::size_t>(std::upper_bound(run.starts.begin(), run.starts.end(), gx)
+                                          - run.starts.begin());
+        while (k-- > 0) {
+            if (run.starts[k] + m.cellWidth <= gx)
+                break;
+            if (cellInk(k, gx))
                 return true;
         }
         return false;
