@@ -113,7 +113,7 @@ const std::vector<FidelityJob> jobs = {
        {"TrueType, black brush", 300, 3000, 3600, 3500}}},
      pass, pass, pass},
     {"image", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, pass, pass, pass},
-    {"image-bare", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, pass, pending, pass},
+    {"image-bare", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, pass, pass, pass},
     {"pages", 3, letter, false,
      {{{"first", 300, 300, 1500, 1500}}, {{"second", 2100, 300, 3300, 1500}}, {{"third", 300, 3000, 1500, 4200}}},
      pass, pass, pass},
