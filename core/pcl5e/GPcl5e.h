@@ -134,6 +134,12 @@ public:
     std::int16_t visitClipToPath(GClipToPath* clip) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
 
+    /// The peripheral's merge; then a bundle of `state` (or `state` itself)
+    /// that took its place in the sub-state whole is marked changed at every
+    /// depth: what the printer holds may have come from another family's
+    /// bundle since (a page filter's border between logical pages).
+    void mergeState(GAttribute* state) override;
+
     // ---- Drawing commands (each returns the output error) ---------------------------
     std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
     std::int16_t visitChordGraphic(GChordGraphic* graphic) override;

@@ -3,6 +3,7 @@
 
 #include "GPcl5e.h"
 
+#include "GAttributeComposite.h"
 #include "GCapabilities.h"
 #include "GClipToPath.h"
 #include "GColorMap.h"
@@ -16,6 +17,7 @@
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GRenderSession.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
@@ -345,11 +347,20 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
+        // A medium of another orientation than the page's (a booklet sheet)
+        // is turned by the render session: the picture frame and the
+        // printable area are the page's way round.
+        const std::int32_t angle = code * 90;
+        GRenderSession* renderSession = session();
+        if (renderSession && ((medium->orientation() % 360) + 360) % 360 != angle) {
+            GMedia* turned = new GMedia(*medium);
+            renderSession->setMediumOrientation(turned, angle);
+            if (turned)
+                medium = turned;
+        }
         pageMedium_ = medium;
         // The page start may be released before the page's drawing arrives.
         pageMediumHold_ = GCountedPtr(medium);
-        // Turning a medium whose orientation differs from the page's needs the
-        // render session; until then the copy keeps the medium's orientation.
         sendMediaType(*medium);
 
         GObject* entry = associationFor(sizeTable, medium->sizeCode());
@@ -510,6 +521,41 @@ std::int16_t GPcl5e::visitStringAttribute(GStringAttribute* attribute)
 std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
 {
     return cleared(attribute, takeOutputError());
+}
+
+namespace {
+
+void markChangedThroughout(GAttribute* attribute)
+{
+    if (!attribute)
+        return;
+    attribute->setChanged(1);
+    if (auto* composite = dynamic_cast<GAttributeComposite*>(attribute))
+        for (int i = 0, n = composite->entries(); i < n; ++i)
+            markChangedThroughout(composite->at(static_cast<std::uint32_t>(i)));
+}
+
+} // namespace
+
+void GPcl5e::mergeState(GAttribute* state)
+{
+    GPrinterBackEnd<GPcl5e>::mergeState(state);
+    // A bundle equal to one sent before is installed with its members
+    // marked sent, though another bundle's pen or brush went out since.
+    auto* incoming = dynamic_cast<GAttributeComposite*>(state);
+    auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
+    if (!incoming || !target || incoming == target)
+        return;
+    const auto markIfInstalled = [target](GAttribute* member) {
+        if (!member || !member->isComposite())
+            return;
+        for (int j = 0, m = target->entries(); j < m; ++j)
+            if (target->at(static_cast<std::uint32_t>(j)) == member)
+                markChangedThroughout(member);
+    };
+    markIfInstalled(incoming);
+    for (int i = 0, n = incoming->entries(); i < n; ++i)
+        markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
 }
 
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
