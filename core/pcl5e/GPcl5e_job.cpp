@@ -561,13 +561,20 @@ void GPcl5e::mergeState(GAttribute* state)
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
 {
     // The vector language clips to rectangles only: a path keeping its
-    // inside clips to its bounds, so nothing marks beyond them.
+    // inside clips to its bounds, so nothing marks beyond them, and a
+    // brush-only rectangle under it is filled as the outline cut to it.
     if (clip) {
         GRect bounds;
-        if (clip->region() != 1 && clip->bounds(bounds))
+        if (clip->region() != 1 && clip->bounds(bounds)) {
             setClip(1, bounds);
-        else
+            std::vector<std::vector<GPoint>> rings;
+            if (clip->path() && outlineOf(*clip->path(), rings)) {
+                clipOutline_ = std::move(rings);
+                clipOutlineRule_ = clip->fillRule() == 1 ? 1 : 0;
+            }
+        } else {
             setClip(0, GRect());
+        }
     }
     return cleared(clip, takeOutputError());
 }

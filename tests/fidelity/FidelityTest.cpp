@@ -94,7 +94,7 @@ const std::vector<FidelityJob> jobs = {
      pass, pass, pass},
     {"clips", 1, letter, false,
      {{{"clip rect", 600, 600, 1800, 1500}, {"clip ellipse", 600, 3000, 2400, 4800}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     {"text-resident", 1, letter, false,
      {{{"Courier line", 300, 300, 3600, 800},
        {"Arial line", 300, 1200, 3600, 1700},
