@@ -261,6 +261,7 @@ void GPcl5e::sendMediaType(const GMedia& medium)
 
 void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
 {
+    const std::int32_t code = p;
     const std::int32_t W = medium.size().x(), H = medium.size().y();
     const std::int32_t PW = medium.printableSize().x(), PH = medium.printableSize().y();
     const std::int32_t XR = medium.xResolution(), YR = medium.yResolution();
@@ -314,6 +315,12 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
         break;
     }
     send(Tpl::registrationOffsets, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), i, j});
+    // A printer's logical page on a custom paper sits where it chooses (a
+    // quarter inch in), where the medium's printable area may reach the
+    // paper's edge: the page is defined at the printable area itself, so the
+    // cursor's origin is the one the job's coordinates start from.
+    if (!logicalPage_)
+        send(Tpl::customLogicalPage, {code, PW, PH, XR, YR, medium.printableOrigin().x(), medium.printableOrigin().y()});
 }
 
 void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p)

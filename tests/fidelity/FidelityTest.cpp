@@ -128,7 +128,7 @@ const std::vector<FidelityJob> jobs = {
      pass, pass, pass},
     {"paper-custom", 1, indexCard, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 900, 2100, 1500, 2700}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // Sheets of the page filters (pages of jobs/nup-2.job: the whole area,
     // then its top left, bottom right and bottom left quarter); "lower rows"
     // boxes catch a page cut short at the bottom.
