@@ -16,6 +16,7 @@
 #include "GOutputChannel.h"
 #include "GPJLText.h"
 #include "GPaperHandlingDevice.h"
+#include "GPaperSizeCode.h"
 #include "GRangeAttribute.h"
 #include "GRenderSession.h"
 #include "GSelectionString.h"
@@ -30,6 +31,7 @@
 #include <charconv>
 #include <memory>
 #include <optional>
+#include <utility>
 
 GOBJECT_DEFINE(GPJL)
 
@@ -160,6 +162,27 @@ bool displayLine(Header& h, const GObject* settings)
     h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
               quote);
     return true;
+}
+
+// The paper upright, in decipoints: a landscape medium carries it turned.
+void paperDimensions(Header& h, const GMedia& medium)
+{
+    std::int32_t width = medium.size().x(), length = medium.size().y();
+    if (medium.orientation() == 90 || medium.orientation() == 270)
+        std::swap(width, length);
+    const auto decipoints = [](std::int32_t dots, std::int32_t resolution) {
+        return resolution > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(dots) * 720 / resolution) : 0;
+    };
+    const std::int32_t w = decipoints(width, medium.orientation() == 90 || medium.orientation() == 270
+                                                 ? medium.yResolution()
+                                                 : medium.xResolution());
+    const std::int32_t l = decipoints(length, medium.orientation() == 90 || medium.orientation() == 270
+                                                  ? medium.xResolution()
+                                                  : medium.yResolution());
+    if (w <= 0 || l <= 0)
+        return;
+    h.setting("PAPERWIDTH=" + decimal(w));
+    h.setting("PAPERLENGTH=" + decimal(l));
 }
 
 // Without a language name the printer chooses the language itself.
@@ -491,12 +514,17 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
 
     if (GObject* paper = directMember(settings, kPaper)) {
         std::int16_t sizeCode = 1;
-        if (auto* medium = dynamic_cast<GMedia*>(paper))
+        auto* medium = dynamic_cast<GMedia*>(paper);
+        if (medium)
             sizeCode = medium->sizeCode();
         if (GObject* names = configured(kPaperNames)) {
             const RWCString* name = associatedText(names, sizeCode);
             h.setting("PAPER=" + (name ? accepted(name) : std::string("CUSTOM")));
         }
+        // A printer learns a custom paper's size only here; without it the
+        // page comes out on its default paper.
+        if (medium && GPaperSizeCode::isCustom(sizeCode))
+            paperDimensions(h, *medium);
     }
 
     if (auto temperature = value(kTrayTemperature)) {

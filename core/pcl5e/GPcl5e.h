@@ -54,6 +54,7 @@ class GTextStringGraphic;
 class GPaint;
 class GPaletteTable;
 class GPcl5ePatternTable;
+class GPathGraphic;
 class GRasterPaint;
 class GState;
 
@@ -133,6 +134,12 @@ public:
     std::int16_t visitRangeAttribute(GRangeAttribute* attribute) override;
     std::int16_t visitClipToPath(GClipToPath* clip) override;
     std::int16_t visitEnumAttribute(GEnumAttribute* attribute) override;
+
+    /// The peripheral's merge; then a bundle of `state` (or `state` itself)
+    /// that took its place in the sub-state whole is marked changed at every
+    /// depth: what the printer holds may have come from another family's
+    /// bundle since (a page filter's border between logical pages).
+    void mergeState(GAttribute* state) override;
 
     // ---- Drawing commands (each returns the output error) ---------------------------
     std::int16_t visitArcGraphic(GArcGraphic* graphic) override;
@@ -513,6 +520,12 @@ private:
     void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
                  std::int32_t kind);
     void drawRectangle(GRect rectangle);
+    /// A brush-only rectangle under a path clip: the clip outline cut to
+    /// the rectangle, filled as one polygon set.
+    void drawClippedRectangle(const GRect& rectangle);
+    /// The rings of `path`'s figures in dots, curves cut into lines; false
+    /// (and rings of no use) when an element has no outline here.
+    static bool outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>>& rings);
     /// Resets a sent input window as part of a brush-only command: true when
     /// the command is to carry the reset.
     bool resetClipWindow();
@@ -539,6 +552,10 @@ private:
     std::int32_t clipKind_ = 0;
     std::int32_t clipWindowSent_ = 0;
     std::int16_t clipRect_[4] = {0, 0, 0, 0};
+    /// The outline of a path clip keeping its inside, in dots, curves cut
+    /// into lines: one ring per figure; empty for any other clip.
+    std::vector<std::vector<GPoint>> clipOutline_;
+    std::int32_t clipOutlineRule_ = 0;
     std::int32_t penColorKind_ = 3;
     std::int32_t brushColorKind_ = 3;
     std::int16_t paperSizeCode_ = -1;

@@ -3,6 +3,7 @@
 
 #include "GPcl5e.h"
 
+#include "GAttributeComposite.h"
 #include "GCapabilities.h"
 #include "GClipToPath.h"
 #include "GColorMap.h"
@@ -16,6 +17,7 @@
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GRenderSession.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
@@ -259,6 +261,7 @@ void GPcl5e::sendMediaType(const GMedia& medium)
 
 void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
 {
+    const std::int32_t code = p;
     const std::int32_t W = medium.size().x(), H = medium.size().y();
     const std::int32_t PW = medium.printableSize().x(), PH = medium.printableSize().y();
     const std::int32_t XR = medium.xResolution(), YR = medium.yResolution();
@@ -312,6 +315,12 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
         break;
     }
     send(Tpl::registrationOffsets, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), i, j});
+    // A printer's logical page on a custom paper sits where it chooses (a
+    // quarter inch in), where the medium's printable area may reach the
+    // paper's edge: the page is defined at the printable area itself, so the
+    // cursor's origin is the one the job's coordinates start from.
+    if (!logicalPage_)
+        send(Tpl::customLogicalPage, {code, PW, PH, XR, YR, medium.printableOrigin().x(), medium.printableOrigin().y()});
 }
 
 void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p)
@@ -345,11 +354,20 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     if (medium && sizeTable) {
+        // A medium of another orientation than the page's (a booklet sheet)
+        // is turned by the render session: the picture frame and the
+        // printable area are the page's way round.
+        const std::int32_t angle = code * 90;
+        GRenderSession* renderSession = session();
+        if (renderSession && ((medium->orientation() % 360) + 360) % 360 != angle) {
+            GMedia* turned = new GMedia(*medium);
+            renderSession->setMediumOrientation(turned, angle);
+            if (turned)
+                medium = turned;
+        }
         pageMedium_ = medium;
         // The page start may be released before the page's drawing arrives.
         pageMediumHold_ = GCountedPtr(medium);
-        // Turning a medium whose orientation differs from the page's needs the
-        // render session; until then the copy keeps the medium's orientation.
         sendMediaType(*medium);
 
         GObject* entry = associationFor(sizeTable, medium->sizeCode());
@@ -512,16 +530,58 @@ std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
     return cleared(attribute, takeOutputError());
 }
 
+namespace {
+
+void markChangedThroughout(GAttribute* attribute)
+{
+    if (!attribute)
+        return;
+    attribute->setChanged(1);
+    if (auto* composite = dynamic_cast<GAttributeComposite*>(attribute))
+        for (int i = 0, n = composite->entries(); i < n; ++i)
+            markChangedThroughout(composite->at(static_cast<std::uint32_t>(i)));
+}
+
+} // namespace
+
+void GPcl5e::mergeState(GAttribute* state)
+{
+    GPrinterBackEnd<GPcl5e>::mergeState(state);
+    // A bundle equal to one sent before is installed with its members
+    // marked sent, though another bundle's pen or brush went out since.
+    auto* incoming = dynamic_cast<GAttributeComposite*>(state);
+    auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
+    if (!incoming || !target || incoming == target)
+        return;
+    const auto markIfInstalled = [target](GAttribute* member) {
+        if (!member || !member->isComposite())
+            return;
+        for (int j = 0, m = target->entries(); j < m; ++j)
+            if (target->at(static_cast<std::uint32_t>(j)) == member)
+                markChangedThroughout(member);
+    };
+    markIfInstalled(incoming);
+    for (int i = 0, n = incoming->entries(); i < n; ++i)
+        markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
+}
+
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
 {
     // The vector language clips to rectangles only: a path keeping its
-    // inside clips to its bounds, so nothing marks beyond them.
+    // inside clips to its bounds, so nothing marks beyond them, and a
+    // brush-only rectangle under it is filled as the outline cut to it.
     if (clip) {
         GRect bounds;
-        if (clip->region() != 1 && clip->bounds(bounds))
+        if (clip->region() != 1 && clip->bounds(bounds)) {
             setClip(1, bounds);
-        else
+            std::vector<std::vector<GPoint>> rings;
+            if (clip->path() && outlineOf(*clip->path(), rings)) {
+                clipOutline_ = std::move(rings);
+                clipOutlineRule_ = clip->fillRule() == 1 ? 1 : 0;
+            }
+        } else {
             setClip(0, GRect());
+        }
     }
     return cleared(clip, takeOutputError());
 }

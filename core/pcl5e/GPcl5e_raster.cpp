@@ -52,6 +52,37 @@ GBitmap expandedBitmap(const GBitmap& bitmap)
     return plainBitmapLike(*imp, std::move(out), static_cast<std::uint32_t>(expected), imp->rowAlignment(), true);
 }
 
+// A 1-bit image without a palette carries the platform's convention, 0
+// black and 1 white, as the other languages print it; left to the pipeline
+// it would be read as printer bits (1 black). The view shares the bits.
+GBitmap withPlatformPalette(const GBitmap& bitmap)
+{
+    GBitmapImp* imp = bitmap.imp();
+    if (!imp || imp->palette() || imp->storedBitsPerPixel() != 1 || imp->planes() > 1 || imp->compression() != 0)
+        return bitmap;
+    RWTPtrOrderedVector<GColor> colours;
+    colours.append(new GRGBColor(0, 0, 0, 0));
+    colours.append(new GRGBColor(255, 255, 255, 0));
+    auto* palette = new GPaletteTable(colours);
+    colours.clearAndDestroy();
+    GBitmapDescription d;
+    d.ownsBits = 0;
+    d.bits = imp->bits();
+    d.byteSize = imp->bitsSize();
+    d.rowAlignment = imp->rowAlignment();
+    d.bounds = imp->bounds();
+    d.bitsPerPixel = imp->storedBitsPerPixel();
+    d.planes = imp->planes();
+    d.channelOrder = imp->channelOrder();
+    d.compression = 0;
+    d.palette = palette;
+    d.bottomUp = imp->isBottomUp();
+    d.bandStep = imp->bandStep();
+    d.rowsPerBand = imp->rowsPerBand();
+    d.bandExtra = imp->bandExtra();
+    return GBitmap(d);
+}
+
 std::array<std::uint8_t, 3> paletteColour(const GPaletteTable* palette, int index)
 {
     if (!palette || index < 0 || index >= palette->entries())
@@ -174,7 +205,8 @@ void GPcl5e::writeRaster(const GBitmap& bitmap, const GClip* clip, const GRect& 
 {
     if (destination.width() <= 0 || destination.height() <= 0)
         return;
-    const GBitmap expanded = expandedBitmap(bitmap);
+    const GBitmap plain = expandedBitmap(bitmap);
+    const GBitmap expanded = pattern ? plain : withPlatformPalette(plain);
     const std::int32_t strips =
         writeRasterRows(expanded, clip, source, destination, pattern, patternId, preScaled);
     if (strips <= 1)

@@ -30,6 +30,8 @@
 #include "GState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <memory>
 
 namespace {
@@ -293,7 +295,9 @@ void GPcl5e::drawRectangle(GRect r)
         GRect cut = r;
         if (clipKind_ == 1)
             r.intersection(GRect(clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]), cut);
-        if (cut.width() > 0 && cut.height() > 0) {
+        if (cut.width() > 0 && cut.height() > 0 && !clipOutline_.empty()) {
+            drawClippedRectangle(cut);
+        } else if (cut.width() > 0 && cut.height() > 0) {
             pendingPolygon_.clear();
             enterVectorMode(5);
             selectColor(brushColorKind_, 2);
@@ -303,6 +307,181 @@ void GPcl5e::drawRectangle(GRect r)
         }
     }
     setCursorPosition(r.left(), r.top());
+}
+
+namespace {
+
+// The part of `ring` inside `box` (a convex window, so one pass per edge
+// keeps any ring whole: points inside keep their winding).
+std::vector<GPoint> cutToBox(const std::vector<GPoint>& ring, const GRect& box)
+{
+    struct P {
+        double x, y;
+    };
+    std::vector<P> points;
+    points.reserve(ring.size());
+    for (const GPoint& q : ring)
+        points.push_back({static_cast<double>(q.x()), static_cast<double>(q.y())});
+    const double edges[4] = {static_cast<double>(box.left()), static_cast<double>(box.top()),
+                             static_cast<double>(box.right()), static_cast<double>(box.bottom())};
+    for (int e = 0; e < 4 && !points.empty(); ++e) {
+        const bool vertical = e == 0 || e == 2;
+        const bool keepAbove = e < 2; // left and top keep the larger side
+        const auto inside = [&](const P& q) {
+            const double v = vertical ? q.x : q.y;
+            return keepAbove ? v >= edges[e] : v <= edges[e];
+        };
+        const auto crossing = [&](const P& a, const P& b) {
+            const double t = vertical ? (edges[e] - a.x) / (b.x - a.x) : (edges[e] - a.y) / (b.y - a.y);
+            return P{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+        };
+        std::vector<P> out;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const P& a = points[i];
+            const P& b = points[(i + 1) % points.size()];
+            if (inside(a)) {
+                out.push_back(a);
+                if (!inside(b))
+                    out.push_back(crossing(a, b));
+            } else if (inside(b)) {
+                out.push_back(crossing(a, b));
+            }
+        }
+        points.swap(out);
+    }
+    std::vector<GPoint> cut;
+    for (const P& q : points) {
+        const GPoint g(static_cast<std::int16_t>(std::lround(q.x)), static_cast<std::int16_t>(std::lround(q.y)));
+        if (cut.empty() || cut.back() != g)
+            cut.push_back(g);
+    }
+    if (cut.size() > 1 && cut.front() == cut.back())
+        cut.pop_back();
+    return cut;
+}
+
+void appendNumber(std::string& text, std::int32_t value)
+{
+    text += std::to_string(value);
+}
+
+} // namespace
+
+namespace {
+
+using Ring = std::vector<GPoint>;
+
+// Curves are cut into this many lines, a few dots long at page sizes.
+constexpr int bezierSteps = 16;
+
+void appendBezier(Ring& ring, const GPoint& p0, const GPoint& c1, const GPoint& c2, const GPoint& p3)
+{
+    for (int k = 1; k <= bezierSteps; ++k) {
+        const double t = static_cast<double>(k) / bezierSteps, u = 1 - t;
+        const double x = u * u * u * p0.x() + 3 * u * u * t * c1.x() + 3 * u * t * t * c2.x() + t * t * t * p3.x();
+        const double y = u * u * u * p0.y() + 3 * u * u * t * c1.y() + 3 * u * t * t * c2.y() + t * t * t * p3.y();
+        ring.emplace_back(static_cast<std::int16_t>(std::lround(x)), static_cast<std::int16_t>(std::lround(y)));
+    }
+}
+
+// Bezier points (a start, then three per curve) appended as lines.
+void appendBeziers(Ring& ring, const GPoint& start, const GPoint* points, std::uint32_t count)
+{
+    GPoint from = start;
+    for (std::uint32_t i = 0; i + 2 < count; i += 3) {
+        appendBezier(ring, from, points[i], points[i + 1], points[i + 2]);
+        from = points[i + 2];
+    }
+}
+
+} // namespace
+
+bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>>& rings)
+{
+    rings.clear();
+    std::unique_ptr<GObjectIterator> it(path.children().newIterator());
+    while (it && (*it)()) {
+        GObject* element = it->key();
+        if (auto* ellipse = dynamic_cast<GEllipseGraphic*>(element)) {
+            const GRect& box = ellipse->boundingBox();
+            const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
+            const auto arc = GPcl5eTrigonometry::arc(box, top, top, ellipse->arcDirection());
+            if (arc.count < 4)
+                return false;
+            Ring ring{arc.points[0]};
+            appendBeziers(ring, arc.points[0], &arc.points[1], static_cast<std::uint32_t>(arc.count - 1));
+            rings.push_back(std::move(ring));
+        } else if (auto* rectangle = dynamic_cast<GRectangleGraphic*>(element)) {
+            const GRect& b = rectangle->boundingBox();
+            rings.push_back({GPoint(b.left(), b.top()), GPoint(b.right(), b.top()), GPoint(b.right(), b.bottom()),
+                             GPoint(b.left(), b.bottom())});
+        } else if (auto* polygon = dynamic_cast<GPolygonGraphic*>(element)) {
+            if (polygon->pointCount() == 0)
+                continue;
+            rings.emplace_back(polygon->pointAt(0), polygon->pointAt(0) + polygon->pointCount());
+        } else if (auto* curves = dynamic_cast<GPolyBezierGraphic*>(element)) {
+            Ring ring{curves->startPoint()};
+            if (curves->pointCount() > 0)
+                appendBeziers(ring, curves->startPoint(), curves->pointAt(0), curves->pointCount());
+            rings.push_back(std::move(ring));
+        } else if (auto* line = dynamic_cast<GPolyLineGraphic*>(element)) {
+            Ring ring{line->startPoint()};
+            if (line->pointCount() > 0)
+                ring.insert(ring.end(), line->pointAt(0), line->pointAt(0) + line->pointCount());
+            rings.push_back(std::move(ring));
+        } else if (auto* lineTo = dynamic_cast<GPolyLineToGraphic*>(element)) {
+            if (rings.empty())
+                return false;
+            if (lineTo->pointCount() > 0)
+                rings.back().insert(rings.back().end(), lineTo->pointAt(0),
+                                    lineTo->pointAt(0) + lineTo->pointCount());
+        } else if (auto* curvesTo = dynamic_cast<GPolyBezierToGraphic*>(element)) {
+            if (rings.empty() || rings.back().empty())
+                return false;
+            if (curvesTo->pointCount() > 0) {
+                const GPoint from = rings.back().back();
+                appendBeziers(rings.back(), from, curvesTo->pointAt(0), curvesTo->pointCount());
+            }
+        } else {
+            // Arcs, chords, pies and rounded corners keep the bounds alone.
+            return false;
+        }
+    }
+    return !rings.empty();
+}
+
+void GPcl5e::drawClippedRectangle(const GRect& box)
+{
+    std::string text;
+    for (const std::vector<GPoint>& ring : clipOutline_) {
+        const std::vector<GPoint> cut = cutToBox(ring, box);
+        if (cut.size() < 3)
+            continue;
+        const bool first = text.empty();
+        text += first ? "PU" : "PM1PU";
+        appendNumber(text, cut[0].x());
+        text += ',';
+        appendNumber(text, cut[0].y());
+        if (first)
+            text += "PM0";
+        text += "PD";
+        for (std::size_t i = 1; i <= cut.size(); ++i) {
+            const GPoint& q = cut[i % cut.size()];
+            appendNumber(text, q.x());
+            text += ',';
+            appendNumber(text, q.y());
+            if (i < cut.size())
+                text += ',';
+        }
+    }
+    if (text.empty())
+        return;
+    pendingPolygon_.clear();
+    enterVectorMode(5);
+    selectColor(brushColorKind_, 2);
+    text += "PM2FP";
+    appendNumber(text, clipOutlineRule_);
+    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
 }
 
 std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)

@@ -155,6 +155,7 @@ std::int16_t GPcl5e::visitFillMode(GFillMode* fillMode)
 void GPcl5e::setClip(std::int32_t kind, const GRect& rectangle)
 {
     clipKind_ = kind;
+    clipOutline_.clear();
     clipRect_[0] = rectangle.left();
     clipRect_[1] = rectangle.top();
     clipRect_[2] = rectangle.right();

@@ -13,6 +13,7 @@ enum class Tpl : std::uint16_t {
     jobSetting901,
     topOffset,
     logicalPage,
+    customLogicalPage,
     patternReference,
     topMarginZero,
     registrationOffsets,

@@ -4,6 +4,7 @@
 #include "GBackCoverFilter.h"
 #include "GBin.h"
 #include "GBookletFilter.h"
+#include "GCapabilities.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDeviceFontDescription.h"
@@ -191,6 +192,9 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
     if (d.maxCopies > 0)
         config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
+    if (!d.capabilities.empty())
+        config->append(new GCapabilities(112, 32, d.capabilities.data(),
+                                         static_cast<std::uint16_t>(d.capabilities.size())));
     if (d.deviceMarginX != 0 || d.deviceMarginY != 0) {
         config->append(new GValueAttribute(d.deviceMarginX, 501));
         config->append(new GValueAttribute(d.deviceMarginY, 502));
@@ -447,6 +451,10 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.papers = officePapers();
     d.papers[0].mediaType = "Plain";
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
+    // The printer lays a custom page at the paper's edge, as the paper size
+    // of the job's PJL header tells it, rather than centring it in its
+    // widest paper path: the registration offsets are not halved (bit 4).
+    d.capabilities = {4};
     d.ditherMatrices = true;
     d.deviceFonts = residentFonts(d.language);
     d.devices = {

@@ -160,6 +160,8 @@ struct PrinterDescription {
     std::int16_t customMarginLeft = 0, customMarginTop = 0, customMarginRight = 0, customMarginBottom = 0;
     /// Dither matrices 330: a 16 x 16 ordered dither for every resolution.
     bool ditherMatrices = false;
+    /// The back-end's capability bits (item 112); none when empty.
+    std::vector<std::uint32_t> capabilities;
     /// Resident fonts 414; none when empty.
     std::vector<DeviceFontDescription> deviceFonts;
     /// Document (246) and page (256) defaults of the model peripheral.

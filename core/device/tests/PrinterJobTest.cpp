@@ -317,6 +317,42 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
     }
 }
 
+// A custom paper's size reaches the printer only through the header: without
+// it the page comes out on the printer's default paper. The size is the
+// paper's upright, in decipoints, whichever way the medium is turned.
+TEST_F(PrinterJob, CustomPaperSizeIsWrittenInDecipoints)
+{
+    const struct {
+        const char* name;
+        std::int16_t code;
+        GPoint size;
+        std::int32_t orientation;
+        std::uint16_t dpi;
+        std::string lines;
+    } cases[] = {
+        {"custom, portrait", 16384, GPoint(1800, 3000), 0, 600, set("PAPERWIDTH=2160") + set("PAPERLENGTH=3600")},
+        {"custom, landscape", 16385, GPoint(1500, 900), 90, 300, set("PAPERWIDTH=2160") + set("PAPERLENGTH=3600")},
+        {"standard size writes no size", 1, GPoint(5100, 6600), 0, 600, ""},
+        {"custom-size limits are no paper", 17384, GPoint(5100, 8400), 0, 600, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GPrinter> printer = makePrinter();
+        drvtest::CaptureChannel channel;
+        ASSERT_EQ(channel.startJob(u"", 0), 0);
+        GState* settings = documentState({});
+        settings->append(new GMedia("Paper", c.size, c.size, GPoint(0, 0), c.orientation, c.code, c.dpi, c.dpi, 259));
+        auto* start = new GDocumentStart(u"doc", u"", nullptr, settings, 0);
+        start->setOutputChannel(&channel);
+        GCommandRef held(start);
+        EXPECT_EQ(errorOf(play(*printer, start)), 0);
+        (void)start->takeOutputChannel();
+        EXPECT_EQ(captured(channel), uel + "@PJL JOB NAME=\"doc\"\r\n" + c.lines + R +
+                                         "@PJL ENTER LANGUAGE=TESTLANG\r\nSTART\n");
+        EXPECT_EQ(errorOf(play(*printer, new GDocumentEnd())), 0);
+    }
+}
+
 // A manual-duplex first half that carries a panel message (800, 801) has
 // it written where the first half ends: the language's job ends, the PJL
 // message goes out and the language starts again for the second half.

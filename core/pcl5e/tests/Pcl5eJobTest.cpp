@@ -291,6 +291,38 @@ TEST(Pcl5eJob, LogicalPageDefinition)
     EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
 }
 
+// A custom page is defined at the medium's printable area right after its
+// offsets: a printer's own logical page on a custom paper sits a quarter
+// inch in, where the job's coordinates may start at the paper's edge. With
+// the logical-page setting the page's own definition stands alone.
+TEST(Pcl5eJob, CustomSizePageIsDefinedAtItsPrintableArea)
+{
+    const auto decipoints = [](std::int32_t dots) {
+        const std::int32_t d = dots * 720 / 600;
+        return std::string{static_cast<char>(d >> 8), static_cast<char>(d & 0xFF)};
+    };
+    for (const bool logicalPage : {false, true}) {
+        SCOPED_TRACE(logicalPage ? "logical-page setting" : "custom size alone");
+        Job job;
+        ASSERT_EQ(logicalPage ? job.start({{442, 1}}) : job.start(), 0);
+        job.page(PageSetup().size(300));
+        const std::string out = job.flushed();
+        const GMedia* medium = job.lang().pageMedium();
+        ASSERT_NE(medium, nullptr);
+        const std::string definition = ESC + "&a10W" + decipoints(medium->printableOrigin().x()) +
+                                       decipoints(medium->printableOrigin().y()) + std::string("\0\0", 2) +
+                                       decipoints(medium->printableSize().x()) +
+                                       decipoints(medium->printableSize().y()) + ESC + "&l0E" + ESC + "&a0L";
+        const std::size_t offsets = out.find(lastOffsets(out));
+        ASSERT_NE(offsets, std::string::npos);
+        EXPECT_EQ(out.compare(offsets + lastOffsets(out).size(), definition.size(), definition) == 0, !logicalPage);
+        EXPECT_EQ(count(out, ESC + "&a10W"), 1u);
+        job.endPage();
+        job.end();
+        EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+    }
+}
+
 TEST(Pcl5eJob, TransformSetsFrameAndScaleAndTreatsOddAnglesAsZero)
 {
     const auto run = [](std::int16_t angle) {

@@ -41,6 +41,26 @@ GBitmap makeBitmap(std::int16_t w, std::int16_t h, std::uint8_t bpp, std::uint32
     return GBitmap(d);
 }
 
+// The bitmap with the palette a 1-bit image without one prints with: the
+// platform's 0 black, 1 white.
+GBitmap withPlatformPalette(const GBitmap& bitmap)
+{
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = bitmap.bitsSize();
+    d.bits = new std::uint8_t[d.byteSize];
+    std::copy(bitmap.bits(), bitmap.bits() + d.byteSize, d.bits);
+    d.bounds = bitmap.bounds();
+    d.bitsPerPixel = 1;
+    d.channelOrder = 1;
+    RWTPtrOrderedVector<GColor> colours;
+    colours.append(new GRGBColor(0, 0, 0, 0));
+    colours.append(new GRGBColor(255, 255, 255, 0));
+    d.palette = new GPaletteTable(colours);
+    colours.clearAndDestroy();
+    return GBitmap(d);
+}
+
 // The rows the back-end's pipeline delivers, uncompressed.
 std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const GRect& source,
                                                     GRect destination, const GClip* clip,
@@ -117,6 +137,29 @@ struct RasterPage {
 
 } // namespace
 
+// A 1-bit image without a palette has 0 black: an all-zero bitmap prints
+// every dot (printer rows of 1 bits), where read as printer bits it printed
+// nothing.
+TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
+{
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = 2 * 8;
+    d.bits = new std::uint8_t[d.byteSize]();
+    d.bounds = GRect(0, 0, 16, 8);
+    d.bitsPerPixel = 1;
+    d.channelOrder = 1;
+    const GBitmap black(d);
+    RasterPage page;
+    page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    ASSERT_EQ(report.rasters.size(), 1u);
+    ASSERT_EQ(report.rasters[0].rows.size(), 8u);
+    for (const auto& row : report.rasters[0].rows)
+        EXPECT_EQ(row, (std::vector<std::uint8_t>{0xFF, 0xFF}));
+}
+
 TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
 {
     RasterPage page;
@@ -137,8 +180,8 @@ TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
     ASSERT_EQ(report.rasters.size(), 2u);
-    const auto expected =
-        pipelineRows(bitmap, source, destination, nullptr, 1, 1, 1, page.job.lang().ditherMatrix());
+    const auto expected = pipelineRows(withPlatformPalette(bitmap), source, destination, nullptr, 1, 1, 1,
+                                       page.job.lang().ditherMatrix());
     ASSERT_EQ(expected.size(), 50u);
     EXPECT_EQ(report.rasters[0].rows, expected);
     EXPECT_EQ(report.rasters[1].rows, expected);
@@ -339,7 +382,8 @@ TEST(Pcl5eRaster, LzwBitmapIsExpandedWithinItsDescription)
         const auto report = page.finish();
         EXPECT_TRUE(report.ok()) << report.summary();
         ASSERT_EQ(report.rasters.size(), 1u);
-        EXPECT_EQ(report.rasters[0].rows, pipelineRows(plain, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16),
-                                                       nullptr, 1, 1, 1, page.job.lang().ditherMatrix()));
+        EXPECT_EQ(report.rasters[0].rows,
+                  pipelineRows(withPlatformPalette(plain), GRect(0, 0, 64, 16), GRect(0, 0, 64, 16), nullptr, 1,
+                               1, 1, page.job.lang().ditherMatrix()));
     }
 }

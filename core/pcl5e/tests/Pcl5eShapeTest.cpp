@@ -228,10 +228,41 @@ TEST(Pcl5eShape, PolylinePointsComeBackFromTheirEncoding)
     EXPECT_EQ(report.vectorPoints, expected);
 }
 
-TEST(Pcl5eShape, PathClipKeepsDrawingWithinThePathsBounds)
+// The points of the polygon set a brush-only rectangle under a path clip
+// is filled as (from the pen-up move before PM0 to PM2).
+std::vector<GPoint> polygonPoints(const std::string& out)
 {
-    // The vector language has no path clip: the inside of a path clips to
-    // its bounds, where ignoring it let a shape cover the whole page.
+    std::vector<GPoint> points;
+    const std::size_t open = out.find("PM0");
+    if (open == std::string::npos)
+        return points;
+    const std::size_t from = out.rfind("PU", open);
+    std::string text = out.substr(from, out.find("PM2", open) - from);
+    // The polygon-mode numbers are no points.
+    for (const char* mode : {"PM0", "PM1"})
+        for (std::size_t m = text.find(mode); m != std::string::npos; m = text.find(mode))
+            text.erase(m, 3);
+    std::size_t at = 0;
+    const std::size_t end = text.size();
+    std::vector<int> numbers;
+    while (at < end) {
+        const std::size_t digit = text.find_first_of("-0123456789", at);
+        if (digit == std::string::npos || digit >= end)
+            break;
+        std::size_t used = 0;
+        numbers.push_back(std::stoi(text.substr(digit), &used));
+        at = digit + used;
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+        points.emplace_back(static_cast<std::int16_t>(numbers[i]), static_cast<std::int16_t>(numbers[i + 1]));
+    return points;
+}
+
+TEST(Pcl5eShape, PathClipFillsTheOutlineCutToABrushOnlyRectangle)
+{
+    // The vector language has no path clip. A brush-only rectangle under an
+    // ellipse fills the ellipse's outline cut to the rectangle (the bounds
+    // alone printed a square); other shapes keep to the path's bounds.
     ShapePage page;
     auto* path = new GPathGraphic(nullptr, 0);
     path->append(new GEllipseGraphic(GRect(100, 300, 400, 600), 0, nullptr, 0));
@@ -241,13 +272,44 @@ TEST(Pcl5eShape, PathClipKeepsDrawingWithinThePathsBounds)
     GRectangleGraphic rectangle(GRect(0, 0, 1000, 1000), nullptr, 0);
     page.lang().visitRectangleGraphic(&rectangle);
     const std::string inside = page.next();
-    EXPECT_NE(inside.find("PU100,300RR300,300"), std::string::npos) << inside;
+    EXPECT_EQ(inside.find("RR"), std::string::npos) << inside;
+    ASSERT_NE(inside.find("PU250,300PM0PD"), std::string::npos) << inside;
+    EXPECT_NE(inside.find("PM2FP0"), std::string::npos) << inside;
+    const std::vector<GPoint> whole = polygonPoints(inside);
+    ASSERT_GT(whole.size(), 32u) << inside;
+    for (const GPoint& p : whole) {
+        // On the ellipse, within a dot or two of the curve.
+        const double dx = (p.x() - 250) / 150.0, dy = (p.y() - 450) / 150.0;
+        EXPECT_NEAR(dx * dx + dy * dy, 1.0, 0.03) << p.x() << "," << p.y();
+    }
+
+    // The left half of the rectangle keeps the left half of the ellipse.
+    GRectangleGraphic left(GRect(0, 0, 250, 1000), nullptr, 0);
+    page.lang().visitRectangleGraphic(&left);
+    const std::vector<GPoint> half = polygonPoints(page.next());
+    ASSERT_GT(half.size(), 16u);
+    for (const GPoint& p : half)
+        EXPECT_LE(p.x(), 250) << p.x() << "," << p.y();
+
+    // An outline this back-end does not cut (a pie) keeps the bounds.
+    auto* piePath = new GPathGraphic(nullptr, 0);
+    std::vector<GPoint> ends{{400, 450}, {250, 300}};
+    auto endList = borrow(ends);
+    piePath->append(new GPieGraphic(GRect(100, 300, 400, 600), *endList, 0, nullptr, 0));
+    GClipToPath pieClip(piePath, 0, 0, 0);
+    page.lang().visitClipToPath(&pieClip);
+    page.lang().visitRectangleGraphic(&rectangle);
+    const std::string bounded = page.next();
+    EXPECT_NE(bounded.find("PU100,300RR300,300"), std::string::npos) << bounded;
+
     // A path keeping its outside cannot be a window: the page is the clip.
     GClipToPath outside(new GPathGraphic(nullptr, 0), 1, 0, 0);
     page.lang().visitClipToPath(&outside);
     page.lang().visitRectangleGraphic(&rectangle);
     const std::string out = page.next();
     EXPECT_NE(out.find("PU0,0RR1000,1000"), std::string::npos) << out;
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 TEST(Pcl5eShape, BrushOnlyRectangleUnderAClipResetsTheWindowOnce)
