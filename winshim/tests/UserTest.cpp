@@ -540,3 +540,37 @@ TEST_F(UiTest, HelpProgramsAndFileChoicesAreRecorded)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> itemMessages;
+
+LRESULT recordingItemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SETFOCUS)
+        itemMessages.push_back("SETFOCUS");
+    if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN)
+        itemMessages.push_back(std::to_string(message) + " " + std::to_string(wParam) + " " +
+                               std::to_string(LOWORD(lParam)) + "," + std::to_string(HIWORD(lParam)));
+    const auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+}
+
+TEST_F(UiTest, ItemsWithTheirOwnProcedureGetTheMouseAndKeys)
+{
+    const HWND dialog = openFinishing();
+    winshim::DialogDriver d(dialog);
+    const HWND item = GetDlgItem(dialog, 1021);
+    SetWindowLongPtrW(item, GWLP_USERDATA,
+                      SetWindowLongPtrW(item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordingItemProc)));
+    itemMessages.clear();
+    messages.clear();
+    EXPECT_TRUE(d.mouseOn(1021, WM_LBUTTONDOWN, 3, 4, 1));
+    EXPECT_TRUE(d.key(1021, 0x27));
+    EXPECT_EQ(itemMessages, (std::vector<std::string>{"SETFOCUS", "513 1 3,4", "256 39 1,0"}));
+    EXPECT_TRUE(messages.empty()) << "the dialog hears nothing of it";
+    EnableWindow(item, FALSE);
+    EXPECT_FALSE(d.key(1021, 0x27));
+}
+
+} // namespace

@@ -52,8 +52,16 @@ public:
     [[nodiscard]] bool help(INT id);
     /// A right click on the item: WM_CONTEXTMENU.
     [[nodiscard]] bool contextMenu(INT id);
-    /// A mouse message to the dialog at a point of its client area.
+    /// A mouse message to the dialog at a point of its client area (where
+    /// Windows sends it over statics, group boxes and disabled items).
     [[nodiscard]] bool mouse(UINT message, INT x, INT y, WPARAM keys = 0);
+    /// A mouse message to the item's own procedure (a control that handles
+    /// the mouse itself, possibly through a replaced procedure), at a point
+    /// of the item's client area.
+    [[nodiscard]] bool mouseOn(INT id, UINT message, INT x, INT y, WPARAM keys = 0);
+    /// A key pressed while the item has the focus: the focus moves to it,
+    /// then WM_KEYDOWN and WM_KEYUP reach its procedure.
+    [[nodiscard]] bool key(INT id, UINT virtualKey);
     /// The mouse over the item: WM_SETCURSOR to the dialog; when that answers
     /// 0 the item's class cursor (if any) is set.
     [[nodiscard]] bool setCursorOver(INT id);

@@ -439,7 +439,8 @@ WINSHIM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 /// A modeless dialog from the module's template (winshim/uicontrol.h,
 /// resources): items placed with MapDialogRect, then WM_INITDIALOG
-/// (wParam the first item, lParam `init`). Null with 1814 for a missing
+/// (wParam the first tab stop, else the first item; lParam `init`; a non-zero
+/// answer gives that tab stop the focus). Null with 1814 for a missing
 /// template.
 WINSHIM_API HWND CreateDialogParamW(HINSTANCE module, LPCWSTR templateName, HWND parent, DLGPROC procedure,
                                     LPARAM init);

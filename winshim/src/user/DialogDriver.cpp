@@ -298,6 +298,33 @@ bool DialogDriver::mouse(UINT message, INT x, INT y, WPARAM keys)
     return true;
 }
 
+bool DialogDriver::mouseOn(INT id, UINT message, INT x, INT y, WPARAM keys)
+{
+    if (message < WM_MOUSEMOVE || message > WM_RBUTTONDBLCLK)
+        return refuse("mouse", id, "not a mouse message");
+    const HWND h = usable("mouse", id);
+    if (!h)
+        return false;
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
+        SetFocus(h);
+    if (find(h))
+        SendMessageW(h, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+    return true;
+}
+
+bool DialogDriver::key(INT id, UINT virtualKey)
+{
+    const HWND h = usable("key", id);
+    if (!h)
+        return false;
+    SetFocus(h);
+    if (find(h))
+        SendMessageW(h, WM_KEYDOWN, virtualKey, 1);
+    if (find(h))
+        SendMessageW(h, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+    return true;
+}
+
 bool DialogDriver::setCursorOver(INT id)
 {
     const HWND h = item(id);

@@ -98,7 +98,8 @@ HWND createTemplateDialog(HINSTANCE module, LPCWSTR templateName, HWND parent, D
         d->defId = defId;
     // The dialog manager gives the focus to the first tab stop when
     // WM_INITDIALOG answers non-zero.
-    if (SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init) && focus && find(focus))
+    if (SendMessageW(handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus ? focus : first), init) && focus &&
+        find(focus))
         SetFocus(focus);
     return handle;
 }
