@@ -415,9 +415,10 @@ WINSHIM_API BOOL MapDialogRect(HWND dialog, RECT* rect);
 /// Redrawing is the tests' business (DialogDriver::drawItem); these answer TRUE.
 WINSHIM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 WINSHIM_API BOOL UpdateWindow(HWND window);
-/// Moves the focus: WM_KILLFOCUS and WM_SETFOCUS to the two windows, and
-/// the kill-focus and set-focus notifications of edits, combo boxes and
-/// list boxes to their dialogs. Answers the window that had it.
+/// Moves the focus: WM_KILLFOCUS and WM_SETFOCUS to the two windows, whose
+/// built-in procedures tell their dialogs (the kill-focus and set-focus
+/// notifications of edits, combo boxes and list boxes). Answers the window
+/// that had it.
 WINSHIM_API HWND SetFocus(HWND window);
 WINSHIM_API HWND GetFocus();
 WINSHIM_API UINT IsDlgButtonChecked(HWND dialog, INT id);

@@ -336,6 +336,12 @@ LRESULT controlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     Window* w = find(window);
     if (!w)
         return 0;
+    // A control tells its dialog about the focus from its own procedure, so
+    // a procedure that replaced it decides whether the dialog hears of it.
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        focusNotify(window, message == WM_SETFOCUS);
+        return 0;
+    }
     bool handled = false;
     const LRESULT r = textMessage(*w, message, wParam, lParam, handled);
     if (handled)

@@ -720,14 +720,10 @@ HWND SetFocus(HWND window)
     if (old == window)
         return old;
     d.focus = window;
-    if (old) {
+    if (old)
         SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-        focusNotify(old, false);
-    }
-    if (window && find(window) && d.focus == window) {
+    if (window && find(window) && d.focus == window)
         SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
-        focusNotify(window, true);
-    }
     return old;
 }
 

@@ -134,7 +134,8 @@ LRESULT dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 /// WM_COMMAND(MAKEWPARAM(id, code), control) to the control's parent.
 void notifyParent(HWND control, WORD code);
-/// The focus notifications of a control (its kill- or set-focus code, if any).
+/// The focus notifications of a control (its kill- or set-focus code, if
+/// any), sent by the built-in procedure on WM_SETFOCUS and WM_KILLFOCUS.
 void focusNotify(HWND control, bool gained);
 /// Kind of a window as text for dumps ("combobox", ...).
 std::string kindName(const Window& window);
