@@ -218,7 +218,7 @@ TEST_F(SheetTest, PagesAreMadeWhenShownAndOnlyMadePagesApply)
         EXPECT_EQ(sheet.current(), 1);
         EXPECT_FALSE(sheet.ok());
         CheckDlgButton(second.window(), 7002, BST_UNCHECKED);
-        sheet.help();
+        EXPECT_TRUE(sheet.help());
         events.push_back("-- ok");
         EXPECT_TRUE(sheet.ok());
     });

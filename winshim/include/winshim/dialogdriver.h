@@ -126,8 +126,9 @@ public:
     [[nodiscard]] bool ok();
     /// Cancel: PSN_RESET to every page made, then closed.
     void cancel();
-    /// The Help button: PSN_HELP to the current page.
-    void help();
+    /// The Help button: PSN_HELP to the current page; refused (false, and
+    /// recorded) for a page without PSP_HASHELP, whose sheet shows no button.
+    [[nodiscard]] bool help();
     /// Whether the sheet is still open.
     bool open() const;
     HANDLE handle() const { return sheet_; }

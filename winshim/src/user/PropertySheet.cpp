@@ -347,11 +347,18 @@ void PropertySheet::cancel()
         cancelSheet(*s);
 }
 
-void PropertySheet::help()
+bool PropertySheet::help()
 {
     Sheet* s = sheetOf(sheet_);
-    if (s && s->open && s->current >= 0)
-        notifyPage(*s, *s->pages[static_cast<std::size_t>(s->current)], PSN_HELP, "HELP");
+    if (!s || !s->open || s->current < 0)
+        return false;
+    Page& page = *s->pages[static_cast<std::size_t>(s->current)];
+    if (!(page.record->dwFlags & PSP_HASHELP)) {
+        recordIncident("refused help: " + pageName(page) + " has no PSP_HASHELP");
+        return false;
+    }
+    notifyPage(*s, page, PSN_HELP, "HELP");
+    return true;
 }
 
 bool PropertySheet::open() const
