@@ -30,6 +30,8 @@ struct Toy {
     std::string name;        // prefix of its events ("" for none)
     int pages = 1;
     bool failInit = false;
+    bool failHeader = false;
+    bool misuseService = false;
     bool refuseApply = false;
     HANDLE sheet = nullptr;
     PFNCOMPROPSHEET service = nullptr;
@@ -110,9 +112,23 @@ LONG sheetFunction(PROPSHEETUI_INFO* info, LPARAM lParam)
             toy.handles.push_back(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
                                                          reinterpret_cast<LPARAM>(&page), 0));
         }
+        if (toy.misuseService) {
+            PROPSHEETPAGEW truncated{};
+            truncated.dwSize = 8; // too short to name a template and a procedure
+            EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                            reinterpret_cast<LPARAM>(&truncated), 0),
+                      ERR_CPSUI_GETLASTERROR);
+            EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, 77, 0, 0), ERR_CPSUI_GETLASTERROR);
+            EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_SET_RESULT, 12345, CPSUI_OK),
+                      ERR_CPSUI_GETLASTERROR)
+                << "not a page of this sheet";
+            EXPECT_EQ(info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_GET_PAGECOUNT, 0, 0), toy.pages);
+        }
         return toy.failInit ? -1 : 1;
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
         toy.log("GET_INFO_HEADER");
+        if (toy.failHeader)
+            return 0;
         auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);
         header->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
         header->pTitle = const_cast<LPWSTR>(u"QV Test Printer");
@@ -200,6 +216,20 @@ TEST_F(SheetTest, AFailedInitStillGetsDestroy)
     EXPECT_EQ(events, (std::vector<std::string>{"INIT", "RELEASE 1", "DESTROY 0"}));
     // The service function of a sheet that is gone refuses.
     EXPECT_EQ(toy.service(toy.sheet, CPSFUNC_GET_PAGECOUNT, 0, 0), ERR_CPSUI_GETLASTERROR);
+}
+
+TEST_F(SheetTest, AFailedHeaderShowsNothingAndReleasesThePages)
+{
+    Toy toy;
+    toy.failHeader = true;
+    toy.misuseService = true;
+    DWORD result = 0;
+    EXPECT_EQ(run(toy, result), ERR_CPSUI_GETLASTERROR);
+    EXPECT_EQ(events, (std::vector<std::string>{"INIT", "GET_INFO_HEADER", "RELEASE 1", "DESTROY 0"}));
+    const std::vector<std::string> service{"ADD page 1", "bad call: a page record that cannot be added", "bad call 77",
+                                           "bad call: SET_RESULT from an unknown page", "INIT 1",
+                                           "HEADER 0 flags=0 title=\"\" icon=0", "RELEASE page 1", "DESTROY"};
+    EXPECT_EQ(winshim::ui::sheetLog(), service);
 }
 
 TEST_F(SheetTest, PagesAreMadeWhenShownAndOnlyMadePagesApply)

@@ -219,6 +219,22 @@ TEST_F(UiTest, EachUserActDeliversWhatWindowsSends)
     EXPECT_EQ(d.position(1017), 5);
     EXPECT_EQ(d.cursor(), "arrow");
     EXPECT_TRUE(winshim::ui::incidents().empty());
+    EXPECT_EQ(d.dump(), "dialog 3000 \"Finishing\" 300x150\n"
+                        "  1011 combobox \"Letter\" sel=1 items=[A4|Letter]\n"
+                        "  1012 combobox \"My set\" sel=-1 items=[]\n"
+                        "  1013 autocheckbox \"Staple\" checked\n"
+                        "  1014 autoradiobutton \"Left\"\n"
+                        "  1015 autoradiobutton \"Right\" checked\n"
+                        "  1016 edit \"12\"\n"
+                        "  1017 updown \"\" pos=5\n"
+                        "  1018 pushbutton \"More...\"\n"
+                        "  1019 listbox focus \"\" sel=[1] items=[one|two]\n"
+                        "  1020 scrollbar \"\" pos=0\n"
+                        "  1021 ownerdrawbutton \"\"\n"
+                        "  1022 static \"Link\"\n"
+                        "  1023 static \"Label\"\n"
+                        "  1 defpushbutton \"OK\"\n"
+                        "  2 pushbutton \"Cancel\"\n");
 }
 
 TEST_F(UiTest, ProgramChangesNotifyNothing)
