@@ -590,3 +590,24 @@ TEST_F(UiTest, ItemsWithTheirOwnProcedureGetTheMouseAndKeys)
 }
 
 } // namespace
+
+namespace {
+
+INT_PTR refillingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == 1011 && HIWORD(wParam) == CBN_SETFOCUS)
+        SendDlgItemMessageW(dialog, 1011, CB_RESETCONTENT, 0, 0);
+    return 0;
+}
+
+TEST_F(UiTest, ASelectionWhoseEntryWentAwayOnFocusIsRefused)
+{
+    const HWND dialog = CreateDialogParamW(kModule, MAKEINTRESOURCEW(3000), nullptr, &refillingProc, 0);
+    SendDlgItemMessageW(dialog, 1011, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"A4"));
+    winshim::DialogDriver d(dialog);
+    EXPECT_FALSE(d.select(1011, 0));
+    EXPECT_EQ(winshim::ui::incidents(), std::vector<std::string>{"refused select 1011: the entry went away"});
+    EXPECT_EQ(d.selection(1011), -1);
+}
+
+} // namespace

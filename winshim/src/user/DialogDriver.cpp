@@ -142,6 +142,9 @@ bool DialogDriver::select(INT id, INT index)
     Window* c = find(h);
     if (!c)
         return true;
+    // The dialog may have refilled the list when the focus came.
+    if (static_cast<std::size_t>(index) >= c->entries.size())
+        return refuse("select", id, "the entry went away");
     if (c->kind == Kind::ComboBox) {
         c->current = index;
         c->text = c->entries[static_cast<std::size_t>(index)].text;
