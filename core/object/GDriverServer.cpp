@@ -142,6 +142,15 @@ GDriverServer::~GDriverServer()
     }
 }
 
+void GDriverServer::renewLocks()
+{
+    for (Table* table : {&interface_, &render_}) {
+        delete table->lock.exchange(nullptr);
+        if (GOSFactory* factory = GOSFactory::instance())
+            factory->ensureLock(table->lock);
+    }
+}
+
 // ---- Handles -------------------------------------------------------------------------
 
 std::int32_t GDriverServer::firstCandidate(std::uint32_t seed) noexcept
