@@ -348,11 +348,9 @@ RWWString GWinOSFactory::printerString(GDriverInstance* instance, const RWWStrin
             ERROR_SUCCESS ||
         type != REG_SZ || got == 0 || got > size + 2)
         return defaultValue;
+    // The text ends at the bytes returned or at a stored terminator.
     std::u16string result(text.data(), got / sizeof(char16_t));
-    // A stored terminator is not part of the text.
-    while (!result.empty() && result.back() == u'\0')
-        result.pop_back();
-    return RWWString(std::move(result));
+    return RWWString(result.substr(0, result.find(u'\0')));
 }
 
 int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
@@ -406,10 +404,8 @@ RWWString GWinOSFactory::machineString(const RWWString& keyPath, const RWWString
         if (RegQueryValueExW(key, n.c_str(), nullptr, &type, reinterpret_cast<LPBYTE>(text.data()), &got) ==
                 ERROR_SUCCESS &&
             type == REG_SZ && got != 0 && got <= size) {
-            std::u16string value(text.data(), got / sizeof(char16_t));
-            while (!value.empty() && value.back() == u'\0')
-                value.pop_back();
-            result = RWWString(std::move(value));
+            const std::u16string value(text.data(), got / sizeof(char16_t));
+            result = RWWString(value.substr(0, value.find(u'\0')));
         }
     }
     RegCloseKey(key);

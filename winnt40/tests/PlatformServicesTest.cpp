@@ -132,9 +132,11 @@ TEST_F(PlatformServices, BadBinaryValuesReadAsFailures)
         std::size_t buffer;
         int result;
         std::uint32_t out;
+        DWORD countType = REG_DWORD;
     } cases[] = {
         {"missing", std::nullopt, {}, 600, 0, 0xDEADBEEF},
         {"count 0", 0u, {}, 600, 0, 0xDEADBEEF},
+        {"count of the wrong type", 1u, {{0, REG_BINARY, 248}}, 600, 0, 0xDEADBEEF, REG_BINARY},
         {"chunk 1 missing", 2u, {{0, REG_BINARY, 248}}, 600, 0, 0xDEADBEEF},
         {"chunk of the wrong type", 2u, {{0, REG_BINARY, 248}, {1, REG_DWORD, 4}}, 600, 0, 0xDEADBEEF},
         {"buffer below (C-1) x 248", 3u, {{0, REG_BINARY, 248}, {1, REG_BINARY, 248}, {2, REG_BINARY, 3}}, 495, 0, 744},
@@ -146,8 +148,10 @@ TEST_F(PlatformServices, BadBinaryValuesReadAsFailures)
     int n = 0;
     for (const auto& c : cases) {
         const std::u16string name = u"Bad" + RWWString(std::to_string(n++).c_str(), RWWString::ascii).str();
-        if (c.count)
+        if (c.count && c.countType == REG_DWORD)
             putDword(name, *c.count);
+        else if (c.count)
+            put(name, c.countType, {static_cast<BYTE>(*c.count), 0, 0, 0});
         for (const auto& [index, type, size] : c.chunks)
             put(name + u":" + RWWString(std::to_string(index).c_str(), RWWString::ascii).str(), type,
                 std::vector<BYTE>(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(size)));
@@ -159,9 +163,9 @@ TEST_F(PlatformServices, BadBinaryValuesReadAsFailures)
     }
     // The probe refuses the counts it cannot bound as well.
     int result = -1;
-    binary(u"Bad6", nullptr, result);
-    EXPECT_EQ(result, 0);
     binary(u"Bad7", nullptr, result);
+    EXPECT_EQ(result, 0);
+    binary(u"Bad8", nullptr, result);
     EXPECT_EQ(result, 0);
 }
 
@@ -172,6 +176,7 @@ TEST_F(PlatformServices, DwordAndStringReadsTakeOnlyWhatTheyAskFor)
     put(u"ShortDword", REG_DWORD, {1, 2});
     put(u"Text", REG_SZ, {'a', 0, 'b', 0});
     put(u"Terminated", REG_SZ, {'a', 0, 0, 0});
+    put(u"Embedded", REG_SZ, {'a', 0, 0, 0, 'b', 0});
     put(u"Odd", REG_SZ, {'a', 0, 'b'});
     put(u"Empty", REG_SZ, {});
     put(u"TextAsBinary", REG_BINARY, {'a', 0});
@@ -184,7 +189,7 @@ TEST_F(PlatformServices, DwordAndStringReadsTakeOnlyWhatTheyAskFor)
     struct StringCase {
         const char16_t* name;
         const char16_t* expected;
-    } strings[] = {{u"Text", u"ab"},      {u"Terminated", u"a"}, {u"Odd", u"a"},         {u"Empty", u"default"},
+    } strings[] = {{u"Text", u"ab"},      {u"Terminated", u"a"}, {u"Embedded", u"a"}, {u"Odd", u"a"},         {u"Empty", u"default"},
                    {u"Missing", u"default"}, {u"Dword", u"default"}, {u"TextAsBinary", u"default"}};
     for (const auto& c : strings)
         EXPECT_EQ(factory_->printerString(ui_.get(), RWWString(c.name), RWWString(u"default")).str(), c.expected);

@@ -4,7 +4,11 @@
 #include "GDriverServer.h"
 #include "GDriverUIPrinterKey.h"
 
+#include "winshim/registry.h"
 #include "winshim/spooler.h"
+
+#include <cstdlib>
+#include <optional>
 
 namespace drvuitest {
 namespace {
@@ -155,6 +159,74 @@ TEST_F(PrinterKey, HandlesAndKeyInfo)
     GPrinterUI guarded(nullptr, RWWString(u"QV Guarded"), RWWString(), RWWString());
     EXPECT_EQ(guarded.openPrinter(), 0);
     EXPECT_EQ(guarded.adminHandle(), nullptr);
+}
+
+} // namespace
+} // namespace drvuitest
+
+namespace drvuitest {
+namespace {
+
+class ApplicationFlags : public DriverUITest {
+protected:
+    void SetUp() override
+    {
+        DriverUITest::SetUp();
+        if (const char* old = std::getenv("QV_TEST_APPFLAGS"))
+            saved_ = old;
+    }
+    void TearDown() override
+    {
+        if (saved_.empty())
+            unsetenv("QV_TEST_APPFLAGS");
+        else
+            setenv("QV_TEST_APPFLAGS", saved_.c_str(), 1);
+        DriverUITest::TearDown();
+    }
+    std::string saved_;
+};
+
+TEST_F(ApplicationFlags, ShortDevModeBitsFollowTheUsersSwitchThenTheMachines)
+{
+    const std::u16string key = u"SOFTWARE\\Quorvane\\QV FA Drivers";
+    const auto dword = [](DWORD v) {
+        return winshim::StoredValue{REG_DWORD, {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}};
+    };
+    struct Case {
+        const char* what;
+        bool library;
+        const char* flags;
+        std::optional<winshim::StoredValue> user;
+        std::optional<winshim::StoredValue> machine;
+        std::uint32_t expected;
+    } cases[] = {
+        {"no library", false, "0x100", std::nullopt, std::nullopt, 0},
+        {"both switches missing", true, "0x20000100", std::nullopt, std::nullopt, 0x20000100},
+        {"user off", true, "0x20040100", dword(0), dword(1), 0x20000000},
+        {"user on wins over machine off", true, "0x100", dword(1), dword(0), 0x100},
+        {"user missing, machine off", true, "0x40000", std::nullopt, dword(0), 0},
+        {"user mistyped, machine off", true, "0x100", winshim::StoredValue{REG_SZ, {'0', 0}}, dword(0), 0},
+        {"user too short, machine missing", true, "0x100", winshim::StoredValue{REG_DWORD, {0, 0}}, std::nullopt, 0x100},
+        {"other bits never cleared", true, "0x20000001", dword(0), dword(0), 0x20000001},
+    };
+    for (const auto& c : cases) {
+        // A fresh state for each case.
+        state_.reset();
+        state_ = std::make_unique<StandInState>();
+        ASSERT_TRUE(state_->installDriverFiles());
+        if (c.library) {
+            ASSERT_TRUE(state_->installModule(APPFLAGS_LIBRARY_FILE, "libappflags32.so"));
+        }
+        setenv("QV_TEST_APPFLAGS", c.flags, 1);
+        if (c.user) {
+            ASSERT_TRUE(winshim::regSet(HKEY_CURRENT_USER, key, u"EnableDevmodeAppflag", *c.user));
+        }
+        if (c.machine) {
+            ASSERT_TRUE(winshim::regSet(HKEY_LOCAL_MACHINE, key, u"EnableDevmodeAppflag", *c.machine));
+        }
+        GPrinterUI ui(nullptr, RWWString(u"P"), RWWString(), RWWString());
+        EXPECT_EQ(ui.applicationFlags(), c.expected) << c.what;
+    }
 }
 
 } // namespace
