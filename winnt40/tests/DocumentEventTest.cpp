@@ -43,6 +43,7 @@ TEST_F(DocumentEvents, TwoDeviceContextsShareOneEntryThatTheFirstDeletionEnds)
     EXPECT_EQ(entries(), 1u);
     EXPECT_EQ(bindings(), 1u);
     EXPECT_NE(driverUIModule().selfLoad, nullptr) << "the module does not hold itself";
+    EXPECT_EQ(driverUIModule().selfLoad, driverUIModule().instance) << "a second copy was loaded";
 
     // The second creation takes the entry over and gives the first
     // binding back (else its object would stay registered for good).

@@ -6,6 +6,7 @@
 #include "GMemoryReserve.h"
 #include "GOSFactory.h"
 #include "GProviderRegistry.h"
+#include "RWFactory.h"
 
 #include "winshim/dllmain.h"
 
@@ -46,6 +47,7 @@ void cycle(StandInState& state, const char* langId, int expectedCategory)
     GDriverServer* server = GDriverServer::instance();
     ASSERT_NE(server, nullptr);
     EXPECT_NE(GProviderRegistry::instance().findProvider("QVPELORIX 1.0"), nullptr);
+    EXPECT_TRUE(rwIsRegistered(957));
     const auto locale = winshim::localeLog();
     ASSERT_EQ(locale.size(), 1u);
     EXPECT_EQ(locale[0].category, expectedCategory);
@@ -72,6 +74,7 @@ void cycle(StandInState& state, const char* langId, int expectedCategory)
     EXPECT_EQ(GOSFactory::globalLock(), nullptr);
     EXPECT_EQ(memoryReserveInstalled(), 0);
     EXPECT_EQ(GProviderRegistry::instance().findProvider("QVPELORIX 1.0"), nullptr);
+    EXPECT_FALSE(rwIsRegistered(957)) << "the class factory still knows the module's class";
     const auto log = winshim::dllMainLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].module, "libdrvui6.so");
