@@ -1,11 +1,10 @@
 #include "GWinOSFactory.h"
 
-#include "GDriverUIPrinterKey.h"
 #include "GInputStreamHolder.h"
 #include "GLocaleInfo.h"
 #include "GOutputStreamHolder.h"
 #include "GPrinterDataStore.h"
-#include "GPrinterUI.h"
+#include "GSemaphoreLock.h"
 #include "GStringConversion.h"
 
 #include "winshim/control.h"
@@ -24,17 +23,6 @@ std::u16string nameOf(const RWWString& name)
 {
     return name.str();
 }
-
-// Buffers of spooler records, aligned for the pointers inside them.
-class RecordBuffer {
-public:
-    explicit RecordBuffer(DWORD size) : words_((size + sizeof(void*) - 1) / sizeof(void*) + 1) {}
-    LPBYTE bytes() { return reinterpret_cast<LPBYTE>(words_.data()); }
-    DWORD size() const { return static_cast<DWORD>(words_.size() * sizeof(void*)); }
-
-private:
-    std::vector<void*> words_;
-};
 
 RWWString widenEnvironment(const char* name)
 {
@@ -69,26 +57,6 @@ HKEY openMachineKey(const RWWString& keyPath)
 }
 
 } // namespace
-
-// ---- GSemaphoreLock ----------------------------------------------------------------
-
-GSemaphoreLock::GSemaphoreLock() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
-
-GSemaphoreLock::~GSemaphoreLock()
-{
-    if (semaphore_)
-        CloseHandle(semaphore_);
-}
-
-std::int32_t GSemaphoreLock::release()
-{
-    return ReleaseSemaphore(semaphore_, 1, nullptr) ? 0 : releaseFailed;
-}
-
-std::int32_t GSemaphoreLock::acquire()
-{
-    return WaitForSingleObject(semaphore_, INFINITE) == WAIT_OBJECT_0 ? 0 : -1;
-}
 
 // ---- GWinOSFactory -------------------------------------------------------------------
 
@@ -445,66 +413,4 @@ GLock* GWinOSFactory::createLock()
 std::string GWinOSFactory::hostPath(const RWWString& path) const
 {
     return winshim::mapPath(path.view()).value_or(std::string());
-}
-
-// ---- GDriverUIOSFactory --------------------------------------------------------------
-
-GDriverUIOSFactory::GDriverUIOSFactory() = default;
-
-GDriverUIOSFactory::~GDriverUIOSFactory() = default;
-
-GInterfaceSession* GDriverUIOSFactory::createInterfaceSession(const GPrinterKey& key)
-{
-    const auto* k = dynamic_cast<const GDriverUIPrinterKey*>(&key);
-    if (!k)
-        return nullptr;
-    auto* ui = new (std::nothrow)
-        GPrinterUI(k->printerHandle(), k->printerName(), k->driverName(), k->portName());
-    return ui;
-}
-
-RWWString GDriverUIOSFactory::dataFilePath(GDriverInstance* instance)
-{
-    auto* ui = dynamic_cast<GPrinterUI*>(instance);
-    if (!ui)
-        return RWWString();
-    RWWString name;
-    HANDLE printer = nullptr;
-    std::int32_t reserved = 0;
-    ui->keyInfo(name, printer, reserved);
-    bool openedHere = false;
-    if (!printer) {
-        std::u16string n = name.str();
-        if (!OpenPrinterW(n.data(), &printer, nullptr))
-            return RWWString();
-        openedHere = true;
-    }
-    RWWString path;
-    DWORD needed = 0;
-    const BOOL probe = GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    if ((probe || GetLastError() == ERROR_INSUFFICIENT_BUFFER) && needed >= sizeof(DRIVER_INFO_2W)) {
-        RecordBuffer buffer(needed);
-        if (GetPrinterDriverW(printer, nullptr, 2, buffer.bytes(), needed, &needed)) {
-            const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.bytes());
-            if (info->pDataFile)
-                path = RWWString(info->pDataFile);
-        }
-    }
-    if (openedHere)
-        ClosePrinter(printer);
-    return path;
-}
-
-HANDLE GDriverUIOSFactory::printerHandle(GDriverInstance* instance)
-{
-    auto* ui = dynamic_cast<GPrinterUI*>(instance);
-    return ui ? ui->printerHandle() : nullptr;
-}
-
-void createPlatformServices()
-{
-    if (GOSFactory::instance())
-        return;
-    if (auto* factory = new (std::nothrow) GDriverUIOSFactory)
-        GOSFactory::setInstance(factory);
 }

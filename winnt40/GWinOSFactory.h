@@ -10,28 +10,11 @@
 // 248). The count is read back as untrusted: above maxChunks the value
 // reads as missing.
 
-#include "GLock.h"
 #include "GOSFactory.h"
 
 #include "winshim/types.h"
 
 #include <cstdint>
-
-class GPrinterUI;
-
-/// A semaphore of count 1 (maximum 1); not re-entrant.
-class GSemaphoreLock : public GLock {
-public:
-    GSemaphoreLock();
-    ~GSemaphoreLock() override;
-    /// 0, or -2 when the semaphore cannot be released (not held).
-    std::int32_t release() override;
-    /// 0, or -1 when the wait fails.
-    std::int32_t acquire() override;
-
-private:
-    HANDLE semaphore_;
-};
 
 class GWinOSFactory : public GOSFactory {
 public:
@@ -100,21 +83,3 @@ public:
     /// The name of chunk `index` of value `name`.
     static RWWString chunkName(const RWWString& name, std::uint32_t index);
 };
-
-/// The factory of this module: it also knows the module's GPrinterUI objects.
-class GDriverUIOSFactory : public GWinOSFactory {
-public:
-    GDriverUIOSFactory();
-    ~GDriverUIOSFactory() override;
-
-    /// A new GPrinterUI from the key, as its interface session; null for a
-    /// key of another kind or when it cannot be made.
-    GInterfaceSession* createInterfaceSession(const GPrinterKey& key) override;
-    /// The driver data file the spooler names for the instance's printer.
-    RWWString dataFilePath(GDriverInstance* instance) override;
-    /// The instance's GPrinterUI::printerHandle; null without one.
-    HANDLE printerHandle(GDriverInstance* instance) override;
-};
-
-/// Makes the module's factory when there is none; a second call does nothing.
-void createPlatformServices();

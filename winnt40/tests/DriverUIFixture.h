@@ -5,8 +5,8 @@
 // place of the module's.
 
 #include "GDriverUIModule.h"
+#include "GDriverUIOSFactory.h"
 #include "GPrinterUI.h"
-#include "GWinOSFactory.h"
 #include "StandInState.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include "GAttributeComposite.h"
 #include "GLocaleInfo.h"
+#include "GSemaphoreLock.h"
 #include "GValueAttribute.h"
 #include "GoldenBytes.h"
 
