@@ -22,6 +22,7 @@
 #include <clocale>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #define DRVUI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -189,7 +190,7 @@ BOOL processAttach(HINSTANCE instance)
     if (server != GDriverServer::instance() || !server)
         return FALSE;
     // A server that outlived an earlier load of this module has no locks.
-    server->renewLocks();
+    server->ensureLocks();
     moduleState.server = server;
     step("server");
     moduleState.table = new (std::nothrow) GDocumentEventTable;
@@ -233,10 +234,11 @@ void processDetach()
     // the converter's lock, the factory (and its global lock) and the
     // server's table locks are all of this module's making.
     GUnicodeConverter::destroyInstance();
-    if (auto* factory = dynamic_cast<GWinOSFactory*>(GOSFactory::instance()))
+    GOSFactory* factory = GOSFactory::instance();
+    if (factory && typeid(*factory) == typeid(GDriverUIOSFactory))
         delete factory;
     if (GDriverServer* server = moduleState.server)
-        server->renewLocks();
+        server->dropLocks();
     moduleState.server = nullptr;
 }
 

@@ -142,13 +142,18 @@ GDriverServer::~GDriverServer()
     }
 }
 
-void GDriverServer::renewLocks()
+void GDriverServer::ensureLocks()
 {
-    for (Table* table : {&interface_, &render_}) {
-        delete table->lock.exchange(nullptr);
-        if (GOSFactory* factory = GOSFactory::instance())
-            factory->ensureLock(table->lock);
+    if (GOSFactory* factory = GOSFactory::instance()) {
+        factory->ensureLock(interface_.lock);
+        factory->ensureLock(render_.lock);
     }
+}
+
+void GDriverServer::dropLocks()
+{
+    delete interface_.lock.exchange(nullptr);
+    delete render_.lock.exchange(nullptr);
 }
 
 // ---- Handles -------------------------------------------------------------------------
