@@ -117,6 +117,20 @@ TEST_F(PrinterKey, FixturePrintersBindByHandleAndByNameAndACachedObjectRebinds)
     server->releaseInterfaceSession(third);
 }
 
+TEST_F(PrinterKey, TheResourceLibraryIsNamedInThisModulesFolder)
+{
+    winshim::PrinterSetup setup;
+    setup.name = u"QV PostScript";
+    setup.driverName = u"QV PostScript Driver";
+    ASSERT_TRUE(state_->installPrinter(drvtest::PrinterFixture::postScript(), setup));
+    std::int32_t handle = 0;
+    auto* ui = dynamic_cast<GPrinterUI*>(
+        GDriverServer::instance()->acquireInterfaceSession(new Key(nullptr, RWWString(u"QV PostScript"), 0), handle));
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->resourceLibraryName().str(), std::u16string(driverFolder) + u"\\psres.dll");
+    GDriverServer::instance()->releaseInterfaceSession(handle);
+}
+
 TEST_F(PrinterKey, AnUnknownPrinterBindsNothing)
 {
     std::int32_t handle = 0;
