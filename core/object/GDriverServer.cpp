@@ -142,6 +142,20 @@ GDriverServer::~GDriverServer()
     }
 }
 
+void GDriverServer::ensureLocks()
+{
+    if (GOSFactory* factory = GOSFactory::instance()) {
+        factory->ensureLock(interface_.lock);
+        factory->ensureLock(render_.lock);
+    }
+}
+
+void GDriverServer::dropLocks()
+{
+    delete interface_.lock.exchange(nullptr);
+    delete render_.lock.exchange(nullptr);
+}
+
 // ---- Handles -------------------------------------------------------------------------
 
 std::int32_t GDriverServer::firstCandidate(std::uint32_t seed) noexcept

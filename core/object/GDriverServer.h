@@ -102,6 +102,13 @@ public:
     /// Given-back objects are deleted from now on, until the last render
     /// handle is given back; returns dropCachedSessions().
     int beginShutdown();
+    /// Makes the table locks that are missing through the platform services
+    /// installed now (a server made before them has none).
+    void ensureLocks();
+    /// Deletes both table locks. Only while no other thread uses the server:
+    /// a module that removes its platform services calls it, so that no lock
+    /// of the server belongs to a module that is gone.
+    void dropLocks();
     /// Frees what can be freed: the cached objects, else the first object
     /// of either table that frees something. Non-zero when something was.
     std::int32_t releaseMemory();

@@ -367,6 +367,21 @@ TEST_F(DriverServerDeathTest, AFailingTableLockIsFatal)
         "id=302 severity=2 source=drvrsrvr line=1013");
 }
 
+TEST_F(DriverServer, LocksAreDroppedAndMadeAgainOnlyWhereMissing)
+{
+    // A module that takes its platform services away first takes back the
+    // locks they made; the next services make new ones.
+    const std::uint32_t made = platform_->locksCreated();
+    server_->ensureLocks();
+    EXPECT_EQ(platform_->locksCreated(), made) << "locks that exist are kept";
+    server_->dropLocks();
+    server_->ensureLocks();
+    EXPECT_EQ(platform_->locksCreated(), made + 2);
+    std::int32_t h = 0;
+    ASSERT_NE(acquireInterface("mono", h), nullptr);
+    server_->releaseInterfaceSession(h);
+}
+
 TEST_F(DriverServer, MemoryPressureFreesCachedObjectsThenAskTheRegisteredOnes)
 {
     EXPECT_EQ(server_->releaseMemory(), 0); // nothing at all

@@ -1,0 +1,251 @@
+#include "GPrinterUI.h"
+
+#include "GAttributeComposite.h"
+#include "GDriverUIPrinterKey.h"
+#include "GOSFactory.h"
+
+#include "winshim/registry.h"
+#include "winshim/spooler.h"
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t shortDevModeBits = 0x40100;
+constexpr std::size_t modulePathLength = 260;
+
+// This module's Windows path, or empty when it cannot be read.
+std::u16string modulePath()
+{
+    GOSFactory* factory = GOSFactory::instance();
+    auto* module = static_cast<HMODULE>(factory ? factory->moduleHandle() : nullptr);
+    WCHAR path[modulePathLength] = {};
+    const DWORD n = module ? GetModuleFileNameW(module, path, modulePathLength) : 0;
+    if (n == 0 || n >= modulePathLength)
+        return {};
+    return std::u16string(path, n);
+}
+
+// One read of the switch; false when the key, the value or its type fails.
+bool readSwitch(HKEY root, DWORD& value)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, u"SOFTWARE\\Quorvane\\QV FA Drivers", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    const LSTATUS status =
+        RegQueryValueExW(key, u"EnableDevmodeAppflag", nullptr, &type, reinterpret_cast<LPBYTE>(&data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data)
+        return false;
+    value = data;
+    return true;
+}
+
+} // namespace
+
+// ---- GPrinterUI ------------------------------------------------------------------------
+
+GPrinterUI::GPrinterUI(HANDLE printer, const RWWString& printerName, const RWWString& driverName,
+                       const RWWString& portName)
+    : GDriverInstance(), GDriverUIInstance(), GInterfaceSession(0), printer_(printer)
+{
+    printerName_ = printerName;
+    driverName_ = driverName;
+    portName_ = portName;
+    loadApplicationFlags();
+}
+
+GPrinterUI::~GPrinterUI()
+{
+    if (admin_)
+        ClosePrinter(admin_);
+}
+
+HANDLE GPrinterUI::printerHandle()
+{
+    return adminSelected_ ? admin_ : printer_;
+}
+
+std::int32_t GPrinterUI::installForms()
+{
+    return 0;
+}
+
+std::int32_t GPrinterUI::deviceCapabilities(HANDLE, LPWSTR, WORD, void*, DEVMODEW*)
+{
+    return 0;
+}
+
+LONG GPrinterUI::documentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)
+{
+    return 0;
+}
+
+LONG GPrinterUI::documentPropertySheets(nt40::PROPSHEETUI_INFO*, LPARAM)
+{
+    return -1;
+}
+
+LONG GPrinterUI::advancedDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*)
+{
+    return 0;
+}
+
+BOOL GPrinterUI::convertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD)
+{
+    return FALSE;
+}
+
+LONG GPrinterUI::devicePropertySheets(nt40::PROPSHEETUI_INFO*, LPARAM)
+{
+    return -1;
+}
+
+BOOL GPrinterUI::printerProperties(HWND, HANDLE)
+{
+    return FALSE;
+}
+
+BOOL GPrinterUI::devQueryPrintEx(nt40::DEVQUERYPRINT_INFO*)
+{
+    return FALSE;
+}
+
+BOOL GPrinterUI::upgradePrinter(DWORD, LPBYTE)
+{
+    return FALSE;
+}
+
+BOOL GPrinterUI::printerEvent(LPWSTR, INT, DWORD, LPARAM)
+{
+    return FALSE;
+}
+
+INT GPrinterUI::documentEvent(HANDLE, HDC, INT, ULONG, void*, ULONG, void*)
+{
+    return nt40::DOCUMENTEVENT_FAILURE;
+}
+
+void GPrinterUI::keyInfo(RWWString& name, HANDLE& handle, std::int32_t& reserved)
+{
+    name = printerName_;
+    handle = printer_;
+    reserved = 0;
+}
+
+std::int32_t GPrinterUI::openPrinter()
+{
+    static_cast<void>(closePrinter());
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, adminAccess};
+    std::u16string name = printerName_.str();
+    if (!OpenPrinterW(name.data(), &admin_, &defaults)) {
+        admin_ = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+std::int32_t GPrinterUI::closePrinter()
+{
+    if (admin_)
+        ClosePrinter(admin_);
+    admin_ = nullptr;
+    adminSelected_ = 0;
+    return 1;
+}
+
+void GPrinterUI::useAdminHandle(std::int32_t on)
+{
+    if (on == 1) {
+        if (admin_)
+            adminSelected_ = 1;
+        return;
+    }
+    adminSelected_ = 0;
+}
+
+void GPrinterUI::loadApplicationFlags()
+{
+    applicationFlags_ = 0;
+    std::u16string path = modulePath();
+    const std::size_t cut = path.rfind(u'\\');
+    path = cut == std::u16string::npos ? std::u16string() : path.substr(0, cut + 1);
+    path += u"appflags32.DLL";
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (!library)
+        return;
+    using GetAppFlags = DWORD (*)();
+    if (auto get = reinterpret_cast<GetAppFlags>(GetProcAddress(library, "GetAppFlags")))
+        applicationFlags_ = get();
+    if ((applicationFlags_ & shortDevModeBits) != 0 && !isDevmodeAppflagEnabled())
+        applicationFlags_ &= ~shortDevModeBits;
+    FreeLibrary(library);
+}
+
+bool GPrinterUI::isDevmodeAppflagEnabled()
+{
+    DWORD value = 0;
+    if (readSwitch(HKEY_CURRENT_USER, value) || readSwitch(HKEY_LOCAL_MACHINE, value))
+        return value != 0;
+    return true;
+}
+
+GRenderSession* GPrinterUI::renderSession()
+{
+    return GInterfaceSession::renderSession();
+}
+
+GInterfaceSession* GPrinterUI::interfaceSession()
+{
+    return GInterfaceSession::interfaceSession();
+}
+
+void GPrinterUI::onRelease()
+{
+    GInterfaceSession::onRelease();
+}
+
+void GPrinterUI::rebind(const GPrinterKey* key)
+{
+    GInterfaceSession::rebind(key);
+    if (const auto* k = dynamic_cast<const GDriverUIPrinterKey*>(key)) {
+        printer_ = k->printerHandle();
+        printerName_ = k->printerName();
+        driverName_ = k->driverName();
+        portName_ = k->portName();
+    }
+    loadApplicationFlags();
+}
+
+GAttributeComposite* GPrinterUI::createDefaultSettings()
+{
+    return nullptr;
+}
+
+GAttributeComposite* GPrinterUI::loadPrinterSettings()
+{
+    return nullptr;
+}
+
+GAttributeComposite* GPrinterUI::currentDocumentSettings()
+{
+    return nullptr;
+}
+
+RWWString GPrinterUI::resourceLibraryName()
+{
+    RWWString name = GDriverInstance::resourceLibraryName();
+    const std::u16string path = modulePath();
+    const std::size_t cut = path.rfind(u'\\');
+    if (cut != std::u16string::npos)
+        name.prepend(RWWString(path.substr(0, cut + 1)));
+    return name;
+}
+
+GPrinterKey* GPrinterUI::makeKey()
+{
+    return new GDriverUIPrinterKey(printer_, printerName_, driverName_, portName_, 0);
+}
