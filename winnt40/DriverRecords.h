@@ -1,8 +1,9 @@
 #pragma once
 // The records and codes the spooler, GDI and the common property sheet hand
-// to the printer-interface entry points. They are kept in their own
-// namespace: the headless property-sheet stand-in may define its own.
+// to the printer-interface entry points, in a namespace of their own; the
+// common property sheet's come from the window layer.
 
+#include "winshim/propsheet.h"
 #include "winshim/records.h"
 
 namespace nt40 {
@@ -12,26 +13,10 @@ inline constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
 inline constexpr int DOCUMENTEVENT_DELETEDC = 10;
 inline constexpr int DOCUMENTEVENT_FAILURE = -1;
 
-/// Property-sheet reasons.
-inline constexpr WORD PROPSHEETUI_REASON_INIT = 0;
-inline constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
-
-struct PROPSHEETUI_INFO;
-using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE sheet, WORD function, LPARAM lParam1, LPARAM lParam2);
-using PFNPROPSHEETUI = LONG (*)(PROPSHEETUI_INFO* info, LPARAM lParam);
-
-/// What the common property sheet hands to a sheet function.
-struct PROPSHEETUI_INFO {
-    WORD cbSize;
-    WORD Version;
-    WORD Flags;
-    WORD Reason;
-    HANDLE hComPropSheet;
-    PFNCOMPROPSHEET pfnComPropSheet;
-    LPARAM lParamInit;
-    UINT_PTR UserData;
-    UINT_PTR Result;
-};
+/// The common property sheet's records are the window layer's.
+using ::PFNCOMPROPSHEET;
+using ::PFNPROPSHEETUI;
+using ::PROPSHEETUI_INFO;
 
 /// The header of a document property sheet (lParamInit).
 struct DOCUMENTPROPERTYHEADER {
