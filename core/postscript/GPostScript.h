@@ -225,6 +225,14 @@ public:
     // Defined-font table: which (font number, sub-font) the printer holds
     // in this job. It grows with the font numbers (up to maxFontNumber).
     static constexpr std::int32_t maxFontNumber = 65535;
+    /// Download names of the text path take the counter's numbers below
+    /// this (the counter wraps); a downloaded face (GDownloadFace) takes
+    /// this plus its font's number modulo this, so the two never share a
+    /// "/F" name and every number keeps the three digits the procedures
+    /// expect.
+    static constexpr std::int32_t downloadFaceNumbers = 500;
+    /// A font record could not be made.
+    static constexpr std::int16_t outOfMemory = 6;
     std::int32_t ensureFontTable();
     std::int32_t isFontDefined(std::int32_t font, std::int32_t sub) const noexcept;
     std::int32_t markFontDefined(std::int32_t font, std::int32_t sub);
@@ -351,6 +359,11 @@ private:
     /// The first device font that matches `info`, or null.
     const GDeviceFontDescription* searchDeviceFonts(const GFontInfo& info, GObject** listOut = nullptr);
     GPostScriptFontRef* createDownloadRecord(GFont* font, std::int32_t downloadEncoding, std::int32_t kind);
+    /// A new record, or null (and the failure noted) when memory ran out:
+    /// the text fails, the process goes on.
+    GPostScriptFontRef* newFontRecord() noexcept;
+    /// Lists a copy of `record`; on failure deletes it and nulls it.
+    bool listRecord(GFont* font, GPostScriptFontRef*& record) noexcept;
     /// A 16-bit text converted to one single-byte code page of the device
     /// font (or the low bytes for symbol-like ids); null when none holds it.
     GTextString* convertForDeviceFont(const GTextString& text, const GDeviceFontDescription& description);
@@ -405,6 +418,7 @@ private:
     std::int32_t doubleByte_ = 0;
     std::uint32_t useCounter_ = 0;
     std::uint32_t fontCounter_ = 0;
+    std::int32_t recordFailed_ = 0;
     std::int32_t currentEncoding_ = 0;
     std::int32_t type1Sent_ = 0;
     std::int32_t deviceFontsConsulted_ = 0;

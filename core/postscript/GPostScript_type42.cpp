@@ -418,16 +418,19 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
     if (!record) {
         if (font->downloadedFont())
             delete font->takeDownloadedFont();
-        record = new GPostScriptFontRef(this);
+        record = newFontRecord();
+        if (!record)
+            return outOfMemory;
         record->setKind((kinds & 2) ? GDownloadedFont::postScriptTrueTypeFont : GDownloadedFont::bitmapFont);
-        record->setName(
-            RWCString(std::to_string(font->fontNumber()) + "TT" + std::string(font->faceName().view())));
+        record->setName(RWCString(std::to_string(downloadFaceNumbers + font->fontNumber() % downloadFaceNumbers) +
+                                  "TT" + std::string(font->faceName().view())));
         record->setEncoding(downloadEncodingFor(font->characterSet()));
         record->setDownloadTag(font->info().downloadTag);
+        // Listed so that document end gives its memory back and unloads it.
+        if (!listRecord(font, record))
+            return outOfMemory;
         font->setDownloadedFont(record);
         ensureFontTable();
-        // Listed so that document end gives its memory back and unloads it.
-        fontList().append(font->info(), font->request(), record->clone());
     }
     switchMode(drawingMode);
     if (kinds & 2) {

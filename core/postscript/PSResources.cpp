@@ -109,7 +109,12 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /AE {translate} def
 /AD {rotate} def
 /AC {scale} def
-/AF {initmatrix} def
+% initmatrix, turned a quarter when the page size is landscape but the
+% device's imageable area is upright (a printer that keeps its paper
+% portrait).
+/AF {initmatrix currentpagedevice /PageSize get aload pop gt
+ {gsave initclip clippath pathbbox grestore /AUY exch def /AUX exch def /ALY exch def /ALX exch def
+  AUX ALX sub AUY ALY sub lt {AUX ALX add 0 translate 90 rotate} if} if} def
 % Images and patterns: the data follows the operator l in the job.
 /AK {0 eq {/ICS /DeviceGray def /IDEC [0 1] def} {/ICS /DeviceRGB def /IDEC [0 1 0 1 0 1] def} ifelse} def
 /AL {/PAL exch def pop 0 eq {/DeviceGray 1} {/DeviceRGB 3} ifelse /PN exch def /PB exch def
@@ -137,8 +142,13 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
  {<< /PatternType 1 /PaintType 1 /TilingType 1
     /BBox [0 0 DESTWIDTH 1 max DESTHEIGHT 1 max] /XStep DESTWIDTH 1 max /YStep DESTHEIGHT 1 max
     /W SRCWIDTH /HH SRCHEIGHT /BPC COLORDEPTH /CS ICS /DEC DECODE /PD PSTR /DW DESTWIDTH 1 max /DH DESTHEIGHT 1 max
-    /PaintProc {begin CS setcolorspace << /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
-      /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image end}
+    /TP TRANSPARENTPATTERN 0 ne COLORDEPTH 1 eq and ICS /DeviceRGB ne and
+    /PaintProc {begin CS setcolorspace
+      % A transparent one-bit pattern paints its 0 bits only, in colour 0.
+      TP {0 setcolor << /ImageType 1 /Width W /Height HH /BitsPerComponent 1 /Decode [0 1]
+           /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> imagemask}
+         {<< /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
+           /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image} ifelse end}
   >> matrix makepattern} if} def
 /AP {/IMGSAVE save def} def
 /AR {IMGSAVE restore} def

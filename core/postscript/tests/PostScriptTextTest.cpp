@@ -621,13 +621,13 @@ TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
                             textRun(new GTTFont(*font), 16, {'A'}, {}, 0, 0)}),
               0);
     const std::string out = take();
-    EXPECT_NE(out.find("/fontstring007000 [<"), std::string::npos);
-    const std::size_t sfnts = out.find("/fontstring007000");
-    EXPECT_GT(out.find(" string ", sfnts), out.find("7 0 initFont", sfnts))
+    EXPECT_NE(out.find("/fontstring507000 [<"), std::string::npos);
+    const std::size_t sfnts = out.find("/fontstring507000");
+    EXPECT_GT(out.find(" string ", sfnts), out.find("507 0 initFont", sfnts))
         << "the glyf data itself, not empty strings";
     EXPECT_NE(out.find("%%BeginResource: procset QV_Standard_Proc", out.find("t42mF")), std::string::npos)
         << "header 19 sends the main procset again";
-    EXPECT_NE(out.find("/F007000 t42newfontname t42mF"), std::string::npos);
+    EXPECT_NE(out.find("/F507000 t42newfontname t42mF"), std::string::npos);
     EXPECT_NE(out.find("/G233 "), std::string::npos) << "e-acute by its Latin 1 code";
     delete font;
 }
