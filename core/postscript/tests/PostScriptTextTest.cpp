@@ -613,6 +613,31 @@ TEST_F(PostScriptTextJob, PseudoBoldAndSkew)
         << "skew 0.31623 of an italic request";
 }
 
+TEST_F(PostScriptTextJob, DownloadedFacesAndTextFontsNeverShareANumber)
+{
+    // The text path numbers its fonts from the back-end's counter (0, 1, 2
+    // for the first three fonts of a fresh back-end); a downloaded face from
+    // its font's number, in a range of its own: face 1 and the second text
+    // font once shared "/F001000".
+    struct Case {
+        std::uint16_t fontNumber;
+        const char* faceName;
+    };
+    int counter = 0;
+    for (const Case& c : {Case{0, "/F500000 t42newfontname"}, Case{1, "/F501000 t42newfontname"},
+                          Case{1234, "/F734000 t42newfontname"}}) {
+        SCOPED_TRACE(c.fontNumber);
+        GTTFont* face = dejaVu();
+        face->setFontNumber(c.fontNumber);
+        ASSERT_EQ(job({type42}, {textRun(dejaVu(80), 16, {'A'}, {}, 0, 0), new GDownloadFace(face, 0)}), 0);
+        const std::string out = take();
+        // Each job's text font is a new one: the counter's next number.
+        const std::string textName = "/F00" + std::to_string(counter++) + "000 t42newfontname";
+        EXPECT_NE(out.find(textName), std::string::npos) << "the text's font";
+        EXPECT_NE(out.find(c.faceName), std::string::npos) << "the downloaded face";
+    }
+}
+
 TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
 {
     GTTFont* font = dejaVu();
