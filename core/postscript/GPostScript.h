@@ -221,6 +221,18 @@ public:
     /// The first occurrence of "face," in the comma-ended name list is at
     /// its start or after a comma.
     static bool faceListMatches(const RWCString& list, const RWCString& face);
+    /// A copy of `text` with each white-space character made "_".
+    static RWCString nameWithUnderscores(const RWCString& text);
+    /// 1 when `point` lies inside `box`, edges included.
+    static std::int32_t pointInBox(const GPoint& point, const GRect& box) noexcept;
+    /// Hex digits of `bytes` through `writer`'s hex runs, in pieces of at
+    /// most 65,535 bytes, then zero bytes up to a multiple of 4 when
+    /// `padToFour`; the first write error or 0.
+    static std::int32_t writeHexChunked(PSLIB& writer, const std::uint8_t* bytes, std::uint32_t count,
+                                        bool padToFour);
+    /// A whole TrueType table of `font` (by the table index of GTTFont)
+    /// that way; 0 and nothing written when the table is empty.
+    std::int32_t writeTableHex(GTTFont* font, std::uint32_t table, bool padToFour);
 
     // Defined-font table: which (font number, sub-font) the printer holds
     // in this job. It grows with the font numbers (up to maxFontNumber).

@@ -767,3 +767,22 @@ std::int16_t GPostScript::visitDownloadHeaderCommand(GDownloadHeaderCommand* com
         insertFontProcedures(true);
     return 0;
 }
+
+// ---- Small helpers ----------------------------------------------------------------------
+
+RWCString GPostScript::nameWithUnderscores(const RWCString& text)
+{
+    std::string out(text.view());
+    for (char& c : out)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
+            c = '_';
+    return RWCString(out.c_str(), out.size());
+}
+
+std::int32_t GPostScript::pointInBox(const GPoint& point, const GRect& box) noexcept
+{
+    return point.x() >= box.left() && point.x() <= box.right() && point.y() >= box.top() &&
+                   point.y() <= box.bottom()
+               ? 1
+               : 0;
+}

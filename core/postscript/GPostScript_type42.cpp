@@ -477,3 +477,29 @@ std::int16_t GPostScript::downloadWholeFont(GFont* font)
     }
     return static_cast<std::int16_t>(takeWriteError());
 }
+
+// ---- Hex runs of whole tables -----------------------------------------------------------
+
+std::int32_t GPostScript::writeHexChunked(PSLIB& writer, const std::uint8_t* bytes, std::uint32_t count,
+                                          bool padToFour)
+{
+    constexpr std::uint32_t piece = 65535;
+    for (std::uint32_t at = 0; bytes && at < count; at += piece)
+        if (const std::int32_t r = writer.psWriteHexRun(bytes + at, std::min(piece, count - at)); r != 0)
+            return r;
+    const std::uint32_t padding = padToFour ? (4 - count % 4) % 4 : 0;
+    if (padding == 0)
+        return 0;
+    static constexpr std::uint8_t zeros[3] = {0, 0, 0};
+    return writer.psWriteHexRun(zeros, padding);
+}
+
+std::int32_t GPostScript::writeTableHex(GTTFont* font, std::uint32_t table, bool padToFour)
+{
+    if (!font)
+        return 0;
+    const std::vector<std::uint8_t> bytes = readTableCopy(font, table);
+    if (bytes.empty())
+        return 0;
+    return writeHexChunked(*writer_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), padToFour);
+}

@@ -52,6 +52,48 @@ TEST(PostScriptCharCodeMap, FoldsWideCodesOntoSubFontsWithoutWrapping)
 
 // ---- Type 1 numbers, encryption and charstrings --------------------------------------------------
 
+TEST(PostScriptHelpers, NamesPointsAndHexChunks)
+{
+    for (const auto& [in, out] : {std::pair{"Arial Bold", "Arial_Bold"}, std::pair{"a\tb\r\nc", "a_b__c"},
+                                  std::pair{"", ""}, std::pair{"NoSpace", "NoSpace"}})
+        EXPECT_EQ(std::string(GPostScript::nameWithUnderscores(in).view()), out) << in;
+
+    const GRect box(10, 20, 30, 40);
+    for (const auto& [x, y, inside] : {std::tuple{10, 20, 1}, std::tuple{30, 40, 1}, std::tuple{20, 30, 1},
+                                       std::tuple{9, 30, 0}, std::tuple{31, 30, 0}, std::tuple{20, 19, 0},
+                                       std::tuple{20, 41, 0}})
+        EXPECT_EQ(GPostScript::pointInBox(GPoint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), box),
+                  inside)
+            << x << "," << y;
+
+    // The hex digits of the bytes, then zero bytes up to a multiple of 4.
+    const auto hexOf = [](const std::vector<std::uint8_t>& bytes, bool pad) {
+        pstest::Capture c;
+        PSLIB w(&c);
+        EXPECT_EQ(GPostScript::writeHexChunked(w, bytes.data(), static_cast<std::uint32_t>(bytes.size()), pad), 0);
+        std::string digits;
+        for (const char ch : pstest::allOf(w, c))
+            if (std::isxdigit(static_cast<unsigned char>(ch)))
+                digits += ch;
+            else
+                EXPECT_TRUE(ch == '\r' || ch == '\n');
+        return digits;
+    };
+    EXPECT_EQ(hexOf({0x01, 0xAB, 0xFF, 0x10, 0x7F}, true), "01ABFF107F000000");
+    EXPECT_EQ(hexOf({0x01, 0xAB, 0xFF, 0x10, 0x7F}, false), "01ABFF107F");
+    EXPECT_EQ(hexOf({0x01, 0x02, 0x03, 0x04}, true), "01020304");
+    EXPECT_EQ(hexOf({}, true), "");
+    // Beyond one piece the bytes still come out whole and in order.
+    for (const std::uint32_t n : {65535u, 65536u, 70001u}) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7);
+        const std::string digits = hexOf(bytes, true);
+        ASSERT_EQ(digits.size(), 2u * ((n + 3) / 4 * 4)) << n;
+        EXPECT_EQ(digits.substr(2 * 65534, 6), n == 65535 ? "F200" : n == 65536 ? "F2F9" : "F2F900") << n;
+    }
+}
+
 TEST(PostScriptType1, CharstringNumbers)
 {
     const struct {

@@ -4,6 +4,7 @@
 // Ghostscript's own rendering of the same TrueType file.
 
 #include "GConfiguration.h"
+#include "GDataBuffer.h"
 #include "GDownloadFace.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
@@ -212,6 +213,50 @@ TEST_F(TextGhostscript, Type42IncrementalMatchesTheTrueTypeFont)
 TEST_F(TextGhostscript, Type42WideTextInSubFonts)
 {
     expectLikeReference(job({{570, 0}}, {run(FontPlatform::font(1, glyphHeight), wide)}), wide);
+}
+
+TEST_F(TextGhostscript, WholeTablesInHexReadBackWhole)
+{
+    // Each table as one hex string: Ghostscript reads back its length (padded
+    // to four) and the sum of its bytes.
+    GTTFont* font = FontPlatform::font(1, glyphHeight);
+    pstest::PsPrinter printer;
+    GPostScript* ps = printer.backEnd();
+    ASSERT_NE(ps, nullptr);
+    for (const std::uint32_t table : {1u /* head */, 2u /* glyf, beyond one piece */, 4u /* maxp */}) {
+        SCOPED_TRACE(table);
+        const std::uint32_t size = font->tableSize(table);
+        ASSERT_GT(size, 0u);
+        pstest::Capture capture;
+        PSLIB w(&capture);
+        GDataBuffer* buffer = nullptr;
+        ASSERT_EQ(font->readTable(table, 1, buffer), size);
+        std::unique_ptr<GDataBuffer> bytes(buffer);
+        long sum = 0;
+        for (std::uint32_t i = 0; i < size; ++i)
+            sum += bytes->data()[i];
+        w.psWriteString("/T <");
+        ASSERT_EQ(GPostScript::writeHexChunked(w, bytes->data(), size, true), 0);
+        w.psWriteString("> def T length == 0 T {add} forall ==\n");
+        const pstest::GsRun run = pstest::runGs(pstest::allOf(w, capture), "-sDEVICE=nullpage");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string expected = "\n" + std::to_string((size + 3) / 4 * 4) + "\n" + std::to_string(sum) + "\n";
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    }
+    // The back-end's own form writes the same digits for a table.
+    ASSERT_EQ(printer.start({}), 0);
+    ASSERT_EQ(printer.page(), 0);
+    ps->writer().psFlush();
+    const std::size_t before = printer.output().size();
+    ASSERT_EQ(ps->writeTableHex(font, 1, true), 0);
+    ps->writer().psFlush();
+    std::size_t digits = 0;
+    for (std::size_t i = before; i < printer.output().size(); ++i)
+        digits += std::isxdigit(static_cast<unsigned char>(printer.output()[i])) ? 1 : 0;
+    EXPECT_EQ(digits, 2u * ((font->tableSize(1) + 3) / 4 * 4));
+    EXPECT_EQ(printer.pageEnd(), 0);
+    EXPECT_EQ(printer.end(), 0);
+    delete font;
 }
 
 TEST_F(TextGhostscript, Type42CompleteDownload)
