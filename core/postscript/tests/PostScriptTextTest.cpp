@@ -234,6 +234,69 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
     EXPECT_FALSE(psfont::charstringFromOutline(std::vector<std::uint8_t>(9, 0), cs)) << "short header";
 }
 
+TEST(PostScriptType1, GlyfGlyphsBecomeCharstrings)
+{
+    const auto be16 = [](std::vector<std::uint8_t>& v, int x) {
+        v.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+        v.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    };
+    // One contour of four on-curve points, long coordinates: a square of 100.
+    std::vector<std::uint8_t> square;
+    for (int v : {1, 0, 0, 100, 100, 3, 0})
+        be16(square, v); // contours, box, end point 3, no instructions
+    square.insert(square.end(), {1, 1, 1, 1});
+    for (int v : {0, 100, 0, -100, 0, 0, 100, 0})
+        be16(square, v);
+    // Four off-curve points under one repeated flag: a diamond.
+    std::vector<std::uint8_t> diamond;
+    for (int v : {1, 0, 0, 100, 100, 3, 0})
+        be16(diamond, v);
+    diamond.insert(diamond.end(), {8, 3});
+    for (int v : {50, 50, -50, -50, 0, 50, 50, -50})
+        be16(diamond, v);
+
+    const auto commands = [](std::initializer_list<std::vector<int>> steps) {
+        std::vector<std::uint8_t> out{0x47, 0x24, 0xB5, 0xCA};
+        for (const std::vector<int>& step : steps) {
+            for (std::size_t i = 0; i + 1 < step.size(); ++i)
+                psfont::encodeCharstringNumber(out, step[i]);
+            out.push_back(static_cast<std::uint8_t>(step.back()));
+        }
+        return out;
+    };
+    const std::vector<int> sbw{0, 0, 500, 0, 12}; // 12 7: sbw
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> glyph;
+        psfont::GlyfPlacement placement;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"square", square, {},
+         commands({sbw, {7}, {0, 4}, {100, 6}, {100, 7}, {-100, 6}, {-100, 7}, {9}, {14}})},
+        {"square turned 90, doubled, moved", square, {2.0f, 2.0f, 10, 20, 90},
+         commands({sbw, {7}, {10, 20, 21}, {200, 7}, {-200, 6}, {-200, 7}, {200, 6}, {9}, {14}})},
+        // From the midpoint (75,25) of its first two points: through (100,50)
+        // to (75,75), (50,100) to (25,75), (0,50) to (25,25), (50,0) back.
+        {"diamond of off-curve points", diamond, {},
+         // (controls by integer thirds)
+         commands({sbw, {7}, {75, 25, 21}, {16, 16, 0, 17, -16, 17, 8}, {-17, 16, -17, 0, -16, -16, 8},
+                   {-17, -17, 0, -17, 17, -16, 8}, {16, -17, 17, 0, 17, 17, 8}, {9}, {14}})},
+        {"no glyph data: width only", {}, {}, commands({sbw, {7}, {14}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> cs;
+        ASSERT_TRUE(psfont::glyfToCharstring(c.glyph, c.placement, 500, cs));
+        EXPECT_EQ(cs, c.expected);
+    }
+    std::vector<std::uint8_t> cs;
+    std::vector<std::uint8_t> composite{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(psfont::glyfToCharstring(composite, {}, 500, cs)) << "a composite glyph";
+    for (const std::size_t cut : std::vector<std::size_t>{5, 12, 15, 20, square.size() - 1})
+        EXPECT_FALSE(psfont::glyfToCharstring(std::span(square).first(cut), {}, 500, cs)) << "cut at " << cut;
+}
+
 // ---- Type 42 layout ---------------------------------------------------------------------------
 
 TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
