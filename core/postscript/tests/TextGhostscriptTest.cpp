@@ -6,11 +6,13 @@
 #include "GConfiguration.h"
 #include "GDataBuffer.h"
 #include "GDownloadFace.h"
+#include "PSFontCodec.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -213,6 +215,62 @@ TEST_F(TextGhostscript, Type42IncrementalMatchesTheTrueTypeFont)
 TEST_F(TextGhostscript, Type42WideTextInSubFonts)
 {
     expectLikeReference(job({{570, 0}}, {run(FontPlatform::font(1, glyphHeight), wide)}), wide);
+}
+
+TEST(GlyfCharstringGhostscript, ConvertedGlyphsDrawWherePlaced)
+{
+    PS_REQUIRE_GS();
+    const auto be16 = [](std::vector<std::uint8_t>& v, int x) {
+        v.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+        v.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    };
+    // A square of 100 units (four on-curve points) and a round contour of
+    // four off-curve points inside it at 25..75.
+    std::vector<std::uint8_t> glyph;
+    for (int v : {2, 0, 0, 100, 100, 3, 7, 0})
+        be16(glyph, v);
+    glyph.insert(glyph.end(), {1, 1, 1, 1, 0, 0, 0, 0});
+    for (int v : {0, 100, 0, -100, 50, 25, -25, -25})
+        be16(glyph, v);
+    for (int v : {0, 0, 100, 0, -75, 25, 25, -25})
+        be16(glyph, v);
+    struct Case {
+        const char* name;
+        psfont::GlyfPlacement placement;
+        std::array<double, 4> box; // in points, drawn at (200, 200) at 100 points
+    };
+    const std::vector<Case> cases = {
+        {"upright, five times, moved by 100", {5.0f, 5.0f, 100, 100, 0}, {210, 210, 260, 260}},
+        {"turned 90, doubled, moved", {2.0f, 2.0f, 10, 20, 90}, {181, 202, 201, 222}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> plain;
+        ASSERT_TRUE(psfont::glyfToCharstring(glyph, c.placement, 700, plain));
+        const std::vector<std::uint8_t> encrypted = psfont::encryptType1(plain, 4330);
+        std::string job = "%!PS\n/Enc 256 array def 0 1 255 {Enc exch /.notdef put} for Enc 97 /a put\n"
+                          "/T << /FontType 1 /FontName /T /PaintType 0 /FontMatrix [.001 0 0 .001 0 0]"
+                          " /FontBBox [-1000 -1000 1000 1000] /Encoding Enc"
+                          " /Private << /lenIV 4 /BlueValues [] /password 5839 /MinFeature {16 16} >>"
+                          " /CharStrings << /.notdef <" +
+                          psfont::hexLines(psfont::encryptType1(std::vector<std::uint8_t>{0x47, 0x24, 0xB5, 0xCA,
+                                                                                           139, 139, 139, 139, 12,
+                                                                                           7, 14},
+                                                                4330),
+                                           0) +
+                          "> /a <" + psfont::hexLines(encrypted, 0) +
+                          "> >> >> definefont pop\n/T findfont 100 scalefont setfont 200 200 moveto (a) show"
+                          " showpage\n";
+        const pstest::GsRun run = pstest::runGs(job, "-sDEVICE=bbox");
+        const std::string tag = "%%HiResBoundingBox: ";
+        const std::size_t at = run.err.find(tag);
+        ASSERT_NE(at, std::string::npos) << run.out << run.err;
+        std::istringstream in(run.err.substr(at + tag.size(), 80));
+        std::array<double, 4> box{};
+        in >> box[0] >> box[1] >> box[2] >> box[3];
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], c.box[i], 1.0) << i << "\n" << run.err;
+    }
 }
 
 TEST_F(TextGhostscript, WholeTablesInHexReadBackWhole)
