@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -192,6 +193,36 @@ TEST_F(PostScriptSession, ALandscapePageAsGhostscriptRendersIt)
     EXPECT_EQ(page.height(), 170);
     EXPECT_NE(p.bytes.find("/PageSize [792 612]"), std::string::npos);
     expectNear(inkInDots(p, 0), 0, 0, 6300, 4800);
+}
+
+TEST_F(PostScriptSession, ALandscapePageOnAPrinterThatKeepsItsPaperUpright)
+{
+    // A printer whose paper stays portrait while it reports the landscape
+    // page size: Ghostscript with fixed Letter media, told the page size.
+    const Printed p = print("set 362/265 90\ndocument \"Landscape\"\npage\n nopen ; brush rgb 0 0 0\n"
+                            " rect 0 0 1200 600\n rect 5100 3900 6300 4800\nendpage\nenddocument\n");
+    const std::string job = folder / "upright.ps";
+    std::ofstream(job, std::ios::binary) << "/currentpagedevice {<< /PageSize [792 612] >>} bind def\n"
+                                         << p.bytes;
+    const std::string err = folder / "bbox.txt";
+    const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDMEDIA -sPAPERSIZE=letter -sDEVICE=bbox '" +
+                                job + "' 2>'" + err + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(err);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string tag = "%%HiResBoundingBox: ";
+    const std::size_t at = text.find(tag);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream box(text.substr(at + tag.size()));
+    double left = 0, bottom = 0, right = 0, top = 0;
+    box >> left >> bottom >> right >> top;
+    // The landscape page turned onto the upright paper: its top-left block
+    // at the paper's bottom left, its bottom-right block at the top right,
+    // a quarter inch in from the edges.
+    EXPECT_NEAR(left, 18, 1);
+    EXPECT_NEAR(bottom, 18, 1);
+    EXPECT_NEAR(right, 594, 1);
+    EXPECT_NEAR(top, 774, 1);
 }
 
 TEST_F(PostScriptSession, TransparentPatternsLeaveWhatLiesUnderTheirWhiteBits)
