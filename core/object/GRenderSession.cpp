@@ -437,7 +437,7 @@ GState* GRenderSession::buildDocumentState()
             appendCopy(state, job, key);
     // The back-ends read these from the document state too; a job group
     // that holds them must not leave them behind.
-    for (std::uint32_t key : {250u, 252u, 253u, 277u, 325u})
+    for (std::uint32_t key : {250u, 252u, 253u, 277u, 325u, 900u, 901u, 932u})
         appendMissing(state, job, key);
     if (postScript_ != 0)
         for (std::uint32_t key : {600u, 572u, 573u, 574u, 575u, 576u, 577u, 578u, 579u, 580u, 581u})

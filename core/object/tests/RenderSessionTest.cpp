@@ -909,6 +909,7 @@ TEST_F(RenderSessionJob, TheDocumentStateCarriesWhatTheLanguageReads)
     j.jobValues.emplace_back(600, 1);
     j.jobValues.emplace_back(277, 1);
     j.jobValues.emplace_back(325, 2);
+    j.jobValues.emplace_back(901, 3);
     install(PrinterFixture::postScript(), j);
     std::unique_ptr<GState> state(session_->buildDocumentState());
     for (std::uint32_t key = 572; key <= 581; ++key)
@@ -923,6 +924,7 @@ TEST_F(RenderSessionJob, TheDocumentStateCarriesWhatTheLanguageReads)
     EXPECT_EQ(valueOf(state.get(), 581), -999);
     EXPECT_EQ(valueOf(state.get(), 600), -999);
     EXPECT_EQ(valueOf(state.get(), 277), 1);
+    EXPECT_EQ(valueOf(state.get(), 901), 3) << "the PCL job settings come along";
 }
 
 // The interface side of a printer, as the printer-interface module has it.
