@@ -40,6 +40,7 @@ class GPostScriptFontList;
 class GPostScriptFontRef;
 class GTTFont;
 class GTextString;
+class GTextStringGraphic;
 class GMedia;
 class GPaletteTable;
 class GPointListGraphic;
@@ -225,6 +226,25 @@ public:
     static RWCString nameWithUnderscores(const RWCString& text);
     /// 1 when `point` lies inside `box`, edges included.
     static std::int32_t pointInBox(const GPoint& point, const GRect& box) noexcept;
+    /// The page transform of the graphic state as text placement sees it
+    /// (scales, a zero scale counting as 1.0; origin; page angle) and the
+    /// printable area of the current medium in page units: the medium's
+    /// printable rectangle taken back through the transform, so that for
+    /// page angles 90, 180 and 270 the origin's corner moves by the
+    /// printable size.
+    struct TextArea {
+        float xScale = 1.0f;
+        float yScale = 1.0f;
+        GPoint origin;
+        std::int32_t angle = 0;
+        GRect box;
+    };
+    TextArea printableAreaForText();
+    /// The characters of `text` whose pen positions (the start point plus
+    /// the advances before each) lie inside the printable area reduced to
+    /// the graphic state's clip; `first` the index of the first of them,
+    /// 0xFFFF when none.
+    std::uint16_t countVisibleCharacters(const GTextStringGraphic& text, std::uint16_t& first);
     /// Hex digits of `bytes` through `writer`'s hex runs, in pieces of at
     /// most 65,535 bytes, then zero bytes up to a multiple of 4 when
     /// `padToFour`; the first write error or 0.
