@@ -253,6 +253,19 @@ public:
     /// A whole TrueType table of `font` (by the table index of GTTFont)
     /// that way; 0 and nothing written when the table is empty.
     std::int32_t writeTableHex(GTTFont* font, std::uint32_t table, bool padToFour);
+    /// The glyph-record form of glyph download for the TrueType `font` of
+    /// `record`: glyph 0 first (recorded as 0xFFFF), then each (glyph index,
+    /// code) of `glyphs` the record lacks (recorded as index + 65,536), each
+    /// as psBeginGlyphData (the glyph index and the data's length), its glyf
+    /// bytes and those of its components in hex, and psInsertGlyph. The
+    /// glyphs sent; 0 when the font has no usable glyf data.
+    std::int32_t downloadGlyphRecords(GFont* font, GPostScriptFontRef* record,
+                                      const std::vector<std::pair<std::uint16_t, std::uint16_t>>& glyphs);
+    /// The record of glyph `index` in a record's set.
+    static constexpr std::uint32_t glyphRecordMark(std::uint16_t index) noexcept
+    {
+        return index == 0 ? 0xFFFFu : 65536u + index;
+    }
 
     // Defined-font table: which (font number, sub-font) the printer holds
     // in this job. It grows with the font numbers (up to maxFontNumber).

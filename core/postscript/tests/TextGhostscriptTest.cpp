@@ -6,6 +6,8 @@
 #include "GConfiguration.h"
 #include "GDataBuffer.h"
 #include "GDownloadFace.h"
+#include "GDownloadedFont.h"
+#include "GPostScriptFontRef.h"
 #include "PSFontCodec.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
@@ -271,6 +273,51 @@ TEST(GlyfCharstringGhostscript, ConvertedGlyphsDrawWherePlaced)
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(box[i], c.box[i], 1.0) << i << "\n" << run.err;
     }
+}
+
+TEST_F(TextGhostscript, GlyphRecordsCarryEachGlyphOnce)
+{
+    GTTFont* font = FontPlatform::font(1, glyphHeight);
+    pstest::PsPrinter printer;
+    ASSERT_EQ(printer.start({{570, 0}}), 0);
+    ASSERT_EQ(printer.page(), 0);
+    GPostScript* ps = printer.backEnd();
+    GPostScriptFontRef record(ps);
+    record.setName("9TTDejaVu");
+    record.setKind(GDownloadedFont::postScriptTrueTypeFont);
+    const std::uint16_t a = font->glyphIndex('A', 16);
+    const std::uint16_t eAcute = font->glyphIndex(0xE9, 16);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(eAcute, 0);
+    struct Step {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> glyphs;
+        std::int32_t sent;
+    };
+    // Glyph 0 goes first, once; then each glyph the record lacks.
+    for (const Step& step : {Step{{{a, 'A'}}, 2}, Step{{{a, 'A'}, {eAcute, 0xE9}}, 1}, Step{{{eAcute, 0xE9}}, 0}})
+        EXPECT_EQ(ps->downloadGlyphRecords(font, &record, step.glyphs), step.sent);
+    EXPECT_TRUE(record.hasCode(0xFFFF));
+    EXPECT_TRUE(record.hasCode(65536u + a));
+    EXPECT_TRUE(record.hasCode(65536u + eAcute));
+    EXPECT_FALSE(record.hasCode(0x10000)) << "glyph 0 is recorded as 0xFFFF";
+    EXPECT_EQ(printer.pageEnd(), 0);
+    EXPECT_EQ(printer.end(), 0);
+    const std::string out = pstest::postScriptOf(printer.output());
+    std::size_t records = 0;
+    for (std::size_t at = out.find("FindGlyphIDAddress\r\n<"); at != std::string::npos;
+         at = out.find("FindGlyphIDAddress\r\n<", at + 1))
+        ++records;
+    EXPECT_EQ(records, 3u);
+    // The accented letter is a composite of a few bytes: its record
+    // carries its components' outlines too.
+    const std::string head = "%****begin Gylph ";
+    const std::size_t e = out.find("1 " + std::to_string(eAcute) + "  /DDL009000 FindGlyphIDAddress");
+    ASSERT_NE(e, std::string::npos);
+    const std::size_t lengthAt = out.rfind(head, e) + head.size();
+    EXPECT_GT(std::stoul(out.substr(lengthAt)), 100u);
+    // The printer's procset takes every record and leaves its stacks clean.
+    EXPECT_TRUE(pstest::runsClean(pstest::runGs(out, "-sDEVICE=nullpage")));
+    delete font;
 }
 
 TEST_F(TextGhostscript, WholeTablesInHexReadBackWhole)
