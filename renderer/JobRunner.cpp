@@ -46,6 +46,7 @@
 #include "GRGBColor.h"
 #include "GRasterGraphic.h"
 #include "GRasterOperation.h"
+#include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
@@ -566,6 +567,16 @@ std::uint16_t Player::step(const JobEntry& e)
         bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
         return 0;
     case Kind::brush:
+        if (e.text2 == "pattern") {
+            GBitmap tile;
+            if (const std::string why = readPbmFile(pathFor(e.text), tile, PbmPalette::withPalette); !why.empty()) {
+                result_.refusal = "line " + std::to_string(e.line) + ": " + why;
+                return 0;
+            }
+            // The second flag marks the pattern transparent.
+            bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.bare ? 1 : 0), GGraphicBundle::brushKey));
+            return 0;
+        }
         bundle_->setBrush(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
         return 0;
     case Kind::noBrush:

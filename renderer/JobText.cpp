@@ -256,7 +256,13 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         e.kind = Kind::noPen;
     } else if (w == "brush") {
         e.kind = Kind::brush;
-        rgb(r, e);
+        if (r.accept("pattern")) {
+            e.text2 = "pattern";
+            e.text = r.string("pattern file");
+            e.bare = r.accept("transparent");
+        } else {
+            rgb(r, e);
+        }
     } else if (w == "nobrush") {
         e.kind = Kind::noBrush;
     } else if (w == "rop") {
@@ -447,6 +453,8 @@ const char* jobTextEntries()
            "  appflags FLAGS ; copies N ; output FILE | -\n"
            "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
            "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush\n"
+           "  brush pattern FILE [transparent]   (a PBM tile; transparent: its white\n"
+           "      bits leave what lies under them)\n"
            "  rop ROP ; fill 0|1 ; cap 0-2 ; join 0-2 [MITER]\n"
            "  clip rect L T R B | clip page | clip path MODE   (0 save, 1 restore,\n"
            "                                   2 and 3 clip to the open path)\n"

@@ -63,9 +63,10 @@ struct JobEntry {
     std::vector<std::int32_t> numbers; ///< the line's numbers in order
     std::vector<std::uint32_t> keys;   ///< set: the key path
     std::string text;                  ///< names, strings, file paths, font kind
-    std::string text2;                 ///< font: the face name or file
+    std::string text2;                 ///< font: the face name or file; brush: "pattern"
     bool flag = false;                 ///< set: string value; image: prescaled
-    bool bare = false;                 ///< image: no palette, the platform's 1-bit convention
+    bool bare = false;                 ///< image: no palette, the platform's 1-bit convention;
+                                       ///< pattern brush: transparent
     float real = 0;                    ///< join: miter limit
     std::vector<std::uint8_t> bytes;   ///< pass-through data
 };

@@ -31,11 +31,6 @@ namespace {
 
 constinit std::atomic<GDriverServer*> currentServer{nullptr};
 
-// The core deletes the server it recorded when it unloads.
-struct ServerUnload {
-    ~ServerUnload() { delete currentServer.load(std::memory_order_acquire); }
-} serverUnload;
-
 std::int32_t hookReleaseMemory()
 {
     GDriverServer* server = GDriverServer::instance();
@@ -111,6 +106,14 @@ GDriverServer* GDriverServer::create()
 GDriverServer* GDriverServer::instance() noexcept
 {
     return currentServer.load(std::memory_order_acquire);
+}
+
+void GDriverServer::destroyInstance() noexcept
+{
+    if (GDriverServer* server = instance()) {
+        static_cast<void>(server->beginShutdown());
+        delete server;
+    }
 }
 
 GDriverServer::GDriverServer()

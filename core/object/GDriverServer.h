@@ -63,6 +63,10 @@ public:
     static GDriverServer* create();
     /// The server, or null.
     static GDriverServer* instance() noexcept;
+    /// Puts the server (when there is one) into shutdown and deletes it.
+    /// The core's unload calls it before the platform services go, so the
+    /// sessions still find the services they were made with.
+    static void destroyInstance() noexcept;
 
     /// Deletes the server constructed before (if it still exists) and
     /// becomes the process-wide server; the core deletes the last one at

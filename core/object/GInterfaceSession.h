@@ -5,6 +5,7 @@
 // it itself (pass mostDerived 0 then).
 
 #include "GDriverInstance.h"
+#include "RWCString.h"
 
 class GInterfaceSession : public virtual GDriverInstance {
 public:
@@ -15,4 +16,8 @@ public:
     GInterfaceSession* interfaceSession() override;
     void rebind(const GPrinterKey* key) override;
     void onRelease() override;
+
+    /// Whether `text` holds a character the printer's language reserves
+    /// ("!" for PCL XL, ESC for PCL 5e); 0 without a language.
+    std::int32_t containsReservedCharacter(const RWCString& text);
 };

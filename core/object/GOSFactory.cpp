@@ -1,5 +1,6 @@
 #include "GOSFactory.h"
 
+#include "GDriverServer.h"
 #include "GFatalError.h"
 #include "GLock.h"
 #include "GOSVersion.h"
@@ -15,12 +16,17 @@ constinit std::atomic<GOSFactory*> currentFactory{nullptr};
 constinit std::atomic<GOSFactory*> lastConstructed{nullptr};
 constinit std::atomic<GLock*> theGlobalLock{nullptr};
 
-// The core deletes the factory it recorded when it unloads.
-struct FactoryUnload {
-    ~FactoryUnload() { delete lastConstructed.load(std::memory_order_acquire); }
-} factoryUnload;
+struct CoreUnload {
+    ~CoreUnload() { GOSFactory::unloadCore(); }
+} coreUnload;
 
 } // namespace
+
+void GOSFactory::unloadCore() noexcept
+{
+    GDriverServer::destroyInstance();
+    delete lastConstructed.load(std::memory_order_acquire);
+}
 
 GOSFactory* GOSFactory::instance() noexcept
 {

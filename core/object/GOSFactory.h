@@ -89,6 +89,10 @@ public:
     /// Adopts `lock` as the global lock; a different lock installed before
     /// is deleted. Called by the concrete factory's constructor.
     static void setGlobalLock(GLock* lock) noexcept;
+    /// What the core does when it unloads: the driver server is shut down
+    /// and deleted first, then the last constructed factory. One owner
+    /// keeps that order, which two static objects could not.
+    static void unloadCore() noexcept;
 
     /// Deletes the global lock, takes this factory out of instance() and
     /// of the record of the last constructed factory.

@@ -62,6 +62,13 @@ void appendCopy(GAttributeComposite* to, const GObject* from, std::uint32_t key,
     to->append(copy);
 }
 
+// appendCopy, unless `to` holds `key` already.
+void appendMissing(GAttributeComposite* to, const GObject* from, std::uint32_t key)
+{
+    if (to != nullptr && to->findByKey(key) == nullptr)
+        appendCopy(to, from, key);
+}
+
 // Sets `key` of `group` to `value`, adding the value when it is absent.
 void putValue(GAttributeComposite* group, std::uint32_t key, std::int16_t value)
 {
@@ -129,6 +136,8 @@ void GRenderSession::resetJobObjects()
     savedClips_.clear();
     clip_.reset();
     pathLevel_ = 0;
+    pathChanged_ = 0;
+    clipChanged_ = 0;
     lastCapSent_ = static_cast<GObject*>(nullptr);
     lastJoinSent_ = static_cast<GObject*>(nullptr);
 }
@@ -139,6 +148,7 @@ std::int32_t GRenderSession::startJob()
     jobWideValue_ = 0;
     documentPending_ = 0;
     documentStarted_ = 0;
+    jobColor_ = defaultColor_;
     capStyle_ = 0;
     joinStyle_ = 1;
     miterLimit_ = 10.0f;
@@ -284,12 +294,19 @@ void GRenderSession::onRelease()
     cap_ = static_cast<GObject*>(nullptr);
     joint_ = static_cast<GObject*>(nullptr);
     miterJoint_ = static_cast<GObject*>(nullptr);
+    for (GCountedPtr& slot : subclassSlots_)
+        slot = static_cast<GObject*>(nullptr);
     lastCapSent_ = static_cast<GObject*>(nullptr);
     lastJoinSent_ = static_cast<GObject*>(nullptr);
     if (companion_)
         companion_->release();
     fontDatabase_.reset();
     scalingState_.reset();
+}
+
+GCountedPtr& GRenderSession::subclassSlot(int index)
+{
+    return subclassSlots_[index < 0 ? 0 : index >= subclassSlotCount ? subclassSlotCount - 1 : index];
 }
 
 void GRenderSession::setDocumentPending(const RWWString& documentName, const RWWString& outputName)
@@ -418,6 +435,13 @@ GState* GRenderSession::buildDocumentState()
     if (postScript_ != 0)
         for (std::uint32_t key : {582u, 584u, 583u, 570u, 571u, 605u, 608u})
             appendCopy(state, job, key);
+    // The back-ends read these from the document state too; a job group
+    // that holds them must not leave them behind.
+    for (std::uint32_t key : {250u, 252u, 253u, 277u, 325u, 900u, 901u, 932u})
+        appendMissing(state, job, key);
+    if (postScript_ != 0)
+        for (std::uint32_t key : {600u, 572u, 573u, 574u, 575u, 576u, 577u, 578u, 579u, 580u, 581u})
+            appendMissing(state, job, key);
     state->append(namedEntryState());
     state->append(new GValueAttribute(static_cast<std::int16_t>(jobWideValue_), jobWideValueKey));
     return state;
@@ -749,6 +773,7 @@ std::int32_t GRenderSession::beginPath()
     } else if (!path_) {
         path_ = std::make_unique<GPathGraphic>();
     }
+    pathChanged_ = 0;
     return ++pathLevel_;
 }
 
@@ -770,6 +795,7 @@ std::int32_t GRenderSession::endPath(std::int32_t mode)
             }
         }
     }
+    pathChanged_ = 0;
     return pathLevel_;
 }
 
@@ -813,6 +839,7 @@ std::int32_t GRenderSession::clipToPath(std::int32_t fillMode, std::int32_t oper
         clip_.reset();
         bundle->setClip(new GClipToPage(clipKey));
     }
+    clipChanged_ = 0;
     return 1;
 }
 
@@ -826,6 +853,7 @@ void GRenderSession::saveClipState()
 void GRenderSession::restoreClipState()
 {
     GGraphicBundle* bundle = currentGraphicBundle();
+    clipChanged_ = 0;
     if (savedClips_.empty()) {
         clip_.reset();
         bundle->setClip(new GClipToPage(clipKey));

@@ -17,6 +17,7 @@
 #include "GCountedPtr.h"
 #include "GDriverInstance.h"
 #include "GPassThroughStreamHolder.h"
+#include "GRGBColor.h"
 #include "GScaleFactors.h"
 #include "GSessionCompanion.h"
 #include "RWWString.h"
@@ -33,7 +34,6 @@ class GFontDatabase;
 class GGraphicBundle;
 class GMedia;
 class GPathGraphic;
-class GRGBColor;
 class GState;
 struct GWatermarkDescription;
 
@@ -50,6 +50,8 @@ public:
     /// Paper-size codes of the user's custom sizes; their media carry the first.
     static constexpr std::int16_t customSizeCode = 16384;
     static constexpr std::int16_t lastCustomSizeCode = 17383;
+    /// Counted attribute slots kept for the concrete subclass.
+    static constexpr int subclassSlotCount = 7;
 
     GRenderSession();
     ~GRenderSession() override;
@@ -168,6 +170,23 @@ public:
     std::int32_t pageScalingActive() const noexcept { return pageScaling_; }
     std::int32_t pageScaled() const noexcept { return pageScaled_; }
     const GScaleFactors& scaleFactors() const noexcept { return scaleFactors_; }
+    /// White and opaque; the job colour takes it at job start.
+    const GRGBColor& defaultColor() const noexcept { return defaultColor_; }
+    GRGBColor& jobColor() noexcept { return jobColor_; }
+    const GRGBColor& jobColor() const noexcept { return jobColor_; }
+    std::int32_t capStyle() const noexcept { return capStyle_; }
+    std::int32_t joinStyle() const noexcept { return joinStyle_; }
+    float miterLimit() const noexcept { return miterLimit_; }
+    /// Set by the concrete subclass when it changes the path or the clip
+    /// outside the session; the session's path and clip operations clear
+    /// them.
+    std::int32_t pathChanged() const noexcept { return pathChanged_; }
+    std::int32_t clipChanged() const noexcept { return clipChanged_; }
+    void setPathChanged(std::int32_t changed) noexcept { pathChanged_ = changed; }
+    void setClipChanged(std::int32_t changed) noexcept { clipChanged_ = changed; }
+    /// Slot `index` (0 to subclassSlotCount - 1) of the concrete subclass's
+    /// counted attributes; released when the handle is given back.
+    GCountedPtr& subclassSlot(int index);
     /// While page scaling is active and the page has no scale yet, sends a
     /// no-op command so the pending page start is made; else 0.
     virtual std::uint16_t ensurePageStarted();
@@ -262,6 +281,11 @@ private:
     GCountedPtr cap_;
     GCountedPtr joint_;
     GCountedPtr miterJoint_;
+    GCountedPtr subclassSlots_[subclassSlotCount];
+    GRGBColor defaultColor_{255, 255, 255, 255};
+    GRGBColor jobColor_{255, 255, 255, 255};
+    std::int32_t pathChanged_ = 0;
+    std::int32_t clipChanged_ = 0;
     std::int32_t capabilityFlagC_ = 0;
     std::int32_t deviceOption_ = 0;
     std::int32_t deviceOptionRule_ = 0;

@@ -178,14 +178,21 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
         return outOfMemory;
     }
     // Lines step from point to point; each curve's points count from the
-    // curve's start, and the next curve starts at this one's end.
-    std::int16_t fromX = currentX_, fromY = currentY_;
+    // curve's start, and the next curve starts at this one's end. A unit
+    // whose difference passes 16 bits goes out in absolute points: a
+    // wrapped difference would draw somewhere else.
+    std::vector<bool> wide(units, false);
+    std::int32_t fromX = currentX_, fromY = currentY_;
     for (std::uint32_t u = 0; u < units; ++u) {
         for (std::uint32_t k = 0; k < perUnit; ++k) {
             const GPoint& p = points[u * perUnit + k];
             const std::size_t at = (std::size_t{u} * perUnit + k) * 2;
-            d[at] = static_cast<std::int16_t>(p.x() - fromX);
-            d[at + 1] = static_cast<std::int16_t>(p.y() - fromY);
+            const std::int32_t dx = p.x() - fromX;
+            const std::int32_t dy = p.y() - fromY;
+            if (dx < -32767 || dx > 32767 || dy < -32767 || dy > 32767)
+                wide[u] = true;
+            d[at] = static_cast<std::int16_t>(dx);
+            d[at + 1] = static_cast<std::int16_t>(dy);
             if (perUnit == 1) {
                 fromX = p.x();
                 fromY = p.y();
@@ -234,41 +241,58 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
 
     // A byte run takes every fitting unit; a 16-bit run gives way to a byte
     // run once the fitting units after a non-fitting one cover six points.
-    bool byteRun = false;
-    std::uint32_t runStart = 0;
-    std::int64_t fittingFrom = -1;
-    std::uint32_t u = 0;
-    while (u < units) {
-        if (byteRun) {
-            if (fits(u)) {
+    const auto sendBlock = [&](std::uint32_t begin, std::uint32_t end) {
+        bool byteRun = false;
+        std::uint32_t runStart = begin;
+        std::int64_t fittingFrom = -1;
+        std::uint32_t u = begin;
+        while (u < end) {
+            if (byteRun) {
+                if (fits(u)) {
+                    ++u;
+                    continue;
+                }
+                send(runStart, u - runStart, true);
+                byteRun = false;
+                runStart = u;
+                fittingFrom = -1;
+                continue;
+            }
+            if (!fits(u)) {
+                fittingFrom = -1;
                 ++u;
                 continue;
             }
-            send(runStart, u - runStart, true);
-            byteRun = false;
-            runStart = u;
-            fittingFrom = -1;
-            continue;
-        }
-        if (!fits(u)) {
-            fittingFrom = -1;
+            if (fittingFrom < 0)
+                fittingFrom = u;
             ++u;
+            if ((u - static_cast<std::uint32_t>(fittingFrom)) * perUnit > 5) {
+                send(runStart, static_cast<std::uint32_t>(fittingFrom) - runStart, false);
+                byteRun = true;
+                runStart = static_cast<std::uint32_t>(fittingFrom);
+                fittingFrom = -1;
+            }
+        }
+        if (byteRun)
+            send(runStart, end - runStart, true);
+        else
+            send(runStart, end - runStart, runStart == begin && fittingFrom == begin);
+    };
+
+    std::uint32_t begin = 0;
+    for (std::uint32_t u = 0; u <= units; ++u) {
+        if (u < units && !wide[u])
             continue;
+        sendBlock(begin, u);
+        if (u < units) {
+            const GPoint* p = points + std::size_t{u} * perUnit;
+            if (perUnit == 1)
+                xlLinePath(stream_, p[0].x(), p[0].y());
+            else
+                xlBezierPath(stream_, p[0].x(), p[0].y(), p[1].x(), p[1].y(), p[2].x(), p[2].y());
         }
-        if (fittingFrom < 0)
-            fittingFrom = u;
-        ++u;
-        if ((u - static_cast<std::uint32_t>(fittingFrom)) * perUnit > 5) {
-            send(runStart, static_cast<std::uint32_t>(fittingFrom) - runStart, false);
-            byteRun = true;
-            runStart = static_cast<std::uint32_t>(fittingFrom);
-            fittingFrom = -1;
-        }
+        begin = u + 1;
     }
-    if (byteRun)
-        send(runStart, units - runStart, true);
-    else
-        send(runStart, units - runStart, runStart == 0 && fittingFrom == 0);
     return 0;
 }
 

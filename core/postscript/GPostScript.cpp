@@ -16,6 +16,7 @@
 #include "GPeripheral.h"
 #include "GPostScriptCharCodeMap.h"
 #include "GPostScriptFontList.h"
+#include "GRenderSession.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -225,8 +226,8 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     PSLIB& w = *writer_;
     std::int16_t v = 0;
 
-    // The render session's application flags (isolate raw data) come with
-    // the session; without one the flag stays clear.
+    GRenderSession* session = command ? command->session() : nullptr;
+    isolateRawData_ = session && (session->applicationFlags() & 1u) != 0 ? 1 : 0;
     appMode_ = settingOf(doc, kApplicationPostScript, v) ? v : 0;
     if (appMode_ == 0) {
         w.psSetTitle(command ? titleOf(command->documentName()) : RWCString());
@@ -300,7 +301,8 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
         w.psSetPreRenderingEnhance(1);
     }
     w.psSetEconoMode(settingOf(doc, kEconoMode, v) ? v : 0);
-    // The layout-filter report comes from the render session.
+    if (session && session->layoutFiltersDisabled() != 0)
+        w.psSetLayoutFiltersDisabled();
     w.psSetDuplex(settingOf(doc, kDuplex, v) ? v : 0);
     w.psSetPostRenderingEnhance(settingOf(doc, kPostRenderingEnhance, v) ? v : 4);
     const std::int16_t copies = settingOf(doc, kCopies, v) ? v : 1;

@@ -40,6 +40,7 @@ class GPostScriptFontList;
 class GPostScriptFontRef;
 class GTTFont;
 class GTextString;
+class GTextStringGraphic;
 class GMedia;
 class GPaletteTable;
 class GPointListGraphic;
@@ -221,10 +222,62 @@ public:
     /// The first occurrence of "face," in the comma-ended name list is at
     /// its start or after a comma.
     static bool faceListMatches(const RWCString& list, const RWCString& face);
+    /// A copy of `text` with each white-space character made "_".
+    static RWCString nameWithUnderscores(const RWCString& text);
+    /// 1 when `point` lies inside `box`, edges included.
+    static std::int32_t pointInBox(const GPoint& point, const GRect& box) noexcept;
+    /// The page transform of the graphic state as text placement sees it
+    /// (scales, a zero scale counting as 1.0; origin; page angle) and the
+    /// printable area of the current medium in page units: the medium's
+    /// printable rectangle taken back through the transform, so that for
+    /// page angles 90, 180 and 270 the origin's corner moves by the
+    /// printable size.
+    struct TextArea {
+        float xScale = 1.0f;
+        float yScale = 1.0f;
+        GPoint origin;
+        std::int32_t angle = 0;
+        GRect box;
+    };
+    TextArea printableAreaForText();
+    /// The characters of `text` whose pen positions (the start point plus
+    /// the advances before each) lie inside the printable area reduced to
+    /// the graphic state's clip; `first` the index of the first of them,
+    /// 0xFFFF when none.
+    std::uint16_t countVisibleCharacters(const GTextStringGraphic& text, std::uint16_t& first);
+    /// Hex digits of `bytes` through `writer`'s hex runs, in pieces of at
+    /// most 65,535 bytes, then zero bytes up to a multiple of 4 when
+    /// `padToFour`; the first write error or 0.
+    static std::int32_t writeHexChunked(PSLIB& writer, const std::uint8_t* bytes, std::uint32_t count,
+                                        bool padToFour);
+    /// A whole TrueType table of `font` (by the table index of GTTFont)
+    /// that way; 0 and nothing written when the table is empty.
+    std::int32_t writeTableHex(GTTFont* font, std::uint32_t table, bool padToFour);
+    /// The glyph-record form of glyph download for the TrueType `font` of
+    /// `record`: glyph 0 first (recorded as 0xFFFF), then each (glyph index,
+    /// code) of `glyphs` the record lacks (recorded as index + 65,536), each
+    /// as psBeginGlyphData (the glyph index and the data's length), its glyf
+    /// bytes and those of its components in hex, and psInsertGlyph. The
+    /// glyphs sent; 0 when the font has no usable glyf data.
+    std::int32_t downloadGlyphRecords(GFont* font, GPostScriptFontRef* record,
+                                      const std::vector<std::pair<std::uint16_t, std::uint16_t>>& glyphs);
+    /// The record of glyph `index` in a record's set.
+    static constexpr std::uint32_t glyphRecordMark(std::uint16_t index) noexcept
+    {
+        return index == 0 ? 0xFFFFu : 65536u + index;
+    }
 
     // Defined-font table: which (font number, sub-font) the printer holds
     // in this job. It grows with the font numbers (up to maxFontNumber).
     static constexpr std::int32_t maxFontNumber = 65535;
+    /// Download names of the text path take the counter's numbers below
+    /// this (the counter wraps); a downloaded face (GDownloadFace) takes
+    /// this plus its font's number modulo this, so the two never share a
+    /// "/F" name and every number keeps the three digits the procedures
+    /// expect.
+    static constexpr std::int32_t downloadFaceNumbers = 500;
+    /// A font record could not be made.
+    static constexpr std::int16_t outOfMemory = 6;
     std::int32_t ensureFontTable();
     std::int32_t isFontDefined(std::int32_t font, std::int32_t sub) const noexcept;
     std::int32_t markFontDefined(std::int32_t font, std::int32_t sub);
@@ -351,6 +404,11 @@ private:
     /// The first device font that matches `info`, or null.
     const GDeviceFontDescription* searchDeviceFonts(const GFontInfo& info, GObject** listOut = nullptr);
     GPostScriptFontRef* createDownloadRecord(GFont* font, std::int32_t downloadEncoding, std::int32_t kind);
+    /// A new record, or null (and the failure noted) when memory ran out:
+    /// the text fails, the process goes on.
+    GPostScriptFontRef* newFontRecord() noexcept;
+    /// Lists a copy of `record`; on failure deletes it and nulls it.
+    bool listRecord(GFont* font, GPostScriptFontRef*& record) noexcept;
     /// A 16-bit text converted to one single-byte code page of the device
     /// font (or the low bytes for symbol-like ids); null when none holds it.
     GTextString* convertForDeviceFont(const GTextString& text, const GDeviceFontDescription& description);
@@ -405,6 +463,7 @@ private:
     std::int32_t doubleByte_ = 0;
     std::uint32_t useCounter_ = 0;
     std::uint32_t fontCounter_ = 0;
+    std::int32_t recordFailed_ = 0;
     std::int32_t currentEncoding_ = 0;
     std::int32_t type1Sent_ = 0;
     std::int32_t deviceFontsConsulted_ = 0;

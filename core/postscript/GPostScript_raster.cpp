@@ -18,11 +18,16 @@
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GRasterPipelineDescription.h"
+#include "GScaleFactors.h"
 #include "GState.h"
+#include "GTextEscapements.h"
+#include "GTextString.h"
+#include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GUncompressedStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <streambuf>
 #include <vector>
@@ -373,4 +378,93 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
     if (rop)
         rop->setChanged(0);
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+// ---- Where text can be seen ----------------------------------------------------------------
+
+GPostScript::TextArea GPostScript::printableAreaForText()
+{
+    TextArea area;
+    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey)))
+        if (auto* transform =
+                dynamic_cast<GTransformAttribute*>(bundle->findByClassId(GClassId::GTransformAttribute))) {
+            GScaleFactors scale;
+            transform->scale(scale);
+            area.xScale = scale.x() != 0.0f ? scale.x() : 1.0f;
+            area.yScale = scale.y() != 0.0f ? scale.y() : 1.0f;
+            transform->origin(area.origin);
+            area.angle = ((transform->angle() % 360) + 360) % 360;
+        }
+    auto* medium = dynamic_cast<GMedia*>(currentMedium_.get());
+    const std::int32_t width = medium ? medium->printableSize().x() : 32767;
+    const std::int32_t height = medium ? medium->printableSize().y() : 32767;
+    // A device point d comes from the page point p as d = origin + R(angle)
+    // (scale p); the printable rectangle's corners are taken back.
+    const auto back = [&](std::int32_t dx, std::int32_t dy) {
+        const double x = dx - area.origin.x();
+        const double y = dy - area.origin.y();
+        double px = x;
+        double py = y;
+        if (area.angle == 90) {
+            px = y;
+            py = -x;
+        } else if (area.angle == 180) {
+            px = -x;
+            py = -y;
+        } else if (area.angle == 270) {
+            px = -y;
+            py = x;
+        }
+        return std::pair{px / area.xScale, py / area.yScale};
+    };
+    double left = 32767, top = 32767, right = -32768, bottom = -32768;
+    for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{width, 0}, std::pair{0, height}, std::pair{width, height}}) {
+        const auto [px, py] = back(dx, dy);
+        left = std::min(left, px);
+        right = std::max(right, px);
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+    }
+    const auto clamp16 = [](double v) {
+        return static_cast<std::int16_t>(std::clamp(std::floor(v + 0.5), -32768.0, 32767.0));
+    };
+    area.box = GRect(clamp16(left), clamp16(top), clamp16(right), clamp16(bottom));
+    return area;
+}
+
+std::uint16_t GPostScript::countVisibleCharacters(const GTextStringGraphic& text, std::uint16_t& first)
+{
+    first = 0xFFFF;
+    const GTextString* codes = text.text();
+    if (!codes)
+        return 0;
+    GRect box = printableAreaForText().box;
+    if (auto* bundle = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey))) {
+        GRect bounds;
+        const GClip* clip = clipIn(*bundle);
+        if (clip && clip->region() != 1 && clip->bounds(bounds)) {
+            GRect inside;
+            bounds.intersection(box, inside);
+            if (inside.isEmpty())
+                return 0;
+            box = inside;
+        }
+    }
+    const GTextEscapements* advances = text.escapements();
+    std::int32_t x = text.startPoint().x();
+    std::int32_t y = text.startPoint().y();
+    std::uint16_t visible = 0;
+    for (std::uint16_t i = 0; i < codes->length(); ++i) {
+        const bool inside = x >= box.left() && x <= box.right() && y >= box.top() && y <= box.bottom();
+        if (inside) {
+            if (visible == 0)
+                first = i;
+            ++visible;
+        }
+        if (advances) {
+            x += advances->xAt(i);
+            y += advances->yAt(i);
+        }
+    }
+    return visible;
 }

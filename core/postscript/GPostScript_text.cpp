@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -355,7 +356,9 @@ GPostScriptFontRef* GPostScript::findDeviceFont(GFont* font)
     const GDeviceFontDescription* d = searchDeviceFonts(font->info());
     if (!d)
         return nullptr;
-    auto* record = new GPostScriptFontRef(this);
+    auto* record = newFontRecord();
+    if (!record)
+        return nullptr;
     record->setKind(GDownloadedFont::residentFont);
     record->setDescription(const_cast<GDeviceFontDescription*>(d));
     record->setName(RWCString(std::string(font->faceName().view())));
@@ -363,25 +366,54 @@ GPostScriptFontRef* GPostScript::findDeviceFont(GFont* font)
     const std::uint32_t blocks = span < 256 ? 1u : (span + 255u) / 256u;
     const std::uint32_t extra = span < 256 ? 0u : 1u;
     record->addMemory((memoryBudget().downloadOverheadKB() + blocks + extra) * 1024u);
-    fontList().append(font->info(), font->request(), record->clone());
+    if (!listRecord(font, record))
+        return nullptr;
     font->setDownloadedFont(record);
     return record;
+}
+
+GPostScriptFontRef* GPostScript::newFontRecord() noexcept
+{
+    try {
+        return new GPostScriptFontRef(this);
+    } catch (const std::bad_alloc&) {
+        recordFailed_ = 1;
+        return nullptr;
+    }
+}
+
+bool GPostScript::listRecord(GFont* font, GPostScriptFontRef*& record) noexcept
+{
+    try {
+        fontList().append(font->info(), font->request(), record->clone());
+        return true;
+    } catch (const std::bad_alloc&) {
+        delete record;
+        record = nullptr;
+        recordFailed_ = 1;
+        return false;
+    }
 }
 
 GPostScriptFontRef* GPostScript::createDownloadRecord(GFont* font, std::int32_t downloadEncoding,
                                                       std::int32_t kind)
 {
     const char* tag = kind == GDownloadedFont::bitmapFont ? "BM" : "TT";
-    auto* record = new GPostScriptFontRef(this);
+    auto* record = newFontRecord();
+    if (!record)
+        return nullptr;
     record->setKind(kind);
-    record->setName(RWCString(std::to_string(fontCounter_) + tag + std::string(font->faceName().view())));
+    // The counter's numbers stay below those of downloaded faces.
+    record->setName(RWCString(std::to_string(fontCounter_ % downloadFaceNumbers) + tag +
+                              std::string(font->faceName().view())));
     ++fontCounter_;
     record->setEncoding(downloadEncoding);
     record->setDownloadTag(kind == GDownloadedFont::bitmapFont ? font->info().downloadTag
                                                                : unitsPerEmOf(font));
+    if (!listRecord(font, record))
+        return nullptr;
     font->setDownloadedFont(record);
     ensureFontTable();
-    fontList().append(font->info(), font->request(), record->clone());
     return record;
 }
 
@@ -584,9 +616,12 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
     std::int32_t encoding = text->encoding();
     if (isDoubleByteSet(font->characterSet()))
         doubleByte_ = 1;
+    recordFailed_ = 0;
     GPostScriptFontRef* record = recordFor(font, encoding);
-    if (!record)
-        return static_cast<std::int16_t>(takeWriteError());
+    if (!record) {
+        const std::int16_t error = static_cast<std::int16_t>(takeWriteError());
+        return error != 0 ? error : recordFailed_ ? outOfMemory : 0;
+    }
     // A record kept from an earlier job finds the table released; without
     // it every use would define the font again.
     ensureFontTable();
@@ -627,6 +662,10 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
         if (kind == 0)
             return static_cast<std::int16_t>(takeWriteError());
         record = createDownloadRecord(font, downloadEncodingFor(text->encoding()), kind);
+        if (!record) {
+            const std::int16_t error = static_cast<std::int16_t>(takeWriteError());
+            return error != 0 ? error : outOfMemory;
+        }
         encoding = text->encoding();
     }
 
@@ -727,4 +766,23 @@ std::int16_t GPostScript::visitDownloadHeaderCommand(GDownloadHeaderCommand* com
     if (appMode_ != 0)
         insertFontProcedures(true);
     return 0;
+}
+
+// ---- Small helpers ----------------------------------------------------------------------
+
+RWCString GPostScript::nameWithUnderscores(const RWCString& text)
+{
+    std::string out(text.view());
+    for (char& c : out)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v')
+            c = '_';
+    return RWCString(out.c_str(), out.size());
+}
+
+std::int32_t GPostScript::pointInBox(const GPoint& point, const GRect& box) noexcept
+{
+    return point.x() >= box.left() && point.x() <= box.right() && point.y() >= box.top() &&
+                   point.y() <= box.bottom()
+               ? 1
+               : 0;
 }

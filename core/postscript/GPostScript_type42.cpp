@@ -418,16 +418,19 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
     if (!record) {
         if (font->downloadedFont())
             delete font->takeDownloadedFont();
-        record = new GPostScriptFontRef(this);
+        record = newFontRecord();
+        if (!record)
+            return outOfMemory;
         record->setKind((kinds & 2) ? GDownloadedFont::postScriptTrueTypeFont : GDownloadedFont::bitmapFont);
-        record->setName(
-            RWCString(std::to_string(font->fontNumber()) + "TT" + std::string(font->faceName().view())));
+        record->setName(RWCString(std::to_string(downloadFaceNumbers + font->fontNumber() % downloadFaceNumbers) +
+                                  "TT" + std::string(font->faceName().view())));
         record->setEncoding(downloadEncodingFor(font->characterSet()));
         record->setDownloadTag(font->info().downloadTag);
+        // Listed so that document end gives its memory back and unloads it.
+        if (!listRecord(font, record))
+            return outOfMemory;
         font->setDownloadedFont(record);
         ensureFontTable();
-        // Listed so that document end gives its memory back and unloads it.
-        fontList().append(font->info(), font->request(), record->clone());
     }
     switchMode(drawingMode);
     if (kinds & 2) {
@@ -473,4 +476,90 @@ std::int16_t GPostScript::downloadWholeFont(GFont* font)
         writeType3Glyph(n, rendered, c, 0, font, "AddImgStd", record);
     }
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+// ---- Hex runs of whole tables -----------------------------------------------------------
+
+std::int32_t GPostScript::writeHexChunked(PSLIB& writer, const std::uint8_t* bytes, std::uint32_t count,
+                                          bool padToFour)
+{
+    constexpr std::uint32_t piece = 65535;
+    for (std::uint32_t at = 0; bytes && at < count; at += piece)
+        if (const std::int32_t r = writer.psWriteHexRun(bytes + at, std::min(piece, count - at)); r != 0)
+            return r;
+    const std::uint32_t padding = padToFour ? (4 - count % 4) % 4 : 0;
+    if (padding == 0)
+        return 0;
+    static constexpr std::uint8_t zeros[3] = {0, 0, 0};
+    return writer.psWriteHexRun(zeros, padding);
+}
+
+std::int32_t GPostScript::writeTableHex(GTTFont* font, std::uint32_t table, bool padToFour)
+{
+    if (!font)
+        return 0;
+    const std::vector<std::uint8_t> bytes = readTableCopy(font, table);
+    if (bytes.empty())
+        return 0;
+    return writeHexChunked(*writer_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), padToFour);
+}
+
+// ---- Glyph records ------------------------------------------------------------------------
+
+std::int32_t GPostScript::downloadGlyphRecords(GFont* font, GPostScriptFontRef* record,
+                                               const std::vector<std::pair<std::uint16_t, std::uint16_t>>& glyphs)
+{
+    Type42Font t;
+    if (!record || !t.load(font))
+        return 0;
+    const std::vector<std::uint8_t> glyf = readTableCopy(t.tt, tGlyf);
+    if (glyf.empty())
+        return 0;
+    const auto bytesOf = [&](std::uint16_t g) -> std::span<const std::uint8_t> {
+        if (std::size_t{g} + 1 >= t.loca.size())
+            return {};
+        const std::uint32_t start = t.loca[g];
+        const std::uint32_t end = t.loca[std::size_t{g} + 1];
+        if (start > end || end > glyf.size())
+            return {};
+        return std::span<const std::uint8_t>(glyf).subspan(start, end - start);
+    };
+    // A glyph's bytes and those of its components, each glyph once, nested
+    // composites to a bounded depth.
+    const auto collect = [&](std::uint16_t glyph) {
+        std::vector<std::uint8_t> data;
+        std::vector<std::uint16_t> seen;
+        std::vector<std::pair<std::uint16_t, int>> todo{{glyph, 0}};
+        while (!todo.empty()) {
+            const auto [g, depth] = todo.back();
+            todo.pop_back();
+            if (std::find(seen.begin(), seen.end(), g) != seen.end())
+                continue;
+            seen.push_back(g);
+            const auto bytes = bytesOf(g);
+            data.insert(data.end(), bytes.begin(), bytes.end());
+            if (depth < 8)
+                for (const std::uint16_t c : psfont::compositeComponents(bytes))
+                    todo.emplace_back(c, depth + 1);
+        }
+        return data;
+    };
+    const std::int32_t n = fontNumberOf(record->name());
+    const RWCString name(format("DDL%03d%03d", n, 0).c_str());
+    switchMode(drawingMode);
+    std::int32_t sent = 0;
+    const auto send = [&](std::uint16_t glyph, std::uint16_t code) {
+        if (record->hasCode(glyphRecordMark(glyph)))
+            return;
+        const std::vector<std::uint8_t> data = collect(glyph);
+        writer_->psBeginGlyphData(name, glyph, static_cast<std::int32_t>(data.size()));
+        writeHexChunked(*writer_, data.data(), static_cast<std::uint32_t>(data.size()), false);
+        writer_->psInsertGlyph(name, glyph, code);
+        record->markCode(glyphRecordMark(glyph));
+        ++sent;
+    };
+    send(0, 0);
+    for (const auto& [glyph, code] : glyphs)
+        send(glyph, code);
+    return sent;
 }

@@ -1,6 +1,7 @@
 #include "PSFontCodec.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace psfont {
 
@@ -219,6 +220,145 @@ bool charstringFromOutline(std::span<const std::uint8_t> outline, std::vector<st
             w.lineTo(start);
         w.op(closepath);
         at += length;
+    }
+    w.op(endchar);
+    return true;
+}
+
+bool glyfToCharstring(std::span<const std::uint8_t> glyph, const GlyfPlacement& placement,
+                      std::int32_t advance, std::vector<std::uint8_t>& out)
+{
+    out.assign(std::begin(leadingBytes), std::end(leadingBytes));
+    CharstringWriter w(out);
+    const auto header = [&] {
+        w.number(0);
+        w.number(0);
+        w.number(advance);
+        w.number(0);
+        w.op(12);
+        w.op(7);
+        w.setCurrent({0, 0});
+    };
+    if (glyph.empty()) {
+        header();
+        w.op(endchar);
+        return true;
+    }
+    if (!fits(glyph, 0, 10))
+        return false;
+    const auto contours = static_cast<std::int16_t>(be16(glyph, 0));
+    if (contours < 0)
+        return false;
+    std::size_t at = 10;
+    if (!fits(glyph, at, std::size_t(contours) * 2 + 2))
+        return false;
+    std::vector<std::uint16_t> ends(static_cast<std::size_t>(contours));
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        ends[i] = be16(glyph, at + 2 * i);
+        if (i > 0 && ends[i] <= ends[i - 1])
+            return false;
+    }
+    at += std::size_t(contours) * 2;
+    const std::size_t points = ends.empty() ? 0 : std::size_t{ends.back()} + 1;
+    const std::uint16_t instructions = be16(glyph, at);
+    at += 2;
+    if (!fits(glyph, at, instructions))
+        return false;
+    at += instructions;
+
+    std::vector<std::uint8_t> flags;
+    flags.reserve(points);
+    while (flags.size() < points) {
+        if (!fits(glyph, at, 1))
+            return false;
+        const std::uint8_t f = glyph[at++];
+        flags.push_back(f);
+        if (f & 8) {
+            if (!fits(glyph, at, 1))
+                return false;
+            for (std::uint8_t r = glyph[at++]; r > 0 && flags.size() < points; --r)
+                flags.push_back(f);
+        }
+    }
+    // Coordinates: short (one byte, the flag's sign bit) or long (signed
+    // 16-bit), or the same as before.
+    const auto readAxis = [&](std::uint8_t shortBit, std::uint8_t sameBit, std::vector<std::int32_t>& axis) {
+        std::int32_t value = 0;
+        for (const std::uint8_t f : flags) {
+            if (f & shortBit) {
+                if (!fits(glyph, at, 1))
+                    return false;
+                const std::int32_t d = glyph[at++];
+                value += (f & sameBit) ? d : -d;
+            } else if (!(f & sameBit)) {
+                if (!fits(glyph, at, 2))
+                    return false;
+                value += static_cast<std::int16_t>(be16(glyph, at));
+                at += 2;
+            }
+            axis.push_back(value);
+        }
+        return true;
+    };
+    std::vector<std::int32_t> xs;
+    std::vector<std::int32_t> ys;
+    if (!readAxis(2, 16, xs) || !readAxis(4, 32, ys))
+        return false;
+
+    const auto place = [&](std::int32_t x, std::int32_t y) {
+        if (placement.angle == 90) {
+            const std::int32_t t = x;
+            x = -y;
+            y = t;
+        } else if (placement.angle == -90) {
+            const std::int32_t t = x;
+            x = y;
+            y = -t;
+        }
+        return Point{static_cast<std::int32_t>(std::lround(x * placement.xScale)) + placement.xOffset,
+                     static_cast<std::int32_t>(std::lround(y * placement.yScale)) + placement.yOffset};
+    };
+    header();
+    std::size_t first = 0;
+    for (const std::uint16_t end : ends) {
+        const std::size_t n = std::size_t{end} + 1 - first;
+        struct Node {
+            Point p;
+            bool on;
+        };
+        std::vector<Node> c;
+        for (std::size_t i = first; i <= end; ++i)
+            c.push_back({place(xs[i], ys[i]), (flags[i] & 1) != 0});
+        first = std::size_t{end} + 1;
+        // Start on an on-curve point; a contour without one starts at the
+        // midpoint of its first two points.
+        const auto on = std::find_if(c.begin(), c.end(), [](const Node& k) { return k.on; });
+        if (on == c.end()) {
+            const Point a = c[0].p;
+            const Point b = c[n > 1 ? 1 : 0].p;
+            c.insert(c.begin() + 1, Node{{(a.x + b.x) >> 1, (a.y + b.y) >> 1}, true});
+            std::rotate(c.begin(), c.begin() + 1, c.end());
+        } else {
+            std::rotate(c.begin(), on, c.end());
+        }
+        const Point start = c[0].p;
+        w.moveTo(start);
+        for (std::size_t i = 1; i <= c.size(); ++i) {
+            const Node& k = c[i % c.size()];
+            if (k.on) {
+                if (i < c.size() || w.current().x != k.p.x || w.current().y != k.p.y)
+                    w.lineTo(k.p);
+                continue;
+            }
+            const Node& next = c[(i + 1) % c.size()];
+            const Point p2 = next.on ? next.p : Point{(k.p.x + next.p.x) >> 1, (k.p.y + next.p.y) >> 1};
+            const Point p0 = w.current();
+            w.curveTo({(p0.x + 2 * k.p.x) / 3, (p0.y + 2 * k.p.y) / 3}, {(p2.x + 2 * k.p.x) / 3, (p2.y + 2 * k.p.y) / 3},
+                      p2);
+            if (next.on)
+                ++i;
+        }
+        w.op(closepath);
     }
     w.op(endchar);
     return true;

@@ -66,6 +66,26 @@ enum Type1Op : std::uint8_t {
 /// short for its header; damaged records end the outline there.
 bool charstringFromOutline(std::span<const std::uint8_t> outline, std::vector<std::uint8_t>& out);
 
+/// How glyfToCharstring places a glyph: x' = x * xScale + xOffset and
+/// y' = y * yScale + yOffset (rounded), after turning the glyph by `angle`
+/// (90 or -90 degrees, anything else leaves it upright).
+struct GlyfPlacement {
+    float xScale = 1.0f;
+    float yScale = 1.0f;
+    std::int32_t xOffset = 0;
+    std::int32_t yOffset = 0;
+    std::int32_t angle = 0;
+};
+
+/// The plain charstring (leading bytes included) of a simple glyph in
+/// TrueType glyf layout: sbw 0 0 `advance` 0, each contour from an
+/// on-curve point (the midpoint of its first two points when it has none)
+/// with lines and quadratic segments made cubic as charstringFromOutline
+/// makes them, closepath, endchar. False for a composite glyph or data
+/// that ends early; an empty glyph gives the side bearing and width only.
+bool glyfToCharstring(std::span<const std::uint8_t> glyph, const GlyfPlacement& placement,
+                      std::int32_t advance, std::vector<std::uint8_t>& out);
+
 // ---- TrueType for Type 42 ------------------------------------------------------------
 
 /// searchRange, entrySelector and rangeShift of a directory of `tables`.

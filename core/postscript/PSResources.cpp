@@ -109,7 +109,12 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /AE {translate} def
 /AD {rotate} def
 /AC {scale} def
-/AF {initmatrix} def
+% initmatrix, turned a quarter when the page size is landscape but the
+% device's imageable area is upright (a printer that keeps its paper
+% portrait).
+/AF {initmatrix currentpagedevice /PageSize get aload pop gt
+ {gsave initclip clippath pathbbox grestore /AUY exch def /AUX exch def /ALY exch def /ALX exch def
+  AUX ALX sub AUY ALY sub lt {AUX ALX add 0 translate 90 rotate} if} if} def
 % Images and patterns: the data follows the operator l in the job.
 /AK {0 eq {/ICS /DeviceGray def /IDEC [0 1] def} {/ICS /DeviceRGB def /IDEC [0 1 0 1 0 1] def} ifelse} def
 /AL {/PAL exch def pop 0 eq {/DeviceGray 1} {/DeviceRGB 3} ifelse /PN exch def /PB exch def
@@ -129,6 +134,15 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 % Pattern rows come in blocks, each a string (binary: its length in bytes);
 % the last block makes the pattern and leaves it for G or K.
 /PROWB {SRCWIDTH COLORDEPTH mul NCOMP mul 7 add 8 idiv} def
+% A transparent one-bit pattern paints only the bits that are not white:
+% the mask's decode pair and the colour it paints, or null to paint all.
+/TPWHITE {ICS type /arraytype eq
+ {ICS 3 get exch NCOMPB dup 3 1 roll mul exch getinterval true exch {255 eq and} forall}
+ {DECODE exch get 1 eq} ifelse} def
+/NCOMPB {ICS 1 get /DeviceRGB eq {3} {1} ifelse} def
+/TPINK {ICS type /arraytype eq {} {DECODE exch get} ifelse} def
+/TPMASK {TRANSPARENTPATTERN 0 ne COLORDEPTH 1 eq and ICS /DeviceRGB ne and
+ {1 TPWHITE {[0 1 0 TPINK]} {0 TPWHITE {[1 0 1 TPINK]} {null} ifelse} ifelse} {null} ifelse} def
 /PATMAKE {STARTLINE 0 eq {/PSTR PROWB SRCHEIGHT mul 1 max string def} if
  DECODER 0 eq {currentfile DATALENGTH 1 max string readstring pop} {TK} ifelse /PBLK exch def
  STARTLINE PROWB mul dup PSTR length lt
@@ -137,8 +151,13 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
  {<< /PatternType 1 /PaintType 1 /TilingType 1
     /BBox [0 0 DESTWIDTH 1 max DESTHEIGHT 1 max] /XStep DESTWIDTH 1 max /YStep DESTHEIGHT 1 max
     /W SRCWIDTH /HH SRCHEIGHT /BPC COLORDEPTH /CS ICS /DEC DECODE /PD PSTR /DW DESTWIDTH 1 max /DH DESTHEIGHT 1 max
-    /PaintProc {begin CS setcolorspace << /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
-      /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image end}
+    /TM TPMASK
+    /PaintProc {begin CS setcolorspace
+      TM null ne
+      {TM 2 get setcolor << /ImageType 1 /Width W /Height HH /BitsPerComponent 1 /Decode [TM 0 get TM 1 get]
+        /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> imagemask}
+      {<< /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
+        /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image} ifelse end}
   >> matrix makepattern} if} def
 /AP {/IMGSAVE save def} def
 /AR {IMGSAVE restore} def

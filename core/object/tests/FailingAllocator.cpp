@@ -8,9 +8,13 @@ namespace objtest {
 namespace {
 
 constinit std::atomic<long> failures{0};
+constinit std::atomic<std::size_t> failingSize{0};
 
-bool shouldFail() noexcept
+bool shouldFail(std::size_t size) noexcept
 {
+    const std::size_t only = failingSize.load();
+    if (only != 0 && only != size)
+        return false;
     long left = failures.load();
     while (left != 0) {
         if (left < 0)
@@ -26,7 +30,7 @@ void* allocate(std::size_t size)
     if (size == 0)
         size = 1;
     for (;;) {
-        if (!shouldFail()) {
+        if (!shouldFail(size)) {
             if (void* block = std::malloc(size))
                 return block;
         }
@@ -50,6 +54,14 @@ void* allocateNoThrow(std::size_t size) noexcept
 
 void failAllocations(long count) noexcept
 {
+    failingSize.store(0);
+    failures.store(count);
+}
+
+void failAllocationsOfSize(std::size_t size, long count) noexcept
+{
+    failures.store(0);
+    failingSize.store(size);
     failures.store(count);
 }
 

@@ -93,7 +93,14 @@ public:
         b.driver = std::move(driver);
         ++liveObjects;
     }
-    ~RenderObject() override { --liveObjects; }
+    ~RenderObject() override
+    {
+        --liveObjects;
+        if (GOSFactory::instance() == nullptr)
+            ++withoutPlatform;
+    }
+    /// Render objects destroyed after the platform services had gone.
+    static inline int withoutPlatform = 0;
     GPrinterKey* makeKey() override { return new DriverKey(b.driver); }
     void rebind(const GPrinterKey* key) override
     {
@@ -175,6 +182,28 @@ protected:
     CountingPlatform* platform_ = nullptr;
     std::unique_ptr<GDriverServer> server_;
 };
+
+TEST_F(DriverServer, UnloadingShutsTheServerDownBeforeThePlatformGoes)
+{
+    std::int32_t live = 0;
+    std::int32_t cached = 0;
+    ASSERT_NE(acquireRender("mono", live), nullptr);
+    ASSERT_NE(acquireRender("mono", cached), nullptr);
+    server_->releaseRenderSession(cached);
+    ASSERT_NE(server_->cachedRenderObject(), nullptr);
+    RenderObject::withoutPlatform = 0;
+    // What the core's unload does: the server it recorded and then the
+    // platform factory go, in that order whatever the static objects' order.
+    static_cast<void>(server_.release());
+    platform_ = nullptr;
+    GOSFactory::unloadCore();
+    EXPECT_EQ(GDriverServer::instance(), nullptr);
+    EXPECT_EQ(GOSFactory::instance(), nullptr);
+    EXPECT_EQ(liveObjects.load(), 0) << "the registered and the cached session are gone";
+    EXPECT_EQ(RenderObject::withoutPlatform, 0) << "each found the platform still there";
+    // A second unload (the process's own at exit) finds nothing left.
+    GOSFactory::unloadCore();
+}
 
 TEST(DriverServerHandles, SeedsAndCollisions)
 {

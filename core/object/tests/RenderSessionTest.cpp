@@ -4,6 +4,7 @@
 
 #include "GAttributeComposite.h"
 #include "GCap.h"
+#include "GCapabilities.h"
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GCommandRef.h"
@@ -12,6 +13,7 @@
 #include "GCustomMedium.h"
 #include "GFileChannel.h"
 #include "GFontDatabase.h"
+#include "GInterfaceSession.h"
 #include "GGraphicBundle.h"
 #include "GMedia.h"
 #include "GPassThroughStream.h"
@@ -19,6 +21,8 @@
 #include "GPeripheralComposite.h"
 #include "GPrinter.h"
 #include "GProviderRegistry.h"
+#include "GRGBColor.h"
+#include "GScaleFactors.h"
 #include "GSpoolerProvider.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -36,7 +40,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -710,6 +716,253 @@ TEST_F(RenderSessionJob, TheCompanionIsReleasedWithTheHandleAndDeletedWithTheSes
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(session_->defaultHookA(1, 2, 3), 0);
     EXPECT_EQ(session_->defaultHookC(u"x"), 0);
+}
+
+TEST_F(RenderSessionJob, JobColourFlagsAndSubclassSlotsAcrossAJob)
+{
+    install();
+    const auto channels = [](const GRGBColor& c) {
+        return std::vector<int>{c.red(), c.green(), c.blue(), c.alpha()};
+    };
+    EXPECT_EQ(channels(session_->defaultColor()), (std::vector<int>{255, 255, 255, 255}));
+    session_->jobColor().set(10, 20, 30, 40);
+    session_->startJob();
+    EXPECT_EQ(channels(session_->jobColor()), (std::vector<int>{255, 255, 255, 255}))
+        << "the job colour starts as the default at every job";
+
+    // Each path and clip operation clears what the subclass flagged.
+    struct Step {
+        const char* name;
+        std::function<void()> call;
+        bool path;
+    };
+    const std::vector<Step> steps = {
+        {"beginPath", [&] { session_->beginPath(); }, true},
+        {"endPath", [&] { session_->endPath(0); }, true},
+        {"clip to the page", [&] { session_->clipToPath(0, 2); }, false},
+        {"save", [&] { session_->clipToPath(0, 0); }, false},
+        {"restore", [&] { session_->clipToPath(0, 1); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        session_->setPathChanged(1);
+        session_->setClipChanged(1);
+        step.call();
+        EXPECT_EQ(session_->pathChanged(), step.path ? 0 : 1);
+        if (std::string(step.name) != "save")
+            EXPECT_EQ(session_->clipChanged(), step.path ? 1 : 0);
+    }
+
+    // The seven slots hold what the subclass puts there until the handle
+    // is given back.
+    std::vector<GCountedPtr> watched;
+    for (int i = 0; i < GRenderSession::subclassSlotCount; ++i) {
+        auto* cap = new GCap(i, 0);
+        session_->subclassSlot(i) = cap;
+        watched.emplace_back(cap);
+        EXPECT_EQ(cap->references(), 2u);
+    }
+    session_->onRelease();
+    for (int i = 0; i < GRenderSession::subclassSlotCount; ++i) {
+        EXPECT_EQ(session_->subclassSlot(i).get(), nullptr);
+        EXPECT_EQ(watched[static_cast<std::size_t>(i)]->references(), 1u);
+    }
+}
+
+// A chain that says how it scales each page: the factors of page n are
+// the n-th pair (1, 1 after the last).
+class ScalingChain : public GPeripheralComposite {
+public:
+    explicit ScalingChain(std::vector<GScaleFactors> factors)
+        : GPeripheralComposite("scaling chain", nullptr, nullptr, 0, 0, 0, 2), factors_(std::move(factors))
+    {
+    }
+    int canReportPageScale() const override { return 1; }
+    GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
+                            std::uint32_t pageNumber, std::uint32_t*) override
+    {
+        asked.push_back(pageNumber);
+        sawDocument = documentSettings != nullptr && documentSettings->findByKey(601) != nullptr;
+        sawPageMedium = pageState != nullptr && pageState->findByKey(259) != nullptr;
+        return pageNumber - 1 < factors_.size() ? factors_[pageNumber - 1] : GScaleFactors(1.0f, 1.0f);
+    }
+    std::vector<std::uint32_t> asked;
+    bool sawDocument = false;
+    bool sawPageMedium = false;
+
+private:
+    std::vector<GScaleFactors> factors_;
+};
+
+class CapabilityJob : public RenderSessionJob {
+protected:
+    // The session over a scaling chain whose configuration holds the given
+    // capability sets (key, set bits) in group 112.
+    ScalingChain& installWith(const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& sets,
+                              std::uint32_t flags = 0, std::vector<GScaleFactors> factors = {},
+                              PrinterDescription d = PrinterFixture::trace(), const JobSettingsDescription& j = {})
+    {
+        session_ = std::make_unique<TestRenderSession>();
+        auto* chain = new ScalingChain(std::move(factors));
+        recorder_ = new RecordingPeripheral(5u);
+        chain->append(recorder_);
+        chain->append(PrinterFixture::buildPrinter(d));
+        session_->setPrinter(chain);
+        auto* group = new GConfiguration(112);
+        for (const auto& [key, bits] : sets)
+            group->append(new GCapabilities(key, 32, bits.data(), static_cast<std::uint16_t>(bits.size())));
+        session_->configuration()->append(group);
+        GAttributeComposite* settings = PrinterFixture::buildPrinterSettings(d);
+        PrinterFixture::addJobSettings(*settings, j);
+        session_->setPrinterSettings(settings);
+        session_->setApplicationFlags(flags);
+        session_->startJob();
+        return *chain;
+    }
+};
+
+TEST_F(CapabilityJob, CapabilitiesDecideTheJobStartSteps)
+{
+    using Sets = std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>;
+    struct Case {
+        const char* name;
+        Sets sets;
+        std::uint32_t flags;
+        PrinterDescription printer;
+        std::int16_t colorMode;
+        std::int32_t scaling, flagC, deviceOption, deviceRule;
+    };
+    const std::vector<Case> cases = {
+        {"no capabilities: the chain scales", {}, 0, PrinterFixture::trace(), 1, 1, 0, 0, 0},
+        {"565 with bit 0 clear sets flag C", {{565, {1}}}, 0, PrinterFixture::trace(), 1, 1, 1, 0, 0},
+        {"565 with bit 0 set does not", {{565, {0}}}, 0, PrinterFixture::trace(), 1, 1, 0, 0, 0},
+        {"135 bit 1 stops scaling in mode 1", {{135, {1}}}, 0, PrinterFixture::trace(), 1, 0, 0, 0, 0},
+        {"135 bit 4 does not stop it in mode 1", {{135, {4}}}, 0, PrinterFixture::trace(), 1, 1, 0, 0, 0},
+        {"135 bit 4 stops it in colour", {{135, {4}}}, 0x200000, PrinterFixture::trace(), 3, 0, 0, 0, 0},
+        {"0x4000000 without 136 bit 1 forces colour", {{136, {2}}}, 0x4000000, PrinterFixture::trace(), 3, 1,
+         0, 0, 0},
+        {"0x4000000 with 136 bit 1 does not", {{136, {1}}}, 0x4000000, PrinterFixture::trace(), 1, 1, 0, 0, 0},
+        {"0x8000000 without 136 bit 2 forces colour", {{136, {1}}}, 0x8000000, PrinterFixture::trace(), 3, 1,
+         0, 0, 0},
+        {"113 bit 1 and 120 bit 9: the device option", {{113, {1}}, {120, {9}}}, 0, PrinterFixture::trace(), 1,
+         1, 0, 1, 1},
+        {"120 bit 9 alone: the rule without the option", {{120, {9}}}, 0, PrinterFixture::trace(), 1, 1, 0, 0,
+         1},
+        {"0x800000 without the option breaks the rule", {{120, {9}}}, 0x800000, PrinterFixture::trace(), 1, 1,
+         0, 0, 0},
+        {"113 without the rule clears the option", {{113, {1}}}, 0, PrinterFixture::trace(), 1, 1, 0, 0, 0},
+        {"colour breaks the rule", {{113, {1}}, {120, {9}}}, 0x200000, PrinterFixture::trace(), 3, 1, 0, 0, 0},
+        {"PCL XL with 0x8 clears both", {{113, {1}}, {120, {9}}}, 0x8, PrinterFixture::monochromePclXl(), 1, 1,
+         0, 0, 0},
+        {"other languages keep them with 0x8", {{113, {1}}, {120, {9}}}, 0x8, PrinterFixture::trace(), 1, 1, 0,
+         1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installWith(c.sets, c.flags, {}, c.printer);
+        EXPECT_EQ(session_->colorMode(), c.colorMode);
+        EXPECT_EQ(session_->pageScalingActive(), c.scaling);
+        EXPECT_EQ(session_->capabilityFlagC(), c.flagC);
+        EXPECT_EQ(session_->deviceOptionFlag(), c.deviceOption);
+        EXPECT_EQ(session_->deviceOptionRule(), c.deviceRule);
+        session_.reset();
+    }
+}
+
+TEST_F(CapabilityJob, PageStartsAskTheChainForEachPagesScale)
+{
+    ScalingChain& chain = installWith({}, 0,
+                                      {GScaleFactors(0.5f, 0.5f), GScaleFactors(1.0f, 1.0f),
+                                       GScaleFactors(0.0f, 0.0f), GScaleFactors(1.0f, 0.75f)});
+    ASSERT_EQ(session_->pageScalingActive(), 1);
+    struct Expected {
+        float x, y;
+        std::int32_t scaled;
+    };
+    const std::vector<Expected> pages = {{0.5f, 0.5f, 1}, {1.0f, 1.0f, 0}, {0.0f, 0.0f, 0}, {1.0f, 0.75f, 1}};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        GCommandRef start(session_->createPageStart());
+        EXPECT_EQ(session_->scaleFactors().x(), pages[i].x);
+        EXPECT_EQ(session_->scaleFactors().y(), pages[i].y);
+        EXPECT_EQ(session_->pageScaled(), pages[i].scaled);
+        // The page has its scale now: no further page start is forced.
+        EXPECT_EQ(session_->ensurePageStarted(), 0);
+        GCommandRef end(session_->createPageEnd());
+    }
+    EXPECT_EQ(chain.asked, (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(chain.sawDocument) << "the document state goes with the question";
+    EXPECT_TRUE(chain.sawPageMedium) << "and the page's state with its medium";
+
+    // Without page scaling nothing is asked and no page is scaled.
+    ScalingChain& quiet = installWith({{135, {1}}}, 0, {GScaleFactors(0.5f, 0.5f)});
+    GCommandRef start(session_->createPageStart());
+    EXPECT_TRUE(quiet.asked.empty());
+    EXPECT_EQ(session_->pageScaled(), 0);
+}
+
+TEST_F(RenderSessionJob, TheDocumentStateCarriesWhatTheLanguageReads)
+{
+    JobSettingsDescription j;
+    for (std::uint32_t key = 572; key <= 581; ++key)
+        j.jobValues.emplace_back(key, static_cast<std::int16_t>(key - 570));
+    j.jobValues.emplace_back(600, 1);
+    j.jobValues.emplace_back(277, 1);
+    j.jobValues.emplace_back(325, 2);
+    j.jobValues.emplace_back(901, 3);
+    install(PrinterFixture::postScript(), j);
+    std::unique_ptr<GState> state(session_->buildDocumentState());
+    for (std::uint32_t key = 572; key <= 581; ++key)
+        EXPECT_EQ(valueOf(state.get(), key), key - 570) << key;
+    EXPECT_EQ(valueOf(state.get(), 600), 1);
+    EXPECT_EQ(valueOf(state.get(), 277), 1);
+    EXPECT_EQ(valueOf(state.get(), 325), 2);
+
+    // Other languages take no PostScript settings.
+    install(PrinterFixture::monochromePclXl(), j);
+    state.reset(session_->buildDocumentState());
+    EXPECT_EQ(valueOf(state.get(), 581), -999);
+    EXPECT_EQ(valueOf(state.get(), 600), -999);
+    EXPECT_EQ(valueOf(state.get(), 277), 1);
+    EXPECT_EQ(valueOf(state.get(), 901), 3) << "the PCL job settings come along";
+}
+
+// The interface side of a printer, as the printer-interface module has it.
+class InterfaceSession : public GInterfaceSession {
+public:
+    void loadApplicationFlags() override {}
+    GAttributeComposite* createDefaultSettings() override { return nullptr; }
+    GAttributeComposite* loadPrinterSettings() override { return nullptr; }
+    GPrinterKey* makeKey() override { return nullptr; }
+    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
+};
+
+TEST(InterfaceSessionText, ReservedCharactersFollowThePrintersLanguage)
+{
+    TestPlatformFactory platform;
+    drvtest::TestLanguageRegistration language;
+    struct Case {
+        const char* name;
+        std::optional<PrinterDescription> printer;
+        std::string text;
+        std::int32_t reserved;
+    };
+    const std::vector<Case> cases = {
+        {"PCL XL: an exclamation mark", PrinterFixture::monochromePclXl(), "Univers!Bold", 1},
+        {"PCL XL: an escape is no concern", PrinterFixture::monochromePclXl(), "Univers\x1b", 0},
+        {"PCL XL: plain text", PrinterFixture::monochromePclXl(), "Univers Bold", 0},
+        {"PCL 5e: an escape", PrinterFixture::colourPcl5e(), std::string("(s1\x1b") + "3T", 1},
+        {"PCL 5e: an exclamation mark is no concern", PrinterFixture::colourPcl5e(), "Hello!", 0},
+        {"PostScript reserves nothing", PrinterFixture::postScript(), "a!\x1b", 0},
+        {"no printer, no language", std::nullopt, "a!\x1b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InterfaceSession session;
+        if (c.printer)
+            session.setPrinter(PrinterFixture::buildPrinter(*c.printer));
+        EXPECT_EQ(session.containsReservedCharacter(RWCString(c.text.c_str())), c.reserved);
+    }
 }
 
 } // namespace

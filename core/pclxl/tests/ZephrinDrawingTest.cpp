@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 
 using namespace xltest;
@@ -301,7 +304,11 @@ TEST_F(Drawing, RelativeRunSplits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Long runs turn back and forth so their points stay on the page.
         std::vector<GPoint> steps(c.points, GPoint(3, -2));
+        for (std::uint32_t i = 1000; i < c.points; i += 2000)
+            for (std::uint32_t k = i; k < std::min(c.points, i + 1000); ++k)
+                steps[k] = GPoint(-3, 2);
         if (c.largeAt < c.points)
             steps[c.largeAt] = c.points == 3 ? GPoint(-128, 0) : GPoint(300, 0);
         lang().setCurrentPoint(GPoint(100, 100));
@@ -322,6 +329,56 @@ TEST_F(Drawing, RelativeRunSplits)
         }
         EXPECT_EQ(walk(GPoint(100, 100), decoded), points);
         EXPECT_EQ(lang().currentPoint(), points.back());
+    }
+}
+
+TEST_F(Drawing, StepsBeyond16BitsGoOutAsAbsolutePoints)
+{
+    struct Case {
+        const char* name;
+        GPoint from;
+        std::vector<GPoint> points;
+        std::uint32_t perUnit;
+        std::vector<std::string> ops; // path operators in order
+    };
+    const std::vector<Case> cases = {
+        {"one wide step between two narrow ones", {100, 100}, {{30000, 100}, {-30000, 100}, {-29990, 90}}, 1,
+         {"LineRelPath", "LinePath", "LineRelPath"}},
+        {"a step of exactly 32,767 stays relative", {-100, 0}, {{32667, 0}}, 1, {"LineRelPath"}},
+        {"a step of 32,768 does not", {-100, 0}, {{32668, 0}}, 1, {"LinePath"}},
+        {"every step wide", {30000, 0}, {{-30000, 0}, {30000, -30000}}, 1, {"LinePath", "LinePath"}},
+        {"a curve whose end is far from its start", {-30000, 0}, {{0, 0}, {1000, 0}, {5000, 0}}, 3,
+         {"BezierPath"}},
+        {"a near curve after a far one", {-30000, 0},
+         {{0, 0}, {1000, 0}, {5000, 0}, {5010, 0}, {5020, 0}, {5030, 0}}, 3, {"BezierPath", "BezierRelPath"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lang().setCurrentPoint(c.from);
+        const auto count = static_cast<std::uint32_t>(c.points.size() / c.perUnit);
+        const Bytes out = drawn([&] {
+            if (c.perUnit == 1)
+                EXPECT_EQ(lang().sendLineRuns(c.points.data(), count), 0);
+            else
+                EXPECT_EQ(lang().sendBezierRuns(c.points.data(), count), 0);
+        });
+        const std::string dump = tokens(out);
+        std::vector<std::string> ops;
+        for (const char* name : {"LineRelPath", "LinePath", "BezierRelPath", "BezierPath"})
+            for (std::size_t at = dump.find(name); at != std::string::npos; at = dump.find(name, at + 1))
+                if (dump.compare(at, std::strlen(name) + 1, std::string(name) + "\n") == 0 ||
+                    at + std::strlen(name) == dump.size() || !std::isalpha(static_cast<unsigned char>(dump[at + std::strlen(name)])))
+                    ops.emplace_back(std::to_string(at) + " " + name);
+        std::sort(ops.begin(), ops.end(), [](const std::string& a, const std::string& b) {
+            return std::stoul(a) < std::stoul(b);
+        });
+        for (std::string& op : ops)
+            op = op.substr(op.find(' ') + 1);
+        EXPECT_EQ(ops, c.ops) << dump;
+        EXPECT_EQ(lang().currentPoint(), c.points.back());
+        // Read back: the absolute and relative points land where they were drawn.
+        const auto report = drvtest::pclxl::checkPclXl(out, drvtest::pclxl::Options::fragment());
+        EXPECT_TRUE(report.ok()) << report.summary();
     }
 }
 

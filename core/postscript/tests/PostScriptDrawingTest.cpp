@@ -41,6 +41,11 @@
 #include "GRoundedRectangleGraphic.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GTextStringGraphic.h"
+#include "GTransformAttribute.h"
+#include "GPageStart.h"
+#include "GScaleFactors.h"
+#include "GState.h"
 #include "GoldenBytes.h"
 #include "PsDrawingSupport.h"
 #include "TestPlatformFactory.h"
@@ -834,6 +839,60 @@ TEST_F(PostScriptDrawing, GoldenDrawingJobs)
         EXPECT_EQ(drawingJob(c.settings), first);
         EXPECT_TRUE(drvtest::matchesGoldenFile(std::string("core/postscript/tests/golden/job.") + c.file,
                                                drvtest::toBytes(first), dumpLines));
+    }
+}
+
+TEST(PostScriptTextArea, VisibleCharactersFollowTheTransformAndTheClip)
+{
+    struct Case {
+        const char* name;
+        std::int16_t angle;
+        GPoint origin;
+        float scale;
+        std::optional<GRect> clip;
+        GPoint start;
+        std::int16_t advance;
+        GRect box;
+        std::uint16_t visible, first;
+    };
+    // Letter's printable area is 4800 x 6300 dots; edges count as inside.
+    const std::vector<Case> cases = {
+        {"to the right edge", 0, {0, 0}, 1.0f, {}, {4700, 100}, 50, {0, 0, 4800, 6300}, 3, 0},
+        {"from left of the page", 0, {0, 0}, 1.0f, {}, {-100, 100}, 50, {0, 0, 4800, 6300}, 3, 2},
+        {"half scale doubles the area", 0, {0, 0}, 0.5f, {}, {9500, 100}, 50, {0, 0, 9600, 12600}, 3, 0},
+        {"a zero scale counts as 1", 0, {0, 0}, 0.0f, {}, {4700, 100}, 50, {0, 0, 4800, 6300}, 3, 0},
+        {"inside the clip only", 0, {0, 0}, 1.0f, GRect(1000, 1000, 2000, 2000), {900, 1500}, 100,
+         {0, 0, 4800, 6300}, 4, 1},
+        {"a page turned 90 from the top right", 90, {4800, 0}, 1.0f, {}, {6200, 100}, 50, {0, 0, 6300, 4800}, 3,
+         0},
+        {"a page turned 180 from the far corner", 180, {4800, 6300}, 1.0f, {}, {4700, 6200}, 50,
+         {0, 0, 4800, 6300}, 3, 0},
+        {"nothing on the page", 0, {0, 0}, 1.0f, {}, {-500, -500}, 50, {0, 0, 4800, 6300}, 0, 0xFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pstest::PsPrinter printer;
+        ASSERT_EQ(printer.start({}), 0);
+        GState* page = pstest::stateWith(256, {}, pstest::letter());
+        page->append(new GTransformAttribute(c.angle, c.origin, GScaleFactors(c.scale, c.scale)));
+        ASSERT_EQ(printer.play(new GPageStart(page, 0)), 0);
+        if (c.clip) {
+            auto* bundle = new GGraphicBundle();
+            bundle->setClip(new GClipToRectangle(*c.clip, 0, 1, 0));
+            ASSERT_EQ(printer.play(new GPathGraphic(bundle, 0)), 0);
+        }
+        GPostScript* ps = printer.backEnd();
+        const GPostScript::TextArea area = ps->printableAreaForText();
+        EXPECT_EQ(area.angle, c.angle);
+        EXPECT_EQ(area.box, c.box);
+        const std::vector<std::int16_t> advances(5, c.advance);
+        std::vector<std::uint8_t> codes{'a', 'b', 'c', 'd', 'e'};
+        GTextStringGraphic run(nullptr, 0, codes.data(), advances.data(), 5, c.start, nullptr, nullptr);
+        std::uint16_t first = 0;
+        EXPECT_EQ(ps->countVisibleCharacters(run, first), c.visible);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(printer.pageEnd(), 0);
+        EXPECT_EQ(printer.end(), 0);
     }
 }
 

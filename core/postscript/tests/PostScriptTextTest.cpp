@@ -52,6 +52,48 @@ TEST(PostScriptCharCodeMap, FoldsWideCodesOntoSubFontsWithoutWrapping)
 
 // ---- Type 1 numbers, encryption and charstrings --------------------------------------------------
 
+TEST(PostScriptHelpers, NamesPointsAndHexChunks)
+{
+    for (const auto& [in, out] : {std::pair{"Arial Bold", "Arial_Bold"}, std::pair{"a\tb\r\nc", "a_b__c"},
+                                  std::pair{"", ""}, std::pair{"NoSpace", "NoSpace"}})
+        EXPECT_EQ(std::string(GPostScript::nameWithUnderscores(in).view()), out) << in;
+
+    const GRect box(10, 20, 30, 40);
+    for (const auto& [x, y, inside] : {std::tuple{10, 20, 1}, std::tuple{30, 40, 1}, std::tuple{20, 30, 1},
+                                       std::tuple{9, 30, 0}, std::tuple{31, 30, 0}, std::tuple{20, 19, 0},
+                                       std::tuple{20, 41, 0}})
+        EXPECT_EQ(GPostScript::pointInBox(GPoint(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)), box),
+                  inside)
+            << x << "," << y;
+
+    // The hex digits of the bytes, then zero bytes up to a multiple of 4.
+    const auto hexOf = [](const std::vector<std::uint8_t>& bytes, bool pad) {
+        pstest::Capture c;
+        PSLIB w(&c);
+        EXPECT_EQ(GPostScript::writeHexChunked(w, bytes.data(), static_cast<std::uint32_t>(bytes.size()), pad), 0);
+        std::string digits;
+        for (const char ch : pstest::allOf(w, c))
+            if (std::isxdigit(static_cast<unsigned char>(ch)))
+                digits += ch;
+            else
+                EXPECT_TRUE(ch == '\r' || ch == '\n');
+        return digits;
+    };
+    EXPECT_EQ(hexOf({0x01, 0xAB, 0xFF, 0x10, 0x7F}, true), "01ABFF107F000000");
+    EXPECT_EQ(hexOf({0x01, 0xAB, 0xFF, 0x10, 0x7F}, false), "01ABFF107F");
+    EXPECT_EQ(hexOf({0x01, 0x02, 0x03, 0x04}, true), "01020304");
+    EXPECT_EQ(hexOf({}, true), "");
+    // Beyond one piece the bytes still come out whole and in order.
+    for (const std::uint32_t n : {65535u, 65536u, 70001u}) {
+        std::vector<std::uint8_t> bytes(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7);
+        const std::string digits = hexOf(bytes, true);
+        ASSERT_EQ(digits.size(), 2u * ((n + 3) / 4 * 4)) << n;
+        EXPECT_EQ(digits.substr(2 * 65534, 6), n == 65535 ? "F200" : n == 65536 ? "F2F9" : "F2F900") << n;
+    }
+}
+
 TEST(PostScriptType1, CharstringNumbers)
 {
     const struct {
@@ -190,6 +232,69 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
     expected.push_back(14);
     EXPECT_EQ(cs, expected);
     EXPECT_FALSE(psfont::charstringFromOutline(std::vector<std::uint8_t>(9, 0), cs)) << "short header";
+}
+
+TEST(PostScriptType1, GlyfGlyphsBecomeCharstrings)
+{
+    const auto be16 = [](std::vector<std::uint8_t>& v, int x) {
+        v.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+        v.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    };
+    // One contour of four on-curve points, long coordinates: a square of 100.
+    std::vector<std::uint8_t> square;
+    for (int v : {1, 0, 0, 100, 100, 3, 0})
+        be16(square, v); // contours, box, end point 3, no instructions
+    square.insert(square.end(), {1, 1, 1, 1});
+    for (int v : {0, 100, 0, -100, 0, 0, 100, 0})
+        be16(square, v);
+    // Four off-curve points under one repeated flag: a diamond.
+    std::vector<std::uint8_t> diamond;
+    for (int v : {1, 0, 0, 100, 100, 3, 0})
+        be16(diamond, v);
+    diamond.insert(diamond.end(), {8, 3});
+    for (int v : {50, 50, -50, -50, 0, 50, 50, -50})
+        be16(diamond, v);
+
+    const auto commands = [](std::initializer_list<std::vector<int>> steps) {
+        std::vector<std::uint8_t> out{0x47, 0x24, 0xB5, 0xCA};
+        for (const std::vector<int>& step : steps) {
+            for (std::size_t i = 0; i + 1 < step.size(); ++i)
+                psfont::encodeCharstringNumber(out, step[i]);
+            out.push_back(static_cast<std::uint8_t>(step.back()));
+        }
+        return out;
+    };
+    const std::vector<int> sbw{0, 0, 500, 0, 12}; // 12 7: sbw
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> glyph;
+        psfont::GlyfPlacement placement;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"square", square, {},
+         commands({sbw, {7}, {0, 4}, {100, 6}, {100, 7}, {-100, 6}, {-100, 7}, {9}, {14}})},
+        {"square turned 90, doubled, moved", square, {2.0f, 2.0f, 10, 20, 90},
+         commands({sbw, {7}, {10, 20, 21}, {200, 7}, {-200, 6}, {-200, 7}, {200, 6}, {9}, {14}})},
+        // From the midpoint (75,25) of its first two points: through (100,50)
+        // to (75,75), (50,100) to (25,75), (0,50) to (25,25), (50,0) back.
+        {"diamond of off-curve points", diamond, {},
+         // (controls by integer thirds)
+         commands({sbw, {7}, {75, 25, 21}, {16, 16, 0, 17, -16, 17, 8}, {-17, 16, -17, 0, -16, -16, 8},
+                   {-17, -17, 0, -17, 17, -16, 8}, {16, -17, 17, 0, 17, 17, 8}, {9}, {14}})},
+        {"no glyph data: width only", {}, {}, commands({sbw, {7}, {14}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> cs;
+        ASSERT_TRUE(psfont::glyfToCharstring(c.glyph, c.placement, 500, cs));
+        EXPECT_EQ(cs, c.expected);
+    }
+    std::vector<std::uint8_t> cs;
+    std::vector<std::uint8_t> composite{0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(psfont::glyfToCharstring(composite, {}, 500, cs)) << "a composite glyph";
+    for (const std::size_t cut : std::vector<std::size_t>{5, 12, 15, 20, square.size() - 1})
+        EXPECT_FALSE(psfont::glyfToCharstring(std::span(square).first(cut), {}, 500, cs)) << "cut at " << cut;
 }
 
 // ---- Type 42 layout ---------------------------------------------------------------------------
@@ -613,6 +718,31 @@ TEST_F(PostScriptTextJob, PseudoBoldAndSkew)
         << "skew 0.31623 of an italic request";
 }
 
+TEST_F(PostScriptTextJob, DownloadedFacesAndTextFontsNeverShareANumber)
+{
+    // The text path numbers its fonts from the back-end's counter (0, 1, 2
+    // for the first three fonts of a fresh back-end); a downloaded face from
+    // its font's number, in a range of its own: face 1 and the second text
+    // font once shared "/F001000".
+    struct Case {
+        std::uint16_t fontNumber;
+        const char* faceName;
+    };
+    int counter = 0;
+    for (const Case& c : {Case{0, "/F500000 t42newfontname"}, Case{1, "/F501000 t42newfontname"},
+                          Case{1234, "/F734000 t42newfontname"}}) {
+        SCOPED_TRACE(c.fontNumber);
+        GTTFont* face = dejaVu();
+        face->setFontNumber(c.fontNumber);
+        ASSERT_EQ(job({type42}, {textRun(dejaVu(80), 16, {'A'}, {}, 0, 0), new GDownloadFace(face, 0)}), 0);
+        const std::string out = take();
+        // Each job's text font is a new one: the counter's next number.
+        const std::string textName = "/F00" + std::to_string(counter++) + "000 t42newfontname";
+        EXPECT_NE(out.find(textName), std::string::npos) << "the text's font";
+        EXPECT_NE(out.find(c.faceName), std::string::npos) << "the downloaded face";
+    }
+}
+
 TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
 {
     GTTFont* font = dejaVu();
@@ -621,13 +751,13 @@ TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
                             textRun(new GTTFont(*font), 16, {'A'}, {}, 0, 0)}),
               0);
     const std::string out = take();
-    EXPECT_NE(out.find("/fontstring007000 [<"), std::string::npos);
-    const std::size_t sfnts = out.find("/fontstring007000");
-    EXPECT_GT(out.find(" string ", sfnts), out.find("7 0 initFont", sfnts))
+    EXPECT_NE(out.find("/fontstring507000 [<"), std::string::npos);
+    const std::size_t sfnts = out.find("/fontstring507000");
+    EXPECT_GT(out.find(" string ", sfnts), out.find("507 0 initFont", sfnts))
         << "the glyf data itself, not empty strings";
     EXPECT_NE(out.find("%%BeginResource: procset QV_Standard_Proc", out.find("t42mF")), std::string::npos)
         << "header 19 sends the main procset again";
-    EXPECT_NE(out.find("/F007000 t42newfontname t42mF"), std::string::npos);
+    EXPECT_NE(out.find("/F507000 t42newfontname t42mF"), std::string::npos);
     EXPECT_NE(out.find("/G233 "), std::string::npos) << "e-acute by its Latin 1 code";
     delete font;
 }

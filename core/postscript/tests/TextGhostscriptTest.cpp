@@ -4,12 +4,17 @@
 // Ghostscript's own rendering of the same TrueType file.
 
 #include "GConfiguration.h"
+#include "GDataBuffer.h"
 #include "GDownloadFace.h"
+#include "GDownloadedFont.h"
+#include "GPostScriptFontRef.h"
+#include "PSFontCodec.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -212,6 +217,151 @@ TEST_F(TextGhostscript, Type42IncrementalMatchesTheTrueTypeFont)
 TEST_F(TextGhostscript, Type42WideTextInSubFonts)
 {
     expectLikeReference(job({{570, 0}}, {run(FontPlatform::font(1, glyphHeight), wide)}), wide);
+}
+
+TEST(GlyfCharstringGhostscript, ConvertedGlyphsDrawWherePlaced)
+{
+    PS_REQUIRE_GS();
+    const auto be16 = [](std::vector<std::uint8_t>& v, int x) {
+        v.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
+        v.push_back(static_cast<std::uint8_t>(x & 0xFF));
+    };
+    // A square of 100 units (four on-curve points) and a round contour of
+    // four off-curve points inside it at 25..75.
+    std::vector<std::uint8_t> glyph;
+    for (int v : {2, 0, 0, 100, 100, 3, 7, 0})
+        be16(glyph, v);
+    glyph.insert(glyph.end(), {1, 1, 1, 1, 0, 0, 0, 0});
+    for (int v : {0, 100, 0, -100, 50, 25, -25, -25})
+        be16(glyph, v);
+    for (int v : {0, 0, 100, 0, -75, 25, 25, -25})
+        be16(glyph, v);
+    struct Case {
+        const char* name;
+        psfont::GlyfPlacement placement;
+        std::array<double, 4> box; // in points, drawn at (200, 200) at 100 points
+    };
+    const std::vector<Case> cases = {
+        {"upright, five times, moved by 100", {5.0f, 5.0f, 100, 100, 0}, {210, 210, 260, 260}},
+        {"turned 90, doubled, moved", {2.0f, 2.0f, 10, 20, 90}, {181, 202, 201, 222}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> plain;
+        ASSERT_TRUE(psfont::glyfToCharstring(glyph, c.placement, 700, plain));
+        const std::vector<std::uint8_t> encrypted = psfont::encryptType1(plain, 4330);
+        std::string job = "%!PS\n/Enc 256 array def 0 1 255 {Enc exch /.notdef put} for Enc 97 /a put\n"
+                          "/T << /FontType 1 /FontName /T /PaintType 0 /FontMatrix [.001 0 0 .001 0 0]"
+                          " /FontBBox [-1000 -1000 1000 1000] /Encoding Enc"
+                          " /Private << /lenIV 4 /BlueValues [] /password 5839 /MinFeature {16 16} >>"
+                          " /CharStrings << /.notdef <" +
+                          psfont::hexLines(psfont::encryptType1(std::vector<std::uint8_t>{0x47, 0x24, 0xB5, 0xCA,
+                                                                                           139, 139, 139, 139, 12,
+                                                                                           7, 14},
+                                                                4330),
+                                           0) +
+                          "> /a <" + psfont::hexLines(encrypted, 0) +
+                          "> >> >> definefont pop\n/T findfont 100 scalefont setfont 200 200 moveto (a) show"
+                          " showpage\n";
+        const pstest::GsRun run = pstest::runGs(job, "-sDEVICE=bbox");
+        const std::string tag = "%%HiResBoundingBox: ";
+        const std::size_t at = run.err.find(tag);
+        ASSERT_NE(at, std::string::npos) << run.out << run.err;
+        std::istringstream in(run.err.substr(at + tag.size(), 80));
+        std::array<double, 4> box{};
+        in >> box[0] >> box[1] >> box[2] >> box[3];
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(box[i], c.box[i], 1.0) << i << "\n" << run.err;
+    }
+}
+
+TEST_F(TextGhostscript, GlyphRecordsCarryEachGlyphOnce)
+{
+    GTTFont* font = FontPlatform::font(1, glyphHeight);
+    pstest::PsPrinter printer;
+    ASSERT_EQ(printer.start({{570, 0}}), 0);
+    ASSERT_EQ(printer.page(), 0);
+    GPostScript* ps = printer.backEnd();
+    GPostScriptFontRef record(ps);
+    record.setName("9TTDejaVu");
+    record.setKind(GDownloadedFont::postScriptTrueTypeFont);
+    const std::uint16_t a = font->glyphIndex('A', 16);
+    const std::uint16_t eAcute = font->glyphIndex(0xE9, 16);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(eAcute, 0);
+    struct Step {
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> glyphs;
+        std::int32_t sent;
+    };
+    // Glyph 0 goes first, once; then each glyph the record lacks.
+    for (const Step& step : {Step{{{a, 'A'}}, 2}, Step{{{a, 'A'}, {eAcute, 0xE9}}, 1}, Step{{{eAcute, 0xE9}}, 0}})
+        EXPECT_EQ(ps->downloadGlyphRecords(font, &record, step.glyphs), step.sent);
+    EXPECT_TRUE(record.hasCode(0xFFFF));
+    EXPECT_TRUE(record.hasCode(65536u + a));
+    EXPECT_TRUE(record.hasCode(65536u + eAcute));
+    EXPECT_FALSE(record.hasCode(0x10000)) << "glyph 0 is recorded as 0xFFFF";
+    EXPECT_EQ(printer.pageEnd(), 0);
+    EXPECT_EQ(printer.end(), 0);
+    const std::string out = pstest::postScriptOf(printer.output());
+    std::size_t records = 0;
+    for (std::size_t at = out.find("FindGlyphIDAddress\r\n<"); at != std::string::npos;
+         at = out.find("FindGlyphIDAddress\r\n<", at + 1))
+        ++records;
+    EXPECT_EQ(records, 3u);
+    // The accented letter is a composite of a few bytes: its record
+    // carries its components' outlines too.
+    const std::string head = "%****begin Gylph ";
+    const std::size_t e = out.find("1 " + std::to_string(eAcute) + "  /DDL009000 FindGlyphIDAddress");
+    ASSERT_NE(e, std::string::npos);
+    const std::size_t lengthAt = out.rfind(head, e) + head.size();
+    EXPECT_GT(std::stoul(out.substr(lengthAt)), 100u);
+    // The printer's procset takes every record and leaves its stacks clean.
+    EXPECT_TRUE(pstest::runsClean(pstest::runGs(out, "-sDEVICE=nullpage")));
+    delete font;
+}
+
+TEST_F(TextGhostscript, WholeTablesInHexReadBackWhole)
+{
+    // Each table as one hex string: Ghostscript reads back its length (padded
+    // to four) and the sum of its bytes.
+    GTTFont* font = FontPlatform::font(1, glyphHeight);
+    pstest::PsPrinter printer;
+    GPostScript* ps = printer.backEnd();
+    ASSERT_NE(ps, nullptr);
+    for (const std::uint32_t table : {1u /* head */, 2u /* glyf, beyond one piece */, 4u /* maxp */}) {
+        SCOPED_TRACE(table);
+        const std::uint32_t size = font->tableSize(table);
+        ASSERT_GT(size, 0u);
+        pstest::Capture capture;
+        PSLIB w(&capture);
+        GDataBuffer* buffer = nullptr;
+        ASSERT_EQ(font->readTable(table, 1, buffer), size);
+        std::unique_ptr<GDataBuffer> bytes(buffer);
+        long sum = 0;
+        for (std::uint32_t i = 0; i < size; ++i)
+            sum += bytes->data()[i];
+        w.psWriteString("/T <");
+        ASSERT_EQ(GPostScript::writeHexChunked(w, bytes->data(), size, true), 0);
+        w.psWriteString("> def T length == 0 T {add} forall ==\n");
+        const pstest::GsRun run = pstest::runGs(pstest::allOf(w, capture), "-sDEVICE=nullpage");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string expected = "\n" + std::to_string((size + 3) / 4 * 4) + "\n" + std::to_string(sum) + "\n";
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    }
+    // The back-end's own form writes the same digits for a table.
+    ASSERT_EQ(printer.start({}), 0);
+    ASSERT_EQ(printer.page(), 0);
+    ps->writer().psFlush();
+    const std::size_t before = printer.output().size();
+    ASSERT_EQ(ps->writeTableHex(font, 1, true), 0);
+    ps->writer().psFlush();
+    std::size_t digits = 0;
+    for (std::size_t i = before; i < printer.output().size(); ++i)
+        digits += std::isxdigit(static_cast<unsigned char>(printer.output()[i])) ? 1 : 0;
+    EXPECT_EQ(digits, 2u * ((font->tableSize(1) + 3) / 4 * 4));
+    EXPECT_EQ(printer.pageEnd(), 0);
+    EXPECT_EQ(printer.end(), 0);
+    delete font;
 }
 
 TEST_F(TextGhostscript, Type42CompleteDownload)
