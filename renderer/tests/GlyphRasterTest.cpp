@@ -319,8 +319,9 @@ TEST_F(GlyphRaster, ARestoredRasterizerDrawsTheSameFileAtTheSameSize)
     for (const drvtest::StreamFormat& f : drvtest::allStreamFormats) {
         SCOPED_TRACE(f.name);
         const std::string stored = drvtest::storeRecord(&rasterizer, f.format);
-        if (f.format == RWStreamFormat::binary)
+        if (f.format == RWStreamFormat::binary) {
             EXPECT_EQ(stored.size(), drvtest::storeRecord(&other, f.format).size());
+        }
         bool ok = false;
         std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(stored, f.format, &ok));
         ASSERT_TRUE(ok);

@@ -749,8 +749,9 @@ TEST_F(RenderSessionJob, JobColourFlagsAndSubclassSlotsAcrossAJob)
         session_->setClipChanged(1);
         step.call();
         EXPECT_EQ(session_->pathChanged(), step.path ? 0 : 1);
-        if (std::string(step.name) != "save")
+        if (std::string(step.name) != "save") {
             EXPECT_EQ(session_->clipChanged(), step.path ? 1 : 0);
+        }
     }
 
     // The seven slots hold what the subclass puts there until the handle
