@@ -401,9 +401,28 @@ std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uin
     metrics = GGlyphMetrics{};
     DrawnGlyph drawn;
     const FontBytes font = height_ != 0 ? fontFor(fontHandle) : nullptr;
-    if (!font || !drawFaceGlyph(font, code, angle, height_, xScale_, yScale_, drawn))
+    if (!font)
         return 0;
+    // A back-end asks the box of every character it sends; drawing the
+    // glyph each time would cost a hinting run per character.
+    if (font != boxesFont_) {
+        boxes_.clear();
+        boxesFont_ = font;
+    }
+    const BoxKey key{height_, xScale_, yScale_, angle, code};
+    if (const auto known = boxes_.find(key); known != boxes_.end()) {
+        if (known->second)
+            metrics = *known->second;
+        return known->second ? 1 : 0;
+    }
+    if (boxes_.size() >= maxKnownBoxes)
+        boxes_.clear();
+    if (!drawFaceGlyph(font, code, angle, height_, xScale_, yScale_, drawn)) {
+        boxes_.emplace(key, std::nullopt);
+        return 0;
+    }
     metrics = drawn.metrics;
+    boxes_.emplace(key, metrics);
     return 1;
 }
 

@@ -7,7 +7,10 @@
 #include "SfntMemoryReader.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 class GBitmapFont;
@@ -127,6 +130,12 @@ private:
     std::uint32_t poolHandle_ = 0; // 0: the module's bitmap face
     std::int32_t height_ = 0;
     float xScale_ = 1.0f, yScale_ = 1.0f;
+    // Boxes of glyphs drawn for glyphBox and not cached, by the size they
+    // were drawn at, all of the font file kept beside (never stored or copied).
+    using BoxKey = std::tuple<std::int32_t, float, float, float, std::uint16_t>;
+    FontBytes boxesFont_;
+    static constexpr std::size_t maxKnownBoxes = 4096;
+    std::map<BoxKey, std::optional<GGlyphMetrics>> boxes_;
 };
 
 /// Answers one advance for every code: 3/5 of the point size, at least 1.

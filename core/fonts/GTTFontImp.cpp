@@ -28,8 +28,10 @@ GTTFontImp::~GTTFontImp()
 
 void GTTFontImp::setFontFile(GTTFontFile* file)
 {
-    if (file != fontFile_)
+    if (file != fontFile_) {
         delete std::exchange(fontFile_, file);
+        forgetPrepared();
+    }
 }
 
 std::uint32_t GTTFontImp::readTable(std::uint32_t index, std::int32_t useCache, GDataBuffer*& buffer)
@@ -151,10 +153,37 @@ std::int32_t GTTFontImp::prepareGlyph(std::uint16_t code, std::int32_t character
 {
     if (!fontFile_)
         return 0;
+    if (preparedBefore(code, characterSet))
+        return 1;
     const std::uint16_t glyph = glyphIndex(code, characterSet);
     const GFontInfo copied = info();
-    return fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied,
-                                   0);
+    const std::int32_t result =
+        fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied, 0);
+    if (result)
+        rememberPrepared(code, characterSet);
+    return result;
+}
+
+bool GTTFontImp::preparedBefore(std::uint16_t code, std::int32_t characterSet) const
+{
+    const std::lock_guard guard(preparedMutex_);
+    const auto found = prepared_.find(characterSet);
+    return found != prepared_.end() && (found->second[code >> 6] >> (code & 63) & 1u) != 0;
+}
+
+void GTTFontImp::rememberPrepared(std::uint16_t code, std::int32_t characterSet)
+{
+    const std::lock_guard guard(preparedMutex_);
+    std::vector<std::uint64_t>& codes = prepared_[characterSet];
+    if (codes.empty())
+        codes.assign(65536 / 64, 0);
+    codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+}
+
+void GTTFontImp::forgetPrepared()
+{
+    const std::lock_guard guard(preparedMutex_);
+    prepared_.clear();
 }
 
 std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characterSet)

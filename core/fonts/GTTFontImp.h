@@ -15,6 +15,9 @@
 #include "GClassRegistration.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 class GDataBuffer;
 class GTTFontFile;
@@ -95,5 +98,14 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
 
+    bool preparedBefore(std::uint16_t code, std::int32_t characterSet) const;
+    void rememberPrepared(std::uint16_t code, std::int32_t characterSet);
+    void forgetPrepared();
+
     GTTFontFile* fontFile_ = nullptr;
+    // Codes whose glyph this implementation prepared, by character-set
+    // argument: the reader keeps what preparing loaded, so a later text in
+    // the same font need not walk the glyph again. Never stored or copied.
+    mutable std::mutex preparedMutex_;
+    std::map<std::int32_t, std::vector<std::uint64_t>> prepared_;
 };
