@@ -201,9 +201,20 @@ std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kind
 {
     if (!(kinds & trueTypeData))
         return 1;
+    // One look at what was prepared before for the whole text.
+    std::vector<std::uint16_t> missing;
+    {
+        const std::lock_guard guard(preparedMutex_);
+        const auto found = prepared_.find(text.encoding());
+        for (std::uint32_t i = 0; i < text.length(); ++i) {
+            const std::uint16_t code = text.codeAt(i);
+            if (found == prepared_.end() || (found->second[code >> 6] >> (code & 63) & 1u) == 0)
+                missing.push_back(code);
+        }
+    }
     std::int32_t result = 1;
-    for (std::uint32_t i = 0; i < text.length(); ++i)
-        if (!prepareGlyph(text.codeAt(i), text.encoding()))
+    for (const std::uint16_t code : missing)
+        if (!prepareGlyph(code, text.encoding()))
             result = 0;
     return result;
 }
