@@ -694,6 +694,9 @@ GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::
     GFontRequest request{};
     request.requestValue1 = 16;
     auto* made = new GTTFont(fontHandle, info, request, session);
+    // The pool's readers keep every outline they loaded for the process.
+    if (GTTFontImp* trueType = made->trueTypeImplementation())
+        trueType->setRemembersPrepared(true);
     GBitmapFontImp* imp = made->bitmapImplementation();
     if (SfntGlyphSource* source =
             known ? SfntGlyphSource::fromMetrics(font, height, info.firstChar, info.lastChar) : nullptr;

@@ -235,7 +235,8 @@ private:
 /// `pointSize` points at `resolution` dpi: its metrics, character range
 /// (the 8-bit codes the file maps) and advances from the file, its
 /// rasterizer told the size. A file without a usable head still makes a
-/// font, with the stand-in glyph source and guessed metrics.
+/// font, with the stand-in glyph source and guessed metrics. Its
+/// implementation remembers the glyphs it prepared (GTTFontImp).
 GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
                           std::int16_t resolution, GRenderSession* session);
 

@@ -153,15 +153,22 @@ std::int32_t GTTFontImp::prepareGlyph(std::uint16_t code, std::int32_t character
 {
     if (!fontFile_)
         return 0;
-    if (preparedBefore(code, characterSet))
+    if (remembersPrepared_ && preparedBefore(code, characterSet))
         return 1;
     const std::uint16_t glyph = glyphIndex(code, characterSet);
     const GFontInfo copied = info();
     const std::int32_t result =
         fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied, 0);
-    if (result)
+    if (result && remembersPrepared_)
         rememberPrepared(code, characterSet);
     return result;
+}
+
+void GTTFontImp::setRemembersPrepared(bool remember)
+{
+    remembersPrepared_ = remember;
+    if (!remember)
+        forgetPrepared();
 }
 
 bool GTTFontImp::preparedBefore(std::uint16_t code, std::int32_t characterSet) const
@@ -201,6 +208,13 @@ std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kind
 {
     if (!(kinds & trueTypeData))
         return 1;
+    if (!remembersPrepared_) {
+        std::int32_t result = 1;
+        for (std::uint32_t i = 0; i < text.length(); ++i)
+            if (!prepareGlyph(text.codeAt(i), text.encoding()))
+                result = 0;
+        return result;
+    }
     // One look at what was prepared before for the whole text.
     std::vector<std::uint16_t> missing;
     {
