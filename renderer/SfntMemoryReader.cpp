@@ -161,6 +161,7 @@ void StandInFontFilePool::registerFont(std::uint32_t fontHandle, FontBytes bytes
 {
     lockPool(__LINE__);
     fonts_[fontHandle] = std::move(bytes);
+    ++generation_;
     unlockPool(__LINE__);
 }
 

@@ -7,7 +7,7 @@
 #include "SfntMemoryReader.h"
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <span>
 #include <tuple>
@@ -130,12 +130,15 @@ private:
     std::uint32_t poolHandle_ = 0; // 0: the module's bitmap face
     std::int32_t height_ = 0;
     float xScale_ = 1.0f, yScale_ = 1.0f;
-    // Boxes of glyphs drawn for glyphBox and not cached, by the size they
-    // were drawn at, all of the font file kept beside (never stored or copied).
-    using BoxKey = std::tuple<std::int32_t, float, float, float, std::uint16_t>;
-    FontBytes boxesFont_;
+    // Boxes of glyphs drawn for glyphBox and not cached, by angle and code,
+    // all of the font and size of the stamp (never stored or copied).
+    using BoxStamp =
+        std::tuple<std::uint32_t, std::uint32_t, const void*, std::uint64_t, std::int32_t, float, float>;
     static constexpr std::size_t maxKnownBoxes = 4096;
-    std::map<BoxKey, std::optional<GGlyphMetrics>> boxes_;
+    BoxStamp boxesStamp_{};
+    FontBytes boxesFont_;
+    std::uint32_t boxesPoolHandle_ = 0;
+    std::unordered_map<std::uint64_t, std::optional<GGlyphMetrics>> boxes_;
 };
 
 /// Answers one advance for every code: 3/5 of the point size, at least 1.
