@@ -41,13 +41,19 @@ PAIRS = [
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
-def measure(argv, out_path):
-    """CPU seconds, wall seconds, peak KiB and output bytes of one whole process."""
+def measure(argv, out_path, peak_path):
+    """CPU seconds, wall seconds, peak KiB and output bytes of one whole process.
+
+    The peak comes from /usr/bin/time: a process started straight from this
+    script would report this script's own peak when that is larger (the
+    kernel carries it across exec). The CPU is that of the whole child
+    (time's own share is a constant that cancels per added page)."""
     if os.path.exists(out_path):
         os.unlink(out_path)
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
-        proc = subprocess.Popen(argv, stdout=null, stderr=subprocess.PIPE)
+        proc = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_path] + argv, stdout=null,
+                                stderr=subprocess.PIPE)
         _, status, usage = os.wait4(proc.pid, 0)
         err = proc.stderr.read()
         proc.stderr.close()
@@ -55,8 +61,10 @@ def measure(argv, out_path):
     code = os.waitstatus_to_exitcode(status)
     if code != 0:
         sys.exit("failed (%d): %s\n%s" % (code, " ".join(argv), err.decode(errors="replace")))
+    with open(peak_path) as f:
+        peak = int(f.read().split()[-1])
     size = os.path.getsize(out_path) if os.path.exists(out_path) else 0
-    return usage.ru_utime + usage.ru_stime, wall, usage.ru_maxrss, size
+    return usage.ru_utime + usage.ru_stime, wall, peak, size
 
 
 def ours(args, work, job, profile, tag):
@@ -88,12 +96,15 @@ def main():
         sys.exit("no job tool at %s (build the qvjob target of a Release tree)" % args.qvjob)
     if not shutil.which("gs"):
         sys.exit("no gs on the PATH")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("no /usr/bin/time (Debian package time)")
     small, large = (int(x) for x in args.pages.split(","))
     counts = sorted({args.memory_pages, small, large})
     pairs = [p for p in PAIRS if not (args.no_raster and p[3].startswith("raster"))]
     work = tempfile.mkdtemp(prefix="compare-gs-")
     try:
         os.makedirs(os.path.join(work, "state"))
+        peak = os.path.join(work, "peak")
         files = {}
         for n in counts:
             for rev in (False, True):
@@ -112,11 +123,11 @@ def main():
                 job, ps = files[(n, False)]
                 a, a_out = ours(args, work, job, profile, profile)
                 b, b_out = theirs(work, ps, device, device)
-                measure(a, a_out), measure(b, b_out)
+                measure(a, a_out, peak), measure(b, b_out, peak)
                 ra, rb = [], []
                 for _ in range(args.runs):
-                    ra.append(measure(a, a_out))
-                    rb.append(measure(b, b_out))
+                    ra.append(measure(a, a_out, peak))
+                    rb.append(measure(b, b_out, peak))
                 our_runs.setdefault((profile, n, False), []).extend(ra)
                 gs_runs.setdefault((device, n), []).extend(rb)
         if not args.no_reverse:
@@ -124,8 +135,8 @@ def main():
                 for n in counts:
                     job, _ = files[(n, True)]
                     a, a_out = ours(args, work, job, profile, profile + "-rev")
-                    measure(a, a_out)
-                    our_runs[(profile, n, True)] = [measure(a, a_out) for _ in range(args.runs)]
+                    measure(a, a_out, peak)
+                    our_runs[(profile, n, True)] = [measure(a, a_out, peak) for _ in range(args.runs)]
 
         print("%-11s %-9s %6s | %9s %9s %10s | %9s %9s %10s" % (
             "language", "gs device", "pages", "ours cpu", "peak MiB", "bytes", "gs cpu", "peak MiB", "bytes"))
