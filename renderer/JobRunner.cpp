@@ -522,10 +522,15 @@ void Player::close()
 
 GFont* Player::realizedFont()
 {
-    const bool known = fontKind_ == "ttf" || fontKind_ == "bitmap" || (fontKind_ == "resident" && residentFont_);
+    const bool known =
+        fontKind_ == "ttf" || fontKind_ == "bitmap" || (fontKind_ == "resident" && residentFont_);
     if (!known)
         return new GFont();
-    auto key = std::make_tuple(fontKind_, fontKind_ == "ttf" ? std::to_string(fontHandle_) : fontFace_, fontSize_);
+    // A resident face's regular and bold share the name the job gave less " Bold".
+    std::string face = fontKind_ == "ttf"        ? std::to_string(fontHandle_)
+                       : fontKind_ == "resident" ? fontFace_ + '\n' + std::to_string(residentFont_->weight())
+                                                 : fontFace_;
+    auto key = std::make_tuple(fontKind_, std::move(face), fontSize_);
     auto found = fonts_.find(key);
     if (found == fonts_.end()) {
         GFont* made = nullptr;

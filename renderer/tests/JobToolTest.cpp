@@ -134,6 +134,25 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
               "cannot read " + folder.path() + "/missing.job");
 }
 
+TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
+{
+    // Regular and bold of one resident face at one size are two fonts.
+    JobOptions options;
+    options.outputPath = folder.path() + "/fonts.prn";
+    options.printer = "mono-pclxl";
+    const JobResult result = environment->run("document \"b\"\npage\n"
+                                              "font resident \"Courier\" 12\ntext enc 4 at 10 10 \"a\"\n"
+                                              "font resident \"Courier Bold\" 12\ntext enc 4 at 10 60 \"b\"\n"
+                                              "font resident \"Courier\" 12\ntext enc 4 at 10 110 \"c\"\n"
+                                              "endpage\nenddocument\n",
+                                              options);
+    ASSERT_EQ(result.refusal, "");
+    ASSERT_EQ(result.firstError, 0);
+    const std::string printed = readFile(options.outputPath);
+    EXPECT_NE(printed.find("Courier         "), std::string::npos);
+    EXPECT_NE(printed.find("Courier       Bd"), std::string::npos);
+}
+
 TEST_F(JobTool, PrinterValuesOutliveThePlatformFactory)
 {
     StandInPlatformFactory& platform = environment->platform();
