@@ -11,6 +11,7 @@
 // After the usual table a summary gives MB/s of source bytes, the ratio to
 // memcpy of that page and ms per page.
 
+#include "LeftOut.h"
 #include "GBitmap.h"
 #include "GDitherMatrix.h"
 #include "GDitherStage.h"
@@ -254,5 +255,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary(pageBytes);
     benchmark::Shutdown();
+    benchnote::leftOut("the commands, page filters and back-ends that use these bitmap operations, the output channel and process start-up");
     return 0;
 }

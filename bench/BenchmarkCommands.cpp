@@ -12,6 +12,7 @@
 // After the usual table a summary gives ns per command and the ratio to
 // copy.points (the goal for polyline.owndata is at most 2).
 
+#include "LeftOut.h"
 #include "GArrayBuffer.h"
 #include "GPoint.h"
 #include "GPolyLineGraphic.h"
@@ -154,5 +155,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary();
     benchmark::Shutdown();
+    benchnote::leftOut("playing the commands through page filters and a back-end, the output channel and process start-up");
     return 0;
 }

@@ -13,6 +13,7 @@
 // installed), with microseconds and output bytes per character; Ghostscript
 // prints the same lines in a PostScript font for the ratio.
 
+#include "LeftOut.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
 #include "GCommandRef.h"
@@ -399,6 +400,9 @@ int main(int argc, char** argv)
     if (gsText > 0)
         std::printf("%-28s %10.3f %10s %10s  (goal: ours at least 2x faster)\n", "gs ljet4 600 dpi text",
                     gsText * 1e6 / textCharacters, "", "1");
+    benchnote::leftOut((std::string(benchnote::againstGhostscript) +
+                        "; and ljet4 renders a 600 dpi raster, a different kind of work from vector PCL 5e")
+                           .c_str());
     dejaVu.reset();
     GFontFilePool::destroy();
     benchmark::Shutdown();

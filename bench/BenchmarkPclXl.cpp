@@ -14,6 +14,7 @@
 // its pxlmono device at 600 dpi into /dev/null, timed as a subprocess, and
 // prints how many times faster the back-end is (goal: at least 2).
 
+#include "LeftOut.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
 #include "GDeviceFontDescription.h"
@@ -333,10 +334,12 @@ int main(int argc, char** argv)
     const double gs = ghostscriptSeconds(pageFigures());
     if (gs < 0) {
         std::printf("Ghostscript (pxlmono): not available, no ratio\n");
+        benchnote::leftOut("the job tool, driver server, page filters and job-text reading, and process start-up");
         return 0;
     }
     std::printf("Ghostscript (pxlmono): %d pages in %.1f ms\n", pages, gs * 1000.0);
     std::printf("ratio (Ghostscript time / back-end time): %.1fx (goal: at least 2x)\n",
                 backEndSeconds > 0 ? gs / backEndSeconds : 0.0);
+    benchnote::leftOut(benchnote::againstGhostscript);
     return 0;
 }

@@ -13,6 +13,7 @@
 // 1 is faster than copying), its inverse (how many memcpy times one page
 // takes), ms per page and the coded size.
 
+#include "LeftOut.h"
 #include "GBitmap.h"
 #include "GClipToSingleRectangle.h"
 #include "GDeltaRowStage.h"
@@ -228,5 +229,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary(reference);
     benchmark::Shutdown();
+    benchnote::leftOut("the journal, page filters and printer language around the raster pipeline, the output channel and process start-up");
     return 0;
 }

@@ -12,6 +12,7 @@
 // After the usual table a summary prints each rate, Ghostscript's rate on
 // the same document and the ratio (goal: at least 2).
 
+#include "LeftOut.h"
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
@@ -498,5 +499,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     summary();
+    benchnote::leftOut(benchnote::againstGhostscript);
     return 0;
 }

@@ -19,6 +19,7 @@
 // repetitions: coders and their memcpy then run mixed in time, so drift in
 // the machine's speed reaches both alike.
 
+#include "LeftOut.h"
 #include "RasterPages.h"
 
 #include "GAdaptiveStage.h"
@@ -314,5 +315,6 @@ int main(int argc, char** argv)
     }
     reporter.printSummary(byName, order);
     benchmark::Shutdown();
+    benchnote::leftOut("the journal, page filters and back-end around the raster encoders, the output channel and process start-up");
     return 0;
 }

@@ -9,6 +9,7 @@
 // the goal is at most 12 times, work that grows with the cells and not
 // with their square.
 
+#include "LeftOut.h"
 #include "GBrush.h"
 #include "GClipToPage.h"
 #include "GColorPaint.h"
@@ -148,5 +149,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary(small, large);
     benchmark::Shutdown();
+    benchnote::leftOut("the rest of the chain around the reducing filter (other page filters, a back-end, the output channel) and process start-up");
     return 0;
 }

@@ -20,6 +20,7 @@
 // is reset before the measured job where the kernel allows it, so each
 // figure is the whole process's peak while that job ran.
 
+#include "LeftOut.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GFontFilePool.h"
@@ -302,5 +303,6 @@ int main(int argc, char** argv)
         std::printf("peak heap of the job: 50 pages %.0f KB, 500 pages %.0f KB (%.2f KB more per page)\n",
                     peaks[50] / 1024.0, peaks[500] / 1024.0, (peaks[500] - peaks[50]) / 1024.0 / 450.0);
     }
+    benchnote::leftOut("the back-end (a printer that only counts), the job tool and its job-text reading, the output channel and process start-up; the platform here keeps its temporary files on the disk as the tests' does");
     return 0;
 }

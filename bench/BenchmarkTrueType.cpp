@@ -4,6 +4,7 @@
 // in the same run. The summary prints the reader's time per font as a
 // ratio to FreeType's; the goal is a ratio of 2 or less.
 
+#include "LeftOut.h"
 #include "GDataBuffer.h"
 #include "GlyfOutline.h"
 #include "SfntMemoryReader.h"
@@ -116,5 +117,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+    benchnote::leftOut("the fonts, page filters and back-ends around the reader, the output channel and process start-up");
     return 0;
 }

@@ -75,6 +75,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 namespace renderer {
 
@@ -361,7 +362,15 @@ public:
             profile_ = options.printer;
     }
 
-    void play(const std::vector<JobEntry>& entries);
+    /// Plays the entries; false once the job stopped (refused or failed).
+    bool feed(const std::vector<JobEntry>& entries);
+    /// Ends the job (closing the session) and hands out the trace.
+    void finish();
+    void play(const std::vector<JobEntry>& entries)
+    {
+        (void)feed(entries);
+        finish();
+    }
 
 private:
     std::string pathFor(const std::string& p) const
@@ -388,7 +397,7 @@ private:
     std::shared_ptr<std::string> channelFailure_;
 
     std::string profile_ = "mono-pclxl";
-    std::vector<const JobEntry*> overrides_;
+    std::vector<JobEntry> overrides_;
     std::uint32_t appFlags_ = 0;
     std::string output_;
     GDriverServer* server_ = nullptr;
@@ -403,6 +412,12 @@ private:
     std::optional<GDeviceFontDescription> residentFont_;
     bool scanOpen_ = false;
     bool documentOpen_ = false;
+    bool stopped_ = false;
+    // The fonts the job has realized, by kind, face and size: a text run in
+    // a font already used shares its implementation (tables, glyphs, the
+    // back-ends' download records) instead of realizing it again.
+    std::map<std::tuple<std::string, std::string, std::int32_t>, std::unique_ptr<GFont>> fonts_;
+    GFont* realizedFont();
 };
 
 bool Player::open(std::uint32_t line)
@@ -461,10 +476,10 @@ bool Player::open(std::uint32_t line)
     // The job runs at the resolution of its settings after its own overrides;
     // the printer must have it.
     std::uint32_t resolutionLine = line;
-    for (const JobEntry* e : overrides_) {
-        applyOverride(*settings, *e);
-        if (e->keys.size() >= 2 && e->keys[0] == 362 && e->keys[1] == 249)
-            resolutionLine = e->line;
+    for (const JobEntry& e : overrides_) {
+        applyOverride(*settings, e);
+        if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)
+            resolutionLine = e.line;
     }
     const auto [x, y] = resolutionOf(*settings);
     const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
@@ -489,8 +504,10 @@ void Player::close()
         std::lock_guard guard(filesMutex_);
         setups_.erase(driver_);
     }
-    if (!session_)
+    if (!session_) {
+        fonts_.clear();
         return;
+    }
     // A job left inside its document is aborted, so its spooled pages and
     // output go at once.
     if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
@@ -498,9 +515,40 @@ void Player::close()
         if (result_.refusal.empty() && result_.firstError == 0)
             result_.refusal = "the job text ends inside the document: the job was aborted";
     }
+    fonts_.clear();
     session_->clearFontDatabase();
     server_->releaseRenderSession(handle_);
     session_ = nullptr;
+}
+
+GFont* Player::realizedFont()
+{
+    const bool known =
+        fontKind_ == "ttf" || fontKind_ == "bitmap" || (fontKind_ == "resident" && residentFont_);
+    if (!known)
+        return new GFont();
+    // A resident face's regular and bold share the name the job gave less " Bold".
+    std::string face = fontKind_ == "ttf"        ? std::to_string(fontHandle_)
+                       : fontKind_ == "resident" ? fontFace_ + '\n' + std::to_string(residentFont_->weight())
+                                                 : fontFace_;
+    auto key = std::make_tuple(fontKind_, std::move(face), fontSize_);
+    auto found = fonts_.find(key);
+    if (found == fonts_.end()) {
+        GFont* made = nullptr;
+        if (fontKind_ == "ttf") {
+            made = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontSize_,
+                                    resolution_, session_);
+        } else if (fontKind_ == "bitmap") {
+            made = makeBitmapFont(static_cast<std::int16_t>(std::clamp<std::int64_t>(
+                                      (fontSize_ * std::int64_t{resolution_} + 36) / 72, 1, 32767)),
+                                  resolution_, session_);
+        } else {
+            made = residentFont(*residentFont_, fontFace_, fontSize_, resolution_, session_);
+        }
+        found = fonts_.emplace(std::move(key), std::unique_ptr<GFont>(made)).first;
+    }
+    // A handle of its own on the shared implementation (the run owns it).
+    return static_cast<GFont*>(found->second->copy());
 }
 
 std::uint16_t Player::drawShape(GCommand* shape)
@@ -717,19 +765,7 @@ std::uint16_t Player::step(const JobEntry& e)
         return 0;
     case Kind::text:
     case Kind::textPositions: {
-        GFont* font = nullptr;
-        if (fontKind_ == "ttf") {
-            font = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontSize_,
-                                    resolution_, session_);
-        } else if (fontKind_ == "bitmap") {
-            font = makeBitmapFont(static_cast<std::int16_t>(std::clamp<std::int64_t>(
-                                      (fontSize_ * std::int64_t{resolution_} + 36) / 72, 1, 32767)),
-                                  resolution_, session_);
-        } else if (fontKind_ == "resident" && residentFont_) {
-            font = residentFont(*residentFont_, fontFace_, fontSize_, resolution_, session_);
-        } else {
-            font = new GFont();
-        }
+        GFont* font = realizedFont();
         const auto count = static_cast<std::uint16_t>(e.text.size());
         if (e.kind == Kind::text) {
             // Wide encodings take one 16-bit code per character of the text.
@@ -759,8 +795,10 @@ std::uint16_t Player::step(const JobEntry& e)
     return 0;
 }
 
-void Player::play(const std::vector<JobEntry>& entries)
+bool Player::feed(const std::vector<JobEntry>& entries)
 {
+    if (stopped_)
+        return false;
     for (const JobEntry& e : entries) {
         if (!session_) {
             switch (e.kind) {
@@ -769,7 +807,7 @@ void Player::play(const std::vector<JobEntry>& entries)
                     profile_ = e.text;
                 continue;
             case Kind::set:
-                overrides_.push_back(&e);
+                overrides_.push_back(e);
                 continue;
             case Kind::appflags:
                 appFlags_ = static_cast<std::uint32_t>(e.numbers[0]);
@@ -779,27 +817,36 @@ void Player::play(const std::vector<JobEntry>& entries)
                 continue;
             default:
                 if (!open(e.line)) {
-                    close();
-                    return;
+                    stopped_ = true;
+                    return false;
                 }
             }
         } else if (e.kind == Kind::printer || e.kind == Kind::set || e.kind == Kind::appflags ||
                    e.kind == Kind::output) {
             result_.refusal = "line " + std::to_string(e.line) + ": " + jobEntryName(e.kind) +
                               " must come before the job's first drawing entry";
-            break;
+            stopped_ = true;
+            return false;
         }
         const std::uint16_t status = step(e);
-        if (!result_.refusal.empty())
-            break;
+        if (!result_.refusal.empty()) {
+            stopped_ = true;
+            return false;
+        }
         if (status != 0) {
             result_.firstError = status;
             result_.errorLine = e.line;
             if (channelFailure_)
                 result_.failure = *channelFailure_;
-            break;
+            stopped_ = true;
+            return false;
         }
     }
+    return true;
+}
+
+void Player::finish()
+{
     close();
     if (sink_)
         result_.trace = *sink_;
@@ -822,6 +869,44 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
     Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     player.play(job.entries);
+    result.leftTemporaryFiles = platform_->tempHostFiles();
+    return result;
+}
+
+JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& options)
+{
+    JobResult result;
+    if (!error_.empty()) {
+        result.refusal = error_;
+        return result;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.refusal = "cannot read " + path;
+        return result;
+    }
+    // The whole text is checked first, so a refused job plays nothing; then
+    // it is read again and played a page at a time.
+    std::vector<JobEntry> entries;
+    {
+        JobTextStream check(in);
+        while (check.next(entries)) {
+        }
+        if (!check.error().empty()) {
+            result.refusal = check.error();
+            return result;
+        }
+    }
+    in.clear();
+    in.seekg(0);
+    Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
+                  impl_->fontHandles);
+    JobTextStream text(in);
+    while (text.next(entries) && player.feed(entries)) {
+    }
+    if (!text.error().empty() && result.refusal.empty())
+        result.refusal = text.error(); // the file changed while it was played
+    player.finish();
     result.leftTemporaryFiles = platform_->tempHostFiles();
     return result;
 }

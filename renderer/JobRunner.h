@@ -76,6 +76,10 @@ public:
 
     /// Plays `text`; never throws on bad input.
     JobResult run(const std::string& text, const JobOptions& options);
+    /// Plays the job text in the file `path` as run does, reading it a page
+    /// at a time (after checking it whole), so a long job's text is never
+    /// held in memory.
+    JobResult runFile(const std::string& path, const JobOptions& options);
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -404,6 +405,31 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
 
 } // namespace
 
+namespace {
+
+// Adds the entries of one line; "" or why the line is refused.
+std::string parseLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& out)
+{
+    std::vector<std::vector<Token>> entries;
+    std::string error;
+    if (current.find('\0') != std::string_view::npos)
+        return "NUL byte in the line";
+    if (!tokenize(current, entries, error))
+        return error;
+    try {
+        for (const std::vector<Token>& tokens : entries)
+            if (!tokens.empty()) {
+                Reader reader(tokens);
+                out.push_back(parseEntry(reader, line));
+            }
+    } catch (const Failure& f) {
+        return f.message;
+    }
+    return {};
+}
+
+} // namespace
+
 JobText readJobText(std::string_view text)
 {
     JobText out;
@@ -413,7 +439,6 @@ JobText readJobText(std::string_view text)
     }
     std::uint32_t line = 0;
     std::size_t start = 0;
-    std::vector<std::vector<Token>> entries;
     while (start < text.size()) {
         ++line;
         std::size_t stop = text.find('\n', start);
@@ -421,27 +446,63 @@ JobText readJobText(std::string_view text)
             stop = text.size();
         const std::string_view current = text.substr(start, stop - start);
         start = stop + 1;
-        std::string error;
-        if (current.find('\0') != std::string_view::npos)
-            error = "NUL byte in the line";
-        else if (tokenize(current, entries, error)) {
-            try {
-                for (const std::vector<Token>& tokens : entries)
-                    if (!tokens.empty()) {
-                        Reader reader(tokens);
-                        out.entries.push_back(parseEntry(reader, line));
-                    }
-            } catch (const Failure& f) {
-                error = f.message;
-            }
-        }
-        if (!error.empty()) {
+        if (const std::string error = parseLine(current, line, out.entries); !error.empty()) {
             out.entries.clear();
             out.error = "line " + std::to_string(line) + ": " + error;
             return out;
         }
     }
     return out;
+}
+
+bool JobTextStream::readLine(std::string& line)
+{
+    line.clear();
+    while (true) {
+        if (at_ == buffer_.size()) {
+            buffer_.resize(64 * 1024);
+            in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            buffer_.resize(static_cast<std::size_t>(in_.gcount()));
+            at_ = 0;
+            if (buffer_.empty())
+                return !line.empty();
+        }
+        const char* from = buffer_.data() + at_;
+        const std::size_t left = buffer_.size() - at_;
+        const auto* stop = static_cast<const char*>(std::memchr(from, '\n', left));
+        const std::size_t take = stop ? static_cast<std::size_t>(stop - from) : left;
+        // Past the cap the rest of the line is not kept: it is refused anyway.
+        if (line.size() <= maxJobTextBytes)
+            line.append(from, std::min(take, maxJobTextBytes + 1 - line.size()));
+        at_ += take;
+        if (stop) {
+            ++at_;
+            return true;
+        }
+    }
+}
+
+bool JobTextStream::next(std::vector<JobEntry>& entries)
+{
+    entries.clear();
+    if (!error_.empty() || done_)
+        return false;
+    while (true) {
+        if (!readLine(lineText_)) {
+            done_ = true;
+            return !entries.empty();
+        }
+        ++line_;
+        const std::string error = lineText_.size() > maxJobTextBytes ? std::string("the line is too long")
+                                                                      : parseLine(lineText_, line_, entries);
+        if (!error.empty()) {
+            entries.clear();
+            error_ = "line " + std::to_string(line_) + ": " + error;
+            return false;
+        }
+        if (!entries.empty() && entries.back().kind == JobEntry::Kind::endPage)
+            return true;
+    }
 }
 
 const char* jobTextEntries()

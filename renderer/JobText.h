@@ -6,6 +6,7 @@
 // jobTextEntries() lists the entries (shown by `qvjob --help`).
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,30 @@ const char* jobTextEntries();
 
 /// Reads a whole job text; never throws on bad input.
 JobText readJobText(std::string_view text);
+
+/// Reads a job text from a stream a page at a time, so a long job is never
+/// held whole: each `next` hands out the entries up to and including the
+/// next `endpage` (the rest at the end). Lines are checked as readJobText
+/// checks them; a line longer than maxJobTextBytes is refused. Refusing a
+/// line ends the reading; error() then says "line N: ...".
+class JobTextStream {
+public:
+    explicit JobTextStream(std::istream& in) : in_(in) {}
+    /// False at the end or on a refused line (entries then empty).
+    bool next(std::vector<JobEntry>& entries);
+    const std::string& error() const noexcept { return error_; }
+
+private:
+    bool readLine(std::string& line);
+
+    std::istream& in_;
+    std::vector<char> buffer_;
+    std::size_t at_ = 0;
+    std::string lineText_;
+    std::uint32_t line_ = 0;
+    bool done_ = false;
+    std::string error_;
+};
 
 /// The name of a kind as the job text spells it (for messages).
 const char* jobEntryName(JobEntry::Kind kind);

@@ -15,8 +15,13 @@ FontBytes readFontFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                             std::istreambuf_iterator<char>());
+    // In blocks: byte by byte, a large face costs a job tool run tens of ms.
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes->insert(bytes->end(), block, block + in.gcount());
+    if (in.bad())
+        return nullptr;
     return bytes;
 }
 
@@ -156,6 +161,7 @@ void StandInFontFilePool::registerFont(std::uint32_t fontHandle, FontBytes bytes
 {
     lockPool(__LINE__);
     fonts_[fontHandle] = std::move(bytes);
+    ++generation_;
     unlockPool(__LINE__);
 }
 

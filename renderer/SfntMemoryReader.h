@@ -113,6 +113,9 @@ public:
 
     /// Lets `fontHandle` name the font file `bytes`.
     void registerFont(std::uint32_t fontHandle, FontBytes bytes);
+    /// Rises with every registerFont: what was learnt of a handle's file
+    /// before holds while it stays the same.
+    std::uint64_t generation() const noexcept { return generation_.load(); }
     GTTFontFile* fontFileFor(std::uint32_t fontHandle) override;
     /// The bytes of the font file `fontHandle` names; null for an unknown handle.
     FontBytes fontBytes(std::uint32_t fontHandle);
@@ -128,6 +131,7 @@ protected:
 private:
     class ReaderEntry;
     std::map<std::uint32_t, FontBytes> fonts_;
+    std::atomic<std::uint64_t> generation_{0};
     std::atomic<std::uint32_t> created_{0};
 };
 

@@ -9,6 +9,7 @@
 #include "SfntOutlineReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -399,11 +400,40 @@ std::int32_t StandInGlyphRasterizer::glyphBox(std::uint32_t fontHandle, std::uin
     if (glyphMetrics(code, metrics))
         return 1;
     metrics = GGlyphMetrics{};
-    DrawnGlyph drawn;
-    const FontBytes font = height_ != 0 ? fontFor(fontHandle) : nullptr;
-    if (!font || !drawFaceGlyph(font, code, angle, height_, xScale_, yScale_, drawn))
+    if (height_ == 0)
         return 0;
+    // A back-end asks the box of every character it sends; drawing the
+    // glyph each time would cost a hinting run per character. What was
+    // drawn holds while the font asked for, the pool's fonts and the size
+    // stay the same.
+    auto* pool = dynamic_cast<StandInFontFilePool*>(GFontFilePool::instance());
+    const BoxStamp stamp{fontHandle, fontHandle == 0 ? poolHandle_ : 0u, pool, pool ? pool->generation() : 0u,
+                         height_, xScale_, yScale_};
+    if (stamp != boxesStamp_) {
+        boxes_.clear();
+        boxesFont_ = fontFor(fontHandle);
+        boxesPoolHandle_ = poolHandle_;
+        boxesStamp_ = stamp;
+    } else if (fontHandle != 0) {
+        poolHandle_ = boxesPoolHandle_; // as fontFor would leave it
+    }
+    if (!boxesFont_)
+        return 0;
+    const std::uint64_t key = std::uint64_t{std::bit_cast<std::uint32_t>(angle)} << 16 | code;
+    if (const auto known = boxes_.find(key); known != boxes_.end()) {
+        if (known->second)
+            metrics = *known->second;
+        return known->second ? 1 : 0;
+    }
+    if (boxes_.size() >= maxKnownBoxes)
+        boxes_.clear();
+    DrawnGlyph drawn;
+    if (!drawFaceGlyph(boxesFont_, code, angle, height_, xScale_, yScale_, drawn)) {
+        boxes_.emplace(key, std::nullopt);
+        return 0;
+    }
     metrics = drawn.metrics;
+    boxes_.emplace(key, metrics);
     return 1;
 }
 
@@ -675,6 +705,9 @@ GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::
     GFontRequest request{};
     request.requestValue1 = 16;
     auto* made = new GTTFont(fontHandle, info, request, session);
+    // The pool's readers keep every outline they loaded for the process.
+    if (GTTFontImp* trueType = made->trueTypeImplementation())
+        trueType->setRemembersPrepared(true);
     GBitmapFontImp* imp = made->bitmapImplementation();
     if (SfntGlyphSource* source =
             known ? SfntGlyphSource::fromMetrics(font, height, info.firstChar, info.lastChar) : nullptr;

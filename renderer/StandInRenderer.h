@@ -7,7 +7,10 @@
 #include "SfntMemoryReader.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <optional>
 #include <span>
+#include <tuple>
 #include <vector>
 
 class GBitmapFont;
@@ -127,6 +130,15 @@ private:
     std::uint32_t poolHandle_ = 0; // 0: the module's bitmap face
     std::int32_t height_ = 0;
     float xScale_ = 1.0f, yScale_ = 1.0f;
+    // Boxes of glyphs drawn for glyphBox and not cached, by angle and code,
+    // all of the font and size of the stamp (never stored or copied).
+    using BoxStamp =
+        std::tuple<std::uint32_t, std::uint32_t, const void*, std::uint64_t, std::int32_t, float, float>;
+    static constexpr std::size_t maxKnownBoxes = 4096;
+    BoxStamp boxesStamp_{};
+    FontBytes boxesFont_;
+    std::uint32_t boxesPoolHandle_ = 0;
+    std::unordered_map<std::uint64_t, std::optional<GGlyphMetrics>> boxes_;
 };
 
 /// Answers one advance for every code: 3/5 of the point size, at least 1.
@@ -226,7 +238,8 @@ private:
 /// `pointSize` points at `resolution` dpi: its metrics, character range
 /// (the 8-bit codes the file maps) and advances from the file, its
 /// rasterizer told the size. A file without a usable head still makes a
-/// font, with the stand-in glyph source and guessed metrics.
+/// font, with the stand-in glyph source and guessed metrics. Its
+/// implementation remembers the glyphs it prepared (GTTFontImp).
 GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
                           std::int16_t resolution, GRenderSession* session);
 

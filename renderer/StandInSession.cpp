@@ -1,5 +1,7 @@
 #include "StandInSession.h"
 
+#include "RWFile.h"
+
 #include "GBitmapFont.h"
 #include "GBrush.h"
 #include "GColorPaint.h"
@@ -281,6 +283,15 @@ StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory
     usable_ = !ec && std::filesystem::is_directory(state_, ec);
     if (usable_)
         setDriverHostDirectory(state_);
+    // Spooled pages and font states are this process's alone: held in
+    // memory while open, each written and read in one pass.
+    privateTemp_ = tempHostDirectory();
+    RWFile::addPrivateDirectory(privateTemp_);
+}
+
+StandInPlatformFactory::~StandInPlatformFactory()
+{
+    RWFile::removePrivateDirectory(privateTemp_);
 }
 
 std::string StandInPlatformFactory::defaultStateDirectory()

@@ -129,6 +129,7 @@ public:
     /// `stateDirectory` (made when missing) holds the driver data file and
     /// the printer values.
     explicit StandInPlatformFactory(const std::string& stateDirectory);
+    ~StandInPlatformFactory() override;
 
     /// The state directory: $QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
     /// ~/.local/state/qv.
@@ -172,6 +173,7 @@ private:
 
     std::string state_;
     bool usable_ = false;
+    std::string privateTemp_;
     std::mutex valuesMutex_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,13 +30,85 @@ RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
             extent_ = st.st_size;
         if (mode_[0] == 'a')
             offset_ = extent_;
+        if (mode_[0] != 'a' && isPrivate(name_))
+            loadImage();
     }
 }
 
 RWFile::~RWFile()
 {
-    if (fp_)
-        std::fclose(fp_);
+    if (!fp_)
+        return;
+    if (buffered_)
+        (void)writeBack();
+    std::fclose(fp_);
+}
+
+namespace {
+std::mutex privateMutex;
+std::vector<std::string>& privateDirectories()
+{
+    static std::vector<std::string> directories;
+    return directories;
+}
+} // namespace
+
+void RWFile::addPrivateDirectory(const std::string& directory)
+{
+    if (directory.empty())
+        return;
+    const std::lock_guard guard(privateMutex);
+    privateDirectories().push_back(directory.back() == '/' ? directory : directory + '/');
+}
+
+void RWFile::removePrivateDirectory(const std::string& directory)
+{
+    const std::string key = !directory.empty() && directory.back() == '/' ? directory : directory + '/';
+    const std::lock_guard guard(privateMutex);
+    auto& all = privateDirectories();
+    if (const auto found = std::find(all.begin(), all.end(), key); found != all.end())
+        all.erase(found);
+}
+
+bool RWFile::isPrivate(const std::string& name)
+{
+    const std::lock_guard guard(privateMutex);
+    for (const std::string& directory : privateDirectories())
+        if (name.size() > directory.size() && name.compare(0, directory.size(), directory) == 0 &&
+            name.find('/', directory.size()) == std::string::npos)
+            return true;
+    return false;
+}
+
+void RWFile::loadImage()
+{
+    // The whole file in one read; a file too large to hold stays on stdio.
+    if (extent_ < 0 || static_cast<std::uint64_t>(extent_) > maxImageBytes)
+        return;
+    image_.resize(static_cast<std::size_t>(extent_));
+    if (!image_.empty() && std::fread(image_.data(), 1, image_.size(), fp_) != image_.size()) {
+        image_.clear();
+        image_.shrink_to_fit();
+        std::rewind(fp_);
+        return;
+    }
+    std::rewind(fp_);
+    buffered_ = true;
+    writable_ = mode_.find('+') != std::string::npos || mode_[0] == 'w';
+}
+
+RWBoolean RWFile::writeBack()
+{
+    if (dirtyEnd_ <= dirtyBegin_)
+        return 1;
+    const std::size_t begin = dirtyBegin_, end = dirtyEnd_;
+    dirtyBegin_ = dirtyEnd_ = 0;
+    if (std::fseek(fp_, static_cast<long>(begin), SEEK_SET) != 0 ||
+        std::fwrite(image_.data() + begin, 1, end - begin, fp_) != end - begin) {
+        error_ = 1;
+        return 0;
+    }
+    return 1;
 }
 
 RWBoolean RWFile::Exists(const char* name)
@@ -77,6 +150,11 @@ RWBoolean RWFile::readRaw(void* p, std::size_t n)
         std::memset(p, 0, n);
         return 0;
     }
+    if (buffered_) {
+        std::memcpy(p, image_.data() + offset_, n);
+        offset_ += static_cast<RWoffset>(n);
+        return 1;
+    }
     switchTo(opRead);
     std::size_t got = std::fread(p, 1, n, fp_);
     offset_ += static_cast<RWoffset>(got);
@@ -98,6 +176,25 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
     if (!limits_.empty() && static_cast<std::uint64_t>(offset_) + n > limits_.back()) {
         error_ = 1;
         return 0;
+    }
+    if (buffered_) {
+        if (!writable_) {
+            error_ = 1;
+            return 0;
+        }
+        const auto at = static_cast<std::size_t>(offset_);
+        if (at + n > maxImageBytes) {
+            error_ = 1;
+            return 0;
+        }
+        if (at + n > image_.size())
+            image_.resize(at + n);
+        std::memcpy(image_.data() + at, p, n);
+        dirtyBegin_ = dirtyEnd_ > dirtyBegin_ ? std::min(dirtyBegin_, at) : at;
+        dirtyEnd_ = std::max(dirtyEnd_, at + n);
+        offset_ += static_cast<RWoffset>(n);
+        extent_ = std::max(extent_, offset_);
+        return 1;
     }
     switchTo(opWrite);
     std::size_t put = std::fwrite(p, 1, n, fp_);
@@ -321,6 +418,10 @@ RWBoolean RWFile::SeekTo(RWoffset offset)
 {
     if (!fp_ || offset < 0)
         return 0;
+    if (buffered_) {
+        offset_ = offset;
+        return 1;
+    }
     if (std::fseek(fp_, static_cast<long>(offset), SEEK_SET) != 0)
         return 0;
     offset_ = offset;
@@ -330,6 +431,10 @@ RWBoolean RWFile::SeekTo(RWoffset offset)
 
 RWBoolean RWFile::SeekToEnd()
 {
+    if (fp_ && buffered_) {
+        offset_ = extent_;
+        return 1;
+    }
     if (!fp_ || std::fseek(fp_, 0, SEEK_END) != 0)
         return 0;
     long pos = std::ftell(fp_);
@@ -350,6 +455,10 @@ RWBoolean RWFile::Erase()
 {
     if (!fp_)
         return 0;
+    if (buffered_) {
+        image_.clear();
+        dirtyBegin_ = dirtyEnd_ = 0;
+    }
     std::fflush(fp_);
     if (::ftruncate(fileno(fp_), 0) != 0)
         return 0;
@@ -361,6 +470,8 @@ RWBoolean RWFile::Flush()
 {
     // A seek pushes buffered bytes out too; when that failed the stream
     // keeps its error, and the data is lost all the same.
+    if (fp_ && buffered_ && !writeBack())
+        return 0;
     return fp_ && std::fflush(fp_) == 0 && !std::ferror(fp_);
 }
 

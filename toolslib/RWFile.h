@@ -22,6 +22,16 @@ public:
     RWFile(const RWFile&) = delete;
     RWFile& operator=(const RWFile&) = delete;
 
+    /// Files directly in `directory` (a host path) are private to this
+    /// process, as its temporary files are: from then on a file opened
+    /// there is read whole at open and kept in memory, every read and write
+    /// served from there, and what changed is written back in one pass on
+    /// Flush and when the file is closed. A write error then shows on Flush.
+    static void addPrivateDirectory(const std::string& directory);
+    static void removePrivateDirectory(const std::string& directory);
+    /// The largest file held so (larger ones are read and written through stdio).
+    static constexpr std::uint64_t maxImageBytes = 256u << 20;
+
     /// 1 when the file is open.
     RWBoolean isValid() const noexcept { return fp_ != nullptr; }
     const char* GetName() const noexcept { return name_.c_str(); }
@@ -102,6 +112,9 @@ public:
     void setStoreTable(RWStoreTable* t) noexcept { storeTable_ = t; }
 
 private:
+    static bool isPrivate(const std::string& name);
+    void loadImage();
+    RWBoolean writeBack();
     RWBoolean readRaw(void* p, std::size_t n);
     RWBoolean writeRaw(const void* p, std::size_t n);
     void switchTo(int op);
@@ -114,6 +127,12 @@ private:
     int lastOp_ = 0;
     RWBoolean error_ = 0;
     std::vector<std::uint64_t> limits_;
+    // A file of a private directory is held whole: read at open, written
+    // back (the changed range) on Flush and on close.
+    bool buffered_ = false;
+    bool writable_ = false;
+    std::vector<std::uint8_t> image_;
+    std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
     RWReadTable* readTable_ = nullptr;
     RWStoreTable* storeTable_ = nullptr;
 };

@@ -28,8 +28,10 @@ GTTFontImp::~GTTFontImp()
 
 void GTTFontImp::setFontFile(GTTFontFile* file)
 {
-    if (file != fontFile_)
+    if (file != fontFile_) {
         delete std::exchange(fontFile_, file);
+        forgetPrepared();
+    }
 }
 
 std::uint32_t GTTFontImp::readTable(std::uint32_t index, std::int32_t useCache, GDataBuffer*& buffer)
@@ -151,10 +153,44 @@ std::int32_t GTTFontImp::prepareGlyph(std::uint16_t code, std::int32_t character
 {
     if (!fontFile_)
         return 0;
+    if (remembersPrepared_ && preparedBefore(code, characterSet))
+        return 1;
     const std::uint16_t glyph = glyphIndex(code, characterSet);
     const GFontInfo copied = info();
-    return fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied,
-                                   0);
+    const std::int32_t result =
+        fontFile_->prepareGlyph(fontHandle(), glyph, code, characterSet, request().requestValue1, copied, 0);
+    if (result && remembersPrepared_)
+        rememberPrepared(code, characterSet);
+    return result;
+}
+
+void GTTFontImp::setRemembersPrepared(bool remember)
+{
+    remembersPrepared_ = remember;
+    if (!remember)
+        forgetPrepared();
+}
+
+bool GTTFontImp::preparedBefore(std::uint16_t code, std::int32_t characterSet) const
+{
+    const std::lock_guard guard(preparedMutex_);
+    const auto found = prepared_.find(characterSet);
+    return found != prepared_.end() && (found->second[code >> 6] >> (code & 63) & 1u) != 0;
+}
+
+void GTTFontImp::rememberPrepared(std::uint16_t code, std::int32_t characterSet)
+{
+    const std::lock_guard guard(preparedMutex_);
+    std::vector<std::uint64_t>& codes = prepared_[characterSet];
+    if (codes.empty())
+        codes.assign(65536 / 64, 0);
+    codes[code >> 6] |= std::uint64_t{1} << (code & 63);
+}
+
+void GTTFontImp::forgetPrepared()
+{
+    const std::lock_guard guard(preparedMutex_);
+    prepared_.clear();
 }
 
 std::int32_t GTTFontImp::prepareRange(std::uint16_t kinds, std::int32_t characterSet)
@@ -172,9 +208,27 @@ std::int32_t GTTFontImp::prepareText(const GTextString& text, std::uint16_t kind
 {
     if (!(kinds & trueTypeData))
         return 1;
+    if (!remembersPrepared_) {
+        std::int32_t result = 1;
+        for (std::uint32_t i = 0; i < text.length(); ++i)
+            if (!prepareGlyph(text.codeAt(i), text.encoding()))
+                result = 0;
+        return result;
+    }
+    // One look at what was prepared before for the whole text.
+    std::vector<std::uint16_t> missing;
+    {
+        const std::lock_guard guard(preparedMutex_);
+        const auto found = prepared_.find(text.encoding());
+        for (std::uint32_t i = 0; i < text.length(); ++i) {
+            const std::uint16_t code = text.codeAt(i);
+            if (found == prepared_.end() || (found->second[code >> 6] >> (code & 63) & 1u) == 0)
+                missing.push_back(code);
+        }
+    }
     std::int32_t result = 1;
-    for (std::uint32_t i = 0; i < text.length(); ++i)
-        if (!prepareGlyph(text.codeAt(i), text.encoding()))
+    for (const std::uint16_t code : missing)
+        if (!prepareGlyph(code, text.encoding()))
             result = 0;
     return result;
 }

@@ -15,6 +15,9 @@
 #include "GClassRegistration.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
 
 class GDataBuffer;
 class GTTFontFile;
@@ -81,6 +84,12 @@ public:
     std::int32_t prepareRange(std::uint16_t kinds, std::int32_t characterSet) override;
     /// With bit 1 of `kinds`: every code of `text` in its encoding, every one tried.
     std::int32_t prepareText(const GTextString& text, std::uint16_t kinds) override;
+    /// Off unless the rendering side asks: while on, a code prepared with
+    /// success is not prepared again for the same character-set argument
+    /// (its reader keeps what preparing loaded), so a font used for a whole
+    /// job walks each glyph once. Turning it off forgets what was prepared.
+    void setRemembersPrepared(bool remember);
+    bool remembersPrepared() const noexcept { return remembersPrepared_; }
 
     /// GBitmapFontImp's size + 4 + the file handle's record (6 when none).
     std::uint32_t binaryStoreSize() const override;
@@ -95,5 +104,14 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
 
+    bool preparedBefore(std::uint16_t code, std::int32_t characterSet) const;
+    void rememberPrepared(std::uint16_t code, std::int32_t characterSet);
+    void forgetPrepared();
+
     GTTFontFile* fontFile_ = nullptr;
+    // Codes whose glyph this implementation prepared, by character-set
+    // argument, while it remembers them. Never stored or copied.
+    bool remembersPrepared_ = false;
+    mutable std::mutex preparedMutex_;
+    std::map<std::int32_t, std::vector<std::uint64_t>> prepared_;
 };

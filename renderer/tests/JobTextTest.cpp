@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace renderer {
 namespace {
 
@@ -76,6 +78,40 @@ TEST(JobText, RefusesBadLinesWithTheirNumber)
         EXPECT_TRUE(job.entries.empty()) << c.line;
     }
     EXPECT_EQ(readJobText(std::string("page\nrect 1 2\0 3 4\n", 17)).error, "line 2: NUL byte in the line");
+}
+
+TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
+{
+    const std::string text = "document \"d\"\npage\nrect 1 2 3 4\nendpage\npage ; ellipse 1 2 3 4 ; endpage\n"
+                             "enddocument";
+    std::istringstream in(text);
+    JobTextStream stream(in);
+    std::vector<std::vector<JobEntry>> chunks;
+    std::vector<JobEntry> entries;
+    while (stream.next(entries))
+        chunks.push_back(entries);
+    EXPECT_EQ(stream.error(), "");
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].size(), 4u);
+    EXPECT_EQ(chunks[0].back().kind, Kind::endPage);
+    EXPECT_EQ(chunks[1].size(), 3u);
+    EXPECT_EQ(chunks[1][1].line, 5u);
+    // The last line needs no line end.
+    ASSERT_EQ(chunks[2].size(), 1u);
+    EXPECT_EQ(chunks[2][0].kind, Kind::endDocument);
+    EXPECT_EQ(chunks[2][0].line, 6u);
+    std::size_t total = 0;
+    for (const auto& c : chunks)
+        total += c.size();
+    EXPECT_EQ(total, readJobText(text).entries.size());
+
+    std::istringstream bad("page\nrect 1 2 3 4\nendpage\npage\nrect 1 2\n");
+    JobTextStream refused(bad);
+    EXPECT_TRUE(refused.next(entries));
+    EXPECT_FALSE(refused.next(entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(refused.error(), "line 5: missing right");
+    EXPECT_FALSE(refused.next(entries));
 }
 
 } // namespace

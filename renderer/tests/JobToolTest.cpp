@@ -106,6 +106,53 @@ TEST_F(JobTool, RefusesAJobTextBeforePlayingAnything)
     EXPECT_EQ(late.refusal, "line 4: set must come before the job's first drawing entry");
 }
 
+TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
+{
+    // In reverse order, so pages and font states go through the spool files.
+    const std::string text = "set 362/710 1\ndocument \"f\"\n"
+                             "page\nfont ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 12\n"
+                             "text enc 16 at 100 100 \"first\"\nrect 1 1 9 9\nendpage\n"
+                             "page\ntext enc 16 at 100 200 \"second first\"\nendpage\nenddocument\n";
+    const std::string path = folder.path() + "/two.job";
+    std::ofstream(path, std::ios::binary) << text;
+    JobOptions options;
+    options.trace = true;
+    const JobResult whole = environment->run(text, options);
+    const JobResult paged = environment->runFile(path, options);
+    ASSERT_EQ(paged.refusal, "");
+    EXPECT_EQ(paged.firstError, 0);
+    EXPECT_FALSE(paged.trace.empty());
+    EXPECT_EQ(paged.trace, whole.trace);
+    EXPECT_TRUE(paged.leftTemporaryFiles.empty());
+
+    // A bad line after the first page: the job is refused before anything plays.
+    std::ofstream(path, std::ios::binary) << "document \"x\"\npage\nrect 1 2 3 4\nendpage\npage\nrect 1\n";
+    const JobResult refused = environment->runFile(path, options);
+    EXPECT_EQ(refused.refusal, "line 6: missing top");
+    EXPECT_EQ(refused.trace, "");
+    EXPECT_EQ(environment->runFile(folder.path() + "/missing.job", options).refusal,
+              "cannot read " + folder.path() + "/missing.job");
+}
+
+TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
+{
+    // Regular and bold of one resident face at one size are two fonts.
+    JobOptions options;
+    options.outputPath = folder.path() + "/fonts.prn";
+    options.printer = "mono-pclxl";
+    const JobResult result = environment->run("document \"b\"\npage\n"
+                                              "font resident \"Courier\" 12\ntext enc 4 at 10 10 \"a\"\n"
+                                              "font resident \"Courier Bold\" 12\ntext enc 4 at 10 60 \"b\"\n"
+                                              "font resident \"Courier\" 12\ntext enc 4 at 10 110 \"c\"\n"
+                                              "endpage\nenddocument\n",
+                                              options);
+    ASSERT_EQ(result.refusal, "");
+    ASSERT_EQ(result.firstError, 0);
+    const std::string printed = readFile(options.outputPath);
+    EXPECT_NE(printed.find("Courier         "), std::string::npos);
+    EXPECT_NE(printed.find("Courier       Bd"), std::string::npos);
+}
+
 TEST_F(JobTool, PrinterValuesOutliveThePlatformFactory)
 {
     StandInPlatformFactory& platform = environment->platform();

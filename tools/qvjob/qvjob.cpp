@@ -108,13 +108,9 @@ int main(int argc, char** argv)
     std::string text;
     if (jobPath == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(jobPath, std::ios::binary);
-        if (!in) {
-            std::cerr << "qvjob: cannot read " << jobPath << '\n';
-            return 126;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else if (!std::ifstream(jobPath, std::ios::binary)) {
+        std::cerr << "qvjob: cannot read " << jobPath << '\n';
+        return 126;
     }
     renderer::JobEnvironment environment(
         state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
@@ -130,7 +126,9 @@ int main(int argc, char** argv)
         std::error_code ec;
         options.baseDirectory = std::filesystem::absolute(jobPath, ec).parent_path().string();
     }
-    const renderer::JobResult result = environment.run(text, options);
+    // A file is read and played a page at a time; standard input whole.
+    const renderer::JobResult result =
+        jobPath == "-" ? environment.run(text, options) : environment.runFile(jobPath, options);
     if (!result.refusal.empty()) {
         std::cerr << "qvjob: " << result.refusal << '\n';
         return 126;

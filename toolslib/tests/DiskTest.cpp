@@ -587,3 +587,85 @@ TEST(DiskFile, DamagedFilesAreRefusedCleanly)
 }
 
 } // namespace
+
+namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Registers a folder as private for one test and forgets it after.
+struct PrivateFolder {
+    explicit PrivateFolder(std::string path) : path_(std::move(path)) { RWFile::addPrivateDirectory(path_); }
+    ~PrivateFolder() { RWFile::removePrivateDirectory(path_); }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    std::string path_;
+};
+
+} // namespace
+
+TEST(DiskFile, APrivateFolderHoldsFilesInMemoryWithTheSameBytesAndResults)
+{
+    // The allocator and the B-tree over the same operations: the same file
+    // whether it lives in an ordinary or in a private folder.
+    tltest::TempDir plain("disk-plain");
+    tltest::TempDir held("disk-private");
+    const PrivateFolder folder(held.file(""));
+    disktest::exerciseDiskStore(plain.file("store.dat").c_str());
+    disktest::exerciseDiskStore(held.file("store.dat").c_str());
+    const std::string expected = fileBytes(plain.file("store.dat"));
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(fileBytes(held.file("store.dat")), expected);
+
+    const std::string path = held.file("values.dat");
+    {
+        RWFile file(path.c_str());
+        ASSERT_TRUE(file.isValid());
+        EXPECT_TRUE(file.Write(std::uint32_t{0x11223344}));
+        EXPECT_TRUE(file.SeekTo(10)); // past the end: the gap reads as zeros
+        EXPECT_TRUE(file.Write(std::int16_t{-2}));
+        EXPECT_EQ(file.size(), 12);
+        EXPECT_EQ(fileBytes(path), ""); // nothing written back before Flush
+        EXPECT_TRUE(file.Flush());
+        EXPECT_EQ(fileBytes(path), std::string("\x44\x33\x22\x11\0\0\0\0\0\0\xFE\xFF", 12));
+        EXPECT_TRUE(file.SeekTo(2));
+        EXPECT_TRUE(file.Write(std::uint8_t{0x55}));
+        std::uint32_t v = 0;
+        EXPECT_TRUE(file.SeekTo(0));
+        EXPECT_TRUE(file.Read(v));
+        EXPECT_EQ(v, 0x11553344u);
+        // Reading past the end fails as on any file.
+        EXPECT_TRUE(file.SeekTo(10));
+        EXPECT_FALSE(file.Read(v));
+        EXPECT_TRUE(file.Error());
+    }
+    // Closing writes back what changed.
+    EXPECT_EQ(fileBytes(path), std::string("\x44\x33\x55\x11\0\0\0\0\0\0\xFE\xFF", 12));
+    {
+        RWFile reading(path.c_str(), "rb");
+        std::int16_t last = 0;
+        EXPECT_TRUE(reading.SeekTo(10));
+        EXPECT_TRUE(reading.Read(last));
+        EXPECT_EQ(last, -2);
+        EXPECT_FALSE(reading.Write(std::uint8_t{1})); // opened for reading only
+        EXPECT_TRUE(reading.Error());
+    }
+    {
+        RWFile file(path.c_str());
+        EXPECT_TRUE(file.Erase());
+        EXPECT_EQ(file.size(), 0);
+        EXPECT_TRUE(file.Write(std::uint8_t{7}));
+    }
+    EXPECT_EQ(fileBytes(path), "\x07");
+    // Only files directly in the folder are held.
+    std::filesystem::create_directory(held.file("sub"));
+    {
+        RWFile nested(held.file("sub/n.dat").c_str());
+        EXPECT_TRUE(nested.Write(std::uint8_t{9}));
+        EXPECT_TRUE(nested.Flush());
+    }
+    EXPECT_EQ(fileBytes(held.file("sub/n.dat")), "\x09");
+}

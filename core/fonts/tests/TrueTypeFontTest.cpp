@@ -120,6 +120,22 @@ TEST_F(TrueTypeFontTest, PreparingGlyphsForDownload)
     EXPECT_EQ(imp->prepareDownload(), 1);
     EXPECT_EQ(r->isPreloaded(), 1);
 
+    // Remembering: a code prepared once is not prepared again; a failed one
+    // is tried every time.
+    imp->setRemembersPrepared(true);
+    r->calls().reset();
+    EXPECT_EQ(imp->prepareText(text, 2), 0);
+    EXPECT_EQ(r->calls().renders.load(), 3u);
+    r->calls().reset();
+    EXPECT_EQ(imp->prepareText(text, 2), 0);
+    EXPECT_EQ(r->calls().renders.load(), 1u) << "only B again";
+    EXPECT_EQ(r->lastRender().code, 'B');
+    EXPECT_EQ(imp->prepareGlyph('C', 16), 1);
+    EXPECT_EQ(r->calls().renders.load(), 1u);
+    imp->setRemembersPrepared(false);
+    EXPECT_EQ(imp->prepareGlyph('C', 16), 1);
+    EXPECT_EQ(r->calls().renders.load(), 2u) << "forgotten";
+
     EXPECT_EQ(imp->queryAtCellHeight1(2, 3), 45);
     EXPECT_EQ(r->lastQueryHeight(), 40) << "the font's height, not the cell height";
     EXPECT_EQ(imp->queryAtCellHeight2(0, 0), 1);
