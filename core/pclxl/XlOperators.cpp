@@ -622,6 +622,23 @@ void xlSetColorSpaceColorimetric(XlStream* s, std::uint8_t cs, const float* chro
     id(s, xaGammaGain);
     op(s, opSetColorSpace);
 }
+void xlSetColorSpaceColorimetric2(XlStream* s, std::uint8_t cs, const float* chromaticities,
+                                  const float* whitePoint, const float* range, const float* gammaGain,
+                                  const float* blackPoint)
+{
+    ubyte(s, cs, xaCieColorSpace);
+    xlWriteReal32Array(s, chromaticities, 6);
+    id(s, xaCieChromaticities);
+    xlWriteReal32Array(s, whitePoint, 2);
+    id(s, xaCieWhitePoint);
+    xlWriteReal32Array(s, range, 6);
+    id(s, xaCieRange);
+    xlWriteReal32Array(s, gammaGain, 6);
+    id(s, xaCieGammaGain);
+    xlWriteReal32Array(s, blackPoint, 2);
+    id(s, xaCieBlackPoint);
+    op(s, opSetColorSpace);
+}
 void xlSetNeutralAxis(XlStream* s)
 {
     op(s, opSetNeutralAxis);
@@ -820,6 +837,13 @@ void xlSetCursorSInt32(XlStream* stream, std::int32_t pointX, std::int32_t point
 void xlSetCursorReal32(XlStream* stream, float pointX, float pointY)
 {
     cursor<opSetCursor>(stream, pointX, pointY);
+}
+
+void xlSetCursorMeasure(XlStream* s, std::uint16_t ux, std::uint16_t uy, std::uint8_t measure)
+{
+    uint16XY(s, ux, uy, xaUnitsPerMeasure);
+    ubyte(s, measure, xaMeasure);
+    op(s, opSetCursor);
 }
 
 void xlSetCursorRel(XlStream* stream, std::int16_t pointX, std::int16_t pointY)

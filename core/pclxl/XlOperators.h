@@ -30,6 +30,13 @@ enum XlAttribute : std::uint8_t {
     xaWhiteReferencePoint = 0x13,
     xaCRGBMinMax = 0x14,
     xaGammaGain = 0x15,
+    // The second colorimetric form's own identifiers.
+    xaCieColorSpace = 0x16,
+    xaCieChromaticities = 0x17,
+    xaCieWhitePoint = 0x18,
+    xaCieRange = 0x19,
+    xaCieGammaGain = 0x1A,
+    xaCieBlackPoint = 0x1B,
     xaDeviceMatrix = 0x21,
     xaDitherMatrixDataType = 0x22,
     xaDitherOrigin = 0x23,
@@ -337,6 +344,12 @@ void xlSetColorSpacePalette(XlStream* stream, std::uint8_t colorSpace, std::uint
 /// real32[6], WhiteReferencePoint real32[2], CRGBMinMax real32[6], GammaGain real32[6].
 void xlSetColorSpaceColorimetric(XlStream* stream, std::uint8_t colorSpace, const float* chromaticities,
                                  const float* whitePoint, const float* minMax, const float* gammaGain);
+/// SetColorSpace, second colorimetric form (attributes 16 to 1B): CieColorSpace
+/// ubyte, CieChromaticities real32[6], CieWhitePoint real32[2], CieRange
+/// real32[6], CieGammaGain real32[6], CieBlackPoint real32[2].
+void xlSetColorSpaceColorimetric2(XlStream* stream, std::uint8_t colorSpace, const float* chromaticities,
+                                  const float* whitePoint, const float* range, const float* gammaGain,
+                                  const float* blackPoint);
 /// SetNeutralAxis with no attributes.
 void xlSetNeutralAxis(XlStream* stream);
 
@@ -412,6 +425,9 @@ void xlSetCursor(XlStream* stream, std::int16_t pointX, std::int16_t pointY);
 void xlSetCursorUInt16(XlStream* stream, std::uint16_t pointX, std::uint16_t pointY);
 void xlSetCursorSInt32(XlStream* stream, std::int32_t pointX, std::int32_t pointY);
 void xlSetCursorReal32(XlStream* stream, float pointX, float pointY);
+/// SetCursor carrying UnitsPerMeasure uint16 xy and Measure ubyte in place of
+/// Point. No interpreter we know takes this form; nothing sends it.
+void xlSetCursorMeasure(XlStream* stream, std::uint16_t unitsX, std::uint16_t unitsY, std::uint8_t measure);
 
 /// SetCursorRel: Point.
 void xlSetCursorRel(XlStream* stream, std::int16_t pointX, std::int16_t pointY);
