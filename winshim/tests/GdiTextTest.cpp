@@ -1,6 +1,8 @@
 // Text from the stand-in's own font: extents, alignment, escapement.
 #include "GdiSupport.h"
 
+#include "winshim/uicontrol.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -185,3 +187,46 @@ TEST_F(GdiText, WatermarkCentringLandsOnThePageCentre)
 }
 
 } // namespace
+
+namespace {
+
+INT recordFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM lParam)
+{
+    auto* seen = reinterpret_cast<std::vector<std::string>*>(lParam);
+    std::string line;
+    for (const WCHAR* c = font->lfFaceName; *c; ++c)
+        line += static_cast<char>(*c);
+    line += " type=" + std::to_string(type) + " set=" + std::to_string(metrics->tmCharSet);
+    seen->push_back(line);
+    return seen->size() < 3 ? 1 : 0; // the third one stops the walk
+}
+
+} // namespace
+
+TEST_F(GdiText, FontFamiliesAreTheOnesTheTestSet)
+{
+    winshim::ui::setFontFamilies({{u"Arial", TRUETYPE_FONTTYPE, 0},
+                                  {u"Courier", RASTER_FONTTYPE, 0},
+                                  {u"arial", TRUETYPE_FONTTYPE, 2},
+                                  {u"Times New Roman", TRUETYPE_FONTTYPE, 0}});
+    const HDC dc = createSurfaceDC(4, 4);
+    struct Case {
+        const char16_t* family;
+        INT answer;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {nullptr, 0, {"Arial type=4 set=0", "Courier type=1 set=0", "arial type=4 set=2"}},
+        {u"ARIAL", 1, {"Arial type=4 set=0", "arial type=4 set=2"}},
+        {u"Helvetica", 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        EXPECT_EQ(EnumFontFamiliesW(dc, c.family, &recordFamily, reinterpret_cast<LPARAM>(&seen)), c.answer);
+        EXPECT_EQ(seen, c.seen);
+    }
+    DeleteDC(dc);
+    std::vector<std::string> seen;
+    EXPECT_EQ(EnumFontFamiliesW(dc, nullptr, &recordFamily, reinterpret_cast<LPARAM>(&seen)), 0);
+    EXPECT_TRUE(seen.empty());
+    winshim::ui::setFontFamilies({});
+}

@@ -336,6 +336,44 @@ WINSHIM_API BOOL PatBlt(HDC dc, INT x, INT y, INT width, INT height, DWORD rop);
 /// SRCCOPY, SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY and the PatBlt codes.
 WINSHIM_API BOOL BitBlt(HDC dc, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop);
 
+// ---- Font families -------------------------------------------------------------------
+
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+
+/// A font's measures as EnumFontFamiliesW reports them (the stand-in's one
+/// font at its default cell).
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+using FONTENUMPROCW = INT (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM lParam);
+
+/// Calls `proc` once for each font family the test set
+/// (winshim::ui::setFontFamilies), or with `family` for those of that name
+/// (without case), until it answers 0. Answers the last answer, 1 when
+/// nothing was called, 0 for a stale DC or no procedure.
+WINSHIM_API INT EnumFontFamiliesW(HDC dc, LPCWSTR family, FONTENUMPROCW proc, LPARAM lParam);
+
 // ---- Text ----------------------------------------------------------------------------
 
 /// The run's size in logical units (see the rules at the top).
