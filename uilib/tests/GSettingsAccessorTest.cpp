@@ -201,6 +201,34 @@ TEST(SettingsAccessor, PaperSizeListFollowsTheSettings)
     EXPECT_EQ(caps.findMediaAt(0x4000, 0, 600), nullptr); // custom ids go to the session
 }
 
+TEST(SettingsAccessor, PaperSizeListKeepsToTheCustomLimitsUnlessOutputPaperIsOn)
+{
+    struct Case {
+        const char* name;
+        std::int32_t maxHeight;     ///< custom-size maximum, hundredths of an inch
+        std::int16_t outputPaper;   ///< setting 270; -1 absent
+        bool legalListed;
+    };
+    for (const Case& c : std::vector<Case>{{"limits 8.5 x 11, 270 absent", 1100, -1, false},
+                                          {"limits 8.5 x 11, 270 = 0", 1100, 0, false},
+                                          {"limits 8.5 x 11, 270 = 1", 1100, 1, true},
+                                          {"limits 8.5 x 14", 1400, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+        d.customMaxHeight = c.maxHeight;
+        drvtest::JobSettingsDescription job;
+        job.resolution = 600;
+        drvtest::UiTestHost host(d, job);
+        if (c.outputPaper >= 0)
+            host.settings()->append(new GValueAttribute(c.outputPaper, 270));
+        GSettingsSession session(host.context());
+        GValueList papers;
+        ASSERT_TRUE(session.capabilitiesAccessor().getValueList(189, papers));
+        EXPECT_TRUE(papers.contains(1));
+        EXPECT_EQ(papers.contains(5), c.legalListed);
+    }
+}
+
 TEST(StringIdTables, MapEveryListedValueAndNothingElse)
 {
     using namespace GStringIdTables;
