@@ -252,6 +252,14 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     }
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
+    if (!d.helpFile.empty())
+        config->append(new GStringAttribute(d.helpFile.c_str(), 374));
+    if (!d.optionSetTemplate.empty()) {
+        auto* optionSet = new GAttributeComposite(375);
+        for (const std::uint32_t key : d.optionSetTemplate)
+            optionSet->append(new GValueAttribute(0, key));
+        config->append(optionSet);
+    }
     config->append(new GValueAttribute(0, 915));
     if (d.manualDuplex != 0)
         config->append(new GValueAttribute(d.manualDuplex, 245));

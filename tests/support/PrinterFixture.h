@@ -18,7 +18,8 @@
 //                   192 page-size table in the language's own terms, 228
 //                   installed options (201, 202 memory range, 204, 226, 231,
 //                   441 and the 90 device list), 369 presets, 401 resource
-//                   library, 915, and when asked 199 copy range, 501/502
+//                   library, 374 help file, 375 option-set template, 915,
+//                   and when asked 199 copy range, 501/502
 //                   device margins, 331 custom-size margins and 330 dither
 //                   matrices; the language back-end's own configuration
 //                   holds its resident fonts 414 (one list, key 424)
@@ -141,6 +142,11 @@ struct PrinterDescription {
     std::vector<MediaTypeDescription> mediaTypes;
     std::vector<PresetDescription> presets;
     std::string resourceLibrary;
+    /// Help file name, string item 374 (none when empty).
+    std::string helpFile = "qvprint.hlp";
+    /// Option-set template 375: one value item per settings key a saved set
+    /// copies (none when empty).
+    std::vector<std::uint32_t> optionSetTemplate{260, 265, 291, 292};
     /// Installed-option group 228: memory range (KB) and the values 201,
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
