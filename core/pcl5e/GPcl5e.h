@@ -337,6 +337,13 @@ public:
     std::int32_t classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
                                    std::int32_t y, std::int32_t kind) const;
     TextBox textClipBox();
+    /// A run under a transform turned off the quarter turns: the language
+    /// turns characters only by quarter turns, so each glyph goes out as a
+    /// raster image turned by the transform's angle, placed along the
+    /// turned baseline. The output error.
+    std::int16_t drawTurnedText(GTextStringGraphic* graphic, std::int32_t angle);
+    /// The colour a solid brush selection would make current.
+    void brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
     /// Device position of a page position under the current transform.
     GPoint textPosition(std::int32_t x, std::int32_t y);
     /// Bytes straight into the output buffer; nothing for length 0.
