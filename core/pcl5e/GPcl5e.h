@@ -120,6 +120,9 @@ public:
     std::int16_t visitDocumentStart(GDocumentStart* command) override;
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
     std::int16_t visitPageStart(GPageStart* command) override;
+    /// A page's graphic state: a copy of the default one, and the page's
+    /// transform marked changed.
+    void startGraphicState(GPageStart* command);
     std::int16_t visitPageEnd(GPageEnd* command) override;
     std::int16_t visitJobAbort(GJobAbort* command) override;
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;

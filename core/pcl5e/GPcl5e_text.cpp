@@ -818,9 +818,6 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     const GScaledFont scaled(font, t.scale.x(), t.scale.y());
     const double radians = angle * 3.14159265358979323846 / 180.0;
     const double c = std::cos(radians), s = std::sin(radians);
-    // The transform's origin is a point of the paper, as for the shapes:
-    // the cursor's x counts from the printable area's left edge.
-    const double L = pageMedium() ? pageMedium()->printableOrigin().x() : 0;
     const double T = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
     // Page positions relative to the origin turn counter-clockwise on the
     // page (y grows downward); the glyphs' own pixels turn with them.
@@ -870,8 +867,8 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
         // The glyph's pen position on the device, and its cell's corners.
         double ox = 0, oy = 0;
         turned(px, py, ox, oy);
-        ox += t.x - L;
-        oy += t.y;
+        ox += t.x;
+        oy += t.y + T;
         double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
         for (const auto& [lx, ly] : {std::pair<double, double>{m.left, -m.top},
                                      {m.left + m.width, -m.top},

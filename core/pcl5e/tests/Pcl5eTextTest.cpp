@@ -3,11 +3,16 @@
 // cuts, 16-bit codes and the label path with its bank fonts.
 
 #include "GAttributeComposite.h"
+#include "GBrush.h"
+#include "GColorPaint.h"
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
+#include "GGraphicBundle.h"
 #include "GPcl5eCodeMap.h"
 #include "GPcl5eDownloadedFont.h"
+#include "GRGBColor.h"
+#include "GRectangleGraphic.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
@@ -316,12 +321,13 @@ TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
     ASSERT_NE(graphic, nullptr);
     auto* transform = new GTransformAttribute(0, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f));
     graphic->append(transform);
-    // Left of and above a centred origin is still the page.
+    // Left of and above a centred origin is still the page: the printable
+    // area, from (75, 75) on the paper, around the paper's centre.
     GPcl5e::TextBox box = job.lang().textClipBox();
-    EXPECT_EQ(box.left, -2550);
-    EXPECT_EQ(box.top, -3300);
-    EXPECT_EQ(box.right, 4800 - 2550);
-    EXPECT_EQ(box.bottom, 6300 - 3300);
+    EXPECT_EQ(box.left, 75 - 2550);
+    EXPECT_EQ(box.top, 75 - 3300);
+    EXPECT_EQ(box.right, 4875 - 2550);
+    EXPECT_EQ(box.bottom, 6375 - 3300);
     // Off the quarter turns the box clips nothing (it gave four zero edges).
     graphic->remove(transform);
     delete transform;
@@ -331,6 +337,42 @@ TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
     EXPECT_LE(box.top, -32768);
     EXPECT_GE(box.right, 32767);
     EXPECT_GE(box.bottom, 32767);
+}
+
+TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
+{
+    // A later page's state carries a transform to the printable area's
+    // corner; the default graphic state may carry one too. Either is sent
+    // with the page's first drawing, and text stays where the first page,
+    // without one, prints it.
+    struct Case {
+        const char* name;
+        bool inDefaults, inPage;
+    } cases[] = {{"none", false, false}, {"default graphic state", true, false}, {"page state", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job;
+        job.start({{932, 1}, {202, 100}});
+        const auto corner = [] { return new GTransformAttribute(0, GPoint(75, 75), GScaleFactors(1.0f, 1.0f)); };
+        if (c.inDefaults) {
+            auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+            bundle->append(corner());
+            job.lang().defaultState()->append(bundle);
+        }
+        GState* page = pageState(PageSetup());
+        if (c.inPage)
+            page->append(corner());
+        const std::size_t at = job.flushed().size();
+        ASSERT_EQ(job.play(new GPageStart(page, 0)), 0);
+        auto* drawing = new GGraphicBundle(GPeripheral::graphicStateKey);
+        drawing->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), drawing, 0)), 0);
+        GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+        ASSERT_EQ(job.play(run8(new GBitmapFont(font), "ab", 300, 400)), 0);
+        const std::string out = after(job.flushed(), at);
+        EXPECT_EQ(out.find(ESC + "&a0P") != std::string::npos, c.inDefaults || c.inPage) << visible(out);
+        EXPECT_NE(out.find(ESC + "*p300x475Ya"), std::string::npos) << visible(out);
+    }
 }
 
 TEST_F(Pcl5eTextTest, EachBackEndCollectsItsOwnRunAcrossThreads)
