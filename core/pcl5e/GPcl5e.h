@@ -431,6 +431,10 @@ public:
     /// with the render value in force after it in `renderValue`.
     virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId,
                                          std::uint8_t& renderValue);
+    /// The side of the square the paint's pattern is defined on, with the
+    /// bitmap that goes out in `bitmap`; 0 for no pattern, -1 for one whose
+    /// definition exceeds what one record carries even unenlarged.
+    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap);
     /// The palette and render value for rows of `bitsPerPixel`; 1 when a
     /// palette was sent.
     std::int32_t setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,
