@@ -382,6 +382,10 @@ void GPcl5e::startGraphicState(GPageStart* command)
         auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
         copy->setChanged(1);
         graphic->append(copy);
+        // An equal transform kept from the page before stays in place of the
+        // copy: it is sent again all the same.
+        if (auto* kept = dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute)))
+            kept->setChanged(1);
     }
 }
 

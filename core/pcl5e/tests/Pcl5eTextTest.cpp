@@ -372,6 +372,18 @@ TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
         const std::string out = after(job.flushed(), at);
         EXPECT_EQ(out.find(ESC + "&a0P") != std::string::npos, c.inDefaults || c.inPage) << visible(out);
         EXPECT_NE(out.find(ESC + "*p300x475Ya"), std::string::npos) << visible(out);
+        if (!c.inPage)
+            continue;
+        // The next page's transform, equal to the one kept, goes out again.
+        job.endPage();
+        GState* next = pageState(PageSetup());
+        next->append(corner());
+        const std::size_t second = job.flushed().size();
+        ASSERT_EQ(job.play(new GPageStart(next, 0)), 0);
+        auto* again = new GGraphicBundle(GPeripheral::graphicStateKey);
+        again->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), again, 0)), 0);
+        EXPECT_NE(after(job.flushed(), second).find(ESC + "&a0P"), std::string::npos);
     }
 }
 
