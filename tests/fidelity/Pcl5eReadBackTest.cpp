@@ -186,7 +186,8 @@ TEST(Pcl5eReadBack, ALandscapePageOnAPortraitMediumPrintsLandscape)
     // back-end has the session turn the medium, and the sheets print
     // landscape (fed portrait, the page's top along the paper's left edge).
     std::string text = jobHead + "set 362/329/266 2\ndocument \"Two-up\"\n";
-    for (const char* block : {"rect 0 0 4800 6300", "rect 0 0 2400 3150", "rect 0 0 4800 6300", "nobrush"})
+    for (const char* block :
+         {"rect 0 0 4800 6300", "rect 0 0 2400 3150", "rect 0 0 4800 6300", "rect 0 0 4800 6300"})
         text += std::string("page ; nopen ; brush rgb 0 0 0 ; ") + block + " ; endpage\n";
     text += "enddocument\n";
     const SessionJob job = playAndRender(text, "session-landscape", sessionDpi);
@@ -202,10 +203,12 @@ TEST(Pcl5eReadBack, ALandscapePageOnAPortraitMediumPrintsLandscape)
         ASSERT_EQ(r.pages[n].height(), 550);
         const drvtest::GreyPage sheet = r.pages[n].turnedClockwise();
         // Landscape: the first page of the sheet fills its left half, the
-        // second page its right half (the page's quarter, or nothing).
+        // second page its right half (its quarter on sheet 1), reaching
+        // past a portrait page's width on sheet 2.
         const drvtest::PixelBox left = pixels(30, 390, 3090, 4390), right = pixels(3186, 390, 6246, 4390);
         EXPECT_TRUE(sheet.hasInkIn(left));
-        EXPECT_EQ(sheet.inkOutside({left, right}), 0u);
-        EXPECT_EQ(sheet.hasInkIn(pixels(3186, 390, 4794, 2454)), n == 0) << "page 2's quarter on sheet 1 only";
+        EXPECT_TRUE(sheet.hasInkIn(pixels(3186, 390, 4794, 2454)));
+        EXPECT_EQ(sheet.inkOutside({left, n == 0 ? pixels(3186, 390, 4794, 2454) : right}), 0u);
+        EXPECT_EQ(sheet.hasInkIn(pixels(5200, 3000, 6246, 4390)), n == 1) << "the whole second page on sheet 2";
     }
 }
