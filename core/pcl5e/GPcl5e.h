@@ -120,6 +120,9 @@ public:
     std::int16_t visitDocumentStart(GDocumentStart* command) override;
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
     std::int16_t visitPageStart(GPageStart* command) override;
+    /// A page's graphic state: a copy of the default one, and the page's
+    /// transform marked changed.
+    void startGraphicState(GPageStart* command);
     std::int16_t visitPageEnd(GPageEnd* command) override;
     std::int16_t visitJobAbort(GJobAbort* command) override;
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
@@ -337,6 +340,13 @@ public:
     std::int32_t classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
                                    std::int32_t y, std::int32_t kind) const;
     TextBox textClipBox();
+    /// A run under a transform turned off the quarter turns: the language
+    /// turns characters only by quarter turns, so each glyph goes out as a
+    /// raster image turned by the transform's angle, placed along the
+    /// turned baseline. The output error.
+    std::int16_t drawTurnedText(GTextStringGraphic* graphic, std::int32_t angle);
+    /// The colour a solid brush selection would make current.
+    void brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
     /// Device position of a page position under the current transform.
     GPoint textPosition(std::int32_t x, std::int32_t y);
     /// Bytes straight into the output buffer; nothing for length 0.
@@ -421,6 +431,10 @@ public:
     /// with the render value in force after it in `renderValue`.
     virtual std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId,
                                          std::uint8_t& renderValue);
+    /// The side of the square the paint's pattern is defined on, with the
+    /// bitmap that goes out in `bitmap`; 0 for no pattern, -1 for one whose
+    /// definition exceeds what one record carries even unenlarged.
+    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap);
     /// The palette and render value for rows of `bitsPerPixel`; 1 when a
     /// palette was sent.
     std::int32_t setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,

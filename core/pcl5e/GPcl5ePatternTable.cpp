@@ -1,5 +1,6 @@
 #include "GPcl5ePatternTable.h"
 
+#include "GBitmap.h"
 #include "GColor.h"
 #include "GDitherMatrix.h"
 #include "GPcl5e.h"
@@ -81,6 +82,9 @@ std::int16_t GPcl5ePatternTable::patternForGrey(std::uint8_t red, std::uint8_t g
 
 std::int16_t GPcl5ePatternTable::patternForPaint(GRasterPaint* paint)
 {
+    // A definition the printer cannot take prints as the half-tone grey.
+    if (GBitmap bitmap; owner_ && owner_->patternSide(paint, bitmap) < 0)
+        return patternForGrey(128, 128, 128);
     const std::uint16_t i = allocate();
     const auto id = static_cast<std::int16_t>(i + 1);
     if (!owner_)

@@ -242,6 +242,20 @@ void GPcl5e::setFillType(std::int32_t type)
 
 // ---- Selection ------------------------------------------------------------------
 
+void GPcl5e::brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const
+{
+    Rgb colour;
+    if (logicalOperationIgnoresPattern_)
+        colour = {};
+    else if (brushPaint_ && brushPaint_->color())
+        colour = rgbOf(*brushPaint_->color());
+    else
+        colour = {brushColorCache_[0], brushColorCache_[1], brushColorCache_[2]};
+    red = colour.r;
+    green = colour.g;
+    blue = colour.b;
+}
+
 void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t restore)
 {
     const bool vector = languageMode_ == vectorMode;

@@ -12,6 +12,7 @@
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
 #include "GEnumAttribute.h"
+#include "GGraphicBundle.h"
 #include "GHalftone.h"
 #include "GLanguageSettings.h"
 #include "GMediaPool.h"
@@ -333,12 +334,68 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p)
         send(Tpl::topOffset, {decipoints(medium.printableOrigin().y(), medium.yResolution())});
 }
 
+void GPcl5e::startGraphicState(GPageStart* command)
+{
+    // The page starts from the default graphic state, as a bundle, so that
+    // a drawing's bundle replaces its members one by one (the page's
+    // transform by the watermark's).
+    GState* current = state();
+    if (GState* defaults = defaultState(); current && defaults)
+        for (int i = 0, n = defaults->entries(); i < n; ++i) {
+            GAttribute* member = defaults->at(static_cast<std::uint32_t>(i));
+            if (!member || member->key() != graphicStateKey)
+                continue;
+            GAttribute* copy = nullptr;
+            if (dynamic_cast<GGraphicBundle*>(member)) {
+                copy = static_cast<GAttribute*>(member->deepCopy());
+            } else {
+                auto* bundle = new GGraphicBundle(graphicStateKey);
+                if (auto* members = dynamic_cast<GAttributeComposite*>(member))
+                    for (int j = 0, m = members->entries(); j < m; ++j)
+                        if (GAttribute* a = members->at(static_cast<std::uint32_t>(j)))
+                            bundle->append(a->deepCopy());
+                copy = bundle;
+            }
+            current->append(copy);
+            setState(current);
+            configurationChanged(this);
+            break;
+        }
+    current = state();
+    if (current && !dynamic_cast<GGraphicBundle*>(stateFor(graphicStateKey))) {
+        // Released when the last holder lets go.
+        if (GAttribute* old = stateFor(graphicStateKey)) {
+            const GCountedPtr dropped(current->remove(old));
+        }
+        current->append(new GGraphicBundle(graphicStateKey));
+        setState(current);
+    }
+    // The page's own transform (a later page's origin), marked changed so
+    // that the first drawing sends it.
+    GTransformAttribute* transform = nullptr;
+    for (GObject* page : {static_cast<GObject*>(command ? command->state() : nullptr),
+                          static_cast<GObject*>(stateFor(pageStateKey))})
+        if (page && !transform)
+            transform = dynamic_cast<GTransformAttribute*>(page->findByClassId(GClassId::GTransformAttribute));
+    auto* graphic = dynamic_cast<GAttributeComposite*>(stateFor(graphicStateKey));
+    if (transform && graphic) {
+        auto* copy = static_cast<GTransformAttribute*>(transform->deepCopy());
+        copy->setChanged(1);
+        graphic->append(copy);
+        // An equal transform kept from the page before stays in place of the
+        // copy: it is sent again all the same.
+        if (auto* kept = dynamic_cast<GTransformAttribute*>(graphic->findByClassId(GClassId::GTransformAttribute)))
+            kept->setChanged(1);
+    }
+}
+
 std::int16_t GPcl5e::visitPageStart(GPageStart* command)
 {
     GPrinterLanguage::visitPageStart(command);
     enterPclMode(0, 1);
 
     const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr, stateFor(pageStateKey));
+    startGraphicState(command);
     const std::int32_t code = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
     resetPageCaches();
     text_.startPage();
@@ -643,6 +700,14 @@ GPcl5e::Transform GPcl5e::currentTransform()
         t.y = static_cast<std::int16_t>(m.size().x() - L - ox);
         break;
     default:
+        // A transform's origin is a point of the paper, as the picture
+        // frame's scaling places it for the shapes; text and images count
+        // from the printable area's corner, where they start without one
+        // (a later page's origin transform moved them by that corner).
+        if (transform) {
+            t.x = ox - L;
+            t.y = oy - T;
+        }
         break;
     }
     return t;

@@ -165,11 +165,11 @@ void GPcl5e::setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValu
 
 // ---- Patterns -------------------------------------------------------------------
 
-std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId, std::uint8_t& renderValue)
+std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap)
 {
     if (!paint)
         return 0;
-    GBitmap bitmap = paint->bitmap();
+    bitmap = paint->bitmap();
     const GRect bounds = bitmap.bounds();
     if (bitmap.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
         return 0;
@@ -187,10 +187,22 @@ std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId
     const std::int32_t bits =
         colorMode_ == 2 ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
     const auto sideFor = [&](std::int32_t f) { return std::min(f * bounds.height(), f * bounds.width()); };
-    const auto patternBytes = [&](std::int64_t side) { return 12 + (side * bits + 7) / 8 * side; };
+    // The definition's header: 12 bytes in format 20 (black and white), else 8.
+    const std::int64_t header = colorMode_ == 2 ? 12 : 8;
+    const auto patternBytes = [&](std::int64_t side) { return header + (side * bits + 7) / 8 * side; };
     while (factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
         --factor;
     const std::int32_t side = sideFor(factor);
+    // Not enlarged it still exceeds one definition: the printer cannot take it.
+    return patternBytes(side) > transferLimit ? -1 : side;
+}
+
+std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId, std::uint8_t& renderValue)
+{
+    GBitmap bitmap;
+    const std::int32_t side = patternSide(paint, bitmap);
+    if (side <= 0)
+        return 0;
     const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
     writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
     renderValue = renderMode_;

@@ -5,8 +5,12 @@
 
 #include "GPcl5e.h"
 
+#include "GArrayBuffer.h"
+#include "GBitmap.h"
+#include "GBitmapDescription.h"
 #include "GBitmapFont.h"
 #include "GClip.h"
+#include "GDataBuffer.h"
 #include "GDeviceFontDescription.h"
 #include "GFont.h"
 #include "GFontImp.h"
@@ -16,6 +20,8 @@
 #include "GPcl5eDownloadedFontList.h"
 #include "GPcl5eDownloadedFontRef.h"
 #include "GPcl5eTrigonometry.h"
+#include "GPaletteTable.h"
+#include "GRGBColor.h"
 #include "GScaledFont.h"
 #include "GState.h"
 #include "GTTFont.h"
@@ -326,12 +332,18 @@ GPcl5e::TextBox GPcl5e::textClipBox()
             x0 = py(pt - T), x1 = py(pb - T), y0 = px(W - pr - L), y1 = px(W - pl - L);
             break;
         default:
+            // A turned page clips nothing: text under it goes out as turned
+            // glyph images, cut to the page by the printer.
+            x0 = y0 = -32768;
+            x1 = y1 = 32767;
             break;
         }
     }
-    box.left = std::max(0, std::min(x0, x1));
+    // Negative edges stay: under a transform that moves the origin, page
+    // positions left of or above it are on the page.
+    box.left = std::min(x0, x1);
     box.right = std::max(x0, x1);
-    box.top = std::max(0, std::min(y0, y1));
+    box.top = std::min(y0, y1);
     box.bottom = std::max(y0, y1);
     GClip* clip = clipOf(stateFor(graphicStateKey));
     GRect bounds;
@@ -340,9 +352,9 @@ GPcl5e::TextBox GPcl5e::textClipBox()
             return std::max(lo, std::min(v, hi));
         };
         TextBox clipped;
-        clipped.left = std::max(0, into(bounds.left(), box.left, box.right));
+        clipped.left = into(bounds.left(), box.left, box.right);
         clipped.right = into(bounds.right(), box.left, box.right);
-        clipped.top = std::max(0, into(bounds.top(), box.top, box.bottom));
+        clipped.top = into(bounds.top(), box.top, box.bottom);
         clipped.bottom = into(bounds.bottom(), box.top, box.bottom);
         box = clipped;
     }
@@ -587,6 +599,8 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     GTextString* textPtr = graphic ? graphic->text() : nullptr;
     if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
         return static_cast<std::int16_t>(takeOutputError());
+    if (const std::int32_t turn = ((currentTransform().angle % 360) + 360) % 360; turn % 90 != 0)
+        return drawTurnedText(graphic, turn);
     GFont& font = *fontPtr;
     const GTextString& text = *textPtr;
     const std::int32_t e = text.encoding();
@@ -785,5 +799,141 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         }
     }
     record.setSequence(nextUseSequence());
+    return static_cast<std::int16_t>(takeOutputError());
+}
+
+// ---- Text under a turned transform ------------------------------------------------------
+
+std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t angle)
+{
+    GFont* fontPtr = graphic ? graphic->font() : nullptr;
+    GTextString* textPtr = graphic ? graphic->text() : nullptr;
+    if (!fontPtr || !textPtr || !fontPtr->implementation() || textPtr->length() == 0)
+        return static_cast<std::int16_t>(takeOutputError());
+    GFont& font = *fontPtr;
+    const GTextString& text = *textPtr;
+    const std::uint32_t n = text.length();
+    const Transform t = currentTransform();
+    const double sx = t.scale.x(), sy = t.scale.y();
+    const GScaledFont scaled(font, t.scale.x(), t.scale.y());
+    const double radians = angle * 3.14159265358979323846 / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const double T = pageMedium() ? pageMedium()->printableOrigin().y() : 0;
+    // Page positions relative to the origin turn counter-clockwise on the
+    // page (y grows downward); the glyphs' own pixels turn with them.
+    const auto turned = [&](double x, double y, double& dx, double& dy) {
+        dx = x * c + y * s;
+        dy = -x * s + y * c;
+    };
+
+    // Without escapements the characters advance by their own widths, as
+    // the printer would advance them.
+    const GTextEscapements* escapements = graphic->escapements();
+    std::unique_ptr<GArrayBuffer<std::int16_t>> widths;
+    if (!escapements || (!escapements->xArray() && !escapements->yArray())) {
+        widths.reset(GArrayBuffer<std::int16_t>::zeros(n));
+        if (widths && !font.widthsForText(text, *widths))
+            widths.reset();
+    }
+
+    const auto textColour = [this] { selectColor(brushColorKind_, 2); };
+    std::uint8_t red = 0, green = 0, blue = 0;
+    brushColour(red, green, blue);
+    const bool blackAndWhite = colorMode_ == 2;
+    const GPoint& at = graphic->startPoint();
+    double ax = 0, ay = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint16_t code = text.codeAt(i);
+        const double px = (at.x() + ax) * sx, py = (at.y() + ay) * sy;
+        if (widths)
+            ax += widths->at(i);
+        else if (escapements) {
+            ax += escapements->xAt(i);
+            ay += escapements->yAt(i);
+        }
+        GGlyphMetrics m;
+        GDataBuffer* raw = nullptr;
+        scaled.glyph(code, 1, m, raw);
+        const std::unique_ptr<GDataBuffer> holder(raw);
+        const std::uint32_t stride = GGlyphMetrics::rowBytes(m.width);
+        if (!raw || !raw->data() || m.width <= 0 || m.height <= 0 ||
+            std::uint64_t{stride} * static_cast<std::uint32_t>(m.height) > raw->length())
+            continue;
+        const auto inked = [&](std::int32_t col, std::int32_t row) {
+            if (col < 0 || row < 0 || col >= m.width || row >= m.height)
+                return false;
+            return (raw->data()[std::size_t{stride} * row + col / 8] & (0x80 >> (col % 8))) != 0;
+        };
+        // The glyph's pen position on the device, and its cell's corners.
+        double ox = 0, oy = 0;
+        turned(px, py, ox, oy);
+        ox += t.x;
+        oy += t.y + T;
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (const auto& [lx, ly] : {std::pair<double, double>{m.left, -m.top},
+                                     {m.left + m.width, -m.top},
+                                     {m.left, m.height - m.top},
+                                     {m.left + m.width, m.height - m.top}}) {
+            double dx = 0, dy = 0;
+            turned(lx, ly, dx, dy);
+            x0 = std::min(x0, ox + dx);
+            x1 = std::max(x1, ox + dx);
+            y0 = std::min(y0, oy + dy);
+            y1 = std::max(y1, oy + dy);
+        }
+        // Only what lies on the page's positive quarter can be placed.
+        const std::int32_t left = std::max(0, truncated(std::floor(x0)));
+        const std::int32_t top = std::max(0, truncated(std::floor(y0)));
+        const std::int32_t right = std::min(32767, truncated(std::ceil(x1)));
+        const std::int32_t bottom = std::min(32767, truncated(std::ceil(y1)));
+        if (right <= left || bottom <= top)
+            continue;
+        const std::int32_t W = right - left, H = bottom - top;
+        const std::uint32_t rowBytes = (static_cast<std::uint32_t>(W) + 7) / 8;
+        const std::size_t size = std::size_t{rowBytes} * static_cast<std::uint32_t>(H);
+        auto* bits = new (std::nothrow) std::uint8_t[size]();
+        if (!bits)
+            continue;
+        bool any = false;
+        for (std::int32_t y = 0; y < H; ++y)
+            for (std::int32_t x = 0; x < W; ++x) {
+                // Each device pixel takes the glyph pixel under its centre.
+                const double dx = left + x + 0.5 - ox, dy = top + y + 0.5 - oy;
+                const double lx = dx * c - dy * s, ly = dx * s + dy * c;
+                if (inked(static_cast<std::int32_t>(std::floor(lx - m.left)),
+                          static_cast<std::int32_t>(std::floor(ly + m.top)))) {
+                    bits[std::size_t{rowBytes} * y + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                    any = true;
+                }
+            }
+        if (!any) {
+            delete[] bits;
+            continue;
+        }
+        // Ink is palette entry 1: the text colour, or black painted with the
+        // text colour's pattern on a black-and-white printer.
+        RWTPtrOrderedVector<GColor> colours;
+        colours.append(new GRGBColor(255, 255, 255, 0));
+        colours.append(blackAndWhite ? new GRGBColor(0, 0, 0, 0) : new GRGBColor(red, green, blue, 0));
+        auto* palette = new GPaletteTable(colours);
+        colours.clearAndDestroy();
+        GBitmapDescription d;
+        d.ownsBits = 1;
+        d.bits = bits;
+        d.byteSize = static_cast<std::uint32_t>(size);
+        d.rowAlignment = 1;
+        d.bounds = GRect(0, 0, static_cast<std::int16_t>(W), static_cast<std::int16_t>(H));
+        d.bitsPerPixel = 1;
+        d.planes = 1;
+        d.palette = palette;
+        const GBitmap image(d);
+        enterPclMode(pendingLogicalOperation, 0);
+        applySourceTransparency(1);
+        textColour();
+        writeRaster(image, nullptr, d.bounds,
+                    GRect(static_cast<std::int16_t>(left), static_cast<std::int16_t>(top - T),
+                          static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom - T)),
+                    0, 0, 0);
+    }
     return static_cast<std::int16_t>(takeOutputError());
 }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -139,6 +140,14 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
+    // Text and images under the cells' transforms. PCL XL leaves out the
+    // second page's image; PCL 5e prints a landscape page 30 dots (2.5
+    // pixels) left of PostScript, its shapes as its text and images (as in
+    // "landscape", within the boxes' margin there): a landscape PCL page's
+    // left edge lies 0.2 inch in, the medium's printable area 1/4 inch.
+    {"nup-text", 1, letter, true,
+     {{{"first page's cell", 30, 390, 3090, 4390}, {"second page's cell", 3186, 390, 6246, 4390}}},
+     accepts, accepts, pass},
     {"nup-4", 1, letter, false,
      {{{"first page", 6, 30, 2382, 3090},
        {"second page's quarter", 2418, 30, 3666, 1626},
@@ -166,6 +175,11 @@ constexpr int renderDpi = 50;
 constexpr int jobDpi = 600;
 constexpr int boxMargin = 2;    // pixels
 constexpr double pairThreshold = 0.01;
+/// Within one box, the share of the box's ink that PCL 5e and PostScript
+/// may disagree on: a box that prints other text than the job drew fails,
+/// however small against the page. (PCL XL's printer-scaled TrueType
+/// outlines differ by some 13% at 48 points: its boxes are only printed.)
+constexpr double boxThreshold = 0.1;
 
 struct Profile {
     Language language;
@@ -211,6 +225,36 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool inkNear(const GreyPage& page, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < page.width() && ny < page.height() && page.ink(nx, ny))
+                return true;
+        }
+    return false;
+}
+
+/// Inked pixels of the box that one page has and the other lacks within a
+/// pixel, over the pixels inked on either page (0 when neither has ink).
+double boxInkDifference(const GreyPage& a, const GreyPage& b, const PixelBox& box)
+{
+    const int right = std::min({box.right, a.width(), b.width()});
+    const int bottom = std::min({box.bottom, a.height(), b.height()});
+    std::size_t inked = 0, differing = 0;
+    for (int y = std::max(box.top, 0); y < bottom; ++y)
+        for (int x = std::max(box.left, 0); x < right; ++x) {
+            const bool inA = a.ink(x, y), inB = b.ink(x, y);
+            if (!inA && !inB)
+                continue;
+            ++inked;
+            if ((inA && !inkNear(b, x, y)) || (inB && !inkNear(a, x, y)))
+                ++differing;
+        }
+    return inked ? static_cast<double>(differing) / static_cast<double>(inked) : 0.0;
 }
 
 /// Collects what one job shows; a finding is enforced or only printed.
@@ -367,6 +411,15 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
                 f.note("[" + pair + "] ink " + percent(ink) + ", tone " + percent(tone));
                 f.check(ink <= pairThreshold && tone <= pairThreshold, enforced,
                         pair + ": pages differ (ink " + percent(ink) + ", tone " + percent(tone) + ")");
+                if (n >= job.boxes.size() || profiles[b].language != Language::postScript)
+                    continue;
+                const bool boxEnforced = enforced && profiles[a].language == Language::pcl5e;
+                for (const NamedBox& box : job.boxes[n]) {
+                    const double inBox = boxInkDifference(pa[n], pb[n], pixelsOf(box, job.paper.origin));
+                    f.note("  \"" + std::string(box.name) + "\": ink " + percent(inBox) + " of the box's ink");
+                    f.check(inBox <= boxThreshold, boxEnforced,
+                            pair + ": \"" + box.name + "\" differs (" + percent(inBox) + " of its ink)");
+                }
             }
         }
     for (const std::string& why : skipped)

@@ -11,6 +11,10 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,4 +101,114 @@ TEST(Pcl5eReadBack, TrueTypeTextPrintsAlikeInFormats15And16)
     EXPECT_LE(drvtest::GreyPage::inkDifference(r[0].pages[0], r[1].pages[0]), 0.00005);
 }
 
+// A job played through a render session from the driver server; the
+// printer's file and what gpcl6 renders of it.
+struct SessionJob {
+    std::string bytes;
+    PageInterpreter::Rendering rendering;
+};
+
+SessionJob playAndRender(const std::string& text, const std::string& stem, int dpi)
+{
+    SessionJob played;
+    const std::string state = drvtest::makeUnmanagedTempDir("pcl5e-session-state");
+    {
+        drvtest::TempDir out("");
+        renderer::JobEnvironment environment(state);
+        EXPECT_TRUE(environment.error().empty()) << environment.error();
+        renderer::JobOptions options;
+        options.outputPath = out / (stem + ".prn");
+        options.baseDirectory = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
+        const renderer::JobResult result = environment.run(text, options);
+        EXPECT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal << " " << result.firstError;
+        std::ifstream in(options.outputPath, std::ios::binary);
+        played.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        played.rendering = PageInterpreter::render(Language::pcl5e, options.outputPath, dpi, stem);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(state, ignored);
+    return played;
+}
+
+constexpr int sessionDpi = 50;
+
+// Job dots (600 dpi, from the printable area's corner 1/4 inch in) as
+// rendered pixels.
+drvtest::PixelBox pixels(int left, int top, int right, int bottom)
+{
+    const auto px = [](int dots) { return (dots + 150) * sessionDpi / 600; };
+    return {px(left) - 2, px(top) - 2, px(right) + 2, px(bottom) + 2};
+}
+
+const std::string jobHead = "printer colour-pcl5e\nset 362/249/323 600 ; set 362/249/324 600\n";
+
 } // namespace
+
+TEST(Pcl5eReadBack, ASessionsSecondPagePrintsAtItsOriginTransformLikeTheFirst)
+{
+    DRV_REQUIRE_INTERPRETER(Language::pcl5e);
+    // The session gives every page after the first a transform to the
+    // printable area's corner: it goes out with the page's first drawing,
+    // and the block, text and image print where the first page prints them.
+    const std::string page = "page\n  nopen ; brush rgb 0 0 0 ; rect 300 300 900 900\n"
+                             "  font bitmap 48\n  text enc 1 at 300 1500 \"Origin\"\n"
+                             "  image pbm checks.pbm src 0 0 8 8 dst 1500 300 2100 900\nendpage\n";
+    const SessionJob job =
+        playAndRender(jobHead + "document \"Two pages\"\n" + page + page + "enddocument\n", "session-origin",
+                      sessionDpi);
+    const std::size_t pageBreak = job.bytes.find('\f');
+    ASSERT_NE(pageBreak, std::string::npos);
+    const std::string second = job.bytes.substr(pageBreak + 1);
+    const std::size_t frame = second.find("\x1b&a0P");
+    ASSERT_NE(frame, std::string::npos) << "page 2's origin transform is sent";
+    EXPECT_NE(second.find("SC0,", frame), std::string::npos) << "its scaling, from the printable corner";
+
+    const auto& r = job.rendering;
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.complaints.empty()) << r.output;
+    ASSERT_EQ(r.pages.size(), 2u);
+    EXPECT_EQ(r.pages[0].width(), 425);
+    EXPECT_EQ(r.pages[0].height(), 550);
+    const std::vector<drvtest::PixelBox> boxes = {
+        pixels(300, 300, 900, 900), pixels(300, 1000, 2400, 1700), pixels(1500, 300, 2100, 900)};
+    for (const auto& p : r.pages) {
+        for (const auto& b : boxes)
+            EXPECT_TRUE(p.hasInkIn(b));
+        EXPECT_EQ(p.inkOutside(boxes), 0u);
+    }
+    EXPECT_LE(drvtest::GreyPage::inkDifference(r.pages[0], r.pages[1]), 0.0001);
+}
+
+TEST(Pcl5eReadBack, ALandscapePageOnAPortraitMediumPrintsLandscape)
+{
+    DRV_REQUIRE_INTERPRETER(Language::pcl5e);
+    // Two-up sheets are landscape pages on the portrait Letter medium: the
+    // back-end has the session turn the medium, and the sheets print
+    // landscape (fed portrait, the page's top along the paper's left edge).
+    std::string text = jobHead + "set 362/329/266 2\ndocument \"Two-up\"\n";
+    for (const char* block :
+         {"rect 0 0 4800 6300", "rect 0 0 2400 3150", "rect 0 0 4800 6300", "rect 0 0 4800 6300"})
+        text += std::string("page ; nopen ; brush rgb 0 0 0 ; ") + block + " ; endpage\n";
+    text += "enddocument\n";
+    const SessionJob job = playAndRender(text, "session-landscape", sessionDpi);
+    EXPECT_NE(job.bytes.find("\x1b&l1O"), std::string::npos) << "landscape";
+    EXPECT_NE(job.bytes.find("\x1b&l2A"), std::string::npos) << "on Letter";
+    const auto& r = job.rendering;
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.complaints.empty()) << r.output;
+    ASSERT_EQ(r.pages.size(), 2u);
+    for (std::size_t n = 0; n < r.pages.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        ASSERT_EQ(r.pages[n].width(), 425) << "fed portrait";
+        ASSERT_EQ(r.pages[n].height(), 550);
+        const drvtest::GreyPage sheet = r.pages[n].turnedClockwise();
+        // Landscape: the first page of the sheet fills its left half, the
+        // second page its right half (its quarter on sheet 1), reaching
+        // past a portrait page's width on sheet 2.
+        const drvtest::PixelBox left = pixels(30, 390, 3090, 4390), right = pixels(3186, 390, 6246, 4390);
+        EXPECT_TRUE(sheet.hasInkIn(left));
+        EXPECT_TRUE(sheet.hasInkIn(pixels(3186, 390, 4794, 2454)));
+        EXPECT_EQ(sheet.inkOutside({left, n == 0 ? pixels(3186, 390, 4794, 2454) : right}), 0u);
+        EXPECT_EQ(sheet.hasInkIn(pixels(5200, 3000, 6246, 4390)), n == 1) << "the whole second page on sheet 2";
+    }
+}

@@ -439,8 +439,10 @@ TEST(Pcl5eJob, CurrentTransformAdjustsTheOriginByAngle)
         std::int32_t x, y;
     };
     // Letter: 5100 x 6600, printable 4800 x 6300 from (75, 75); origin (10, 20).
+    // Unturned (and off the quarter turns) the origin, a point of the paper,
+    // counts from the printable area's corner as text and images do.
     const std::vector<Case> cases = {
-        {0, 10, 20}, {90, 6656, -65}, {180, 4940, 6205}, {270, 95, 5015}, {45, 10, 20}};
+        {0, -65, -55}, {90, 6656, -65}, {180, 4940, 6205}, {270, 95, 5015}, {45, -65, -55}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         Job job;

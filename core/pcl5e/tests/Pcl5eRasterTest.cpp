@@ -322,6 +322,48 @@ TEST(Pcl5eRaster, PatternIsEnlargedOnlyAsFarAsOneDefinitionHolds)
     EXPECT_TRUE(page.finish().ok());
 }
 
+// A brush pattern whose definition would exceed one record even
+// unenlarged goes out as the half-tone grey's dither pattern instead.
+TEST(Pcl5eRaster, APatternTooLargeForOneRecordFallsBackToTheGreyPattern)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::int16_t> colourMode;
+        std::int16_t width, height;
+        std::uint8_t bits;
+        std::string definition; ///< the pattern header's "*c#W", empty for the grey
+    } cases[] = {
+        {"1-bit 200 x 200", std::nullopt, 200, 200, 1, "*c5012W"},
+        {"1-bit 520 x 600", std::nullopt, 520, 600, 1, ""},
+        {"8-bit grey 180 x 180", 1, 180, 180, 8, "*c32408W"},
+        {"8-bit grey 182 x 190", 1, 182, 190, 8, ""},
+        {"24-bit colour 120 x 120, reduced to 8 bits", 0, 120, 120, 24, "*c14408W"},
+        {"24-bit colour 190 x 190, reduced to 8 bits", 0, 190, 190, 24, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterPage page(c.colourMode);
+        GRasterPaint paint(makeBitmap(c.width, c.height, c.bits, 7), 0, 0);
+        page.job.lang().setBrushPattern(&paint);
+        const std::string out = page.next();
+        const std::int16_t id = page.job.lang().currentPatternId();
+        const std::string header = ESC + "*c" + std::to_string(id) + "G" + ESC;
+        ASSERT_NE(out.find(header), std::string::npos);
+        if (!c.definition.empty()) {
+            EXPECT_NE(out.find(header + c.definition), std::string::npos) << out.substr(0, 60);
+        } else {
+            // The dither matrix as a small format-20 pattern.
+            const std::size_t at = out.find(header + "*c");
+            ASSERT_NE(at, std::string::npos);
+            const std::size_t w = out.find('W', at + header.size());
+            ASSERT_NE(w, std::string::npos);
+            EXPECT_LT(std::stoi(out.substr(at + header.size() + 2, w - at - header.size() - 2)), 100) << out.substr(0, 80);
+            EXPECT_EQ(out.substr(w + 1, 4), std::string("\x14\x00\x01\x00", 4));
+        }
+        EXPECT_TRUE(page.finish().ok());
+    }
+}
+
 // Rows of 24 bits at 1,200 dpi reach past one transfer: a row of 28,950
 // bytes leaves no room for a second row in its transfer, and one of 42,000
 // cannot be sent in one; both end, and decode to the source.

@@ -3,11 +3,16 @@
 // cuts, 16-bit codes and the label path with its bank fonts.
 
 #include "GAttributeComposite.h"
+#include "GBrush.h"
+#include "GColorPaint.h"
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
+#include "GGraphicBundle.h"
 #include "GPcl5eCodeMap.h"
 #include "GPcl5eDownloadedFont.h"
+#include "GRGBColor.h"
+#include "GRectangleGraphic.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GoldenBytes.h"
@@ -243,6 +248,143 @@ TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
     EXPECT_EQ(out[bank + 6 + 14], 1) << "symbol set 309";
     EXPECT_NE(out.find("DI;PU4790,400;LO21;RO;SB1FI"), std::string::npos) << visible(out);
     EXPECT_NE(out.find(";LBb\x03;RO270SB;"), std::string::npos) << "the rotation in force again";
+}
+
+namespace {
+
+struct CursorMove {
+    int x = 0, y = 0;
+};
+
+// The cursor moves ("*p#x#Y") that start raster images, in order.
+std::vector<CursorMove> imageStarts(const std::string& out)
+{
+    std::vector<CursorMove> starts;
+    for (std::size_t at = out.find(ESC + "*p"); at != std::string::npos; at = out.find(ESC + "*p", at + 1)) {
+        int x = 0, y = 0, used = 0;
+        if (std::sscanf(out.c_str() + at + 3, "%dx%dY%n", &x, &y, &used) == 2 && used > 0) {
+            const std::size_t next = at + 3 + static_cast<std::size_t>(used);
+            const std::size_t raster = out.find(ESC + "*r", next);
+            if (raster != std::string::npos && out.find(ESC + "*p", next) > raster)
+                starts.push_back({x, y});
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
+TEST_F(Pcl5eTextTest, TextUnderATurnedTransformGoesOutAsTurnedGlyphImages)
+{
+    // A watermark's run: the origin at the paper's centre, turned 45
+    // degrees. The language turns characters by quarter turns only, so the
+    // glyphs go out as images along the turned baseline, none left out.
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    ASSERT_NE(graphic, nullptr);
+    graphic->append(new GTransformAttribute(45, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f)));
+    GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+    std::unique_ptr<GTTFont> outlines(trueType(fontInfo("Hinted", 40)));
+    std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GTTFont(*outlines), "aaaa", -60, 10)), 0);
+    EXPECT_EQ(imageStarts(after(job.flushed(), at)).size(), 4u) << "TrueType glyphs turn too";
+    at = job.flushed().size();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(font), "aaaa", -60, 10)), 0);
+    const std::string out = after(job.flushed(), at);
+    EXPECT_EQ(out.find(ESC + ")s"), std::string::npos) << "no soft font: " << visible(out);
+    const std::vector<CursorMove> starts = imageStarts(out);
+    ASSERT_EQ(starts.size(), 4u) << "one image per glyph, the ones left of the origin too: " << visible(out);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        // An advance of 30 along a baseline rising at 45 degrees.
+        EXPECT_NEAR(starts[i].x - starts[i - 1].x, 21, 1) << i;
+        EXPECT_NEAR(starts[i].y - starts[i - 1].y, -21, 1) << i;
+    }
+    // The first pen position, 60 left of and 10 below the origin, turns to
+    // (-35, +49) from the paper's centre (cursor 2475, 3300); the glyph's
+    // image rises from there.
+    EXPECT_LT(starts[0].x, 2475 - 35);
+    EXPECT_GT(starts[0].y, 3300);
+    EXPECT_LT(starts[0].y, 3300 + 49);
+    EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(
+        std::span(reinterpret_cast<const std::uint8_t*>(job.flushed().data()), job.flushed().size()),
+        drvtest::pcl5e::Options::bare()));
+}
+
+TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    auto* graphic = dynamic_cast<GAttributeComposite*>(job.lang().stateFor(GPeripheral::graphicStateKey));
+    ASSERT_NE(graphic, nullptr);
+    auto* transform = new GTransformAttribute(0, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f));
+    graphic->append(transform);
+    // Left of and above a centred origin is still the page: the printable
+    // area, from (75, 75) on the paper, around the paper's centre.
+    GPcl5e::TextBox box = job.lang().textClipBox();
+    EXPECT_EQ(box.left, 75 - 2550);
+    EXPECT_EQ(box.top, 75 - 3300);
+    EXPECT_EQ(box.right, 4875 - 2550);
+    EXPECT_EQ(box.bottom, 6375 - 3300);
+    // Off the quarter turns the box clips nothing (it gave four zero edges).
+    graphic->remove(transform);
+    delete transform;
+    graphic->append(new GTransformAttribute(30, GPoint(2550, 3300), GScaleFactors(1.0f, 1.0f)));
+    box = job.lang().textClipBox();
+    EXPECT_LE(box.left, -32768);
+    EXPECT_LE(box.top, -32768);
+    EXPECT_GE(box.right, 32767);
+    EXPECT_GE(box.bottom, 32767);
+}
+
+TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
+{
+    // A later page's state carries a transform to the printable area's
+    // corner; the default graphic state may carry one too. Either is sent
+    // with the page's first drawing, and text stays where the first page,
+    // without one, prints it.
+    struct Case {
+        const char* name;
+        bool inDefaults, inPage;
+    } cases[] = {{"none", false, false}, {"default graphic state", true, false}, {"page state", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job;
+        job.start({{932, 1}, {202, 100}});
+        const auto corner = [] { return new GTransformAttribute(0, GPoint(75, 75), GScaleFactors(1.0f, 1.0f)); };
+        if (c.inDefaults) {
+            auto* bundle = new GGraphicBundle(GPeripheral::graphicStateKey);
+            bundle->append(corner());
+            job.lang().defaultState()->append(bundle);
+        }
+        GState* page = pageState(PageSetup());
+        if (c.inPage)
+            page->append(corner());
+        const std::size_t at = job.flushed().size();
+        ASSERT_EQ(job.play(new GPageStart(page, 0)), 0);
+        auto* drawing = new GGraphicBundle(GPeripheral::graphicStateKey);
+        drawing->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), drawing, 0)), 0);
+        GBitmapFont font(1, fontInfo("Sans", 40), GFontRequest{}, nullptr);
+        ASSERT_EQ(job.play(run8(new GBitmapFont(font), "ab", 300, 400)), 0);
+        const std::string out = after(job.flushed(), at);
+        EXPECT_EQ(out.find(ESC + "&a0P") != std::string::npos, c.inDefaults || c.inPage) << visible(out);
+        EXPECT_NE(out.find(ESC + "*p300x475Ya"), std::string::npos) << visible(out);
+        if (!c.inPage)
+            continue;
+        // The next page's transform, equal to the one kept, goes out again.
+        job.endPage();
+        GState* next = pageState(PageSetup());
+        next->append(corner());
+        const std::size_t second = job.flushed().size();
+        ASSERT_EQ(job.play(new GPageStart(next, 0)), 0);
+        auto* again = new GGraphicBundle(GPeripheral::graphicStateKey);
+        again->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), GGraphicBundle::brushKey));
+        ASSERT_EQ(job.play(new GRectangleGraphic(GRect(100, 100, 200, 200), again, 0)), 0);
+        EXPECT_NE(after(job.flushed(), second).find(ESC + "&a0P"), std::string::npos);
+    }
 }
 
 TEST_F(Pcl5eTextTest, EachBackEndCollectsItsOwnRunAcrossThreads)
