@@ -40,19 +40,21 @@ struct Le32 {
     }
 };
 
-/// Sizes of the whole buffer and its parts.
-inline constexpr std::size_t publicSize = 220;
-inline constexpr std::size_t headerSize = 46;
-inline constexpr std::size_t dataPartSize = 906;
-inline constexpr std::size_t dataCapacity = 902;
-inline constexpr std::size_t driverExtra = headerSize + dataPartSize; // 952
-inline constexpr std::size_t totalSize = publicSize + driverExtra;    // 1172
-inline constexpr std::size_t modelNameSize = 32;
+/// Sizes of the whole buffer and its parts. Plain constants, one copy per
+/// file: shared inline ones would be unique symbols that keep a module
+/// loaded after it is released.
+constexpr std::size_t publicSize = 220;
+constexpr std::size_t headerSize = 46;
+constexpr std::size_t dataPartSize = 906;
+constexpr std::size_t dataCapacity = 902;
+constexpr std::size_t driverExtra = headerSize + dataPartSize; // 952
+constexpr std::size_t totalSize = publicSize + driverExtra;    // 1172
+constexpr std::size_t modelNameSize = 32;
 /// Values this driver writes.
-inline constexpr std::uint16_t specVersion = 0x401;
-inline constexpr std::uint16_t driverVersion = 24;
-inline constexpr std::uint16_t privateFormat = 4;
-inline constexpr std::uint16_t settingsFormatNumber = 50;
+constexpr std::uint16_t specVersion = 0x401;
+constexpr std::uint16_t driverVersion = 24;
+constexpr std::uint16_t privateFormat = 4;
+constexpr std::uint16_t settingsFormatNumber = 50;
 
 /// Bytes 220 to 265.
 struct PrivateHeader {

@@ -26,6 +26,7 @@
 #include "winshim/spooler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cwctype>
 #include <vector>
@@ -164,14 +165,39 @@ bool sameIgnoringCase(const std::u16string& a, const std::u16string& b)
 
 // Settings trees hold attributes only; nothing of the device side (a
 // peripheral, a proxy naming a library, a disk store, a provider) may be
-// made from a DEVMODE's bytes.
+// made from a DEVMODE's bytes. The list is worked out while compiling, so
+// the module refers to no shared class table at run time (which would keep
+// it from unloading).
+constexpr bool isSettingsClass(RWClassID id)
+{
+    return id == GClassId::GCountedPtr || id == GClassId::GDisplayString ||
+           (GClassTable::isKindOf(id, GClassId::GAttribute) && !GClassTable::isKindOf(id, GClassId::GPeripheral));
+}
+
+constexpr std::size_t settingsClassCount()
+{
+    std::size_t n = 0;
+    for (const GClassInfo& row : GClassTable::rows)
+        if (isSettingsClass(row.id))
+            ++n;
+    return n;
+}
+
+constexpr std::array<RWClassID, settingsClassCount()> settingsClasses = [] {
+    std::array<RWClassID, settingsClassCount()> out{};
+    std::size_t n = 0;
+    for (const GClassInfo& row : GClassTable::rows)
+        if (isSettingsClass(row.id))
+            out[n++] = row.id;
+    return out;
+}();
+
 int settingsClass(RWClassID id, void*)
 {
-    if (id == GClassId::GCountedPtr || id == GClassId::GDisplayString)
-        return 1;
-    return GClassTable::isKindOf(id, GClassId::GAttribute) && !GClassTable::isKindOf(id, GClassId::GPeripheral)
-               ? 1
-               : 0;
+    for (const RWClassID allowed : settingsClasses)
+        if (allowed == id)
+            return 1;
+    return 0;
 }
 
 // Drops every text of setting 240 that the printer does not offer.
@@ -210,7 +236,7 @@ GDevMode::GDevMode(GDriverInstance* instance)
 GDevMode::GDevMode(const GDevMode& other)
     : instance_(other.instance_), buffer_(new std::uint8_t[devmode::totalSize]()), adopted_(other.adopted_)
 {
-    std::memcpy(buffer_.get(), other.buffer_.get(), std::min(other.bufferSize_, devmode::totalSize));
+    std::memcpy(buffer_.get(), other.buffer_.get(), std::min(other.bufferSize_, std::size_t{devmode::totalSize}));
 }
 
 GDevMode::~GDevMode() = default;
@@ -346,7 +372,7 @@ std::int32_t GDriverDevMode::copyTo(DEVMODEW* out)
     area->data.length = privateArea().data.length;
     area->data.capacity = privateArea().data.capacity;
     // The capacity word is data; the field is never longer than 902.
-    const std::size_t n = std::min<std::size_t>(privateArea().data.capacity.get(), devmode::dataCapacity);
+    const std::size_t n = std::min(std::size_t{privateArea().data.capacity.get()}, std::size_t{devmode::dataCapacity});
     copyBytesOut(area->data.data, privateArea().data.data, n);
     return 1;
 }
@@ -358,7 +384,7 @@ void GDriverDevMode::assign(const GDriverDevMode& other)
     privateArea().header.modelName[devmode::modelNameSize - 1] = 0;
     privateArea().data.length = other.privateArea().data.length;
     privateArea().data.capacity = other.privateArea().data.capacity;
-    const std::size_t n = std::min<std::size_t>(other.privateArea().data.capacity.get(), devmode::dataCapacity);
+    const std::size_t n = std::min(std::size_t{other.privateArea().data.capacity.get()}, std::size_t{devmode::dataCapacity});
     copyBytesIn(privateArea().data.data, other.privateArea().data.data, n);
 }
 
@@ -375,8 +401,8 @@ std::int32_t GDriverDevMode::copyFrom(const DEVMODEW* in)
         return 1;
     devmode::PrivateHeader& mine = privateArea().header;
     const auto copyReserved = [&] {
-        mine.applicationFlags = theirs->header.applicationFlags;
-        mine.utcOffset = theirs->header.utcOffset;
+        setField32(View::offReserved1, v.field32(View::offReserved1));
+        setField32(View::offReserved2, v.field32(View::offReserved2));
     };
     copyReserved();
     const auto modelLength = [](const std::uint8_t* n) {
@@ -396,7 +422,7 @@ std::int32_t GDriverDevMode::copyFrom(const DEVMODEW* in)
     if (total < devmode::totalSize || theirs->data.length.get() > devmode::dataCapacity)
         return 1;
     privateArea().data.length = theirs->data.length;
-    const std::size_t n = std::min<std::size_t>(privateArea().data.capacity.get(), devmode::dataCapacity);
+    const std::size_t n = std::min(std::size_t{privateArea().data.capacity.get()}, std::size_t{devmode::dataCapacity});
     return copyBytesIn(privateArea().data.data, theirs->data.data, n);
 }
 
@@ -1454,6 +1480,11 @@ std::int32_t GNT40DevMode::adoptPrinterDevMode(HANDLE printer)
         return 0;
     std::memcpy(buffer(), record->pDevMode, devmode::totalSize);
     privateArea().header.modelName[devmode::modelNameSize - 1] = 0;
+    // Settings data longer than its field can never be restored: none.
+    if (privateArea().data.length.get() > devmode::dataCapacity) {
+        privateArea().data.length.set(0);
+        privateArea().data.data[0] = 0;
+    }
     adopted_ = 1;
     applyColorAppFlag();
     return 1;

@@ -33,7 +33,7 @@ GDevModeView GDevModeView::of(const DEVMODEW* devMode) noexcept
     if (!devMode)
         return GDevModeView(nullptr, 0);
     const GDevModeView head(devMode, fixedPart);
-    return GDevModeView(devMode, std::max<std::size_t>(fixedPart, std::size_t{head.size()} + head.driverExtra()));
+    return GDevModeView(devMode, std::max(std::size_t{fixedPart}, std::size_t{head.size()} + head.driverExtra()));
 }
 
 std::uint16_t GDevModeView::word(std::size_t offset) const noexcept
@@ -45,7 +45,7 @@ std::uint16_t GDevModeView::word(std::size_t offset) const noexcept
 
 bool GDevModeView::inPublic(std::size_t offset, std::size_t size) const noexcept
 {
-    return offset + size <= std::min<std::size_t>(length_, this->size());
+    return offset + size <= std::min(length_, std::size_t{this->size()});
 }
 
 std::uint32_t GDevModeView::fields() const noexcept

@@ -255,7 +255,7 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
         if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()})
             static_cast<void>(commitSettings(settings.get(), 1));
     } else {
-        if (std::unique_ptr<GAttributeComposite> device{restoreObject(deviceConfigurationKey)})
+        if (std::unique_ptr<GAttributeComposite> device{restoreObject(std::uint32_t{deviceConfigurationKey})})
             static_cast<void>(applyDeviceConfiguration(device.get()));
         devMode_->adjustCollate();
     }

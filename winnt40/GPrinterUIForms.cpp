@@ -32,6 +32,9 @@ constexpr std::uint32_t customSizeConfigKey = 359;
 constexpr std::uint32_t resolutionKey = 249;
 constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
+// Local copies of the instance's keys: lookups take keys by reference.
+constexpr std::uint32_t deviceGroupKey = GDriverInstance::deviceConfigurationKey;
+constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
 
 template <typename Fn> void forEachChild(const GObject* list, Fn fn)
 {
@@ -157,7 +160,7 @@ std::int32_t GPrinterUI::isFormUsable(const std::vector<SpoolerForm>& forms, std
         return 0;
     if (!formFitsLimits(forms[i], xres, yres, angle, checkLimits))
         return 0;
-    std::unique_ptr<GAttributeComposite> device(restoreObject(deviceConfigurationKey));
+    std::unique_ptr<GAttributeComposite> device(restoreObject(deviceGroupKey));
     const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
     const bool assigned = db && db->hasAssignments();
     if (forms[i].flags == FORM_BUILTIN) {
@@ -246,7 +249,7 @@ std::int32_t GPrinterUI::collectUserForms(GObject* list)
 
 std::int32_t GPrinterUI::syncUserForms(GAttributeComposite* settings)
 {
-    GObject* list = settings ? settings->findByKey(customPaperSizesKey) : nullptr;
+    GObject* list = settings ? settings->findByKey(customSizesKey) : nullptr;
     if (!list || !list->isComposite())
         return 0;
     list->clear();
@@ -342,7 +345,7 @@ std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, voi
     const auto x = static_cast<std::uint16_t>(numberIn(resolution, 323, 0));
     const auto y = static_cast<std::uint16_t>(numberIn(resolution, 324, 0));
     const std::int32_t angle = numberIn(s, orientationKey, 0);
-    const GObject* device = s ? s->findByKey(deviceConfigurationKey) : nullptr;
+    const GObject* device = s ? s->findByKey(deviceGroupKey) : nullptr;
     const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
     const bool assigned = db && db->hasAssignments();
     const auto limits = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(checkLimits));
@@ -485,7 +488,7 @@ std::int32_t GPrinterUI::installForms()
     const GObject* sizeList = nullptr;
     if (const GObject* config = configuration())
         if (const GObject* group = config->findByKey(customSizeConfigKey))
-            sizeList = group->findByKey(customPaperSizesKey);
+            sizeList = group->findByKey(customSizesKey);
     forEachChild(sizeList, [&](GObject* child) {
         const auto* size = dynamic_cast<const GCustomMediaSize*>(child);
         if (size && !matched([size](const SpoolerForm& f) { return formMatchesSize(f, *size); }) &&

@@ -252,7 +252,8 @@ TEST_F(DevModeTest, OnlyThisDriversOwnStoredDevModeIsAdopted)
     };
     for (const Case& c : {Case{"own", 0, 0, true}, Case{"driver version 23", 66, 23, false},
                           Case{"capacity 0xFFFF", 268, 0xFFFF, false}, Case{"capacity 903", 268, 903, false},
-                          Case{"header size 47", 222, 47, false}, Case{"total size 1171", 220, 1171, false}}) {
+                          Case{"header size 47", 222, 47, false}, Case{"total size 1171", 220, 1171, false},
+                          Case{"length 903", 266, 903, true}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes = copyOf(*source);
         if (c.offset)
@@ -264,8 +265,9 @@ TEST_F(DevModeTest, OnlyThisDriversOwnStoredDevModeIsAdopted)
         auto out = std::make_unique<std::uint8_t[]>(devmode::totalSize);
         EXPECT_EQ(dm.copyTo(reinterpret_cast<DEVMODEW*>(out.get())), 1);
         EXPECT_EQ(dm.privateArea().data.capacity.get(), 902);
+        EXPECT_LE(dm.privateArea().data.length.get(), 902) << "data longer than its field is none";
         std::unique_ptr<GAttributeComposite> restored(dm.restoreSettings());
-        EXPECT_EQ(restored != nullptr, c.adopted);
+        EXPECT_EQ(restored != nullptr, c.adopted && c.offset != 266);
     }
 }
 
