@@ -144,7 +144,9 @@ TEST_F(DevModeMerge, SettingsDataComesOnlyFromThisDriversKindWithAMatchingHeader
     auto s = settings();
     putValue(s.get(), 364, 291, 4);
     ASSERT_EQ(other->storeSettings(s.get()), 1);
-    const std::vector<std::uint8_t> theirs = copyOf(*other);
+    std::vector<std::uint8_t> theirs = copyOf(*other);
+    setDword(theirs, V::offReserved1, 0x11223344);
+    setDword(theirs, V::offReserved2, 0x55667788);
     const std::string ownTree = treeText(std::unique_ptr<GAttributeComposite>(own_->restoreSettings()).get());
 
     struct Row {
@@ -165,6 +167,10 @@ TEST_F(DevModeMerge, SettingsDataComesOnlyFromThisDriversKindWithAMatchingHeader
         in.resize(std::max<std::size_t>(72, std::size_t{word(in, 68)} + word(in, 70)));
         EXPECT_EQ(dm->copyFrom(reinterpret_cast<const DEVMODEW*>(in.data())), 1);
         EXPECT_EQ(dm->field16(V::offCopies), 4) << "public fields merge either way";
+        // The reserved pair follows only a DEVMODE of exactly this layout.
+        const bool sameLayout = word(in, 70) == 952;
+        EXPECT_EQ(dm->field32(V::offReserved1), sameLayout ? 0x11223344u : 0u);
+        EXPECT_EQ(dm->field32(V::offReserved2), sameLayout ? 0x55667788u : 0u);
         std::unique_ptr<GAttributeComposite> back(dm->restoreSettings());
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(valueIn(back.get(), 291)->value(), 4);

@@ -271,6 +271,26 @@ TEST_F(DevModeTest, OnlyThisDriversOwnStoredDevModeIsAdopted)
     }
 }
 
+TEST_F(DevModeTest, TheUIObjectMakesItsDevModeAndMergesTheCallersIn)
+{
+    EXPECT_EQ(ui_->devModeObject(), nullptr);
+    ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
+    GNT40DevMode* first = ui_->devModeObject();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->isAdopted(), 0);
+    EXPECT_EQ(first->field16(V::offPaperSize), 1);
+
+    auto caller = fresh();
+    auto s = settings();
+    putValue(s.get(), 364, 291, 3);
+    ASSERT_EQ(caller->storeSettings(s.get()), 1);
+    std::vector<std::uint8_t> in = copyOf(*caller);
+    ASSERT_EQ(ui_->makeDevMode(reinterpret_cast<const DEVMODEW*>(in.data())), 1);
+    std::unique_ptr<GAttributeComposite> tree(ui_->devModeObject()->restoreSettings());
+    ASSERT_NE(tree, nullptr) << "the caller's settings came with its own kind of DEVMODE";
+    EXPECT_EQ(valueIn(tree.get(), 291)->value(), 3);
+}
+
 TEST_F(DevModeTest, PublicOnlyApplicationsGetA220ByteCopy)
 {
     ui_->setApplicationFlags(0x40000);
