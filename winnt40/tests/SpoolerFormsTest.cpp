@@ -7,6 +7,8 @@
 #include "GMedia.h"
 #include "GObjectIterator.h"
 #include "GPaperSizeCode.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
 
 #include "winshim/spooler.h"
 
@@ -159,6 +161,31 @@ TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
     EXPECT_EQ(synced->id(), static_cast<std::int16_t>(0x3FFF + n));
     EXPECT_EQ(synced->size().width, 100000u) << "the smaller side is the width";
     EXPECT_EQ(synced->size().height, 120000u);
+}
+
+TEST_F(SpoolerForms, DriverPapersWithoutASpoolerFormAreInstalledUnderTheirResourceNameOnce)
+{
+    auto d = profile();
+    d.resourceLibrary = "qvrestest.dll";
+    drvtest::PaperDescription postcard = d.papers[0];
+    postcard.name = "Postcard";
+    postcard.driverCode = 90;
+    postcard.systemCode = 0;
+    postcard.width = 400;
+    postcard.height = 600;
+    d.papers.push_back(postcard);
+    bindPrinter(d);
+    // A mapping without a system code: the spooler has no form for it.
+    ASSERT_EQ(ui_->paperSizeMappings()->addUnique(new GResourceMapping(12001, 0, 90)), 1);
+    const std::size_t before = ui_->spoolerForms().size();
+    EXPECT_EQ(ui_->installForms(), 1);
+    const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
+    ASSERT_EQ(forms.size(), before + 1);
+    EXPECT_EQ(forms.back().name, u"Upper Tray");
+    EXPECT_EQ(forms.back().flags, static_cast<DWORD>(FORM_PRINTER));
+    EXPECT_NEAR(forms.back().width, 101600, 100);
+    EXPECT_NEAR(forms.back().height, 152400, 100);
+    EXPECT_EQ(ui_->installForms(), 0) << "a matching form is there now";
 }
 
 } // namespace
