@@ -159,6 +159,10 @@ template <typename Out> void storeRecord(Out out, const RWCollectable* p)
         out.setTable(nullptr);
 }
 
+// The class filter in force on this thread (none by default).
+thread_local RWCollectable::ClassFilter classFilter = nullptr;
+thread_local void* classFilterUser = nullptr;
+
 template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 {
     RWReadTable local;
@@ -229,6 +233,10 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
         }
         obj = into;
     } else {
+        if (classFilter && !classFilter(id, classFilterUser)) {
+            in.fail();
+            return nullptr;
+        }
         obj = rwCreateFromFactory(id); // null for an unknown class: the record is skipped
     }
     std::size_t number = table.entries.size();
@@ -336,6 +344,19 @@ unsigned RWCollectable::hash() const
 RWBoolean RWCollectable::isEqual(const RWCollectable* other) const
 {
     return this == other;
+}
+
+RWCollectable::ClassFilterScope::ClassFilterScope(ClassFilter filter, void* user) noexcept
+    : previous_(classFilter), previousUser_(classFilterUser)
+{
+    classFilter = filter;
+    classFilterUser = user;
+}
+
+RWCollectable::ClassFilterScope::~ClassFilterScope()
+{
+    classFilter = previous_;
+    classFilterUser = previousUser_;
 }
 
 void RWCollectable::restoreGuts(RWvistream&) {}

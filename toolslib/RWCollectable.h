@@ -114,6 +114,25 @@ public:
     static constexpr std::uint32_t objectHeaderSize = 12;
     /// Records nested deeper than this fail to restore (stack safety on bad input).
     static constexpr unsigned maxRestoreDepth = 200;
+
+    /// Asked with a new object's class id before the factory makes it; 0
+    /// refuses the class and the restore fails as on damaged input.
+    using ClassFilter = int (*)(RWClassID id, void* user);
+    /// Puts a class filter in force for every restore on this thread while
+    /// it lives (the filter in force before comes back afterwards). Restores
+    /// of untrusted data use it so that only the classes they expect are
+    /// ever constructed.
+    class ClassFilterScope {
+    public:
+        ClassFilterScope(ClassFilter filter, void* user) noexcept;
+        ~ClassFilterScope();
+        ClassFilterScope(const ClassFilterScope&) = delete;
+        ClassFilterScope& operator=(const ClassFilterScope&) = delete;
+
+    private:
+        ClassFilter previous_;
+        void* previousUser_;
+    };
 };
 
 /// Polymorphic store of a pointer (null allowed).

@@ -1,6 +1,7 @@
 #include "GPrinterUI.h"
 
 #include "GAttributeComposite.h"
+#include "GDevMode.h"
 #include "GDriverUIPrinterKey.h"
 #include "GOSFactory.h"
 
@@ -60,6 +61,7 @@ GPrinterUI::GPrinterUI(HANDLE printer, const RWWString& printerName, const RWWSt
 
 GPrinterUI::~GPrinterUI()
 {
+    devMode_.reset();
     if (admin_)
         ClosePrinter(admin_);
 }
@@ -67,11 +69,6 @@ GPrinterUI::~GPrinterUI()
 HANDLE GPrinterUI::printerHandle()
 {
     return adminSelected_ ? admin_ : printer_;
-}
-
-std::int32_t GPrinterUI::installForms()
-{
-    return 0;
 }
 
 std::int32_t GPrinterUI::deviceCapabilities(HANDLE, LPWSTR, WORD, void*, DEVMODEW*)
@@ -248,4 +245,23 @@ RWWString GPrinterUI::resourceLibraryName()
 GPrinterKey* GPrinterUI::makeKey()
 {
     return new GDriverUIPrinterKey(printer_, printerName_, driverName_, portName_, 0);
+}
+
+std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
+{
+    devMode_.reset();
+    devMode_ = std::make_unique<GNT40DevMode>(this, printerHandle());
+    if (!devMode_->isAdopted()) {
+        if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()})
+            static_cast<void>(commitSettings(settings.get(), 1));
+    } else {
+        if (std::unique_ptr<GAttributeComposite> device{restoreObject(std::uint32_t{deviceConfigurationKey})})
+            static_cast<void>(applyDeviceConfiguration(device.get()));
+        devMode_->adjustCollate();
+    }
+    if (devMode) {
+        if (const std::int32_t merged = devMode_->copyFrom(devMode))
+            return merged;
+    }
+    return 1;
 }

@@ -17,8 +17,14 @@
 #include "winshim/types.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 class GAttributeComposite;
+class GCustomMediaSize;
+class GMedia;
+class GNT40DevMode;
 
 class GPrinterUI : public GDriverUIInstance, public GInterfaceSession {
 public:
@@ -88,6 +94,68 @@ public:
     /// "EnableDevmodeAppflag": the current user's, else the machine's, else on.
     static bool isDevmodeAppflagEnabled();
 
+    // ---- The DEVMODE object ---------------------------------------------------------
+    /// A fresh DEVMODE object for this printer (the stored DEVMODE adopted
+    /// when it is this driver's), then the caller's DEVMODE merged in; the
+    /// merge's result when non-zero, else 1.
+    std::int32_t makeDevMode(const DEVMODEW* devMode) override;
+    /// The DEVMODE object of the last makeDevMode, or null.
+    GNT40DevMode* devModeObject() const noexcept { return devMode_.get(); }
+
+    // ---- Spooler forms ----------------------------------------------------------------
+    /// One spooler form, level 1, sizes in thousandths of a millimetre.
+    struct SpoolerForm {
+        DWORD flags = 0;
+        std::u16string name;
+        LONG width = 0;
+        LONG height = 0;
+    };
+    /// Forms past this 1-based index have no code of their own: 0x3FFF + n
+    /// would reach the custom-size limit media (17384, 17385).
+    static constexpr std::size_t maxFormIndex = 1000;
+    /// Forms from spooler code 0x4000 on are spooler forms, lower ones the driver's papers.
+    static constexpr std::uint16_t formCodeBase = 0x3FFF;
+
+    /// The spooler's forms in enumeration order; empty when they cannot be read.
+    std::vector<SpoolerForm> spoolerForms();
+    /// 1 when the form lies within the custom-size limit media at that
+    /// angle and resolution (always without `check`).
+    std::int32_t formFitsLimits(const SpoolerForm& form, std::uint16_t xres, std::uint16_t yres, std::int32_t angle,
+                                std::int32_t check);
+    /// 1 for the form of 0-based index `i` when it fits and, with form-to-tray
+    /// assignments, is assigned (built-in forms through their paper mapping).
+    std::int32_t isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
+                              std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits);
+    /// Appends one custom size per user or printer form; the count.
+    std::int32_t collectUserForms(GObject* list);
+    /// Refills list 276 of the settings from the spooler's forms; 0 without it.
+    std::int32_t syncUserForms(GAttributeComposite* settings);
+    /// Adds the size as a form, or changes an existing non-built-in one when
+    /// `update` is 1; the spooler's result.
+    std::int32_t addOrUpdateForm(HANDLE printer, const GCustomMediaSize& size, DWORD flags, std::int32_t update);
+    std::int32_t addOrUpdateFormForMedium(HANDLE printer, const GMedia& medium, const std::u16string& name,
+                                          std::int32_t update);
+    /// The driver medium matching form `index` (1-based), else a custom
+    /// medium made from it; null outside the forms. The caller owns it.
+    GMedia* mediumForFormIndex(std::int32_t index, std::int32_t orientation, std::uint16_t x, std::uint16_t y);
+
+    std::int32_t isPaperAvailable(std::int32_t orientation, std::uint16_t resolution, std::int32_t checkLimits,
+                                  std::uint16_t systemPaperCode) override;
+    std::int32_t driverPaperCode(std::uint16_t systemPaperCode, std::int16_t& codeOut) override;
+    std::int32_t systemPaperCode(std::int16_t driverPaperCode, std::uint16_t& codeOut) override;
+    std::int32_t addCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved) override;
+    std::int32_t removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t settings) override;
+    /// Form report: (running number from 1, driver paper code, form name,
+    /// user); anything but 1 stops.
+    using FormCallback = std::int32_t (*)(std::int32_t number, std::int16_t code, const std::u16string& name,
+                                          void* user);
+    /// (FormCallback, user, checkLimits as an integer, settings): the count reported.
+    std::int32_t enumerateSupportedForms(void* callback, void* user, void* checkLimits, void* settings) override;
+    /// (FormCallback, user, settings): the count reported.
+    std::int32_t enumerateForms(void* callback, void* user, void* settings) override;
+    std::int32_t mediaSupportStatus(GAttributeComposite* settings, std::int16_t paperSizeCode, std::int32_t orientation,
+                                    std::int16_t x, std::int16_t y) override;
+
 private:
     HANDLE printer_ = nullptr;
     HANDLE admin_ = nullptr;
@@ -100,4 +168,5 @@ private:
     std::int32_t watermarkSuppressed_ = 0;
     void* watermark_ = nullptr;
     std::int32_t serverHandle_ = 0;
+    std::unique_ptr<GNT40DevMode> devMode_;
 };

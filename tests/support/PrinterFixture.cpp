@@ -13,6 +13,7 @@
 #include "GDitherMatrix.h"
 #include "GDriverInstance.h"
 #include "GEmulateMarginsFilter.h"
+#include "GFormToTrayDatabase.h"
 #include "GFitToSizeFilter.h"
 #include "GInputStreamHolder.h"
 #include "GManualDuplexFilter.h"
@@ -186,6 +187,14 @@ std::array<std::uint8_t, 256> orderedDither()
     return out;
 }
 
+GFormToTrayDatabase* formToTrayDatabase(const PrinterDescription& d)
+{
+    auto* db = new GFormToTrayDatabase(510);
+    for (const auto& [tray, form, mediaType] : d.formToTray)
+        db->assign(tray, form, mediaType);
+    return db;
+}
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -213,13 +222,41 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         config->append(mediaPool(d, d.alternatePapers, GDriverInstance::alternateMediaListKey));
 
     auto* resolutions = new MPersistentComposite(GDriverInstance::resolutionListKey);
-    for (const std::uint16_t dpi : d.resolutions) {
+    for (std::size_t i = 0; i < d.resolutions.size(); ++i) {
+        const std::uint16_t dpi = d.resolutions[i];
         auto* entry = new GAttributeComposite(207);
         entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 323));
         entry->append(new GValueAttribute(static_cast<std::int16_t>(dpi), 324));
+        entry->append(new GValueAttribute(static_cast<std::int16_t>(i + 1), 325));
+        if (i < d.qualityCodes.size())
+            entry->append(new GValueAttribute(d.qualityCodes[i], 902));
         resolutions->append(entry);
     }
     config->append(resolutions);
+
+    auto* angles = new GAttributeComposite(205);
+    for (const std::int16_t angle : d.orientationAngles)
+        angles->append(new GValueAttribute(angle, 0));
+    config->append(angles);
+    config->append(new GRangeAttribute(0, d.duplexMaximum, 1, 0, 203));
+    config->append(new GValueAttribute(d.colorSetting, 294));
+    config->append(new GValueAttribute(d.colorMatching, 298));
+    config->append(new GValueAttribute(d.colorMatchingMethod, 350));
+    config->append(new GValueAttribute(d.colorMatchingIntent, 351));
+    config->append(new GValueAttribute(d.keepRotation, 929));
+    if (d.capabilities.empty() && (!d.layoutBits.empty() || !d.colorMatchingBits.empty())) {
+        // Capability vectors are no attributes: a plain composite holds them.
+        auto* group = new MPersistentComposite(112);
+        group->append(new GCapabilities(135, 32, d.layoutBits.data(), static_cast<std::uint16_t>(d.layoutBits.size())));
+        group->append(new GCapabilities(137, 32, d.colorMatchingBits.data(),
+                                        static_cast<std::uint16_t>(d.colorMatchingBits.size())));
+        config->append(group);
+    }
+    auto* sources = new MAssociationList(193);
+    for (const auto& [id, name] : d.namedSources)
+        sources->replace(new MPersistentAssociation(new GValueAttribute(id, 0), new GStringAttribute(name.c_str(), 0), 0));
+    config->append(sources);
+    config->append(formToTrayDatabase(d));
 
     auto* commands = new MAssociationList(GDriverInstance::pageSizeTableKey);
     for (const PaperDescription& p : d.papers)
@@ -440,6 +477,9 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.memoryMaximum = 32767;
     d.memory = 8192;
     d.duplexUnit = 0;
+    d.namedSources = {{2, "Transparency"}};
+    d.layoutBits = {0};
+    d.colorMatchingBits = {0};
     d.documentDefaults = {{265, 0}, {266, 1}};
     d.filters = pageFilters();
     return d;
@@ -472,8 +512,18 @@ PrinterDescription PrinterFixture::colourPcl5e()
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
     d.duplexUnit = 1;
+    d.duplexMaximum = 2;
     d.collate = 1;
     d.userMediaTypes = {"Heavy", "Recycled"};
+    // The quality codes name the resolutions: -3 medium (300), -4 high (600).
+    d.qualityCodes = {-3, -4};
+    d.orientationAngles = {0, 90, 180, 270};
+    d.colorSetting = 1;
+    d.colorMatching = 1;
+    d.colorMatchingMethod = 1;
+    d.colorMatchingIntent = 0;
+    d.keepRotation = 1;
+    d.namedSources = {{1, "Plain"}, {3, "Glossy"}, {50, "Heavy"}};
     d.filters = pageFilters();
     return d;
 }
@@ -498,6 +548,10 @@ PrinterDescription PrinterFixture::postScript()
     d.mediaTypes = {{"Plain", 1, 1}};
     d.presets = {{"Draft", {{510, 1}}}, {"Booklet", {{511, 2}}}};
     d.resourceLibrary = "psres.dll";
+    d.orientationAngles = {0, 90, 270};
+    d.colorSetting = 1;
+    d.colorMatching = 1;
+    d.colorMatchingBits = {0, 1};
     d.memoryMinimum = 8192;
     d.memoryMaximum = 32767;
     d.memory = 16384;
@@ -629,7 +683,9 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
             names->append(new GStringAttribute(name.c_str(), 702));
         settings->append(names);
     }
-    settings->append(new GState(GDriverInstance::deviceConfigurationKey));
+    auto* device = new GState(GDriverInstance::deviceConfigurationKey);
+    device->append(formToTrayDatabase(d));
+    settings->append(device);
     return settings;
 }
 

@@ -35,6 +35,7 @@
 #include "RWCString.h"
 #include "RWWString.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -170,6 +171,26 @@ struct PrinterDescription {
     std::vector<std::uint32_t> capabilities;
     /// Resident fonts 414; none when empty.
     std::vector<DeviceFontDescription> deviceFonts;
+    /// Quality codes 902 of the resolution entries, one per resolution
+    /// (entries carry none when empty); every entry has its index 325.
+    std::vector<std::int16_t> qualityCodes;
+    /// Supported orientation angles 205.
+    std::vector<std::int16_t> orientationAngles{0, 90};
+    /// Duplex setting range 203 (0 to duplexMaximum).
+    std::int16_t duplexMaximum = 0;
+    /// Colour setting present 294, colour matching 298 with its method 350
+    /// and intent 351, and 929 (portrait and landscape keep the 180-degree turn).
+    std::int16_t colorSetting = 0, colorMatching = 0, colorMatchingMethod = 0, colorMatchingIntent = 0;
+    std::int16_t keepRotation = 0;
+    /// Capability group 112 with layout bits 135 and colour-matching bits
+    /// 137 (none when both are empty; not made when `capabilities` holds the
+    /// back-end's own 112).
+    std::vector<std::uint32_t> layoutBits, colorMatchingBits;
+    /// Named sources 193: media-type id and name.
+    std::vector<std::pair<std::int16_t, std::string>> namedSources;
+    /// Form-to-tray assignments 510 (tray, form, media type), in the
+    /// configuration and in the device configuration 365.
+    std::vector<std::array<std::int16_t, 3>> formToTray;
     /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;

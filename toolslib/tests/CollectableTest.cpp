@@ -198,6 +198,53 @@ TEST_P(CollectableFormats, SharedChildRestoresAsOneObject)
     EXPECT_EQ(r->children[0]->refs.references(), 2u);
 }
 
+namespace {
+struct FilterLog {
+    std::vector<RWClassID> asked;
+    RWClassID refused = 0;
+};
+int logAndRefuse(RWClassID id, void* user)
+{
+    auto* log = static_cast<FilterLog*>(user);
+    log->asked.push_back(id);
+    return id == log->refused ? 0 : 1;
+}
+} // namespace
+
+TEST_P(CollectableFormats, AClassFilterIsAskedBeforeAnyObjectIsMade)
+{
+    Owned root(sharedTree());
+    const std::string stored = store(root.get());
+    {
+        // Allowing everything changes nothing; a shared object is asked once.
+        FilterLog log;
+        RWCollectable::ClassFilterScope scope(&logAndRefuse, &log);
+        std::istringstream is(stored);
+        auto in = reader(is);
+        Owned back(RWCollectable::tryRecursiveRestore(*in));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->isEqual(root.get()));
+        EXPECT_EQ(log.asked, (std::vector<RWClassID>{nodeId, leafId, nodeId, leafId}));
+    }
+    {
+        // A refused class fails the restore there: nothing after it is read.
+        FilterLog log;
+        log.refused = leafId;
+        RWCollectable::ClassFilterScope scope(&logAndRefuse, &log);
+        std::istringstream is(stored);
+        auto in = reader(is);
+        Owned back(RWCollectable::tryRecursiveRestore(*in));
+        EXPECT_FALSE(back);
+        EXPECT_FALSE(in->good());
+        EXPECT_EQ(log.asked, (std::vector<RWClassID>{nodeId, leafId}));
+    }
+    // Out of scope the filter is gone.
+    std::istringstream is(stored);
+    auto in = reader(is);
+    Owned back(RWCollectable::tryRecursiveRestore(*in));
+    EXPECT_TRUE(back);
+}
+
 TEST_P(CollectableFormats, SeparateStoreOperationsDoNotShareIdentity)
 {
     Owned one(leaf(4));

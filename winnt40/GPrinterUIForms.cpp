@@ -1,0 +1,500 @@
+// The spooler's forms as the UI object's paper sizes: codes, the custom-size
+// limits, form-to-tray assignments and the forms the driver installs.
+#include "GPrinterUI.h"
+
+#include "GAttributeComposite.h"
+#include "GConfiguration.h"
+#include "GCustomMediaSize.h"
+#include "GCustomMedium.h"
+#include "GDevMode.h"
+#include "GFormToTrayDatabase.h"
+#include "GMedia.h"
+#include "GMediaPool.h"
+#include "GObjectIterator.h"
+#include "GPaperSizeCode.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+#include "GStringConversion.h"
+#include "GValueAttribute.h"
+
+#include "winshim/kernel.h"
+#include "winshim/spooler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t matchTolerance = 100; // thousandths of a millimetre
+constexpr std::uint32_t formToTrayKey = 510;
+constexpr std::uint32_t customSizeConfigKey = 359;
+constexpr std::uint32_t resolutionKey = 249;
+constexpr std::uint32_t orientationKey = 265;
+constexpr std::uint16_t defaultResolution = 600;
+// Local copies of the instance's keys: lookups take keys by reference.
+constexpr std::uint32_t deviceGroupKey = GDriverInstance::deviceConfigurationKey;
+constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
+
+template <typename Fn> void forEachChild(const GObject* list, Fn fn)
+{
+    if (!list || !list->isComposite())
+        return;
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    if (!it)
+        return;
+    while ((*it)())
+        if (!fn(it->key()))
+            return;
+}
+
+std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
+{
+    const auto* v = in ? dynamic_cast<const GValueAttribute*>(in->findByKey(key)) : nullptr;
+    return v ? v->value() : fallback;
+}
+
+// Dots to thousandths of a millimetre; -1 when it cannot be converted.
+std::int32_t micrometres(std::int32_t dots, std::int32_t dpi)
+{
+    return dpi > 0 ? MulDiv(dots, 25400, dpi) : -1;
+}
+
+bool near(std::int32_t a, std::int32_t b)
+{
+    return a >= 0 && b >= 0 && std::abs(a - b) <= matchTolerance;
+}
+
+// Forms are compared with the medium's sides in either order: the
+// orientation a media list stores its upright papers in is its own.
+bool formMatchesMedium(const GPrinterUI::SpoolerForm& form, const GMedia& medium)
+{
+    const std::int32_t w = micrometres(medium.size().x(), medium.xResolution());
+    const std::int32_t h = micrometres(medium.size().y(), medium.yResolution());
+    return (near(form.width, w) && near(form.height, h)) || (near(form.width, h) && near(form.height, w));
+}
+
+bool formMatchesSize(const GPrinterUI::SpoolerForm& form, const GCustomMediaSize& size)
+{
+    const GCustomMediaSize::Size s = size.sizeIn(GCustomMediaSize::micrometre);
+    const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(s.width, 0x7FFFFFFF));
+    const auto h = static_cast<std::int32_t>(std::min<std::uint32_t>(s.height, 0x7FFFFFFF));
+    return near(form.width, w) && near(form.height, h);
+}
+
+RWCString narrow(const std::u16string& text)
+{
+    RWCString out;
+    static_cast<void>(toNarrowString(RWWString(text), out));
+    return out;
+}
+
+std::u16string wide(const RWCString& text)
+{
+    RWWString out;
+    static_cast<void>(toWideString(text, out));
+    return out.str();
+}
+
+} // namespace
+
+std::vector<GPrinterUI::SpoolerForm> GPrinterUI::spoolerForms()
+{
+    std::vector<SpoolerForm> forms;
+    HANDLE printer = printerHandle();
+    DWORD needed = 0;
+    DWORD count = 0;
+    if (!EnumFormsW(printer, 1, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return forms;
+    if (needed == 0)
+        return forms;
+    // Pointer-aligned, since the records hold pointers.
+    std::vector<std::uintptr_t> block((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t));
+    auto* bytes = reinterpret_cast<LPBYTE>(block.data());
+    if (!EnumFormsW(printer, 1, bytes, needed, &needed, &count))
+        return forms;
+    const std::size_t fit = needed / sizeof(FORM_INFO_1W);
+    const auto* records = reinterpret_cast<const FORM_INFO_1W*>(bytes);
+    for (DWORD i = 0; i < count && i < fit; ++i) {
+        SpoolerForm f;
+        f.flags = records[i].Flags;
+        if (records[i].pName)
+            f.name = records[i].pName;
+        f.width = records[i].Size.cx;
+        f.height = records[i].Size.cy;
+        forms.push_back(std::move(f));
+    }
+    return forms;
+}
+
+std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t xres, std::uint16_t yres,
+                                        std::int32_t angle, std::int32_t check)
+{
+    if (!check)
+        return 1;
+    const GMediaPool* pool = mediaList();
+    const GMedia* lo = pool ? pool->findBySizeCode(GPaperSizeCode::minimumCustom, angle, xres) : nullptr;
+    const GMedia* hi = pool ? pool->findBySizeCode(GPaperSizeCode::maximumCustom, angle, xres) : nullptr;
+    const bool turned = angle == 90 || angle == 270;
+    const std::int32_t w = turned ? form.height : form.width;
+    const std::int32_t h = turned ? form.width : form.height;
+    if (lo) {
+        const std::int32_t minW = micrometres(lo->size().x(), xres);
+        const std::int32_t minH = micrometres(lo->size().y(), yres);
+        if ((minW >= 0 && w < minW) || (minH >= 0 && h < minH))
+            return 0;
+    }
+    if (hi) {
+        const std::int32_t maxW = micrometres(hi->size().x(), xres);
+        const std::int32_t maxH = micrometres(hi->size().y(), yres);
+        if ((maxW >= 0 && w > maxW) || (maxH >= 0 && h > maxH))
+            return 0;
+    }
+    return 1;
+}
+
+std::int32_t GPrinterUI::isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
+                                      std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits)
+{
+    if (i >= forms.size() || i >= maxFormIndex)
+        return 0;
+    if (!formFitsLimits(forms[i], xres, yres, angle, checkLimits))
+        return 0;
+    std::unique_ptr<GAttributeComposite> device(restoreObject(deviceGroupKey));
+    const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
+    const bool assigned = db && db->hasAssignments();
+    if (forms[i].flags == FORM_BUILTIN) {
+        const GResourceMapping* m =
+            paperSizeMappings() ? paperSizeMappings()->findBySystemId(static_cast<std::uint16_t>(i + 1)) : nullptr;
+        return m && (!assigned || db->isFormAssigned(m->driverId())) ? 1 : 0;
+    }
+    return !assigned || db->isFormAssigned(static_cast<std::int16_t>(0x4000 + i)) ? 1 : 0;
+}
+
+std::int32_t GPrinterUI::isPaperAvailable(std::int32_t orientation, std::uint16_t resolution,
+                                          std::int32_t checkLimits, std::uint16_t code)
+{
+    if (code == 0 || code > maxFormIndex)
+        return 0;
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    if (code > forms.size())
+        return 0;
+    return formFitsLimits(forms[code - 1u], resolution, resolution, orientation, checkLimits);
+}
+
+std::int32_t GPrinterUI::driverPaperCode(std::uint16_t code, std::int16_t& codeOut)
+{
+    if (code == 0 || code > maxFormIndex)
+        return 0;
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    if (code > forms.size())
+        return 0;
+    if (forms[code - 1u].flags == FORM_BUILTIN)
+        return GDriverInstance::driverPaperCode(code, codeOut);
+    codeOut = static_cast<std::int16_t>(code + formCodeBase);
+    return 1;
+}
+
+std::int32_t GPrinterUI::systemPaperCode(std::int16_t code, std::uint16_t& codeOut)
+{
+    if (code >= GPaperSizeCode::firstCustom) {
+        const auto index = static_cast<std::uint16_t>(code - formCodeBase);
+        if (index > maxFormIndex)
+            return 0;
+        codeOut = index;
+        return 1;
+    }
+    if (std::uint16_t mapped = 0; GDriverInstance::systemPaperCode(code, mapped) && mapped != 0) {
+        codeOut = mapped;
+        return 1;
+    }
+    std::int32_t angle = 0;
+    std::uint16_t x = defaultResolution;
+    if (GNT40DevMode* dm = devModeObject()) {
+        angle = dm->field16(GDevModeView::offOrientation) == 1 ? 0 : 90;
+        if (dm->xResolution() > 0)
+            x = static_cast<std::uint16_t>(dm->xResolution());
+    }
+    const GMediaPool* pool = mediaList();
+    const GMedia* medium = pool ? pool->findBySizeCode(code, angle, x) : nullptr;
+    if (!medium)
+        return 0;
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i)
+        if (forms[i].flags != FORM_BUILTIN && formMatchesMedium(forms[i], *medium)) {
+            codeOut = static_cast<std::uint16_t>(i + 1);
+            return 1;
+        }
+    return 0;
+}
+
+std::int32_t GPrinterUI::collectUserForms(GObject* list)
+{
+    if (!list)
+        return 0;
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
+        const SpoolerForm& f = forms[i];
+        if (f.flags == FORM_BUILTIN)
+            continue;
+        const auto w = static_cast<std::uint32_t>(std::max<LONG>(0, std::min(f.width, f.height)));
+        const auto h = static_cast<std::uint32_t>(std::max<LONG>(0, std::max(f.width, f.height)));
+        list->append(new GCustomMediaSize(static_cast<std::int16_t>(formCodeBase + i + 1), narrow(f.name),
+                                          GCustomMediaSize::micrometre, w, h, 277));
+        ++count;
+    }
+    return count;
+}
+
+std::int32_t GPrinterUI::syncUserForms(GAttributeComposite* settings)
+{
+    GObject* list = settings ? settings->findByKey(customSizesKey) : nullptr;
+    if (!list || !list->isComposite())
+        return 0;
+    list->clear();
+    return collectUserForms(list);
+}
+
+std::int32_t GPrinterUI::addOrUpdateForm(HANDLE printer, const GCustomMediaSize& size, DWORD flags,
+                                         std::int32_t update)
+{
+    std::u16string name = wide(size.name());
+    const GCustomMediaSize::Size s = size.sizeIn(GCustomMediaSize::micrometre);
+    FORM_INFO_1W form{};
+    form.Flags = flags;
+    form.pName = name.data();
+    form.Size.cx = static_cast<LONG>(std::min<std::uint32_t>(s.width, 0x7FFFFFFF));
+    form.Size.cy = static_cast<LONG>(std::min<std::uint32_t>(s.height, 0x7FFFFFFF));
+    form.ImageableArea = RECTL{0, 0, form.Size.cx, form.Size.cy};
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    const auto existing = std::find_if(forms.begin(), forms.end(),
+                                       [&name](const SpoolerForm& f) { return f.name == name; });
+    if (existing != forms.end()) {
+        if (update != 1 || existing->flags == FORM_BUILTIN)
+            return 0;
+        form.Flags = existing->flags;
+        return SetFormW(printer, name.data(), 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
+    }
+    return AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
+}
+
+std::int32_t GPrinterUI::addOrUpdateFormForMedium(HANDLE printer, const GMedia& medium, const std::u16string& name,
+                                                  std::int32_t update)
+{
+    const std::int32_t w = micrometres(medium.size().x(), medium.xResolution());
+    const std::int32_t h = micrometres(medium.size().y(), medium.yResolution());
+    if (w < 0 || h < 0)
+        return 0;
+    const GCustomMediaSize size(0, narrow(name), GCustomMediaSize::micrometre, static_cast<std::uint32_t>(w),
+                                static_cast<std::uint32_t>(h), 277);
+    return addOrUpdateForm(printer, size, FORM_PRINTER, update);
+}
+
+std::int32_t GPrinterUI::addCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t)
+{
+    if (!size || !list)
+        return 0;
+    const std::int32_t result = addOrUpdateForm(printerHandle(), *size, FORM_USER, 1);
+    if (!result)
+        return 0;
+    const std::u16string name = wide(size->name());
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    std::size_t match = 0; // 1-based; 0 none
+    for (std::size_t i = forms.size(); i > 0; --i)
+        if (forms[i - 1].name == name) {
+            match = i;
+            break;
+        }
+    // A match at the first form is not taken: built-in forms come first.
+    if (match > 1 && match <= maxFormIndex) {
+        size->setId(static_cast<std::int16_t>(formCodeBase + match));
+        GObject* same = nullptr;
+        forEachChild(list, [&](GObject* child) {
+            const auto* entry = dynamic_cast<const GCustomMediaSize*>(child);
+            if (entry && entry != size && entry->name() == size->name()) {
+                same = child;
+                return false;
+            }
+            return true;
+        });
+        if (same)
+            delete list->remove(same);
+        list->append(size);
+    }
+    return result;
+}
+
+std::int32_t GPrinterUI::removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t)
+{
+    if (!size || !list)
+        return 0;
+    std::u16string name = wide(size->name());
+    if (!DeleteFormW(printerHandle(), name.data()))
+        return 0;
+    list->clear();
+    collectUserForms(list);
+    return 1;
+}
+
+std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, void* checkLimits, void* settings)
+{
+    auto report = reinterpret_cast<FormCallback>(callback);
+    const auto* s = static_cast<const GAttributeComposite*>(settings);
+    const GObject* resolution = s ? s->findByKey(resolutionKey) : nullptr;
+    const auto x = static_cast<std::uint16_t>(numberIn(resolution, 323, 0));
+    const auto y = static_cast<std::uint16_t>(numberIn(resolution, 324, 0));
+    const std::int32_t angle = numberIn(s, orientationKey, 0);
+    const GObject* device = s ? s->findByKey(deviceGroupKey) : nullptr;
+    const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
+    const bool assigned = db && db->hasAssignments();
+    const auto limits = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(checkLimits));
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
+        if (!formFitsLimits(forms[i], x, y, angle, limits))
+            continue;
+        std::int16_t code = 0;
+        if (forms[i].flags == FORM_BUILTIN) {
+            const GResourceMapping* m = paperSizeMappings()
+                                            ? paperSizeMappings()->findBySystemId(static_cast<std::uint16_t>(i + 1))
+                                            : nullptr;
+            if (!m || m->systemId() == 0 || (assigned && !db->isFormAssigned(m->driverId())))
+                continue;
+            code = m->driverId();
+        } else {
+            code = static_cast<std::int16_t>(formCodeBase + i + 1);
+            if (assigned && !db->isFormAssigned(code))
+                continue;
+        }
+        ++count;
+        if (report && report(count, code, forms[i].name, user) != 1)
+            break;
+    }
+    return count;
+}
+
+std::int32_t GPrinterUI::enumerateForms(void* callback, void* user, void*)
+{
+    auto report = reinterpret_cast<FormCallback>(callback);
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
+        std::int16_t code = 0;
+        if (forms[i].flags == FORM_BUILTIN) {
+            const GResourceMapping* m = paperSizeMappings()
+                                            ? paperSizeMappings()->findBySystemId(static_cast<std::uint16_t>(i + 1))
+                                            : nullptr;
+            if (!m || m->systemId() == 0)
+                continue;
+            code = m->driverId();
+        } else {
+            code = static_cast<std::int16_t>(formCodeBase + i + 1);
+        }
+        ++count;
+        if (report && report(count, code, forms[i].name, user) != 1)
+            break;
+    }
+    return count;
+}
+
+GMedia* GPrinterUI::mediumForFormIndex(std::int32_t index, std::int32_t orientation, std::uint16_t x,
+                                       std::uint16_t y)
+{
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    if (index < 1 || static_cast<std::size_t>(index) > forms.size() || static_cast<std::size_t>(index) > maxFormIndex)
+        return nullptr;
+    const SpoolerForm& form = forms[static_cast<std::size_t>(index) - 1];
+    struct Search {
+        const SpoolerForm* form;
+        GMedia* found;
+    } search{&form, nullptr};
+    const auto visit = [](GMedia* medium, GResourceMapping*, std::int32_t, void* user, std::int32_t* hit) -> int {
+        auto* s = static_cast<Search*>(user);
+        if (medium && formMatchesMedium(*s->form, *medium)) {
+            s->found = medium;
+            *hit = 1;
+            return 0;
+        }
+        return 1;
+    };
+    std::int32_t count = 0;
+    enumeratePaperSizes(visit, &search, orientation, x, 1, 0, count);
+    if (search.found)
+        return new GMedia(*search.found);
+    const auto w = static_cast<std::uint32_t>(std::max<LONG>(0, std::min(form.width, form.height)));
+    const auto h = static_cast<std::uint32_t>(std::max<LONG>(0, std::max(form.width, form.height)));
+    const GCustomMediaSize size(GPaperSizeCode::firstCustom, narrow(form.name), GCustomMediaSize::micrometre, w, h,
+                                277);
+    return makeCustomMedium(&size, configuration(), x, y, orientation);
+}
+
+std::int32_t GPrinterUI::mediaSupportStatus(GAttributeComposite* settings, std::int16_t code,
+                                            std::int32_t orientation, std::int16_t x, std::int16_t y)
+{
+    std::uint16_t form = 0;
+    if (!systemPaperCode(code, form))
+        return GDriverInstance::mediaSupportStatus(settings, code, orientation, x, y);
+    std::unique_ptr<GMedia> medium(mediumForFormIndex(form, orientation, static_cast<std::uint16_t>(x),
+                                                      static_cast<std::uint16_t>(y)));
+    if (!medium)
+        return 0;
+    return GDriverInstance::mediaSupportStatus(settings, medium->sizeCode(), orientation, x, y);
+}
+
+std::int32_t GPrinterUI::installForms()
+{
+    const std::vector<SpoolerForm> forms = spoolerForms();
+    std::int32_t angle = 0;
+    std::uint16_t x = defaultResolution;
+    if (GNT40DevMode* dm = devModeObject()) {
+        angle = dm->field16(GDevModeView::offOrientation) == 1 ? 0 : 90;
+        if (dm->xResolution() > 0)
+            x = static_cast<std::uint16_t>(dm->xResolution());
+    }
+    const auto matched = [&forms](const auto& test) {
+        return std::any_of(forms.begin(), forms.end(),
+                           [&test](const SpoolerForm& f) { return f.flags != FORM_BUILTIN && test(f); });
+    };
+
+    struct Install {
+        GPrinterUI* ui;
+        HMODULE library;
+        const decltype(matched)* isMatched;
+        std::int32_t added;
+    } install{this, nullptr, &matched, 0};
+    const std::u16string libraryName = resourceLibraryName().str();
+    install.library = libraryName.empty() ? nullptr : LoadLibraryW(libraryName.c_str());
+    const auto visit = [](GMedia* medium, GResourceMapping* mapping, std::int32_t, void* user,
+                          std::int32_t*) -> int {
+        auto* in = static_cast<Install*>(user);
+        if (!medium || !mapping || mapping->systemId() != 0 || !in->library)
+            return 1;
+        if ((*in->isMatched)([medium](const SpoolerForm& f) { return formMatchesMedium(f, *medium); }))
+            return 1;
+        WCHAR text[256] = {};
+        const INT n = LoadStringW(in->library, static_cast<UINT>(mapping->resourceId()), text, 256);
+        if (n <= 0)
+            return 1;
+        if (in->ui->addOrUpdateFormForMedium(in->ui->printerHandle(), *medium, std::u16string(text, static_cast<std::size_t>(n)), 0))
+            ++in->added;
+        return 1;
+    };
+    std::int32_t count = 0;
+    enumeratePaperSizes(visit, &install, angle, x, 1, 0, count);
+    if (install.library)
+        FreeLibrary(install.library);
+
+    const GObject* sizeList = nullptr;
+    if (const GObject* config = configuration())
+        if (const GObject* group = config->findByKey(customSizeConfigKey))
+            sizeList = group->findByKey(customSizesKey);
+    forEachChild(sizeList, [&](GObject* child) {
+        const auto* size = dynamic_cast<const GCustomMediaSize*>(child);
+        if (size && !matched([size](const SpoolerForm& f) { return formMatchesSize(f, *size); }) &&
+            addOrUpdateForm(printerHandle(), *size, FORM_PRINTER, 0))
+            ++install.added;
+        return true;
+    });
+    return install.added > 0 ? 1 : 0;
+}

@@ -1,0 +1,141 @@
+#pragma once
+// What the DEVMODE fuzz targets share: a state folder of their own, one
+// fixture printer installed once (its driver data file written through the
+// module's platform services), an open handle with administrator access and
+// a UI object bound to it.
+
+#include "GAttributeComposite.h"
+#include "GDevMode.h"
+#include "GPrinterUI.h"
+#include "PrinterFixture.h"
+
+#include "winshim/control.h"
+#include "winshim/spooler.h"
+
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace devmodefuzz {
+
+inline void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+/// The UI object with application flags an input may choose.
+class FuzzPrinterUI : public GPrinterUI {
+public:
+    using GPrinterUI::GPrinterUI;
+    void loadApplicationFlags() override {}
+    void setApplicationFlags(std::uint32_t flags) { applicationFlags_ = flags; }
+};
+
+class Printer {
+public:
+    static constexpr const char16_t* name = u"QV DEVMODE Fuzz";
+
+    Printer()
+    {
+        std::string templ = (std::filesystem::temp_directory_path() / "drvui-devmode-fuzz-XXXXXX").string();
+        if (::mkdtemp(templ.data()))
+            dir_ = templ;
+        winshim::setStateDir(dir_);
+        std::error_code ec;
+        std::filesystem::create_directories(
+            winshim::mapPath(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2").value_or(std::string()), ec);
+        description_ = drvtest::PrinterFixture::colourPcl5e();
+        description_.maxCopies = 99;
+        description_.capabilities.clear();
+        description_.colorMatchingBits = {0, 1};
+        winshim::PrinterSetup setup;
+        setup.name = name;
+        setup.driverName = u"QV DEVMODE Fuzz Driver";
+        setup.dataFile = u"DEVMODE_Fuzz.dat";
+        setup.userIsAdmin = true;
+        setup.userCanWriteData = true;
+        check(winshim::addPrinter(setup));
+        std::u16string n(name);
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        check(OpenPrinterW(n.data(), &handle_, &admin) != 0);
+        ui_ = std::make_unique<FuzzPrinterUI>(handle_, RWWString(name), RWWString(setup.driverName),
+                                              RWWString(u"LPT1:"));
+        check(drvtest::PrinterFixture::install(description_, *ui_));
+        settings_.reset(drvtest::PrinterFixture::buildPrinterSettings(description_));
+        drvtest::PrinterFixture::addJobSettings(*settings_, {});
+    }
+    ~Printer()
+    {
+        ui_.reset();
+        settings_.reset();
+        ClosePrinter(handle_);
+        winshim::setStateDir("");
+        std::error_code ec;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ec);
+    }
+
+    FuzzPrinterUI& ui() { return *ui_; }
+    HANDLE handle() const { return handle_; }
+    GAttributeComposite& settings() { return *settings_; }
+
+    /// A DEVMODE object holding the default settings, as the UI object makes it.
+    std::unique_ptr<GNT40DevMode> own()
+    {
+        auto dm = std::make_unique<GNT40DevMode>(ui_.get(), nullptr);
+        check(dm->storeSettings(settings_.get()) == 1);
+        return dm;
+    }
+
+    /// The own object stays this driver's kind, whatever it adopted.
+    static void checkKind(GNT40DevMode& dm)
+    {
+        auto copy = std::make_unique<std::uint8_t[]>(devmode::totalSize);
+        check(dm.copyTo(reinterpret_cast<DEVMODEW*>(copy.get())) == 1);
+        check(dm.isOwnDevMode(reinterpret_cast<const DEVMODEW*>(copy.get())) == 1);
+        check(dm.privateArea().data.capacity.get() == devmode::dataCapacity);
+        check(dm.privateArea().data.length.get() <= devmode::dataCapacity);
+    }
+
+    /// The own object's invariants after anything it was handed.
+    static void checkOwn(GNT40DevMode& dm)
+    {
+        checkKind(dm);
+        const std::int16_t orientation = dm.field16(GDevModeView::offOrientation);
+        check(orientation == 1 || orientation == 2);
+        const std::int16_t color = dm.field16(GDevModeView::offColor);
+        check(color == 1 || color == 2);
+        const std::int16_t copies = dm.field16(GDevModeView::offCopies);
+        check(copies >= 1 && copies <= 99);
+    }
+
+private:
+    std::string dir_;
+    drvtest::PrinterDescription description_;
+    HANDLE handle_ = nullptr;
+    std::unique_ptr<FuzzPrinterUI> ui_;
+    std::unique_ptr<GAttributeComposite> settings_;
+};
+
+/// The input as a caller's DEVMODE in a buffer exactly as long as it
+/// declares (its fixed part at least; missing bytes are zero).
+inline std::unique_ptr<std::uint8_t[]> devModeOf(const std::uint8_t* data, std::size_t size, std::size_t& length)
+{
+    std::uint8_t head[72] = {};
+    if (size > 0)
+        std::memcpy(head, data, std::min<std::size_t>(size, sizeof head));
+    const std::size_t declared = static_cast<std::size_t>(head[68] | head[69] << 8) + (head[70] | head[71] << 8);
+    length = std::max<std::size_t>(sizeof head, declared);
+    auto buffer = std::make_unique<std::uint8_t[]>(length);
+    std::memset(buffer.get(), 0, length);
+    if (size > 0)
+        std::memcpy(buffer.get(), data, std::min(size, length));
+    return buffer;
+}
+
+} // namespace devmodefuzz

@@ -1,0 +1,192 @@
+// Spooler forms as paper sizes: codes, limits, tolerance, assignments and
+// the forms the driver installs.
+#include "DevModeFixture.h"
+
+#include "GCustomMediaSize.h"
+#include "GFormToTrayDatabase.h"
+#include "GMedia.h"
+#include "GObjectIterator.h"
+#include "GPaperSizeCode.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+
+#include "winshim/spooler.h"
+
+namespace drvuitest {
+namespace {
+
+class SpoolerForms : public DevModeTest {};
+
+// 8.5 x 11 inches in thousandths of a millimetre.
+constexpr LONG letterWidth = 215900;
+constexpr LONG letterHeight = 279400;
+
+TEST_F(SpoolerForms, UserFormsHaveCodesFrom0x4000AndTheCodeSpaceEndsAt1000Forms)
+{
+    const std::size_t n = addUserForm(handle_, u"Half sheet", 139700, 215900);
+    ASSERT_GT(n, 1u);
+    std::int16_t driver = 0;
+    EXPECT_EQ(ui_->driverPaperCode(static_cast<std::uint16_t>(n), driver), 1);
+    EXPECT_EQ(driver, 0x3FFF + static_cast<std::int16_t>(n));
+    EXPECT_EQ(ui_->driverPaperCode(9, driver), 1);
+    EXPECT_EQ(driver, 23) << "a built-in form goes through the mapping";
+    EXPECT_EQ(ui_->driverPaperCode(0, driver), 0);
+    EXPECT_EQ(ui_->driverPaperCode(static_cast<std::uint16_t>(n + 1), driver), 0);
+
+    std::uint16_t system = 0;
+    EXPECT_EQ(ui_->systemPaperCode(0x4005, system), 1);
+    EXPECT_EQ(system, 6);
+    EXPECT_EQ(ui_->systemPaperCode(GPaperSizeCode::lastCustom, system), 1);
+    EXPECT_EQ(system, 1000);
+    // Form 1001 would be the maximum custom-size medium.
+    system = 0;
+    EXPECT_EQ(ui_->systemPaperCode(GPaperSizeCode::maximumCustom, system), 0);
+    EXPECT_EQ(ui_->systemPaperCode(GPaperSizeCode::minimumCustom, system), 0);
+    EXPECT_EQ(system, 0);
+    EXPECT_EQ(ui_->systemPaperCode(23, system), 1);
+    EXPECT_EQ(system, 9);
+
+    EXPECT_EQ(ui_->isPaperAvailable(0, 600, 1, 0), 0);
+    EXPECT_EQ(ui_->isPaperAvailable(0, 600, 1, 1), 1);
+    EXPECT_EQ(ui_->isPaperAvailable(0, 600, 1, static_cast<std::uint16_t>(n + 1)), 0);
+    EXPECT_EQ(ui_->isPaperAvailable(0, 600, 1, 1001), 0);
+}
+
+TEST_F(SpoolerForms, TheLimitTestComparesTheFormWithTheLimitMediaOfItsAngle)
+{
+    // The limits are 3 x 5 to 8.5 x 14 inches; the media list holds them
+    // turned at 90 degrees, and the form is turned with them.
+    const GPrinterUI::SpoolerForm wide{FORM_USER, u"Wide", 355600, 215900};
+    const GPrinterUI::SpoolerForm tall{FORM_USER, u"Tall", 215900, 355600};
+    const GPrinterUI::SpoolerForm tiny{FORM_USER, u"Tiny", 50000, 50000};
+    EXPECT_EQ(ui_->formFitsLimits(tall, 600, 600, 0, 1), 1);
+    EXPECT_EQ(ui_->formFitsLimits(wide, 600, 600, 0, 1), 0);
+    EXPECT_EQ(ui_->formFitsLimits(wide, 600, 600, 90, 1), 0);
+    EXPECT_EQ(ui_->formFitsLimits(tall, 600, 600, 90, 1), 1);
+    // The limit media are those of the x resolution; their heights convert
+    // with the y resolution.
+    EXPECT_EQ(ui_->formFitsLimits(tall, 300, 600, 0, 1), 0);
+    EXPECT_EQ(ui_->formFitsLimits(tall, 600, 300, 0, 1), 1);
+    EXPECT_EQ(ui_->formFitsLimits(tiny, 300, 300, 0, 1), 0);
+    EXPECT_EQ(ui_->formFitsLimits(tiny, 300, 300, 0, 0), 1);
+}
+
+TEST_F(SpoolerForms, AFormMatchesADriverMediumWithin100Micrometres)
+{
+    const std::size_t near = addUserForm(handle_, u"Near letter", letterWidth + 50, letterHeight + 50);
+    const std::size_t off = addUserForm(handle_, u"Off letter", letterWidth + 200, letterHeight + 200);
+    ASSERT_GT(near, 0u);
+    ASSERT_GT(off, 0u);
+    std::unique_ptr<GMedia> a(ui_->mediumForFormIndex(static_cast<std::int32_t>(near), 0, 600, 600));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->sizeCode(), 1) << "the driver's Letter";
+    std::unique_ptr<GMedia> b(ui_->mediumForFormIndex(static_cast<std::int32_t>(off), 0, 600, 600));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->sizeCode(), 1) << "a custom medium made from the form";
+    EXPECT_EQ(ui_->mediumForFormIndex(0, 0, 600, 600), nullptr);
+    EXPECT_EQ(ui_->mediumForFormIndex(static_cast<std::int32_t>(off + 1), 0, 600, 600), nullptr);
+}
+
+struct Reported {
+    std::vector<std::int16_t> codes;
+    std::vector<std::u16string> names;
+};
+
+std::int32_t collect(std::int32_t, std::int16_t code, const std::u16string& name, void* user)
+{
+    auto* r = static_cast<Reported*>(user);
+    r->codes.push_back(code);
+    r->names.push_back(name);
+    return 1;
+}
+
+TEST_F(SpoolerForms, AssignmentsLimitTheSupportedFormsToTheAssignedOnes)
+{
+    const std::size_t first = addUserForm(handle_, u"First user", 100000, 150000);
+    const std::size_t second = addUserForm(handle_, u"Second user", 110000, 160000);
+    ASSERT_EQ(second, first + 1);
+    auto s = settings();
+    auto* db = dynamic_cast<GFormToTrayDatabase*>(s->findByKey(510));
+    ASSERT_NE(db, nullptr);
+    Reported all;
+    const std::int32_t count =
+        ui_->enumerateSupportedForms(reinterpret_cast<void*>(&collect), &all, reinterpret_cast<void*>(1), s.get());
+    EXPECT_EQ(count, static_cast<std::int32_t>(all.codes.size()));
+    EXPECT_EQ(all.codes.size(), 5u) << "Letter, Legal and A4 mapped, and the two user forms";
+
+    db->assign(1, static_cast<std::int16_t>(0x3FFF + second), 11101);
+    Reported assigned;
+    EXPECT_EQ(ui_->enumerateSupportedForms(reinterpret_cast<void*>(&collect), &assigned, reinterpret_cast<void*>(1),
+                                           s.get()),
+              1);
+    ASSERT_EQ(assigned.names.size(), 1u);
+    EXPECT_EQ(assigned.names[0], u"Second user");
+
+    Reported every;
+    ui_->enumerateForms(reinterpret_cast<void*>(&collect), &every, s.get());
+    EXPECT_EQ(every.codes.size(), 5u);
+}
+
+TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
+{
+    auto s = settings();
+    GObject* list = s->findByKey(276);
+    ASSERT_NE(list, nullptr);
+    list->clear();
+    auto* size = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 150000, 200000, 277);
+    ASSERT_EQ(ui_->addCustomPaperSize(size, list, 0), 1);
+    const std::int16_t id = size->id();
+    EXPECT_GE(id, 0x4000);
+    // Adding it again under the same name replaces the entry.
+    auto* again = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 160000, 210000, 277);
+    ASSERT_EQ(ui_->addCustomPaperSize(again, list, 0), 1);
+    EXPECT_EQ(again->id(), id);
+    std::size_t entries = 0;
+    std::unique_ptr<GObjectIterator> it(list->newIterator());
+    while ((*it)())
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+
+    GCustomMediaSize missing(0, RWCString("Never added"), GCustomMediaSize::micrometre, 1, 1, 277);
+    EXPECT_EQ(ui_->removeCustomPaperSize(&missing, list, 0), 0);
+    EXPECT_NE(list->findByKey(277), nullptr) << "a failed delete leaves the list";
+    GCustomMediaSize poster(0, RWCString("Poster"), GCustomMediaSize::micrometre, 1, 1, 277);
+    EXPECT_EQ(ui_->removeCustomPaperSize(&poster, list, 0), 1);
+    EXPECT_EQ(list->findByKey(277), nullptr);
+
+    const std::size_t n = addUserForm(handle_, u"Synced", 120000, 100000);
+    ASSERT_EQ(ui_->syncUserForms(s.get()), 1);
+    const auto* synced = dynamic_cast<const GCustomMediaSize*>(list->findByKey(277));
+    ASSERT_NE(synced, nullptr);
+    EXPECT_EQ(synced->id(), static_cast<std::int16_t>(0x3FFF + n));
+    EXPECT_EQ(synced->size().width, 100000u) << "the smaller side is the width";
+    EXPECT_EQ(synced->size().height, 120000u);
+}
+
+TEST_F(SpoolerForms, DriverPapersWithoutASpoolerFormAreInstalledUnderTheirResourceNameOnce)
+{
+    auto d = profile();
+    d.resourceLibrary = "qvrestest.dll";
+    drvtest::PaperDescription postcard = d.papers[0];
+    postcard.name = "Postcard";
+    postcard.driverCode = 90;
+    postcard.systemCode = 0;
+    postcard.width = 400;
+    postcard.height = 600;
+    d.papers.push_back(postcard);
+    bindPrinter(d);
+    // A mapping without a system code: the spooler has no form for it.
+    ASSERT_EQ(ui_->paperSizeMappings()->addUnique(new GResourceMapping(12001, 0, 90)), 1);
+    const std::size_t before = ui_->spoolerForms().size();
+    EXPECT_EQ(ui_->installForms(), 1);
+    const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
+    ASSERT_EQ(forms.size(), before + 1);
+    EXPECT_EQ(forms.back().name, u"Upper Tray");
+    EXPECT_EQ(forms.back().flags, static_cast<DWORD>(FORM_PRINTER));
+    EXPECT_NEAR(forms.back().width, 101600, 100);
+    EXPECT_NEAR(forms.back().height, 152400, 100);
+    EXPECT_EQ(ui_->installForms(), 0) << "a matching form is there now";
+}
+
+} // namespace
+} // namespace drvuitest
