@@ -416,8 +416,9 @@ TEST_F(DevModeMerge, OnlyTheOfferedOutputBinTextsSurviveAsJobHeaderText)
         ASSERT_NE(back, nullptr);
         const auto* text = dynamic_cast<const GStringAttribute*>(back->findByKey(240));
         EXPECT_EQ(text != nullptr, r.kept);
-        if (text)
+        if (text) {
             EXPECT_EQ(text->value(), RWCString(r.text));
+        }
         EXPECT_NE(back->findByKey(291), nullptr) << "the rest of the tree stays";
     }
 }
