@@ -91,6 +91,7 @@ public:
     Reader(const Token* tokens, std::size_t count) : tokens_(tokens), count_(count) {}
 
     bool atEnd() const { return next_ >= count_; }
+    std::size_t left() const { return count_ - next_; }
     const Token& word(const char* what)
     {
         if (atEnd())
@@ -205,6 +206,8 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
     const std::string_view w = head.text;
     if (head.quoted)
         throw Failure{"an entry starts with a word"};
+    // No entry has more numbers than words left: one allocation, not a growth.
+    e.numbers.reserve(std::min<std::size_t>(r.left(), 2 * maxPointsPerEntry + 8));
     if (w == "printer") {
         e.kind = Kind::printer;
         e.text = r.string("profile");
