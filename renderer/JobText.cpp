@@ -433,6 +433,8 @@ std::string parseLine(std::string_view current, std::uint32_t line, std::vector<
 {
     // Kept from line to line: a page has thousands of lines.
     thread_local Tokens tokens;
+    if (tokens.unescaped.capacity() > 64 * 1024 || tokens.tokens.capacity() > 16 * 1024)
+        tokens = Tokens{}; // a huge line before this one keeps no memory
     std::string error;
     if (current.find('\0') != std::string_view::npos)
         return "NUL byte in the line";
