@@ -14,7 +14,7 @@ namespace renderer {
 namespace {
 
 struct Token {
-    std::string text;
+    std::string_view text;
     bool quoted = false;
 };
 
@@ -22,10 +22,22 @@ struct Failure {
     std::string message;
 };
 
+// The tokens of one line, entry after entry; a quoted token's unescaped
+// text lives in `unescaped`, which is sized once for the whole line so the
+// views into it stay put.
+struct Tokens {
+    std::vector<Token> tokens;
+    std::vector<std::size_t> entryEnds;
+    std::string unescaped;
+};
+
 // Splits one line into entries of tokens; '#' outside quotes ends the line.
-bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, std::string& error)
+bool tokenize(std::string_view line, Tokens& out, std::string& error)
 {
-    entries.assign(1, {});
+    out.tokens.clear();
+    out.entryEnds.clear();
+    out.unescaped.clear();
+    out.unescaped.reserve(line.size());
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -36,7 +48,7 @@ bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, s
             continue;
         }
         if (c == ';') {
-            entries.emplace_back();
+            out.entryEnds.push_back(out.tokens.size());
             ++i;
             continue;
         }
@@ -45,6 +57,7 @@ bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, s
             token.quoted = true;
             ++i;
             bool closed = false;
+            const std::size_t from = out.unescaped.size();
             while (i < line.size()) {
                 char d = line[i++];
                 if (d == '"') {
@@ -53,27 +66,32 @@ bool tokenize(std::string_view line, std::vector<std::vector<Token>>& entries, s
                 }
                 if (d == '\\' && i < line.size())
                     d = line[i++];
-                token.text.push_back(d);
+                out.unescaped.push_back(d);
             }
             if (!closed) {
                 error = "unterminated string";
                 return false;
             }
+            token.text = std::string_view(out.unescaped).substr(from);
         } else {
+            const std::size_t from = i;
             while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
                    line[i] != ';' && line[i] != '#' && line[i] != '"')
-                token.text.push_back(line[i++]);
+                ++i;
+            token.text = line.substr(from, i - from);
         }
-        entries.back().push_back(std::move(token));
+        out.tokens.push_back(token);
     }
+    out.entryEnds.push_back(out.tokens.size());
     return true;
 }
 
 class Reader {
 public:
-    explicit Reader(const std::vector<Token>& tokens) : tokens_(tokens) {}
+    Reader(const Token* tokens, std::size_t count) : tokens_(tokens), count_(count) {}
 
-    bool atEnd() const { return next_ >= tokens_.size(); }
+    bool atEnd() const { return next_ >= count_; }
+    std::size_t left() const { return count_ - next_; }
     const Token& word(const char* what)
     {
         if (atEnd())
@@ -99,34 +117,34 @@ public:
         const Token& t = word(what);
         std::optional<std::int64_t> v = t.quoted ? std::nullopt : parseInteger(t.text);
         if (!v || *v < low || *v > high)
-            throw Failure{std::string("bad ") + what + " '" + t.text + "'"};
+            throw Failure{std::string("bad ") + what + " '" + std::string(t.text) + "'"};
         return static_cast<std::int32_t>(*v);
     }
     std::int32_t coordinate(const char* what) { return number(what, -32768, 32767); }
     float real(const char* what)
     {
         const Token& t = word(what);
+        const std::string text(t.text);
         char* end = nullptr;
-        const double v = std::strtod(t.text.c_str(), &end);
-        if (t.quoted || t.text.empty() || end != t.text.c_str() + t.text.size() || !std::isfinite(v) ||
+        const double v = std::strtod(text.c_str(), &end);
+        if (t.quoted || text.empty() || end != text.c_str() + text.size() || !std::isfinite(v) ||
             std::fabs(v) > 1e6)
-            throw Failure{std::string("bad ") + what + " '" + t.text + "'"};
+            throw Failure{std::string("bad ") + what + " '" + text + "'"};
         return static_cast<float>(v);
     }
     std::string string(const char* what)
     {
         const Token& t = word(what);
-        return t.text;
+        return std::string(t.text);
     }
     void end()
     {
         if (!atEnd())
-            throw Failure{"unexpected '" + tokens_[next_].text + "'"};
+            throw Failure{"unexpected '" + std::string(tokens_[next_].text) + "'"};
     }
 
-    static std::optional<std::int64_t> parseInteger(const std::string& s)
+    static std::optional<std::int64_t> parseInteger(std::string_view v)
     {
-        std::string_view v(s);
         bool negative = false;
         if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
             negative = v[0] == '-';
@@ -148,7 +166,8 @@ public:
     }
 
 private:
-    const std::vector<Token>& tokens_;
+    const Token* tokens_;
+    std::size_t count_;
     std::size_t next_ = 0;
 };
 
@@ -184,9 +203,11 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
     JobEntry e;
     e.line = line;
     const Token& head = r.word("entry");
-    const std::string& w = head.text;
+    const std::string_view w = head.text;
     if (head.quoted)
         throw Failure{"an entry starts with a word"};
+    // No entry has more numbers than words left: one allocation, not a growth.
+    e.numbers.reserve(std::min<std::size_t>(r.left(), 2 * maxPointsPerEntry + 8));
     if (w == "printer") {
         e.kind = Kind::printer;
         e.text = r.string("profile");
@@ -222,7 +243,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         } else {
             const auto v = Reader::parseInteger(value.text);
             if (!v || *v < -32768 || *v > 32767)
-                throw Failure{"bad value '" + value.text + "'"};
+                throw Failure{"bad value '" + std::string(value.text) + "'"};
             e.numbers.push_back(static_cast<std::int32_t>(*v));
         }
     } else if (w == "appflags") {
@@ -397,7 +418,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
             e.bytes.push_back(static_cast<std::uint8_t>(v));
         }
     } else {
-        throw Failure{"unknown entry '" + w + "'"};
+        throw Failure{"unknown entry '" + std::string(w) + "'"};
     }
     r.end();
     return e;
@@ -410,18 +431,24 @@ namespace {
 // Adds the entries of one line; "" or why the line is refused.
 std::string parseLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& out)
 {
-    std::vector<std::vector<Token>> entries;
+    // Kept from line to line: a page has thousands of lines.
+    thread_local Tokens tokens;
+    if (tokens.unescaped.capacity() > 64 * 1024 || tokens.tokens.capacity() > 16 * 1024)
+        tokens = Tokens{}; // a huge line before this one keeps no memory
     std::string error;
     if (current.find('\0') != std::string_view::npos)
         return "NUL byte in the line";
-    if (!tokenize(current, entries, error))
+    if (!tokenize(current, tokens, error))
         return error;
     try {
-        for (const std::vector<Token>& tokens : entries)
-            if (!tokens.empty()) {
-                Reader reader(tokens);
+        std::size_t from = 0;
+        for (const std::size_t to : tokens.entryEnds) {
+            if (to > from) {
+                Reader reader(tokens.tokens.data() + from, to - from);
                 out.push_back(parseEntry(reader, line));
             }
+            from = to;
+        }
     } catch (const Failure& f) {
         return f.message;
     }

@@ -139,6 +139,19 @@ void RWFile::switchTo(int op)
 
 RWBoolean RWFile::readRaw(void* p, std::size_t n)
 {
+    // Records are read a few bytes at a time: a held image that has them
+    // answers here, with the same bounds remaining() gives.
+    if (buffered_ && !error_ && n != 0) {
+        std::uint64_t end = static_cast<std::uint64_t>(extent_);
+        if (!limits_.empty())
+            end = std::min(end, limits_.back());
+        const auto here = static_cast<std::uint64_t>(offset_);
+        if (here <= end && n <= end - here) {
+            std::memcpy(p, image_.data() + here, n);
+            offset_ += static_cast<RWoffset>(n);
+            return 1;
+        }
+    }
     if (n == 0)
         return !error_ && fp_;
     if (!fp_ || error_) {

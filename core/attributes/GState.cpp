@@ -101,7 +101,7 @@ void GState::append(GObject* attribute)
         return;
     std::int64_t i = memberLike(a);
     if (i < 0) {
-        GAttributeComposite::append(a);
+        pushChild(a); // already known to be an attribute other than this
         return;
     }
     if (at(static_cast<std::uint32_t>(i))->equalTo(a))
@@ -115,10 +115,10 @@ void GState::install(GAttribute* a)
     if (i >= 0 && at(static_cast<std::uint32_t>(i))->equalTo(a))
         return;
     a->setChanged(1);
-    if (i < 0)
-        GAttributeComposite::append(a);
-    else
+    if (i >= 0)
         replaceAt(static_cast<std::size_t>(i), a);
+    else if (a != this)
+        pushChild(a);
 }
 
 std::int32_t GState::merge(GAttribute* other)

@@ -229,7 +229,8 @@ void GZephrin::markAllChanged(GAttribute* attribute)
     if (!attribute)
         return;
     attribute->setChanged(1);
-    if (auto* composite = dynamic_cast<GAttributeComposite*>(attribute))
+    // Every attribute composite says it is one; the cast is left to those.
+    if (auto* composite = attribute->isComposite() ? dynamic_cast<GAttributeComposite*>(attribute) : nullptr)
         for (int i = 0, n = composite->entries(); i < n; ++i)
             markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
 }

@@ -1,5 +1,7 @@
 #include "XlOperators.h"
 
+#include <algorithm>
+
 namespace {
 
 void op(XlStream* s, std::uint8_t code)
@@ -223,11 +225,17 @@ bool fitsUByte(const std::int16_t* v, std::uint32_t n)
 void spacing(XlStream* s, const std::int16_t* v, std::uint32_t n, std::uint8_t a, bool allowUByte)
 {
     if (allowUByte && n <= 0xFFFF && fitsUByte(v, n)) {
-        // A ubyte array of the low bytes, written without a copy.
+        // A ubyte array of the low bytes, a block at a time.
         xlWriteRawByte(s, 0xC8);
         xlWriteUInt16(s, static_cast<std::uint16_t>(n));
-        for (std::uint32_t i = 0; i < n; ++i)
-            xlWriteRawByte(s, static_cast<std::uint32_t>(v[i]));
+        std::uint8_t low[256];
+        for (std::uint32_t i = 0; i < n;) {
+            const std::uint32_t m = std::min<std::uint32_t>(n - i, sizeof low);
+            for (std::uint32_t j = 0; j < m; ++j)
+                low[j] = static_cast<std::uint8_t>(v[i + j]);
+            xlWriteRawBytes(s, low, m);
+            i += m;
+        }
     } else {
         xlWriteSInt16Array(s, v, n);
     }

@@ -1,6 +1,7 @@
 #include "PSLIB.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -28,6 +29,24 @@ bool isNegative(float value) noexcept
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits > 0x80000000u;
+}
+
+// Decimal digits of value at out (which has room for 11), returning the end;
+// to_chars here as numbers are most of what a page writes and printf is slow.
+char* putDecimal(char* out, std::int32_t value) noexcept
+{
+    return std::to_chars(out, out + 11, value).ptr;
+}
+
+// Four decimals with leading zeros, as %04d writes them for 0..9999.
+char* putFourDecimals(char* out, std::int32_t fraction) noexcept
+{
+    char digits[12];
+    char* end = putDecimal(digits, fraction);
+    for (std::ptrdiff_t n = end - digits; n < 4; ++n)
+        *out++ = '0';
+    std::memcpy(out, digits, static_cast<std::size_t>(end - digits));
+    return out + (end - digits);
 }
 
 // Integer part and four truncated decimals of a non-negative finite value,
@@ -235,49 +254,57 @@ std::int32_t PSLIB::numberError()
     return formatFailed;
 }
 
+std::int32_t PSLIB::writeInteger(std::int32_t value)
+{
+    char text[24];
+    char* end = putDecimal(text, value);
+    *end++ = ' ';
+    return writeText(std::string_view(text, static_cast<std::size_t>(end - text)));
+}
+
 std::int32_t PSLIB::psWriteInt(std::int32_t value)
 {
-    return writeFormatted("%d ", value);
+    return writeInteger(value);
 }
 
 std::int32_t PSLIB::psWriteLong(std::int32_t value)
 {
-    return writeFormatted("%d ", value);
+    return writeInteger(value);
 }
 
 std::int32_t PSLIB::psWriteShort(std::int16_t value)
 {
-    return writeFormatted("%d ", value);
+    return writeInteger(value);
 }
 
 std::int32_t PSLIB::psWriteUShort(std::uint16_t value)
 {
-    return writeFormatted("%d ", value);
+    return writeInteger(value);
 }
 
 std::int32_t PSLIB::psWriteReal(float value)
 {
     if (!std::isfinite(value))
         return numberError();
-    std::string text;
+    char text[40];
+    char* end = text;
     if (isNegative(value)) {
-        text += '-';
+        *end++ = '-';
         value = std::fabs(value);
     }
     std::int32_t integer = 0;
     std::int32_t fraction = 0;
     splitReal(value, integer, fraction);
     if (integer != 0)
-        text += std::to_string(integer);
+        end = putDecimal(end, integer);
     if (fraction != 0) {
-        char digits[8];
-        std::snprintf(digits, sizeof digits, ".%04d", static_cast<int>(fraction));
-        text += digits;
+        *end++ = '.';
+        end = putFourDecimals(end, fraction);
     }
     if (integer == 0 && fraction == 0)
-        text += '0';
-    text += ' ';
-    return writeText(text);
+        *end++ = '0';
+    *end++ = ' ';
+    return writeText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 std::int32_t PSLIB::psWriteSignedReal(float value)
@@ -288,12 +315,17 @@ std::int32_t PSLIB::psWriteSignedReal(float value)
     std::int32_t integer = 0;
     std::int32_t fraction = 0;
     splitReal(std::fabs(value), integer, fraction);
-    const char* pad = fraction < 10 ? "000" : fraction < 100 ? "00" : fraction < 1000 ? "0" : "";
-    if (fraction == 0)
-        return writeFormatted("%c%d ", sign, integer);
-    if (integer == 0)
-        return writeFormatted("%c.%s%u ", sign, pad, static_cast<unsigned>(fraction));
-    return writeFormatted("%c%d.%s%u ", sign, integer, pad, static_cast<unsigned>(fraction));
+    char text[40];
+    char* end = text;
+    *end++ = sign;
+    if (fraction == 0 || integer != 0)
+        end = putDecimal(end, integer);
+    if (fraction != 0) {
+        *end++ = '.';
+        end = putFourDecimals(end, fraction);
+    }
+    *end++ = ' ';
+    return writeText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 // ---- Tokens ----------------------------------------------------------------------------

@@ -306,6 +306,7 @@ private:
     };
 
     std::int32_t writeText(std::string_view text);
+    std::int32_t writeInteger(std::int32_t value);
     std::int32_t writeFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::int32_t numberError();
     std::int32_t writeFrame(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression,

@@ -454,14 +454,16 @@ std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, c
         psWriteHexWords(words.data(), static_cast<std::uint32_t>(words.size()));
         count /= 2;
     } else {
-        std::string text = "\r\n<";
-        char pair[3];
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string text;
+        text.reserve(2 * std::size_t{count} + 5);
+        text += "\r\n<";
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::snprintf(pair, sizeof pair, "%02X", codes[i]);
-            text += pair;
+            text += digits[codes[i] >> 4];
+            text += digits[codes[i] & 0x0F];
         }
         text += "> ";
-        psWriteString(RWCString(std::move(text)));
+        writeText(text);
     }
     if ((xAdvances || yAdvances) && count > 1) {
         psWriteString("[");
