@@ -1,0 +1,27 @@
+// The resource module of the page tests: a test page, a sub-dialog and the
+// strings they use, found by LoadLibraryW("uilibtestres.dll") once linked.
+#include "winshim/dllmain.h"
+
+extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] = R"(# page test resources
+dialog 100 160 80 "Test page"
+  autocheckbox 1001 8 8 80 10 tabstop "Collate"
+  edit 1002 8 22 40 12 "1"
+  static 1003 56 24 60 8 "Copies"
+  autocheckbox 1004 8 38 80 10 "Portrait"
+  scrollbar 1005 8 54 80 8
+  pushbutton 9 100 60 50 14 "Help"
+dialog 200 120 60 "Sub-dialog"
+  autocheckbox 2001 8 8 80 10 tabstop "Collate"
+  defpushbutton 1 8 40 40 14 "OK"
+  pushbutton 2 56 40 40 14 "Cancel"
+)";
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
+    {5100, u"Test question"},
+    {0, nullptr},
+};
+
+extern "C" __attribute__((visibility("default"))) int uilibTestResourcesLinked()
+{
+    return 1;
+}
