@@ -14,6 +14,11 @@ dialog 200 120 60 "Sub-dialog"
   autocheckbox 2001 8 8 80 10 tabstop "Collate"
   defpushbutton 1 8 40 40 14 "OK"
   pushbutton 2 56 40 40 14 "Cancel"
+dialog 300 160 80 "Helpers"
+  edit 3001 8 8 60 12
+  combobox 3002 8 24 60 60 editable
+  listbox 3003 80 8 60 40
+  ownerdrawstatic 3004 8 40 40 20
 )";
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
