@@ -113,7 +113,6 @@ public:
     static std::intptr_t dialogProcedure(HWND__* window, std::uint32_t message, std::uintptr_t wParam,
                                          std::intptr_t lParam);
 
-protected:
     /// `run` around any page's own dialog procedure.
     static std::intptr_t runModal(GDialogPage& page, HWND__* parent, std::int32_t undo,
                                   std::intptr_t (*procedure)(HWND__*, std::uint32_t, std::uintptr_t, std::intptr_t));

@@ -3,6 +3,7 @@
 // with undo, and a property page in the sheet stand-in driven by control id.
 
 #include "GDialogPage.h"
+#include "GdiSupport.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "UiContext.h"
@@ -10,10 +11,12 @@
 
 #include "winshim/dialogdriver.h"
 #include "winshim/propsheet.h"
+#include "winshim/snapshot.h"
 #include "winshim/uicontrol.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +37,15 @@ const GControlTableEntry kPortraitTable[] = {{1004, 0}, {0, 0}};
 INT_PTR quietProcedure(HWND, UINT, WPARAM, LPARAM)
 {
     return 0;
+}
+
+::testing::AssertionResult matchesUiGolden(const winshim::gdi::Surface& s, const std::string& name)
+{
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    return winshimtest::compareWithGolden(s, UILIB_GOLDEN_DIR, UILIB_GOLDEN_OUTPUT, name,
+                                          update != nullptr && std::string(update) == "1"
+                                              ? winshimtest::UpdateGolden::Yes
+                                              : winshimtest::UpdateGolden::No);
 }
 
 /// The test page's three controls: collate (292) with help, copies (291)
@@ -455,6 +467,9 @@ TEST_F(DialogPageTest, PropertyPageDrivenByControlId)
         EXPECT_EQ(journal, (Journal{"collate: message 273 depth 1", "rule 292 depth 1", "rule 291 depth 1",
                                     "collate: load", "copies: load"}));
         EXPECT_EQ(session.changeDepth(), 0);
+        const auto picture = winshim::ui::snapshot(page.window());
+        ASSERT_TRUE(picture.has_value());
+        EXPECT_TRUE(matchesUiGolden(*picture, "property_page"));
 
         // Entering the page again: forced evaluation and a full refresh.
         journal.clear();

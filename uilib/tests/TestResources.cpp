@@ -1,5 +1,7 @@
 // The resource module of the page tests: a test page, a sub-dialog and the
 // strings they use, found by LoadLibraryW("uilibtestres.dll") once linked.
+#include "UiResourceSource.h"
+
 #include "winshim/dllmain.h"
 
 extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] = R"(# page test resources
@@ -19,12 +21,27 @@ dialog 300 160 80 "Helpers"
   combobox 3002 8 24 60 60 editable
   listbox 3003 80 8 60 40
   ownerdrawstatic 3004 8 40 40 20
-)";
+dialog 400 160 80 "About page"
+  ownerdrawbutton 4001 8 8 40 20
+)" DRVUI_ABOUT_AND_NOTICE_SOURCE;
 
-extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
+// Not const: the about tests change the build string.
+extern "C" {
+__attribute__((visibility("default"))) WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Test question"},
+    {11015, u"QV Driver"},
+    {11016, u" 6.0"},
+    {11017, u" (test)"},
+    {11018, u"-"},
+    {11019, u"Note"},
     {0, nullptr},
 };
+}
+
+extern "C" __attribute__((visibility("default"))) void uilibTestSetBuildString(const char16_t* text)
+{
+    winshim_string_table[4].text = text;
+}
 
 extern "C" __attribute__((visibility("default"))) int uilibTestResourcesLinked()
 {
