@@ -1,0 +1,18 @@
+// The start of the user-interface library's resource set: the about box and
+// the timed notice, and the strings of the about box.
+#include "UiResourceSource.h"
+
+#include "winshim/dllmain.h"
+
+extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] =
+    "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE;
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
+    {5100, u"Printer Driver"},
+    {11015, u"QV Printer Driver"},
+    {11016, u" 6.0"},
+    {11017, u""},
+    {11018, u"-"},
+    {11019, u""},
+    {0, nullptr},
+};
