@@ -124,6 +124,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     penColorKind_ = o.penColorKind_;
     brushColorKind_ = o.brushColorKind_;
     paperSizeCode_ = o.paperSizeCode_;
+    landscapeShift_ = o.landscapeShift_;
     pageCounter_ = o.pageCounter_;
     duplex_ = o.duplex_;
     logicalPage_ = o.logicalPage_;

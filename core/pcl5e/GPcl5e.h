@@ -517,7 +517,7 @@ private:
     void chooseDitherMatrix(const GObject* settings);
     void sendMediaType(const GMedia& medium);
     void sendCustomSizeOffsets(const GMedia& medium, std::int32_t orientationCode);
-    void sendTopOffset(const GMedia& medium, std::int32_t orientationCode);
+    void sendTopOffset(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
     std::int32_t penBit() const noexcept { return penAndBrush_ & 1; }
     std::int32_t brushBit() const noexcept { return penAndBrush_ & 2; }
@@ -573,6 +573,9 @@ private:
     std::int32_t penColorKind_ = 3;
     std::int32_t brushColorKind_ = 3;
     std::int16_t paperSizeCode_ = -1;
+    /// Decipoints the last landscape page's logical page was moved along
+    /// the paper (0: none in force).
+    std::int32_t landscapeShift_ = 0;
     std::int16_t pageCounter_ = 0;
     std::int16_t duplex_ = 0;
     std::int32_t logicalPage_ = 0;

@@ -140,6 +140,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
 
     paperSource_ = -1;
     paperSizeCode_ = -1;
+    landscapeShift_ = 0; // the printer reset cleared it
     mediaTypeName_.clear();
     pageCounter_ = 0;
     text_.startDocument();
@@ -324,14 +325,35 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
         send(Tpl::customLogicalPage, {code, PW, PH, XR, YR, medium.printableOrigin().x(), medium.printableOrigin().y()});
 }
 
-void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p)
+void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize)
 {
     const bool landscape = p == 1 || p == 3;
     const std::int32_t b5 = capability(5), b6 = capability(6), b7 = capability(7);
-    if ((b5 || b6) && landscape)
+    if ((b5 || b6) && landscape) {
         send(Tpl::topOffset, {decipoints(medium.farMargins().x(), medium.xResolution())});
-    else if ((b5 || b7) && !landscape)
+        landscapeShift_ = 0;
+        return;
+    }
+    if ((b5 || b7) && !landscape) {
         send(Tpl::topOffset, {decipoints(medium.printableOrigin().y(), medium.yResolution())});
+        landscapeShift_ = 0;
+        return;
+    }
+    // A printer's landscape logical page begins a fifth of an inch along the
+    // paper (A4 and its kin 59/300 inch), where the medium's printable area
+    // may begin further in: the page is moved so that the job's origin is the
+    // printable area's, as on a portrait page. A custom page is defined at its
+    // printable area already; a reversed landscape page is left as it was.
+    std::int32_t shift = 0;
+    if (p == 1 && !customSize && medium.xResolution() > 0) {
+        const std::int16_t code = medium.sizeCode();
+        const bool isoA = code == 9 || code == 10 || code == 11 || code == 13;
+        const std::int32_t logicalLeft = isoA ? 59 * 720 / 300 : 720 / 5;
+        shift = std::max(0, decipoints(medium.printableOrigin().x(), medium.xResolution()) - logicalLeft);
+    }
+    if (shift != landscapeShift_)
+        send(Tpl::topOffset, {shift});
+    landscapeShift_ = shift;
 }
 
 void GPcl5e::startGraphicState(GPageStart* command)
@@ -410,6 +432,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
 
     auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
+    bool customSize = false;
     if (medium && sizeTable) {
         // A medium of another orientation than the page's (a booklet sheet)
         // is turned by the render session: the picture frame and the
@@ -446,7 +469,8 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
             if (duplex_ && pageCounter_ % 2 == 0)
                 ++pageCounter_;
         }
-        if (!entry || entryCode > customSizeCodeLimit)
+        customSize = !entry || entryCode > customSizeCodeLimit;
+        if (customSize)
             sendCustomSizeOffsets(*medium, code);
     }
 
@@ -459,7 +483,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
         send(Tpl::logicalPage, {code, pageMedium_->printableSize().x(), pageMedium_->printableSize().y(),
                                 pageMedium_->xResolution(), pageMedium_->yResolution()});
     if (pageMedium_)
-        sendTopOffset(*pageMedium_, code);
+        sendTopOffset(*pageMedium_, code, customSize);
     pageCopies_ = pageSettings.value(copiesKey).value_or(1);
     setInPage();
     return static_cast<std::int16_t>(takeOutputError());
