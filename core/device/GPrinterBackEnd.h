@@ -15,6 +15,7 @@
 // Stored form of the back-end's part (after the GPrinterLanguage part):
 // u32 version; then each field of storedFields in order.
 
+#include "GAttributeComposite.h"
 #include "GPrinterLanguage.h"
 #include "GStateSharing.h"
 #include "GStoredFields.h"
@@ -74,6 +75,41 @@ public:
     void setBrushColor(GColorPaint*) override {}
 
 protected:
+    /// Marks an attribute and, through composites, every member changed.
+    static void markAllChanged(GAttribute* attribute)
+    {
+        if (!attribute)
+            return;
+        attribute->setChanged(1);
+        // Every attribute composite says it is one; the cast is left to those.
+        if (auto* composite = attribute->isComposite() ? dynamic_cast<GAttributeComposite*>(attribute) : nullptr)
+            for (int i = 0, n = composite->entries(); i < n; ++i)
+                markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
+    }
+
+    /// After a merge: a bundle of `state` installed whole in the back-end's
+    /// state (itself or one of its members) goes out member by member. Its
+    /// members were compared with nothing the printer holds: a bundle equal
+    /// to one sent before keeps members marked sent, though another
+    /// bundle's pen or brush (an N-up border's) went out since.
+    void markInstalledBundlesChanged(GAttribute* state)
+    {
+        auto* incoming = dynamic_cast<GAttributeComposite*>(state);
+        auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
+        if (!incoming || !target || incoming == target)
+            return;
+        const auto markIfInstalled = [target](GAttribute* member) {
+            if (!member || !member->isComposite())
+                return;
+            for (int j = 0, m = target->entries(); j < m; ++j)
+                if (target->at(static_cast<std::uint32_t>(j)) == member)
+                    markAllChanged(member);
+        };
+        markIfInstalled(incoming);
+        for (int i = 0, n = incoming->entries(); i < n; ++i)
+            markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
+    }
+
     /// Nothing when `other` is this object or equal; else the
     /// printer-language assignment and every field.
     Derived& assignFrom(const Derived& other)

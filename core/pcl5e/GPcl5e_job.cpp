@@ -611,39 +611,10 @@ std::int16_t GPcl5e::visitRangeAttribute(GRangeAttribute* attribute)
     return cleared(attribute, takeOutputError());
 }
 
-namespace {
-
-void markChangedThroughout(GAttribute* attribute)
-{
-    if (!attribute)
-        return;
-    attribute->setChanged(1);
-    if (auto* composite = dynamic_cast<GAttributeComposite*>(attribute))
-        for (int i = 0, n = composite->entries(); i < n; ++i)
-            markChangedThroughout(composite->at(static_cast<std::uint32_t>(i)));
-}
-
-} // namespace
-
 void GPcl5e::mergeState(GAttribute* state)
 {
     GPrinterBackEnd<GPcl5e>::mergeState(state);
-    // A bundle equal to one sent before is installed with its members
-    // marked sent, though another bundle's pen or brush went out since.
-    auto* incoming = dynamic_cast<GAttributeComposite*>(state);
-    auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
-    if (!incoming || !target || incoming == target)
-        return;
-    const auto markIfInstalled = [target](GAttribute* member) {
-        if (!member || !member->isComposite())
-            return;
-        for (int j = 0, m = target->entries(); j < m; ++j)
-            if (target->at(static_cast<std::uint32_t>(j)) == member)
-                markChangedThroughout(member);
-    };
-    markIfInstalled(incoming);
-    for (int i = 0, n = incoming->entries(); i < n; ++i)
-        markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
+    markInstalledBundlesChanged(state);
 }
 
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)

@@ -321,8 +321,6 @@ private:
     GConfiguration* configurationHolding(std::uint32_t key) const;
     void chooseDitherMatrix(const GObject* settings);
     void sendBeginPage(GPageStart* command);
-    /// `attribute` and, in a composite, every member at any depth.
-    static void markAllChanged(GAttribute* attribute);
     void resetFontSelection();
     std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
     void setTransparency(std::int32_t mode);

@@ -224,37 +224,10 @@ std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
 
 // ---- Graphic state ---------------------------------------------------------------
 
-void GZephrin::markAllChanged(GAttribute* attribute)
-{
-    if (!attribute)
-        return;
-    attribute->setChanged(1);
-    // Every attribute composite says it is one; the cast is left to those.
-    if (auto* composite = attribute->isComposite() ? dynamic_cast<GAttributeComposite*>(attribute) : nullptr)
-        for (int i = 0, n = composite->entries(); i < n; ++i)
-            markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
-}
-
 void GZephrin::mergeState(GAttribute* state)
 {
     GPrinterBackEnd<GZephrin>::mergeState(state);
-    // A bundle of the command that took the place of another in the state
-    // goes whole: its members were compared with nothing the printer holds.
-    auto* incoming = dynamic_cast<GAttributeComposite*>(state);
-    auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
-    if (!incoming || !target || incoming == target)
-        return;
-    // A bundle of another family is installed whole, else its members are.
-    const auto markIfInstalled = [target](GAttribute* member) {
-        if (!member || !member->isComposite())
-            return;
-        for (int j = 0, m = target->entries(); j < m; ++j)
-            if (target->at(static_cast<std::uint32_t>(j)) == member)
-                markAllChanged(member);
-    };
-    markIfInstalled(incoming);
-    for (int i = 0, n = incoming->entries(); i < n; ++i)
-        markIfInstalled(incoming->at(static_cast<std::uint32_t>(i)));
+    markInstalledBundlesChanged(state);
 }
 
 // ---- Page -----------------------------------------------------------------------
