@@ -25,56 +25,63 @@ bool windowText(HWND window, RWCString& text)
     return true;
 }
 
+constexpr GListControl::Messages comboMessages{CB_RESETCONTENT, CB_DELETESTRING, CB_GETCURSEL,   CB_SETCURSEL,
+                                               CB_GETITEMDATA,  CB_SETITEMDATA,  CB_GETCOUNT,    CB_ADDSTRING,
+                                               CB_GETLBTEXTLEN, CB_GETLBTEXT,    false};
+constexpr GListControl::Messages listMessages{LB_RESETCONTENT, LB_DELETESTRING, LB_GETCURSEL, LB_SETCURSEL,
+                                              LB_GETITEMDATA,  LB_SETITEMDATA,  LB_GETCOUNT,  LB_ADDSTRING,
+                                              LB_GETTEXTLEN,   LB_GETTEXT,      true};
+
 } // namespace
 
-// ---- GComboBox --------------------------------------------------------------------------
+// ---- GListControl -----------------------------------------------------------------------
 
-std::intptr_t GComboBox::send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+std::intptr_t GListControl::send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     return SendDlgItemMessageW(dialog_, id_, message, wParam, lParam);
 }
 
-void GComboBox::resetContent()
+void GListControl::resetContent()
 {
-    send(CB_RESETCONTENT);
+    send(messages_.resetContent);
 }
 
-int GComboBox::deleteItem(int index)
+int GListControl::deleteItem(int index)
 {
-    return static_cast<int>(send(CB_DELETESTRING, static_cast<WPARAM>(index)));
+    return static_cast<int>(send(messages_.deleteString, static_cast<WPARAM>(index)));
 }
 
-int GComboBox::selectedIndex()
+int GListControl::selectedIndex()
 {
-    return static_cast<int>(send(CB_GETCURSEL));
+    return static_cast<int>(send(messages_.getCurSel));
 }
 
-int GComboBox::select(int index)
+int GListControl::select(int index)
 {
-    return static_cast<int>(send(CB_SETCURSEL, static_cast<WPARAM>(index)));
+    return static_cast<int>(send(messages_.setCurSel, static_cast<WPARAM>(index)));
 }
 
-std::intptr_t GComboBox::itemData(int index)
+std::intptr_t GListControl::itemData(int index)
 {
-    return send(CB_GETITEMDATA, static_cast<WPARAM>(index));
+    return send(messages_.getItemData, static_cast<WPARAM>(index));
 }
 
-int GComboBox::setItemData(int index, std::intptr_t data)
+int GListControl::setItemData(int index, std::intptr_t data)
 {
-    return static_cast<int>(send(CB_SETITEMDATA, static_cast<WPARAM>(index), data));
+    return static_cast<int>(send(messages_.setItemData, static_cast<WPARAM>(index), data));
 }
 
-int GComboBox::count()
+int GListControl::count()
 {
-    return static_cast<int>(send(CB_GETCOUNT));
+    return static_cast<int>(send(messages_.getCount));
 }
 
-int GComboBox::addString(const RWWString& text)
+int GListControl::addString(const RWWString& text)
 {
-    return static_cast<int>(send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.data())));
+    return static_cast<int>(send(messages_.addString, 0, reinterpret_cast<LPARAM>(text.data())));
 }
 
-int GComboBox::addItem(const RWWString& text, std::intptr_t data)
+int GListControl::addItem(const RWWString& text, std::intptr_t data)
 {
     const int index = addString(text);
     if (index < 0)
@@ -83,63 +90,67 @@ int GComboBox::addItem(const RWWString& text, std::intptr_t data)
     return index;
 }
 
-void GComboBox::setText(const RWWString& text)
+void GListControl::setText(const RWWString& text)
 {
     setItemTextIfChanged(dialog_, id_, text);
 }
 
-bool GComboBox::selectByData(std::int32_t value)
+int GListControl::findData(std::int32_t value)
 {
     const int n = count();
-    for (int i = 0; i < n; ++i)
-        if (static_cast<std::int32_t>(itemData(i)) == value) {
-            select(i);
-            return true;
-        }
-    return false;
+    for (int i = 0; i < n; ++i) {
+        const std::intptr_t data = itemData(i);
+        if (messages_.sixteenBitData ? static_cast<std::int16_t>(data) == static_cast<std::int16_t>(value)
+                                     : static_cast<std::int32_t>(data) == value)
+            return i;
+    }
+    return -1;
 }
 
-bool GComboBox::containsData(std::int32_t value)
+bool GListControl::selectByData(std::int32_t value)
 {
-    const int n = count();
-    for (int i = 0; i < n; ++i)
-        if (static_cast<std::int32_t>(itemData(i)) == value)
-            return true;
-    return false;
+    const int index = findData(value);
+    if (index < 0)
+        return false;
+    select(index);
+    return true;
 }
 
-bool GComboBox::itemText(int index, RWWString& text)
+bool GListControl::containsData(std::int32_t value)
 {
-    const std::intptr_t length = send(CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
-    if (length == CB_ERR || length < 0)
+    return findData(value) >= 0;
+}
+
+bool GListControl::itemText(int index, RWWString& text)
+{
+    // CB_ERR and LB_ERR are both -1.
+    const std::intptr_t length = send(messages_.getTextLen, static_cast<WPARAM>(index));
+    if (length < 0)
         return false;
     std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1, u'\0');
-    const std::intptr_t read = send(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
-    if (read == CB_ERR || read < 0)
+    const std::intptr_t read = send(messages_.getText, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    if (read < 0)
         return false;
     text = RWWString(buffer.data(), static_cast<std::size_t>(std::min<std::intptr_t>(read, length)));
     return true;
 }
 
-bool GComboBox::selectByText(const RWCString& text)
+int GListControl::findText(const RWWString& text)
 {
-    const RWWString wide(text.data(), RWWString::multiByte);
     RWWString item;
     for (int i = 0; itemText(i, item); ++i)
-        if (item == wide) {
-            select(i);
-            return true;
-        }
-    return false;
+        if (item == text)
+            return i;
+    return -1;
 }
 
-std::intptr_t GComboBox::selectedData()
+std::intptr_t GListControl::selectedData()
 {
     const int index = selectedIndex();
     return index < 0 ? -1 : itemData(index);
 }
 
-bool GComboBox::selectedText(RWCString& text)
+bool GListControl::selectedText(RWCString& text)
 {
     const int index = selectedIndex();
     RWWString item;
@@ -149,113 +160,25 @@ bool GComboBox::selectedText(RWCString& text)
     return true;
 }
 
-bool GComboBox::text(RWCString& text)
+bool GListControl::text(RWCString& text)
 {
     return windowText(GetDlgItem(dialog_, id_), text);
 }
 
-// ---- GListBox ---------------------------------------------------------------------------
+// ---- GComboBox and GListBox -------------------------------------------------------------
 
-std::intptr_t GListBox::send(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    return SendDlgItemMessageW(dialog_, id_, message, wParam, lParam);
-}
+GComboBox::GComboBox() noexcept : GListControl(comboMessages) {}
 
-void GListBox::resetContent()
+bool GComboBox::selectByText(const RWCString& text)
 {
-    send(LB_RESETCONTENT);
-}
-
-int GListBox::deleteItem(int index)
-{
-    return static_cast<int>(send(LB_DELETESTRING, static_cast<WPARAM>(index)));
-}
-
-int GListBox::selectedIndex()
-{
-    return static_cast<int>(send(LB_GETCURSEL));
-}
-
-int GListBox::select(int index)
-{
-    return static_cast<int>(send(LB_SETCURSEL, static_cast<WPARAM>(index)));
-}
-
-std::intptr_t GListBox::itemData(int index)
-{
-    return send(LB_GETITEMDATA, static_cast<WPARAM>(index));
-}
-
-int GListBox::setItemData(int index, std::intptr_t data)
-{
-    return static_cast<int>(send(LB_SETITEMDATA, static_cast<WPARAM>(index), data));
-}
-
-int GListBox::count()
-{
-    return static_cast<int>(send(LB_GETCOUNT));
-}
-
-int GListBox::addString(const RWWString& text)
-{
-    return static_cast<int>(send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.data())));
-}
-
-int GListBox::addItem(const RWWString& text, std::intptr_t data)
-{
-    const int index = addString(text);
+    const int index = findText(RWWString(text.data(), RWWString::multiByte));
     if (index < 0)
-        return -1;
-    setItemData(index, data);
-    return index;
-}
-
-void GListBox::setText(const RWWString& text)
-{
-    setItemTextIfChanged(dialog_, id_, text);
-}
-
-bool GListBox::selectByData(std::int32_t value)
-{
-    const int n = count();
-    for (int i = 0; i < n; ++i)
-        if (static_cast<std::int16_t>(itemData(i)) == static_cast<std::int16_t>(value)) {
-            select(i);
-            return true;
-        }
-    return false;
-}
-
-bool GListBox::containsData(std::int32_t value)
-{
-    const int n = count();
-    for (int i = 0; i < n; ++i)
-        if (static_cast<std::int16_t>(itemData(i)) == static_cast<std::int16_t>(value))
-            return true;
-    return false;
-}
-
-bool GListBox::itemText(int index, RWWString& text)
-{
-    const std::intptr_t length = send(LB_GETTEXTLEN, static_cast<WPARAM>(index));
-    if (length == LB_ERR || length < 0)
         return false;
-    std::vector<char16_t> buffer(static_cast<std::size_t>(length) + 1, u'\0');
-    const std::intptr_t read = send(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
-    if (read == LB_ERR || read < 0)
-        return false;
-    text = RWWString(buffer.data(), static_cast<std::size_t>(std::min<std::intptr_t>(read, length)));
+    select(index);
     return true;
 }
 
-int GListBox::findText(const RWWString& text)
-{
-    RWWString item;
-    for (int i = 0; itemText(i, item); ++i)
-        if (item == text)
-            return i;
-    return -1;
-}
+GListBox::GListBox() noexcept : GListControl(listMessages) {}
 
 bool GListBox::selectByText(const RWWString& text)
 {
@@ -273,25 +196,4 @@ bool GListBox::removeByText(const RWWString& text)
         return false;
     deleteItem(index);
     return true;
-}
-
-std::intptr_t GListBox::selectedData()
-{
-    const int index = selectedIndex();
-    return index < 0 ? -1 : itemData(index);
-}
-
-bool GListBox::selectedText(RWCString& text)
-{
-    const int index = selectedIndex();
-    RWWString item;
-    if (index < 0 || !itemText(index, item))
-        return false;
-    text = item.toMultiByte();
-    return true;
-}
-
-bool GListBox::text(RWCString& text)
-{
-    return windowText(GetDlgItem(dialog_, id_), text);
 }
