@@ -140,14 +140,14 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
-    // Text and images under the cells' transforms. PCL XL leaves out the
-    // second page's image; PCL 5e prints a landscape page 30 dots (2.5
-    // pixels) left of PostScript, its shapes as its text and images (as in
-    // "landscape", within the boxes' margin there): a landscape PCL page's
-    // left edge lies 0.2 inch in, the medium's printable area 1/4 inch.
+    // Text and images under the cells' transforms. PCL 5e prints a
+    // landscape page 30 dots (2.5 pixels) left of PostScript, its shapes as
+    // its text and images (as in "landscape", within the boxes' margin
+    // there): a landscape PCL page's left edge lies 0.2 inch in, the
+    // medium's printable area 1/4 inch.
     {"nup-text", 1, letter, true,
      {{{"first page's cell", 30, 390, 3090, 4390}, {"second page's cell", 3186, 390, 6246, 4390}}},
-     accepts, accepts, pass},
+     pass, accepts, pass},
     {"nup-4", 1, letter, false,
      {{{"first page", 6, 30, 2382, 3090},
        {"second page's quarter", 2418, 30, 3666, 1626},
