@@ -1,6 +1,7 @@
 #include "GNupFilter.h"
 
 #include "GAttributeComposite.h"
+#include "GBrush.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GCommandComposite.h"
@@ -45,6 +46,32 @@ std::unique_ptr<GObject> takeMember(GObject* state, std::uint32_t key)
     return std::unique_ptr<GObject>(state ? state->removeByKey(key) : nullptr);
 }
 
+// The printers' raster operation at a page start (source or pattern); their
+// brush there is solid black.
+constexpr std::uint16_t pageDefaultRasterOperation = 252;
+constexpr std::uint32_t graphicStateKey = 244;
+
+// The graphic bundle a drawing command's state is, or holds under key 244.
+const GGraphicBundle* graphicBundleOf(GObject* state)
+{
+    if (!state)
+        return nullptr;
+    if (auto* bundle = dynamic_cast<const GGraphicBundle*>(state))
+        return bundle;
+    return dynamic_cast<const GGraphicBundle*>(state->findByKey(graphicStateKey));
+}
+
+void keepCopy(GCountedPtr& kept, const GAttribute* member)
+{
+    if (member)
+        kept = member->deepCopy();
+}
+
+GAttribute* copyOf(const GCountedPtr& kept)
+{
+    return kept ? static_cast<GAttribute*>(kept->deepCopy()) : nullptr;
+}
+
 } // namespace
 
 GNupFilter::GNupFilter() : GNupFilter(0u) {}
@@ -86,6 +113,10 @@ GNupFilter& GNupFilter::operator=(const GNupFilter& other)
         sheetMedia_ = other.sheetMedia_;
         jobMedia_ = other.jobMedia_;
         cells_ = other.cells_;
+        jobFillMode_ = other.jobFillMode_;
+        jobRasterOperation_ = other.jobRasterOperation_;
+        jobBrush_ = other.jobBrush_;
+        jobPen_ = other.jobPen_;
         session_ = other.session_;
         chosen_ = other.chosen_;
         for (int i = 0; i < 4; ++i)
@@ -202,6 +233,10 @@ std::int32_t GNupFilter::resetLayout()
     pageMedia_ = GMedia();
     sheetMedia_ = GMedia();
     jobMedia_ = GMedia();
+    jobFillMode_ = nullptr;
+    jobRasterOperation_ = nullptr;
+    jobBrush_ = nullptr;
+    jobPen_ = nullptr;
     session_ = nullptr;
     cells_.clear();
     isSetUp_ = 0;
@@ -514,6 +549,10 @@ void GNupFilter::startDocument(GCommand* start)
 {
     if (auto* document = dynamic_cast<GDocumentStart*>(start))
         session_ = document->session();
+    jobFillMode_ = nullptr;
+    jobRasterOperation_ = nullptr;
+    jobBrush_ = nullptr;
+    jobPen_ = nullptr;
     auto* documentState = dynamic_cast<GAttributeComposite*>(start->state());
     if (isSetUp_ == 0)
         setUp(documentState);
@@ -546,6 +585,33 @@ GCommand* GNupFilter::borderCommand(std::int16_t position)
         return new GRectangleGraphic(outline, bundle, 0u);
     }
     bundle->setPen(new GNoPen());
+    return new GNullCommand(bundle, 0u);
+}
+
+void GNupFilter::noteGraphicState(const GCommand* command)
+{
+    const GGraphicBundle* bundle = graphicBundleOf(command->state());
+    if (!bundle)
+        return;
+    keepCopy(jobFillMode_, bundle->fillMode());
+    keepCopy(jobRasterOperation_, bundle->rasterOperation());
+    keepCopy(jobBrush_, bundle->brush());
+    keepCopy(jobPen_, bundle->pen());
+}
+
+GCommand* GNupFilter::restoreCommand() const
+{
+    // The back-ends keep what a bundle set until another sets it, so the
+    // border's pattern copy and empty brush would otherwise reach the next
+    // page, whose images and shapes may not set them (an image under
+    // pattern copy, or with no brush, paints nothing).
+    auto* bundle = new GGraphicBundle();
+    bundle->setFillMode(copyOf(jobFillMode_));
+    GAttribute* rop = copyOf(jobRasterOperation_);
+    bundle->setRasterOperation(rop ? rop : new GRasterOperation(pageDefaultRasterOperation, 0, 0u));
+    GAttribute* brush = copyOf(jobBrush_);
+    bundle->setBrush(brush ? brush : new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0u));
+    bundle->setPen(copyOf(jobPen_));
     return new GNullCommand(bundle, 0u);
 }
 
@@ -613,6 +679,7 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
     case GClassId::GPageEnd: {
         auto* out = new GCommandComposite();
         out->append(borderCommand(pageInSheet_));
+        out->append(restoreCommand());
         ++pageInSheet_;
         if (pageInSheet_ >= pagesPerSheet_) {
             pageInSheet_ = 0;
@@ -635,6 +702,7 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         treatState(played);
         return command;
     default:
+        noteGraphicState(played);
         treatState(played);
         return command;
     }

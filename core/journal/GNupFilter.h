@@ -27,6 +27,7 @@
 // then the page and the sheet medium as polymorphic records.
 
 #include "GClassRegistration.h"
+#include "GCountedPtr.h"
 #include "GMedia.h"
 #include "GPageFrame.h"
 #include "GPeripheral.h"
@@ -161,6 +162,11 @@ public:
     /// A new command drawing the border of the cell at `position` (a
     /// rectangle with borders on, else a GNullCommand), owned by the caller.
     GCommand* borderCommand(std::int16_t position);
+    /// A new GNullCommand, owned by the caller, whose bundle puts back what
+    /// the border set (fill mode, raster operation, brush, pen) as the job
+    /// last had it; a raster operation or brush the job never set becomes
+    /// the printers' page default.
+    GCommand* restoreCommand() const;
 
 private:
     template <typename Out> void saveParts(Out& out) const;
@@ -172,6 +178,9 @@ private:
     /// The command's state, made its own first when others share it.
     GObject* ownState(GCommand* command);
     void treatState(GCommand* command);
+    /// Remembers the members of the command's graphic bundle that the
+    /// border overrides.
+    void noteGraphicState(const GCommand* command);
     /// The logical page's whole paper, in its own coordinates.
     GRect pageClipRectangle() const;
     const GPageFrame& cellAt(std::int32_t position) const;
@@ -199,6 +208,12 @@ private:
     GMedia sheetMedia_;
     GMedia jobMedia_;
     std::vector<GPageFrame> cells_;
+    // The job's own fill mode, raster operation, brush and pen as its
+    // commands last set them (copies, never changed once held).
+    GCountedPtr jobFillMode_;
+    GCountedPtr jobRasterOperation_;
+    GCountedPtr jobBrush_;
+    GCountedPtr jobPen_;
     GRenderSession* session_ = nullptr;
     int chosen_ = -1;
     std::int32_t candidates_[4] = {0, 0, 0, 0};

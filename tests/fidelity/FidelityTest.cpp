@@ -141,11 +141,11 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
     // Text and images under the cells' transforms, on landscape pages whose
-    // logical page begins 0.2 inch in (the printable area 1/4 inch). PCL XL
-    // leaves out the second page's image.
+    // logical page begins 0.2 inch in (the printable area 1/4 inch), after
+    // the border of the cell before.
     {"nup-text", 1, letter, true,
      {{{"first page's cell", 30, 390, 3090, 4390}, {"second page's cell", 3186, 390, 6246, 4390}}},
-     accepts, pass, pass},
+     pass, pass, pass},
     {"nup-4", 1, letter, false,
      {{{"first page", 6, 30, 2382, 3090},
        {"second page's quarter", 2418, 30, 3666, 1626},

@@ -2,13 +2,18 @@
 // placement of a page in its cell, and the stream of a whole job.
 
 #include "GAttributeComposite.h"
+#include "GBrush.h"
 #include "GClipToPage.h"
 #include "GClipToSingleRectangle.h"
+#include "GColorPaint.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
 #include "GNupFilter.h"
 #include "GPageFrame.h"
 #include "GPen.h"
+#include "GRGBColor.h"
+#include "GRasterGraphic.h"
+#include "GRasterOperation.h"
 #include "GRectangleGraphic.h"
 #include "SpoolTestSupport.h"
 #include "StoredForms.h"
@@ -332,6 +337,74 @@ TEST(NupFilter, EachCellComesWithItsPageClip)
             EXPECT_EQ(rect, GRect(-120, -120, 2430, 3180)) << "the portrait page, not the sheet";
         }
     EXPECT_TRUE(secondCell);
+}
+
+// The raster operation and brush in force when each image reaches the
+// printer.
+class ImageStateTrace : public drvtest::RecordingPeripheral {
+public:
+    std::int16_t visitRasterOperation(GRasterOperation* rop) override
+    {
+        rop_ = rop->code();
+        return RecordingPeripheral::visitRasterOperation(rop);
+    }
+    std::int16_t visitBrush(GBrush* brush) override
+    {
+        brush_ = "brush";
+        return RecordingPeripheral::visitBrush(brush);
+    }
+    std::int16_t visitNoBrush(GNoBrush* brush) override
+    {
+        brush_ = "none";
+        return RecordingPeripheral::visitNoBrush(brush);
+    }
+    std::int16_t visitRasterGraphic(GRasterGraphic* image) override
+    {
+        images.push_back({rop_, brush_});
+        return RecordingPeripheral::visitRasterGraphic(image);
+    }
+    struct Seen {
+        int rop;
+        std::string brush;
+    };
+    std::vector<Seen> images;
+
+private:
+    int rop_ = -1;
+    std::string brush_ = "unset";
+};
+
+TEST(NupFilter, WhatTheBorderSetsStaysOffTheNextPages)
+{
+    // The border's pattern copy and empty brush would otherwise reach the
+    // next cell and the next sheet: an image that sets neither would paint
+    // nothing. The job's own values come back, and a raster operation or
+    // brush it never set becomes the printers' page default.
+    for (std::int16_t borders : {0, 1})
+        for (bool ownState : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "borders " << borders << ", own state " << ownState);
+            auto* trace = new ImageStateTrace();
+            Bench bench({new GNupFilter(), trace});
+            bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), nupState(2, 0, borders), 0u));
+            const GRect box(0, 0, 8, 8);
+            for (std::uint32_t page = 1; page <= 3; ++page) { // the third on a second sheet
+                bench.play(new GPageStart(page));
+                auto* bundle = new GGraphicBundle();
+                if (page == 1 && ownState) {
+                    bundle->setRasterOperation(new GRasterOperation(204, 0, 0u));
+                    bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 255)), 0u));
+                }
+                bench.play(new GRasterGraphic(GBitmap(), bundle, box, box, GBitmap()));
+                bench.play(new GPageEnd(page));
+            }
+            bench.play(new GDocumentEnd());
+            ASSERT_EQ(trace->images.size(), 3u);
+            EXPECT_EQ(trace->images[0].rop, ownState ? 204 : -1);
+            for (std::size_t i : {1u, 2u}) {
+                EXPECT_EQ(trace->images[i].rop, ownState ? 204 : 252) << "image " << i + 1;
+                EXPECT_EQ(trace->images[i].brush, "brush") << "image " << i + 1;
+            }
+        }
 }
 
 TEST(NupFilter, StaysOutWithoutAUsableLayout)
