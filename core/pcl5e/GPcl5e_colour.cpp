@@ -314,35 +314,28 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
             }
             return;
         }
-        if (!hasDitherPattern()) {
-            // Without a dither matrix the language's own shading keeps the tone.
-            const std::int32_t shade = shadeOf(colour.grey());
+        // The fill type and PCL command of the shading or of the user
+        // pattern, with the shade or pattern id.
+        const auto selectFill = [&](std::int32_t vectorFillType, Tpl pclSelect, std::int32_t value) {
             if (vector) {
                 if (!vectorFillSelected_) {
                     fillType_ = 0;
-                    setFillType(10);
-                    send(Tpl::vectorFillPattern, {shade});
+                    setFillType(vectorFillType);
+                    send(Tpl::vectorFillPattern, {value});
                     vectorFillSelected_ = 1;
                 }
             } else if (!pclPatternSelected_) {
-                send(Tpl::pclShadeSelect, {shade});
+                send(pclSelect, {value});
                 pclPatternSelected_ = 1;
             }
+        };
+        if (!hasDitherPattern()) {
+            // Without a dither matrix the language's own shading keeps the tone.
+            selectFill(10, Tpl::pclShadeSelect, shadeOf(colour.grey()));
             return;
         }
-        const std::int16_t a =
-            patternTable_ ? patternTable_->patternForGrey(colour.r, colour.g, colour.b) : 1;
-        if (vector) {
-            if (!vectorFillSelected_) {
-                fillType_ = 0;
-                setFillType(22);
-                send(Tpl::vectorFillPattern, {a});
-                vectorFillSelected_ = 1;
-            }
-        } else if (!pclPatternSelected_) {
-            send(Tpl::pclPatternSelect, {a});
-            pclPatternSelected_ = 1;
-        }
+        selectFill(22, Tpl::pclPatternSelect,
+                   patternTable_ ? patternTable_->patternForGrey(colour.r, colour.g, colour.b) : 1);
         return;
     }
 
