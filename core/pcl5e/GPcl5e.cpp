@@ -21,6 +21,8 @@
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -455,16 +457,25 @@ void GPcl5e::formatCursorMove(char* text, std::int32_t capacity, std::int32_t& l
     cursorY_ = static_cast<std::int16_t>(y);
     if (!text || length < 0 || length >= capacity)
         return;
+    if (!dx && !dy)
+        return;
+    // Each character of a text run may move the cursor: no printf here.
+    char move[32] = {'\x1b', '*', 'p'};
+    char* end = move + 3;
+    if (dx) {
+        end = std::to_chars(end, move + sizeof move, x).ptr;
+        *end++ = dy ? 'x' : 'X';
+    }
+    if (dy) {
+        end = std::to_chars(end, move + sizeof move, y).ptr;
+        *end++ = 'Y';
+    }
+    // What fits, cut as a bounded print would cut it.
     const std::size_t room = static_cast<std::size_t>(capacity - length);
-    int n = 0;
-    if (dx && dy)
-        n = std::snprintf(text + length, room, "\x1b*p%dx%dY", static_cast<int>(x), static_cast<int>(y));
-    else if (dx)
-        n = std::snprintf(text + length, room, "\x1b*p%dX", static_cast<int>(x));
-    else if (dy)
-        n = std::snprintf(text + length, room, "\x1b*p%dY", static_cast<int>(y));
-    if (n > 0)
-        length += static_cast<std::size_t>(n) < room ? n : static_cast<std::int32_t>(room) - 1;
+    const std::size_t n = std::min(static_cast<std::size_t>(end - move), room - 1);
+    std::memcpy(text + length, move, n);
+    text[length + static_cast<std::int32_t>(n)] = '\0';
+    length += static_cast<std::int32_t>(n);
 }
 
 void GPcl5e::setOrientation(std::int32_t code)

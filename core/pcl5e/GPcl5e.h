@@ -203,6 +203,22 @@ public:
         std::int16_t angle = 0;
     };
     Transform currentTransform();
+    /// Keeps the transform in force for one text run, whose characters each
+    /// ask for it; the state does not change within the run.
+    class RunTransform {
+    public:
+        explicit RunTransform(GPcl5e& backEnd) : backEnd_(backEnd)
+        {
+            backEnd_.runTransform_ = backEnd_.currentTransform();
+            backEnd_.runTransformKept_ = true;
+        }
+        ~RunTransform() { backEnd_.runTransformKept_ = false; }
+        RunTransform(const RunTransform&) = delete;
+        RunTransform& operator=(const RunTransform&) = delete;
+
+    private:
+        GPcl5e& backEnd_;
+    };
 
     // ---- Printer-language operations -------------------------------------------
     /// 1 when the selection string contains ESC.
@@ -573,6 +589,8 @@ private:
     std::int32_t penColorKind_ = 3;
     std::int32_t brushColorKind_ = 3;
     std::int16_t paperSizeCode_ = -1;
+    Transform runTransform_;
+    bool runTransformKept_ = false;
     /// Decipoints the last landscape page's logical page was moved along
     /// the paper (0: none in force).
     std::int32_t landscapeShift_ = 0;

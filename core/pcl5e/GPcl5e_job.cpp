@@ -661,6 +661,8 @@ GScaleFactors GPcl5e::currentScale()
 
 GPcl5e::Transform GPcl5e::currentTransform()
 {
+    if (runTransformKept_)
+        return runTransform_;
     Transform t;
     t.scale = currentScale();
     GAttribute* graphic = stateFor(graphicStateKey);

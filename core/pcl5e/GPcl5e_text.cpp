@@ -413,6 +413,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                        const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                        std::int32_t unconvertedFlag)
 {
+    const RunTransform kept(*this);
     const TextBox box = textClipBox();
     const std::int32_t k = record.kind();
     std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1;
