@@ -1,6 +1,7 @@
 #include "XlOperators.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -616,36 +617,45 @@ void xlSetColorSpacePalette(XlStream* s, std::uint8_t cs, std::uint8_t depth, co
     ubyteArray(s, palette, n, xaPaletteData);
     op(s, opSetColorSpace);
 }
+namespace {
+
+// A colorimetric form's real arrays, each followed by its attribute id.
+struct RealArray {
+    const float* values;
+    std::uint32_t count;
+    std::uint8_t attribute;
+};
+void colorimetric(XlStream* s, std::uint8_t cs, std::uint8_t spaceAttribute, std::initializer_list<RealArray> arrays)
+{
+    ubyte(s, cs, spaceAttribute);
+    for (const RealArray& a : arrays) {
+        xlWriteReal32Array(s, a.values, a.count);
+        id(s, a.attribute);
+    }
+    op(s, opSetColorSpace);
+}
+
+} // namespace
+
 void xlSetColorSpaceColorimetric(XlStream* s, std::uint8_t cs, const float* chromaticities,
                                  const float* whitePoint, const float* minMax, const float* gammaGain)
 {
-    ubyte(s, cs, xaColorimetricColorSpace);
-    xlWriteReal32Array(s, chromaticities, 6);
-    id(s, xaXYChromaticities);
-    xlWriteReal32Array(s, whitePoint, 2);
-    id(s, xaWhiteReferencePoint);
-    xlWriteReal32Array(s, minMax, 6);
-    id(s, xaCRGBMinMax);
-    xlWriteReal32Array(s, gammaGain, 6);
-    id(s, xaGammaGain);
-    op(s, opSetColorSpace);
+    colorimetric(s, cs, xaColorimetricColorSpace,
+                 {{chromaticities, 6, xaXYChromaticities},
+                  {whitePoint, 2, xaWhiteReferencePoint},
+                  {minMax, 6, xaCRGBMinMax},
+                  {gammaGain, 6, xaGammaGain}});
 }
 void xlSetColorSpaceColorimetric2(XlStream* s, std::uint8_t cs, const float* chromaticities,
                                   const float* whitePoint, const float* range, const float* gammaGain,
                                   const float* blackPoint)
 {
-    ubyte(s, cs, xaCieColorSpace);
-    xlWriteReal32Array(s, chromaticities, 6);
-    id(s, xaCieChromaticities);
-    xlWriteReal32Array(s, whitePoint, 2);
-    id(s, xaCieWhitePoint);
-    xlWriteReal32Array(s, range, 6);
-    id(s, xaCieRange);
-    xlWriteReal32Array(s, gammaGain, 6);
-    id(s, xaCieGammaGain);
-    xlWriteReal32Array(s, blackPoint, 2);
-    id(s, xaCieBlackPoint);
-    op(s, opSetColorSpace);
+    colorimetric(s, cs, xaCieColorSpace,
+                 {{chromaticities, 6, xaCieChromaticities},
+                  {whitePoint, 2, xaCieWhitePoint},
+                  {range, 6, xaCieRange},
+                  {gammaGain, 6, xaCieGammaGain},
+                  {blackPoint, 2, xaCieBlackPoint}});
 }
 void xlSetNeutralAxis(XlStream* s)
 {
