@@ -29,7 +29,8 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
 {
     if (!settings)
         return 0;
-    if (GObject* sizes = settings->findByKey(customPaperSizesKey); sizes && sizes->isComposite())
+    const std::uint32_t sizesKey = customPaperSizesKey; // a copy: the lookup takes a reference
+    if (GObject* sizes = settings->findByKey(sizesKey); sizes && sizes->isComposite())
         sizes->clear();
     static_cast<void>(applyDeviceConfiguration(settings));
 

@@ -30,7 +30,7 @@ constexpr std::uint32_t copiesKey = 199;
 constexpr std::uint32_t duplexKey = 203;
 constexpr std::uint32_t collateKey = 310;
 constexpr std::uint32_t colourKey = 339;
-constexpr std::uint32_t resolutionListKey = 206;
+constexpr std::uint32_t resolutionsKey = 206; // not the class member: lookups take references
 constexpr std::uint32_t xKey = 323;
 constexpr std::uint32_t yKey = 324;
 constexpr std::uint32_t qualityKey = 902;
@@ -217,7 +217,7 @@ std::int32_t GPrinterUI::colorDevice()
 std::int32_t GPrinterUI::resolutions(void* output)
 {
     const GConfiguration* config = configuration();
-    const GObject* list = config ? config->findByKey(resolutionListKey) : nullptr;
+    const GObject* list = config ? config->findByKey(resolutionsKey) : nullptr;
     if (!list || !list->isComposite())
         return -1;
     std::unique_ptr<GObjectIterator> it(list->newIterator());
