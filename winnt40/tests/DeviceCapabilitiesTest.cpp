@@ -6,6 +6,8 @@
 #include "GDisplayString.h"
 #include "GTray.h"
 #include "GoldenBytes.h"
+#include "TestLanguage.h"
+#include "TraceLanguage.h"
 
 #include <cstring>
 #include <sstream>
@@ -127,9 +129,13 @@ TEST_F(DeviceCapabilities, EveryIndexOnEveryProfile)
         {DC_NUP, "DC_NUP"},
         {DC_HELPHINTS, "help hints"},
     };
+    // The trace printers' languages are restored by the data file's load.
+    drvtest::TestLanguageRegistration testLanguage;
+    drvtest::TraceLanguageRegistration traceLanguage;
     std::string text = "# Each fixture profile with the resource-library stand-in as its resource library.\n";
     for (auto d : {drvtest::PrinterFixture::monochromePclXl(), drvtest::PrinterFixture::colourPcl5e(),
-                   drvtest::PrinterFixture::postScript()}) {
+                   drvtest::PrinterFixture::postScript(), drvtest::PrinterFixture::trace(),
+                   drvtest::PrinterFixture::traceLog()}) {
         d.resourceLibrary = "qvrestest.dll";
         bindPrinter(d);
         text += "\n== " + d.name + "\n";
@@ -227,6 +233,8 @@ TEST_F(DeviceCapabilities, FlagsDevModeAndSettingsAnswers)
 
     EXPECT_EQ(ask(DC_NUP), -1);
     EXPECT_EQ(ui_->devModeObject(), nullptr);
+    EXPECT_EQ(ask(DC_BINNAMES), -1) << "no resource library";
+    EXPECT_EQ(ask(DC_BINS), 1) << "the trays need none";
 
     ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
     struct Case {
