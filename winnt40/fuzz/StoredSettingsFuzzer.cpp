@@ -4,6 +4,8 @@
 //           printer-data chunks as the platform services write them, and
 //           the settings are loaded; they are never missing (the defaults
 //           stand in).
+//   mode 2: as mode 0, but the group stored is the defaults' own, with
+//           each pair of bytes (position, mask) flipping bits in it;
 //   mode 1: the bytes are the user's DevModes2 copy of the printer (type
 //           REG_BINARY, or REG_SZ for an odd choice), trimmed for an
 //           application asking for the short DEVMODE; a copy either stays
@@ -29,16 +31,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[1];
     const std::uint8_t* bytes = data + 2;
     const std::size_t n = size - 2;
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 != 1) {
         check(ui.makeDevMode(nullptr) != 0);
         const std::uint32_t groups[] = {365, 366, 368};
         const std::uint32_t group = groups[choice % 3];
-        check(GOSFactory::instance()->setPrinterBinary(&ui, GPrinterDataStore::numberName(group), bytes,
-                                                       static_cast<std::uint32_t>(n)) != 0);
+        const RWWString name = GPrinterDataStore::numberName(group);
+        GOSFactory* factory = GOSFactory::instance();
+        std::vector<std::uint8_t> stored(bytes, bytes + n);
+        if (data[0] % 3 == 2) {
+            std::uint32_t bound = 0;
+            check(factory->printerBinary(&ui, name, nullptr, 0, bound) == 1);
+            stored.assign(bound, 0);
+            std::uint32_t got = 0;
+            check(factory->printerBinary(&ui, name, stored.data(), bound, got) == 1 && got <= bound);
+            stored.resize(got);
+            for (std::size_t i = 0; i + 1 < n && !stored.empty(); i += 2)
+                stored[bytes[i] * 7 % stored.size()] ^= bytes[i + 1];
+        }
+        check(factory->setPrinterBinary(&ui, name, stored.data(), static_cast<std::uint32_t>(stored.size())) != 0);
         std::unique_ptr<GAttributeComposite> loaded(ui.loadPrinterSettings());
         check(loaded != nullptr);
         ui.setPrinterSettings(loaded.release());
-        std::unique_ptr<GAttributeComposite> stored(ui.restoreObject(group));
+        std::unique_ptr<GAttributeComposite> restored(ui.restoreObject(group));
         ui.setPrinterSettings(nullptr);
         return 0;
     }
