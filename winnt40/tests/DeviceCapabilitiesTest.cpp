@@ -237,6 +237,15 @@ TEST_F(DeviceCapabilities, FlagsDevModeAndSettingsAnswers)
     EXPECT_EQ(ask(DC_BINS), 1) << "the trays need none";
 
     ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
+    ui_->devModeObject()->setField16(GDevModeView::offPrintQuality, 600);
+    ui_->devModeObject()->setField16(GDevModeView::offYResolution, 600);
+    // 3 x 5 inches to 8.5 x 14 inches, packed as height and width in tenths of a millimetre.
+    EXPECT_EQ(ui_->minExtent(), 1270 << 16 | 762);
+    EXPECT_EQ(ui_->maxExtent(), 3556 << 16 | 2159);
+    ui_->devModeObject()->setField16(GDevModeView::offYResolution, 0);
+    EXPECT_EQ(ui_->minExtent(), 0) << "no resolution to convert with";
+    EXPECT_EQ(ui_->maxExtent(), 0);
+
     struct Case {
         std::int16_t degrees;
         std::int32_t answer;
