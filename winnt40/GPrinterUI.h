@@ -55,25 +55,6 @@ public:
     virtual INT documentEvent(HANDLE printer, HDC dc, INT escape, ULONG cbIn, void* in, ULONG cbOut, void* out);
     /// The printer name, the printer handle and 0.
     virtual void keyInfo(RWWString& name, HANDLE& handle, std::int32_t& reserved);
-    /// Closes an open administrator handle, then opens the printer by name
-    /// with adminAccess: 1, or 0 with the handle cleared.
-    virtual std::int32_t openPrinter();
-    /// Closes the administrator handle when open and deselects it; 1.
-    virtual std::int32_t closePrinter();
-    /// Selects the administrator handle for `on` 1 when it is open;
-    /// deselects for any other value.
-    virtual void useAdminHandle(std::int32_t on);
-    /// 1 when "RegWriteTest" can be written, through the administrator
-    /// handle (left selected) when the user's handle cannot.
-    virtual std::int32_t probeRegistryWrite();
-    /// Hands the DEVMODE object's buffer to the spooler as the printer's
-    /// DEVMODE; the spooler's result, 0 without a DEVMODE or handle.
-    virtual std::int32_t setPrinterDevMode();
-    /// Records the configuration's mass-storage font file (items 317, 445).
-    virtual void installAddedFontFile();
-    /// Copies the mass-storage font files of a connection from the server's
-    /// driver share into the driver directory.
-    virtual void copyDependentFiles(const RWWString& serverPrinterName);
 
     // ---- Capability answers, in slot order --------------------------------------
     virtual std::int32_t binNames(void* output);
@@ -103,6 +84,27 @@ public:
     /// count, or -1 for none.
     virtual std::int32_t fittingForms(void* names, void* papers, void* sizes);
     virtual std::int32_t colorDevice();
+
+    /// Closes an open administrator handle, then opens the printer by name
+    /// with adminAccess: 1, or 0 with the handle cleared.
+    virtual std::int32_t openPrinter();
+    /// Closes the administrator handle when open and deselects it; 1.
+    virtual std::int32_t closePrinter();
+    /// Selects the administrator handle for `on` 1 when it is open;
+    /// deselects for any other value.
+    virtual void useAdminHandle(std::int32_t on);
+    /// 1 when "RegWriteTest" can be written, through the administrator
+    /// handle (left selected) when the user's handle cannot.
+    virtual std::int32_t probeRegistryWrite();
+    /// Hands the DEVMODE object's buffer to the spooler as the printer's
+    /// DEVMODE; the spooler's result, 0 without a DEVMODE or handle.
+    virtual std::int32_t setPrinterDevMode();
+    // (The sheet operations and the printer-event handlers come here.)
+    /// Records the configuration's mass-storage font file (items 317, 445).
+    virtual void installAddedFontFile();
+    /// Copies the mass-storage font files of a connection from the server's
+    /// driver share into the driver directory.
+    virtual void copyDependentFiles(const RWWString& serverPrinterName);
 
     /// The private capability index of the help-hints record, and its size.
     static constexpr WORD helpHintsIndex = 0x5651;
