@@ -1,25 +1,13 @@
 #include "GDisplayStringResolver.h"
 
+#include "GBareName.h"
 #include "GDisplayString.h"
 #include "GOSFactory.h"
 #include "GStringConversion.h"
 
 #include "winshim/kernel.h"
 
-namespace {
-
-// Only a plain file name: no folder, drive, UNC or parent part.
-bool isBareName(const RWWString& name)
-{
-    if (name.isNull() || name.view() == u"." || name.view() == u"..")
-        return false;
-    for (const char16_t c : name.view())
-        if (c == u'\\' || c == u'/' || c == u':' || c == 0)
-            return false;
-    return true;
-}
-
-} // namespace
+using drvui::isBareName;
 
 GDisplayStringResolver::GDisplayStringResolver(void* module, const GDisplayString* item)
     : module_(module), item_(item)

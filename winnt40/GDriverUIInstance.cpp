@@ -1,9 +1,19 @@
 #include "GDriverUIInstance.h"
 
 #include "GAttributeComposite.h"
+#include "GConfiguration.h"
+#include "GDevMode.h"
 #include "GOSFactory.h"
+#include "GObjectIterator.h"
 #include "GPrinterDataStore.h"
+#include "GRangeAttribute.h"
+#include "GState.h"
+#include "GStringAttribute.h"
+#include "GStringConversion.h"
+#include "GValueAttribute.h"
+#include "MPersistentAssociation.h"
 
+#include <array>
 #include <memory>
 
 GDriverUIInstance::GDriverUIInstance() = default;
@@ -15,9 +25,44 @@ std::int32_t GDriverUIInstance::makeDevMode(const DEVMODEW*)
     return 0;
 }
 
-std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite*, std::int32_t)
+std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, std::int32_t storeGroups)
 {
-    return 0;
+    if (!settings)
+        return 0;
+    const std::uint32_t sizesKey = customPaperSizesKey; // a copy: the lookup takes a reference
+    if (GObject* sizes = settings->findByKey(sizesKey); sizes && sizes->isComposite())
+        sizes->clear();
+    static_cast<void>(applyDeviceConfiguration(settings));
+
+    // Taken out in this order and put back in it, on every path: the tree
+    // the caller holds is the same tree afterwards.
+    GObject* uiState = settings->removeByKey(uiStateKey);
+    const std::array<std::uint32_t, 3> groupKeys{thirdGroupKey, watermarkGroupKey, deviceGroupKey};
+    std::array<GObject*, 3> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i] = settings->removeByKey(groupKeys[i]);
+        if (!groups[i])
+            groups[i] = new GState(groupKeys[i]);
+    }
+
+    bool ok = true;
+    try {
+        if (storeGroups == 1)
+            for (GObject* group : groups)
+                if (!storeObject(group))
+                    ok = false;
+        settings->clearSerials();
+        if (!devMode_ || !devMode_->storeSettings(settings))
+            ok = false;
+    } catch (...) {
+        ok = false;
+    }
+
+    if (uiState)
+        settings->append(uiState);
+    for (GObject* group : groups)
+        settings->append(group);
+    return ok ? 1 : 0;
 }
 
 GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
@@ -39,5 +84,60 @@ std::int32_t GDriverUIInstance::storeObject(const GObject* object)
     return factory->storeObject(this, GPrinterDataStore::numberName(object->key()), object);
 }
 
-void GDriverUIInstance::loadInstalledOptions(GAttributeComposite*) {}
-
+void GDriverUIInstance::loadInstalledOptions(GAttributeComposite* settings)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    const GObject* config = configuration();
+    const GObject* associations = config ? config->findByKey(optionAssociationsKey) : nullptr;
+    GObject* device = settings ? settings->findByKey(deviceGroupKey) : nullptr;
+    if (!factory || !associations || !associations->isComposite() || !device)
+        return;
+    std::unique_ptr<GObjectIterator> it(associations->newIterator());
+    if (!it)
+        return;
+    constexpr std::uint32_t noValue = 0xFFFFFFFF;
+    while ((*it)()) {
+        const auto* association = dynamic_cast<const MPersistentAssociation*>(it->key());
+        const auto* keyHolder = association ? dynamic_cast<const GValueAttribute*>(association->key()) : nullptr;
+        const auto* nameHolder = association ? dynamic_cast<const GStringAttribute*>(association->value()) : nullptr;
+        if (!keyHolder || !nameHolder)
+            continue;
+        // The key is a 16-bit value standing for an attribute key.
+        const std::uint32_t key = static_cast<std::uint16_t>(keyHolder->value());
+        GObject* target = device->findByKey(key);
+        if (!target)
+            continue;
+        RWWString name;
+        toWideString(nameHolder->value(), name);
+        switch (target->isA()) {
+        case GClassId::GValueAttribute: {
+            const std::uint32_t value = factory->printerDword(this, name, noValue);
+            if (value != noValue)
+                static_cast<GValueAttribute*>(target)->setValue(static_cast<std::int16_t>(value));
+            break;
+        }
+        case GClassId::GStringAttribute: {
+            static const RWWString none(u"<none>");
+            const RWWString text = factory->printerString(this, name, none);
+            if (text != none) {
+                RWCString narrow;
+                toNarrowString(text, narrow);
+                static_cast<GStringAttribute*>(target)->setValue(narrow);
+            }
+            break;
+        }
+        case GClassId::GRangeAttribute: {
+            const std::uint32_t value = factory->printerDword(this, name, noValue);
+            auto* range = static_cast<GRangeAttribute*>(target);
+            // Compared whole: a stored value past 16 bits must not wrap into range.
+            const auto wide = static_cast<std::int32_t>(value);
+            if (value != noValue && wide >= range->minimum() && wide <= range->maximum() &&
+                range->isInRange(static_cast<std::int16_t>(wide)))
+                range->setValue(static_cast<std::int16_t>(value));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}

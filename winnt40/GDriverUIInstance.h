@@ -9,8 +9,10 @@
 #include "winshim/records.h"
 
 #include <cstdint>
+#include <memory>
 
 class GAttributeComposite;
+class GNT40DevMode;
 class GObject;
 
 /// The module's abstract UI object: ties the job settings to the DEVMODE
@@ -20,17 +22,39 @@ public:
     GDriverUIInstance();
     ~GDriverUIInstance() override;
 
-    /// Not yet available: 0.
+    /// Settings groups kept as printer data rather than in the DEVMODE (the
+    /// UI-state group is kept nowhere). Enumerators, not static members:
+    /// lookups take keys by reference, and a referenced static member would
+    /// keep the module from ever unloading.
+    enum GroupKey : std::uint32_t {
+        uiStateKey = 283,
+        deviceGroupKey = 365,
+        watermarkGroupKey = 366,
+        thirdGroupKey = 368,
+        optionAssociationsKey = 950,
+    };
+
+    /// Subclasses make the DEVMODE object: 0 here.
     virtual std::int32_t makeDevMode(const DEVMODEW* devMode);
-    /// Not yet available: 0.
+    /// Writes `settings` (less the stored groups) into the DEVMODE object and,
+    /// with `storeGroups` 1, stores groups 368, 366 and 365 (each made empty
+    /// when absent). The groups are back in the settings afterwards, whatever
+    /// failed. True only when every store and the DEVMODE write succeeded.
     virtual std::int32_t commitSettings(GAttributeComposite* settings, std::int32_t storeGroups);
     /// The attribute composite stored under the decimal text of `number`, or
     /// null (anything else stored there is deleted).
     virtual GAttributeComposite* restoreObject(std::uint32_t number);
     /// Stores `object` under the decimal text of its key; the platform's result.
     virtual std::int32_t storeObject(const GObject* object);
-    /// Not yet available: changes nothing.
+    /// Copies the printer-data values that configuration item 950 names into
+    /// the attributes of group 365 of `settings`.
     virtual void loadInstalledOptions(GAttributeComposite* settings);
     /// The printer handle printer-data calls use.
     virtual HANDLE printerHandle() = 0;
+
+    /// The DEVMODE object of the last makeDevMode, or null.
+    GNT40DevMode* devModeObject() const noexcept { return devMode_.get(); }
+
+protected:
+    std::unique_ptr<GNT40DevMode> devMode_;
 };

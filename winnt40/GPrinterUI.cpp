@@ -2,6 +2,7 @@
 
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
+#include "GDevModeView.h"
 #include "GDriverUIPrinterKey.h"
 #include "GOSFactory.h"
 
@@ -9,14 +10,17 @@
 #include "winshim/spooler.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr std::uint32_t shortDevModeBits = 0x40100;
 constexpr std::size_t modulePathLength = 260;
 
+} // namespace
+
 // This module's Windows path, or empty when it cannot be read.
-std::u16string modulePath()
+std::u16string GPrinterUI::modulePath()
 {
     GOSFactory* factory = GOSFactory::instance();
     auto* module = static_cast<HMODULE>(factory ? factory->moduleHandle() : nullptr);
@@ -26,6 +30,8 @@ std::u16string modulePath()
         return {};
     return std::u16string(path, n);
 }
+
+namespace {
 
 // One read of the switch; false when the key, the value or its type fails.
 bool readSwitch(HKEY root, DWORD& value)
@@ -69,11 +75,6 @@ GPrinterUI::~GPrinterUI()
 HANDLE GPrinterUI::printerHandle()
 {
     return adminSelected_ ? admin_ : printer_;
-}
-
-std::int32_t GPrinterUI::deviceCapabilities(HANDLE, LPWSTR, WORD, void*, DEVMODEW*)
-{
-    return 0;
 }
 
 LONG GPrinterUI::documentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)
@@ -217,31 +218,6 @@ void GPrinterUI::rebind(const GPrinterKey* key)
     loadApplicationFlags();
 }
 
-GAttributeComposite* GPrinterUI::createDefaultSettings()
-{
-    return nullptr;
-}
-
-GAttributeComposite* GPrinterUI::loadPrinterSettings()
-{
-    return nullptr;
-}
-
-GAttributeComposite* GPrinterUI::currentDocumentSettings()
-{
-    return nullptr;
-}
-
-RWWString GPrinterUI::resourceLibraryName()
-{
-    RWWString name = GDriverInstance::resourceLibraryName();
-    const std::u16string path = modulePath();
-    const std::size_t cut = path.rfind(u'\\');
-    if (cut != std::u16string::npos)
-        name.prepend(RWWString(path.substr(0, cut + 1)));
-    return name;
-}
-
 GPrinterKey* GPrinterUI::makeKey()
 {
     return new GDriverUIPrinterKey(printer_, printerName_, driverName_, portName_, 0);
@@ -264,4 +240,38 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
             return merged;
     }
     return 1;
+}
+
+std::int32_t GPrinterUI::devModeSizeForApplication(std::int32_t trim)
+{
+    constexpr DWORD shortSize = sizeof(DEVMODEW);
+    constexpr DWORD fullSize = 1172;
+    if ((applicationFlags_ & shortDevModeBits) == 0)
+        return static_cast<std::int32_t>(fullSize);
+    if (trim == 0)
+        return static_cast<std::int32_t>(shortSize);
+    // The user's stored copy would otherwise come back in full to an
+    // application that reserves the short size.
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Printers\\DevModes2", 0, KEY_READ | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return static_cast<std::int32_t>(shortSize);
+    std::vector<BYTE> stored(fullSize);
+    DWORD type = 0;
+    DWORD size = fullSize;
+    const std::u16string name = printerName_.str();
+    const LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, stored.data(), &size);
+    if (status == ERROR_SUCCESS && type == REG_BINARY && size > shortSize && size <= fullSize) {
+        // A copy whose own public part is shorter is left alone: trimming it
+        // would present private bytes as public fields.
+        const auto word = [&stored](std::size_t at) { return static_cast<WORD>(stored[at] | stored[at + 1] << 8); };
+        if (word(GDevModeView::offSize) >= shortSize) {
+            stored[GDevModeView::offSize] = static_cast<BYTE>(shortSize & 0xFF);
+            stored[GDevModeView::offSize + 1] = static_cast<BYTE>(shortSize >> 8);
+            stored[GDevModeView::offDriverExtra] = 0;
+            stored[GDevModeView::offDriverExtra + 1] = 0;
+            static_cast<void>(RegSetValueExW(key, name.c_str(), 0, REG_BINARY, stored.data(), shortSize));
+        }
+    }
+    RegCloseKey(key);
+    return static_cast<std::int32_t>(shortSize);
 }

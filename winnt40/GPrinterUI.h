@@ -55,6 +55,36 @@ public:
     virtual INT documentEvent(HANDLE printer, HDC dc, INT escape, ULONG cbIn, void* in, ULONG cbOut, void* out);
     /// The printer name, the printer handle and 0.
     virtual void keyInfo(RWWString& name, HANDLE& handle, std::int32_t& reserved);
+
+    // ---- Capability answers, in slot order --------------------------------------
+    virtual std::int32_t binNames(void* output);
+    virtual std::int32_t bins(void* output);
+    virtual std::int32_t copies();
+    virtual std::int32_t driverVersion();
+    virtual std::int32_t duplex();
+    virtual std::int32_t resolutions(void* output);
+    virtual std::int32_t extraSize();
+    virtual std::int32_t fields();
+    virtual std::int32_t fileDependencies(void* output);
+    virtual std::int32_t maxExtent();
+    virtual std::int32_t minExtent();
+    virtual std::int32_t orientation();
+    virtual std::int32_t paperNames(void* output);
+    virtual std::int32_t papers(void* output);
+    virtual std::int32_t paperSizes(void* output);
+    virtual std::int32_t devModeSize();
+    virtual std::int32_t trueType();
+    virtual std::int32_t specVersion();
+    virtual std::int32_t unknownCapability();
+    virtual std::int32_t collate();
+    /// The help-hints record (helpHintsSize bytes) when output is given; its size.
+    virtual std::int32_t helpHints(void* output);
+    /// The usable spooler forms: 64-character names, 1-based form numbers
+    /// and sizes in tenths of a millimetre, each list when given; the
+    /// count, or -1 for none.
+    virtual std::int32_t fittingForms(void* names, void* papers, void* sizes);
+    virtual std::int32_t colorDevice();
+
     /// Closes an open administrator handle, then opens the printer by name
     /// with adminAccess: 1, or 0 with the handle cleared.
     virtual std::int32_t openPrinter();
@@ -63,6 +93,26 @@ public:
     /// Selects the administrator handle for `on` 1 when it is open;
     /// deselects for any other value.
     virtual void useAdminHandle(std::int32_t on);
+    /// 1 when "RegWriteTest" can be written, through the administrator
+    /// handle (left selected) when the user's handle cannot.
+    virtual std::int32_t probeRegistryWrite();
+    /// Hands the DEVMODE object's buffer to the spooler as the printer's
+    /// DEVMODE; the spooler's result, 0 without a DEVMODE or handle.
+    virtual std::int32_t setPrinterDevMode();
+    // (The sheet operations and the printer-event handlers come here.)
+    /// Records the configuration's mass-storage font file (items 317, 445).
+    virtual void installAddedFontFile();
+    /// Copies the mass-storage font files of a connection from the server's
+    /// driver share into the driver directory.
+    virtual void copyDependentFiles(const RWWString& serverPrinterName);
+
+    /// The private capability index of the help-hints record, and its size.
+    static constexpr WORD helpHintsIndex = 0x5651;
+    static constexpr std::size_t helpHintsSize = 1538;
+    /// The DEVMODE size an application should reserve: 220 for one whose
+    /// flags ask for the short DEVMODE (trimming the user's stored copy
+    /// when `trim` is non-zero), else 1,172.
+    std::int32_t devModeSizeForApplication(std::int32_t trim);
 
     /// The server handle of a property-sheet binding.
     void setServerHandle(std::int32_t handle) noexcept { serverHandle_ = handle; }
@@ -82,15 +132,25 @@ public:
     void onRelease() override;
     /// Takes the key's handle and names, then reloads the flags.
     void rebind(const GPrinterKey* key) override;
-    /// Not yet available: null.
+    /// The configuration's default settings (item 359) with the model's
+    /// document and page defaults, the "Base" preset and the installed options.
     GAttributeComposite* createDefaultSettings() override;
+    /// The DEVMODE object's settings with the stored groups; the defaults
+    /// when any group is missing.
     GAttributeComposite* loadPrinterSettings() override;
     GAttributeComposite* currentDocumentSettings() override;
-    /// The core's name, prefixed with this module's folder.
+    /// The core's query; the user-interface libraries' mapping is not made here.
+    std::uint16_t queryInstalledOptions(std::uint32_t skipMapping) override;
+    /// 1 when the spooler names a server for the printer.
+    std::int32_t isRemotePrinter() override;
+    /// The core's name, prefixed with this module's folder; empty when the
+    /// configured name is not a bare file name.
     RWWString resourceLibraryName() override;
     /// A new key from the handle, the three names and kind 0.
     GPrinterKey* makeKey() override;
 
+    /// This module's Windows path; empty when it cannot be read.
+    static std::u16string modulePath();
     /// "EnableDevmodeAppflag": the current user's, else the machine's, else on.
     static bool isDevmodeAppflagEnabled();
 
@@ -99,8 +159,6 @@ public:
     /// when it is this driver's), then the caller's DEVMODE merged in; the
     /// merge's result when non-zero, else 1.
     std::int32_t makeDevMode(const DEVMODEW* devMode) override;
-    /// The DEVMODE object of the last makeDevMode, or null.
-    GNT40DevMode* devModeObject() const noexcept { return devMode_.get(); }
 
     // ---- Spooler forms ----------------------------------------------------------------
     /// One spooler form, level 1, sizes in thousandths of a millimetre.
@@ -168,5 +226,4 @@ private:
     std::int32_t watermarkSuppressed_ = 0;
     void* watermark_ = nullptr;
     std::int32_t serverHandle_ = 0;
-    std::unique_ptr<GNT40DevMode> devMode_;
 };

@@ -195,6 +195,8 @@ GFormToTrayDatabase* formToTrayDatabase(const PrinterDescription& d)
     return db;
 }
 
+void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d);
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -307,6 +309,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
             matrices->append(new GDitherMatrix(16, 16, thresholds.data(), dpi, 0));
         config->append(matrices);
     }
+    addStoredSettingGroups(*config, d);
     return config;
 }
 
@@ -548,6 +551,9 @@ PrinterDescription PrinterFixture::postScript()
     d.mediaTypes = {{"Plain", 1, 1}};
     d.presets = {{"Draft", {{510, 1}}}, {"Booklet", {{511, 2}}}};
     d.resourceLibrary = "psres.dll";
+    d.basePreset = "Booklet";
+    d.massStorageFonts = 1;
+    d.fontDevicePath = "qvfonts.qvd";
     d.orientationAngles = {0, 90, 270};
     d.colorSetting = 1;
     d.colorMatching = 1;
@@ -797,5 +803,65 @@ bool PrinterFixture::install(const PrinterDescription& d, GDriverInstance& insta
     const RWWString path = factory->dataFilePath(&instance);
     return write(d, path) && load(instance, path);
 }
+
+// ---- Stored settings -----------------------------------------------------------------
+
+namespace {
+
+// The configuration items that tie the job settings to the printer's stored
+// data: defaults (with the first resolution), installed-option associations,
+// copies, collation and the font file.
+void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
+{
+    if (d.maxCopies <= 0)
+        config.append(new GRangeAttribute(1, 999, 1, 1, 199));
+    config.append(new GValueAttribute(d.collation, 310));
+    config.append(new GValueAttribute(d.massStorageFonts, 317));
+    if (!d.fontDevicePath.empty())
+        config.append(new GStringAttribute(d.fontDevicePath.c_str(), 445));
+
+    auto* associations = new MAssociationList(950);
+    for (const auto& [key, name] : d.optionValueNames)
+        associations->replace(new MPersistentAssociation(new GValueAttribute(static_cast<std::int16_t>(key), 0),
+                                                         new GStringAttribute(name.c_str(), 0), 0));
+    config.append(associations);
+
+    auto* defaults = new GAttributeComposite(359);
+    auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
+    for (const CustomSizeDescription& c : d.customSizes)
+        sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
+                                           c.width, c.height, 277));
+    defaults->append(sizes);
+    // The first entry of the resolution list: the configuration's
+    // resolution group (a depth-first 249) stays what it was without one.
+    if (!d.resolutions.empty()) {
+        auto* resolution = new GAttributeComposite(249);
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
+        resolution->append(new GValueAttribute(1, 325));
+        if (!d.qualityCodes.empty())
+            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
+        defaults->append(resolution);
+    }
+    auto* job = new GAttributeComposite(364);
+    job->append(new GValueAttribute(1, 258));
+    job->append(new GValueAttribute(1, 291));
+    job->append(new GValueAttribute(0, 292));
+    defaults->append(job);
+    auto* device = new GState(GDriverInstance::deviceConfigurationKey);
+    device->append(formToTrayDatabase(d));
+    device->append(new GValueAttribute(d.duplexUnit, 226));
+    device->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
+    device->append(new GStringAttribute("", 315));
+    device->append(new GValueAttribute(0, 310));
+    defaults->append(device);
+    auto* marks = new GState(366);
+    marks->append(new GAttributeComposite(378));
+    defaults->append(marks);
+    defaults->append(new GState(368));
+    config.append(defaults);
+}
+
+} // namespace
 
 } // namespace drvtest

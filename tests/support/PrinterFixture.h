@@ -200,6 +200,23 @@ struct PrinterDescription {
     std::int16_t centredMedia = 0;   ///< setting 713
     std::vector<CustomSizeDescription> customSizes;
     std::vector<std::string> userMediaTypes; ///< list 701
+
+    // Stored settings: the configuration's default settings 359 (list 276
+    // of the custom sizes, resolution group 249 of the first resolution,
+    // job group 364, groups 366 and 368, and a device
+    // group 365 with the form-to-tray database and the installed-option
+    // values below), its installed-option associations 950, collation 310
+    // and the mass-storage font file 317/445; the printer-data "Base" names
+    // the preset the defaults start from (none when empty; written by the
+    // interface module's test state).
+    std::int16_t collation = 1; ///< configuration value 310
+    /// Association list 950: a value in device group 365 and the printer-data
+    /// value it is read from.
+    std::vector<std::pair<std::uint32_t, std::string>> optionValueNames{
+        {226, "DuplexUnitInstalled"}, {202, "InstalledMemory"}, {315, "InputAccessory"}};
+    std::int16_t massStorageFonts = 0; ///< configuration value 317
+    std::string fontDevicePath;        ///< configuration string 445 (none when empty)
+    std::string basePreset;            ///< printer-data "Base"
 };
 
 /// The job's settings groups of the printer settings: 362 page setup, 363

@@ -181,24 +181,7 @@ TEST_F(PrinterKey, HandlesAndKeyInfo)
 namespace drvuitest {
 namespace {
 
-class ApplicationFlags : public DriverUITest {
-protected:
-    void SetUp() override
-    {
-        DriverUITest::SetUp();
-        if (const char* old = std::getenv("QV_TEST_APPFLAGS"))
-            saved_ = old;
-    }
-    void TearDown() override
-    {
-        if (saved_.empty())
-            unsetenv("QV_TEST_APPFLAGS");
-        else
-            setenv("QV_TEST_APPFLAGS", saved_.c_str(), 1);
-        DriverUITest::TearDown();
-    }
-    std::string saved_;
-};
+class ApplicationFlags : public DriverUITest {};
 
 TEST_F(ApplicationFlags, ShortDevModeBitsFollowTheUsersSwitchThenTheMachines)
 {
@@ -229,9 +212,9 @@ TEST_F(ApplicationFlags, ShortDevModeBitsFollowTheUsersSwitchThenTheMachines)
         state_ = std::make_unique<StandInState>();
         ASSERT_TRUE(state_->installDriverFiles());
         if (c.library) {
-            ASSERT_TRUE(state_->installModule(APPFLAGS_LIBRARY_FILE, "libappflags32.so"));
+            ASSERT_TRUE(state_->installAppFlags());
         }
-        setenv("QV_TEST_APPFLAGS", c.flags, 1);
+        ASSERT_TRUE(state_->setApplicationFlags(static_cast<std::uint32_t>(std::stoul(c.flags, nullptr, 0))));
         if (c.user) {
             ASSERT_TRUE(winshim::regSet(HKEY_CURRENT_USER, key, u"EnableDevmodeAppflag", *c.user));
         }

@@ -21,6 +21,15 @@ WINSHIM_DLLMAIN_HOOKS(resourceMain)
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Form Select"},
+    // The fixture printers number their mappings' resources from 100.
+    {100, u"Resource 100"},
+    {101, u"Resource 101"},
+    {102, u"Resource 102"},
+    {103, u"Resource 103"},
+    {104, u"Resource 104"},
+    {105, u"Resource 105"},
+    {106, u"Resource 106"},
+    {107, u"Resource 107 is longer than a bin name"},
     {12001, u"Upper Tray"},
     {12002, u"Lower Tray"},
     {12003, longText},

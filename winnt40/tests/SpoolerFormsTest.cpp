@@ -180,11 +180,14 @@ TEST_F(SpoolerForms, DriverPapersWithoutASpoolerFormAreInstalledUnderTheirResour
     const std::size_t before = ui_->spoolerForms().size();
     EXPECT_EQ(ui_->installForms(), 1);
     const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
-    ASSERT_EQ(forms.size(), before + 1);
-    EXPECT_EQ(forms.back().name, u"Upper Tray");
-    EXPECT_EQ(forms.back().flags, static_cast<DWORD>(FORM_PRINTER));
-    EXPECT_NEAR(forms.back().width, 101600, 100);
-    EXPECT_NEAR(forms.back().height, 152400, 100);
+    // The paper, then the configuration's default custom size.
+    ASSERT_EQ(forms.size(), before + 2);
+    const GPrinterUI::SpoolerForm& paper = forms[before];
+    EXPECT_EQ(paper.name, u"Upper Tray");
+    EXPECT_EQ(paper.flags, static_cast<DWORD>(FORM_PRINTER));
+    EXPECT_NEAR(paper.width, 101600, 100);
+    EXPECT_NEAR(paper.height, 152400, 100);
+    EXPECT_EQ(forms.back().name, u"Index card");
     EXPECT_EQ(ui_->installForms(), 0) << "a matching form is there now";
 }
 

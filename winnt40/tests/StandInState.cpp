@@ -3,6 +3,7 @@
 #include "GStringConversion.h"
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace drvuitest {
@@ -42,6 +43,18 @@ bool StandInState::installDriverFiles() const
     return installModule(DRVUI6_FILE, "libdrvui6.so") && installModule(RESOURCE_LIBRARY_FILE, "libqvrestest.so");
 }
 
+bool StandInState::installAppFlags() const
+{
+    return installModule(APPFLAGS_LIBRARY_FILE, "libappflags32.so");
+}
+
+bool StandInState::setApplicationFlags(std::uint32_t flags) const
+{
+    std::ofstream out(path() + "/appflags32.txt", std::ios::trunc);
+    out << "*=" << flags << "\n";
+    return static_cast<bool>(out);
+}
+
 bool StandInState::installPrinter(const drvtest::PrinterDescription& description, winshim::PrinterSetup setup) const
 {
     if (setup.dataFile.empty()) {
@@ -53,7 +66,16 @@ bool StandInState::installPrinter(const drvtest::PrinterDescription& description
                 c = u'_';
     }
     const RWWString path(std::u16string(driverFolder) + u"\\" + setup.dataFile);
-    return drvtest::PrinterFixture::write(description, path) && winshim::addPrinter(setup);
+    if (!drvtest::PrinterFixture::write(description, path) || !winshim::addPrinter(setup))
+        return false;
+    if (description.basePreset.empty())
+        return true;
+    winshim::StoredValue base{REG_SZ, {}};
+    for (const char c : description.basePreset + std::string(1, '\0')) {
+        base.bytes.push_back(static_cast<BYTE>(c));
+        base.bytes.push_back(0);
+    }
+    return winshim::setPrinterData(setup.name, u"Base", base);
 }
 
 } // namespace drvuitest

@@ -10,6 +10,7 @@
 
 #include "winshim/control.h"
 
+#include <cstdint>
 #include <string>
 
 namespace drvuitest {
@@ -34,9 +35,14 @@ public:
     bool installModule(const std::string& hostFile, const std::string& leaf) const;
     /// The interface module and the resource-library stand-in.
     bool installDriverFiles() const;
+    /// The application-flags component beside the module.
+    bool installAppFlags() const;
+    /// The flags the component answers to every program.
+    bool setApplicationFlags(std::uint32_t flags) const;
 
     /// Writes the printer's data file into the driver's folder (through the
-    /// platform services installed) and adds a stand-in printer using it.
+    /// platform services installed) and adds a stand-in printer using it,
+    /// with its "Base" printer data when the description names one.
     bool installPrinter(const drvtest::PrinterDescription& description, winshim::PrinterSetup setup) const;
 
 private:

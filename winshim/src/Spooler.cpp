@@ -169,6 +169,44 @@ bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMod
     return writeStateFile(folder + "/devmode.bin", std::string_view(reinterpret_cast<const char*>(devMode.data()), devMode.size()));
 }
 
+std::vector<BYTE> printerDevMode(std::u16string_view name)
+{
+    StateLock lock;
+    const std::string folder = printerFolder(name);
+    if (!loadPrinter(folder))
+        return {};
+    const std::string bytes = readStateFile(folder + "/devmode.bin").value_or("");
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+bool setPrinterData(std::u16string_view printer, std::u16string_view name, const StoredValue& value)
+{
+    StateLock lock;
+    const std::string folder = printerFolder(printer);
+    if (!loadPrinter(folder) || value.bytes.size() > kValueLimit)
+        return false;
+    const std::string path = folder + "/data.txt";
+    ValueFile file = ValueFile::parse(readStateFile(path).value_or(""));
+    if (value.type == 0 && value.bytes.empty())
+        static_cast<void>(file.remove(u"", name));
+    else
+        file.set({u"", std::u16string(name), value.type, value.bytes});
+    return writeStateFile(path, file.format());
+}
+
+std::optional<StoredValue> printerData(std::u16string_view printer, std::u16string_view name)
+{
+    StateLock lock;
+    const std::string folder = printerFolder(printer);
+    if (!loadPrinter(folder))
+        return std::nullopt;
+    const ValueFile file = ValueFile::parse(readStateFile(folder + "/data.txt").value_or(""));
+    const ValueEntry* e = file.find(u"", name);
+    if (!e)
+        return std::nullopt;
+    return StoredValue{e->type, e->bytes};
+}
+
 } // namespace winshim
 
 using namespace winshim;

@@ -71,14 +71,20 @@ struct PrinterSetup {
 bool addPrinter(const PrinterSetup& setup);
 /// Removes a printer with its data.
 bool removePrinter(std::u16string_view name);
-/// Replaces the printer's stored DEVMODE (empty: none).
-bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMode);
-
 /// A stored value (registry or printer data).
 struct StoredValue {
     DWORD type = 0;           ///< REG_* type
     std::vector<BYTE> bytes;  ///< the bytes as written
 };
+
+/// Replaces the printer's stored DEVMODE (empty: none).
+bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMode);
+/// The printer's stored DEVMODE (empty: none or no such printer).
+std::vector<BYTE> printerDevMode(std::u16string_view name);
+/// Printer data of a printer, bypassing access checks (a value of type 0
+/// without bytes removes it).
+bool setPrinterData(std::u16string_view printer, std::u16string_view name, const StoredValue& value);
+std::optional<StoredValue> printerData(std::u16string_view printer, std::u16string_view name);
 /// Registry values of a root (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE),
 /// bypassing access checks.
 bool regSet(HKEY root, std::u16string_view key, std::u16string_view name, const StoredValue& value);

@@ -1,0 +1,74 @@
+// What the printer's stored settings may hold. The input: u8 mode, u8
+// choice, then the bytes.
+//   mode 0: the bytes are stored as group 365, 366 or 368 (the choice), in
+//           printer-data chunks as the platform services write them, and
+//           the settings are loaded; they are never missing (the defaults
+//           stand in).
+//   mode 2: as mode 0, but the group stored is the defaults' own, with
+//           each pair of bytes (position, mask) flipping bits in it;
+//   mode 1: the bytes are the user's DevModes2 copy of the printer (type
+//           REG_BINARY, or REG_SZ for an odd choice), trimmed for an
+//           application asking for the short DEVMODE; a copy either stays
+//           as it was or becomes its first 220 bytes with a whole public part.
+// Oracle: no sanitizer report and the checks above.
+#include "DevModeFuzzCommon.h"
+
+#include "GOSFactory.h"
+#include "GPrinterDataStore.h"
+
+#include "winshim/registry.h"
+
+#include <vector>
+
+using namespace devmodefuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static Printer printer;
+    if (size < 2)
+        return 0;
+    FuzzPrinterUI& ui = printer.ui();
+    const std::uint8_t choice = data[1];
+    const std::uint8_t* bytes = data + 2;
+    const std::size_t n = size - 2;
+    if (data[0] % 3 != 1) {
+        check(ui.makeDevMode(nullptr) != 0);
+        const std::uint32_t groups[] = {365, 366, 368};
+        const std::uint32_t group = groups[choice % 3];
+        const RWWString name = GPrinterDataStore::numberName(group);
+        GOSFactory* factory = GOSFactory::instance();
+        std::vector<std::uint8_t> stored(bytes, bytes + n);
+        if (data[0] % 3 == 2) {
+            std::uint32_t bound = 0;
+            check(factory->printerBinary(&ui, name, nullptr, 0, bound) == 1);
+            stored.assign(bound, 0);
+            std::uint32_t got = 0;
+            check(factory->printerBinary(&ui, name, stored.data(), bound, got) == 1 && got <= bound);
+            stored.resize(got);
+            for (std::size_t i = 0; i + 1 < n && !stored.empty(); i += 2)
+                stored[bytes[i] * 7 % stored.size()] ^= bytes[i + 1];
+        }
+        check(factory->setPrinterBinary(&ui, name, stored.data(), static_cast<std::uint32_t>(stored.size())) != 0);
+        std::unique_ptr<GAttributeComposite> loaded(ui.loadPrinterSettings());
+        check(loaded != nullptr);
+        ui.setPrinterSettings(loaded.release());
+        std::unique_ptr<GAttributeComposite> restored(ui.restoreObject(group));
+        ui.setPrinterSettings(nullptr);
+        return 0;
+    }
+    const std::u16string key = u"Printers\\DevModes2";
+    winshim::StoredValue value{static_cast<DWORD>(choice % 2 ? REG_SZ : REG_BINARY),
+                               std::vector<BYTE>(bytes, bytes + n)};
+    check(winshim::regSet(HKEY_CURRENT_USER, key, Printer::name, value));
+    ui.setApplicationFlags(0x100);
+    check(ui.devModeSizeForApplication(1) == 220);
+    const auto after = winshim::regGet(HKEY_CURRENT_USER, key, Printer::name);
+    check(after.has_value());
+    if (after->bytes != value.bytes) {
+        check(value.type == REG_BINARY && n > 220 && n <= 1172 && after->bytes.size() == 220);
+        check((value.bytes[68] | value.bytes[69] << 8) >= 220);
+        check(after->bytes[68] == 220 && after->bytes[69] == 0 && after->bytes[70] == 0 && after->bytes[71] == 0);
+        check(std::equal(after->bytes.begin() + 72, after->bytes.end(), value.bytes.begin() + 72));
+    }
+    return 0;
+}
