@@ -273,19 +273,18 @@ void GTabStrip::drawTab(HDC__* dc, int index, bool focused)
 
     // Cut from the end until the label fits, down to no text at all.
     const RWWString& text = labels_[index];
+    HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     const int room = (r.right - r.left) - 6;
     int length = static_cast<int>(text.length());
     int extent = textWidth(dc, text.data(), length);
     while (length > 0 && extent > room)
         extent = textWidth(dc, text.data(), --length);
     if (length > 0) {
-        HGDIOBJ previousFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         const int previousMode = SetBkMode(dc, TRANSPARENT);
-        extent = textWidth(dc, text.data(), length);
         TextOutW(dc, r.left + ((r.right - r.left) - extent) / 2, r.top + 3, text.data(), length);
         SetBkMode(dc, previousMode);
-        SelectObject(dc, previousFont);
     }
+    SelectObject(dc, previousFont);
     if (focused) {
         const RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
         DrawFocusRect(dc, &focus);

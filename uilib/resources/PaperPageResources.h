@@ -3,51 +3,51 @@
 // their strings, in the window stand-in's resource-source syntax.
 
 #define DRVUI_PAPER_PAGE_SOURCE                                                                               \
-    "dialog 2000 252 216 \"Paper\"\n"                                                                         \
-    "  ownerdrawbutton 2010 6 4 240 20 tabstop\n"                                                             \
-    "  groupbox 2011 6 26 240 100 \"\"\n"                                                                    \
-    "  static 2012 12 30 228 8 \"\"\n"                                                                        \
-    "  static 2013 12 40 60 8 \"Paper source:\"\n"                                                            \
-    "  static 2059 12 40 60 8 \"Other pages:\"\n"                                                             \
-    "  static 2060 12 40 60 8 \"Back cover:\"\n"                                                              \
-    "  combobox 2020 76 38 120 80 tabstop\n"                                                                  \
-    "  static 2019 12 56 60 8 \"Paper size:\"\n"                                                              \
-    "  combobox 2015 76 54 120 80 tabstop\n"                                                                  \
-    "  pushbutton 2016 200 54 40 14 \"Custom...\"\n"                                                          \
-    "  static 2014 76 70 120 8 \"\"\n"                                                                        \
-    "  static 2024 200 70 40 8 \"\"\n"                                                                        \
-    "  static 2017 12 84 60 8 \"Media type:\"\n"                                                              \
-    "  combobox 2018 76 82 120 80 tabstop\n"                                                                  \
-    "  autoradiobutton 2056 12 100 70 10 group \"No back cover\"\n"                                           \
-    "  autoradiobutton 2057 84 100 70 10 \"Blank back cover\"\n"                                              \
-    "  autoradiobutton 2058 160 100 80 10 \"Printed back cover\"\n"                                           \
-    "  autocheckbox 2022 6 132 170 10 tabstop \"Use a different source for the other pages\"\n"               \
-    "  static 2023 6 144 170 8 \"\"\n"                                                                        \
-    "  ownerdrawstatic 2021 180 132 66 50\n"                                                                  \
-    "  static 2025 6 156 60 8 \"\"\n"                                                                         \
-    "  ownerdrawstatic 1070 6 166 40 40\n"                                                                    \
-    "  combobox 1011 50 170 80 60 editable\n"                                                                 \
-    "  pushbutton 1012 134 169 40 14 \"Save\"\n"                                                              \
-    "  static 1013 50 188 80 8 \"\"\n"                                                                        \
-    "  pushbutton 11525 206 196 40 14 \"About\"\n"                                                            \
-    "dialog 8000 200 96 \"Custom Paper Size\"\n"                                                              \
-    "  static 8001 8 8 40 8 \"Name:\"\n"                                                                      \
-    "  combobox 2050 8 18 120 60 editable tabstop\n"                                                          \
-    "  pushbutton 2051 136 17 56 14 \"Save\"\n"                                                               \
-    "  static 8002 8 38 30 8 \"Width:\"\n"                                                                    \
-    "  edit 11411 40 36 40 12 tabstop\n"                                                                      \
-    "  updown 11412 80 36 10 12\n"                                                                            \
-    "  static 11430 94 38 20 8 \"in\"\n"                                                                      \
-    "  static 11432 94 38 20 8 \"mm\"\n"                                                                      \
-    "  static 8003 8 54 30 8 \"Height:\"\n"                                                                   \
-    "  edit 11421 40 52 40 12 tabstop\n"                                                                      \
-    "  updown 11422 80 52 10 12\n"                                                                            \
-    "  static 11431 94 54 20 8 \"in\"\n"                                                                      \
-    "  static 11433 94 54 20 8 \"mm\"\n"                                                                      \
-    "  pushbutton 2052 136 35 56 14 \"Millimetres\"\n"                                                        \
-    "  pushbutton 8 8 76 56 14 \"Use\"\n"                                                                     \
-    "  defpushbutton 1 72 76 56 14 \"OK\"\n"                                                                  \
-    "  pushbutton 2 136 76 56 14 \"Cancel\"\n"
+    "dialog 2000 252 216 \"Paper\"\n"                                                                          \
+    "  ownerdrawbutton 2010 6 4 240 20 tabstop\n"                                                              \
+    "  static 2011 6 26 240 2 \"\"\n"                                                                          \
+    "  static 2012 6 124 240 2 \"\"\n"                                                                         \
+    "  static 2013 12 40 60 8 \"Paper source:\"\n"                                                             \
+    "  static 2059 12 40 60 8 \"Other pages:\"\n"                                                              \
+    "  static 2060 12 40 60 8 \"Back cover:\"\n"                                                               \
+    "  combobox 2020 76 38 120 12 tabstop\n"                                                                   \
+    "  static 2019 12 56 60 8 \"Paper size:\"\n"                                                               \
+    "  combobox 2015 76 54 120 12 tabstop\n"                                                                   \
+    "  pushbutton 2016 200 54 40 14 \"Custom...\"\n"                                                           \
+    "  static 2014 76 70 120 8 \"\"\n"                                                                         \
+    "  static 2024 200 70 40 8 \"\"\n"                                                                         \
+    "  static 2017 12 84 60 8 \"Media type:\"\n"                                                               \
+    "  combobox 2018 76 82 120 12 tabstop\n"                                                                   \
+    "  autoradiobutton 2056 12 100 70 10 group \"No back cover\"\n"                                            \
+    "  autoradiobutton 2057 84 100 70 10 \"Blank back cover\"\n"                                               \
+    "  autoradiobutton 2058 160 100 80 10 \"Printed back cover\"\n"                                            \
+    "  autocheckbox 2022 6 132 170 10 tabstop \"Use a different source for the other pages\"\n"                \
+    "  static 2023 6 144 170 8 \"\"\n"                                                                         \
+    "  ownerdrawstatic 2021 180 132 66 50\n"                                                                   \
+    "  static 2025 6 156 60 8 \"\"\n"                                                                          \
+    "  ownerdrawstatic 1070 6 166 40 40\n"                                                                     \
+    "  combobox 1011 50 170 80 12 editable\n"                                                                  \
+    "  pushbutton 1012 134 169 40 14 \"Save\"\n"                                                               \
+    "  static 1013 50 188 80 8 \"\"\n"                                                                         \
+    "  pushbutton 11525 206 196 40 14 \"About\"\n"                                                             \
+    "dialog 8000 224 96 \"Custom Paper Size\"\n"                                                               \
+    "  static 8001 8 8 60 8 \"Name:\"\n"                                                                       \
+    "  combobox 2050 8 18 120 12 editable tabstop\n"                                                           \
+    "  pushbutton 2051 144 17 72 14 \"Save\"\n"                                                                \
+    "  static 8002 8 38 40 8 \"Width:\"\n"                                                                     \
+    "  edit 11411 50 36 40 12 tabstop\n"                                                                       \
+    "  updown 11412 90 36 10 12\n"                                                                             \
+    "  static 11430 104 38 20 8 \"in\"\n"                                                                       \
+    "  static 11432 104 38 20 8 \"mm\"\n"                                                                       \
+    "  static 8003 8 54 40 8 \"Height:\"\n"                                                                    \
+    "  edit 11421 50 52 40 12 tabstop\n"                                                                       \
+    "  updown 11422 90 52 10 12\n"                                                                             \
+    "  static 11431 104 54 20 8 \"in\"\n"                                                                       \
+    "  static 11433 104 54 20 8 \"mm\"\n"                                                                       \
+    "  pushbutton 2052 144 35 72 14 \"Millimetres\"\n"                                                         \
+    "  pushbutton 8 8 76 64 14 \"Use\"\n"                                                                      \
+    "  defpushbutton 1 80 76 64 14 \"OK\"\n"                                                                   \
+    "  pushbutton 2 152 76 64 14 \"Cancel\"\n"
 
 #define DRVUI_PAPER_PAGE_STRINGS                                                                              \
     {11002, u"Inches"}, {11003, u"Millimetres"},                                                              \
