@@ -170,8 +170,9 @@ TEST_F(SectionTabTest, TabLimitRectanglesAndLabelCutting)
     strip.selectPrevious();
     EXPECT_EQ(strip.selection(), 0);
 
-    // A strip narrower than a tab: labels are cut to nothing, not below.
-    MoveWindow(GetDlgItem(window, 2010), 0, 0, 10, 30, FALSE);
+    // A tab narrower than the label margins: the label is cut to nothing,
+    // never below.
+    MoveWindow(GetDlgItem(window, 2010), 0, 0, 4, 30, FALSE);
     GTabStrip narrow;
     narrow.attach(window, 2010);
     narrow.addTab(RWWString(u"A long label"));
@@ -181,11 +182,12 @@ TEST_F(SectionTabTest, TabLimitRectanglesAndLabelCutting)
     item.CtlID = 2010;
     item.hwndItem = GetDlgItem(window, 2010);
     auto surface = std::make_shared<winshim::gdi::Surface>(
-        winshim::gdi::Surface::make(10, 30, winshim::gdi::PixelFormat::Rgb32, RGB(1, 2, 3)));
+        winshim::gdi::Surface::make(4, 30, winshim::gdi::PixelFormat::Rgb32, RGB(1, 2, 3)));
     HDC surfaceDC = winshim::gdi::createSurfaceDC(surface);
     item.hDC = surfaceDC;
-    item.rcItem = RECT{0, 0, 10, 30};
+    item.rcItem = RECT{0, 0, 4, 30};
     narrow.drawItem(item, true);
+    EXPECT_NE(surface->at(2, 10), RGB(1, 2, 3)); // drawn, and drawing ended
     DeleteDC(surfaceDC);
     DestroyWindow(window);
 }
