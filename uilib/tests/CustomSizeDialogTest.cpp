@@ -79,6 +79,30 @@ TEST_F(CustomSizeDialogTest, ScriptSavesANamedSizeAndAddsAForm)
     EXPECT_EQ(paper->forms, std::vector<std::string>{"add A4x"});
 }
 
+TEST_F(CustomSizeDialogTest, ButtonFollowsTheSectionAndTheConflictState)
+{
+    open(paperPrinter(), paperJob());
+    struct Case {
+        std::int16_t section, conflict;
+        bool visible, enabled;
+    };
+    const Case cases[] = {{0, 0, true, true}, {0, 1, true, false}, {1, 0, false, false}, {2, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.section) + " " + std::to_string(c.conflict));
+        session->uiStateAccessor().setValue(0x40000054, c.section);
+        session->uiStateAccessor().setValue(GCustomPaperSizeBinding::buttonDisabledKey, c.conflict);
+        winshim::ui::onModal(2000, [&](winshim::DialogDriver& d) {
+            EXPECT_EQ(d.visible(2016), c.visible);
+            if (c.visible) {
+                EXPECT_EQ(d.enabled(2016), c.enabled);
+            }
+        });
+        GSubDialog page(2000, *session, 0, 0xFFFF);
+        page.addControl(new GCustomSizeButton(*session, kButtonTable));
+        page.run(nullptr, 0);
+    }
+}
+
 TEST_F(CustomSizeDialogTest, TypedSizesAreParsedWideAndClamped)
 {
     struct Case {

@@ -305,14 +305,24 @@ TEST_F(PaperSizeTest, ControlListsSizesAndTogglesTheUnit)
         ASSERT_TRUE(d.selectText(2015, u"Legal"));
         EXPECT_EQ(value(260), 5);
         EXPECT_EQ(d.text(2014), u"8.50 x 14.00 in");
+        ASSERT_TRUE(d.mouse(WM_MOUSEMOVE, d.rect(2014).left + 2, d.rect(2014).top + 2));
+        EXPECT_EQ(d.cursor(), "cursor 11270");
+        POINT where{};
+        GetCursorPos(&where);
+        ScreenToClient(d.window(), &where);
+        EXPECT_EQ(where.x, d.rect(2014).left + 2);
+        EXPECT_EQ(where.y, d.rect(2014).top + 2);
         ASSERT_TRUE(d.mouse(WM_LBUTTONDOWN, d.rect(2014).left + 2, d.rect(2014).top + 2));
         EXPECT_EQ(value(285), 2);
         EXPECT_EQ(d.text(2014), u"216 x 356 mm");
     });
     GSubDialog page(2000, *session, 0, 0xFFFF);
     static const GControlTableEntry table[] = {{2015, 202}, {2014, 215}, {0, 0}};
-    page.addControl(new GPaperSizeControl(*session, table));
+    auto* control = new GPaperSizeControl(*session, table);
+    page.addControl(control);
     page.run(nullptr, 0);
+    // The text item lost its class cursor so the page's one shows.
+    EXPECT_EQ(winshim::ui::cursorLog().front(), "arrow");
     EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
