@@ -1,5 +1,6 @@
 #include "GUiHelpers.h"
 
+#include "GPaperSize.h"
 #include "GResourceModule.h"
 #include "GAttributeComposite.h"
 #include "GCustomMediaSize.h"
@@ -286,44 +287,6 @@ constexpr NamedPaper kNamedPapers[] = {
     {42, "Executive (JIS)"}, {44, "8K"}, {43, "16K"}, {41, "Double Post Card"}, {56, "B5 ISO"},
 };
 
-/// The first list of saved custom sizes, depth first. Looked up by key
-/// alone: a lookup that also matches class ids can stop at another object.
-const GEnumAttribute* customSizeList(const GAttributeComposite* group, int depth)
-{
-    if (group == nullptr || depth > 32)
-        return nullptr;
-    for (int i = 0; i < group->entries(); ++i) {
-        const GAttribute* child = group->at(static_cast<std::uint32_t>(i));
-        if (child == nullptr)
-            continue;
-        if (child->key() == GSettingsAccessor::customSizeListKey)
-            if (const auto* list = dynamic_cast<const GEnumAttribute*>(child))
-                return list;
-        if (const auto* inner = dynamic_cast<const GAttributeComposite*>(child))
-            if (const GEnumAttribute* list = customSizeList(inner, depth + 1))
-                return list;
-    }
-    return nullptr;
-}
-
-/// The saved custom size with the id, or with the name (exact).
-const GCustomMediaSize* findCustomSize(GSettingsSession& session, const std::int16_t* id, const char* name)
-{
-    const GEnumAttribute* list = customSizeList(session.documentSettings(), 0);
-    if (list == nullptr)
-        return nullptr;
-    for (int i = 0; i < list->entries(); ++i) {
-        const auto* size = dynamic_cast<const GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i)));
-        if (size == nullptr)
-            continue;
-        if (id != nullptr && size->id() == *id)
-            return size;
-        if (name != nullptr && size->name() == RWCString(name))
-            return size;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool isRestrictedPaperSize(std::int16_t paperId)
@@ -335,7 +298,8 @@ void customFormToPaperId(std::int16_t& paperId, GSettingsSession& session)
 {
     if (paperId < GSettingsAccessor::firstCustomSizeId)
         return;
-    const GCustomMediaSize* size = findCustomSize(session, &paperId, nullptr);
+    GCustomPaperSizeBinding sizes(session);
+    const GCustomMediaSize* size = sizes.findById(paperId);
     if (size == nullptr)
         return;
     for (const NamedPaper& paper : kNamedPapers)
@@ -349,7 +313,8 @@ void paperIdToCustomForm(std::int16_t& paperId, GSettingsSession& session)
 {
     for (const NamedPaper& paper : kNamedPapers)
         if (paper.paperId == paperId) {
-            const GCustomMediaSize* size = findCustomSize(session, nullptr, paper.name);
+            GCustomPaperSizeBinding sizes(session);
+            const GCustomMediaSize* size = sizes.findByName(RWCString(paper.name));
             paperId = size != nullptr ? size->id() : std::int16_t{0};
             return;
         }

@@ -82,6 +82,16 @@ using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
 
 #define HTCLIENT 1
 
+// Virtual keys and the dialog codes of WM_GETDLGCODE.
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTCHARS 0x0080
+
 // Dialog answers (also the ids of the standard buttons).
 #define IDOK 1
 #define IDCANCEL 2
@@ -488,6 +498,12 @@ WINSHIM_API HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 /// Recorded (winshim::ui::cursorLog); answers the previous cursor.
 WINSHIM_API HCURSOR SetCursor(HCURSOR cursor);
 WINSHIM_API HCURSOR GetCursor();
+/// The mouse position in screen coordinates: where the driver's last mouse
+/// act (DialogDriver::mouse, mouseOn) pointed, (0, 0) before any.
+WINSHIM_API BOOL GetCursorPos(POINT* point);
+WINSHIM_API BOOL SetCursorPos(INT x, INT y);
+WINSHIM_API BOOL ScreenToClient(HWND window, POINT* point);
+WINSHIM_API BOOL ClientToScreen(HWND window, POINT* point);
 
 /// A timer on the desktop's clock, which moves only when a test advances it
 /// (winshim::ui::advance): due timers get WM_TIMER (or their procedure) in

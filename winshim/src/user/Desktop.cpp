@@ -656,6 +656,36 @@ INT MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
     return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
+BOOL GetCursorPos(POINT* point)
+{
+    if (!point)
+        return FALSE;
+    *point = desktop().cursorPos;
+    return TRUE;
+}
+
+BOOL SetCursorPos(INT x, INT y)
+{
+    desktop().cursorPos = POINT{x, y};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    if (!point || !live(window, "ScreenToClient"))
+        return FALSE;
+    MapWindowPoints(nullptr, window, point, 1);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    if (!point || !live(window, "ClientToScreen"))
+        return FALSE;
+    MapWindowPoints(window, nullptr, point, 1);
+    return TRUE;
+}
+
 BOOL MoveWindow(HWND window, INT x, INT y, INT width, INT height, BOOL)
 {
     Window* w = live(window, "MoveWindow");

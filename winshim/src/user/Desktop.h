@@ -90,6 +90,7 @@ struct Desktop {
     std::vector<std::unique_ptr<Window>> graveyard; // keeps callers' pointers valid until reset
     HWND focus = nullptr;
     HCURSOR cursor = nullptr;
+    POINT cursorPos{0, 0}; // screen coordinates
     std::vector<Timer> timers;
     std::uint64_t clock = 0;
     std::uint64_t timerOrder = 0;

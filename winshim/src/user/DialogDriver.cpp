@@ -297,6 +297,9 @@ bool DialogDriver::mouse(UINT message, INT x, INT y, WPARAM keys)
         return refuse("mouse", 0, "not a mouse message");
     if (!find(dialog_))
         return refuse("mouse", 0, "the dialog is closed");
+    POINT screen{x, y};
+    ClientToScreen(dialog_, &screen);
+    SetCursorPos(screen.x, screen.y);
     SendMessageW(dialog_, message, keys, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
     return true;
 }
@@ -308,6 +311,9 @@ bool DialogDriver::mouseOn(INT id, UINT message, INT x, INT y, WPARAM keys)
     const HWND h = usable("mouse", id);
     if (!h)
         return false;
+    POINT screen{x, y};
+    ClientToScreen(h, &screen);
+    SetCursorPos(screen.x, screen.y);
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
         SetFocus(h);
     if (find(h))

@@ -1,0 +1,436 @@
+#include "GPaperSource.h"
+
+#include "GMediaType.h"
+#include "GResourceModule.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+#include "GTimedNoticeDialog.h"
+#include "GUiHelpers.h"
+
+#include "GDisplayStringResolver.h"
+#include "GObjectIterator.h"
+#include "GPaperHandlingDevice.h"
+#include "GResourceMapping.h"
+#include "GResourceMappingList.h"
+#include "GTray.h"
+
+#include "winshim/user.h"
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kOtherSourceKey = 263;
+constexpr std::uint32_t kSourceNameKey = 261;
+constexpr std::uint32_t kOtherSourceNameKey = 262;
+constexpr std::uint32_t kAlternateKey = 264;
+constexpr std::uint32_t kNamedSourcesKey = 922;
+constexpr std::uint32_t kLastChoiceKey = 923;
+constexpr std::uint32_t kNoticeKey = 926;
+constexpr std::uint32_t kFirstSectionCopyKey = 931;
+constexpr std::uint32_t kSourceStateKeys[2] = {0x40000052, 0x40000053};
+constexpr std::uint32_t kDevicesKey = 90;
+
+std::int16_t read(GSettingsSession& session, std::uint32_t key, std::int16_t fallback = 0)
+{
+    std::int16_t value = fallback;
+    return session.settingsAccessor().getValue(key, value) ? value : fallback;
+}
+
+std::int16_t sectionShown(GSettingsSession& session)
+{
+    std::int16_t value = 0;
+    session.uiStateAccessor().getValue(paperSectionKey, value);
+    return value;
+}
+
+} // namespace
+
+// ---- GPaperSourceBinding --------------------------------------------------------------------
+
+GPaperSourceBinding::GPaperSourceBinding(GSettingsSession& session) : GValueBinding(session, sourceKey) {}
+
+std::int16_t GPaperSourceBinding::value()
+{
+    const std::int16_t last = read(session(), kLastChoiceKey);
+    if (isNamedSource(last))
+        return last;
+    switch (sectionShown(session())) {
+    case 1:
+        return read(session(), kOtherSourceKey);
+    case 2: {
+        const std::int16_t main = read(session(), sourceKey);
+        const std::int16_t cover = read(session(), GBackCoverBinding::sourceKey);
+        if (cover != main && read(session(), GBackCoverBinding::modeKey) != 2) {
+            session().settingsAccessor().setValue(GBackCoverBinding::sourceKey, main);
+            return main;
+        }
+        return cover;
+    }
+    default:
+        return read(session(), sourceKey);
+    }
+}
+
+bool GPaperSourceBinding::setValue(std::int16_t v)
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    const std::int16_t s = sectionShown(session());
+    const bool alternate = read(session(), kAlternateKey) != 0;
+    if (isNamedSource(v)) {
+        // One naming for the source and the media type: the name the print
+        // side and the media option store, not the localised text.
+        const RWCString name = mediaTypeStoredName(v, RWCString());
+        if (s == 0) {
+            if (settings.hasAttribute(kFirstSectionCopyKey))
+                settings.setValue(kFirstSectionCopyKey, v);
+            settings.setString(kSourceNameKey, name);
+            settings.setValue(sourceKey, namedSource);
+            if (!alternate) {
+                settings.setString(kOtherSourceNameKey, name);
+                settings.setValue(kOtherSourceKey, namedSource);
+            }
+        } else if (s == 1) {
+            settings.setString(kOtherSourceNameKey, name);
+            settings.setValue(kOtherSourceKey, namedSource);
+        }
+    } else if (v >= 1 && v <= 27) {
+        if (s == 0) {
+            if (settings.hasAttribute(kFirstSectionCopyKey))
+                settings.setValue(kFirstSectionCopyKey, v);
+            settings.setValue(sourceKey, v);
+            if (!alternate)
+                settings.setValue(kOtherSourceKey, v);
+        } else if (s == 1) {
+            settings.setValue(kOtherSourceKey, v);
+        } else if (s == 2) {
+            settings.setValue(GBackCoverBinding::sourceKey,
+                              read(session(), GBackCoverBinding::modeKey) == 2 ? v : value());
+        }
+    }
+    settings.setValue(kLastChoiceKey, v);
+    return true;
+}
+
+std::int16_t GPaperSourceBinding::state()
+{
+    const std::int16_t s = sectionShown(session());
+    if (s == 0 || s == 1) {
+        std::int16_t state = 0;
+        session().uiStateAccessor().getValue(kSourceStateKeys[s], state);
+        return state;
+    }
+    return read(session(), GBackCoverBinding::modeKey) == 2 ? 0 : 1;
+}
+
+bool GPaperSourceBinding::isChanged()
+{
+    for (std::uint32_t key : {std::uint32_t{sourceKey}, kOtherSourceKey, kAlternateKey, 315u, 318u,
+                              std::uint32_t{GBackCoverBinding::modeKey}, paperSectionKey})
+        if (session().wasChanged(key, nullptr))
+            return true;
+    return false;
+}
+
+void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::vector<RWWString>* names)
+{
+    ids.clear();
+    if (names != nullptr)
+        names->clear();
+    GObject* capabilities = session().capabilities();
+    GObject* devices = capabilities != nullptr ? capabilities->findByKey(kDevicesKey) : nullptr;
+    if (devices == nullptr || devices->isComposite() == nullptr)
+        return;
+    std::unique_ptr<GObjectIterator> device(devices->newIterator());
+    while (device && (*device)()) {
+        const auto* d = dynamic_cast<const GPaperHandlingDevice*>(device->key());
+        if (d == nullptr || d->type() != GPaperHandlingDevice::inputDevice || d->isInstalled() == 0)
+            continue;
+        GObject* variant = d->variant(d->selectedId());
+        if (variant == nullptr || variant->isComposite() == nullptr)
+            continue;
+        std::unique_ptr<GObjectIterator> slot(variant->newIterator());
+        while (slot && (*slot)()) {
+            const auto* tray = dynamic_cast<const GTray*>(slot->key());
+            if (tray == nullptr)
+                continue;
+            ids.push_back(tray->id());
+            if (names == nullptr)
+                continue;
+            RWWString text;
+            GDisplayStringResolver resolver(GResourceModule::instance(), tray->displayString());
+            resolver.resolve(text);
+            if (text.isNull())
+                if (const GResourceMapping* mapping = session().paperSourceMappings() != nullptr
+                                                          ? session().paperSourceMappings()->findByDriverId(tray->id())
+                                                          : nullptr)
+                    loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
+            // Never an empty entry: the tray's own name as the last resort.
+            if (text.isNull())
+                text = RWWString(tray->name().data(), RWWString::multiByte);
+            names->push_back(text);
+        }
+    }
+}
+
+bool GPaperSourceBinding::namedSourcesEnabled()
+{
+    return read(session(), kNamedSourcesKey) == 1;
+}
+
+void GPaperSourceBinding::showNotice(HWND__* window)
+{
+    std::int16_t flag = 0;
+    if (!session().settingsAccessor().getValue(kNoticeKey, flag) || flag != 1)
+        return;
+    auto notice = std::make_unique<GTimedNoticeDialog>(11535, session(), 10, kNoticeKey, 0, 0xFFFF);
+    notice->run(window, 0);
+}
+
+// ---- GPaperSourceControl --------------------------------------------------------------------
+
+GPaperSourceControl::GPaperSourceControl(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GPaperSourceBinding(session), table)
+{
+}
+
+void GPaperSourceControl::fill()
+{
+    combo_.resetContent();
+    std::vector<std::int16_t> ids;
+    std::vector<RWWString> names;
+    sourceBinding().enumerateSources(ids, &names);
+    for (std::size_t i = 0; i < ids.size() && i < names.size(); ++i)
+        combo_.addItem(names[i], ids[i]);
+    if (!sourceBinding().namedSourcesEnabled())
+        return;
+    for (std::uint16_t id = 11102; id <= 11112; ++id) {
+        RWWString text;
+        if (loadResourceString(id, text) > 0)
+            combo_.addItem(text, id);
+    }
+}
+
+void GPaperSourceControl::init()
+{
+    combo_.attach(window(), controlId(0));
+    fill();
+}
+
+void GPaperSourceControl::load(bool force)
+{
+    if (!force && !sourceBinding().isChanged())
+        return;
+    fill();
+    combo_.selectByData(sourceBinding().value());
+}
+
+void GPaperSourceControl::store()
+{
+    const std::intptr_t data = combo_.selectedData();
+    sourceBinding().setValue(data == -1 ? GPaperSourceBinding::namedSource : static_cast<std::int16_t>(data));
+}
+
+void GPaperSourceControl::updateState()
+{
+    setState(sourceBinding().state());
+}
+
+int GPaperSourceControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message != WM_COMMAND)
+        return GOptionControl::onMessage(message, wParam, lParam);
+    if (LOWORD(wParam) != controlId(0) || HIWORD(wParam) != CBN_SELCHANGE)
+        return 0;
+    store();
+    if (combo_.selectedData() == GPaperSourceBinding::noticeSource)
+        sourceBinding().showNotice(window());
+    return 1;
+}
+
+// ---- GAlternateSourceBinding ----------------------------------------------------------------
+
+GAlternateSourceBinding::GAlternateSourceBinding(GSettingsSession& session) : GValueBinding(session, switchKey)
+{
+    if (read(session, switchKey) == 0)
+        copyMainSource();
+}
+
+void GAlternateSourceBinding::copyMainSource()
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    settings.setValue(kOtherSourceKey, read(session(), GPaperSourceBinding::sourceKey));
+    RWCString name;
+    if (settings.getString(kSourceNameKey, name))
+        settings.setString(kOtherSourceNameKey, name);
+}
+
+std::int16_t GAlternateSourceBinding::state()
+{
+    return sectionShown(session()) != 0 ? 2 : 0;
+}
+
+bool GAlternateSourceBinding::setValue(std::int16_t v)
+{
+    const bool written = session().settingsAccessor().setValue(switchKey, v);
+    if (v == 0)
+        copyMainSource();
+    return written;
+}
+
+bool GAlternateSourceBinding::isChanged()
+{
+    return session().wasChanged(switchKey, nullptr);
+}
+
+std::int16_t GAlternateSourceBinding::value()
+{
+    return read(session(), switchKey);
+}
+
+GAlternateSourceCheckBox::GAlternateSourceCheckBox(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GAlternateSourceBinding(session), table)
+{
+}
+
+void GAlternateSourceCheckBox::load(bool force)
+{
+    if (!force && !switchBinding().isChanged())
+        return;
+    CheckDlgButton(window(), controlId(0), switchBinding().value() == 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void GAlternateSourceCheckBox::store()
+{
+    switchBinding().setValue(IsDlgButtonChecked(window(), controlId(0)) == BST_CHECKED ? 1 : 0);
+}
+
+void GAlternateSourceCheckBox::updateState()
+{
+    setState(switchBinding().state());
+}
+
+// ---- GBackCoverBinding ----------------------------------------------------------------------
+
+GBackCoverBinding::GBackCoverBinding(GSettingsSession& session) : GValueBinding(session, modeKey) {}
+
+std::int16_t GBackCoverBinding::state()
+{
+    return sectionShown(session()) == 2 ? 0 : 2;
+}
+
+void GBackCoverBinding::syncSource()
+{
+    if (value() != 2)
+        session().settingsAccessor().setValue(sourceKey, read(session(), GPaperSourceBinding::sourceKey));
+}
+
+GBackCoverControl::GBackCoverControl(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GBackCoverBinding(session), table)
+{
+    coverBinding().syncSource();
+}
+
+void GBackCoverControl::init()
+{
+    load(true);
+}
+
+void GBackCoverControl::store()
+{
+    std::int16_t mode = -1;
+    for (int n = 0; n < 3; ++n)
+        if (IsDlgButtonChecked(window(), controlId(n)) == BST_CHECKED) {
+            mode = static_cast<std::int16_t>(n);
+            break;
+        }
+    coverBinding().setValue(mode);
+    if (mode == 0 || mode == 1)
+        coverBinding().syncSource();
+}
+
+void GBackCoverControl::load(bool)
+{
+    for (int n = 0; n < 3; ++n)
+        CheckDlgButton(window(), controlId(n), BST_UNCHECKED);
+    const std::int16_t mode = coverBinding().value();
+    CheckDlgButton(window(), controlId(mode == 1 ? 1 : mode == 2 ? 2 : 0), BST_CHECKED);
+    showLabels();
+}
+
+void GBackCoverControl::showLabels()
+{
+    constexpr int kLabels[] = {2059, 2060, 2013, 2019, 2017};
+    for (int id : kLabels)
+        ShowWindow(GetDlgItem(window(), id), SW_HIDE);
+    std::vector<int> shown;
+    switch (sectionShown(coverBinding().session())) {
+    case 0:
+        shown = {2013, 2019, 2017};
+        break;
+    case 1:
+        shown = {2059, 2019, 2017};
+        break;
+    case 2:
+        shown = {2060};
+        break;
+    default:
+        break;
+    }
+    for (int id : shown)
+        ShowWindow(GetDlgItem(window(), id), SW_SHOW);
+}
+
+void GBackCoverControl::updateState()
+{
+    setState(coverBinding().state());
+}
+
+int GBackCoverControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t)
+{
+    if ((binding()->accessFlags() & 1u) != 0 || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return 0;
+    const std::uint16_t id = LOWORD(wParam);
+    if (id != controlId(0) && id != controlId(1) && id != controlId(2))
+        return 0;
+    store();
+    load(true);
+    return 1;
+}
+
+// ---- GPaperSectionBinding -------------------------------------------------------------------
+
+GPaperSectionBinding::GPaperSectionBinding(GSettingsSession& session) : GValueBinding(session, paperSectionKey)
+{
+    session.uiStateAccessor().ensureValue(paperSectionKey, 0);
+    sectionCount_ = read(session, sectionCountKey, 2);
+}
+
+bool GPaperSectionBinding::setValue(std::int16_t v)
+{
+    return session().uiStateAccessor().setValue(paperSectionKey, v);
+}
+
+std::int16_t GPaperSectionBinding::value()
+{
+    return sectionShown(session());
+}
+
+bool GPaperSectionBinding::isChanged()
+{
+    return session().wasChanged(kAlternateKey, nullptr) || session().wasChanged(paperSectionKey, nullptr);
+}
+
+bool GPaperSectionBinding::isAlternateOn()
+{
+    return read(session(), kAlternateKey) == 1;
+}
+
+void GPaperSectionBinding::resetBackCover()
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (!settings.hasAttribute(GBackCoverBinding::modeKey))
+        return;
+    settings.setValue(GBackCoverBinding::modeKey, 0);
+    settings.setValue(GBackCoverBinding::sourceKey, read(session(), GPaperSourceBinding::sourceKey));
+}
