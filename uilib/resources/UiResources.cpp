@@ -1,11 +1,13 @@
 // The start of the user-interface library's resource set: the about box and
 // the timed notice, and the strings of the about box.
 #include "UiResourceSource.h"
+#include "FrameworkPageResources.h"
 
 #include "winshim/dllmain.h"
 
 extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] =
-    "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE;
+    "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE
+    DRVUI_FRAMEWORK_PAGES_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -14,5 +16,6 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     {11017, u""},
     {11018, u"-"},
     {11019, u""},
+    DRVUI_FRAMEWORK_PAGE_STRINGS
     {0, nullptr},
 };
