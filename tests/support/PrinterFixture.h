@@ -17,7 +17,8 @@
 //                   resolutions,
 //                   192 page-size table in the language's own terms, 228
 //                   installed options (201, 202 memory range, 204, 226, 231,
-//                   441 and the 90 device list), 369 presets, 401 resource
+//                   441, 313 status, 701 media names and the 90 device
+//                   list), 98 holding a copy of the language (101), 369 presets, 401 resource
 //                   library, 374 help file, 375 option-set template, 915,
 //                   and when asked 199 copy range, 501/502
 //                   device margins, 331 custom-size margins and 330 dither

@@ -50,8 +50,10 @@ struct Built {
 
 std::vector<std::unique_ptr<Built>>& builtSets()
 {
-    static std::vector<std::unique_ptr<Built>> sets;
-    return sets;
+    // Never destroyed: what a host left open at process exit is not deleted
+    // after the services its pages need are gone.
+    static auto* sets = new std::vector<std::unique_ptr<Built>>;
+    return *sets;
 }
 
 GConfiguration* modelConfiguration(const UI_CONTEXT& context)

@@ -4,6 +4,7 @@
 
 #include "GAccessRule.h"
 #include "GAttributeComposite.h"
+#include "GConflictIndicatorBinding.h"
 #include "GDialogPage.h"
 #include "GExclusiveOptionRule.h"
 #include "GInstalledOptionsRule.h"
@@ -270,7 +271,40 @@ TEST_F(AvailabilityRulesTest, InstalledOptions)
         EXPECT_EQ(uiState(session, GInstalledOptionsRule::readMessageKey), c.readMessage);
         EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentStateKey), c.agentState);
         EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentMessageKey), c.agentMessage);
+        // The device page's indicators: 7021 never shows its note, 7051
+        // shows only while no agent can read the options.
+        GConflictIndicatorBinding item7021(session, GInstalledOptionsRule::readStateKey,
+                                           GInstalledOptionsRule::readMessageKey);
+        GConflictIndicatorBinding item7051(session, GInstalledOptionsRule::agentStateKey,
+                                           GInstalledOptionsRule::agentMessageKey);
+        EXPECT_EQ(item7021.state(), 2);
+        EXPECT_EQ(item7051.state(), c.status == 0 ? 0 : 2);
     }
+}
+
+TEST_F(AvailabilityRulesTest, ScaledDocumentRestrictsTheLayoutOptionsButNotScaling)
+{
+    drvtest::UiTestHost host;
+    GSettingsSession session(host.context());
+    for (const auto& [key, value] : kNeutral)
+        put(session, key, value);
+    put(session, 269, 150);
+    session.addRule(new GPagesPerSheetRule(session, nullptr));
+    GRuleCatalogue::addRuleSet(session);
+    session.evaluateRules(true);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 1);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 5108);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 1);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::messageKey), 5108);
+    EXPECT_EQ(uiState(session, GScalingRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, GScalingRule::messageKey), 0);
+
+    // Back to 100 %: the next evaluation starts from the reset states.
+    put(session, 269, 100);
+    session.evaluateRules(false);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 0);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 0);
 }
 
 TEST_F(AvailabilityRulesTest, OutputSize)
