@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <random>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -476,6 +478,37 @@ TEST_F(AvailabilityRulesTest, TheRuleSetSettlesOnDefaultAndConflictingSettings)
                                             0x40000049u, 0x40000046u, 0x4000003Du, 0x40000040u}) {
                 const std::int16_t state = uiState(session, key);
                 EXPECT_TRUE(state >= 0 && state <= 2) << std::hex << key << " " << state;
+            }
+        }
+    }
+}
+
+TEST_F(AvailabilityRulesTest, RandomSettingsAlwaysSettle)
+{
+    // Values around every edge the rules test, including absurd ones a
+    // foreign DEVMODE may bring.
+    const std::vector<std::uint32_t> keys = {266, 269, 270, 272, 260, 279, 293, 255, 220,
+                                             239, 441, 287, 313, 311, 613, 323, 324};
+    const std::int16_t samples[] = {0, 1, 2, 3, 4, 5, 100, 150, 600, 1200, -1, INT16_MIN, INT16_MAX};
+    std::mt19937 random(6502);
+    for (const bool capability : {false, true}) {
+        drvtest::UiTestHost host(printerWithCapability(capability));
+        GSettingsSession session(host.context());
+        for (const std::uint32_t key : keys)
+            put(session, key, 0);
+        session.addRule(new GPagesPerSheetRule(session, nullptr));
+        GRuleCatalogue::addRuleSet(session);
+        for (int round = 0; round < 300; ++round) {
+            host.context().accessBits = random() % 4;
+            for (const std::uint32_t key : keys)
+                if (random() % 3 == 0)
+                    put(session, key, samples[random() % std::size(samples)]);
+            session.evaluateRules(random() % 2 == 0);
+            ASSERT_LT(session.lastPassCount(), GSettingsSession::maxRulePasses) << round;
+            for (const std::uint32_t key : {0x40000028u, 0x4000002Bu, 0x40000031u, 0x4000004Cu, 0x4000004Fu,
+                                            0x40000049u, 0x40000046u, 0x4000003Du, 0x40000040u}) {
+                const std::int16_t state = uiState(session, key);
+                ASSERT_TRUE(state == kAbsent || (state >= 0 && state <= 2)) << std::hex << key << " " << state;
             }
         }
     }
