@@ -19,3 +19,8 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_FRAMEWORK_PAGE_STRINGS
     {0, nullptr},
 };
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
+    DRVUI_FRAMEWORK_PICTURES
+    {0, nullptr, 0},
+};

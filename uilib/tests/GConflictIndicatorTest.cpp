@@ -98,6 +98,27 @@ TEST_F(ConflictIndicatorTest, ResourcesOfThePagesParse)
     }
 }
 
+TEST_F(ConflictIndicatorTest, PicturesComeFromTheResourceLibrary)
+{
+    winshim::gdi::reset(); // forgets the pictures other tests registered
+    std::vector<winshim::gdi::Surface> pictures;
+    for (UINT id = 11280; id <= 11283; ++id) {
+        HBITMAP bitmap = LoadBitmapW(GResourceModule::instance(), MAKEINTRESOURCEW(id));
+        ASSERT_NE(bitmap, nullptr) << id;
+        const auto pixels = winshim::gdi::bitmapPixels(bitmap);
+        ASSERT_TRUE(pixels.has_value());
+        EXPECT_EQ(pixels->width, 12);
+        EXPECT_EQ(pixels->height, 12);
+        pictures.push_back(*pixels);
+        DeleteObject(bitmap);
+    }
+    // Pressed pictures differ from their plain ones, the variants from each other.
+    EXPECT_NE(pictures[0].pixels, pictures[1].pixels);
+    EXPECT_NE(pictures[2].pixels, pictures[3].pixels);
+    EXPECT_NE(pictures[0].pixels, pictures[2].pixels);
+    EXPECT_EQ(LoadBitmapW(GResourceModule::instance(), MAKEINTRESOURCEW(11284)), nullptr);
+}
+
 TEST_F(ConflictIndicatorTest, StateTable)
 {
     struct Case {

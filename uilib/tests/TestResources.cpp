@@ -50,3 +50,8 @@ extern "C" __attribute__((visibility("default"))) int uilibTestResourcesLinked()
 {
     return 1;
 }
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
+    DRVUI_FRAMEWORK_PICTURES
+    {0, nullptr, 0},
+};
