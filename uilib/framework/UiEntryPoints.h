@@ -13,10 +13,10 @@
 DRVUILIB_EXPORT std::uint32_t UI_INTERFACEVERSION() noexcept;
 /// Without a page array: the number of pages this library builds for the
 /// context's page kinds. With one: builds them into entries firstPage on,
-/// with the settings session (recorded in the context) and its rules, and
-/// answers their number. 0, building nothing, when the page array has no
-/// room for them at firstPage (or firstPage is negative), when the resource
-/// library does not load, or when no page is asked for.
+/// with the settings session (recorded in the context) and, when there is
+/// a page, its rules, and answers their number. 0, building nothing, when
+/// the page array has no room for them at firstPage (or firstPage is
+/// negative) or when the resource library does not load.
 DRVUILIB_EXPORT std::int16_t UI_INITIALIZE(UI_CONTEXT* context, std::int16_t firstPage) noexcept;
 /// Deletes the pages and the session this library built for the context,
 /// clears them from the records and ends its use of the resource library.

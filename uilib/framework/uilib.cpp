@@ -127,7 +127,8 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, bool postSc
             if (entry.templateId == GPageCatalogue::layoutPage)
                 session.addRule(new GPagesPerSheetRule(session, &made));
         }
-        GRuleCatalogue::addRuleSet(session);
+        if (!built->pages.empty())
+            GRuleCatalogue::addRuleSet(session);
     } catch (...) {
         destroyBuilt(*built);
         return 0;
@@ -283,7 +284,7 @@ std::int16_t UI_INITIALIZE(UI_CONTEXT* context, std::int16_t firstPage) noexcept
         return count;
     // The host's array must hold every page from firstPage on: its
     // single-page request passes an index far beyond a one-entry array.
-    if (count == 0 || firstPage < 0 || static_cast<int>(firstPage) + count > context->pageCount)
+    if (firstPage < 0 || static_cast<int>(firstPage) + count > context->pageCount)
         return 0;
     return buildPages(*context, firstPage, postScript);
 }

@@ -188,17 +188,23 @@ TEST_F(EntryPointsTest, RuleSetOrderNamesEveryRule)
                                                 "GFormToTrayMediaRule"}));
 }
 
-TEST_F(EntryPointsTest, NoPageKindsAnswersZeroAndBuildsNothing)
+TEST_F(EntryPointsTest, NoPageKindsAnswersZeroAndRegistersNoRules)
 {
     drvtest::UiTestHost host(withResources(PrinterFixture::postScript()));
     UI_CONTEXT& context = host.context();
     context.pageKinds = 0;
     EXPECT_EQ(UI_INITIALIZE(&context, 0), 0);
+    EXPECT_EQ(context.session, nullptr);
     PageArray array(context, 1);
     EXPECT_EQ(UI_INITIALIZE(&context, 0), 0);
-    EXPECT_EQ(context.session, nullptr) << "no session, so no rules";
+    ASSERT_NE(context.session, nullptr);
+    EXPECT_EQ(context.session->ruleCount(), 0u);
     EXPECT_EQ(array.records[0].pageObject, nullptr);
+    EXPECT_EQ(array.pages[0].pfnDlgProc, nullptr);
+    EXPECT_EQ(UI_DESTROY(&context), 0);
+    EXPECT_EQ(context.session, nullptr);
     EXPECT_EQ(GResourceModule::useCount(), 0);
+    context.pages = nullptr;
 }
 
 TEST_F(EntryPointsTest, FirstPageMustLeaveRoomForEveryPage)
