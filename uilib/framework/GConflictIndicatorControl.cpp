@@ -12,10 +12,10 @@ GConflictIndicatorControl::GConflictIndicatorControl(GConflictIndicatorBinding* 
 {
 }
 
-std::uint16_t GConflictIndicatorControl::pictureId(bool pressed) const noexcept
+std::uint16_t GConflictIndicatorControl::pictureId(std::uint32_t itemState) const noexcept
 {
     const std::uint16_t first = variant_ == accessVariant ? accessPicture : plainPicture;
-    return static_cast<std::uint16_t>(first + (pressed ? 1 : 0));
+    return static_cast<std::uint16_t>(first + ((itemState & ODS_SELECTED) != 0 ? 1 : 0));
 }
 
 int GConflictIndicatorControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
@@ -30,7 +30,7 @@ int GConflictIndicatorControl::onMessage(std::uint32_t message, std::uintptr_t w
             break;
         // The picture and the message are read afresh each time: a rule's
         // message shows at the next draw without any notice to the control.
-        drawPlacedBitmap(item->hwndItem, pictureId((item->itemState & ODS_SELECTED) != 0), 0, 0, 0);
+        drawPlacedBitmap(item->hwndItem, pictureId(item->itemState), 0, 0, 0);
         if ((item->itemState & ODS_FOCUS) != 0 && item->hDC != nullptr)
             DrawFocusRect(item->hDC, &item->rcItem);
         break;

@@ -39,8 +39,9 @@ public:
 
     GConflictIndicatorBinding& indicatorBinding() const { return *static_cast<GConflictIndicatorBinding*>(binding()); }
     std::int16_t variant() const noexcept { return variant_; }
-    /// The picture drawn: pressed adds 1.
-    std::uint16_t pictureId(bool pressed) const noexcept;
+    /// The picture drawn for a WM_DRAWITEM item state: ODS_SELECTED (pressed)
+    /// takes the second of the pair.
+    std::uint16_t pictureId(std::uint32_t itemState) const noexcept;
 
 private:
     void setHandCursor();

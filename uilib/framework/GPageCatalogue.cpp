@@ -22,24 +22,24 @@ std::span<const GPageCatalogue::Entry> GPageCatalogue::pages() noexcept
     return kPages;
 }
 
-bool GPageCatalogue::isBuilt(const Entry& entry, std::uint32_t pageKinds, bool postScript) noexcept
+bool GPageCatalogue::isBuilt(const Entry& entry, std::uint32_t pageKinds, Language language) noexcept
 {
     switch (entry.kind) {
     case Kind::document:
         return (pageKinds & 3u) != 0;
     case Kind::documentPostScript:
-        return (pageKinds & 3u) != 0 && postScript;
+        return (pageKinds & 3u) != 0 && language == Language::postScript;
     case Kind::device:
         return (pageKinds & 4u) != 0;
     }
     return false;
 }
 
-std::int16_t GPageCatalogue::pageCount(std::uint32_t pageKinds, bool postScript) noexcept
+std::int16_t GPageCatalogue::pageCount(std::uint32_t pageKinds, Language language) noexcept
 {
     std::int16_t count = 0;
     for (const Entry& entry : kPages)
-        if (isBuilt(entry, pageKinds, postScript))
+        if (isBuilt(entry, pageKinds, language))
             ++count;
     return count;
 }

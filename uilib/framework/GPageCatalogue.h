@@ -29,13 +29,16 @@ public:
         Builder build; ///< null: the page stays empty
     };
 
+    /// Whether the printer speaks PostScript (its PostScript page is built).
+    enum class Language : std::uint8_t { other, postScript };
+
     /// The page that holds the pages-per-sheet option and its rule.
     static constexpr std::uint16_t layoutPage = 3000;
 
     /// Every page in array order.
     static std::span<const Entry> pages() noexcept;
     /// Whether `entry` is built for the page kinds and printer.
-    static bool isBuilt(const Entry& entry, std::uint32_t pageKinds, bool postScript) noexcept;
+    static bool isBuilt(const Entry& entry, std::uint32_t pageKinds, Language language) noexcept;
     /// The number of pages built.
-    static std::int16_t pageCount(std::uint32_t pageKinds, bool postScript) noexcept;
+    static std::int16_t pageCount(std::uint32_t pageKinds, Language language) noexcept;
 };

@@ -64,12 +64,13 @@ GConfiguration* modelConfiguration(const UI_CONTEXT& context)
     return model != nullptr ? model->configuration() : nullptr;
 }
 
-bool hasPostScript(const UI_CONTEXT& context)
+GPageCatalogue::Language printerLanguage(const UI_CONTEXT& context)
 {
     const GConfiguration* configuration = modelConfiguration(context);
     const GObject* holder = configuration != nullptr ? configuration->findByKey(98) : nullptr;
     const GObject* language = holder != nullptr ? holder->findByKey(101) : nullptr;
-    return language != nullptr && language->isKindOf(GClassId::GPostScript) != 0;
+    return language != nullptr && language->isKindOf(GClassId::GPostScript) != 0 ? GPageCatalogue::Language::postScript
+                                                                                 : GPageCatalogue::Language::other;
 }
 
 void destroyBuilt(Built& built)
@@ -94,7 +95,7 @@ void destroyBuilt(Built& built)
     built.holdsResource = false;
 }
 
-std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, bool postScript)
+std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, GPageCatalogue::Language language)
 {
     if (GResourceModule::ownModule() == nullptr)
         GResourceModule::setOwnModule(libraryModule);
@@ -116,7 +117,7 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, bool postSc
         HINSTANCE module = GResourceModule::instance();
         int index = firstPage;
         for (const GPageCatalogue::Entry& entry : GPageCatalogue::pages()) {
-            if (!GPageCatalogue::isBuilt(entry, context.pageKinds, postScript))
+            if (!GPageCatalogue::isBuilt(entry, context.pageKinds, language))
                 continue;
             auto page = std::make_unique<GPropertyPage>(context.pages[index++], module, entry.templateId, session, 1,
                                                         entry.helpBaseId);
@@ -278,15 +279,15 @@ std::int16_t UI_INITIALIZE(UI_CONTEXT* context, std::int16_t firstPage) noexcept
 {
     if (context == nullptr)
         return 0;
-    const bool postScript = hasPostScript(*context);
-    const std::int16_t count = GPageCatalogue::pageCount(context->pageKinds, postScript);
+    const GPageCatalogue::Language language = printerLanguage(*context);
+    const std::int16_t count = GPageCatalogue::pageCount(context->pageKinds, language);
     if (context->pages == nullptr)
         return count;
     // The host's array must hold every page from firstPage on: its
     // single-page request passes an index far beyond a one-entry array.
     if (firstPage < 0 || static_cast<int>(firstPage) + count > context->pageCount)
         return 0;
-    return buildPages(*context, firstPage, postScript);
+    return buildPages(*context, firstPage, language);
 }
 
 std::int16_t UI_DESTROY(UI_CONTEXT* context) noexcept
