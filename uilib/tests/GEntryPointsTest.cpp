@@ -132,6 +132,7 @@ TEST_F(EntryPointsTest, CountAndFillTable)
         ASSERT_EQ(UI_INITIALIZE(&context, 0), count);
         ASSERT_NE(context.session, nullptr);
         EXPECT_EQ(GResourceModule::useCount(), 1);
+        EXPECT_NE(GResourceModule::ownModule(), nullptr) << "the library's own module, kept at attach";
         for (std::size_t i = 0; i < c.templates.size(); ++i) {
             SCOPED_TRACE(i);
             const PROPSHEETPAGEW& page = array.pages[i];
