@@ -107,7 +107,13 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, GPageCatalo
         GResourceModule::release();
         return 0;
     }
-    auto built = std::make_unique<Built>();
+    std::unique_ptr<Built> built;
+    try {
+        built = std::make_unique<Built>();
+    } catch (...) {
+        GResourceModule::release();
+        return 0;
+    }
     built->context = &context;
     built->holdsResource = true;
     try {
@@ -130,13 +136,13 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, GPageCatalo
         }
         if (!built->pages.empty())
             GRuleCatalogue::addRuleSet(session);
+        const auto count = static_cast<std::int16_t>(built->pages.size());
+        builtSets().push_back(std::move(built));
+        return count;
     } catch (...) {
         destroyBuilt(*built);
         return 0;
     }
-    const auto count = static_cast<std::int16_t>(built->pages.size());
-    builtSets().push_back(std::move(built));
-    return count;
 }
 
 // ---- Installed options -------------------------------------------------------------------
