@@ -196,6 +196,25 @@ GFormToTrayDatabase* formToTrayDatabase(const PrinterDescription& d)
 }
 
 void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d);
+GPeripheral* languageBackEnd(const PrinterDescription& d);
+
+// What the user-interface library reads of the configuration: the printer
+// language's class (item 101 inside item 98), and in the installed options
+// the status 313 and the media names 701 the printer reported.
+void addUiLibraryItems(GConfiguration& config, GAttributeComposite& options, const PrinterDescription& d)
+{
+    if (d.language == PrinterDescription::Language::pclXl || d.language == PrinterDescription::Language::pcl5e ||
+        d.language == PrinterDescription::Language::postScript) {
+        auto* holder = new MPersistentComposite(98);
+        holder->append(languageBackEnd(d));
+        config.append(holder);
+    }
+    options.append(new GValueAttribute(d.reportedOptionsStatus, 313));
+    auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+    for (const std::string& name : d.reportedMediaNames)
+        names->append(new GStringAttribute(name.c_str(), 702));
+    options.append(names);
+}
 
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
@@ -278,6 +297,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         devices->append(paperDevice(device));
     options->append(devices);
     config->append(options);
+    addUiLibraryItems(*config, *options, d);
 
     if (!d.presets.empty()) {
         auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
@@ -673,6 +693,17 @@ MPersistentComposite* PrinterFixture::buildDriverData(const PrinterDescription& 
     return root.release();
 }
 
+namespace {
+
+// The installed-options status of the device configuration, as the printer
+// interface module sets it when it makes a sheet.
+void addInstalledOptionsStatus(GAttributeComposite& device, const PrinterDescription& d)
+{
+    device.append(new GValueAttribute(d.installedOptionsStatus, 313));
+}
+
+} // namespace
+
 GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescription& d)
 {
     auto* settings = new GAttributeComposite(0);
@@ -691,6 +722,7 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
     }
     auto* device = new GState(GDriverInstance::deviceConfigurationKey);
     device->append(formToTrayDatabase(d));
+    addInstalledOptionsStatus(*device, d);
     settings->append(device);
     return settings;
 }

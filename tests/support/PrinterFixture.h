@@ -17,7 +17,8 @@
 //                   resolutions,
 //                   192 page-size table in the language's own terms, 228
 //                   installed options (201, 202 memory range, 204, 226, 231,
-//                   441 and the 90 device list), 369 presets, 401 resource
+//                   441, 313 status, 701 media names and the 90 device
+//                   list), 98 holding a copy of the language (101), 369 presets, 401 resource
 //                   library, 374 help file, 375 option-set template, 915,
 //                   and when asked 199 copy range, 501/502
 //                   device margins, 331 custom-size margins and 330 dither
@@ -152,6 +153,12 @@ struct PrinterDescription {
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
     std::int16_t optionValue201 = 0, optionValue204 = 0, duplexUnit = 0, collate = 0, optionValue441 = 0;
+    /// Installed-options status 313 (0 no agent, 1 an agent, 2 read from the
+    /// printer): what the printer reported (in 228) and what the device
+    /// configuration 365 of the printer settings holds.
+    std::int16_t reportedOptionsStatus = 0, installedOptionsStatus = 0;
+    /// The user's media names the printer reported: list 701 of 228.
+    std::vector<std::string> reportedMediaNames;
     /// Manual duplex mode: configuration value 245 when non-zero.
     std::int16_t manualDuplex = 0;
     /// Filters put in the model peripheral before the back-end (adopted

@@ -13,6 +13,7 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 #include "UiContext.h"
+#include "UiEntryPoints.h"
 
 #include "winshim/user.h"
 
@@ -292,7 +293,8 @@ void GSettingsSession::resetToDefaults()
 
 bool GSettingsSession::configToSettings()
 {
-    return false;
+    UI_CONFIGTOSETTINGS(&context_);
+    return true;
 }
 
 std::uint16_t GSettingsSession::updateFromPrinter()

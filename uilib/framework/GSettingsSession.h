@@ -183,11 +183,15 @@ public:
     /// Passes the last evaluation made.
     std::int16_t lastPassCount() const noexcept { return lastPasses_; }
     std::size_t ruleCount() const noexcept { return rules_.size(); }
+    /// Rule `index` in evaluation order, null past the last.
+    GConstraintRule* rule(std::size_t index) const noexcept
+    {
+        return index < rules_.size() ? rules_[index].get() : nullptr;
+    }
 
 protected:
     /// Copies the installed options read from the printer into the
-    /// settings. The library's entry point for this has not landed: until it
-    /// does this answers false and copies nothing.
+    /// settings (UI_CONFIGTOSETTINGS on the session's context); true.
     virtual bool configToSettings();
 
 private:

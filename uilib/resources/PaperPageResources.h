@@ -30,7 +30,6 @@
     "  pushbutton 1012 134 169 40 14 \"Save\"\n"                                                               \
     "  static 1013 50 188 80 8 \"\"\n"                                                                         \
     "  pushbutton 11525 206 196 40 14 \"About\"\n"                                                             \
-    "cursor 11270 \"units\"\n"                                                                                 \
     "dialog 8000 224 96 \"Custom Paper Size\"\n"                                                               \
     "  static 8001 8 8 60 8 \"Name:\"\n"                                                                       \
     "  combobox 2050 8 18 120 12 editable tabstop\n"                                                           \

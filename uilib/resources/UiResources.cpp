@@ -2,12 +2,14 @@
 // the timed notice, and the strings of the about box.
 #include "PaperPageResources.h"
 #include "UiResourceSource.h"
+#include "FrameworkPageResources.h"
 
 #include "winshim/dllmain.h"
 
 extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] =
     "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE
-    DRVUI_PAPER_PAGE_SOURCE;
+    DRVUI_PAPER_PAGE_SOURCE
+    DRVUI_FRAMEWORK_PAGES_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -17,5 +19,11 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     {11018, u"-"},
     {11019, u""},
     DRVUI_PAPER_PAGE_STRINGS
+    DRVUI_FRAMEWORK_PAGE_STRINGS
     {0, nullptr},
+};
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
+    DRVUI_FRAMEWORK_PICTURES
+    {0, nullptr, 0},
 };

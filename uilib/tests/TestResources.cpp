@@ -1,6 +1,7 @@
 // The resource module of the page tests: a test page, a sub-dialog and the
 // strings they use, found by LoadLibraryW("uilibtestres.dll") once linked.
 #include "UiResourceSource.h"
+#include "FrameworkPageResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -23,7 +24,8 @@ dialog 300 160 80 "Helpers"
   ownerdrawstatic 3004 8 40 40 20
 dialog 400 160 80 "About page"
   ownerdrawbutton 4001 8 8 40 20
-)" DRVUI_ABOUT_AND_NOTICE_SOURCE;
+)" DRVUI_ABOUT_AND_NOTICE_SOURCE
+    DRVUI_FRAMEWORK_PAGES_SOURCE;
 
 // Not const: the about tests change the build string.
 extern "C" {
@@ -34,6 +36,7 @@ __attribute__((visibility("default"))) WINSHIM_STRING winshim_string_table[] = {
     {11017, u" (test)"},
     {11018, u"-"},
     {11019, u"Note"},
+    DRVUI_FRAMEWORK_PAGE_STRINGS
     {0, nullptr},
 };
 }
@@ -47,3 +50,8 @@ extern "C" __attribute__((visibility("default"))) int uilibTestResourcesLinked()
 {
     return 1;
 }
+
+extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
+    DRVUI_FRAMEWORK_PICTURES
+    {0, nullptr, 0},
+};

@@ -35,3 +35,13 @@ struct WINSHIM_STRING {
     WORD id;           ///< string id
     const WCHAR* text; ///< NUL-terminated text
 };
+
+/// One bitmap of a resource module: a PNG (the drawing layer's format). A
+/// resource module may export `extern "C" const WINSHIM_BITMAP
+/// winshim_bitmap_table[]`, ended by an entry whose png is null;
+/// LoadBitmapW reads it after the provider and the registered bitmaps.
+struct WINSHIM_BITMAP {
+    WORD id;          ///< bitmap id
+    const BYTE* png;  ///< the PNG's bytes
+    DWORD size;       ///< their number
+};

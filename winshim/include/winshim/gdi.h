@@ -256,8 +256,9 @@ WINSHIM_API HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height);
 /// bitmap is black (0).
 WINSHIM_API HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits);
 /// The PNG registered for `module` and the id (MAKEINTRESOURCEW) as a 32 bpp
-/// bitmap. A missing bitmap gives null and 1814; a PNG that does not decode
-/// within the resource limits null and 13.
+/// bitmap, else the one the module exports (WINSHIM_BITMAP, dllmain.h). A
+/// missing bitmap gives null and 1814; a PNG that does not decode within the
+/// resource limits null and 13.
 WINSHIM_API HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name);
 
 WINSHIM_API HPEN CreatePen(INT style, INT width, COLORREF colour);

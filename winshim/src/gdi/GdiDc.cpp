@@ -2,6 +2,8 @@
 // control side.
 #include "GdiState.h"
 
+#include "winshim/dllmain.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -435,11 +437,32 @@ HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, cons
     return handleOf<HBITMAP>(id);
 }
 
+namespace {
+
+/// The PNG of bitmap `id` in the module's exported table, if it has one.
+std::optional<std::vector<BYTE>> exportedBitmap(HINSTANCE module, UINT id)
+{
+    // A module's own table, bounded as the string table is.
+    constexpr std::size_t maxEntries = 65536;
+    constexpr DWORD maxSize = 1u << 24;
+    if (module == nullptr || id > 0xFFFF)
+        return std::nullopt;
+    const auto* bitmaps = reinterpret_cast<const WINSHIM_BITMAP*>(GetProcAddress(module, "winshim_bitmap_table"));
+    for (std::size_t i = 0; bitmaps != nullptr && i < maxEntries && bitmaps[i].png != nullptr; ++i)
+        if (bitmaps[i].id == id && bitmaps[i].size <= maxSize)
+            return std::vector<BYTE>(bitmaps[i].png, bitmaps[i].png + bitmaps[i].size);
+    return std::nullopt;
+}
+
+} // namespace
+
 HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name)
 {
+    const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
+    // Looked up before taking the drawing layer's lock: the module table has its own.
+    std::optional<std::vector<BYTE>> exported = exportedBitmap(module, id);
     Lock lock(table().mutex);
     Table& t = table();
-    const auto id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(name));
     std::optional<std::vector<BYTE>> png;
     if (id <= 0xFFFF) {
         if (t.provider)
@@ -449,6 +472,8 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name)
             if (it != t.bitmapResources.end())
                 png = it->second;
         }
+        if (!png)
+            png = std::move(exported);
     }
     t.objectLog.push_back(Call{"LoadBitmapW", args({id}), "", png ? 1 : 0});
     if (!png) {

@@ -1,0 +1,22 @@
+#include "GAccessRule.h"
+
+#include "GRuleSupport.h"
+#include "GSettingsSession.h"
+
+using namespace ruleSupport;
+
+void GAccessRule::reset()
+{
+    resetMessage(session(), messageKey);
+    clearUIState(stateKey);
+}
+
+void GAccessRule::check(const GKeyList&, bool)
+{
+    // Any bit restricts here, bit 1 (device groups not stored) included;
+    // the indicators and the items themselves react to bit 0 only.
+    if (session().accessFlags() != 0)
+        reportConflict(*this, stateKey, messageKey, restrictedMessage);
+    else
+        clearUIState(stateKey);
+}

@@ -1,0 +1,35 @@
+#include "GExclusiveOptionRule.h"
+
+#include "GRuleSupport.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+
+using namespace ruleSupport;
+
+void GExclusiveOptionRule::reset()
+{
+    resetMessage(session(), messageKey);
+    clearUIState(stateKey);
+}
+
+void GExclusiveOptionRule::check(const GKeyList&, bool)
+{
+    GSettingsSession& s = session();
+    std::int16_t message = 0;
+    if (capabilityBit(s)) {
+        if (settingValue(s, 255) == 3)
+            message = 5153;
+    } else if (settingValue(s, 269) != 100) {
+        message = 5108;
+    } else if (settingValue(s, 266) != 1) {
+        message = 5109;
+    } else if (settingValue(s, 270) == 1) {
+        message = 5135;
+    } else if (settingValue(s, 279) != 0) {
+        message = 5115;
+    }
+    if (message == 0)
+        return;
+    reportConflict(*this, stateKey, messageKey, message);
+    s.settingsAccessor().setValue(220, 0);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The output-paper switch is unavailable while pages per sheet, the
+// exclusive layout option (on printers without it), booklet printing or
+// scaling is in use.
+
+#include "GConstraintRule.h"
+
+#include <cstdint>
+
+class GOutputPaperRule : public GConstraintRule {
+public:
+    static constexpr std::uint32_t stateKey = 0x40000031;
+    static constexpr std::uint32_t messageKey = 0x40000032;
+
+    explicit GOutputPaperRule(GSettingsSession& session) : GConstraintRule(session) {}
+
+    void reset() override;
+    void check(const GKeyList& changedKeys, bool force) override;
+};

@@ -1,0 +1,45 @@
+#include "GPageCatalogue.h"
+
+namespace {
+
+using Kind = GPageCatalogue::Kind;
+
+constexpr GPageCatalogue::Entry kPages[] = {
+    {3000, 300, Kind::document, nullptr},
+    {6000, 500, Kind::document, nullptr},
+    {2000, 200, Kind::document, nullptr},
+    {4000, 400, Kind::document, nullptr},
+    {6500, 800, Kind::documentPostScript, nullptr},
+    {1000, 100, Kind::document, nullptr},
+    {12000, 700, Kind::device, nullptr},
+    {7000, 600, Kind::device, nullptr},
+};
+
+} // namespace
+
+std::span<const GPageCatalogue::Entry> GPageCatalogue::pages() noexcept
+{
+    return kPages;
+}
+
+bool GPageCatalogue::isBuilt(const Entry& entry, std::uint32_t pageKinds, Language language) noexcept
+{
+    switch (entry.kind) {
+    case Kind::document:
+        return (pageKinds & 3u) != 0;
+    case Kind::documentPostScript:
+        return (pageKinds & 3u) != 0 && language == Language::postScript;
+    case Kind::device:
+        return (pageKinds & 4u) != 0;
+    }
+    return false;
+}
+
+std::int16_t GPageCatalogue::pageCount(std::uint32_t pageKinds, Language language) noexcept
+{
+    std::int16_t count = 0;
+    for (const Entry& entry : kPages)
+        if (isBuilt(entry, pageKinds, language))
+            ++count;
+    return count;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The property pages of the library, in the order they enter the host's
+// page array: their templates, help base ids and when they are built. A
+// page's controls come from its builder; a page whose builder is not part
+// of this build is made empty (its template alone).
+
+#include <cstdint>
+#include <span>
+
+class GPropertyPage;
+class GSettingsSession;
+struct UI_CONTEXT;
+
+class GPageCatalogue {
+public:
+    /// Fills a built page with its controls.
+    using Builder = void (*)(GPropertyPage& page, GSettingsSession& session, UI_CONTEXT& context);
+
+    enum class Kind : std::uint8_t {
+        document,           ///< built when page kinds has bit 0 or 1
+        documentPostScript, ///< the same, and only for a PostScript printer
+        device,             ///< built when page kinds has bit 2
+    };
+
+    struct Entry {
+        std::uint16_t templateId; ///< also the page's id
+        std::uint16_t helpBaseId;
+        Kind kind;
+        Builder build; ///< null: the page stays empty
+    };
+
+    /// Whether the printer speaks PostScript (its PostScript page is built).
+    enum class Language : std::uint8_t { other, postScript };
+
+    /// The page that holds the pages-per-sheet option and its rule.
+    static constexpr std::uint16_t layoutPage = 3000;
+
+    /// Every page in array order.
+    static std::span<const Entry> pages() noexcept;
+    /// Whether `entry` is built for the page kinds and printer.
+    static bool isBuilt(const Entry& entry, std::uint32_t pageKinds, Language language) noexcept;
+    /// The number of pages built.
+    static std::int16_t pageCount(std::uint32_t pageKinds, Language language) noexcept;
+};

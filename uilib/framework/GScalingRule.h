@@ -1,0 +1,19 @@
+#pragma once
+// Scaling is unavailable while pages per sheet, the exclusive layout
+// option (on printers without it), booklet printing or the output-paper
+// switch is in use.
+
+#include "GConstraintRule.h"
+
+#include <cstdint>
+
+class GScalingRule : public GConstraintRule {
+public:
+    static constexpr std::uint32_t stateKey = 0x4000002B;
+    static constexpr std::uint32_t messageKey = 0x4000002C;
+
+    explicit GScalingRule(GSettingsSession& session) : GConstraintRule(session) {}
+
+    void reset() override;
+    void check(const GKeyList& changedKeys, bool force) override;
+};

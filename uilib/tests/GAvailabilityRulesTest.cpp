@@ -1,0 +1,517 @@
+// The feature-availability rules: settings in, UI-state values (display
+// states and messages) and corrected settings out; the page-3000 layout of
+// the pages-per-sheet rule; and the whole set converging.
+
+#include "GAccessRule.h"
+#include "GAttributeComposite.h"
+#include "GConflictIndicatorBinding.h"
+#include "GDialogPage.h"
+#include "GExclusiveOptionRule.h"
+#include "GInstalledOptionsRule.h"
+#include "GJobHoldRule.h"
+#include "GOutputPaperRule.h"
+#include "GOutputSizeRule.h"
+#include "GPagesPerSheetRule.h"
+#include "GResolutionRule.h"
+#include "GResourceModule.h"
+#include "GRuleCatalogue.h"
+#include "GScalingRule.h"
+#include "GSettingsSession.h"
+#include "GValueAttribute.h"
+#include "PageTestSupport.h"
+#include "UiTestHost.h"
+
+#include "winshim/uicontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <memory>
+#include <random>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Values = std::vector<std::pair<std::uint32_t, std::int16_t>>;
+
+constexpr std::int16_t kAbsent = -999;
+
+/// Writes the value, adding it to the document settings when absent.
+void put(GSettingsSession& session, std::uint32_t key, std::int16_t value)
+{
+    std::int16_t current = 0;
+    if (session.settingsAccessor().getValue(key, current))
+        session.settingsAccessor().setValue(key, value);
+    else
+        session.documentSettings()->append(new GValueAttribute(value, key));
+}
+
+std::int16_t uiState(GSettingsSession& session, std::uint32_t key)
+{
+    std::int16_t value = 0;
+    return session.uiStateAccessor().getValue(key, value) ? value : kAbsent;
+}
+
+/// Neutral layout settings: nothing restricts anything.
+const Values kNeutral = {{266, 1}, {269, 100}, {270, 0}, {279, 0}, {293, 0}, {255, 0}, {220, 1}};
+
+drvtest::PrinterDescription printerWithCapability(bool bit)
+{
+    drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+    d.layoutBits = bit ? std::vector<std::uint32_t>{0} : std::vector<std::uint32_t>{};
+    d.colorMatchingBits = {0};
+    return d;
+}
+
+struct Outcome {
+    std::int16_t state;
+    std::int16_t message;
+};
+
+struct RuleCase {
+    const char* name;
+    Values values;
+    bool capability;
+    Outcome outcome;
+};
+
+template <typename Rule> GConstraintRule* makeRule(GSettingsSession& session)
+{
+    if constexpr (std::is_same_v<Rule, GPagesPerSheetRule>)
+        return new Rule(session, nullptr);
+    else
+        return new Rule(session);
+}
+
+/// Runs one rule alone over neutral settings changed by the case.
+template <typename Rule>
+void runTable(const std::vector<RuleCase>& cases, std::uint32_t stateKey, std::uint32_t messageKey)
+{
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::UiTestHost host(printerWithCapability(c.capability));
+        GSettingsSession session(host.context());
+        for (const auto& [key, value] : kNeutral)
+            put(session, key, value);
+        for (const auto& [key, value] : c.values)
+            put(session, key, value);
+        session.addRule(makeRule<Rule>(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, stateKey), c.outcome.state);
+        EXPECT_EQ(uiState(session, messageKey), c.outcome.message);
+    }
+}
+
+class AvailabilityRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override { winshim::ui::reset(); }
+    void TearDown() override { winshim::ui::reset(); }
+};
+
+TEST_F(AvailabilityRulesTest, PagesPerSheet)
+{
+    runTable<GPagesPerSheetRule>(
+        {
+            {"nothing in use", {}, false, {0, 0}},
+            {"scaled", {{269, 150}}, false, {1, 5108}},
+            {"scaled wins over everything after it", {{269, 50}, {279, 1}, {270, 1}, {293, 1}}, false, {1, 5108}},
+            {"exclusive option without the capability", {{293, 1}}, false, {1, 5110}},
+            {"exclusive option with the capability", {{293, 1}}, true, {0, 0}},
+            {"booklet", {{279, 1}}, false, {1, 5115}},
+            {"output-paper switch", {{270, 1}}, false, {1, 5135}},
+            {"output-paper switch 2 is not on", {{270, 2}}, false, {0, 0}},
+        },
+        GPagesPerSheetRule::stateKey, GPagesPerSheetRule::messageKey);
+}
+
+TEST_F(AvailabilityRulesTest, Scaling)
+{
+    runTable<GScalingRule>(
+        {
+            {"nothing in use", {}, false, {0, 0}},
+            {"four pages per sheet and a booklet: the first true line", {{266, 4}, {279, 1}}, false, {1, 5109}},
+            {"pages per sheet absent reads 0", {{266, 0}}, false, {1, 5109}},
+            {"exclusive option without the capability", {{293, 1}}, false, {1, 5110}},
+            {"exclusive option with the capability, booklet", {{293, 1}, {279, 1}}, true, {1, 5115}},
+            {"output-paper switch", {{270, 1}}, false, {1, 5135}},
+            {"scaled itself", {{269, 150}}, false, {0, 0}},
+        },
+        GScalingRule::stateKey, GScalingRule::messageKey);
+}
+
+TEST_F(AvailabilityRulesTest, OutputPaper)
+{
+    runTable<GOutputPaperRule>(
+        {
+            {"nothing in use", {}, false, {0, 0}},
+            {"pages per sheet", {{266, 2}, {269, 150}}, false, {1, 5109}},
+            {"exclusive option without the capability", {{293, 1}, {269, 150}}, false, {1, 5110}},
+            {"booklet", {{279, 1}, {269, 150}}, false, {1, 5115}},
+            {"scaled", {{269, 150}}, false, {1, 5108}},
+            {"the switch itself", {{270, 1}}, false, {0, 0}},
+        },
+        GOutputPaperRule::stateKey, GOutputPaperRule::messageKey);
+}
+
+TEST_F(AvailabilityRulesTest, ExclusiveOptionAndItsCorrection)
+{
+    struct Case {
+        const char* name;
+        Values values;
+        bool capability;
+        Outcome outcome;
+        std::int16_t value220;
+    };
+    const Case cases[] = {
+        {"capability, colour mode 3", {{255, 3}}, true, {1, 5153}, 0},
+        {"capability, anything else in use", {{269, 150}, {266, 4}, {270, 1}, {279, 1}}, true, {0, 0}, 1},
+        {"no capability, scaled", {{269, 150}, {266, 4}}, false, {1, 5108}, 0},
+        {"no capability, pages per sheet", {{266, 4}, {270, 1}}, false, {1, 5109}, 0},
+        {"no capability, output-paper switch", {{270, 1}, {279, 1}}, false, {1, 5135}, 0},
+        {"no capability, booklet", {{279, 1}}, false, {1, 5115}, 0},
+        {"no capability, colour mode 3", {{255, 3}}, false, {0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::UiTestHost host(printerWithCapability(c.capability));
+        GSettingsSession session(host.context());
+        for (const auto& [key, value] : kNeutral)
+            put(session, key, value);
+        for (const auto& [key, value] : c.values)
+            put(session, key, value);
+        session.addRule(new GExclusiveOptionRule(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, GExclusiveOptionRule::stateKey), c.outcome.state);
+        EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), c.outcome.message);
+        EXPECT_EQ(uitest::valueOf(session, 220), c.value220);
+        // The write of 220 is one more pass, then the evaluation settles.
+        EXPECT_LE(session.lastPassCount(), 3);
+    }
+    // Without value 220 the correction writes nothing and still settles.
+    drvtest::UiTestHost host(printerWithCapability(false));
+    GSettingsSession session(host.context());
+    while (GObject* value = session.documentSettings()->removeByKey(220))
+        delete value;
+    put(session, 269, 150);
+    session.addRule(new GExclusiveOptionRule(session));
+    session.evaluateRules(true);
+    EXPECT_FALSE(session.settingsAccessor().hasAttribute(220));
+    EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), 5108);
+}
+
+TEST_F(AvailabilityRulesTest, Resolution)
+{
+    struct Case {
+        const char* name;
+        std::int16_t x;
+        std::int16_t y;
+        std::int16_t state;
+    };
+    const Case cases[] = {
+        {"1200 by 600", 1200, 600, 0},
+        {"600 by 1200", 600, 1200, 0},
+        {"1200 by 1200", 1200, 1200, 1},
+        {"600 by 600", 600, 600, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::UiTestHost host;
+        GSettingsSession session(host.context());
+        put(session, 323, c.x);
+        put(session, 324, c.y);
+        session.addRule(new GResolutionRule(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, GResolutionRule::stateKey), c.state);
+    }
+    // 1200 outside the resolution group does not count.
+    drvtest::UiTestHost host;
+    GSettingsSession session(host.context());
+    delete session.documentSettings()->findByKey(362)->removeByKey(249);
+    put(session, 323, 1200);
+    put(session, 324, 1200);
+    session.addRule(new GResolutionRule(session));
+    session.evaluateRules(true);
+    EXPECT_EQ(uiState(session, GResolutionRule::stateKey), 0);
+}
+
+TEST_F(AvailabilityRulesTest, AccessReactsToAnyBit)
+{
+    for (const std::uint32_t bits : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(bits);
+        drvtest::UiTestHost host;
+        host.context().accessBits = bits;
+        GSettingsSession session(host.context());
+        session.addRule(new GAccessRule(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, GAccessRule::stateKey), bits != 0 ? 1 : 0);
+        EXPECT_EQ(uiState(session, GAccessRule::messageKey), bits != 0 ? 5137 : 0);
+    }
+}
+
+TEST_F(AvailabilityRulesTest, InstalledOptions)
+{
+    struct Case {
+        std::int16_t status;
+        std::int16_t readState, readMessage, agentState, agentMessage;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 5144},
+        {1, 0, 0, 0, 0},
+        {2, 0, 5136, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+        d.installedOptionsStatus = c.status;
+        drvtest::UiTestHost host(d);
+        GSettingsSession session(host.context());
+        session.addRule(new GInstalledOptionsRule(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, GInstalledOptionsRule::readStateKey), c.readState);
+        EXPECT_EQ(uiState(session, GInstalledOptionsRule::readMessageKey), c.readMessage);
+        EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentStateKey), c.agentState);
+        EXPECT_EQ(uiState(session, GInstalledOptionsRule::agentMessageKey), c.agentMessage);
+        // The device page's indicators: 7021 never shows its note, 7051
+        // shows only while no agent can read the options.
+        GConflictIndicatorBinding item7021(session, GInstalledOptionsRule::readStateKey,
+                                           GInstalledOptionsRule::readMessageKey);
+        GConflictIndicatorBinding item7051(session, GInstalledOptionsRule::agentStateKey,
+                                           GInstalledOptionsRule::agentMessageKey);
+        EXPECT_EQ(item7021.state(), 2);
+        EXPECT_EQ(item7051.state(), c.status == 0 ? 0 : 2);
+    }
+}
+
+TEST_F(AvailabilityRulesTest, ScaledDocumentRestrictsTheLayoutOptionsButNotScaling)
+{
+    drvtest::UiTestHost host;
+    GSettingsSession session(host.context());
+    for (const auto& [key, value] : kNeutral)
+        put(session, key, value);
+    put(session, 269, 150);
+    session.addRule(new GPagesPerSheetRule(session, nullptr));
+    GRuleCatalogue::addRuleSet(session);
+    session.evaluateRules(true);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 1);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 5108);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 1);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::messageKey), 5108);
+    EXPECT_EQ(uiState(session, GScalingRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, GScalingRule::messageKey), 0);
+
+    // Back to 100 %: the next evaluation starts from the reset states.
+    put(session, 269, 100);
+    session.evaluateRules(false);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 0);
+    EXPECT_EQ(uiState(session, GPagesPerSheetRule::messageKey), 0);
+    EXPECT_EQ(uiState(session, GOutputPaperRule::stateKey), 0);
+}
+
+TEST_F(AvailabilityRulesTest, OutputSize)
+{
+    struct Case {
+        const char* name;
+        Values values;
+        std::int16_t outputSizeState; // UI state 0x40000054, kAbsent for none
+        Outcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"switch on, other size", {{270, 1}, {272, 5}}, kAbsent, {1, 5301}},
+        {"switch on, same size", {{270, 1}, {272, 1}}, kAbsent, {0, 0}},
+        {"switch off", {{270, 0}, {272, 5}}, kAbsent, {0, 0}},
+        {"output size option hidden", {{270, 1}, {272, 5}}, 2, {0, 0}},
+        {"output size option disabled", {{270, 1}, {272, 5}}, 1, {1, 5301}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::UiTestHost host;
+        GSettingsSession session(host.context());
+        for (const auto& [key, value] : c.values)
+            put(session, key, value);
+        if (c.outputSizeState != kAbsent)
+            session.uiStateAccessor().setValue(GOutputSizeRule::outputSizeStateKey, c.outputSizeState);
+        session.addRule(new GOutputSizeRule(session));
+        session.evaluateRules(true);
+        EXPECT_EQ(uiState(session, GOutputSizeRule::stateKey), c.outcome.state);
+        EXPECT_EQ(uiState(session, GOutputSizeRule::messageKey), c.outcome.message);
+    }
+}
+
+TEST_F(AvailabilityRulesTest, JobHoldAgainstTheDefaults)
+{
+    enum class Run { editsPending, forced, otherKeyOnly };
+    struct Case {
+        const char* name;
+        std::int16_t default519;
+        Values edits; // after the session started
+        Run run;
+        std::int16_t value441;
+        std::int16_t value287;
+    };
+    const std::vector<Case> cases = {
+        {"on: 441 back to the default", 1, {{441, 3}}, Run::editsPending, 7, 1},
+        {"on, forced", 1, {{441, 3}}, Run::forced, 7, 1},
+        {"on, only another key changed", 1, {{441, 3}}, Run::otherKeyOnly, 3, 1},
+        {"off with default 519: hold mode off", 1, {{239, 0}}, Run::editsPending, 7, 0},
+        {"off without default 519: hold mode kept", 0, {{239, 0}}, Run::editsPending, 7, 1},
+        {"2 is neither", 1, {{239, 2}, {441, 3}}, Run::editsPending, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::JobSettingsDescription job;
+        job.jobValues = {{239, 1}, {441, 7}, {287, 1}, {519, c.default519}};
+        drvtest::UiTestHost host(drvtest::PrinterFixture::monochromePclXl(), job);
+        GSettingsSession session(host.context());
+        session.addRule(new GJobHoldRule(session));
+        for (const auto& [key, value] : c.edits)
+            put(session, key, value);
+        if (c.run != Run::editsPending) {
+            // Opening the outermost change forgets what was pending.
+            session.beginChange(nullptr);
+            session.endChange();
+        }
+        if (c.run == Run::otherKeyOnly)
+            put(session, uitest::copiesKey, 4);
+        session.evaluateRules(c.run == Run::forced);
+        EXPECT_EQ(uitest::valueOf(session, 441), c.value441);
+        EXPECT_EQ(uitest::valueOf(session, 287), c.value287);
+    }
+}
+
+// ---- Page 3000's layout -----------------------------------------------------------------
+
+INT_PTR quietProcedure(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+RECT itemRect(HWND dialog, int id)
+{
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    MapWindowPoints(nullptr, dialog, corners, 2);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+TEST_F(AvailabilityRulesTest, PagesPerSheetLaysOutPage3000)
+{
+    uitest::ResourceUse resources;
+    ASSERT_TRUE(resources.loaded());
+    struct Case {
+        const char* name;
+        Values values;
+        int gap; // dialog units
+    };
+    const std::vector<Case> cases = {
+        {"neither", {{311, 0}, {613, 0}}, 12},
+        {"311 on", {{311, 1}, {613, 0}}, 18},
+        {"613 on", {{311, 0}, {613, 1}}, 18},
+        {"311 at 2 is not on", {{311, 2}}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drvtest::UiTestHost host;
+        GSettingsSession session(host.context());
+        for (const auto& [key, value] : c.values)
+            put(session, key, value);
+        GDialogPage page(3000, session, 0, GDialogPage::noPageHelp);
+        session.addRule(new GPagesPerSheetRule(session, &page));
+        session.evaluateRules(true); // no window yet: nothing to lay out
+        HWND dialog = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(3000), nullptr,
+                                         &quietProcedure, 0);
+        ASSERT_NE(dialog, nullptr);
+        page.setWindow(dialog);
+        const RECT before3016 = itemRect(dialog, 3016);
+        session.evaluateRules(true);
+
+        const auto px = [dialog](int units) {
+            RECT r{0, 0, 0, units};
+            MapDialogRect(dialog, &r);
+            return static_cast<int>(r.bottom);
+        };
+        const int top3015 = itemRect(dialog, 3036).top + px(c.gap);
+        const int top3019 = top3015 + px(16);
+        const int top3040 = top3019 + px(12);
+        const std::vector<std::pair<int, int>> tops = {
+            {3015, top3015}, {3016, top3015}, {3018, top3015}, {3017, top3015 + px(1)},
+            {3019, top3019}, {3040, top3040}, {3041, top3040 + px(10)}};
+        for (const auto& [id, top] : tops)
+            EXPECT_EQ(itemRect(dialog, id).top, top) << id;
+        const RECT after3016 = itemRect(dialog, 3016);
+        EXPECT_EQ(after3016.left, before3016.left);
+        EXPECT_EQ(after3016.right - after3016.left, before3016.right - before3016.left);
+        EXPECT_EQ(after3016.bottom - after3016.top, before3016.bottom - before3016.top);
+
+        // Laying out again changes nothing.
+        session.evaluateRules(true);
+        EXPECT_EQ(itemRect(dialog, 3041).top, top3040 + px(10));
+        DestroyWindow(dialog);
+    }
+}
+
+// ---- The whole set ----------------------------------------------------------------------
+
+TEST_F(AvailabilityRulesTest, TheRuleSetSettlesOnDefaultAndConflictingSettings)
+{
+    const std::vector<Values> settings = {
+        {},
+        {{266, 4}, {269, 150}, {270, 1}, {279, 1}, {293, 1}, {220, 1}, {272, 5}},
+        {{255, 3}, {293, 1}, {220, 1}, {239, 1}, {441, 2}},
+    };
+    for (const Values& values : settings) {
+        for (const std::uint32_t access : {0u, 2u}) {
+            drvtest::UiTestHost host;
+            host.context().accessBits = access;
+            GSettingsSession session(host.context());
+            for (const auto& [key, value] : kNeutral)
+                put(session, key, value);
+            for (const auto& [key, value] : values)
+                put(session, key, value);
+            session.addRule(new GPagesPerSheetRule(session, nullptr));
+            GRuleCatalogue::addRuleSet(session);
+            session.evaluateRules(true);
+            EXPECT_LT(session.lastPassCount(), GSettingsSession::maxRulePasses);
+            for (const std::uint32_t key : {0x40000028u, 0x4000002Bu, 0x40000031u, 0x4000004Cu, 0x4000004Fu,
+                                            0x40000049u, 0x40000046u, 0x4000003Du, 0x40000040u}) {
+                const std::int16_t state = uiState(session, key);
+                EXPECT_TRUE(state >= 0 && state <= 2) << std::hex << key << " " << state;
+            }
+        }
+    }
+}
+
+TEST_F(AvailabilityRulesTest, RandomSettingsAlwaysSettle)
+{
+    // Values around every edge the rules test, including absurd ones a
+    // foreign DEVMODE may bring.
+    const std::vector<std::uint32_t> keys = {266, 269, 270, 272, 260, 279, 293, 255, 220,
+                                             239, 441, 287, 313, 311, 613, 323, 324};
+    const std::int16_t samples[] = {0, 1, 2, 3, 4, 5, 100, 150, 600, 1200, -1, INT16_MIN, INT16_MAX};
+    std::mt19937 random(6502);
+    for (const bool capability : {false, true}) {
+        drvtest::UiTestHost host(printerWithCapability(capability));
+        GSettingsSession session(host.context());
+        for (const std::uint32_t key : keys)
+            put(session, key, 0);
+        session.addRule(new GPagesPerSheetRule(session, nullptr));
+        GRuleCatalogue::addRuleSet(session);
+        for (int round = 0; round < 300; ++round) {
+            host.context().accessBits = random() % 4;
+            for (const std::uint32_t key : keys)
+                if (random() % 3 == 0)
+                    put(session, key, samples[random() % std::size(samples)]);
+            session.evaluateRules(random() % 2 == 0);
+            ASSERT_LT(session.lastPassCount(), GSettingsSession::maxRulePasses) << round;
+            for (const std::uint32_t key : {0x40000028u, 0x4000002Bu, 0x40000031u, 0x4000004Cu, 0x4000004Fu,
+                                            0x40000049u, 0x40000046u, 0x4000003Du, 0x40000040u}) {
+                const std::int16_t state = uiState(session, key);
+                ASSERT_TRUE(state == kAbsent || (state >= 0 && state <= 2)) << std::hex << key << " " << state;
+            }
+        }
+    }
+}
+
+} // namespace
