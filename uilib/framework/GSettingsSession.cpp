@@ -357,7 +357,7 @@ std::int32_t GSettingsSession::paperAvailability(std::int16_t paperId)
 std::int32_t GSettingsSession::enumeratePaperSizes(void* callback, void* userData, void* filter)
 {
     GDriverInstance* host = driverInstance(context_.host);
-    return host != nullptr ? host->enumerateSupportedForms(settings_, callback, userData, filter) : 0;
+    return host != nullptr ? host->enumerateSupportedForms(callback, userData, filter, settings_) : 0;
 }
 
 std::int32_t GSettingsSession::enumerateAllPaperSizes(void* callback, void* userData)

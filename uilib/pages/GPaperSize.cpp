@@ -238,13 +238,9 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
 
 std::int32_t GPaperSizeBinding::enumeratePaperSizes(PaperCallback callback, void* user)
 {
-    GDriverInstance* host = session().host();
-    if (host == nullptr)
-        return 0;
     const std::intptr_t withinLimits = readValue(session(), kUnrestrictedListKey, 0) == 0 ? 1 : 0;
-    // The host takes (callback, user data, limit filter, settings).
-    return host->enumerateSupportedForms(reinterpret_cast<void*>(callback), user,
-                                         reinterpret_cast<void*>(withinLimits), session().documentSettings());
+    return session().enumeratePaperSizes(reinterpret_cast<void*>(callback), user,
+                                         reinterpret_cast<void*>(withinLimits));
 }
 
 bool GPaperSizeBinding::isOutsideLimits(std::int16_t paperId)
