@@ -8,6 +8,7 @@
 #include "RWvostream.h"
 #include "RWxmsg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -203,6 +204,7 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
             in.fail();
             return nullptr;
         }
+        table.lowestReference = std::min<std::size_t>(table.lowestReference, number);
         return table.entries[number].object;
     }
     case tagObject:
@@ -351,6 +353,11 @@ RWCollectable::ClassFilterScope::ClassFilterScope(ClassFilter filter, void* user
 {
     classFilter = filter;
     classFilterUser = user;
+}
+
+bool RWCollectable::classFilterInForce() noexcept
+{
+    return classFilter != nullptr;
 }
 
 RWCollectable::ClassFilterScope::~ClassFilterScope()
