@@ -254,17 +254,26 @@ template <std::size_t N> RWBoolean RWFile::writeValue(const unsigned char (&byte
 
 RWBoolean RWFile::Read(char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(signed char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<signed char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(unsigned char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<unsigned char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(std::int16_t& v)
@@ -364,17 +373,20 @@ RWBoolean RWFile::Read(float* p, std::size_t n)
 
 RWBoolean RWFile::Write(char v)
 {
-    return writeRaw(&v, 1);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(signed char v)
 {
-    return writeRaw(&v, 1);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(unsigned char v)
 {
-    return writeRaw(&v, 1);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(std::int16_t v)
