@@ -38,7 +38,7 @@
 #include <vector>
 
 class GBitmap;
-class GBitmapFont;
+class GBitmapFontImp;
 class GClip;
 class GColorPaint;
 class GDitherMatrix;
@@ -366,7 +366,9 @@ public:
         std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y);
 
     private:
-        const GBitmapFont* bitmap_;
+        // A bitmap font's implementation, which answers its glyph boxes;
+        // found once a run.
+        GBitmapFontImp* bitmap_;
         TextBox box_;
         std::int32_t width_, ascent_, height_;
         // Codes below 256: the box once asked; `glyph_` marks a usable one.

@@ -9,6 +9,7 @@
 #include "GBitmap.h"
 #include "GBitmapDescription.h"
 #include "GBitmapFont.h"
+#include "GBitmapFontImp.h"
 #include "GClip.h"
 #include "GDataBuffer.h"
 #include "GDeviceFontDescription.h"
@@ -371,9 +372,11 @@ GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
 }
 
 GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind)
-    : bitmap_(kind != GDownloadedFont::residentFont ? dynamic_cast<const GBitmapFont*>(&font) : nullptr), box_(box),
-      width_(font.maxCharWidth()), ascent_(font.ascent()), height_(font.height())
+    : bitmap_(nullptr), box_(box), width_(font.maxCharWidth()), ascent_(font.ascent()), height_(font.height())
 {
+    if (kind != GDownloadedFont::residentFont)
+        if (const auto* bitmapFont = dynamic_cast<const GBitmapFont*>(&font))
+            bitmap_ = bitmapFont->bitmapImplementation();
 }
 
 std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::int32_t x, std::int32_t y)
