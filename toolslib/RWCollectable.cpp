@@ -8,11 +8,11 @@
 #include "RWvostream.h"
 #include "RWxmsg.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <unordered_set>
 
 namespace {
 
@@ -203,6 +203,7 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
             in.fail();
             return nullptr;
         }
+        table.lowestReference = std::min<std::size_t>(table.lowestReference, number);
         return table.entries[number].object;
     }
     case tagObject:
@@ -279,12 +280,21 @@ template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 }
 
 // Objects already counted by the outermost size computation in progress.
-thread_local std::unordered_set<const RWCollectable*>* sizeTable = nullptr;
+thread_local RWStoreTable* sizeTable = nullptr;
+
+// Counts `p` in the table; false when it was counted before.
+bool countOnce(RWStoreTable& table, const RWCollectable* p)
+{
+    if (table.find(p) >= 0)
+        return false;
+    table.add(p);
+    return true;
+}
 
 } // namespace
 
 struct RWCollectable::StoreSizeScope::Table {
-    std::unordered_set<const RWCollectable*> counted;
+    RWStoreTable counted;
 };
 
 RWCollectable::StoreSizeScope::StoreSizeScope(const RWCollectable* self)
@@ -293,7 +303,7 @@ RWCollectable::StoreSizeScope::StoreSizeScope(const RWCollectable* self)
         return;
     auto table = std::make_unique<Table>();
     if (self)
-        table->counted.insert(self);
+        table->counted.add(self);
     table_ = table.release();
     sizeTable = &table_->counted;
 }
@@ -353,6 +363,11 @@ RWCollectable::ClassFilterScope::ClassFilterScope(ClassFilter filter, void* user
     classFilterUser = user;
 }
 
+bool RWCollectable::classFilterInForce() noexcept
+{
+    return classFilter != nullptr;
+}
+
 RWCollectable::ClassFilterScope::~ClassFilterScope()
 {
     classFilter = previous_;
@@ -368,12 +383,12 @@ std::uint32_t RWCollectable::recordStoreSize(const RWCollectable* p)
 {
     if (!p)
         return nilStoreSize;
-    std::unordered_set<const RWCollectable*> local;
+    RWStoreTable local;
     bool outer = sizeTable == nullptr;
     if (outer)
         sizeTable = &local;
     std::uint32_t size;
-    if (!sizeTable->insert(p).second) {
+    if (!countOnce(*sizeTable, p)) {
         size = nilStoreSize; // a reference record
     } else {
         try {

@@ -133,6 +133,8 @@ public:
         ClassFilter previous_;
         void* previousUser_;
     };
+    /// True while a class filter is in force on this thread.
+    static bool classFilterInForce() noexcept;
 };
 
 /// Polymorphic store of a pointer (null allowed).

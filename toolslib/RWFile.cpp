@@ -220,25 +220,66 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
     return 1;
 }
 
+template <std::size_t N> RWBoolean RWFile::readValue(unsigned char (&bytes)[N])
+{
+    if (buffered_ && !error_) {
+        std::uint64_t end = static_cast<std::uint64_t>(extent_);
+        if (!limits_.empty())
+            end = std::min(end, limits_.back());
+        const auto here = static_cast<std::uint64_t>(offset_);
+        if (here <= end && N <= end - here) {
+            std::memcpy(bytes, image_.data() + here, N);
+            offset_ += static_cast<RWoffset>(N);
+            return 1;
+        }
+    }
+    return readRaw(bytes, N);
+}
+
+template <std::size_t N> RWBoolean RWFile::writeValue(const unsigned char (&bytes)[N])
+{
+    if (buffered_ && writable_ && !error_ && offset_ >= 0) {
+        const auto at = static_cast<std::size_t>(offset_);
+        const bool inLimit = limits_.empty() || static_cast<std::uint64_t>(at) + N <= limits_.back();
+        if (inLimit && at + N <= image_.size()) {
+            std::memcpy(image_.data() + at, bytes, N);
+            dirtyBegin_ = dirtyEnd_ > dirtyBegin_ ? std::min(dirtyBegin_, at) : at;
+            dirtyEnd_ = std::max(dirtyEnd_, at + N);
+            offset_ += static_cast<RWoffset>(N);
+            return 1;
+        }
+    }
+    return writeRaw(bytes, N);
+}
+
 RWBoolean RWFile::Read(char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(signed char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<signed char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(unsigned char& v)
 {
-    return readRaw(&v, 1);
+    unsigned char b[1];
+    const RWBoolean ok = readValue(b);
+    v = static_cast<unsigned char>(b[0]);
+    return ok;
 }
 
 RWBoolean RWFile::Read(std::int16_t& v)
 {
     unsigned char b[2];
-    RWBoolean ok = readRaw(b, 2);
+    RWBoolean ok = readValue(b);
     v = static_cast<std::int16_t>(rwdetail::decode(b, 2, LE));
     return ok;
 }
@@ -246,7 +287,7 @@ RWBoolean RWFile::Read(std::int16_t& v)
 RWBoolean RWFile::Read(std::uint16_t& v)
 {
     unsigned char b[2];
-    RWBoolean ok = readRaw(b, 2);
+    RWBoolean ok = readValue(b);
     v = static_cast<std::uint16_t>(rwdetail::decode(b, 2, LE));
     return ok;
 }
@@ -254,7 +295,7 @@ RWBoolean RWFile::Read(std::uint16_t& v)
 RWBoolean RWFile::Read(std::int32_t& v)
 {
     unsigned char b[4];
-    RWBoolean ok = readRaw(b, 4);
+    RWBoolean ok = readValue(b);
     v = static_cast<std::int32_t>(rwdetail::decode(b, 4, LE));
     return ok;
 }
@@ -262,7 +303,7 @@ RWBoolean RWFile::Read(std::int32_t& v)
 RWBoolean RWFile::Read(std::uint32_t& v)
 {
     unsigned char b[4];
-    RWBoolean ok = readRaw(b, 4);
+    RWBoolean ok = readValue(b);
     v = rwdetail::decode(b, 4, LE);
     return ok;
 }
@@ -278,7 +319,7 @@ RWBoolean RWFile::Read(float& v)
 RWBoolean RWFile::Read(double& v)
 {
     unsigned char b[8];
-    RWBoolean ok = readRaw(b, 8);
+    RWBoolean ok = readValue(b);
     v = std::bit_cast<double>(rwdetail::decode64(b, LE));
     return ok;
 }
@@ -332,56 +373,56 @@ RWBoolean RWFile::Read(float* p, std::size_t n)
 
 RWBoolean RWFile::Write(char v)
 {
-    return writeRaw(&v, 1);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(signed char v)
 {
-    return writeRaw(&v, 1);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(unsigned char v)
 {
-    return writeRaw(&v, 1);
-}
-
-static RWBoolean writeLE(RWFile& f, std::uint32_t v, unsigned width)
-{
-    unsigned char b[4];
-    rwdetail::encode(v, width, LE, b);
-    return f.Write(reinterpret_cast<const std::uint8_t*>(b), width);
+    const unsigned char b[1] = {static_cast<unsigned char>(v)};
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(std::int16_t v)
 {
-    return writeLE(*this, static_cast<std::uint16_t>(v), 2);
+    return Write(static_cast<std::uint16_t>(v));
 }
 
 RWBoolean RWFile::Write(std::uint16_t v)
 {
-    return writeLE(*this, v, 2);
+    unsigned char b[2];
+    rwdetail::encode(v, 2, LE, b);
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(std::int32_t v)
 {
-    return writeLE(*this, static_cast<std::uint32_t>(v), 4);
+    return Write(static_cast<std::uint32_t>(v));
 }
 
 RWBoolean RWFile::Write(std::uint32_t v)
 {
-    return writeLE(*this, v, 4);
+    unsigned char b[4];
+    rwdetail::encode(v, 4, LE, b);
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(float v)
 {
-    return writeLE(*this, std::bit_cast<std::uint32_t>(v), 4);
+    return Write(std::bit_cast<std::uint32_t>(v));
 }
 
 RWBoolean RWFile::Write(double v)
 {
     unsigned char b[8];
     rwdetail::encode64(std::bit_cast<std::uint64_t>(v), LE, b);
-    return writeRaw(b, 8);
+    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(const char* p, std::size_t n)
@@ -425,6 +466,20 @@ RWBoolean RWFile::Write(const std::uint32_t* p, std::size_t n)
 RWBoolean RWFile::Write(const float* p, std::size_t n)
 {
     return writeArray(*this, p, n);
+}
+
+RWBoolean RWFile::nextBytesEqual(const void* bytes, std::size_t n)
+{
+    if (!fp_ || error_ || n > remaining())
+        return 0;
+    const auto here = static_cast<std::size_t>(offset_);
+    if (buffered_)
+        return std::memcmp(image_.data() + here, bytes, n) == 0;
+    const RWoffset start = offset_;
+    std::vector<std::uint8_t> next(n);
+    const RWBoolean read = readRaw(next.data(), n);
+    const RWBoolean back = SeekTo(start);
+    return read && back && std::memcmp(next.data(), bytes, n) == 0;
 }
 
 RWBoolean RWFile::SeekTo(RWoffset offset)

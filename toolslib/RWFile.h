@@ -82,6 +82,10 @@ public:
     RWBoolean Write(const std::uint32_t* p, std::size_t n);
     RWBoolean Write(const float* p, std::size_t n);
 
+    /// 1 when the next `n` bytes, within the file and the limit in force,
+    /// are those of `bytes`; the position stays where it was.
+    RWBoolean nextBytesEqual(const void* bytes, std::size_t n);
+
     RWBoolean SeekTo(RWoffset offset);
     RWBoolean SeekToBegin() { return SeekTo(0); }
     RWBoolean SeekToEnd();
@@ -117,6 +121,10 @@ private:
     RWBoolean writeBack();
     RWBoolean readRaw(void* p, std::size_t n);
     RWBoolean writeRaw(const void* p, std::size_t n);
+    // Values of a few bytes, the bulk of every record: straight from and
+    // into a held image when they fit, else through readRaw and writeRaw.
+    template <std::size_t N> RWBoolean readValue(unsigned char (&bytes)[N]);
+    template <std::size_t N> RWBoolean writeValue(const unsigned char (&bytes)[N]);
     void switchTo(int op);
 
     std::FILE* fp_ = nullptr;

@@ -5,7 +5,9 @@
 // Objects of a skipped record hold an entry without object, so the numbers
 // of later records stay those the writer gave.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class RWCollectable;
@@ -18,4 +20,8 @@ public:
     };
     std::vector<Entry> entries;
     unsigned depth = 0;
+    /// The lowest number a reference record has named so far: a reader
+    /// can tell whether the records it read refer only to objects among
+    /// themselves.
+    std::size_t lowestReference = std::numeric_limits<std::size_t>::max();
 };

@@ -116,15 +116,6 @@ const void* GTextString::data() const noexcept
     return nullptr;
 }
 
-std::uint16_t GTextString::codeAt(std::uint32_t i) const noexcept
-{
-    if (codeSize_ == 1)
-        return bytes_ ? bytes_->at(i) : 0;
-    if (codeSize_ == 2)
-        return words_ ? words_->at(i) : 0;
-    return 0;
-}
-
 void GTextString::makeCodesPrivate()
 {
     if (bytes_)

@@ -50,7 +50,15 @@ public:
     /// The first code's address; null when there are no codes.
     const void* data() const noexcept;
     /// The code at `i`; 0 past the codes or for a code size other than 1, 2.
-    std::uint16_t codeAt(std::uint32_t i) const noexcept;
+    std::uint16_t codeAt(std::uint32_t i) const noexcept
+    {
+        // Inline: back-ends ask it for every character they send.
+        if (codeSize_ == 1)
+            return bytes_ ? bytes_->at(i) : 0;
+        if (codeSize_ == 2)
+            return words_ ? words_->at(i) : 0;
+        return 0;
+    }
     /// The holders (at most one is non-null).
     const GArrayBuffer<std::uint8_t>* bytes() const noexcept { return bytes_; }
     const GArrayBuffer<std::uint16_t>* words() const noexcept { return words_; }

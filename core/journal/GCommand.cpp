@@ -1,5 +1,6 @@
 #include "GCommand.h"
 
+#include "GRepeatedStateMemo.h"
 #include "GStoredFields.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -41,12 +42,28 @@ void GCommand::saveGuts(RWFile& f) const
     f << static_cast<const RWCollectable*>(state_.get());
 }
 
+namespace {
+
+GObject* restoreStateFrom(RWvistream& s)
+{
+    return GObject::restoreChild(s, GObject::Holding::counted);
+}
+
+// Spooled pages are read back from files: a state repeated record after
+// record is read once.
+GObject* restoreStateFrom(RWFile& f)
+{
+    return GRepeatedStateMemo::restoreState(f);
+}
+
+} // namespace
+
 template <typename In> void GCommand::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
     if (!acceptVersion(in, version(), OnFailedRead::refuse))
         return;
-    GObject* restored = GObject::restoreChild(in, GObject::Holding::counted);
+    GObject* restored = restoreStateFrom(in);
     if (gstored::good(in))
         state_ = restored;
 }

@@ -1,6 +1,7 @@
 #include "GTintavoFilter.h"
 
 #include "GColorMap.h"
+#include "GColorSettingAttribute.h"
 #include "GDocumentEnd.h"
 #include "GDocumentStart.h"
 #include "GHalftone.h"
@@ -192,8 +193,20 @@ void GTintavoFilter::addAttributes(GCommand* command, ObjectKind kind)
         return; // nothing to add: the state stays as it is, shared or not
     GObject* state = command->takeState();
     if (!hasHalftone)
-        state->append(new GHalftone(halftone, 0));
+        state->append(sharedSetting(halftone_, GClassId::GHalftone, halftone));
     if (!hasColorMap)
-        state->append(new GColorMap(colorMap, 0));
+        state->append(sharedSetting(colorMap_, GClassId::GColorMap, colorMap));
     command->setState(state);
+}
+
+GObject* GTintavoFilter::sharedSetting(GCountedPtr& kept, RWClassID id, std::int32_t value)
+{
+    const auto* held = static_cast<const GColorSettingAttribute*>(kept.get());
+    if (!held || held->setting() != value || held->key() != 0) {
+        if (id == GClassId::GHalftone)
+            kept = GCountedPtr(new GHalftone(value, 0));
+        else
+            kept = GCountedPtr(new GColorMap(value, 0));
+    }
+    return kept.get();
 }

@@ -11,6 +11,7 @@
 // an i16. A restore with another version word reads no flag.
 
 #include "GClassRegistration.h"
+#include "GCountedPtr.h"
 #include "GPeripheral.h"
 
 #include <cstdint>
@@ -83,6 +84,10 @@ private:
     template <typename Out> void saveParts(Out& out) const;
     template <typename In> void restoreParts(In& in);
     void addAttributes(GCommand* command, ObjectKind kind);
+    /// The attribute of this class and value last handed out, or a new one
+    /// when the value differs: commands share it, as they share the
+    /// attributes they are drawn with, and their stored states stay alike.
+    GObject* sharedSetting(GCountedPtr& kept, RWClassID id, std::int32_t value);
 
     GRenderSession* session_ = nullptr;
     std::int32_t enabled_ = 0;
@@ -93,4 +98,6 @@ private:
     std::int32_t textColorMap_ = -1;
     std::int32_t graphicsColorMap_ = -1;
     std::int32_t rasterColorMap_ = -1;
+    GCountedPtr halftone_;
+    GCountedPtr colorMap_;
 };

@@ -364,13 +364,33 @@ inline constexpr GClassInfo rows[] = {
 // Lookups work on row indexes rather than pointers, so that they stay
 // constant expressions under the sanitizer builds.
 
+/// The largest id of the table (its rows are in id order).
+inline constexpr RWClassID maxId = rows[std::size(rows) - 1].id;
+
+/// Row index by id: the ancestry and family tests run for every command a
+/// peripheral sees, so their lookup is one load rather than a scan.
+inline constexpr auto rowById = [] {
+    std::array<std::int16_t, std::size_t{maxId} + 1> index{};
+    index.fill(-1);
+    for (int i = static_cast<int>(std::size(rows)) - 1; i >= 0; --i)
+        index[rows[i].id] = static_cast<std::int16_t>(i);
+    return index;
+}();
+
+constexpr bool rowsInIdOrder() noexcept
+{
+    for (std::size_t i = 1; i < std::size(rows); ++i)
+        if (rows[i].id < rows[i - 1].id)
+            return false;
+    return true;
+}
+
+static_assert(rowsInIdOrder(), "the class table's rows must stay in id order");
+
 /// Index of the first row with this id (GBitmap for 551), or -1.
 constexpr int indexOf(RWClassID id) noexcept
 {
-    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i)
-        if (rows[i].id == id)
-            return i;
-    return -1;
+    return id <= maxId ? rowById[id] : -1;
 }
 
 /// Index of the row of the class of this name, or -1.

@@ -42,6 +42,7 @@
 #include "GObject.h"
 #include "GRecordComposite.h"
 #include "GRecordPtr.h"
+#include "GRepeatedStateMemo.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -231,4 +232,5 @@ private:
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
     OpenMode mode_ = OpenMode::openOrCreate;
     mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
+    GRepeatedStateMemo stateMemo_; // the graphic state last read back
 };

@@ -375,6 +375,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     }
 
     GCountedPtr result;
+    const GRepeatedStateMemo::Scope memo(stateMemo_);
     std::uint32_t size = file_->blockSize(at);
     if (size == 0) {
         error_ = 1; // the tree names something that is no block: damage

@@ -19,6 +19,7 @@
 // yResolution; i32 colorMode; i32 colorCapability.
 
 #include "GClassRegistration.h"
+#include "GGlyphMetrics.h"
 #include "GMedia.h"
 #include "GPcl5eTextState.h"
 #include "GPrinterBackEnd.h"
@@ -29,6 +30,7 @@
 #include "TplInterpreter.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +38,7 @@
 #include <vector>
 
 class GBitmap;
+class GBitmapFontImp;
 class GClip;
 class GColorPaint;
 class GDitherMatrix;
@@ -353,8 +356,25 @@ public:
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                    std::int32_t unconvertedFlag);
-    std::int32_t classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box, std::int32_t x,
-                                   std::int32_t y, std::int32_t kind) const;
+    /// Classifies the characters of one run against the clip box: by the
+    /// font's extents, or by a downloaded bitmap font's glyph box, which is
+    /// asked once per code of the run (runs repeat their characters, and
+    /// the font stays the same within one).
+    class CharacterClassifier {
+    public:
+        CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind);
+        std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y);
+
+    private:
+        // A bitmap font's implementation, which answers its glyph boxes;
+        // found once a run.
+        GBitmapFontImp* bitmap_;
+        TextBox box_;
+        std::int32_t width_, ascent_, height_;
+        // Codes below 256: the box once asked; `glyph_` marks a usable one.
+        std::array<GGlyphMetrics, 256> boxes_;
+        std::bitset<256> asked_, glyph_;
+    };
     TextBox textClipBox();
     /// A run under a transform turned off the quarter turns: the language
     /// turns characters only by quarter turns, so each glyph goes out as a

@@ -9,6 +9,7 @@
 #include "GBitmap.h"
 #include "GBitmapDescription.h"
 #include "GBitmapFont.h"
+#include "GBitmapFontImp.h"
 #include "GClip.h"
 #include "GDataBuffer.h"
 #include "GDeviceFontDescription.h"
@@ -370,24 +371,43 @@ GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
                   static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + T)));
 }
 
-std::int32_t GPcl5e::classifyCharacter(std::uint16_t code, const GFont& font, const TextBox& box,
-                                       std::int32_t x, std::int32_t y, std::int32_t kind) const
+GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind)
+    : bitmap_(nullptr), box_(box), width_(font.maxCharWidth()), ascent_(font.ascent()), height_(font.height())
 {
-    std::int32_t left = x, right = x + font.maxCharWidth();
-    std::int32_t top = y - font.ascent(), bottom = y + font.height() - font.ascent();
     if (kind != GDownloadedFont::residentFont)
-        if (const auto* bitmap = dynamic_cast<const GBitmapFont*>(&font)) {
-            GGlyphMetrics m;
-            if (bitmap->glyphBox(code, m) && (m.width != 0 || m.height != 0)) {
-                left = x + m.left;
-                right = x + m.left + m.width;
-                top = y - m.top;
-                bottom = y + m.height - m.top;
+        if (const auto* bitmapFont = dynamic_cast<const GBitmapFont*>(&font))
+            bitmap_ = bitmapFont->bitmapImplementation();
+}
+
+std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::int32_t x, std::int32_t y)
+{
+    std::int32_t left = x, right = x + width_;
+    std::int32_t top = y - ascent_, bottom = y + height_ - ascent_;
+    if (bitmap_) {
+        GGlyphMetrics own;
+        const GGlyphMetrics* m = &own;
+        bool usable = false;
+        if (code < boxes_.size()) {
+            if (!asked_[code]) {
+                asked_[code] = true;
+                const bool found = bitmap_->glyphBox(code, boxes_[code]) != 0;
+                glyph_[code] = found && (boxes_[code].width != 0 || boxes_[code].height != 0);
             }
+            m = &boxes_[code];
+            usable = glyph_[code];
+        } else {
+            usable = bitmap_->glyphBox(code, own) && (own.width != 0 || own.height != 0);
         }
-    if (box.left >= right || box.right < left || box.top >= bottom || box.bottom < top)
+        if (usable) {
+            left = x + m->left;
+            right = x + m->left + m->width;
+            top = y - m->top;
+            bottom = y + m->height - m->top;
+        }
+    }
+    if (box_.left >= right || box_.right < left || box_.top >= bottom || box_.bottom < top)
         return characterOutside;
-    if (left < box.left || right >= box.right || top < box.top || bottom >= box.bottom)
+    if (left < box_.left || right >= box_.right || top < box_.top || bottom >= box_.bottom)
         return characterPartlyInside;
     return characterInside;
 }
@@ -414,8 +434,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                        std::int32_t unconvertedFlag)
 {
     const RunTransform kept(*this);
-    const TextBox box = textClipBox();
     const std::int32_t k = record.kind();
+    CharacterClassifier classify(font, textClipBox(), k);
     std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1;
     bool pclPending = true, firstCut = true;
     text_.runLength = 0;
@@ -510,7 +530,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint16_t c = sent.codeAt(i);
             const std::int32_t px = x + ax, py = y + ay;
-            const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+            const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
             advance(i);
             if (rotated) {
                 if (cls != characterOutside && c > 3) {
@@ -550,7 +570,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint16_t c = sent.codeAt(i);
             const std::int32_t px = x + ax, py = y + ay;
-            const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+            const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
             advance(i);
             if (cls == characterPartlyInside) {
                 cutLabel(c, px, py, true);
@@ -581,7 +601,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint16_t c = sent.codeAt(i);
         const std::int32_t px = x + ax, py = y + ay;
-        const std::int32_t cls = classifyCharacter(unconverted.codeAt(i), font, box, px, py, k);
+        const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
         advance(i);
         if (cls == characterOutside)
             continue;
@@ -733,7 +753,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     const std::uint64_t h = scaled.height() > 0 ? static_cast<std::uint64_t>(scaled.height()) : 0;
     makeRoom(h * (h / 8) * m);
 
-    const TextBox box = textClipBox();
+    CharacterClassifier classify(font, textClipBox(), GDownloadedFont::bitmapFont);
     const GPoint& at = graphic->startPoint();
     const GTextEscapements* escapements = graphic->escapements();
     std::int32_t ax = 0, ay = 0;
@@ -745,7 +765,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
             ax += escapements->xAt(i);
             ay += escapements->yAt(i);
         }
-        const std::int32_t cls = classifyCharacter(o, font, box, px, py, GDownloadedFont::bitmapFont);
+        const std::int32_t cls = classify(o, px, py);
         if (cls == characterOutside)
             continue;
         if (!record.hasCode(c)) {

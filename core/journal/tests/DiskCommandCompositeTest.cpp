@@ -1,13 +1,16 @@
 // The disk-backed command composite: its file's life, what it stores, its
 // two states and how its iterator attaches and plays.
 
+#include "GCap.h"
 #include "GCommandCompositeOnDisk.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
 #include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GRectangleGraphic.h"
 #include "GState.h"
+#include "JournalGraphics.h"
 #include "RecordingPeripheral.h"
 #include "SpoolTestSupport.h"
 #include "TempDir.h"
@@ -47,6 +50,57 @@ TEST(DiskCommandComposite, TemporaryFileLivesWithTheLastHandle)
     }
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// Commands spooled with the same state one after another: each reads back
+// with a state of its own, equal to what was stored, also when an earlier
+// one was changed after it was read, and a different state between them
+// reads back as itself.
+TEST(DiskCommandComposite, RepeatedStatesReadBackAsStatesOfTheirOwn)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    GCountedPtr capped(journaltest::bundleWithCap(2));
+    GCountedPtr other(journaltest::bundleWithCap(3));
+    // Copies share the members, serial and key: their stored bytes agree.
+    const std::vector<const GObject*> states = {capped.get(), capped.get(), capped.get(), other.get(),
+                                                capped.get()};
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        auto* copy = new GGraphicBundle(*static_cast<const GGraphicBundle*>(states[i]));
+        page.appendRef(GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10, 10), copy, static_cast<std::uint32_t>(i))));
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    std::vector<GCountedPtr> read;
+    {
+        std::unique_ptr<GObjectIterator> it(page.newIterator());
+        while ((*it)()) {
+            GCountedPtr command = it->current();
+            ASSERT_TRUE(command);
+            read.push_back(command);
+            auto* state = dynamic_cast<GGraphicBundle*>(static_cast<GCommand*>(command.get())->state());
+            ASSERT_NE(state, nullptr);
+            // Whatever a reader does to a state read back stays with it.
+            if (read.size() == 2)
+                state->setCap(new GCap(7, 0));
+        }
+    }
+    ASSERT_EQ(read.size(), states.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        const GObject* state = static_cast<GCommand*>(read[i].get())->state();
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(read[i]->key(), i);
+        if (i == 1) {
+            EXPECT_FALSE(state->equalTo(states[i]));
+            continue;
+        }
+        EXPECT_TRUE(state->equalTo(states[i]));
+        EXPECT_EQ(state->serial(), states[i]->serial());
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_NE(state, static_cast<GCommand*>(read[j].get())->state());
+    }
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

@@ -1,0 +1,94 @@
+#include "GRepeatedStateMemo.h"
+
+#include "GClassIds.h"
+#include "GObject.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+thread_local GRepeatedStateMemo* memoInForce = nullptr;
+
+constexpr std::size_t noReference = std::numeric_limits<std::size_t>::max();
+
+} // namespace
+
+GRepeatedStateMemo::Scope::Scope(GRepeatedStateMemo& memo) noexcept : previous_(memoInForce)
+{
+    memoInForce = &memo;
+}
+
+GRepeatedStateMemo::Scope::~Scope()
+{
+    memoInForce = previous_;
+}
+
+GObject* GRepeatedStateMemo::restoreState(RWFile& f)
+{
+    return memoInForce ? memoInForce->restore(f) : GObject::restoreChild(f, GObject::Holding::counted);
+}
+
+void GRepeatedStateMemo::clear() noexcept
+{
+    bytes_.clear();
+    kept_ = GCountedPtr();
+    inner_.clear();
+}
+
+GObject* GRepeatedStateMemo::restore(RWFile& f)
+{
+    RWReadTable* table = f.readTable();
+    // Only inside a record's restore, and never past a class filter.
+    if (!table || f.Error() || RWCollectable::classFilterInForce()) {
+        clear();
+        return GObject::restoreChild(f, GObject::Holding::counted);
+    }
+    const std::int64_t start = f.CurOffset();
+    if (kept_ && f.nextBytesEqual(bytes_.data(), bytes_.size())) {
+        if (auto* copy = static_cast<GObject*>(kept_->copy())) {
+            f.SeekTo(start + static_cast<std::int64_t>(bytes_.size()));
+            // The numbers the record's objects would have taken.
+            table->entries.push_back({copy, false});
+            for (RWCollectable* inner : inner_)
+                table->entries.push_back({inner, false});
+            return copy;
+        }
+    }
+    clear();
+    const std::size_t mark = table->entries.size();
+    const std::size_t lowestBefore = table->lowestReference;
+    table->lowestReference = noReference;
+    GObject* read = GObject::restoreChild(f, GObject::Holding::counted);
+    const bool selfContained = table->lowestReference == noReference || table->lowestReference > mark;
+    table->lowestReference = std::min(lowestBefore, table->lowestReference);
+    if (read && selfContained && !f.Error() && read->isA() == GClassId::GGraphicBundle &&
+        table->entries.size() > mark && table->entries[mark].object == read)
+        keep(f, *read, start, mark);
+    return read;
+}
+
+void GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark)
+{
+    const std::int64_t end = f.CurOffset();
+    if (end <= start)
+        return;
+    bytes_.resize(static_cast<std::size_t>(end - start));
+    if (!f.SeekTo(start) || !f.Read(reinterpret_cast<char*>(bytes_.data()), bytes_.size()) ||
+        f.CurOffset() != end) {
+        f.SeekTo(end);
+        clear();
+        return;
+    }
+    kept_ = GCountedPtr(static_cast<GObject*>(read.copy()));
+    if (!kept_) {
+        clear();
+        return;
+    }
+    RWReadTable& table = *f.readTable();
+    for (std::size_t i = mark + 1; i < table.entries.size(); ++i)
+        inner_.push_back(table.entries[i].object);
+}
