@@ -115,8 +115,10 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
     std::int16_t message = 0;
     if (settingValue(s, 279) != 0)
         message = 5115;
-    if (message == 0 && settingValue(s, kBinding) == 1) {
-        if (binderRefuses(s, selectedPaper(s)))
+    // The paper and media tests keep their message on the passes after the
+    // one that turned binding off.
+    if (message == 0) {
+        if (settingValue(s, kBinding) == 1 && binderRefuses(s, selectedPaper(s)))
             questions_.ask(5402);
         if (binderRefuses(s, selectedPaper(s))) {
             setSetting(s, kBinding, 0);
@@ -125,9 +127,8 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
     }
     if (message == 0) {
         for (const std::uint32_t key : {261u, 262u}) {
-            if (settingValue(s, kBinding) != 1 || !refusesMedia(settingString(s, key)))
-                continue;
-            questions_.ask(5403);
+            if (settingValue(s, kBinding) == 1 && refusesMedia(settingString(s, key)))
+                questions_.ask(5403);
             if (refusesMedia(settingString(s, key))) {
                 setSetting(s, kBinding, 0);
                 message = 5145;

@@ -177,9 +177,10 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
 
     bool mediaRefused = false;
     for (const std::uint32_t key : {261u, 262u}) {
-        if (settingValue(s, kStapling) != 1 || isStaplingMedia(settingString(s, key)))
-            continue;
-        questions_.ask(5138);
+        if (settingValue(s, kStapling) == 1 && !isStaplingMedia(settingString(s, key)))
+            questions_.ask(5138);
+        // Judged whatever stapling is, so that the pass after the one that
+        // turned stapling off keeps the reason.
         if (!isStaplingMedia(settingString(s, key))) {
             setSetting(s, kStapling, 0);
             mediaRefused = true;
@@ -195,9 +196,9 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
         message = 5115;
 
     const bool stapling = settingValue(s, kStapling) == 1;
-    // The mailbox's command follows the final stapling on every path.
-    if (mailbox)
-        s.settingsAccessor().setString(kPjl, RWCString(stapling ? outputBinProcessing : ""));
+    // The mailbox's command follows the final stapling on every path; no
+    // other accessory takes it.
+    s.settingsAccessor().setString(kPjl, RWCString(mailbox && stapling ? outputBinProcessing : ""));
     if (message != 0) {
         reportConflict(*this, stateKey, messageKey, message);
         return;
