@@ -7,6 +7,7 @@
 #include "GBinderRule.h"
 #include "GBookletRule.h"
 #include "GConflictIndicatorBinding.h"
+#include "GDevMode.h"
 #include "GDuplexRule.h"
 #include "GFinishingRule.h"
 #include "GFormToTrayMediaRule.h"
@@ -20,8 +21,10 @@
 #include "GUiHelpers.h"
 #include "GValueAttribute.h"
 #include "PageTestSupport.h"
+#include "UiEntryPoints.h"
 #include "UiTestHost.h"
 
+#include "winshim/propsheet.h"
 #include "winshim/uicontrol.h"
 
 #include <gtest/gtest.h>
@@ -846,19 +849,65 @@ TEST_F(PaperRulesTest, AutoSourceKeepsTheUsersLatestChoice)
 
 // ---- The whole set --------------------------------------------------------------------------
 
-TEST_F(PaperRulesTest, TheRuleSetHasEveryRuleInOrder)
+TEST_F(PaperRulesTest, UiInitializeRegistersSixteenRulesWithTheDocumentPages)
 {
-    Rig rig;
-    EXPECT_EQ(GRuleCatalogue::addRuleSet(rig.session()), 15u);
-    for (const GRuleCatalogue::Entry& entry : GRuleCatalogue::ruleSet())
-        EXPECT_NE(entry.create, nullptr) << entry.name;
-    EXPECT_EQ(typeid(*rig.session().rule(1)), typeid(GOutputBinMediaRule));
-    EXPECT_EQ(typeid(*rig.session().rule(2)), typeid(GPaperSourceRule));
-    EXPECT_EQ(typeid(*rig.session().rule(3)), typeid(GDuplexRule));
-    EXPECT_EQ(typeid(*rig.session().rule(4)), typeid(GBookletRule));
-    EXPECT_EQ(typeid(*rig.session().rule(5)), typeid(GFinishingRule));
-    EXPECT_EQ(typeid(*rig.session().rule(13)), typeid(GBinderRule));
-    EXPECT_EQ(typeid(*rig.session().rule(14)), typeid(GFormToTrayMediaRule));
+    struct Case {
+        std::uint32_t kinds;
+        int pages;
+        std::size_t rules;
+    };
+    for (const Case& c : {Case{3, 5, 16}, Case{4, 2, 15}}) {
+        SCOPED_TRACE(c.kinds);
+        drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+        d.resourceLibrary = "uilibtestres.dll";
+        drvtest::UiTestHost host(d);
+        UI_CONTEXT& context = host.context();
+        context.pageKinds = c.kinds;
+        std::vector<PROPSHEETPAGEW> pages(static_cast<std::size_t>(c.pages));
+        std::vector<UI_PAGEDATA> records(pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+            records[i].context = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pages = pages.data();
+        context.pageCount = static_cast<std::int16_t>(c.pages);
+        ASSERT_EQ(UI_INITIALIZE(&context, 0), c.pages);
+        ASSERT_NE(context.session, nullptr);
+        GSettingsSession& session = *context.session;
+        EXPECT_EQ(session.ruleCount(), c.rules);
+        const std::size_t first = c.rules - 15;
+        if (first == 1) {
+            EXPECT_EQ(typeid(*session.rule(0)), typeid(GPagesPerSheetRule));
+        }
+        EXPECT_EQ(typeid(*session.rule(first + 1)), typeid(GOutputBinMediaRule));
+        EXPECT_EQ(typeid(*session.rule(first + 2)), typeid(GPaperSourceRule));
+        EXPECT_EQ(typeid(*session.rule(first + 3)), typeid(GDuplexRule));
+        EXPECT_EQ(typeid(*session.rule(first + 4)), typeid(GBookletRule));
+        EXPECT_EQ(typeid(*session.rule(first + 5)), typeid(GFinishingRule));
+        EXPECT_EQ(typeid(*session.rule(first + 13)), typeid(GBinderRule));
+        EXPECT_EQ(typeid(*session.rule(first + 14)), typeid(GFormToTrayMediaRule));
+        session.evaluateRules(true);
+        EXPECT_LE(session.lastPassCount(), 5);
+        EXPECT_EQ(UI_DESTROY(&context), 0);
+        context.pages = nullptr;
+    }
+}
+
+/// The printer-interface module's DEVMODE over the test host.
+class RoundTripDevMode : public GDriverDevMode {
+public:
+    explicit RoundTripDevMode(GDriverInstance* instance) : GDriverDevMode(instance) {}
+    std::int32_t kindFlag() const override { return 1; }
+    std::uint16_t specVersion() const override { return 0x0401; }
+};
+
+std::unique_ptr<GAttributeComposite> withoutUiState(const GAttributeComposite& settings)
+{
+    std::unique_ptr<GAttributeComposite> copy(static_cast<GAttributeComposite*>(settings.deepCopy()));
+    while (GObject* state = copy->removeByKey(GSettingsSession::uiStateGroupKey))
+        delete state;
+    return copy;
 }
 
 TEST_F(PaperRulesTest, EveryProfilesDefaultsSettleAtOnce)
@@ -879,6 +928,15 @@ TEST_F(PaperRulesTest, EveryProfilesDefaultsSettleAtOnce)
         EXPECT_LE(session.lastPassCount(), 5);
         EXPECT_TRUE(session.documentSettings()->equalTo(first.get())) << "a second forced evaluation changes nothing";
         EXPECT_TRUE(asked().empty());
+
+        // What the rules settled on travels through the DEVMODE unchanged.
+        const std::unique_ptr<GAttributeComposite> settled = withoutUiState(*session.documentSettings());
+        RoundTripDevMode devMode(&host.host());
+        devMode.setDefaults();
+        ASSERT_EQ(devMode.storeSettings(settled.get()), 1);
+        const std::unique_ptr<GAttributeComposite> back(devMode.restoreSettings());
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->equalTo(settled.get()));
     }
 }
 
