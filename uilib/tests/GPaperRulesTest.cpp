@@ -918,25 +918,38 @@ TEST_F(PaperRulesTest, EveryProfilesDefaultsSettleAtOnce)
     for (const drvtest::PrinterDescription& d : profiles) {
         SCOPED_TRACE(d.name);
         drvtest::UiTestHost host(d);
-        GSettingsSession session(host.context());
-        session.addRule(new GPagesPerSheetRule(session, nullptr));
-        GRuleCatalogue::addRuleSet(session);
-        session.evaluateRules(true);
-        EXPECT_LE(session.lastPassCount(), 5);
-        const std::unique_ptr<GObject> first(session.documentSettings()->deepCopy());
-        session.evaluateRules(true);
-        EXPECT_LE(session.lastPassCount(), 5);
-        EXPECT_TRUE(session.documentSettings()->equalTo(first.get())) << "a second forced evaluation changes nothing";
-        EXPECT_TRUE(asked().empty());
+        std::unique_ptr<GAttributeComposite> settled;
+        {
+            GSettingsSession session(host.context());
+            session.addRule(new GPagesPerSheetRule(session, nullptr));
+            GRuleCatalogue::addRuleSet(session);
+            session.evaluateRules(true);
+            EXPECT_LE(session.lastPassCount(), 5);
+            const std::unique_ptr<GObject> first(session.documentSettings()->deepCopy());
+            session.evaluateRules(true);
+            EXPECT_LE(session.lastPassCount(), 5);
+            EXPECT_TRUE(session.documentSettings()->equalTo(first.get())) << "a second evaluation changes nothing";
+            EXPECT_TRUE(asked().empty());
+            settled = withoutUiState(*session.documentSettings());
+        }
 
-        // What the rules settled on travels through the DEVMODE unchanged.
-        const std::unique_ptr<GAttributeComposite> settled = withoutUiState(*session.documentSettings());
+        // What the rules settled on travels through the DEVMODE unchanged...
         RoundTripDevMode devMode(&host.host());
         devMode.setDefaults();
         ASSERT_EQ(devMode.storeSettings(settled.get()), 1);
-        const std::unique_ptr<GAttributeComposite> back(devMode.restoreSettings());
+        std::unique_ptr<GAttributeComposite> back(devMode.restoreSettings());
         ASSERT_NE(back, nullptr);
         EXPECT_TRUE(back->equalTo(settled.get()));
+
+        // ...and a session opened on it finds nothing to change.
+        delete host.context().settings;
+        host.context().settings = back.release();
+        GSettingsSession again(host.context());
+        again.addRule(new GPagesPerSheetRule(again, nullptr));
+        GRuleCatalogue::addRuleSet(again);
+        again.evaluateRules(true);
+        EXPECT_LE(again.lastPassCount(), 5);
+        EXPECT_TRUE(withoutUiState(*again.documentSettings())->equalTo(settled.get()));
     }
 }
 
