@@ -30,7 +30,7 @@ private:
 };
 
 /// A source other than automatic and a named media type exclude each other;
-/// the user's latest choice wins. Part of the library, in no rule set.
+/// the user's latest choice wins. Built into the library; no rule set adds it.
 class GAutoSourceRule : public GConstraintRule {
 public:
     explicit GAutoSourceRule(GSettingsSession& session) : GConstraintRule(session) {}

@@ -6,7 +6,6 @@
 #include "GUiHelpers.h"
 #include "RWWString.h"
 
-#include <cstring>
 
 namespace paperRules {
 
