@@ -1,11 +1,18 @@
 #include "GRuleCatalogue.h"
 
 #include "GAccessRule.h"
+#include "GBinderRule.h"
+#include "GBookletRule.h"
+#include "GDuplexRule.h"
 #include "GExclusiveOptionRule.h"
+#include "GFinishingRule.h"
+#include "GFormToTrayMediaRule.h"
 #include "GInstalledOptionsRule.h"
 #include "GJobHoldRule.h"
+#include "GOutputBinMediaRule.h"
 #include "GOutputPaperRule.h"
 #include "GOutputSizeRule.h"
+#include "GPaperSourceRule.h"
 #include "GResolutionRule.h"
 #include "GScalingRule.h"
 #include "GSettingsSession.h"
@@ -19,11 +26,11 @@ template <typename Rule> GConstraintRule* make(GSettingsSession& session)
 
 constexpr GRuleCatalogue::Entry kRuleSet[] = {
     {"GOutputSizeRule", &make<GOutputSizeRule>},
-    {"GOutputBinMediaRule", nullptr},
-    {"GPaperSourceRule", nullptr},
-    {"GDuplexRule", nullptr},
-    {"GBookletRule", nullptr},
-    {"GFinishingRule", nullptr},
+    {"GOutputBinMediaRule", &make<GOutputBinMediaRule>},
+    {"GPaperSourceRule", &make<GPaperSourceRule>},
+    {"GDuplexRule", &make<GDuplexRule>},
+    {"GBookletRule", &make<GBookletRule>},
+    {"GFinishingRule", &make<GFinishingRule>},
     {"GResolutionRule", &make<GResolutionRule>},
     {"GJobHoldRule", &make<GJobHoldRule>},
     {"GAccessRule", &make<GAccessRule>},
@@ -31,8 +38,8 @@ constexpr GRuleCatalogue::Entry kRuleSet[] = {
     {"GOutputPaperRule", &make<GOutputPaperRule>},
     {"GInstalledOptionsRule", &make<GInstalledOptionsRule>},
     {"GExclusiveOptionRule", &make<GExclusiveOptionRule>},
-    {"GBinderRule", nullptr},
-    {"GFormToTrayMediaRule", nullptr},
+    {"GBinderRule", &make<GBinderRule>},
+    {"GFormToTrayMediaRule", &make<GFormToTrayMediaRule>},
 };
 
 } // namespace

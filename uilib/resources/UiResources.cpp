@@ -3,6 +3,7 @@
 #include "PaperPageResources.h"
 #include "UiResourceSource.h"
 #include "FrameworkPageResources.h"
+#include "RuleResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -20,6 +21,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     {11019, u""},
     DRVUI_PAPER_PAGE_STRINGS
     DRVUI_FRAMEWORK_PAGE_STRINGS
+    DRVUI_RULE_STRINGS
     {0, nullptr},
 };
 

@@ -2,6 +2,7 @@
 // strings they use, found by LoadLibraryW("uilibtestres.dll") once linked.
 #include "UiResourceSource.h"
 #include "FrameworkPageResources.h"
+#include "RuleResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -37,6 +38,7 @@ __attribute__((visibility("default"))) WINSHIM_STRING winshim_string_table[] = {
     {11018, u"-"},
     {11019, u"Note"},
     DRVUI_FRAMEWORK_PAGE_STRINGS
+    DRVUI_RULE_STRINGS
     {0, nullptr},
 };
 }

@@ -1,0 +1,214 @@
+#include "GFinishingRule.h"
+
+#include "GOutputBinMediaRule.h"
+#include "GRuleSupport.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+#include "GUiHelpers.h"
+
+using namespace ruleSupport;
+using namespace paperRules;
+
+namespace {
+
+constexpr std::uint32_t kPjl = 240;
+constexpr std::uint32_t kBin = 248;
+constexpr std::uint32_t kStapling = 278;
+constexpr std::uint32_t kStapleOption = 289;
+constexpr std::uint32_t kAccessoryPresent = 311;
+constexpr std::uint32_t kAccessory = 316;
+constexpr std::int16_t kNoStapleOption = 7;
+
+bool isStaplingMedia(const RWCString& mediaType)
+{
+    return !isOneOf(mediaType, {"Transparency", "Card Stock", "Labels"});
+}
+
+std::int16_t pagesPerSheet(GSettingsSession& session)
+{
+    GSettingsAccessor group = session.settingsAccessor();
+    std::int16_t value = 0;
+    if (group.enterGroup(329))
+        group.getValue(266, value);
+    return value;
+}
+
+} // namespace
+
+void GFinishingRule::reset()
+{
+    clearUIState(stateKey);
+    resetMessage(session(), messageKey);
+    questions_.forget();
+}
+
+bool GFinishingRule::staplerRefuses(GSettingsSession& session, std::int16_t paperId)
+{
+    const std::int16_t id = normalisedPaperId(session, paperId);
+    if (isRestrictedPaperSize(id) || id == 41)
+        return true;
+    if (isOneOf(id, {1, 6, 17, 21, 22, 23, 27, 39, 40, 42, 43, 44}))
+        return false;
+    return !GOutputBinMediaRule::fitsWindow(session, id, settingValue(session, 265), GOutputBinMediaRule::Window::A);
+}
+
+bool GFinishingRule::mailboxRefuses(GSettingsSession& session, std::int16_t paperId)
+{
+    const std::int16_t id = normalisedPaperId(session, paperId);
+    if (isRestrictedPaperSize(id) || isOneOf(id, {17, 27, 40, 41, 42, 43, 44}))
+        return true;
+    if (isOneOf(id, {6, 21, 22, 39}))
+        return false;
+    if (id == 1 || id == 23) {
+        const std::int16_t paper = settingValue(session, 260);
+        const std::int16_t bookletPaper = settingValue(session, 280);
+        const bool booklet = settingValue(session, 279) != 0;
+        return (paper == 1 && (bookletPaper == 1 || !booklet)) || (paper == 23 && (bookletPaper == 23 || !booklet));
+    }
+    return !GOutputBinMediaRule::fitsWindow(session, id, settingValue(session, 265), GOutputBinMediaRule::Window::C);
+}
+
+bool GFinishingRule::stapleOptionAllowed(GSettingsSession& session)
+{
+    const std::int16_t q =
+        normalisedPaperId(session, settingValue(session, settingValue(session, 270) == 1 ? 272 : 260));
+    const bool standard = q == 1 || q == 23;
+    std::int32_t o = settingValue(session, 265);
+    const std::int16_t pages = pagesPerSheet(session);
+    if (pages == 2 || pages == 6)
+        o = o == 0 ? 90 : 0;
+    if (isOneOf(q, {6, 17, 27, 40, 42, 43}))
+        return false;
+    return (o == 0 && standard) || ((o == 90 || o == 270) && !standard);
+}
+
+void GFinishingRule::check(const GKeyList& changedKeys, bool)
+{
+    GSettingsSession& s = session();
+    const RWCString n = settingString(s, kAccessory);
+    const bool stapler = n == RWCString("R6218");
+    const bool small = n == RWCString("R6217");
+    const bool mailbox = n == RWCString("TRV-60");
+
+    if (!stapler && !small && !mailbox) {
+        if (settingValue(s, kAccessoryPresent) != 0) {
+            setSetting(s, kAccessoryPresent, 0);
+            setSetting(s, kStapleOption, kNoStapleOption);
+        }
+        raiseUIState(stateKey, 2);
+        setSetting(s, kStapling, 0);
+        if (settingValue(s, kBin) == 3)
+            setSetting(s, kBin, 1);
+        // Only the mailbox takes the command.
+        s.settingsAccessor().setString(kPjl, RWCString());
+        return;
+    }
+
+    if (settingValue(s, kAccessoryPresent) != 1)
+        setSetting(s, kAccessoryPresent, 1);
+    if (stapler) {
+        if (settingValue(s, kStapling) == 1) {
+            if (settingValue(s, kStapleOption) == kNoStapleOption)
+                setSetting(s, kStapleOption, 1);
+        } else {
+            setSetting(s, kStapleOption, kNoStapleOption);
+        }
+        GSettingsAccessor uiState = s.uiStateAccessor();
+        if (stapleOptionAllowed(s)) {
+            uiState.setValue(optionStateKey, 0);
+            uiState.setValue(optionMessageKey, 0);
+        } else {
+            uiState.setValue(optionStateKey, 1);
+            uiState.setValue(optionMessageKey, 5118);
+            if (settingValue(s, kStapleOption) == 2)
+                setSetting(s, kStapleOption, 1);
+        }
+    } else {
+        setSetting(s, kStapleOption, kNoStapleOption);
+    }
+
+    // Stapling and the stapling bin go together.
+    const std::int16_t staplingBin = mailbox ? 4 : 3;
+    if (changed(changedKeys, kBin)) {
+        const std::int16_t bin = settingValue(s, kBin);
+        if (settingValue(s, kStapling) == 1 && bin != staplingBin)
+            setSetting(s, kStapling, 0);
+        else if (settingValue(s, kStapling) != 1 && bin == 3)
+            setSetting(s, kStapling, 1);
+    } else {
+        if (settingValue(s, kStapling) == 1) {
+            if (settingValue(s, kBin) != staplingBin)
+                setSetting(s, kBin, staplingBin);
+        } else if (settingValue(s, kBin) == 3) {
+            setSetting(s, kBin, 1);
+        }
+    }
+
+    if (changed(changedKeys, 253) || changed(changedKeys, kStapling) || changed(changedKeys, 260) ||
+        changed(changedKeys, kStapleOption)) {
+        const std::int16_t duplex = settingValue(s, 253);
+        const std::int16_t paper = settingValue(s, 260);
+        const bool standard = paper == 1 || paper == 23;
+        if (stapler && duplex != 0 && settingValue(s, kStapling) == 1 &&
+            isOneOf(settingValue(s, kStapleOption), {3, 4, 5, 6}) &&
+            ((duplex == 2 && !standard) || (duplex == 1 && standard)))
+            questions_.ask(5152);
+    }
+
+    const bool bookletConflict = settingValue(s, 279) != 0 && (stapler || small);
+
+    auto sizeConflict = [&]() {
+        const std::int16_t p = normalisedPaperId(s, selectedPaper(s));
+        return (small && p != 1 && p != 23) || (stapler && staplerRefuses(s, p)) || (mailbox && mailboxRefuses(s, p));
+    };
+    bool sizeRefused = false;
+    if (sizeConflict()) {
+        if (settingValue(s, kStapling) != 1) {
+            setSetting(s, kStapling, 0);
+            sizeRefused = true;
+        } else {
+            questions_.ask(5118);
+            if (sizeConflict()) {
+                setSetting(s, kStapling, 0);
+                sizeRefused = true;
+            }
+        }
+    }
+
+    bool mediaRefused = false;
+    for (const std::uint32_t key : {261u, 262u}) {
+        if (settingValue(s, kStapling) == 1 && !isStaplingMedia(settingString(s, key)))
+            questions_.ask(5138);
+        // Judged whatever stapling is, so that the pass after the one that
+        // turned stapling off keeps the reason.
+        if (!isStaplingMedia(settingString(s, key))) {
+            setSetting(s, kStapling, 0);
+            mediaRefused = true;
+        }
+    }
+
+    std::int16_t message = 0;
+    if (mediaRefused)
+        message = 5145;
+    else if (sizeRefused)
+        message = 5118;
+    else if (bookletConflict)
+        message = 5115;
+
+    const bool stapling = settingValue(s, kStapling) == 1;
+    // The mailbox's command follows the final stapling on every path; no
+    // other accessory takes it.
+    s.settingsAccessor().setString(kPjl, RWCString(mailbox && stapling ? outputBinProcessing : ""));
+    if (message != 0) {
+        reportConflict(*this, stateKey, messageKey, message);
+        return;
+    }
+    if (stapling && small)
+        writeMessage(s, messageKey, 5302);
+    else if (stapling && stapler)
+        writeMessage(s, messageKey, 5303);
+    else {
+        clearUIState(stateKey);
+        writeMessage(s, messageKey, 0);
+    }
+}

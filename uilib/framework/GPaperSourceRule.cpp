@@ -1,0 +1,136 @@
+#include "GPaperSourceRule.h"
+
+#include "GObject.h"
+#include "GRuleSupport.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+
+#include <algorithm>
+#include <vector>
+
+using namespace ruleSupport;
+using namespace paperRules;
+
+namespace {
+
+constexpr std::uint32_t kSource = 258;
+constexpr std::uint32_t kDevicesKey = 90;
+
+bool fitsSizeWindow(GSettingsSession& session, std::int16_t paperId)
+{
+    const PaperGeometry size = paperGeometry(session, paperId);
+    return size.found && size.height >= 8.27 && size.height <= 17.0 && size.width >= 5.83 && size.width <= 11.7;
+}
+
+bool takesLikeSource3(GSettingsSession& session, std::int16_t paperId)
+{
+    return isOneOf(paperId, {1, 6, 17, 21, 22, 23, 27, 39, 40, 42, 43, 44}) || fitsSizeWindow(session, paperId);
+}
+
+} // namespace
+
+GPaperSourceRule::GPaperSourceRule(GSettingsSession& session)
+    : GConstraintRule(session), sources_(session), questions_(*this)
+{
+}
+
+void GPaperSourceRule::reset()
+{
+    clearUIState(stateKey);
+    questions_.forget();
+}
+
+bool GPaperSourceRule::refusesMedia(std::int16_t source, const RWCString& mediaType)
+{
+    if (isOneOf(source, {6, 18, 19}))
+        return false;
+    return isOneOf(mediaType, {"Transparency", "Labels"});
+}
+
+bool GPaperSourceRule::refusesPaper(GSettingsSession& session, std::int16_t source, std::int16_t paperId)
+{
+    const std::int16_t id = normalisedPaperId(session, paperId);
+    const RWCString accessory = settingString(session, 315);
+    switch (source) {
+    case 1:
+        return !isOneOf(id, {1, 6, 23, 39});
+    case 3:
+        return !takesLikeSource3(session, id);
+    case 5:
+        return !isOneOf(id, {8, 13, 14, 15, 16, 41});
+    case 6:
+    case 18:
+    case 19:
+        return false;
+    default:
+        break;
+    }
+    if (source == 13 && accessory == RWCString("R6103"))
+        return !isOneOf(id, {1, 6, 21, 22, 23, 39});
+    if (source == 13 && accessory == RWCString("R6102"))
+        return !isOneOf(id, {1, 6, 23, 39});
+    if (source == 20 && accessory == RWCString("R6102"))
+        return !takesLikeSource3(session, id);
+    if (isOneOf(accessory, {"KELDRAN 4-BIN", "KELDRAN 6-BIN"}))
+        return !isOneOf(id, {1, 6, 21, 22, 23});
+    return false;
+}
+
+void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
+{
+    GSettingsSession& s = session();
+
+    // Step 1: a source the installed devices offer. Without a device list
+    // nothing can be said.
+    if (force || changed(changedKeys, 315) || changed(changedKeys, kSource) || changed(changedKeys, 263) ||
+        changed(changedKeys, 275)) {
+        GObject* capabilities = s.capabilities();
+        if (capabilities != nullptr && capabilities->findByKey(kDevicesKey) != nullptr) {
+            std::vector<std::int16_t> ids;
+            sources_.enumerateSources(ids, nullptr);
+            if (std::find(ids.begin(), ids.end(), settingValue(s, kSource)) == ids.end())
+                setSetting(s, kSource, automaticSource);
+        }
+    }
+
+    // Step 2: the media type against the source.
+    std::int16_t source = 0;
+    bool sourceRead = false;
+    if (force || changed(changedKeys, 261) || changed(changedKeys, kSource)) {
+        source = settingValue(s, kSource);
+        sourceRead = true;
+        if (source != fallbackSource && refusesMedia(source, settingString(s, 261))) {
+            if (s.settingsAccessor().isChanged(kSource)) {
+                // The notice takes the user's choice back: judge the source
+                // that is restored.
+                questions_.notify(5105);
+                source = settingValue(s, kSource);
+            } else
+                questions_.ask(5103);
+        }
+    }
+    // Without the test above the source is the current one, not 0.
+    if (!sourceRead)
+        source = settingValue(s, kSource);
+    if (refusesMedia(source, settingString(s, 261))) {
+        setSetting(s, kSource, fallbackSource);
+        raiseUIState(stateKey, 1);
+    }
+
+    // Step 3: the paper size against the source.
+    if (force || changed(changedKeys, 260) || changed(changedKeys, kSource) || changed(changedKeys, 270) ||
+        changed(changedKeys, 272)) {
+        source = settingValue(s, kSource);
+        if (source != fallbackSource && refusesPaper(s, source, selectedPaper(s))) {
+            if (s.settingsAccessor().isChanged(kSource)) {
+                questions_.notify(5106);
+                source = settingValue(s, kSource);
+            } else
+                questions_.ask(5104);
+        }
+        if (refusesPaper(s, source, selectedPaper(s))) {
+            setSetting(s, kSource, fallbackSource);
+            raiseUIState(stateKey, 1);
+        }
+    }
+}

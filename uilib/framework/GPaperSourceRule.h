@@ -1,0 +1,30 @@
+#pragma once
+// The paper source must be one the installed input devices offer and able
+// to feed the media type and the paper size; otherwise the user is asked
+// and the job finally goes to source 6.
+
+#include "GConstraintRule.h"
+#include "GPaperGeometry.h"
+#include "GPaperSource.h"
+
+#include <cstdint>
+
+class GPaperSourceRule : public GConstraintRule {
+public:
+    static constexpr std::uint32_t stateKey = 0x40000052;
+    static constexpr std::int16_t automaticSource = 19;
+    static constexpr std::int16_t fallbackSource = 6;
+
+    explicit GPaperSourceRule(GSettingsSession& session);
+
+    void reset() override;
+    void check(const GKeyList& changedKeys, bool force) override;
+
+    static bool refusesMedia(std::int16_t source, const RWCString& mediaType);
+    /// With the input accessory of the settings (315).
+    static bool refusesPaper(GSettingsSession& session, std::int16_t source, std::int16_t paperId);
+
+private:
+    GPaperSourceBinding sources_;
+    paperRules::Questions questions_;
+};
