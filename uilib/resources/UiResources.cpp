@@ -3,13 +3,15 @@
 #include "PaperPageResources.h"
 #include "UiResourceSource.h"
 #include "FrameworkPageResources.h"
+#include "DevicePageResources.h"
 
 #include "winshim/dllmain.h"
 
 extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] =
     "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE
     DRVUI_PAPER_PAGE_SOURCE
-    DRVUI_FRAMEWORK_PAGES_SOURCE;
+    DRVUI_FRAMEWORK_PAGES_SOURCE
+    DRVUI_DEVICE_PAGE_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -20,6 +22,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     {11019, u""},
     DRVUI_PAPER_PAGE_STRINGS
     DRVUI_FRAMEWORK_PAGE_STRINGS
+    DRVUI_DEVICE_PAGE_STRINGS
     {0, nullptr},
 };
 
