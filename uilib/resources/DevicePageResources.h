@@ -1,49 +1,62 @@
 #pragma once
-// The items of pages 4000, 7000 and 12000 (added to the page templates,
-// which are listed earlier in the source), the job-identification
-// sub-dialog 11000, the device sub-dialog 7500 and their strings.
+// The items of pages 3000, 4000, 7000 and 12000 (the page templates list
+// them), the job-identification sub-dialog 11000, the device sub-dialog
+// 7500 and their strings.
 
+// Items of the property pages, placed inside their templates.
+#define DRVUI_PAGE_3000_ITEMS \
+    "  pushbutton 3029 8 150 100 14 \"Staple options...\"\n"
+
+#define DRVUI_PAGE_4000_ITEMS \
+    "  static 4009 8 8 80 8 \"Output bin:\"\n"                                                               \
+    "  static 4021 8 20 80 8 \"\"\n"                                                                         \
+    "  combobox 4022 90 18 140 60 tabstop\n"                                                                 \
+    "  static 4023 8 38 80 8 \"Processing:\"\n"                                                              \
+    "  combobox 4024 90 36 140 60 tabstop\n"                                                                 \
+    "  static 4017 8 60 80 8 \"Job storage:\"\n"                                                             \
+    "  combobox 4018 90 58 90 60 tabstop\n"                                                                  \
+    "  pushbutton 4019 184 57 60 14 \"Options...\"\n"
+
+#define DRVUI_PAGE_7000_ITEMS \
+    "  autocheckbox 7022 8 8 160 10 \"Accessory\"\n"                                                         \
+    "  autocheckbox 7039 8 20 160 10 \"Option 918\"\n"                                                       \
+    "  autocheckbox 7024 8 32 160 10 \"Collation\"\n"                                                        \
+    "  autocheckbox 7023 8 44 160 10 \"Duplex unit\"\n"                                                      \
+    "  combobox 7033 8 58 120 60 tabstop\n"                                                                  \
+    "  static 7036 132 60 40 8 \"Mode:\"\n"                                                                  \
+    "  combobox 7035 172 58 70 60 tabstop\n"                                                                 \
+    "  combobox 7037 8 76 120 60 tabstop\n"                                                                  \
+    "  pushbutton 7049 8 96 80 14 \"More...\"\n"                                                             \
+    "  pushbutton 7052 96 96 100 14 \"Update now\"\n"
+
+#define DRVUI_PAGE_12000_ITEMS \
+    "  combobox 12003 8 8 120 80 tabstop\n"                                                                  \
+    "  combobox 12006 8 26 120 80 tabstop\n"                                                                 \
+    "  combobox 12008 8 44 120 80 tabstop\n"                                                                 \
+    "  pushbutton 12009 8 62 60 14 \"Reset\"\n"
+
+// The sub-dialogs.
 #define DRVUI_DEVICE_PAGE_SOURCE                                                                              \
-    "dialog 4000 252 218 \"Destination\"\n"                                                                   \
-    "  static 4009 8 8 80 8 \"Output bin:\"\n"                                                                \
-    "  static 4021 8 20 80 8 \"\"\n"                                                                          \
-    "  combobox 4022 90 18 140 60 tabstop\n"                                                                  \
-    "  static 4023 8 38 80 8 \"Processing:\"\n"                                                               \
-    "  combobox 4024 90 36 140 60 tabstop\n"                                                                  \
-    "  static 4017 8 60 80 8 \"Job storage:\"\n"                                                              \
-    "  combobox 4018 90 58 90 60 tabstop\n"                                                                   \
-    "  pushbutton 4019 184 57 60 14 \"Options...\"\n"                                                         \
-    "dialog 11000 230 170 \"Job Storage\"\n"                                                                  \
-    "  autoradiobutton 11003 8 8 100 10 group \"Off\"\n"                                                      \
-    "  autoradiobutton 11013 8 20 100 10 \"Quick copy\"\n"                                                    \
-    "  autoradiobutton 11005 8 32 100 10 \"Proof and hold\"\n"                                                \
-    "  autoradiobutton 11006 8 44 100 10 \"Stored job\"\n"                                                    \
-    "  autocheckbox 11004 20 56 88 10 \"Private\"\n"                                                          \
-    "  autoradiobutton 11007 8 68 100 10 \"Private job\"\n"                                                   \
-    "  static 11012 116 8 106 60 \"\"\n"                                                                      \
-    "  static 11020 8 84 214 2 \"\"\n"                                                                        \
-    "  static 11015 8 92 60 8 \"User name:\"\n"                                                               \
-    "  edit 11018 70 90 90 12 tabstop\n"                                                                      \
-    "  static 11017 8 108 60 8 \"Job name:\"\n"                                                               \
-    "  edit 11009 70 106 90 12 tabstop\n"                                                                     \
-    "  static 11008 164 92 58 24 \"Upper case, 16 characters\"\n"                                             \
-    "  static 11010 8 124 60 8 \"PIN:\"\n"                                                                    \
-    "  edit 11011 70 122 40 12 tabstop\n"                                                                     \
-    "  static 11019 114 124 60 8 \"4 digits\"\n"                                                              \
-    "  static 11016 8 138 214 8 \"\"\n"                                                                       \
-    "  defpushbutton 1 110 150 50 14 \"OK\"\n"                                                                \
-    "  pushbutton 2 170 150 50 14 \"Cancel\"\n"                                                               \
-    "dialog 7000 252 218 \"Configure\"\n"                                                                     \
-    "  autocheckbox 7022 8 8 160 10 \"Accessory\"\n"                                                          \
-    "  autocheckbox 7039 8 20 160 10 \"Option 918\"\n"                                                        \
-    "  autocheckbox 7024 8 32 160 10 \"Collation\"\n"                                                         \
-    "  autocheckbox 7023 8 44 160 10 \"Duplex unit\"\n"                                                       \
-    "  combobox 7033 8 58 120 60 tabstop\n"                                                                   \
-    "  static 7036 132 60 40 8 \"Mode:\"\n"                                                                   \
-    "  combobox 7035 172 58 70 60 tabstop\n"                                                                  \
-    "  combobox 7037 8 76 120 60 tabstop\n"                                                                   \
-    "  pushbutton 7049 8 96 80 14 \"More...\"\n"                                                              \
-    "  pushbutton 7052 96 96 100 14 \"Update now\"\n"                                                         \
+    "dialog 11000 300 180 \"Job Storage\"\n"                                                                  \
+    "  autoradiobutton 11003 8 8 120 10 group \"Off\"\n"                                                      \
+    "  autoradiobutton 11013 8 20 120 10 \"Quick copy\"\n"                                                    \
+    "  autoradiobutton 11005 8 32 120 10 \"Proof and hold\"\n"                                                \
+    "  autoradiobutton 11006 8 44 120 10 \"Stored job\"\n"                                                    \
+    "  autocheckbox 11004 20 56 100 10 \"Private\"\n"                                                          \
+    "  autoradiobutton 11007 8 68 120 10 \"Private job\"\n"                                                   \
+    "  static 11012 136 8 156 70 \"\"\n"                                                                      \
+    "  static 11020 8 84 284 2 \"\"\n"                                                                        \
+    "  static 11015 8 92 70 8 \"User name:\"\n"                                                               \
+    "  edit 11018 80 90 100 12 tabstop\n"                                                                      \
+    "  static 11017 8 108 70 8 \"Job name:\"\n"                                                               \
+    "  edit 11009 80 106 100 12 tabstop\n"                                                                     \
+    "  static 11008 186 92 106 24 \"Upper case, 16 characters\"\n"                                             \
+    "  static 11010 8 124 70 8 \"PIN:\"\n"                                                                    \
+    "  edit 11011 80 122 40 12 tabstop\n"                                                                     \
+    "  static 11019 126 124 80 8 \"4 digits\"\n"                                                              \
+    "  static 11016 8 140 284 8 \"\"\n"                                                                       \
+    "  defpushbutton 1 180 158 50 14 \"OK\"\n"                                                                \
+    "  pushbutton 2 240 158 50 14 \"Cancel\"\n"                                                               \
     "dialog 7500 200 90 \"More options\"\n"                                                                   \
     "  edit 7041 8 8 40 12 tabstop\n"                                                                         \
     "  updown 7042 48 8 10 12\n"                                                                              \
@@ -52,11 +65,6 @@
     "  autocheckbox 7062 8 50 160 10 \"Option 451\"\n"                                                        \
     "  defpushbutton 1 80 70 50 14 \"OK\"\n"                                                                  \
     "  pushbutton 2 140 70 50 14 \"Cancel\"\n"                                                                \
-    "dialog 12000 252 218 \"Trays\"\n"                                                                        \
-    "  combobox 12003 8 8 120 80 tabstop\n"                                                                   \
-    "  combobox 12006 8 26 120 80 tabstop\n"                                                                  \
-    "  combobox 12008 8 44 120 80 tabstop\n"                                                                  \
-    "  pushbutton 12009 8 62 60 14 \"Reset\"\n"
 
 #define DRVUI_DEVICE_PAGE_STRINGS                                                                             \
     {11041, u"Job storage"}, {11058, u"The printer could not be queried."},                                   \

@@ -1,0 +1,54 @@
+#include "DevicePageSupport.h"
+
+#include "GAttributeComposite.h"
+#include "GStringAttribute.h"
+
+#include "winshim/uicontrol.h"
+
+namespace devicetest {
+
+drvtest::PaperDeviceDescription outputDevice(const std::string& name, bool optional, std::vector<std::int16_t> bins,
+                                             std::vector<std::uint16_t> modes)
+{
+    drvtest::PaperDeviceDescription d;
+    d.name = name;
+    d.output = true;
+    d.optional = optional;
+    d.variantIds = std::move(modes);
+    for (std::int16_t id : bins)
+        d.slots.push_back({"Bin " + std::to_string(id), id, 0});
+    return d;
+}
+
+drvtest::PrinterDescription withoutOutputDevices(drvtest::PrinterDescription printer)
+{
+    std::erase_if(printer.devices, [](const drvtest::PaperDeviceDescription& d) { return d.output; });
+    return printer;
+}
+
+void DevicePageTest::setString(std::uint32_t key, const std::string& text)
+{
+    GAttributeComposite* settings = session->documentSettings();
+    const GStringAttribute value(RWCString(text.c_str()), key);
+    if (settings->findByKey(key) != nullptr)
+        settings->replaceByKey(key, &value);
+    else
+        settings->append(new GStringAttribute(RWCString(text.c_str()), key));
+}
+
+std::u16string DevicePageTest::wideText(std::uint32_t key)
+{
+    RWWString s(u"<absent>");
+    session->settingsAccessor().getWideString(key, s);
+    return std::u16string(s.data(), s.length());
+}
+
+void DevicePageTest::run(GSubDialog& page, const std::function<void(winshim::DialogDriver&)>& script)
+{
+    winshim::ui::onModal(page.templateId(), [&](winshim::DialogDriver& d) { script(d); });
+    page.run(nullptr, 0);
+    for (const auto& incident : winshim::ui::incidents())
+        ADD_FAILURE() << incident;
+}
+
+} // namespace devicetest
