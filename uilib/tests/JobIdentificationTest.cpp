@@ -5,6 +5,11 @@
 #include "DevicePageSupport.h"
 
 #include "GJobIdentification.h"
+#include "GOutputBin.h"
+
+#include "GState.h"
+#include "PclXlChecker.h"
+#include "TempDir.h"
 
 #include "winshim/control.h"
 #include "winshim/dialogdriver.h"
@@ -12,6 +17,9 @@
 #include "winshim/uicontrol.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
 
 namespace {
 
@@ -200,6 +208,87 @@ TEST_F(JobIdentificationTest, StorageGroupOnPage4000)
             }
         });
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace devicetest;
+
+/// The document settings the job header reads, copied out of the session.
+GState* jobState(GSettingsSession& session)
+{
+    auto* state = new GState(246);
+    for (std::uint32_t key : {240u, 282u, 284u, 287u, 290u, 440u})
+        if (GObject* found = session.documentSettings()->findByKey(key))
+            state->append(found->deepCopy());
+    return state;
+}
+
+std::vector<std::string> pjlLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while ((at = bytes.find("@PJL", at)) != std::string::npos) {
+        const std::size_t end = bytes.find("\r\n", at);
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+class HeldJobTest : public DevicePageTest {};
+
+// Held-job settings typed into 11000 and a processing entry chosen on page
+// 4000 reach the printer's job header, filtered, around a sound PCL XL job.
+TEST_F(HeldJobTest, SettingsTypedReachTheJobHeader)
+{
+    drvtest::PrinterDescription printer = withoutOutputDevices(papertest::paperPrinter());
+    printer.devices.push_back(outputDevice("TALLMERE 700", true, {1, 24}));
+    open(printer, papertest::paperJob({{213, 1}, {248, 3}, {287, 0}, {239, 1}, {290, 0}}));
+    for (std::uint32_t key : {240u, 282u, 284u, 316u, 440u})
+        setString(key, key == 316 ? "TALLMERE 700" : "");
+
+    std::unique_ptr<GSubDialog> identification(GJobStorageButton::makeSubDialog(*session, 0));
+    run(*identification, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.click(11006));
+        ASSERT_TRUE(d.click(11004));
+        ASSERT_TRUE(d.type(11018, u"ann \"x"));
+        ASSERT_TRUE(d.leave(11018));
+        ASSERT_TRUE(d.type(11009, u"payroll\tq3"));
+        ASSERT_TRUE(d.leave(11009));
+        ASSERT_TRUE(d.type(11011, u"4a2"));
+        ASSERT_TRUE(d.leave(11011));
+        ASSERT_TRUE(d.click(1));
+    });
+    static const GControlTableEntry bins[] = {{4009, 0}, {4021, 0}, {4022, 402}, {4023, 0}, {4024, 0}, {0, 0}};
+    GSubDialog page(4000, *session, 0, 0xFFFF);
+    page.addControl(new GOutputBinControl(*session, bins));
+    run(page, [&](winshim::DialogDriver& d) { ASSERT_TRUE(d.select(4024, 1)); });
+
+    drvtest::TempDir out("heldjob");
+    bool ok = false;
+    const std::string bytes = drvtest::printOnePageJob(*paper->printer(), jobState(*session), u"Report",
+                                                       out.path(), ok);
+    EXPECT_TRUE(ok);
+    const std::vector<std::string> lines = pjlLines(bytes);
+    for (const char* expected :
+         {"@PJL SET OUTBINPROCESS =0 ", "@PJL SET HOLD=STORE", "@PJL SET HOLDTYPE=PRIVATE",
+          "@PJL SET HOLDKEY=\"0042\"", "@PJL SET USERNAME=\"ANN \"", "@PJL SET JOBNAME=\"PAYROLL\""})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << bytes;
+    EXPECT_NE(bytes.find("@PJL SET OUTBINPROCESS =0 \r\n"), std::string::npos);
+    EXPECT_TRUE(drvtest::pclxl::passesPclXlChecker(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+
+    // Settings that did not pass the dialog (a stored job name with a quote
+    // and a PJL line in it) add no line to the header.
+    const std::size_t before = lines.size();
+    setString(282, "a\"b\r\n@PJL SET EVIL=1");
+    const std::string hostile = drvtest::printOnePageJob(*paper->printer(), jobState(*session), u"Report",
+                                                         out.path(), ok);
+    EXPECT_EQ(pjlLines(hostile).size(), before) << hostile;
+    EXPECT_EQ(hostile.find("EVIL"), std::string::npos);
 }
 
 } // namespace
