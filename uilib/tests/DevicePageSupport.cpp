@@ -43,6 +43,31 @@ std::u16string DevicePageTest::wideText(std::uint32_t key)
     return std::u16string(s.data(), s.length());
 }
 
+std::int32_t TrayHost::enumerateForms(void*, void* callback, void* user)
+{
+    auto report = reinterpret_cast<std::int32_t (*)(std::int32_t, std::int16_t, const std::u16string&, void*)>(callback);
+    std::int32_t n = 0;
+    for (const drvtest::PaperDescription& p : papers_)
+        if (report(++n, p.driverCode, std::u16string(p.name.begin(), p.name.end()), user) != 1)
+            break;
+    return n;
+}
+
+GSettingsSession& DevicePageTest::openWithTrayHost(const drvtest::PrinterDescription& printer,
+                                                   const drvtest::JobSettingsDescription& job)
+{
+    session.reset();
+    host.reset();
+    paper.reset();
+    host = std::make_unique<drvtest::UiTestHost>(printer, job);
+    paper = std::make_unique<TrayHost>(printer, job);
+    EXPECT_TRUE(drvtest::PrinterFixture::install(printer, *paper));
+    host->context().host = paper.get();
+    host->context().printer = paper->printer();
+    session = std::make_unique<GSettingsSession>(host->context());
+    return *session;
+}
+
 void DevicePageTest::run(GSubDialog& page, const std::function<void(winshim::DialogDriver&)>& script)
 {
     winshim::ui::onModal(page.templateId(), [&](winshim::DialogDriver& d) { script(d); });

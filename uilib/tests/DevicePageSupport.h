@@ -23,8 +23,32 @@ protected:
     /// Adds or replaces a string setting at the top of the settings.
     void setString(std::uint32_t key, const std::string& text);
     std::u16string wideText(std::uint32_t key);
+    /// A session whose host is a TrayHost.
+    GSettingsSession& openWithTrayHost(const drvtest::PrinterDescription& printer,
+                                       const drvtest::JobSettingsDescription& job);
     /// Runs `page` modally with `script`; no incident may be left.
     void run(GSubDialog& page, const std::function<void(winshim::DialogDriver&)>& script);
+};
+
+} // namespace devicetest
+
+namespace devicetest {
+
+/// A host that also lists every form and names a default paper size.
+class TrayHost : public papertest::PaperHost {
+public:
+    TrayHost(const drvtest::PrinterDescription& printer, const drvtest::JobSettingsDescription& job)
+        : PaperHost(printer, job), papers_(printer.papers)
+    {
+    }
+    /// (settings, callback, user data), as the settings session calls it.
+    std::int32_t enumerateForms(void* settings, void* callback, void* user) override;
+    std::int16_t defaultPaperSize() override { return defaultPaper; }
+
+    std::int16_t defaultPaper = 1;
+
+private:
+    std::vector<drvtest::PaperDescription> papers_;
 };
 
 } // namespace devicetest
