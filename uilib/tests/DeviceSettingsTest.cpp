@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using namespace devicetest;
@@ -268,6 +271,131 @@ TEST_F(DeviceSettingsTest, UpdateFromPrinterAnswers)
     open(papertest::paperPrinter(), papertest::paperJob());
     runPage(7000, new GUpdateFromPrinterButton(*session, kUpdateTable),
             [&](winshim::DialogDriver& d) { EXPECT_FALSE(d.enabled(7052)); });
+}
+
+} // namespace
+
+namespace {
+
+using namespace devicetest;
+
+class DeviceBindingsTest : public DeviceSettingsTest {};
+
+TEST_F(DeviceBindingsTest, CheckBoxFamily)
+{
+    static const GControlTableEntry one[] = {{7046, 0}, {0, 0}};
+    static const GControlTableEntry two[] = {{7046, 0}, {7061, 0}, {0, 0}};
+    struct Case {
+        const char* name;
+        std::uint32_t key;
+        std::int16_t initial;
+        std::function<GOptionControl*(GSettingsSession&)> make;
+        bool checkedAtStart;
+        std::int16_t afterClick;
+        std::size_t refreshes; ///< configuration refreshes after the click
+    };
+    const Case cases[] = {
+        {"accessory flag", 275, 0, [](GSettingsSession& s) { return new GAccessoryFlagCheckBox(s, one); }, false, 1, 1},
+        {"918", 918, 1, [](GSettingsSession& s) { return new GValue918CheckBox(s, one); }, true, 0, 1},
+        {"duplex unit", 308, 0, [](GSettingsSession& s) { return new GDuplexUnitCheckBox(s, one); }, false, 1, 0},
+        {"277", 277, 0, [](GSettingsSession& s) { return new GValue277CheckBox(s, one); }, false, 1, 0},
+        {"297", 297, 1, [](GSettingsSession& s) { return new GValue297CheckBox(s, one); }, true, 2, 0},
+        {"297 off", 297, 2, [](GSettingsSession& s) { return new GValue297CheckBox(s, one); }, false, 1, 0},
+        {"exclusive", 293, 0, [](GSettingsSession& s) { return new GExclusiveOptionCheckBox(s, one); }, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(papertest::paperPrinter(), papertest::paperJob({{c.key, c.initial}}));
+        runPage(7500, c.make(*session), [&](winshim::DialogDriver& d) {
+            EXPECT_EQ(d.checked(7046), c.checkedAtStart ? 1u : 0u);
+            const std::size_t before = refreshes();
+            ASSERT_TRUE(d.click(7046));
+            EXPECT_EQ(value(c.key), c.afterClick);
+            EXPECT_EQ(refreshes() - before, c.refreshes);
+        });
+    }
+    // The pair: the second box for 8, the first otherwise; 8 or 7 stored.
+    open(papertest::paperPrinter(), papertest::paperJob({{274, 8}}));
+    runPage(7500, new GValue274CheckBoxPair(*session, two), [&](winshim::DialogDriver& d) {
+        EXPECT_EQ(d.checked(7046), 0u);
+        EXPECT_EQ(d.checked(7061), 1u);
+        ASSERT_TRUE(d.click(7061));
+        EXPECT_EQ(value(274), 7);
+    });
+    // The exclusive option's state is the UI-state value of its rule.
+    open(papertest::paperPrinter(), papertest::paperJob({{293, 0}}));
+    session->uiStateAccessor().setValue(0x4000004c, 1);
+    runPage(7500, new GExclusiveOptionCheckBox(*session, one),
+            [&](winshim::DialogDriver& d) { EXPECT_FALSE(d.enabled(7046)); });
+}
+
+TEST_F(DeviceBindingsTest, Value239WritesTheValuesThatGoWithIt)
+{
+    struct Case {
+        std::vector<std::pair<std::uint32_t, std::int16_t>> values;
+        std::int16_t written;
+        std::int16_t v307, v310;
+    };
+    const Case cases[] = {
+        {{}, 0, 414, 5},
+        {{}, 1, 1157, 5},
+        {{{336, 300}}, 1, 1157, 5},
+        {{{336, 300}, {337, 900}}, 0, 300, 5},
+        {{{336, 300}, {337, 900}}, 1, 900, 5},
+        {{{855, 1}}, 1, 1157, 1},
+        {{{855, 1}}, 0, 414, 0},
+        {{{855, 2}}, 0, 414, 5},
+    };
+    for (const Case& c : cases) {
+        auto values = c.values;
+        values.emplace_back(307, 1);
+        values.emplace_back(239, 7);
+        auto job = papertest::paperJob(values);
+        job.deviceCollates = 5;
+        open(papertest::paperPrinter(), job);
+        GValue239Binding binding(*session);
+        binding.setValue(c.written);
+        EXPECT_EQ(value(239), c.written);
+        EXPECT_EQ(value(307), c.v307);
+        EXPECT_EQ(value(310), c.v310);
+    }
+}
+
+TEST_F(DeviceBindingsTest, InputAccessoryAndItsCode)
+{
+    static const GControlTableEntry table[] = {{7037, 604}, {0, 0}};
+    drvtest::PrinterDescription printer = papertest::paperPrinter();
+    for (const char* name : {"R6103", "R6105", "KELDRAN 3-BIN", "R6106"})
+        printer.devices.push_back({name, false, true, false, {{"Feeder", 9, 0}}, {1}});
+    open(printer, papertest::paperJob({{264, 1}, {258, 2}, {263, 3}}));
+    setString(315, "");
+    runPage(7000, new GInputAccessoryControl(*session, table), [&](winshim::DialogDriver& d) {
+        const auto items = d.items(7037);
+        ASSERT_GE(items.size(), 3u);
+        EXPECT_EQ(items[0], u"None");
+        EXPECT_EQ(std::count(items.begin(), items.end(), u"R6103 tray"), 1);
+        EXPECT_EQ(std::count(items.begin(), items.end(), u"KELDRAN 3-bin"), 1);
+        for (const auto& item : items)
+            EXPECT_EQ(item.find(u"R6105"), std::u16string::npos);
+        const std::size_t before = refreshes();
+        const auto at = std::find(items.begin(), items.end(), u"R6103 tray");
+        ASSERT_TRUE(d.select(7037, static_cast<INT>(at - items.begin())));
+        EXPECT_EQ(text(315), "R6103");
+        EXPECT_EQ(value(264), 0);
+        EXPECT_EQ(value(258), 19);
+        EXPECT_EQ(value(263), 19);
+        EXPECT_EQ(refreshes(), before + 1);
+    });
+    GInputAccessoryCodeBinding code(*session);
+    EXPECT_EQ(code.value(), 4);
+    code.setValue(2);
+    EXPECT_EQ(text(315), "R6102");
+    std::int16_t kept = 0;
+    session->uiStateAccessor().getValue(GInputAccessoryCodeBinding::codeKey, kept);
+    EXPECT_EQ(kept, 2);
+    code.setValue(3);
+    EXPECT_EQ(text(315), "");
+    EXPECT_EQ(code.value(), 0);
 }
 
 } // namespace
