@@ -298,14 +298,17 @@ TEST_F(DeviceBindingsTest, CheckBoxFamily)
         {"accessory flag", 275, 0, [](GSettingsSession& s) { return new GAccessoryFlagCheckBox(s, one); }, false, 1, 1},
         {"918", 918, 1, [](GSettingsSession& s) { return new GValue918CheckBox(s, one); }, true, 0, 1},
         {"duplex unit", 308, 0, [](GSettingsSession& s) { return new GDuplexUnitCheckBox(s, one); }, false, 1, 0},
-        {"277", 277, 0, [](GSettingsSession& s) { return new GValue277CheckBox(s, one); }, false, 1, 0},
+        {"277", 277, 1, [](GSettingsSession& s) { return new GValue277CheckBox(s, one); }, true, 0, 0},
         {"297", 297, 1, [](GSettingsSession& s) { return new GValue297CheckBox(s, one); }, true, 2, 0},
         {"297 off", 297, 2, [](GSettingsSession& s) { return new GValue297CheckBox(s, one); }, false, 1, 0},
         {"exclusive", 293, 0, [](GSettingsSession& s) { return new GExclusiveOptionCheckBox(s, one); }, false, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        open(papertest::paperPrinter(), papertest::paperJob({{c.key, c.initial}}));
+        // Saved custom sizes carry key 277 of their own.
+        drvtest::PrinterDescription printer = papertest::paperPrinter();
+        printer.customSizes.clear();
+        open(printer, papertest::paperJob({{c.key, c.initial}}));
         runPage(7500, c.make(*session), [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.checked(7046), c.checkedAtStart ? 1u : 0u);
             const std::size_t before = refreshes();
