@@ -402,3 +402,41 @@ TEST_F(DeviceBindingsTest, InputAccessoryAndItsCode)
 }
 
 } // namespace
+
+namespace {
+
+using namespace devicetest;
+
+class SubDialogButtonTest : public DeviceSettingsTest {};
+
+TEST_F(SubDialogButtonTest, OpensSubDialog7500WithUndo)
+{
+    static const GControlTableEntry button[] = {{7049, 628}, {0, 0}};
+    drvtest::PrinterDescription printer = papertest::paperPrinter();
+    printer.memoryMinimum = 100;
+    printer.memoryMaximum = 2000;
+    open(printer, papertest::paperJob({{307, 1000}, {239, 0}}));
+    auto* more = new GSubDialog(7500, *session, 0, 618);
+    more->addControl(new GDecimalSpinControl(*session, kSpinTable));
+    winshim::ui::onModal(7500, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.type(7041, u"5.5"));
+        ASSERT_TRUE(d.leave(7041));
+        EXPECT_EQ(value(307), 550);
+        ASSERT_TRUE(d.click(2));
+    });
+    winshim::ui::onModal(7500, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.type(7041, u"6"));
+        ASSERT_TRUE(d.leave(7041));
+        ASSERT_TRUE(d.click(1));
+    });
+    runPage(7000, new GSubDialogButton(new GEmptyOptionBinding(*session), more, button),
+            [&](winshim::DialogDriver& d) {
+                EXPECT_TRUE(d.enabled(7049));
+                ASSERT_TRUE(d.click(7049));
+                EXPECT_EQ(value(307), 1000);
+                ASSERT_TRUE(d.click(7049));
+                EXPECT_EQ(value(307), 600);
+            });
+}
+
+} // namespace

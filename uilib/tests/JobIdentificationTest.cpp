@@ -292,3 +292,41 @@ TEST_F(HeldJobTest, SettingsTypedReachTheJobHeader)
 }
 
 } // namespace
+
+namespace {
+
+using namespace devicetest;
+
+class StorageButtonTest : public DevicePageTest {};
+
+// The button runs sub-dialog 11000 with undo: Cancel takes back what was
+// chosen in it, OK keeps it.
+TEST_F(StorageButtonTest, OpensTheIdentificationDialogWithUndo)
+{
+    open(papertest::paperPrinter(), papertest::paperJob({{520, 1}, {287, 0}, {239, 1}}));
+    setString(282, "");
+    setString(440, "");
+    setString(284, "");
+    GSubDialog page(4000, *session, 0, 0xFFFF);
+    page.addControl(new GJobStorageButton(*session, GJobStorageButton::makeSubDialog(*session, 0),
+                                          GJobStorageButton::table4000));
+    winshim::ui::onModal(11000, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.click(11013));
+        EXPECT_EQ(value(287), 1);
+        ASSERT_TRUE(d.click(2));
+    });
+    winshim::ui::onModal(11000, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.click(11005));
+        ASSERT_TRUE(d.click(1));
+    });
+    run(page, [&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.click(4019));
+        EXPECT_EQ(value(287), 0);
+        ASSERT_TRUE(d.click(4019));
+        EXPECT_EQ(value(287), 2);
+    });
+    EXPECT_EQ(value(287), 2);
+    EXPECT_EQ(wideText(282), u"UNTITLED");
+}
+
+} // namespace
