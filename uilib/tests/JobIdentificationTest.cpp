@@ -8,6 +8,7 @@
 #include "GOutputBin.h"
 
 #include "GState.h"
+#include "GValueAttribute.h"
 #include "PclXlChecker.h"
 #include "TempDir.h"
 
@@ -114,11 +115,23 @@ TEST_F(JobIdentificationTest, RadiosOverModeAndDeviceOption)
     }
 }
 
+// A capability 238 selects the second set of descriptions.
+TEST_F(JobIdentificationTest, SecondSetOfDescriptions)
+{
+    for (const auto& [mode, shown] : {std::pair<std::int16_t, std::u16string>{0, u"Jobs print at once (2)."},
+                                      {3, u"Stored job (2)."}, {4, u"Private job (2)."}}) {
+        openJob({{287, mode}, {239, 1}}, "JOB", "ANN", "1234");
+        ASSERT_NE(session->capabilities(), nullptr);
+        session->capabilities()->append(new GValueAttribute(1, 238));
+        runIdentification([&](winshim::DialogDriver& d) { EXPECT_EQ(d.text(11012), shown); });
+    }
+}
+
 // The defaults fill empty fields once a mode holds jobs; a user name longer
 // than the 17-character buffer gives the default name.
 TEST_F(JobIdentificationTest, DefaultsAndALongUserName)
 {
-    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "averyveryverylongname"));
+    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "seventeen-chars-x"));
     openJob({{287, 2}});
     runIdentification([&](winshim::DialogDriver& d) {
         EXPECT_EQ(d.text(11009), u"UNTITLED");
@@ -128,13 +141,16 @@ TEST_F(JobIdentificationTest, DefaultsAndALongUserName)
     });
     EXPECT_EQ(wideText(440), u"UNTITLED");
 
-    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "jo.smith"));
-    openJob({{287, 2}});
-    runIdentification([&](winshim::DialogDriver& d) {
-        EXPECT_EQ(d.text(11018), u"JO.SMITH");
-        ASSERT_TRUE(d.click(1));
-    });
-    EXPECT_EQ(wideText(440), u"JO.SMITH");
+    for (const auto& [name, shown] : {std::pair<const char*, std::u16string>{"jo.smith", u"JO.SMITH"},
+                                      {"sixteen-chars-xy", u"SIXTEEN-CHARS-XY"}}) {
+        ASSERT_TRUE(winshim::setSystemValue("System", "UserName", name));
+        openJob({{287, 2}});
+        runIdentification([&](winshim::DialogDriver& d) {
+            EXPECT_EQ(d.text(11018), shown);
+            ASSERT_TRUE(d.click(1));
+        });
+        EXPECT_EQ(wideText(440), shown);
+    }
 
     // Off: nothing is filled; choosing a hold mode stores the edits as they
     // are, filtered with their default.
