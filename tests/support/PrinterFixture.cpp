@@ -50,7 +50,20 @@
 #include "TestLanguage.h"
 #include "TraceLanguage.h"
 
+#include "GCommandRef.h"
+#include "GDocumentEnd.h"
+#include "GDocumentStart.h"
+#include "GErrorCommand.h"
+#include "GPageEnd.h"
+#include "GPageStart.h"
+#include "GProviderRegistry.h"
+#include "GSpoolerProvider.h"
+#include "TestPlatformFactory.h"
+
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 
 namespace drvtest {
@@ -895,5 +908,34 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
 }
 
 } // namespace
+
+} // namespace drvtest
+
+namespace drvtest {
+
+std::string printOnePageJob(GPeripheral& printer, GState* state, const std::u16string& documentName,
+                            const std::string& directory, bool& ok)
+{
+    ok = true;
+    GSpoolerProvider provider;
+    const bool registered = GProviderRegistry::instance().registerProvider(&provider, "one-page-job") == 0;
+    const std::string path = directory + "/one-page-job.prn";
+    for (GCommand* command : std::vector<GCommand*>{
+             new GDocumentStart(RWWString(documentName), TestPlatformFactory::systemPath(path), nullptr, state, 0),
+             new GPageStart(), new GPageEnd(), new GDocumentEnd()}) {
+        GCommandRef in(command);
+        GCommandRef out(printer.process(in.get()));
+        if (dynamic_cast<GErrorCommand*>(out.get()) != nullptr)
+            ok = false;
+    }
+    if (registered)
+        GProviderRegistry::instance().unregisterProvider("one-page-job");
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    file.close();
+    std::filesystem::remove(path);
+    return bytes.str();
+}
 
 } // namespace drvtest

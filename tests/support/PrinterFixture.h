@@ -313,3 +313,15 @@ public:
 };
 
 } // namespace drvtest
+
+class GState;
+
+namespace drvtest {
+
+/// Plays a one-page job named `documentName` through `printer` with the
+/// document settings `state` (adopted) into a file under `directory`, and
+/// returns the file's bytes; `ok` false when a command failed.
+std::string printOnePageJob(GPeripheral& printer, GState* state, const std::u16string& documentName,
+                            const std::string& directory, bool& ok);
+
+} // namespace drvtest

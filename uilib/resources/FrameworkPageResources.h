@@ -1,4 +1,5 @@
 #pragma once
+#include "DevicePageResources.h"
 // The property pages' templates as the entry points build them (their
 // conflict indicators placed; the other controls come with each page's
 // contents), the indicators' hand cursor and pictures, and the texts of the
@@ -9,6 +10,7 @@
     "dialog 1000 252 218 \"Orientation\"\n"                                                                   \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 3000 252 218 \"Finishing\"\n"                                                                     \
+    DRVUI_PAGE_3000_ITEMS \
     "  static 3036 8 8 160 10 \"Document options\"\n"                                                         \
     "  static 3015 8 20 120 10 \"Pages per sheet\"\n"                                                         \
     "  combobox 3016 130 20 80 60\n"                                                                          \
@@ -23,6 +25,7 @@
     "  ownerdrawbutton 3037 214 128 12 12\n"                                                                  \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 4000 252 218 \"Destination\"\n"                                                                   \
+    DRVUI_PAGE_4000_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 6000 252 218 \"Effects\"\n"                                                                       \
     "  ownerdrawbutton 6025 214 20 12 12\n"                                                                   \
@@ -32,9 +35,11 @@
     "dialog 6500 252 218 \"PostScript\"\n"                                                                    \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 7000 252 218 \"Configure\"\n"                                                                     \
+    DRVUI_PAGE_7000_ITEMS \
     "  ownerdrawbutton 7021 214 20 12 12\n"                                                                   \
     "  ownerdrawbutton 7051 214 36 12 12\n"                                                                   \
-    "dialog 12000 252 218 \"Trays\"\n"
+    "dialog 12000 252 218 \"Trays\"\n" \
+    DRVUI_PAGE_12000_ITEMS
 
 // Entries of the string table.
 #define DRVUI_FRAMEWORK_PAGE_STRINGS                                                                          \

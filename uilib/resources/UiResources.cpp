@@ -4,13 +4,15 @@
 #include "UiResourceSource.h"
 #include "FrameworkPageResources.h"
 #include "RuleResources.h"
+#include "DevicePageResources.h"
 
 #include "winshim/dllmain.h"
 
 extern "C" __attribute__((visibility("default"))) const char winshim_resource_source[] =
     "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE
     DRVUI_PAPER_PAGE_SOURCE
-    DRVUI_FRAMEWORK_PAGES_SOURCE;
+    DRVUI_FRAMEWORK_PAGES_SOURCE
+    DRVUI_DEVICE_PAGE_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -22,6 +24,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_PAPER_PAGE_STRINGS
     DRVUI_FRAMEWORK_PAGE_STRINGS
     DRVUI_RULE_STRINGS
+    DRVUI_DEVICE_PAGE_STRINGS
     {0, nullptr},
 };
 

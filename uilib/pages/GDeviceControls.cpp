@@ -1,0 +1,219 @@
+#include "GDeviceControls.h"
+
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+#include "GUiHelpers.h"
+
+#include "winshim/kernel.h"
+#include "winshim/user.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// ---- GDecimalSpinControl --------------------------------------------------------------------
+
+GDecimalSpinControl::GDecimalSpinControl(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GValue307RangeBinding(session), table)
+{
+    maximum_ = rangeBinding().rangeMax();
+    minimum_ = rangeBinding().rangeMin();
+    step_ = rangeBinding().rangeStep();
+}
+
+char GDecimalSpinControl::decimalSeparator()
+{
+    std::array<char, 8> buffer{};
+    GetProfileStringA("intl", "sDecimal", ".", buffer.data(), static_cast<DWORD>(buffer.size()));
+    return buffer[0] != 0 ? buffer[0] : '.';
+}
+
+RWCString GDecimalSpinControl::format(std::int16_t value, char separator)
+{
+    // The sign once, for the whole value.
+    const int magnitude = value < 0 ? -static_cast<int>(value) : value;
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%d%c%02d", value < 0 ? "-" : "", magnitude / 100, separator,
+                  magnitude % 100);
+    return RWCString(text);
+}
+
+std::int16_t GDecimalSpinControl::parse(const RWCString& text, char separator, std::int16_t minimum,
+                                        std::int16_t maximum, std::int16_t fallback)
+{
+    std::string s(text.data(), text.length());
+    if (const std::size_t at = s.find(separator); at != std::string::npos)
+        s[at] = '.';
+    float read = 0;
+    if (std::sscanf(s.c_str(), "%f", &read) != 1)
+        read = 0;
+    // Checked in double before converting: a huge or odd text is out of range.
+    const double hundredths = std::floor(static_cast<double>(read) * 100.0 + 0.5);
+    if (!std::isfinite(hundredths) || hundredths < minimum || hundredths > maximum)
+        return fallback;
+    return static_cast<std::int16_t>(hundredths);
+}
+
+void GDecimalSpinControl::init()
+{
+    SendDlgItemMessageW(window(), controlId(1), UDM_SETRANGE, 0,
+                        static_cast<LPARAM>(MAKELONG(static_cast<WORD>(maximum_), static_cast<WORD>(minimum_))));
+    SendDlgItemMessageW(window(), controlId(0), EM_LIMITTEXT, textLimit, 0);
+}
+
+void GDecimalSpinControl::load(bool force)
+{
+    if (!force && !rangeBinding().isChanged())
+        return;
+    const RWCString text = format(rangeBinding().value(), decimalSeparator());
+    setItemTextIfChanged(window(), controlId(0), RWWString(text.data(), RWWString::multiByte));
+}
+
+void GDecimalSpinControl::store()
+{
+    std::array<char16_t, textLimit + 1> buffer{};
+    const UINT length = GetDlgItemTextW(window(), controlId(0), buffer.data(), static_cast<INT>(buffer.size()));
+    if (length == 0)
+        return;
+    const RWCString text = RWWString(buffer.data()).toMultiByte();
+    rangeBinding().setValue(parse(text, decimalSeparator(), minimum_, maximum_, rangeBinding().defaultValue()));
+}
+
+void GDecimalSpinControl::step(int delta)
+{
+    store();
+    int next = rangeBinding().value() + (delta < 1 ? -step_ : step_);
+    if (next < minimum_)
+        next = maximum_;
+    else if (next > maximum_)
+        next = minimum_;
+    rangeBinding().setValue(static_cast<std::int16_t>(next));
+}
+
+void GDecimalSpinControl::updateState()
+{
+    setState(rangeBinding().state());
+}
+
+int GDecimalSpinControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->code == UDN_DELTAPOS && header->idFrom == controlId(1)) {
+            step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+            return 1;
+        }
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
+        store();
+        load(true);
+        return 1;
+    }
+    if (message == WM_VSCROLL)
+        SendDlgItemMessageW(window(), controlId(0), EM_SETSEL, 0, 0);
+    return 0;
+}
+
+// ---- GDependentCheckPair --------------------------------------------------------------------
+
+GDependentCheckPair::GDependentCheckPair(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GValue239Binding(session), table)
+{
+}
+
+bool GDependentCheckPair::isChecked(int n)
+{
+    return IsDlgButtonChecked(window(), controlId(n)) == BST_CHECKED;
+}
+
+void GDependentCheckPair::check(int n, bool on)
+{
+    CheckDlgButton(window(), controlId(n), on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void GDependentCheckPair::load(bool force)
+{
+    GValue239Binding& b = mainBinding();
+    if (!force && !b.isChanged())
+        return;
+    const bool main = b.value() == 1;
+    check(0, main);
+    if (b.defaults441() == 0) {
+        showItem(1, false);
+        return;
+    }
+    showItem(1, true);
+    std::int16_t d = b.dependentValue();
+    const bool low925 = b.value925() < 32;
+    if (!main && low925) {
+        b.setDependentValue(0);
+        d = 0;
+    }
+    if (b.defaults519() != 0 && low925) {
+        enableItem(1, main);
+        check(1, main && d != 0);
+    } else {
+        enableItem(1, true);
+        check(1, d != 0);
+    }
+}
+
+void GDependentCheckPair::updateState()
+{
+    setState(mainBinding().state());
+}
+
+int GDependentCheckPair::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t)
+{
+    if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED)
+        return 0;
+    GValue239Binding& b = mainBinding();
+    if (LOWORD(wParam) == controlId(0)) {
+        const bool main = isChecked(0);
+        b.setValue(main ? 1 : 0);
+        if (main && b.value928())
+            b.setDependentValue(1);
+        else if (b.defaults519() == 0)
+            b.setDependentValue(isChecked(1) ? 1 : 0);
+        return 1;
+    }
+    if (LOWORD(wParam) == controlId(1)) {
+        const bool follow = (b.defaults519() != 0 && b.value() == 1) || b.value925() > 31 || b.defaults519() == 0;
+        b.setDependentValue(follow && isChecked(1) ? 1 : 0);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- GUpdateFromPrinterButton ---------------------------------------------------------------
+
+GUpdateFromPrinterButton::GUpdateFromPrinterButton(GSettingsSession& session, const GControlTableEntry* table)
+    : GOptionControl(new GPrinterQueryBinding(session), table)
+{
+}
+
+void GUpdateFromPrinterButton::updateState()
+{
+    const std::int16_t state = queryBinding().state();
+    setState(state);
+    if (state == 0)
+        enableItem(0, queryBinding().value313() != 0);
+}
+
+int GUpdateFromPrinterButton::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t)
+{
+    if (message != WM_COMMAND || LOWORD(wParam) != controlId(0) || HIWORD(wParam) != BN_CLICKED)
+        return 0;
+    const std::uint16_t answer = queryBinding().query();
+    if (answer == 0)
+        return 1;
+    RWWString text;
+    RWWString caption;
+    loadResourceString(answer == 8 ? 11059 : 11058, text);
+    loadResourceString(11909, caption);
+    showMessageBox(window(), text.data(), caption.data(), MB_ICONHAND);
+    return 0;
+}
