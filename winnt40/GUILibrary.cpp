@@ -20,7 +20,9 @@ constexpr std::uint32_t libraryListKey = 63;
 constexpr std::uint32_t interfaceVersion = 2;
 constexpr UINT dialogInit = 0x110;
 constexpr UINT notify = 78;
-constexpr std::uint32_t pageRecordSize = 40;
+// The page record's size as this build lays it out (40 bytes with 32-bit
+// pointers): the sheet service copies that many bytes.
+constexpr std::uint32_t pageRecordSize = sizeof(PROPSHEETPAGEW);
 
 // The page record a window of a library page was made with (DWLP_USER).
 UI_PAGEDATA* pageDataOf(HWND window)
