@@ -137,12 +137,14 @@ protected:
         winshim::ui::onSheet([ok, inside](winshim::PropertySheet& sheet) {
             if (inside)
                 inside();
-            if (sheet.pageCount() > 0)
+            if (sheet.pageCount() > 0) {
                 ASSERT_TRUE(sheet.show(0));
-            if (ok)
+            }
+            if (ok) {
                 ASSERT_TRUE(sheet.ok());
-            else
+            } else {
                 sheet.cancel();
+            }
         });
     }
     static std::int16_t copiesOf(const void* devMode)
