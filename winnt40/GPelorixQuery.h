@@ -39,6 +39,7 @@ public:
 
     /// 1 when the agent reported a model name.
     int test() const override;
+    int hasModelName() const { return test(); }
     std::uint16_t run(GConfiguration* target, std::uint32_t value) override;
 
     HANDLE printerHandle() const noexcept { return printer_; }

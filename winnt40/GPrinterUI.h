@@ -236,6 +236,8 @@ public:
 private:
     /// Ends an open sheet's request and session (a sheet left without DESTROY).
     void releaseSheet();
+    /// Whether the open request is that sheet's (a second sheet is refused).
+    bool ownsSheet(const nt40::PROPSHEETUI_INFO* info) const;
     /// Access bits of a document sheet opened with `mode`.
     std::uint32_t documentAccessBits(DWORD mode);
 

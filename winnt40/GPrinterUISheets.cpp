@@ -100,6 +100,11 @@ void GPrinterUI::freeUIContext(UI_SHEETREQUEST* request)
     delete request;
 }
 
+bool GPrinterUI::ownsSheet(const nt40::PROPSHEETUI_INFO* info) const
+{
+    return info && sheetRequest_ && sheetRequest_->sheet == info->hComPropSheet;
+}
+
 void GPrinterUI::releaseSheet()
 {
     if (pageSet_) {
@@ -208,9 +213,11 @@ LONG GPrinterUI::documentPropertySheets(nt40::PROPSHEETUI_INFO* info, LPARAM lPa
         return documentPropertiesNoUI(header);
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT: {
-        releaseSheet();
-        static_cast<void>(makeDevMode((header->fMode & inBuffer) ? header->pdmIn : nullptr));
         info->Result = 0;
+        // One sheet at a time: the object keeps one request.
+        if (sheetRequest_)
+            return 0;
+        static_cast<void>(makeDevMode((header->fMode & inBuffer) ? header->pdmIn : nullptr));
         sheetRequest_ = makeUIContext();
         if (!sheetRequest_)
             return 0;
@@ -240,13 +247,15 @@ LONG GPrinterUI::documentPropertySheets(nt40::PROPSHEETUI_INFO* info, LPARAM lPa
         return 1;
     }
     case PROPSHEETUI_REASON_DESTROY:
+        if (!ownsSheet(info))
+            return 1;
         releaseSheet();
         if (admin_)
             static_cast<void>(closePrinter());
         return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
-        if (!result)
+        if (!result || !ownsSheet(info))
             return 0;
         if (UI_SHEETREQUEST* request = sheetRequest_) {
             // The pages' current tree: the one made at INIT may be gone.
@@ -274,9 +283,10 @@ LONG GPrinterUI::devicePropertySheets(nt40::PROPSHEETUI_INFO* info, LPARAM lPara
         return -1;
     switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
-        releaseSheet();
-        static_cast<void>(makeDevMode(nullptr));
         info->Result = 0;
+        if (sheetRequest_)
+            return 0;
+        static_cast<void>(makeDevMode(nullptr));
         sheetRequest_ = makeUIContext();
         if (!sheetRequest_)
             return 1;
@@ -298,11 +308,12 @@ LONG GPrinterUI::devicePropertySheets(nt40::PROPSHEETUI_INFO* info, LPARAM lPara
         return 1;
     }
     case PROPSHEETUI_REASON_DESTROY:
-        releaseSheet();
+        if (ownsSheet(info))
+            releaseSheet();
         return 1;
     case PROPSHEETUI_REASON_SET_RESULT: {
         const auto* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
-        if (!result)
+        if (!result || !ownsSheet(info))
             return 0;
         if (UI_SHEETREQUEST* request = sheetRequest_) {
             if (request->context)

@@ -125,8 +125,9 @@ GUILibrarySet::~GUILibrarySet()
 std::vector<RWWString> GUILibrarySet::libraryNames(const UI_CONTEXT* context)
 {
     std::vector<RWWString> names;
-    GDriverInstance* instance = context ? context->host : nullptr;
-    GConfiguration* config = instance ? instance->configuration() : nullptr;
+    if (!context || !context->host)
+        return names;
+    GConfiguration* config = context->host->configuration();
     GObject* defaults = config ? config->findByKey(defaultSettingsKey) : nullptr;
     GObject* list = defaults ? defaults->findByKey(libraryListKey) : nullptr;
     if (!list)
@@ -387,7 +388,7 @@ std::intptr_t GPropertySheetSession::pageHook(HWND__* window, std::uint32_t mess
     if (message != notify || !lParam || !context)
         return 0;
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header->code != static_cast<UINT>(PSN_APPLY))
+    if (header->code != PSN_APPLY)
         return 0;
     auto* request = static_cast<UI_SHEETREQUEST*>(context->request);
     if (!request)

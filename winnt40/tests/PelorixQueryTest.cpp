@@ -15,6 +15,8 @@
 #include "winshim/spooler.h"
 #include "winshim/uicontrol.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -275,6 +277,25 @@ TEST_F(PelorixQuery, QueryingThroughTheRegisteredProvider)
     EXPECT_EQ(ui_->queryInstalledOptions(0), 0);
     EXPECT_EQ(value(201), 32);
     EXPECT_EQ(value(313), 2);
+}
+
+TEST_F(PelorixQuery, AfterTheQueryTheLibrariesMapTheOptionsIntoTheSettings)
+{
+    const std::string library = state_->host(driverFolder) + "/libqvuia.so";
+    ASSERT_TRUE(std::filesystem::copy_file(QVUITEST_FILE, library));
+    std::ofstream(state_->path() + "/qvuitest.ini") << "qvuia.config=3\n";
+    auto d = description_;
+    d.uiLibraries = {"qvuia.dll"};
+    bindPrinter(d);
+    {
+        Agent agent(testPrinter, answers());
+        EXPECT_EQ(ui_->queryInstalledOptions(0), 1) << "a library answered";
+        EXPECT_EQ(ui_->queryInstalledOptions(1), 0) << "no mapping asked";
+    }
+    EXPECT_EQ(ui_->queryInstalledOptions(0), 602) << "no mapping after a failed query";
+    std::ifstream log(state_->path() + "/qvuitest.log");
+    std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "qvuia config\n");
 }
 
 } // namespace

@@ -361,6 +361,22 @@ TEST_F(PropertySheets, SettingsReplacedWithoutApplyAreTheOnesFreed)
     EXPECT_EQ(runDocumentSheet(0x0E), 0u);
 }
 
+TEST_F(PropertySheets, ASecondSheetOnTheSameObjectIsRefusedAndLeavesTheFirstOpen)
+{
+    library("qvuia", "apply=modify copies=8");
+    bindLibraries({"qvuia.dll"});
+    std::vector<std::uint8_t> out(1172, 0);
+    DWORD inner = 99;
+    answer(true, [&] {
+        UI_SHEETREQUEST* first = sheetUI_->sheetRequest();
+        inner = runDocumentSheet(0x0E);
+        EXPECT_EQ(sheetUI_->sheetRequest(), first);
+    });
+    EXPECT_EQ(runDocumentSheet(0x0E, reinterpret_cast<DEVMODEW*>(out.data())), 1u);
+    EXPECT_EQ(inner, 0u);
+    EXPECT_EQ(copiesOf(out.data()), 8);
+}
+
 TEST_F(PropertySheets, PromptedDocumentPropertiesThroughTheEntryPoint)
 {
     library("qvuia", "apply=modify copies=3");
