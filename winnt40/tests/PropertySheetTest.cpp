@@ -20,6 +20,8 @@
 
 extern "C" LONG DrvDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) noexcept;
 extern "C" BOOL DrvConvertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD) noexcept;
+extern "C" LONG DrvAdvancedDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*) noexcept;
+extern "C" BOOL PrinterProperties(HWND, HANDLE) noexcept;
 
 namespace drvuitest {
 namespace {
@@ -424,6 +426,41 @@ TEST_F(PropertySheets, TheDeviceSheetStoresTheDevModeThroughTheSpooler)
     for (const std::string& line : winshim::ui::sheetLog())
         icon = icon || line.find("icon=64082") != std::string::npos;
     EXPECT_TRUE(icon);
+}
+
+TEST_F(PropertySheets, PrinterPropertiesAndTheAdvancedSheetThroughTheEntryPoints)
+{
+    library("qvuia", "apply=modify copies=11");
+    bindLibraries({"qvuia.dll"}, defaultSetup(), true);
+    ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, {}));
+    answer(true);
+    EXPECT_TRUE(PrinterProperties(nullptr, handle_));
+    const std::vector<BYTE> stored = winshim::printerDevMode(testPrinter);
+    ASSERT_EQ(stored.size(), 1172u);
+    EXPECT_EQ(copiesOf(stored.data()), 11);
+    answer(false);
+    EXPECT_FALSE(PrinterProperties(nullptr, handle_));
+
+    std::u16string name(testPrinter);
+    std::vector<std::uint8_t> out(1172, 0);
+    EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, handle_, name.data(), nullptr, nullptr), 1172);
+    answer(true);
+    EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, handle_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                            nullptr),
+              1);
+    EXPECT_EQ(copiesOf(out.data()), 11);
+    answer(false);
+    EXPECT_EQ(DrvAdvancedDocumentProperties(nullptr, handle_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                            nullptr),
+              0);
+}
+
+TEST_F(PropertySheets, TheCommonControlsLoaderIsInvalidWithoutTheLibrary)
+{
+    GCommonControlsLibrary controls;
+    EXPECT_FALSE(controls.isValid());
+    EXPECT_EQ(controls.propertySheet(nullptr), 0);
+    EXPECT_EQ(controls.createPage(nullptr), nullptr);
 }
 
 // ---- Requests without a dialog -------------------------------------------------------------
