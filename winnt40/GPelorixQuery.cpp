@@ -3,6 +3,7 @@
 #include "GPelorixProvider.h"
 
 #include "GAttributeComposite.h"
+#include "GBin.h"
 #include "GClassIds.h"
 #include "GConfiguration.h"
 #include "GDriverInstance.h"
@@ -99,6 +100,16 @@ std::uint16_t variantOfRecord(const std::vector<std::uint8_t>& record)
         return 0;
     }
 }
+
+// A bin takes the name the printer reports for it. The name's setter is
+// for the paper units' own classes; reached here through its member pointer.
+struct BinNaming : GBin {
+    static void rename(GBin& bin, const RWCString& name)
+    {
+        void (GPaperUnit::*set)(const RWCString&) = &BinNaming::setName;
+        (bin.*set)(name);
+    }
+};
 
 template <typename T> T* as(GObject* item)
 {
@@ -538,10 +549,35 @@ std::uint16_t GPelorixQuery::paperDevices(GObject* item, int phase)
         }
     }
 
+    std::vector<std::string> names;
     for (const int n : outputs) {
         std::u16string name;
         if (!readString(numbered("prtOutputName%d", n), name) || name == sentinel)
             return unreadable;
+        names.push_back(narrow(name));
+    }
+    if (names.empty())
+        return done;
+    // Bins are numbered across the installed output devices from 1.
+    int running = 0;
+    std::vector<GObject*> list;
+    std::unique_ptr<GObjectIterator> it(item->newIterator());
+    while (it && (*it)())
+        list.push_back(it->key());
+    for (GObject* child : list) {
+        auto* device = as<GPaperHandlingDevice>(child);
+        if (!device || device->type() != GPaperHandlingDevice::outputDevice || !device->isInstalled())
+            continue;
+        std::unique_ptr<GObjectIterator> bins(device->newIterator());
+        while (bins && (*bins)()) {
+            auto* bin = dynamic_cast<GBin*>(bins->key());
+            if (!bin)
+                continue;
+            ++running;
+            const int index = running - outputs.front();
+            if (index >= 0 && index < static_cast<int>(names.size()))
+                BinNaming::rename(*bin, RWCString(names[static_cast<std::size_t>(index)].c_str()));
+        }
     }
     return done;
 }

@@ -6,6 +6,7 @@
 #include "GPelorixProvider.h"
 #include "GPelorixQuery.h"
 
+#include "GBin.h"
 #include "GConfiguration.h"
 #include "GObjectIterator.h"
 #include "GPaperHandlingDevice.h"
@@ -277,6 +278,39 @@ TEST_F(PelorixQuery, QueryingThroughTheRegisteredProvider)
     EXPECT_EQ(ui_->queryInstalledOptions(0), 0);
     EXPECT_EQ(value(201), 32);
     EXPECT_EQ(value(313), 2);
+}
+
+TEST_F(PelorixQuery, OutputNamesGoToTheInstalledBinsOrNoneAreUsed)
+{
+    auto d = description_;
+    drvtest::PaperDeviceDescription stacker;
+    stacker.name = "Stacker";
+    stacker.output = true;
+    stacker.slots = {{"Bin A", 1, 0}, {"Bin B", 2, 0}, {"Bin C", 3, 0}};
+    d.devices = {stacker};
+    d.agentOutputs = {2, 3};
+    const auto binNames = [this] {
+        std::vector<std::string> names;
+        std::unique_ptr<GObjectIterator> devices(group()->findByKey(90)->newIterator());
+        while (devices && (*devices)()) {
+            std::unique_ptr<GObjectIterator> bins(devices->key()->newIterator());
+            while (bins && (*bins)())
+                if (auto* bin = dynamic_cast<GBin*>(bins->key()))
+                    names.emplace_back(bin->name().data());
+        }
+        return names;
+    };
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "every name" : "one missing");
+        bindPrinter(d);
+        Agent::Scenario scenario = answers({{u"prtOutputName2", Agent::text(u"Face Up")}});
+        if (complete)
+            scenario.emplace(u"prtOutputName3", Agent::text(u"Face Down"));
+        Agent agent(testPrinter, scenario);
+        EXPECT_EQ(runQuery(), complete ? 0 : 1);
+        EXPECT_EQ(binNames(), complete ? (std::vector<std::string>{"Bin A", "Face Up", "Face Down"})
+                                       : (std::vector<std::string>{"Bin A", "Bin B", "Bin C"}));
+    }
 }
 
 TEST_F(PelorixQuery, AfterTheQueryTheLibrariesMapTheOptionsIntoTheSettings)
