@@ -74,6 +74,7 @@ protected:
     {
         auto d = profile();
         d.uiLibraries = std::move(libraries);
+        d.resourceLibrary = resourceLibrary_;
         description_ = d;
         ASSERT_TRUE(state_->installPrinter(d, setup));
         if (administrator) {
@@ -156,6 +157,7 @@ protected:
     }
 
     std::unique_ptr<SheetUI> sheetUI_;
+    std::string resourceLibrary_;
 };
 
 // ---- Libraries and pages -------------------------------------------------------------------
@@ -205,6 +207,32 @@ TEST_F(PropertySheets, LibrariesThatAreRefusedOrMisbehave)
     EXPECT_EQ(calls(), (std::vector<std::string>{"qvuia count", "qvuiover count", "qvuineg count", "qvuia fill 0",
                                                  "qvuiover fill 2", "qvuiover destroy", "qvuineg fill 2",
                                                  "qvuia destroy", "qvuiover destroy", "qvuineg destroy"}));
+}
+
+TEST_F(PropertySheets, TheUserInterfaceLibraryBuildsItsPagesForTheHost)
+{
+    ASSERT_TRUE(state_->installModule(DRVUILIB6_FILE, "libdrvuilib6.so"));
+    resourceLibrary_ = "qvrestest.dll";
+    bindLibraries({"drvuilib6.dll"});
+    UI_SHEETREQUEST* request = sheetUI_->makeUIContext();
+    ASSERT_NE(request, nullptr);
+    request->pageKinds = 3;
+    UI_CONTEXT context;
+    context.host = request->host;
+    context.settings = request->settings;
+    context.printer = request->printer;
+    context.module = request->module;
+    context.pageKinds = 3;
+    context.request = request;
+    GUILibrarySet set;
+    const std::int16_t pages = set.buildPages(&context);
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(pages, context.pageCount);
+    for (std::int16_t i = 0; i < pages; ++i)
+        EXPECT_NE(context.pages[i].pfnDlgProc, nullptr) << i;
+    set.destroyPages(&context);
+    request->settings = context.settings;
+    sheetUI_->freeUIContext(request);
 }
 
 TEST_F(PropertySheets, LibrariesComeFromTheConfigurationNotFromTheSettings)
