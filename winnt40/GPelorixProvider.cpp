@@ -1,9 +1,19 @@
 #include "GPelorixProvider.h"
+#include "GPelorixQuery.h"
+
+#include "GObjectIterator.h"
+#include "GPMLDescriptor.h"
 
 #include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
+
+#include "winshim/registry.h"
+#include "winshim/user.h"
+
+#include <memory>
+#include <new>
 
 GOBJECT_DEFINE(GPelorixProvider)
 
@@ -29,14 +39,49 @@ int GPelorixProvider::supports(std::uint32_t flags) const
     return (window_ && message_) || connect() ? 1 : 0;
 }
 
-GProviderQuery* GPelorixProvider::createQuery(GDriverInstance*, const RWCString&, std::uint32_t, const RWWString&)
+GProviderQuery* GPelorixProvider::createQuery(GDriverInstance* instance, const RWCString& providerName,
+                                              std::uint32_t, const RWWString& text)
 {
-    return nullptr;
+    if (!instance)
+        return nullptr;
+    return new (std::nothrow) GPelorixQuery(this, instance, providerName, text);
 }
 
 int GPelorixProvider::connect() const
 {
-    return 0;
+    message_ = RegisterWindowMessageW(u"QVPELORIX_CLIENT_REQUEST");
+    window_ = FindWindowW(u"qvpelorix", nullptr);
+    return message_ != 0 && window_ != nullptr ? 1 : 0;
+}
+
+int GPelorixProvider::signal(std::intptr_t lParam) const
+{
+    // A window kept from an earlier request may have closed with its agent.
+    if (!(window_ && message_ && IsWindow(static_cast<HWND>(window_))) && !connect())
+        return 0;
+    return SendMessageW(static_cast<HWND>(window_), message_, 3, lParam) == 0 ? 1 : 0;
+}
+
+int GPelorixProvider::publishAgentObjects() const
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvane\\QV Pelorix agent\\QvrdbObjects", 0, KEY_SET_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return 0;
+    int result = 1;
+    std::unique_ptr<GObjectIterator> it(descriptors_.newIterator());
+    while (it && (*it)()) {
+        const auto* descriptor = dynamic_cast<const GPMLDescriptor*>(it->key());
+        if (!descriptor || descriptor->data().length() == 0)
+            continue;
+        const std::u16string name = descriptor->name().str();
+        if (RegSetValueExW(key, name.c_str(), 0, REG_BINARY,
+                           reinterpret_cast<const BYTE*>(descriptor->data().data()),
+                           static_cast<DWORD>(descriptor->data().length())) != ERROR_SUCCESS)
+            result = 0;
+    }
+    RegCloseKey(key);
+    return result;
 }
 
 int GPelorixProvider::equalTo(const GObject* other) const

@@ -1,9 +1,9 @@
 #pragma once
 // The query provider of the maker's network agent, registered by the module
 // under "QVPELORIX 1.0" while it is loaded. It asks for the installed
-// options of a printer (capability 0x10000). The agent is reached through a
-// window message; until the window services exist nothing connects, so the
-// provider supports nothing and creates no query.
+// options of a printer (capability 0x10000). The agent is another program:
+// the two share the printer's data values and one registered window
+// message, sent to the agent's window of class "qvpelorix".
 
 #include "GAttributeComposite.h"
 #include "GClassRegistration.h"
@@ -26,8 +26,14 @@ public:
     int supports(std::uint32_t flags) const override;
     GProviderQuery* createQuery(GDriverInstance* instance, const RWCString& providerName, std::uint32_t flags,
                                 const RWWString& text) override;
-    /// Finds the agent; 0 while there are no window services.
+    /// Registers the request message and finds the agent's window; 1 when both are there.
     int connect() const;
+    /// Sends the request message (wParam 3) with `lParam`, connecting when
+    /// needed; 1 when the agent answered 0.
+    int signal(std::intptr_t lParam) const;
+    /// Writes every descriptor with data as a binary value of the agent's
+    /// machine key; 0 when the key cannot be opened or a write fails.
+    int publishAgentObjects() const;
 
     /// Same class, equal base, handle, message and both composites.
     int equalTo(const GObject* other) const override;
@@ -45,8 +51,9 @@ private:
     template <typename In> void restoreParts(In& in);
     template <typename Out> void saveParts(Out& out) const;
 
-    void* window_ = nullptr;
-    std::uint32_t message_ = 0;
+    // Found on first use and kept.
+    mutable void* window_ = nullptr;
+    mutable std::uint32_t message_ = 0;
     GAttributeComposite descriptors_;
     GAttributeComposite extra_;
 };

@@ -67,6 +67,7 @@ GPrinterUI::GPrinterUI(HANDLE printer, const RWWString& printerName, const RWWSt
 
 GPrinterUI::~GPrinterUI()
 {
+    releaseSheet();
     devMode_.reset();
     if (admin_)
         ClosePrinter(admin_);
@@ -75,36 +76,6 @@ GPrinterUI::~GPrinterUI()
 HANDLE GPrinterUI::printerHandle()
 {
     return adminSelected_ ? admin_ : printer_;
-}
-
-LONG GPrinterUI::documentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD)
-{
-    return 0;
-}
-
-LONG GPrinterUI::documentPropertySheets(nt40::PROPSHEETUI_INFO*, LPARAM)
-{
-    return -1;
-}
-
-LONG GPrinterUI::advancedDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*)
-{
-    return 0;
-}
-
-BOOL GPrinterUI::convertDevMode(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD)
-{
-    return FALSE;
-}
-
-LONG GPrinterUI::devicePropertySheets(nt40::PROPSHEETUI_INFO*, LPARAM)
-{
-    return -1;
-}
-
-BOOL GPrinterUI::printerProperties(HWND, HANDLE)
-{
-    return FALSE;
 }
 
 BOOL GPrinterUI::devQueryPrintEx(nt40::DEVQUERYPRINT_INFO*)

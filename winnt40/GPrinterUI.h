@@ -23,6 +23,8 @@
 
 class GAttributeComposite;
 class GCustomMediaSize;
+class GPropertySheetSession;
+struct UI_SHEETREQUEST;
 class GMedia;
 class GNT40DevMode;
 
@@ -99,7 +101,21 @@ public:
     /// Hands the DEVMODE object's buffer to the spooler as the printer's
     /// DEVMODE; the spooler's result, 0 without a DEVMODE or handle.
     virtual std::int32_t setPrinterDevMode();
-    // (The sheet operations and the printer-event handlers come here.)
+    // ---- Property sheets and DEVMODE requests -----------------------------------------
+    /// A document sheet (DM_PROMPT) or the request without one.
+    virtual LONG documentPropertiesDialog(HWND window, HANDLE printer, LPWSTR deviceName, DEVMODEW* out,
+                                          DEVMODEW* in, DWORD mode);
+    /// A DEVMODE request without a dialog: the size, or the copy's result.
+    virtual LONG documentPropertiesNoUI(nt40::DOCUMENTPROPERTYHEADER* header);
+    /// A new sheet request: this object, the OS version, the printer
+    /// settings (value 313: 1 when an agent can be asked), state 2; null
+    /// when the settings or the version record cannot be made.
+    virtual UI_SHEETREQUEST* makeUIContext();
+    /// Frees the request with its settings (the open context's current ones).
+    virtual void freeUIContext(UI_SHEETREQUEST* request);
+    /// The end-of-document request for a single page; 1.
+    virtual std::int32_t singlePageDialog();
+    // (The printer-event handlers come here.)
     /// Records the configuration's mass-storage font file (items 317, 445).
     virtual void installAddedFontFile();
     /// Copies the mass-storage font files of a connection from the server's
@@ -214,12 +230,22 @@ public:
     std::int32_t mediaSupportStatus(GAttributeComposite* settings, std::int16_t paperSizeCode, std::int32_t orientation,
                                     std::int16_t x, std::int16_t y) override;
 
+    /// The open sheet's request and session, for inspection.
+    UI_SHEETREQUEST* sheetRequest() const noexcept { return sheetRequest_; }
+
 private:
+    /// Ends an open sheet's request and session (a sheet left without DESTROY).
+    void releaseSheet();
+    /// Whether the open request is that sheet's (a second sheet is refused).
+    bool ownsSheet(const nt40::PROPSHEETUI_INFO* info) const;
+    /// Access bits of a document sheet opened with `mode`.
+    std::uint32_t documentAccessBits(DWORD mode);
+
     HANDLE printer_ = nullptr;
     HANDLE admin_ = nullptr;
     std::int32_t adminSelected_ = 0;
-    void* sheetRequest_ = nullptr;
-    void* pageSet_ = nullptr;
+    UI_SHEETREQUEST* sheetRequest_ = nullptr;
+    GPropertySheetSession* pageSet_ = nullptr;
     void* keyServiceClient_ = nullptr;
     std::int32_t pageCounter_ = 0;
     std::int32_t watermarkMode_ = 0;

@@ -1,6 +1,7 @@
 // The UI object's settings: the defaults, the printer's stored settings,
 // the printer handles it opens itself, and the files a connection needs.
 #include "GPrinterUI.h"
+#include "GUILibrary.h"
 
 #include "GAttributeComposite.h"
 #include "GBareName.h"
@@ -137,7 +138,23 @@ std::uint16_t GPrinterUI::queryInstalledOptions(std::uint32_t skipMapping)
         return result;
     if (!printerSettings())
         setPrinterSettings(createDefaultSettings());
-    return result;
+    // The libraries copy what the printer reported into the settings.
+    const std::u16string driver = driverName_.str();
+    const std::u16string printer = printerName_.str();
+    const std::u16string port = portName_.str();
+    GOSFactory* factory = GOSFactory::instance();
+    UI_CONTEXT context;
+    context.host = this;
+    context.settings = printerSettings();
+    context.printer = this->printer();
+    context.module = static_cast<HINSTANCE__*>(factory ? factory->moduleHandle() : nullptr);
+    context.driverName = driver.c_str();
+    context.printerName = printer.c_str();
+    context.portName = port.c_str();
+    GUILibrarySet libraries;
+    const std::int16_t mapped = libraries.configToSettings(&context);
+    libraries.unloadAll();
+    return mapped != 0 ? 1 : result;
 }
 
 std::int32_t GPrinterUI::isRemotePrinter()

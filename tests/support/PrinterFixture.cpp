@@ -229,6 +229,35 @@ void addUiLibraryItems(GConfiguration& config, GAttributeComposite& options, con
     options.append(names);
 }
 
+// What the network agent's query reads of group 228 besides 313 and 701.
+void addAgentItems(GAttributeComposite& options, const PrinterDescription& d)
+{
+    if (!d.agentModel.empty() || !d.agentAcceptedModels.empty()) {
+        options.append(new GStringAttribute(d.agentModel.c_str(), 229));
+        auto* models = new GAttributeComposite(230);
+        for (const std::string& model : d.agentAcceptedModels)
+            models->append(new GStringAttribute(model.c_str(), 0));
+        options.append(models);
+    }
+    const std::pair<std::uint32_t, const std::array<std::int16_t, 2>*> ranges[] = {
+        {232, &d.agentDevices}, {233, &d.agentInputs}, {234, &d.agentOutputs}, {236, &d.agentDisks},
+        {700, &d.agentMedia}};
+    for (const auto& [key, range] : ranges)
+        if ((*range)[1] > 0)
+            options.append(new GRangeAttribute((*range)[0], (*range)[1], 1, (*range)[0], key));
+}
+
+// The user-interface libraries the printer names: list 63 of the defaults.
+void addUiLibraryList(GAttributeComposite& defaults, const PrinterDescription& d)
+{
+    if (d.uiLibraries.empty())
+        return;
+    auto* list = new GAttributeComposite(63);
+    for (const std::string& name : d.uiLibraries)
+        list->append(new GStringAttribute(name.c_str(), 0));
+    defaults.append(list);
+}
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -311,6 +340,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     options->append(devices);
     config->append(options);
     addUiLibraryItems(*config, *options, d);
+    addAgentItems(*options, d);
 
     if (!d.presets.empty()) {
         auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
@@ -877,6 +907,7 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
                                            c.width, c.height, 277));
     defaults->append(sizes);
+    addUiLibraryList(*defaults, d);
     // The first entry of the resolution list: the configuration's
     // resolution group (a depth-first 249) stays what it was without one.
     if (!d.resolutions.empty()) {

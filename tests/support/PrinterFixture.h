@@ -159,6 +159,15 @@ struct PrinterDescription {
     std::int16_t reportedOptionsStatus = 0, installedOptionsStatus = 0;
     /// The user's media names the printer reported: list 701 of 228.
     std::vector<std::string> reportedMediaNames;
+    /// The user-interface libraries of the default settings (list 63 of 359).
+    std::vector<std::string> uiLibraries;
+    /// The network agent's items of group 228: the model it reported (229),
+    /// the models the driver accepts (list 230), and the number ranges of
+    /// devices 232, inputs 233, outputs 234, disks 236 and media names 700
+    /// (minimum, maximum; an item only when the maximum is above 0).
+    std::string agentModel;
+    std::vector<std::string> agentAcceptedModels;
+    std::array<std::int16_t, 2> agentDevices{}, agentInputs{}, agentOutputs{}, agentDisks{}, agentMedia{};
     /// Manual duplex mode: configuration value 245 when non-zero.
     std::int16_t manualDuplex = 0;
     /// Filters put in the model peripheral before the back-end (adopted
