@@ -363,7 +363,7 @@ std::int32_t GSettingsSession::enumeratePaperSizes(void* callback, void* userDat
 std::int32_t GSettingsSession::enumerateAllPaperSizes(void* callback, void* userData)
 {
     GDriverInstance* host = driverInstance(context_.host);
-    return host != nullptr ? host->enumerateForms(settings_, callback, userData) : 0;
+    return host != nullptr ? host->enumerateForms(callback, userData, settings_) : 0;
 }
 
 std::int16_t GSettingsSession::defaultPaperSize()

@@ -43,7 +43,7 @@ std::u16string DevicePageTest::wideText(std::uint32_t key)
     return std::u16string(s.data(), s.length());
 }
 
-std::int32_t TrayHost::enumerateForms(void*, void* callback, void* user)
+std::int32_t TrayHost::enumerateForms(void* callback, void* user, void*)
 {
     auto report = reinterpret_cast<std::int32_t (*)(std::int32_t, std::int16_t, const std::u16string&, void*)>(callback);
     std::int32_t n = 0;

@@ -42,7 +42,7 @@ public:
     {
     }
     /// (settings, callback, user data), as the settings session calls it.
-    std::int32_t enumerateForms(void* settings, void* callback, void* user) override;
+    std::int32_t enumerateForms(void* callback, void* user, void* settings) override;
     std::int16_t defaultPaperSize() override { return defaultPaper; }
 
     std::int16_t defaultPaper = 1;
