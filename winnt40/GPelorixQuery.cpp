@@ -101,16 +101,6 @@ std::uint16_t variantOfRecord(const std::vector<std::uint8_t>& record)
     }
 }
 
-// A bin takes the name the printer reports for it. The name's setter is
-// for the paper units' own classes; reached here through its member pointer.
-struct BinNaming : GBin {
-    static void rename(GBin& bin, const RWCString& name)
-    {
-        void (GPaperUnit::*set)(const RWCString&) = &BinNaming::setName;
-        (bin.*set)(name);
-    }
-};
-
 template <typename T> T* as(GObject* item)
 {
     return dynamic_cast<T*>(item);
@@ -576,7 +566,7 @@ std::uint16_t GPelorixQuery::paperDevices(GObject* item, int phase)
             ++running;
             const int index = running - outputs.front();
             if (index >= 0 && index < static_cast<int>(names.size()))
-                BinNaming::rename(*bin, RWCString(names[static_cast<std::size_t>(index)].c_str()));
+                bin->setName(RWCString(names[static_cast<std::size_t>(index)].c_str()));
         }
     }
     return done;
