@@ -149,24 +149,30 @@ void GMediaTypeBinding::resetUserNames()
     userIndex_ = 0;
 }
 
-bool GMediaTypeBinding::nextUserName(RWCString& name)
+bool userMediaTypeName(GSettingsSession& session, int index, RWCString& name)
 {
-    GAttribute* list = session().settingsChild701();
-    if (list == nullptr || list->isComposite() == nullptr)
+    GAttribute* list = session.settingsChild701();
+    if (list == nullptr || list->isComposite() == nullptr || index < 0)
         return false;
     std::unique_ptr<GObjectIterator> it(list->newIterator());
-    int index = 0;
     while (it && (*it)()) {
         const auto* entry = dynamic_cast<const GStringAttribute*>(it->key());
         if (entry == nullptr)
             continue;
-        if (index++ == userIndex_) {
-            ++userIndex_;
+        if (index-- == 0) {
             name = entry->value();
             return true;
         }
     }
     return false;
+}
+
+bool GMediaTypeBinding::nextUserName(RWCString& name)
+{
+    if (!userMediaTypeName(session(), userIndex_, name))
+        return false;
+    ++userIndex_;
+    return true;
 }
 
 // ---- GMediaTypeControl ----------------------------------------------------------------------

@@ -17,6 +17,8 @@ class GFormToTrayDatabase;
 RWCString mediaTypeStoredName(std::int16_t id, const RWCString& shown);
 /// 11101-11112 for an exact standard name ("" is 11101), else 11133.
 std::int16_t mediaTypeId(const RWCString& name);
+/// The user media type name at `index` (0-based) of the settings' list 701.
+bool userMediaTypeName(GSettingsSession& session, int index, RWCString& name);
 
 class GMediaTypeBinding : public GOptionBinding {
 public:

@@ -132,15 +132,13 @@ bool GPaperSourceBinding::isChanged()
     return false;
 }
 
-void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::vector<RWWString>* names)
+std::vector<GInstalledTray> installedTrays(GSettingsSession& session)
 {
-    ids.clear();
-    if (names != nullptr)
-        names->clear();
-    GObject* capabilities = session().capabilities();
+    std::vector<GInstalledTray> trays;
+    GObject* capabilities = session.capabilities();
     GObject* devices = capabilities != nullptr ? capabilities->findByKey(kDevicesKey) : nullptr;
     if (devices == nullptr || devices->isComposite() == nullptr)
-        return;
+        return trays;
     std::unique_ptr<GObjectIterator> device(devices->newIterator());
     while (device && (*device)()) {
         const auto* d = dynamic_cast<const GPaperHandlingDevice*>(device->key());
@@ -154,22 +152,32 @@ void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::
             const auto* tray = dynamic_cast<const GTray*>(slot->key());
             if (tray == nullptr)
                 continue;
-            ids.push_back(tray->id());
-            if (names == nullptr)
-                continue;
             RWWString text;
             GDisplayStringResolver resolver(GResourceModule::instance(), tray->displayString());
             resolver.resolve(text);
             if (text.isNull())
-                if (const GResourceMapping* mapping = session().paperSourceMappings() != nullptr
-                                                          ? session().paperSourceMappings()->findByDriverId(tray->id())
-                                                          : nullptr)
-                    loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
-            // Never an empty entry: the tray's own name as the last resort.
-            if (text.isNull())
-                text = RWWString(tray->name().data(), RWWString::multiByte);
-            names->push_back(text);
+                if (GResourceMappingList* mappings = session.paperSourceMappings())
+                    if (const GResourceMapping* mapping = mappings->findByDriverId(tray->id()))
+                        loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
+            trays.push_back({tray, text});
         }
+    }
+    return trays;
+}
+
+void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::vector<RWWString>* names)
+{
+    ids.clear();
+    if (names != nullptr)
+        names->clear();
+    for (GInstalledTray& entry : installedTrays(session())) {
+        ids.push_back(entry.tray->id());
+        if (names == nullptr)
+            continue;
+        // Never an empty entry: the tray's own name as the last resort.
+        if (entry.name.isNull())
+            entry.name = RWWString(entry.tray->name().data(), RWWString::multiByte);
+        names->push_back(entry.name);
     }
 }
 

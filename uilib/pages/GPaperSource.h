@@ -15,6 +15,19 @@
 /// The section the paper page shows, in the UI state.
 inline constexpr std::uint32_t paperSectionKey = 0x40000054;
 
+class GSettingsSession;
+class GTray;
+
+/// A tray of an installed input device, with the name it shows: its display
+/// string, else the string of its paper-source mapping, else empty.
+struct GInstalledTray {
+    const GTray* tray;
+    RWWString name;
+};
+
+/// The trays of the installed input devices' selected variants, in order.
+std::vector<GInstalledTray> installedTrays(GSettingsSession& session);
+
 class GPaperSourceBinding : public GValueBinding {
 public:
     static constexpr std::uint32_t sourceKey = 258;

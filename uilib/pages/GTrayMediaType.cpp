@@ -1,18 +1,14 @@
 #include "GTrayMediaType.h"
 
+#include "GMediaType.h"
 #include "GPaperSize.h"
+#include "GPaperSource.h"
 #include "GResourceModule.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
 
-#include "GDisplayStringResolver.h"
 #include "GFormToTrayDatabase.h"
-#include "GObjectIterator.h"
-#include "GPaperHandlingDevice.h"
-#include "GResourceMapping.h"
-#include "GResourceMappingList.h"
-#include "GStringAttribute.h"
 #include "GTray.h"
 
 #include "winshim/user.h"
@@ -40,33 +36,9 @@ void GTrayMediaTypeBinding::listTrays(std::vector<std::int16_t>& ids, std::vecto
 {
     ids.clear();
     names.clear();
-    GObject* capabilities = session().capabilities();
-    GObject* devices = capabilities != nullptr ? capabilities->findByKey(90) : nullptr;
-    if (devices == nullptr || devices->isComposite() == nullptr)
-        return;
-    std::unique_ptr<GObjectIterator> device(devices->newIterator());
-    while (device && (*device)()) {
-        const auto* d = dynamic_cast<const GPaperHandlingDevice*>(device->key());
-        if (d == nullptr || d->type() != GPaperHandlingDevice::inputDevice || d->isInstalled() == 0)
-            continue;
-        GObject* variant = d->variant(d->selectedId());
-        if (variant == nullptr || variant->isComposite() == nullptr)
-            continue;
-        std::unique_ptr<GObjectIterator> slot(variant->newIterator());
-        while (slot && (*slot)()) {
-            const auto* tray = dynamic_cast<const GTray*>(slot->key());
-            if (tray == nullptr)
-                continue;
-            RWWString text;
-            GDisplayStringResolver resolver(GResourceModule::instance(), tray->displayString());
-            resolver.resolve(text);
-            if (text.isNull())
-                if (GResourceMappingList* mappings = session().paperSourceMappings())
-                    if (const GResourceMapping* mapping = mappings->findByDriverId(tray->id()))
-                        loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
-            ids.push_back(tray->id());
-            names.push_back(text);
-        }
+    for (const GInstalledTray& entry : installedTrays(session())) {
+        ids.push_back(entry.tray->id());
+        names.push_back(entry.name);
     }
 }
 
@@ -121,22 +93,10 @@ std::int16_t GTrayMediaTypeBinding::defaultPaperSize()
 
 bool GTrayMediaTypeBinding::nextUserName(RWCString& name)
 {
-    GAttribute* list = session().settingsChild701();
-    if (list == nullptr || list->isComposite() == nullptr)
+    if (!userMediaTypeName(session(), userIndex_, name))
         return false;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    int index = 0;
-    while (it && (*it)()) {
-        const auto* entry = dynamic_cast<const GStringAttribute*>(it->key());
-        if (entry == nullptr)
-            continue;
-        if (index++ == userIndex_) {
-            ++userIndex_;
-            name = entry->value();
-            return true;
-        }
-    }
-    return false;
+    ++userIndex_;
+    return true;
 }
 
 // ---- GTrayMediaTypeControl ------------------------------------------------------------------
