@@ -163,6 +163,8 @@ PfmFont parsePfm(const std::uint8_t* data, std::size_t size, const ReservedTest&
         return font;
     const std::uint64_t escape = dword(data, static_cast<std::size_t>(driverInfo + 8));
 
+    if (escape >= size)
+        return font;
     font.escapeReached = true;
     std::string s;
     if (!terminatedString(data, size, escape, s))
