@@ -16,6 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "GFontConverter.h"
+
+#include "winshim/control.h"
+#include "winshim/kernel.h"
+#include "winshim/uicontrol.h"
+#include "winshim/user.h"
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -204,6 +212,110 @@ TEST_F(FontMetricsTest, SymbolSetValuesWrapInSixteenBits)
     EXPECT_EQ(symbolSetValue("!65555U", 1), static_cast<std::uint16_t>(19 * 32 + 21));
     EXPECT_EQ(gfontmetrics::codeOfSymbolSet(629), 210);
     EXPECT_EQ(gfontmetrics::codeOfSymbolSet(277), 0);
+}
+
+class ConverterTest : public FontMetricsTest {
+protected:
+    using Configure = void (*)(std::int32_t, std::uint32_t, const char*, std::int32_t);
+    using Last = std::int32_t (*)(char*, std::int32_t, std::int32_t*, std::int32_t*, std::int32_t*);
+
+    void SetUp() override
+    {
+        FontMetricsTest::SetUp();
+        winshim::setStateDir(platform.rootHostDirectory() + "/winshim");
+        winshim::ui::reset();
+        gfontconv::resetMissingNotice();
+    }
+    void TearDown() override
+    {
+        if (module)
+            FreeLibrary(module);
+        winshim::setStateDir("");
+    }
+    // Puts the stand-in converter in the driver directory and holds it loaded.
+    void installConverter()
+    {
+        const std::u16string windowsPath = platform.driverDirectory().str() + u"\\fontconv.DLL";
+        const auto host = winshim::mapPath(platform.driverDirectory().str() + u"\\libfontconv.so");
+        ASSERT_TRUE(host);
+        std::filesystem::create_directories(std::filesystem::path(*host).parent_path());
+        std::filesystem::copy_file(FONTCONV_STANDIN, *host, std::filesystem::copy_options::overwrite_existing);
+        module = LoadLibraryW(reinterpret_cast<LPCWSTR>(windowsPath.c_str()));
+        ASSERT_NE(module, nullptr);
+        configure = reinterpret_cast<Configure>(GetProcAddress(module, "fontconv_standin_configure"));
+        last = reinterpret_cast<Last>(GetProcAddress(module, "fontconv_standin_last"));
+        ASSERT_TRUE(configure && last);
+    }
+    HMODULE module = nullptr;
+    Configure configure = nullptr;
+    Last last = nullptr;
+};
+
+TEST_F(ConverterTest, TheConverterNamesTheFontOrExplainsWhyNot)
+{
+    installConverter();
+    const RWWString path = file("conv.pfm", pfmBytes(Pfm()));
+    struct Case {
+        const char* name;
+        std::int32_t result;
+        std::uint32_t detail;
+        const char* answer;
+        bool fillAll;
+        std::u16string face;
+        std::u16string display;
+    };
+    const std::vector<Case> cases = {
+        {"a new name", 0, 0, "Courier Test 12pt", false, u"Courier Test 12pt", u"Courier Test 12pt"},
+        {"no name keeps the file's", 0, 0, "", false, u"Courier Test", u"Courier Test"},
+        {"a failure is shown, the font kept", 5, 77, "Ignored", false, u"Courier Test",
+         u"Courier Test ( 5 , 77 ) " + path.str()},
+        {"a name filling the buffer is cut", 0, 0, "", true, std::u16string(127, u'N'),
+         std::u16string(127, u'N')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.result, c.detail, c.answer, c.fillAll ? 1 : 0);
+        GPfmFile pfm(path, &pcl5e);
+        ASSERT_TRUE(pfm.read());
+        EXPECT_EQ(pfm.faceName().str(), c.face);
+        EXPECT_EQ(pfm.displayText().str(), c.display);
+        char calledPath[512] = {};
+        std::int32_t size = 0;
+        std::int32_t addPointSize = 0;
+        std::int32_t zeroed = 0;
+        EXPECT_EQ(last(calledPath, sizeof calledPath, &size, &addPointSize, &zeroed), 1);
+        EXPECT_EQ(std::string(calledPath), gfontimage::narrow(path));
+        EXPECT_EQ(size, 128);
+        EXPECT_EQ(addPointSize, 1);
+        EXPECT_EQ(zeroed, 1);
+    }
+    // win.ini can turn the point size off.
+    ASSERT_TRUE(WriteProfileStringA("QVFonts", "AddPtSizeToName", "0"));
+    configure(0, 0, "", 0);
+    GPfmFile pfm(path, &pcl5e);
+    ASSERT_TRUE(pfm.read());
+    std::int32_t size = 0;
+    std::int32_t addPointSize = 1;
+    std::int32_t zeroed = 0;
+    last(nullptr, 0, &size, &addPointSize, &zeroed);
+    EXPECT_EQ(addPointSize, 0);
+    EXPECT_TRUE(winshim::ui::messageBoxes().empty());
+    removeFile("conv.pfm");
+}
+
+TEST_F(ConverterTest, AMissingConverterIsReportedOnce)
+{
+    const RWWString path = file("plain.pfm", pfmBytes(Pfm()));
+    for (int i = 0; i < 2; ++i) {
+        GPfmFile pfm(path, &pcl5e);
+        ASSERT_TRUE(pfm.read());
+        EXPECT_EQ(pfm.faceName().str(), u"Courier Test");
+    }
+    const auto boxes = winshim::ui::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes[0].style & 0xF0u, MB_ICONHAND);
+    removeFile("plain.pfm");
 }
 
 class PcmTest : public FontMetricsTest {
