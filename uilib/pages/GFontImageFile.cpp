@@ -151,8 +151,10 @@ const std::uint8_t* GFontImageFile::readHeader(std::uint32_t& key)
         vendor_ = gfontimage::widen(headerString(h, dwordAt(h, 20)));
         title_ = gfontimage::widen(headerString(h, dwordAt(h, 14)));
         imageHeader_ = h;
+        headerFromFile_ = true;
         return imageHeader_.data();
     }
+    headerFromFile_ = false;
     useDefaultHeader();
     return imageHeader_.data();
 }

@@ -66,6 +66,8 @@ public:
     /// The image's own path (the core device keeps the one it was made with).
     const RWWString& imagePath() const noexcept { return imagePath_; }
     bool dirty() const noexcept { return dirty_; }
+    /// Whether the header in use was read from the image's file.
+    bool headerFromFile() const noexcept { return headerFromFile_; }
     bool writeFailed() const noexcept { return writeFailed_; }
     std::uint32_t fontCount() const noexcept { return count_; }
     /// The header block the next write starts from.
@@ -99,6 +101,7 @@ private:
     bool listLoaded_ = false;
     bool loading_ = false;
     bool headerRead_ = false;
+    bool headerFromFile_ = false;
     std::uint32_t count_ = 0;
     bool dirty_ = false;
     bool writeFailed_ = false;
