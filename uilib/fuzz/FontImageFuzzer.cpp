@@ -1,0 +1,43 @@
+// Font-image bytes loaded by the installer's image class through the
+// core's reader, written back and read again: whatever the input, the
+// rewritten file holds the fonts the image loaded, in the same order.
+#include "GFontImageFile.h"
+
+#include "GMassStorage.h"
+#include "TestDriverInstance.h"
+#include "TestPlatformFactory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 16))
+        return 0;
+    drvtest::TestPlatformFactory platform;
+    drvtest::TestDriverInstance printer;
+    std::ofstream(platform.driverHostDirectory() + "/qvdim001.qvd", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (enableMassStorageDevice(&printer, 6, 1) != 1 ||
+        setMassStorageFontPath(&printer, 6, RWWString(u"qvdim001.qvd")) != 1)
+        return 0;
+    std::vector<std::u16string> loaded;
+    {
+        GFontImageFile image(6, &printer);
+        for (const auto& font : image.fonts())
+            loaded.push_back(font.faceName.str());
+        image.setVendor(image.vendor());
+        image.saveIfDirty();
+        if (image.writeFailed())
+            return 0; // strings too long for their length fields
+    }
+    GFontImageFile again(6, &printer);
+    std::vector<std::u16string> reread;
+    for (const auto& font : again.fonts())
+        reread.push_back(font.faceName.str());
+    if (reread != loaded)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The font installer's view of the printer's DIMM images: one entry per
+// listed image with its fonts and their enable states, the images removed
+// in this run of the dialog, and the titles as of the last commit.
+
+#include "GOptionBinding.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class GDriverInstance;
+
+class GFontLocationEntry {
+public:
+    GFontLocationEntry() = default;
+    GFontLocationEntry(const RWWString& title, const RWWString& path, std::int32_t location)
+        : title_(title), path_(path), location_(location)
+    {
+    }
+    virtual ~GFontLocationEntry() = default;
+    GFontLocationEntry(const GFontLocationEntry&) = default;
+    GFontLocationEntry& operator=(const GFontLocationEntry&) = default;
+    bool operator==(const GFontLocationEntry& other) const;
+
+    /// Puts the font at the front unless it is listed; sets the changed flag.
+    virtual void addFont(const RWWString& faceName, std::int32_t enabled);
+    virtual bool setFontEnabled(const RWWString& faceName, std::int32_t enabled);
+    /// The font's flag; 1 when it is not listed.
+    virtual std::int32_t fontEnabled(const RWWString& faceName) const;
+    virtual void setChanged(bool changed) { changed_ = changed; }
+
+    bool changed() const noexcept { return changed_; }
+    std::int32_t location() const noexcept { return location_; }
+    /// The i-th font from the head: its name into `name`, its flag returned (0 past the end).
+    std::int32_t fontAt(std::size_t i, RWWString& name) const;
+    std::size_t fontCount() const noexcept { return fonts_.size(); }
+    const RWWString& title() const noexcept { return title_; }
+    const RWWString& path() const noexcept { return path_; }
+    bool containsFont(const RWWString& faceName) const;
+
+private:
+    RWWString title_;
+    RWWString path_;
+    bool changed_ = false;
+    std::int32_t location_ = 0;
+    std::vector<std::pair<RWWString, std::int32_t>> fonts_; ///< newest first
+};
+
+class GFontInstallerStore : public GOptionBinding {
+public:
+    explicit GFontInstallerStore(GSettingsSession& session);
+    ~GFontInstallerStore() override;
+
+    virtual void addLocation(const GFontLocationEntry& entry);
+    /// Disables the first current image with that title and moves it to
+    /// the removed ones; false when none has it.
+    virtual bool removeLocation(const RWWString& title);
+    /// Writes changed enable states, takes the titles' snapshot and makes
+    /// this run's removals final.
+    virtual void commit();
+    /// Disables images added since the last commit and gives removed
+    /// images their locations back.
+    virtual void revert();
+
+    /// Rebuilds the entries from the image files of the enabled DIMM locations.
+    void load();
+    const GFontLocationEntry& entryAt(std::size_t i) const { return current_.at(i); }
+    GFontLocationEntry& entryAt(std::size_t i) { return current_.at(i); }
+    std::size_t entryCount() const noexcept { return current_.size(); }
+    std::size_t removedCount() const noexcept { return removed_.size(); }
+    /// The first free DIMM location; 10 when none.
+    std::int32_t freeLocation();
+    void hideImageFiles(bool hide);
+
+private:
+    GDriverInstance* printer();
+
+    std::vector<GFontLocationEntry> current_;
+    std::vector<GFontLocationEntry> removed_;
+    std::vector<RWWString> snapshot_;
+};

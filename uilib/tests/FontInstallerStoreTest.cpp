@@ -1,0 +1,155 @@
+// The font installer's store over the printer's DIMM images: loading the
+// listed images, writing enable changes on commit, and undoing removals
+// and additions on revert.
+
+#include "PaperPageSupport.h"
+
+#include "GFontImageFile.h"
+#include "GFontInstallerStore.h"
+#include "GInterfaceSession.h"
+#include "GMassStorage.h"
+#include "GOSFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FontInstallerStoreTest : public papertest::PaperTest {
+protected:
+    GDriverInstance* printer = nullptr;
+
+    void SetUp() override
+    {
+        open();
+        printer = session->host();
+        ASSERT_NE(printer, nullptr);
+    }
+    void makeImage(std::int32_t location, const char16_t* title, std::vector<const char16_t*> faces)
+    {
+        ASSERT_EQ(enableMassStorageDevice(printer, location, 1), 1);
+        GFontImageFile image(location, printer);
+        image.setTitle(RWWString(title));
+        std::vector<std::uint8_t> record(28, 0);
+        record[21] = 2;
+        record[24] = 1;
+        record[26] = 5;
+        for (const char16_t* face : faces)
+            ASSERT_TRUE(image.addFont(RWWString(face), RWWString(u"sel"), record.data(), record.size()));
+        image.saveIfDirty();
+        ASSERT_FALSE(image.writeFailed());
+    }
+    std::string fontsOf(const GFontLocationEntry& entry)
+    {
+        std::string out;
+        for (std::size_t i = 0; i < entry.fontCount(); ++i) {
+            RWWString name;
+            const std::int32_t enabled = entry.fontAt(i, name);
+            out += gfontimage::narrow(name) + (enabled ? "+ " : "- ");
+        }
+        return out;
+    }
+    std::string locations()
+    {
+        std::string out;
+        for (std::int32_t l = 6; l <= 9; ++l)
+            out += isMassStorageDeviceDisabled(printer, l) != 0 ? 'x' : 'o';
+        return out;
+    }
+};
+
+TEST_F(FontInstallerStoreTest, LoadListsEnabledImagesWithTheirFonts)
+{
+    GFontInstallerStore store(*session);
+    store.load();
+    EXPECT_EQ(store.entryCount(), 0u); // nothing installed
+    EXPECT_EQ(store.freeLocation(), 6);
+
+    makeImage(6, u"Left", {u"A", u"B"});
+    makeImage(7, u"Right", {u"C"});
+    makeImage(8, u"Off", {u"D"});
+    ASSERT_EQ(enableMassStorageDevice(printer, 8, 0), 1);
+    store.load();
+    ASSERT_EQ(store.entryCount(), 2u);
+    EXPECT_EQ(store.entryAt(0).title().str(), u"Left");
+    EXPECT_EQ(store.entryAt(0).location(), 6);
+    EXPECT_EQ(fontsOf(store.entryAt(0)), "B+ A+ ");
+    EXPECT_FALSE(store.entryAt(0).changed());
+    EXPECT_EQ(store.entryAt(1).title().str(), u"Right");
+    EXPECT_EQ(store.freeLocation(), 9);
+
+    GFontLocationEntry copy = store.entryAt(0);
+    EXPECT_TRUE(copy == store.entryAt(0));
+    copy.addFont(RWWString(u"A"), 0); // already listed: ignored
+    EXPECT_EQ(fontsOf(copy), "B+ A+ ");
+    EXPECT_EQ(copy.fontEnabled(RWWString(u"Z")), 1);
+    EXPECT_FALSE(copy.setFontEnabled(RWWString(u"Z"), 0));
+}
+
+TEST_F(FontInstallerStoreTest, CommitWritesEnableChanges)
+{
+    makeImage(6, u"Left", {u"A", u"B"});
+    GFontInstallerStore store(*session);
+    store.load();
+    store.commit();
+    ASSERT_TRUE(store.entryAt(0).setFontEnabled(RWWString(u"A"), 0));
+    store.commit();
+    GFontImageFile image(6, printer);
+    ASSERT_EQ(image.fonts().size(), 2u);
+    EXPECT_TRUE(image.fonts().front().enabled());
+    EXPECT_FALSE(image.fonts().back().enabled());
+    store.load();
+    EXPECT_EQ(fontsOf(store.entryAt(0)), "B+ A- ");
+}
+
+TEST_F(FontInstallerStoreTest, CancelUndoesARemovalButNotACommittedOne)
+{
+    makeImage(6, u"Left", {u"A"});
+    makeImage(7, u"Same", {u"B"});
+    makeImage(8, u"Same", {u"C"});
+    const RWWString leftPath = massStorageFontPath(printer, 6);
+    GFontInstallerStore store(*session);
+    store.load();
+    store.commit();
+
+    // Remove and Cancel: the location comes back with its old path.
+    ASSERT_TRUE(store.removeLocation(RWWString(u"Left")));
+    EXPECT_EQ(locations(), "xoox");
+    store.revert();
+    EXPECT_EQ(locations(), "ooox");
+    EXPECT_EQ(massStorageFontPath(printer, 6).str(), leftPath.str());
+
+    // Two images with one title: only the first goes. OK stores an empty
+    // added-fonts list so that the core rebuilds its fonts.
+    store.load();
+    store.commit();
+    ASSERT_TRUE(store.removeLocation(RWWString(u"Same")));
+    EXPECT_EQ(locations(), "oxox");
+    EXPECT_EQ(GOSFactory::instance()->restoreObject(printer, RWWString(u"AddedFonts")), nullptr);
+    store.commit();
+    std::unique_ptr<GObject> added(GOSFactory::instance()->restoreObject(printer, RWWString(u"AddedFonts")));
+    EXPECT_NE(added, nullptr);
+
+    // A later run's Cancel leaves the committed removal alone.
+    store.load();
+    store.commit();
+    store.revert();
+    EXPECT_EQ(locations(), "oxox");
+    EXPECT_EQ(store.removedCount(), 0u);
+}
+
+TEST_F(FontInstallerStoreTest, RevertDisablesImagesAddedSinceTheLastCommit)
+{
+    makeImage(6, u"Left", {u"A"});
+    GFontInstallerStore store(*session);
+    store.load();
+    store.commit();
+    makeImage(7, u"New", {u"B"});
+    store.load();
+    store.revert();
+    EXPECT_EQ(locations(), "oxxx");
+    EXPECT_EQ(store.entryCount(), 0u);
+}
+
+} // namespace
