@@ -86,20 +86,9 @@ void GValueControl::check(int n, bool on)
     CheckDlgButton(window(), controlId(n), on ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void GValueCheckBox::load(bool force)
-{
-    if (mustLoad(force))
-        check(0, valueBinding().value() == 1);
-}
-
-void GValueCheckBox::store()
-{
-    valueBinding().setValue(checked(0) ? 1 : 0);
-}
-
 void GOptionalCheckBox::load(bool force)
 {
-    if (!mustLoad(force))
+    if (!force && !valueBinding().isChanged())
         return;
     const bool shown = static_cast<GOptionalValueBinding&>(valueBinding()).visibility() != -1;
     ShowWindow(GetDlgItem(window(), controlId(0)), shown ? SW_SHOWNORMAL : SW_HIDE);

@@ -3,6 +3,7 @@
 // pairs and groups, value-list combo boxes, a numeric edit with a spin
 // button) and the one-key value bindings behind them.
 
+#include "GDeviceSettings.h"
 #include "GDialogPage.h"
 #include "GListControls.h"
 #include "GOptionBinding.h"
@@ -110,17 +111,8 @@ protected:
     bool mustLoad(bool force) { return force || valueBinding().isChanged(); }
 };
 
-/// Item 0 a check box: 1 when checked, else 0.
-class GValueCheckBox : public GValueControl {
-public:
-    using GValueControl::GValueControl;
-    GValueCheckBox(GSettingsSession& session, const GControlTableEntry* table)
-        : GValueControl(new GLightenBinding(session), table)
-    {
-    }
-    void load(bool force) override;
-    void store() override;
-};
+// GValueCheckBox (item 0 a check box: 1 when checked, else 0) is the
+// device page's; the check boxes below vary it.
 
 class GPlainCheckBox : public GValueCheckBox {
 public:
@@ -134,6 +126,12 @@ class GSpareCheckBox : public GValueCheckBox {
 public:
     using GValueCheckBox::GValueCheckBox;
 };
+
+/// The check box 3035 of page 3000 (key 252).
+inline GValueCheckBox* makeLightenCheckBox(GSettingsSession& session, const GControlTableEntry* table)
+{
+    return new GValueCheckBox(new GLightenBinding(session), table);
+}
 
 /// Hidden while key 444 reads -1.
 class GOptionalCheckBox : public GValueCheckBox {

@@ -28,12 +28,6 @@ bool addString(GComboBox& combo, std::uint16_t id, std::int16_t data)
     return true;
 }
 
-bool stringIsEmpty(std::uint16_t id)
-{
-    RWWString text;
-    return loadResourceString(id, text) <= 0 || text.length() == 0;
-}
-
 void selectData(GComboBox& combo, std::int16_t value)
 {
     if (!combo.selectByData(value))
@@ -113,21 +107,34 @@ bool GFiveFlagsBinding::isChanged()
 
 // ---- GPairedChoiceControl -------------------------------------------------------------------
 
+bool GPairedChoiceControl::loadText(std::uint16_t id, RWWString& text)
+{
+    return loadResourceString(id, text) > 0;
+}
+
+void GPairedChoiceControl::add(GComboBox& combo, std::uint16_t id, std::int16_t data)
+{
+    RWWString text;
+    if (loadText(id, text) && text.length() != 0)
+        combo.addItem(text, data);
+}
+
 void GPairedChoiceControl::init()
 {
     first_.attach(window(), controlId(1));
     second_.attach(window(), controlId(3));
     first_.resetContent();
     second_.resetContent();
-    firstHidden_ = stringIsEmpty(13503);
+    RWWString automatic;
+    firstHidden_ = !loadText(13503, automatic) || automatic.length() == 0;
     if (firstHidden_)
         pairBinding().setFirst(1);
-    addString(first_, 13503, 2);
-    addString(first_, 13501, 0);
-    addString(first_, 13502, 1);
-    addString(second_, 13504, 0);
-    addString(second_, 13506, 2);
-    addString(second_, 13505, 1);
+    add(first_, 13503, 2);
+    add(first_, 13501, 0);
+    add(first_, 13502, 1);
+    add(second_, 13504, 0);
+    add(second_, 13506, 2);
+    add(second_, 13505, 1);
 }
 
 void GPairedChoiceControl::load(bool force)

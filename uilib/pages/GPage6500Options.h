@@ -4,6 +4,8 @@
 
 #include "GOptionFamilies.h"
 
+#include "RWWString.h"
+
 #include <array>
 #include <cstdint>
 
@@ -57,7 +59,12 @@ public:
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
     GPairedChoiceBinding& pairBinding() const { return *static_cast<GPairedChoiceBinding*>(binding()); }
 
+protected:
+    /// The resource string; false when missing.
+    virtual bool loadText(std::uint16_t id, RWWString& text);
+
 private:
+    void add(GComboBox& combo, std::uint16_t id, std::int16_t data);
     void storeFirst();
     void storeSecond();
     bool firstHidden_ = false; ///< string 13503 is empty

@@ -54,8 +54,8 @@ protected:
     /// Adds or replaces a value at the top of the settings.
     void put(std::uint32_t key, std::int16_t v) { putIn(session->documentSettings(), key, v); }
     void cap(std::uint32_t key, std::int16_t v) { putIn(caps(), key, v); }
-    GAttributeComposite* caps() { return static_cast<GAttributeComposite*>(session->capabilities()); }
-    static void putIn(GAttributeComposite* where, std::uint32_t key, std::int16_t v)
+    GObject* caps() { return session->capabilities(); }
+    static void putIn(GObject* where, std::uint32_t key, std::int16_t v)
     {
         const GValueAttribute value(v, key);
         if (where->findByKey(key) != nullptr)
@@ -63,19 +63,19 @@ protected:
         else
             where->append(new GValueAttribute(v, key));
     }
-    static void putRange(GAttributeComposite* where, std::uint32_t key, std::int16_t low, std::int16_t high,
+    static void putRange(GObject* where, std::uint32_t key, std::int16_t low, std::int16_t high,
                          std::int16_t step, std::int16_t current)
     {
-        while (where->removeByKey(key) != nullptr) {
-        }
+        while (GObject* old = where->removeByKey(key))
+            delete old;
         where->append(new GRangeAttribute(low, high, step, current, key));
     }
     /// A group of values (and sub-groups) appended to `where`.
-    static GAttributeComposite* group(GAttributeComposite* where, std::uint32_t key,
+    static GAttributeComposite* group(GObject* where, std::uint32_t key,
                                       std::vector<std::pair<std::uint32_t, std::int16_t>> values)
     {
-        while (where->removeByKey(key) != nullptr) {
-        }
+        while (GObject* old = where->removeByKey(key))
+            delete old;
         auto* g = new GAttributeComposite(key);
         for (const auto& [k, v] : values)
             g->append(new GValueAttribute(v, k));
@@ -114,7 +114,7 @@ TEST_F(QualityLayoutTest, EveryFamilyShowsAndStoresItsValues)
         int click;                     // item clicked
         std::int16_t stored;
     };
-    const Make lighten = [](GSettingsSession& s) { return new GValueCheckBox(s, kLighten); };
+    const Make lighten = [](GSettingsSession& s) { return makeLightenCheckBox(s, kLighten); };
     const Make sentinel = [](GSettingsSession& s) {
         return new GSentinelCheckBox(new GValueBinding(s, 585), kSmoothing);
     };
@@ -164,12 +164,13 @@ TEST_F(QualityLayoutTest, HiddenFamiliesFollowTheirCapabilities)
     open(papertest::paperPrinter(), papertest::paperJob({{442, 1}, {251, 1}, {255, 0}}));
     cap(566, 0);
     cap(610, 0);
+    put(444, -1);
     GSubDialog page(9000, *session, 0, 0xFFFF);
     page.addControl(new GOptionalCheckBox(*session, kEconomy));
     page.addControl(new GFourChoiceRadio(*session, kDither));
     page.addControl(new GTwoChoiceRadio(*session, kToner));
     run(page, [&](winshim::DialogDriver& d) {
-        EXPECT_FALSE(d.visible(9035)); // 444 absent reads -1
+        EXPECT_FALSE(d.visible(9035));
         for (const int id : {9020, 9021, 9022, 9023, 9024, 9005, 9006, 9025})
             EXPECT_FALSE(d.visible(id)) << id;
     });
@@ -285,7 +286,11 @@ TEST_F(QualityLayoutTest, PagesPerSheetSnapsStepsAndDisables)
         EXPECT_EQ(groupValue(329, 266), 4);
         EXPECT_EQ(d.text(3015), u"4");
         EXPECT_TRUE(d.enabled(3019));
-        EXPECT_EQ(d.checked(3019), static_cast<UINT>(BST_CHECKED));
+        EXPECT_EQ(groupValue(329, 267), 0); // the box was unchecked while at 1
+        ASSERT_TRUE(d.click(3019));
+        EXPECT_EQ(groupValue(329, 267), 1);
+        ASSERT_TRUE(d.select(3041, 2));
+        EXPECT_EQ(groupValue(329, 268), 2);
         ASSERT_TRUE(d.type(3015, u"20"));
         ASSERT_TRUE(d.leave(3015));
         EXPECT_EQ(groupValue(329, 266), 16);
@@ -435,6 +440,9 @@ protected:
         putIn(res, 324, 600);
         putIn(res, 325, 1);
         cap(593, 1);
+        cap(566, 1);
+        cap(610, 1);
+        put(444, 0);
         putRange(caps(), 590, 100, 2000, 10, 600);
         putRange(caps(), 591, 0, 900, 5, 450);
         preset(326, 2, 1, 0, 1060);
@@ -465,8 +473,9 @@ TEST_F(PrintQualityTest, ModesCompareThePresets)
     put(250, 4);
     put(442, -1); // matches any
     EXPECT_EQ(quality.mode(), 0);
-    session->documentSettings()->removeByKey(583); // compares as 1060
+    delete session->documentSettings()->removeByKey(583); // compares as 1060
     EXPECT_EQ(quality.mode(), 0);
+    put(583, 1060);
     quality.applyMode(1);
     EXPECT_EQ(value(251), 0);
     EXPECT_EQ(value(585), 1);
@@ -571,6 +580,32 @@ TEST_F(PrintQualityTest, PostScriptDetailsWithHalftone)
 }
 
 // ---- Page 6500 ------------------------------------------------------------------------------
+
+/// A resource module whose string 13503 is empty.
+class NoAutomaticChoice : public GPairedChoiceControl {
+public:
+    using GPairedChoiceControl::GPairedChoiceControl;
+
+protected:
+    bool loadText(std::uint16_t id, RWWString& text) override
+    {
+        if (id != 13503)
+            return GPairedChoiceControl::loadText(id, text);
+        text = RWWString(std::u16string());
+        return true;
+    }
+};
+
+TEST_F(QualityLayoutTest, EmptyAutomaticChoiceSetsTheFirstAtOnce)
+{
+    open(papertest::paperPrinter(), papertest::paperJob({{570, 0}, {571, 0}, {572, 0}, {293, 0}}));
+    runWith(6500, new NoAutomaticChoice(*session, kPairedChoice), [&](winshim::DialogDriver& d) {
+        EXPECT_EQ(value(570), 1);
+        EXPECT_EQ(value(293), 1);
+        EXPECT_EQ(d.itemData(6514), (std::vector<LONG>{0, 1}));
+        EXPECT_EQ(d.selection(6514), 1);
+    });
+}
 
 TEST_F(QualityLayoutTest, Page6500Options)
 {
