@@ -8,6 +8,9 @@
 #include "GAttributeComposite.h"
 #include "GClassIds.h"
 #include "GObject.h"
+#include "GObjectIterator.h"
+
+#include <memory>
 
 #include "RWWString.h"
 
@@ -197,15 +200,16 @@ void GResolutionBinding::setExtendedType(std::int16_t type)
 
 void GResolutionBinding::typeList(GValueList& list)
 {
-    GSettingsAccessor caps = session().capabilitiesAccessor();
-    GAttributeComposite* group = caps.findGroup(206);
+    // The list is a composite of whatever kind the configuration holds.
+    GObject* caps = session().capabilities();
+    GObject* group = caps != nullptr ? caps->findByKey(206) : nullptr;
     if (group == nullptr)
         return;
-    for (int i = 0; i < group->entries(); ++i) {
-        auto* child = dynamic_cast<GAttributeComposite*>(group->at(static_cast<std::uint32_t>(i)));
-        if (child == nullptr)
-            continue;
-        const GSettingsAccessor r(session(), child, GSettingsAccessor::Access::readOnly);
+    std::unique_ptr<GObjectIterator> it(group->newIterator());
+    if (!it)
+        return;
+    while ((*it)() != 0) {
+        const GSettingsAccessor r(session(), it->key(), GSettingsAccessor::Access::readOnly);
         list.append(classify(readOr(r, 323, 600), readOr(r, 324, 600), readOr(r, 325, 1), extended_,
                              readOr(r, codeKey, 0)));
     }

@@ -36,8 +36,8 @@
 #define DRVUI_QUALITY_LAYOUT_SOURCE                                                                            \
     "dialog 9000 260 200 \"Print Quality\"\n"                                                                 \
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
-    "  static 9008 8 26 70 8 \"Resolution:\"\n"                                                               \
-    "  combobox 9009 80 24 120 80 tabstop\n"                                                                  \
+    "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
+    "  combobox 9009 90 24 120 80 tabstop\n"                                                                  \
     "  autoradiobutton 9014 8 42 110 10 group \"Resolution A\"\n"                                            \
     "  autoradiobutton 9015 128 42 110 10 \"Resolution B\"\n"                                                 \
     "  static 9025 8 58 70 8 \"Toner:\"\n"                                                                    \
@@ -50,24 +50,24 @@
     "  autoradiobutton 9024 160 86 80 10 \"Other\"\n"                                                         \
     "  autocheckbox 9030 8 104 200 10 group \"Smoothing\"\n"                                                  \
     "  autocheckbox 9035 8 118 200 10 \"Economy\"\n"                                                          \
-    "  defpushbutton 1 140 178 50 14 \"OK\"\n"                                                                \
-    "  pushbutton 2 200 178 50 14 \"Cancel\"\n"                                                               \
+    "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
+    "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 13000 260 200 \"Print Quality\"\n"                                                                \
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
-    "  static 9008 8 26 70 8 \"Resolution:\"\n"                                                               \
-    "  combobox 9009 80 24 120 80 tabstop\n"                                                                  \
-    "  autoradiobutton 9036 8 44 120 10 group \"Printer halftone\"\n"                                        \
+    "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
+    "  combobox 9009 90 24 120 80 tabstop\n"                                                                  \
+    "  autoradiobutton 9036 8 44 160 10 group \"Printer halftone\"\n"                                        \
     "  autoradiobutton 9037 8 56 120 10 \"Own halftone\"\n"                                                   \
-    "  static 9033 20 72 60 8 \"Frequency:\"\n"                                                               \
-    "  edit 9028 82 70 40 12 group tabstop\n"                                                                 \
-    "  updown 9031 122 70 10 12\n"                                                                            \
-    "  static 9034 20 88 60 8 \"Angle:\"\n"                                                                   \
-    "  edit 9029 82 86 40 12 tabstop\n"                                                                       \
-    "  updown 9032 122 86 10 12\n"                                                                            \
-    "  static 9038 140 72 110 24 \"lines per inch, degrees\"\n"                                              \
+    "  static 9033 20 72 66 8 \"Frequency:\"\n"                                                               \
+    "  edit 9028 88 70 40 12 group tabstop\n"                                                                 \
+    "  updown 9031 128 70 10 12\n"                                                                            \
+    "  static 9034 20 88 66 8 \"Angle:\"\n"                                                                   \
+    "  edit 9029 88 86 40 12 tabstop\n"                                                                       \
+    "  updown 9032 128 86 10 12\n"                                                                            \
+    "  static 9038 146 72 110 24 \"lines per inch, degrees\"\n"                                              \
     "  autocheckbox 9030 8 106 200 10 \"Smoothing\"\n"                                                        \
-    "  defpushbutton 1 140 178 50 14 \"OK\"\n"                                                                \
-    "  pushbutton 2 200 178 50 14 \"Cancel\"\n"                                                               \
+    "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
+    "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 6700 220 120 \"Advanced PostScript Options\"\n"                                                   \
     "  autocheckbox 6701 8 8 200 10 \"Option 580\"\n"                                                         \
     "  autocheckbox 6702 8 20 200 10 \"Option 581\"\n"                                                        \
