@@ -513,6 +513,12 @@ TEST_F(PrintQualityTest, DetailsOkSavesCustomAndCancelRestores)
         winshim::ui::onModal(9000, [&](winshim::DialogDriver& s) {
             EXPECT_TRUE(papertest::matchesPaperGolden(*winshim::ui::snapshot(s.window()), "quality_details_9000"));
             EXPECT_EQ(s.text(9002), u"Best quality");
+            const std::vector<LONG> types = s.itemData(9009);
+            EXPECT_EQ(types, (std::vector<LONG>{2, 1}));
+            EXPECT_EQ(s.selection(9009), 0);
+            ASSERT_TRUE(s.select(9009, 1));
+            EXPECT_EQ(groupValue(249, 323), 1200);
+            EXPECT_EQ(value(250), 0);
             ASSERT_TRUE(s.click(9030));
             ASSERT_TRUE(s.click(9006));
             EXPECT_EQ(value(585), 1);
@@ -523,6 +529,8 @@ TEST_F(PrintQualityTest, DetailsOkSavesCustomAndCancelRestores)
         ASSERT_TRUE(d.click(3034));
         EXPECT_EQ(value(585), 0);
         EXPECT_EQ(value(251), 1);
+        EXPECT_EQ(groupValue(249, 323), 600);
+        EXPECT_EQ(value(250), 4);
         EXPECT_EQ(session->settingsAccessor().findGroup(328), nullptr);
         // OK with a combination of neither preset: saved to 328.
         winshim::ui::onModal(9000, [&](winshim::DialogDriver& s) {
