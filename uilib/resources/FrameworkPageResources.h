@@ -1,5 +1,6 @@
 #pragma once
 #include "DevicePageResources.h"
+#include "QualityLayoutResources.h"
 // The property pages' templates as the entry points build them (their
 // conflict indicators placed; the other controls come with each page's
 // contents), the indicators' hand cursor and pictures, and the texts of the
@@ -8,17 +9,19 @@
 #define DRVUI_FRAMEWORK_PAGES_SOURCE                                                                          \
     "cursor 11270 \"hand\"\n"                                                                                 \
     "dialog 1000 252 218 \"Orientation\"\n"                                                                   \
+    DRVUI_PAGE_1000_QUALITY_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 3000 252 218 \"Finishing\"\n"                                                                     \
     DRVUI_PAGE_3000_ITEMS \
+    DRVUI_PAGE_3000_QUALITY_ITEMS \
     "  static 3036 8 8 160 10 \"Document options\"\n"                                                         \
-    "  static 3015 8 20 120 10 \"Pages per sheet\"\n"                                                         \
-    "  combobox 3016 130 20 80 60\n"                                                                          \
+    "  edit 3015 8 20 120 10 tabstop\n"                                                                       \
+    "  updown 3016 130 20 80 60\n"                                                                            \
     "  ownerdrawbutton 3018 214 20 12 12\n"                                                                   \
     "  static 3017 8 21 120 8 \"\"\n"                                                                         \
     "  autocheckbox 3019 8 36 160 10 \"Print page borders\"\n"                                                \
     "  static 3040 8 48 160 10 \"\"\n"                                                                        \
-    "  static 3041 8 58 160 10 \"\"\n"                                                                        \
+    "  combobox 3041 8 58 160 60\n"                                                                          \
     "  ownerdrawbutton 3013 214 80 12 12\n"                                                                   \
     "  ownerdrawbutton 3026 214 96 12 12\n"                                                                   \
     "  ownerdrawbutton 3028 214 112 12 12\n"                                                                  \
@@ -33,6 +36,7 @@
     "  ownerdrawbutton 6014 214 52 12 12\n"                                                                   \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 6500 252 218 \"PostScript\"\n"                                                                    \
+    DRVUI_PAGE_6500_QUALITY_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 7000 252 218 \"Configure\"\n"                                                                     \
     DRVUI_PAGE_7000_ITEMS \

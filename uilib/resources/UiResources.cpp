@@ -5,6 +5,7 @@
 #include "FrameworkPageResources.h"
 #include "RuleResources.h"
 #include "DevicePageResources.h"
+#include "QualityLayoutResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -12,7 +13,8 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     "# drvuilib6 resources\n" DRVUI_ABOUT_AND_NOTICE_SOURCE
     DRVUI_PAPER_PAGE_SOURCE
     DRVUI_FRAMEWORK_PAGES_SOURCE
-    DRVUI_DEVICE_PAGE_SOURCE;
+    DRVUI_DEVICE_PAGE_SOURCE
+    DRVUI_QUALITY_LAYOUT_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -25,6 +27,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_FRAMEWORK_PAGE_STRINGS
     DRVUI_RULE_STRINGS
     DRVUI_DEVICE_PAGE_STRINGS
+    DRVUI_QUALITY_LAYOUT_STRINGS
     {0, nullptr},
 };
 
