@@ -31,7 +31,6 @@ namespace {
 constexpr std::uint32_t jobGroupKey = 364;
 constexpr std::uint32_t selectionGroupKey = 379;
 constexpr std::uint32_t definitionListKey = 378;
-constexpr std::size_t maxHandBack = 0x10000;
 constexpr DWORD initializeWait = 3000;
 
 const GValueAttribute* valueAt(const GObject* tree, std::uint32_t key)
@@ -98,10 +97,6 @@ INT GPrinterUI::handBackDevMode(const DEVMODEW* devMode, void* out)
     const auto* bytes = reinterpret_cast<const BYTE*>(devMode);
     const auto word = [bytes](std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); };
     const std::size_t size = word(GDevModeView::offSize) + word(GDevModeView::offDriverExtra);
-    if (size > maxHandBack) {
-        *slot = nullptr;
-        return DOCUMENTEVENT_FAILURE;
-    }
     // Zeroed: the bytes between the DEVMODE and the flags were once handed
     // out as the heap left them.
     auto* copy = static_cast<BYTE*>(std::calloc(std::max(size, handBackMinimum), 1));
