@@ -99,7 +99,7 @@ INT GPrinterUI::handBackDevMode(const DEVMODEW* devMode, void* out)
     const std::size_t size = word(GDevModeView::offSize) + word(GDevModeView::offDriverExtra);
     // Zeroed: the bytes between the DEVMODE and the flags were once handed
     // out as the heap left them.
-    auto* copy = static_cast<BYTE*>(std::calloc(std::max(size, handBackMinimum), 1));
+    auto* copy = static_cast<BYTE*>(std::calloc(size > handBackMinimum ? size : std::size_t{handBackMinimum}, 1));
     if (!copy) {
         *slot = nullptr;
         return DOCUMENTEVENT_FAILURE;
