@@ -74,7 +74,13 @@ public:
         ++dialogs;
         return 1;
     }
+    std::uint16_t queryInstalledOptions(std::uint32_t skipMapping) override
+    {
+        ++queries;
+        return FlagsPrinterUI::queryInstalledOptions(skipMapping);
+    }
     int dialogs = 0;
+    int queries = 0;
 };
 
 std::string hex(const std::vector<BYTE>& bytes)
@@ -471,6 +477,18 @@ TEST_F(JobEvents, InitialisationInstallsFormsAndWaits)
     EXPECT_EQ(ui_->devModeObject(), nullptr);
     EXPECT_EQ(ui_->printerSettings(), nullptr);
     EXPECT_FALSE(ui_->spoolerForms().empty());
+
+    EXPECT_EQ(events_->queries, 0);
+
+    // Value 306 of the job group asks for the installed options.
+    drvtest::JobSettingsDescription job;
+    job.jobValues = {{306, 1}};
+    std::unique_ptr<GAttributeComposite> s = settings(job);
+    ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
+    ASSERT_NE(ui_->commitSettings(s.get(), 1), 0);
+    ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, copyOf(*ui_->devModeObject())));
+    EXPECT_EQ(ui_->printerEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0), 1);
+    EXPECT_EQ(events_->queries, 1);
 
     // A printer that cannot be opened answers 0 at once.
     winshim::clearLogs();
