@@ -10,6 +10,7 @@
 #include "PageInterpreter.h"
 #include "Pcl5eChecker.h"
 #include "PclXlChecker.h"
+#include "TempDir.h"
 
 #include <sys/wait.h>
 
@@ -150,6 +151,44 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     EXPECT_TRUE(rendering.error.empty()) << rendering.error;
     EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
     EXPECT_EQ(rendering.pages.size(), 6u) << rendering.output;
+}
+
+// A DEVMODE file is outside input: a damaged one refuses the job.
+TEST(DevModeFile, ADamagedFileRefusesTheJob)
+{
+    drvtest::TempDir folder{"devmodefile"};
+    std::ofstream(folder.path() + "/job.txt") << "document ; page ; endpage ; enddocument\n";
+    std::vector<std::uint8_t> dm(220, 0);
+    dm[64] = 0x01, dm[65] = 0x04, dm[68] = 220;
+    const auto file = [&](std::uint32_t declared, std::size_t kept, const char* magic = "QVDM") {
+        GDevModeFileHeader header{};
+        std::memcpy(header.magic, magic, 4);
+        header.version = 1;
+        header.headerSize = sizeof header;
+        header.devModeSize = declared;
+        std::ofstream out(folder.path() + "/job.dm", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(kept));
+    };
+    const auto run = [&] {
+        std::string said;
+        return runTool("--trace --state " + folder.path() + "/state --devmode " + folder.path() + "/job.dm " +
+                           folder.path() + "/job.txt",
+                       said);
+    };
+    file(220, 220);
+    EXPECT_EQ(run(), 0);
+    file(220, 219);
+    EXPECT_EQ(run(), 126) << "shorter than declared";
+    file(0xFFFFFFFF, 220);
+    EXPECT_EQ(run(), 126);
+    file(60, 60);
+    EXPECT_EQ(run(), 126) << "no fields";
+    dm[68] = 0xFF, dm[69] = 0xFF;
+    file(220, 220);
+    EXPECT_EQ(run(), 126) << "public part past the file";
+    file(220, 220, "XXXX");
+    EXPECT_EQ(run(), 126);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EndToEndJob,
