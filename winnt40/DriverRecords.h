@@ -10,8 +10,35 @@ namespace nt40 {
 
 /// DrvDocumentEvent escapes and answers.
 inline constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
+inline constexpr int DOCUMENTEVENT_CREATEDCPOST = 2;
+inline constexpr int DOCUMENTEVENT_RESETDCPRE = 3;
+inline constexpr int DOCUMENTEVENT_RESETDCPOST = 4;
+inline constexpr int DOCUMENTEVENT_STARTDOC = 5;
+inline constexpr int DOCUMENTEVENT_STARTPAGE = 6;
+inline constexpr int DOCUMENTEVENT_ENDPAGE = 7;
+inline constexpr int DOCUMENTEVENT_ENDDOC = 8;
+inline constexpr int DOCUMENTEVENT_ABORTDOC = 9;
 inline constexpr int DOCUMENTEVENT_DELETEDC = 10;
+inline constexpr int DOCUMENTEVENT_ENDDOCPOST = 12;
+inline constexpr int DOCUMENTEVENT_STARTDOCPOST = 13;
 inline constexpr int DOCUMENTEVENT_FAILURE = -1;
+
+/// DrvPrinterEvent events.
+inline constexpr int PRINTER_EVENT_ADD_CONNECTION = 1;
+inline constexpr int PRINTER_EVENT_DELETE_CONNECTION = 2;
+inline constexpr int PRINTER_EVENT_INITIALIZE = 3;
+inline constexpr int PRINTER_EVENT_DELETE = 4;
+inline constexpr int PRINTER_EVENT_CACHE_REFRESH = 5;
+inline constexpr int PRINTER_EVENT_CACHE_DELETE = 6;
+
+/// StartDoc's document information.
+struct DOCINFOW {
+    INT cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
 
 /// The common property sheet's records are the window layer's.
 using ::PFNCOMPROPSHEET;

@@ -4,6 +4,7 @@
 #include "GDevMode.h"
 #include "GDevModeView.h"
 #include "GDriverUIPrinterKey.h"
+#include "GKeyService.h"
 #include "GOSFactory.h"
 
 #include "winshim/registry.h"
@@ -76,26 +77,6 @@ GPrinterUI::~GPrinterUI()
 HANDLE GPrinterUI::printerHandle()
 {
     return adminSelected_ ? admin_ : printer_;
-}
-
-BOOL GPrinterUI::devQueryPrintEx(nt40::DEVQUERYPRINT_INFO*)
-{
-    return FALSE;
-}
-
-BOOL GPrinterUI::upgradePrinter(DWORD, LPBYTE)
-{
-    return FALSE;
-}
-
-BOOL GPrinterUI::printerEvent(LPWSTR, INT, DWORD, LPARAM)
-{
-    return FALSE;
-}
-
-INT GPrinterUI::documentEvent(HANDLE, HDC, INT, ULONG, void*, ULONG, void*)
-{
-    return nt40::DOCUMENTEVENT_FAILURE;
 }
 
 void GPrinterUI::keyInfo(RWWString& name, HANDLE& handle, std::int32_t& reserved)

@@ -14,6 +14,7 @@
 #include "GDriverUIInstance.h"
 #include "GInterfaceSession.h"
 
+#include "winshim/gdi.h"
 #include "winshim/types.h"
 
 #include <cstdint>
@@ -27,6 +28,21 @@ class GPropertySheetSession;
 struct UI_SHEETREQUEST;
 class GMedia;
 class GNT40DevMode;
+class GKeyServiceClient;
+
+/// The watermark the module draws into an application's pages.
+struct GWatermarkRecord {
+    std::u16string text;
+    LOGFONTW font{};
+    std::int32_t laidOut = 0;
+    std::int32_t pointSize = 0;
+    COLORREF colour = 0;
+    std::int32_t shade = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t angleMode = 0;
+    std::int32_t customAngle = 0;
+};
 
 class GPrinterUI : public GDriverUIInstance, public GInterfaceSession {
 public:
@@ -115,7 +131,14 @@ public:
     virtual void freeUIContext(UI_SHEETREQUEST* request);
     /// The end-of-document request for a single page; 1.
     virtual std::int32_t singlePageDialog();
-    // (The printer-event handlers come here.)
+    // ---- Printer events, in slot order ------------------------------------------------
+    virtual BOOL onAddConnection(LPWSTR name);
+    virtual BOOL onDeleteConnection(LPWSTR name);
+    virtual BOOL onInitialize(LPWSTR name);
+    virtual BOOL onDelete(LPWSTR name);
+    virtual BOOL onCacheRefresh(LPWSTR name);
+    virtual BOOL onCacheDelete(LPWSTR name);
+    virtual BOOL onOtherPrinterEvent(LPWSTR name, INT event);
     /// Records the configuration's mass-storage font file (items 317, 445).
     virtual void installAddedFontFile();
     /// Copies the mass-storage font files of a connection from the server's
@@ -230,6 +253,38 @@ public:
     std::int32_t mediaSupportStatus(GAttributeComposite* settings, std::int16_t paperSizeCode, std::int32_t orientation,
                                     std::int16_t x, std::int16_t y) override;
 
+    // ---- Document events and the watermark ---------------------------------------------
+    /// The private escapes to the rendering module and their first fields.
+    static constexpr INT watermarkEscape = 0x303EB8ED;
+    static constexpr INT endOfDocumentEscape = 0x303EB8EE;
+    static constexpr DWORD watermarkTag = 0xCFC14712;
+    static constexpr DWORD endOfDocumentTag = 0xCFC14711;
+    /// Bytes of the DEVMODE copy handed back at least, and where the
+    /// application flags and the UTC offset go in it.
+    static constexpr std::size_t handBackMinimum = 264;
+    static constexpr std::size_t handBackFlagsAt = 256;
+    static constexpr std::size_t handBackZoneAt = 260;
+
+    /// The end-of-document escape (with 245 and 253 set) and the dialog; 1.
+    virtual std::int32_t endOfDocument(HDC dc, std::int32_t showDialog);
+    /// Chooses the job's watermark from the settings: mode 0 (none), 1
+    /// (first page) or 2 (every page).
+    virtual void selectWatermark();
+    /// Draws the watermark on a page when the mode asks for it; the drawing's
+    /// answer, 1 when nothing was drawn.
+    virtual std::int32_t drawPageWatermark(HDC dc);
+    /// (Re)builds the watermark record from a definition (list 378 entry).
+    virtual void buildWatermarkFont(const GObject* definition);
+    /// Draws the watermark text centred on the page; 0 without a record.
+    virtual std::int32_t drawWatermark(HDC dc);
+    /// The local offset from UTC in minutes, east positive.
+    static std::int16_t utcOffsetMinutes();
+
+    const GWatermarkRecord* watermark() const noexcept { return watermark_.get(); }
+    std::int32_t watermarkMode() const noexcept { return watermarkMode_; }
+    std::int32_t pageCounter() const noexcept { return pageCounter_; }
+    void setWatermarkSuppressed(std::int32_t on) noexcept { watermarkSuppressed_ = on; }
+
     /// The open sheet's request and session, for inspection.
     UI_SHEETREQUEST* sheetRequest() const noexcept { return sheetRequest_; }
 
@@ -246,10 +301,16 @@ private:
     std::int32_t adminSelected_ = 0;
     UI_SHEETREQUEST* sheetRequest_ = nullptr;
     GPropertySheetSession* pageSet_ = nullptr;
-    void* keyServiceClient_ = nullptr;
+    /// A DEVMODE copy for GDI (CREATEDCPRE, RESETDCPRE).
+    INT handBackDevMode(const DEVMODEW* devMode, void* out);
+    /// The POST half: the DEVMODE object from the copy, then the settings.
+    INT takeBackDevMode(void* in);
+    INT startDocument(void* in);
+
+    std::unique_ptr<GKeyServiceClient> keyServiceClient_;
     std::int32_t pageCounter_ = 0;
     std::int32_t watermarkMode_ = 0;
     std::int32_t watermarkSuppressed_ = 0;
-    void* watermark_ = nullptr;
+    std::unique_ptr<GWatermarkRecord> watermark_;
     std::int32_t serverHandle_ = 0;
 };

@@ -2,7 +2,7 @@
 // as the rendering module that records jobs would (`qvjob --help` and
 // renderer/JobText.cpp list the job text's entries).
 //
-//   qvjob run [--state DIR] [--printer PROFILE] [-o OUTPUT] JOB
+//   qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB
 //                                               writes the printer's output
 //   qvjob --trace [--state DIR] JOB             prints one line per visit
 //   qvjob --help                                the printers and the job-text entries
@@ -11,11 +11,13 @@
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
 // ~/.local/state/qv). --printer replaces the job's printer line, -o its
 // output line. --fail-after N makes the output channel fail after N bytes
-// (a full disk, for tests). `run` prints the output file's path. Exit status: 0 when the job went through; the
+// (a full disk, for tests). --devmode takes the orientation, copies and
+// duplex of a saved DEVMODE (include/GDevModeFileHeader.h) as settings. `run` prints the output file's path. Exit status: 0 when the job went through; the
 // session's first error code when the printer failed (codes above 125
 // exit 125, the code is printed); 126 for a refused job text, an
 // unreadable job or an unusable state folder; 127 for a bad command line.
 
+#include "DevModeFile.h"
 #include "JobRunner.h"
 #include "StandInSession.h"
 
@@ -27,10 +29,11 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <vector>
 
 namespace {
 
-constexpr const char* usageText = "usage: qvjob run [--state DIR] [--printer PROFILE] [-o OUTPUT] JOB\n"
+constexpr const char* usageText = "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
                                   "       qvjob --trace [--state DIR] JOB\n"
                                   "       qvjob --help\n";
 
@@ -80,6 +83,7 @@ int main(int argc, char** argv)
     std::string output;
     std::string printer;
     std::string jobPath;
+    std::string devModePath;
     std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
             state = argv[++i];
         else if (arg == "--fail-after" && i + 1 < argc)
             failAfter = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--devmode" && i + 1 < argc)
+            devModePath = argv[++i];
         else if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
         else if (arg == "--printer" && i + 1 < argc && renderer::isKnownProfile(argv[i + 1]))
@@ -112,6 +118,27 @@ int main(int argc, char** argv)
         std::cerr << "qvjob: cannot read " << jobPath << '\n';
         return 126;
     }
+    std::string settings;
+    if (!devModePath.empty()) {
+        std::ifstream in(devModePath, std::ios::binary);
+        std::vector<std::uint8_t> bytes;
+        if (in) {
+            // Bounded: a DEVMODE file is never larger than its header allows.
+            bytes.resize(16 + 0x20000);
+            in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+        }
+        std::string error = "cannot read " + devModePath;
+        if (!in.eof() || !qvjob::devModeSettings(bytes, settings, error)) {
+            std::cerr << "qvjob: " << devModePath << ": " << error << '\n';
+            return 126;
+        }
+        if (jobPath != "-") {
+            std::ifstream job(jobPath, std::ios::binary);
+            text.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+        }
+        text = settings + text;
+    }
     renderer::JobEnvironment environment(
         state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
     renderer::JobOptions options;
@@ -128,7 +155,7 @@ int main(int argc, char** argv)
     }
     // A file is read and played a page at a time; standard input whole.
     const renderer::JobResult result =
-        jobPath == "-" ? environment.run(text, options) : environment.runFile(jobPath, options);
+        jobPath == "-" || !devModePath.empty() ? environment.run(text, options) : environment.runFile(jobPath, options);
     if (!result.refusal.empty()) {
         std::cerr << "qvjob: " << result.refusal << '\n';
         return 126;

@@ -61,8 +61,8 @@ void cycle(StandInState& state, const char* langId, int expectedCategory)
     ASSERT_NE(printerEvent, nullptr);
     ASSERT_NE(documentEvent, nullptr);
     std::u16string name = setup.name;
-    // The operation is not there yet; the binding is.
-    EXPECT_EQ(printerEvent(name.data(), 1, 0, 0), FALSE);
+    // A local printer has no server's files to copy: answered at once.
+    EXPECT_EQ(printerEvent(name.data(), 1, 0, 0), TRUE);
     EXPECT_NE(server->cachedInterfaceObject(), nullptr);
     EXPECT_EQ(documentEvent(nullptr, nullptr, 1, 0, nullptr, 0, nullptr), -1);
 

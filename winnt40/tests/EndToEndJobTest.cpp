@@ -1,0 +1,213 @@
+// A job end to end per back-end: the document settings an application asks
+// for (landscape, 3 copies, duplex) in a DEVMODE that DevQueryPrintEx
+// accepts, a two-page job's events handing the DEVMODE back, and the job
+// tool, in its own process, printing a job text with that DEVMODE; the
+// printer's output checked and interpreted.
+#include "DevModeFixture.h"
+
+#include "DscChecker.h"
+#include "GDevModeFileHeader.h"
+#include "PageInterpreter.h"
+#include "Pcl5eChecker.h"
+#include "PclXlChecker.h"
+#include "TempDir.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace nt40;
+
+namespace drvuitest {
+namespace {
+
+struct Backend {
+    const char* profile;
+    drvtest::PrinterDescription (*description)();
+    drvtest::PageInterpreter::Language language;
+    std::vector<const char*> settingsShown; ///< landscape, copies
+};
+
+int runTool(const std::string& arguments, std::string& out)
+{
+    const std::string command = std::string(QVJOB_FILE) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class EndToEndJob : public DevModeTest, public ::testing::WithParamInterface<Backend> {};
+
+TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
+{
+    const Backend& backend = GetParam();
+    drvtest::PrinterDescription d = backend.description();
+    d.duplexUnit = 1;
+    d.duplexMaximum = 2;
+    bindPrinter(d);
+    drvtest::JobSettingsDescription job;
+    job.copies = 3;
+    job.orientation = 90;
+    job.resolution = static_cast<std::int16_t>(d.resolutions.front());
+    std::unique_ptr<GAttributeComposite> s = settings(job);
+    putValue(s.get(), 362, 253, 1);
+    ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
+    ASSERT_NE(ui_->commitSettings(s.get(), 1), 0);
+    std::vector<std::uint8_t> dm = copyOf(*ui_->devModeObject());
+    ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, dm));
+    EXPECT_EQ(word(dm, GDevModeView::offOrientation), 2u);
+    EXPECT_EQ(word(dm, GDevModeView::offCopies), 3u);
+    EXPECT_NE(word(dm, GDevModeView::offDuplex), 1u);
+
+    DEVQUERYPRINT_INFO query{24, 1, handle_, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, 0};
+    EXPECT_EQ(ui_->devQueryPrintEx(&query), TRUE);
+
+    HDC dc = winshim::gdi::createPrinterDC({2550, 3300, 300, 300, false, 1});
+    DEVMODEW* in[3] = {nullptr, nullptr, reinterpret_cast<DEVMODEW*>(dm.data())};
+    DEVMODEW* copy = nullptr;
+    ASSERT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_CREATEDCPRE, sizeof in, in, sizeof copy, &copy), 1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy);
+    const std::vector<std::uint8_t> handed(bytes, bytes + std::max<std::size_t>(dm.size(), 264));
+    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0, nullptr), 1);
+    DOCINFOW info{sizeof(DOCINFOW), u"End to end", nullptr, nullptr, 0};
+    const DOCINFOW* pinfo = &info;
+    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTDOC, 0, &pinfo, 0, nullptr), 1);
+    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr), 0);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), 1);
+        EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr), 1);
+    }
+    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr), 0);
+    DeleteDC(dc);
+
+    // The handed-back DEVMODE as a file, and the job tool in its own process.
+    const std::string folder = state_->path() + "/job";
+    std::filesystem::create_directories(folder);
+    {
+        GDevModeFileHeader header{};
+        std::memcpy(header.magic, devModeFileMagic, 4);
+        header.version = devModeFileVersion;
+        header.headerSize = sizeof header;
+        header.devModeSize = static_cast<std::uint32_t>(handed.size());
+        std::ofstream out(folder + "/job.dm", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(handed.data()), static_cast<std::streamsize>(handed.size()));
+        // The job tool's printer gets the duplex unit the DEVMODE's printer has.
+        std::ofstream(folder + "/job.txt") << "set 365/226 1\n"
+                                              "document \"End to end\"\n"
+                                              "page ; rect 300 300 1500 900 ; endpage\n"
+                                              "page ; ellipse 600 600 1800 1800 ; endpage\n"
+                                              "enddocument\n";
+    }
+    std::string said;
+    const std::string output = folder + "/out.prn";
+    ASSERT_EQ(runTool("run --state " + folder + "/state --printer " + backend.profile + " --devmode " + folder +
+                          "/job.dm -o " + output + " " + folder + "/job.txt",
+                      said),
+              0)
+        << said;
+    std::ifstream in2(output, std::ios::binary);
+    const std::vector<std::uint8_t> printed((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(printed.empty());
+
+    std::string dump;
+    switch (backend.language) {
+    case drvtest::PageInterpreter::Language::pclXl: {
+        const auto report = drvtest::pclxl::checkPclXl(printed);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        dump = report.dump;
+        break;
+    }
+    case drvtest::PageInterpreter::Language::pcl5e: {
+        const auto report = drvtest::pcl5e::checkPcl5e(printed);
+        EXPECT_TRUE(report.ok()) << report.summary();
+        dump = report.dump;
+        break;
+    }
+    case drvtest::PageInterpreter::Language::postScript: {
+        const std::string text(printed.begin(), printed.end());
+        const auto report = drvtest::checkDsc(drvtest::decodeTbcp(text));
+        EXPECT_TRUE(report.ok()) << report.text();
+        dump = text;
+        break;
+    }
+    }
+    for (const char* shown : backend.settingsShown)
+        EXPECT_NE(dump.find(shown), std::string::npos) << shown << "\n" << dump;
+
+    DRV_REQUIRE_INTERPRETER(backend.language);
+    const auto rendering = drvtest::PageInterpreter::render(backend.language, output, 30);
+    EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+    EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
+    EXPECT_EQ(rendering.pages.size(), 6u) << rendering.output;
+}
+
+// A DEVMODE file is outside input: a damaged one refuses the job.
+TEST(DevModeFile, ADamagedFileRefusesTheJob)
+{
+    drvtest::TempDir folder{"devmodefile"};
+    std::ofstream(folder.path() + "/job.txt") << "document ; page ; endpage ; enddocument\n";
+    std::vector<std::uint8_t> dm(220, 0);
+    dm[64] = 0x01, dm[65] = 0x04, dm[68] = 220;
+    const auto file = [&](std::uint32_t declared, std::size_t kept, const char* magic = "QVDM") {
+        GDevModeFileHeader header{};
+        std::memcpy(header.magic, magic, 4);
+        header.version = 1;
+        header.headerSize = sizeof header;
+        header.devModeSize = declared;
+        std::ofstream out(folder.path() + "/job.dm", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(kept));
+    };
+    const auto run = [&] {
+        std::string said;
+        return runTool("--trace --state " + folder.path() + "/state --devmode " + folder.path() + "/job.dm " +
+                           folder.path() + "/job.txt",
+                       said);
+    };
+    file(220, 220);
+    EXPECT_EQ(run(), 0);
+    file(220, 219);
+    EXPECT_EQ(run(), 126) << "shorter than declared";
+    file(0xFFFFFFFF, 220);
+    EXPECT_EQ(run(), 126);
+    file(60, 60);
+    EXPECT_EQ(run(), 126) << "no fields";
+    dm[68] = 0xFF, dm[69] = 0xFF;
+    file(220, 220);
+    EXPECT_EQ(run(), 126) << "public part past the file";
+    file(220, 220, "XXXX");
+    EXPECT_EQ(run(), 126);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, EndToEndJob,
+                         ::testing::Values(Backend{"mono-pclxl", &drvtest::PrinterFixture::monochromePclXl,
+                                                   drvtest::PageInterpreter::Language::pclXl,
+                                                   {"Orientation ubyte 1", "PageCopies uint16 3"}},
+                                           Backend{"colour-pcl5e", &drvtest::PrinterFixture::colourPcl5e,
+                                                   drvtest::PageInterpreter::Language::pcl5e,
+                                                   {"ESC &l1O", "ESC &l3X"}},
+                                           Backend{"postscript", &drvtest::PrinterFixture::postScript,
+                                                   drvtest::PageInterpreter::Language::postScript,
+                                                   {"0 612 AE", "/NumCopies 3", "/Duplex true"}}),
+                         [](const auto& info) {
+                             std::string n = info.param.profile;
+                             for (char& c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+} // namespace
+} // namespace drvuitest
