@@ -3,6 +3,7 @@
 
 #include "PaperPageSupport.h"
 
+#include "GAddFontsStore.h"
 #include "GDialogPage.h"
 #include "GDirectoryScan.h"
 #include "GFontImageFile.h"
@@ -23,6 +24,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 
 namespace {
@@ -225,6 +227,82 @@ TEST_F(FontInstallerDialogTest, DirectoryScanListsTheMatchingNamesInOrder)
         EXPECT_EQ(scan.pathAt(c.names.size()).length(), 0u);
     }
     std::filesystem::remove_all(host);
+}
+
+TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
+{
+    GOSFactory& platform = *GOSFactory::instance();
+    makeImage(6, u"Alpha", {u"Face A1"});
+    const RWWString oldImage = massStorageFontPath(printer, 6);
+    std::vector<char> oldBytes;
+    {
+        std::ifstream in(platform.hostPath(oldImage), std::ios::binary);
+        oldBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const RWWString dir = platform.driverDirectory();
+    // A file the copy must not replace: one named as the chosen file.
+    const RWWString sameName = dir + u"\\font.qvd";
+    std::ofstream(platform.hostPath(sameName), std::ios::binary) << "driver file";
+    const auto write = [&](const RWWString& path, std::size_t size, const char* tail) {
+        std::string bytes(size, 'x');
+        bytes.replace(size - 3, 3, tail);
+        std::ofstream(platform.hostPath(path), std::ios::binary) << bytes;
+    };
+    std::filesystem::create_directories(platform.hostPath(dir + u"\\in"));
+
+    struct Case {
+        const char* name;
+        std::size_t size;
+        const char* tail;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"no trailer", 100, "QVX", false},
+        {"64,535 bytes", 64535, "QVD", false},
+        {"64,534 bytes", 64534, "QVD", true},
+        {"small", 40, "QVD", true},
+    };
+    GAddFontsStore store;
+    store.nextLocation = findFreeMassStorageDevice(printer, 6, 9);
+    ASSERT_EQ(store.nextLocation, 7);
+    std::int32_t location = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RWWString source = dir + u"\\in\\font.qvd";
+        write(source, c.size, c.tail);
+        const std::size_t unreadable = store.unreadable.size();
+        EXPECT_EQ(store.installImageFile(printer, source, RWWString(u"FONT.QVD")), c.installed ? 1 : 0);
+        if (!c.installed) {
+            ASSERT_EQ(store.unreadable.size(), unreadable + 1);
+            EXPECT_EQ(store.unreadable.back(), source);
+            EXPECT_EQ(store.nextLocation, location);
+            EXPECT_NE(isMassStorageDeviceDisabled(printer, location), 0);
+            continue;
+        }
+        EXPECT_EQ(store.unreadable.size(), unreadable);
+        EXPECT_EQ(isMassStorageDeviceDisabled(printer, location), 0);
+        const RWWString copy = massStorageFontPath(printer, location);
+        EXPECT_NE(copy, sameName);
+        EXPECT_NE(copy, oldImage);
+        EXPECT_EQ(std::filesystem::file_size(platform.hostPath(copy)), c.size);
+        ASSERT_FALSE(store.createdFiles().empty());
+        EXPECT_EQ(store.createdFiles().back(), copy);
+        ++location;
+        EXPECT_EQ(store.nextLocation, location);
+    }
+    // Neither the same-named driver file nor the earlier image was touched.
+    std::ifstream same(platform.hostPath(sameName), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(same), std::istreambuf_iterator<char>()), "driver file");
+    std::ifstream old(platform.hostPath(oldImage), std::ios::binary);
+    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()), oldBytes);
+
+    // With no location left the file is refused.
+    store.nextLocation = 10;
+    EXPECT_EQ(store.installImageFile(printer, dir + u"\\in\\font.qvd", RWWString(u"FONT.QVD")), 0);
+    for (const RWWString& created : store.createdFiles())
+        std::filesystem::remove(platform.hostPath(created));
+    std::filesystem::remove_all(platform.hostPath(dir + u"\\in"));
+    std::filesystem::remove(platform.hostPath(sameName));
 }
 
 } // namespace
