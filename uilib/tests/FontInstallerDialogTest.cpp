@@ -5,6 +5,7 @@
 
 #include "GAddFontsStore.h"
 #include "GDialogPage.h"
+#include "GFontInstallerStore.h"
 #include "GDirectoryScan.h"
 #include "GFontImageFile.h"
 #include "GFontInstallerControl.h"
@@ -303,6 +304,42 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
         std::filesystem::remove(platform.hostPath(created));
     std::filesystem::remove_all(platform.hostPath(dir + u"\\in"));
     std::filesystem::remove(platform.hostPath(sameName));
+}
+
+TEST_F(FontInstallerDialogTest, RevertDeletesOnlyTheFilesThisRunWrote)
+{
+    GOSFactory& platform = *GOSFactory::instance();
+    const auto exists = [&](const RWWString& path) { return std::filesystem::exists(platform.hostPath(path)); };
+    makeImage(6, u"Alpha", {u"Face A1"});
+    const RWWString alpha = massStorageFontPath(printer, 6);
+    const RWWString source = platform.driverDirectory() + u"\\in.qvd";
+    std::filesystem::copy_file(platform.hostPath(alpha), platform.hostPath(source));
+
+    GFontInstallerStore store(*session);
+    GAddFontsStore add;
+    for (const bool commitFirst : {false, true}) {
+        SCOPED_TRACE(commitFirst ? "committed" : "reverted");
+        store.load();
+        store.commit();
+        add.nextLocation = findFreeMassStorageDevice(printer, 6, 9);
+        ASSERT_EQ(add.installImageFile(printer, source, RWWString(u"IN.QVD")), 1);
+        const RWWString copy = add.createdFiles().back();
+        store.noteCreatedFile(copy);
+        // An image that appeared since the commit but that this run did not write.
+        makeImage(9, u"Gamma", {commitFirst ? u"Face G2" : u"Face G1"});
+        const RWWString gamma = massStorageFontPath(printer, 9);
+        store.load();
+        if (commitFirst)
+            store.commit();
+        store.revert();
+        EXPECT_EQ(exists(copy), commitFirst);
+        EXPECT_TRUE(exists(gamma));
+        EXPECT_TRUE(exists(alpha));
+        EXPECT_EQ(isMassStorageDeviceDisabled(printer, 9), commitFirst ? 0 : 1);
+    }
+    for (const RWWString& created : add.createdFiles())
+        std::filesystem::remove(platform.hostPath(created));
+    std::filesystem::remove(platform.hostPath(source));
 }
 
 } // namespace
