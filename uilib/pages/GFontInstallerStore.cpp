@@ -10,6 +10,7 @@
 #include "winshim/kernel.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -142,6 +143,7 @@ void GFontInstallerStore::commit()
     }
     // Once committed, a removal is no longer undone by a later Cancel.
     removed_.clear();
+    created_.clear();
     for (GFontLocationEntry& entry : current_) {
         snapshot_.push_back(entry.title());
         if (!p || !entry.changed())
@@ -166,6 +168,15 @@ void GFontInstallerStore::revert()
         if (!known && p)
             enableMassStorageDevice(p, entry.location(), 0);
     }
+    // Files written since the last commit are orphans once their locations
+    // are off; files that were there before are left alone.
+    if (GOSFactory* factory = GOSFactory::instance()) {
+        for (const RWWString& path : created_) {
+            std::error_code ignored;
+            std::filesystem::remove(factory->hostPath(path), ignored);
+        }
+    }
+    created_.clear();
     current_.clear();
     for (const GFontLocationEntry& entry : removed_) {
         if (!p)

@@ -73,6 +73,9 @@ public:
     /// The first free DIMM location; 10 when none.
     std::int32_t freeLocation();
     void hideImageFiles(bool hide);
+    /// An image file this run of the dialog wrote; a revert deletes it
+    /// (and no other file), a commit keeps it.
+    void noteCreatedFile(const RWWString& path) { created_.push_back(path); }
 
 private:
     GDriverInstance* printer();
@@ -80,4 +83,5 @@ private:
     std::vector<GFontLocationEntry> current_;
     std::vector<GFontLocationEntry> removed_;
     std::vector<RWWString> snapshot_;
+    std::vector<RWWString> created_;
 };

@@ -6,6 +6,7 @@
 #include "RuleResources.h"
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
+#include "FontInstallerResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -14,7 +15,8 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_PAPER_PAGE_SOURCE
     DRVUI_FRAMEWORK_PAGES_SOURCE
     DRVUI_DEVICE_PAGE_SOURCE
-    DRVUI_QUALITY_LAYOUT_SOURCE;
+    DRVUI_QUALITY_LAYOUT_SOURCE
+    DRVUI_FONT_INSTALLER_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -28,6 +30,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_RULE_STRINGS
     DRVUI_DEVICE_PAGE_STRINGS
     DRVUI_QUALITY_LAYOUT_STRINGS
+    DRVUI_FONT_INSTALLER_STRINGS
     {0, nullptr},
 };
 

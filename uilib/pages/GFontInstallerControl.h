@@ -1,0 +1,52 @@
+#pragma once
+// The font installer dialog: the printer's DIMM images in one list, the
+// fonts of the selected images in the other, and the buttons that enable
+// or disable fonts, remove images and add new ones.
+
+#include "GFontInstallerStore.h"
+#include "GMultiSelectListBox.h"
+#include "GOptionControl.h"
+#include "RWWString.h"
+
+#include <memory>
+
+class GSettingsSession;
+class GSubDialog;
+
+class GFontInstallerControl : public GOptionControl {
+public:
+    explicit GFontInstallerControl(GSettingsSession& session);
+    ~GFontInstallerControl() override;
+
+    int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    void init() override;
+    void load(bool) override {}
+    void store() override {}
+    void updateState() override {}
+    virtual void toggleSelectedFonts();
+    virtual void removeSelectedImages();
+
+    /// The add-fonts dialog the add button runs (owned); none leaves the button without effect.
+    void setAddFontsDialog(std::unique_ptr<GSubDialog> dialog);
+    GFontInstallerStore& fontStore() { return *static_cast<GFontInstallerStore*>(binding()); }
+    /// 1 when the toggle button enables.
+    std::int32_t action() const noexcept { return action_; }
+
+private:
+    void reload();
+    void imageSelectionChanged();
+    void fillFontList();
+    void updateToggle();
+    /// The face name of a font line: the text without its suffix.
+    RWWString faceOfLine(const RWWString& line) const;
+    void addFonts();
+
+    GMultiSelectListBox images_;
+    GMultiSelectListBox fonts_;
+    std::unique_ptr<GSubDialog> addFontsDialog_;
+    std::int32_t action_ = 1;
+    RWWString enableText_{u"Enable Font"};
+    RWWString disableText_{u"Disable Font"};
+    RWWString enabledSuffix_{u" (Enable)"};
+    RWWString disabledSuffix_{u" (Disable)"};
+};
