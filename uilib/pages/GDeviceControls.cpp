@@ -13,10 +13,37 @@
 #include <cstdlib>
 #include <string>
 
-// ---- GDecimalSpinControl --------------------------------------------------------------------
+// ---- GSpinEditControl -----------------------------------------------------------------------
+
+void GSpinEditControl::updateState()
+{
+    setState(rangeBinding().state());
+}
+
+int GSpinEditControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
+{
+    if (message == WM_NOTIFY) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->code == UDN_DELTAPOS && header->idFrom == controlId(1)) {
+            step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
+            return 1;
+        }
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
+        store();
+        load(true);
+        return 1;
+    }
+    if (message == WM_VSCROLL)
+        SendDlgItemMessageW(window(), controlId(0), EM_SETSEL, 0, 0);
+    return 0;
+}
+
+// ---- GDecimalSpinControl ---------------------------------------------------------------------
 
 GDecimalSpinControl::GDecimalSpinControl(GSettingsSession& session, const GControlTableEntry* table)
-    : GOptionControl(new GValue307RangeBinding(session), table)
+    : GSpinEditControl(new GValue307RangeBinding(session), table)
 {
     maximum_ = rangeBinding().rangeMax();
     minimum_ = rangeBinding().rangeMin();
@@ -90,31 +117,6 @@ void GDecimalSpinControl::step(int delta)
     else if (next > maximum_)
         next = minimum_;
     rangeBinding().setValue(static_cast<std::int16_t>(next));
-}
-
-void GDecimalSpinControl::updateState()
-{
-    setState(rangeBinding().state());
-}
-
-int GDecimalSpinControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    if (message == WM_NOTIFY) {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr && header->code == UDN_DELTAPOS && header->idFrom == controlId(1)) {
-            step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-            return 1;
-        }
-        return 0;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
-        store();
-        load(true);
-        return 1;
-    }
-    if (message == WM_VSCROLL)
-        SendDlgItemMessageW(window(), controlId(0), EM_SETSEL, 0, 0);
-    return 0;
 }
 
 // ---- GDependentCheckPair --------------------------------------------------------------------

@@ -9,7 +9,26 @@
 
 #include <cstdint>
 
-class GDecimalSpinControl : public GOptionControl {
+/// An edit (item 0) with a spin button (item 1) over a range binding: the
+/// spin steps the value, leaving the edit stores what was typed.
+class GSpinEditControl : public GOptionControl {
+public:
+    using GOptionControl::GOptionControl;
+
+    void updateState() override;
+    int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    /// store, then one step up (delta >= 1) or down.
+    virtual void step(int delta) = 0;
+
+    GRangeBinding& rangeBinding() const { return *static_cast<GRangeBinding*>(binding()); }
+
+protected:
+    std::int16_t maximum_ = 0;
+    std::int16_t minimum_ = 0;
+    std::int16_t step_ = 1;
+};
+
+class GDecimalSpinControl : public GSpinEditControl {
 public:
     static constexpr int textLimit = 7;
 
@@ -18,11 +37,9 @@ public:
     void init() override;
     void load(bool force) override;
     void store() override;
-    void updateState() override;
-    int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
     /// store, then one step up (delta >= 1) or down, wrapping at the limits.
-    void step(int delta);
+    void step(int delta) override;
 
     /// The value in hundredths as shown, with the locale's separator.
     static RWCString format(std::int16_t value, char separator);
@@ -33,11 +50,6 @@ public:
     static char decimalSeparator();
 
     GValue307RangeBinding& rangeBinding() const { return *static_cast<GValue307RangeBinding*>(binding()); }
-
-private:
-    std::int16_t maximum_;
-    std::int16_t minimum_;
-    std::int16_t step_;
 };
 
 class GDependentCheckPair : public GOptionControl {

@@ -221,7 +221,7 @@ int GValueListComboControl::onMessage(std::uint32_t message, std::uintptr_t wPar
 
 GNumericSpinControl::GNumericSpinControl(GSettingsSession& session, const GControlTableEntry* table,
                                          GRangeBinding* binding)
-    : GOptionControl(binding != nullptr ? binding : new GRangeBinding(session, 291, 199), table)
+    : GSpinEditControl(binding != nullptr ? binding : new GRangeBinding(session, 291, 199), table)
 {
     maximum_ = rangeBinding().rangeMax();
     minimum_ = rangeBinding().rangeMin();
@@ -261,31 +261,6 @@ void GNumericSpinControl::step(int delta)
     store();
     const int next = rangeBinding().value() + (delta < 1 ? -step_ : step_);
     rangeBinding().setValue(static_cast<std::int16_t>(std::clamp<int>(next, minimum_, maximum_)));
-}
-
-void GNumericSpinControl::updateState()
-{
-    setState(rangeBinding().state());
-}
-
-int GNumericSpinControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
-{
-    if (message == WM_NOTIFY) {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr && header->code == UDN_DELTAPOS && header->idFrom == controlId(1)) {
-            step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
-            return 1;
-        }
-        return 0;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
-        store();
-        load(true);
-        return 1;
-    }
-    if (message == WM_VSCROLL)
-        SendDlgItemMessageW(window(), controlId(0), EM_SETSEL, 0, 0);
-    return 0;
 }
 
 // ---- GSubDialogOpener -----------------------------------------------------------------------

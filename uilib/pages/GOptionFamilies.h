@@ -3,6 +3,7 @@
 // pairs and groups, value-list combo boxes, a numeric edit with a spin
 // button) and the one-key value bindings behind them.
 
+#include "GDeviceControls.h"
 #include "GDeviceSettings.h"
 #include "GDialogPage.h"
 #include "GListControls.h"
@@ -214,7 +215,7 @@ protected:
 
 /// An unsigned number in an edit with a spin button (items 0 and 1) and a
 /// singular (2) and plural (3) label, within the binding's range.
-class GNumericSpinControl : public GOptionControl {
+class GNumericSpinControl : public GSpinEditControl {
 public:
     /// The copies binding (291 within range 199) when `binding` is null.
     GNumericSpinControl(GSettingsSession& session, const GControlTableEntry* table, GRangeBinding* binding = nullptr);
@@ -222,16 +223,7 @@ public:
     void init() override;
     void load(bool force) override;
     void store() override;
-    void updateState() override;
-    int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
-    void step(int delta);
-
-    GRangeBinding& rangeBinding() const { return *static_cast<GRangeBinding*>(binding()); }
-
-private:
-    std::int16_t maximum_;
-    std::int16_t minimum_;
-    std::int16_t step_;
+    void step(int delta) override;
 };
 
 /// Item 0 a push button that runs its sub-dialog with the given undo flag.
