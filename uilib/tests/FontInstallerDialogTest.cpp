@@ -1,7 +1,7 @@
 // The font installer's parts over the real resources: the multiple-selection
 // list boxes of dialog 7100 and the directory scan the add-fonts dialog uses.
 
-#include "PaperPageSupport.h"
+#include "FontImageTest.h"
 
 #include "GAddFontsStore.h"
 #include "GDialogPage.h"
@@ -35,30 +35,8 @@ INT_PTR quietProcedure(HWND, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-class FontInstallerDialogTest : public papertest::PaperTest {
+class FontInstallerDialogTest : public papertest::FontImageTest {
 protected:
-    void SetUp() override
-    {
-        PaperTest::SetUp();
-        open();
-        ASSERT_TRUE(resources);
-        printer = session->host();
-        ASSERT_NE(printer, nullptr);
-    }
-    void makeImage(std::int32_t location, const char16_t* title, std::vector<const char16_t*> faces)
-    {
-        ASSERT_EQ(enableMassStorageDevice(printer, location, 1), 1);
-        GFontImageFile image(location, printer);
-        image.setTitle(RWWString(title));
-        std::vector<std::uint8_t> record(28, 0);
-        record[21] = 2;
-        record[24] = 1;
-        record[26] = 5;
-        for (const char16_t* face : faces)
-            ASSERT_TRUE(image.addFont(RWWString(face), RWWString(u"sel"), record.data(), record.size()));
-        image.saveIfDirty();
-        ASSERT_FALSE(image.writeFailed());
-    }
     /// Runs dialog 7100 with `script`; the script ends it.
     void runInstaller(const std::function<void(winshim::DialogDriver&)>& script)
     {
@@ -75,7 +53,6 @@ protected:
             out += isMassStorageDeviceDisabled(printer, l) != 0 ? 'x' : 'o';
         return out;
     }
-    GDriverInstance* printer = nullptr;
 };
 
 TEST_F(FontInstallerDialogTest, ScriptDisablesAFontOfTheSelectedImageAndOkWritesIt)

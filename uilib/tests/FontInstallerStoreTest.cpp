@@ -2,7 +2,7 @@
 // listed images, writing enable changes on commit, and undoing removals
 // and additions on revert.
 
-#include "PaperPageSupport.h"
+#include "FontImageTest.h"
 
 #include "GFontImageFile.h"
 #include "GFontInstallerStore.h"
@@ -16,30 +16,8 @@
 
 namespace {
 
-class FontInstallerStoreTest : public papertest::PaperTest {
+class FontInstallerStoreTest : public papertest::FontImageTest {
 protected:
-    GDriverInstance* printer = nullptr;
-
-    void SetUp() override
-    {
-        open();
-        printer = session->host();
-        ASSERT_NE(printer, nullptr);
-    }
-    void makeImage(std::int32_t location, const char16_t* title, std::vector<const char16_t*> faces)
-    {
-        ASSERT_EQ(enableMassStorageDevice(printer, location, 1), 1);
-        GFontImageFile image(location, printer);
-        image.setTitle(RWWString(title));
-        std::vector<std::uint8_t> record(28, 0);
-        record[21] = 2;
-        record[24] = 1;
-        record[26] = 5;
-        for (const char16_t* face : faces)
-            ASSERT_TRUE(image.addFont(RWWString(face), RWWString(u"sel"), record.data(), record.size()));
-        image.saveIfDirty();
-        ASSERT_FALSE(image.writeFailed());
-    }
     std::string fontsOf(const GFontLocationEntry& entry)
     {
         std::string out;
