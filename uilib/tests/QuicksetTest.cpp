@@ -11,6 +11,7 @@
 #include "UiEntryPoints.h"
 
 #include "GAttributeComposite.h"
+#include "GOSFactory.h"
 #include "GCustomMediaSize.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -432,6 +433,31 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
         const GObject* list = session->documentSettings()->findByKey(276);
         EXPECT_EQ(list != nullptr ? list->entries() : -1, customSizes);
     }
+}
+
+TEST_F(QuicksetTest, TenThousandStoredSetsLoadAndRefuseAnother)
+{
+    {
+        GAttributeComposite stored(0x4000005C);
+        for (int i = 0; i < 10000; ++i) {
+            auto* set = new GAttributeComposite(0);
+            set->append(new GValueAttribute(0, 265));
+            set->append(new GValueAttribute(static_cast<std::int16_t>(i % 2), 292));
+            set->append(new GStringAttribute(std::to_string(i).c_str(), 376));
+            stored.append(set);
+        }
+        ASSERT_EQ(GOSFactory::instance()->storeObject(paper.get(), RWWString(u"QuicksetPool"), &stored), 1);
+    }
+    TestPage& page = addPage();
+    winshim::DialogDriver d = page.driver();
+    EXPECT_EQ(d.items(kCombo).size(), 10001u);
+    ASSERT_TRUE(d.selectText(kCombo, u"9999"));
+    EXPECT_EQ(value(292), 1);
+    EXPECT_EQ(mode(), 1);
+    ASSERT_TRUE(d.click(2022));
+    saveAs(d, u"Another");
+    EXPECT_EQ(messageTexts(), (std::vector<std::u16string>{u"No further quick set can be stored. Delete one first."}));
+    EXPECT_EQ(d.items(kCombo).size(), 10001u);
 }
 
 // ---- Persistence ----------------------------------------------------------------------------------
