@@ -143,7 +143,10 @@ bool GQuicksetBinding::setName(const GAttributeComposite& set, RWCString& name)
 
 bool GQuicksetBinding::isProtectedKey(std::uint32_t key) noexcept
 {
-    return key == poolKey || key == GSettingsSession::uiStateGroupKey || key == GSettingsSession::customSizeListKey;
+    // Key 0 names no setting: replacing by it would hit whatever unnamed
+    // group the settings hold first.
+    return key == 0 || key == poolKey || key == GSettingsSession::uiStateGroupKey ||
+           key == GSettingsSession::customSizeListKey;
 }
 
 GAttributeComposite* GQuicksetBinding::findSet(const RWCString& name, GAttributeComposite* sets)

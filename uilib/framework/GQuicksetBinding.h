@@ -9,8 +9,8 @@
 // The pool comes from printer data any administrator or peer can write, so
 // nothing in it is trusted: a child that is no composite of key 0 is no set,
 // a set without a string name is skipped when listing, and applying a set
-// never writes the pool itself, the UI-state group or the saved custom
-// sizes. Names compare byte for byte.
+// never writes the pool itself, the UI-state group, the saved custom sizes
+// or anything keyed 0. Names compare byte for byte.
 //
 // Every Quickset binding of a session shares one state, found through two
 // UI-state values holding its registry id; the first binding makes it, the
@@ -147,7 +147,8 @@ public:
     static bool setName(const GAttributeComposite& set, RWCString& name);
     /// Whether a pool child is a set.
     static GAttributeComposite* asSet(GAttribute* child);
-    /// Keys a set may hold but applying it never writes.
+    /// Keys a set may hold but applying it never writes: the pool, the UI
+    /// state, the saved custom sizes and key 0.
     static bool isProtectedKey(std::uint32_t key) noexcept;
 
 private:

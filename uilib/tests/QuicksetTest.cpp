@@ -401,15 +401,21 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
     const int customSizes = session->documentSettings()->findByKey(276) != nullptr
                                 ? session->documentSettings()->findByKey(276)->entries()
                                 : -1;
+    // An unnamed member of a value list, as the settings hold them.
+    auto* list = new GAttributeComposite(901);
+    list->append(new GValueAttribute(3, 0));
+    session->documentSettings()->append(list);
     // A nameless set before two named ones, and sets carrying the pool's,
     // the UI state's and the custom sizes' keys.
     auto* nameless = new GAttributeComposite(0);
     nameless->append(new GValueAttribute(7, 291));
     sets->append(nameless);
-    const std::uint32_t hostileKeys[] = {0x4000005C, 283, 276};
+    const std::uint32_t hostileKeys[] = {0x4000005C, 283, 276, 0};
     for (const std::uint32_t key : hostileKeys) {
         auto* set = new GAttributeComposite(0);
-        set->append(new GAttributeComposite(key));
+        auto* inner = new GAttributeComposite(key);
+        inner->append(new GValueAttribute(9, 9999));
+        set->append(inner);
         set->append(new GValueAttribute(5, 291));
         set->append(new GStringAttribute(("Keyed " + std::to_string(key)).c_str(), 376));
         sets->append(set);
@@ -420,7 +426,9 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
     sets->append(new GValueAttribute(1, 0));
     page.page.refreshControls(true);
     EXPECT_EQ(d.items(kCombo), (std::vector<std::u16string>{u"Defaults", u"Keyed 1073741916", u"Keyed 283",
-                                                             u"Keyed 276"}));
+                                                             u"Keyed 276", u"Keyed 0"}));
+    binding().setSelectedName(RWCString("Custom"));
+    const int settingsNodes = session->documentSettings()->treeSize();
     for (const std::uint32_t key : hostileKeys) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(d.selectText(kCombo, RWWString(("Keyed " + std::to_string(key)).c_str(), RWWString::multiByte)
@@ -432,6 +440,7 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
         EXPECT_TRUE(session->uiStateAccessor().hasAttribute(0x4000006A)) << "the UI state stays";
         const GObject* list = session->documentSettings()->findByKey(276);
         EXPECT_EQ(list != nullptr ? list->entries() : -1, customSizes);
+        EXPECT_EQ(session->documentSettings()->treeSize(), settingsNodes) << "no group replaced";
     }
 }
 
