@@ -295,8 +295,9 @@ TEST_F(JobEvents, TheKeyServiceAnswers)
         HDC dc = winshim::gdi::createPrinterDC({480, 660, 60, 60, false, 1});
         startJob(dc, dm);
         pages(dc, 2);
-        if (c.abort)
+        if (c.abort) {
             EXPECT_EQ(event(dc, DOCUMENTEVENT_ABORTDOC), 0);
+        }
         EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOC), 0);
         EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOCPOST), 0);
         std::string calls;
