@@ -90,9 +90,12 @@ TEST_F(FontInstallerDialogTest, CancelGivesARemovedImageItsLocationBack)
 {
     makeImage(6, u"Alpha", {u"Face A1"});
     makeImage(7, u"Beta", {u"Face B1"});
+    // One dialog for every run, as the page keeps it.
+    GSubDialog dialog(7100, *session, 1, 616);
+    dialog.addControl(new GFontInstallerControl(*session));
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        runInstaller([&](winshim::DialogDriver& d) {
+        winshim::ui::onModal(7100, [&](winshim::DialogDriver& d) {
             ASSERT_TRUE(d.select(7105, 1));
             ASSERT_TRUE(d.click(7107));
             EXPECT_EQ(d.items(7105), std::vector<std::u16string>{u"Alpha"});
@@ -100,8 +103,14 @@ TEST_F(FontInstallerDialogTest, CancelGivesARemovedImageItsLocationBack)
             EXPECT_TRUE(d.items(7109).empty());
             ASSERT_TRUE(d.click(ok ? IDOK : IDCANCEL));
         });
+        dialog.run(nullptr, 0);
         EXPECT_EQ(locations(), ok ? "oxxx" : "ooxx");
     }
+    // The removal was committed: Cancel in a later run leaves it alone.
+    winshim::ui::onModal(7100, [&](winshim::DialogDriver& d) { ASSERT_TRUE(d.click(IDCANCEL)); });
+    dialog.run(nullptr, 0);
+    EXPECT_EQ(locations(), "oxxx");
+    EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
 TEST_F(FontInstallerDialogTest, WithoutImagesOkIsDisabled)
@@ -300,6 +309,7 @@ TEST_F(FontInstallerDialogTest, RevertDeletesOnlyTheFilesThisRunWrote)
         store.load();
         store.commit();
         add.refreshFreeLocation();
+        const std::int32_t at = add.nextFreeLocation();
         ASSERT_EQ(add.installImageFile(source, RWWString(u"IN.QVD")), 1);
         const RWWString copy = add.createdFiles().back();
         store.noteCreatedFile(copy);
@@ -314,6 +324,8 @@ TEST_F(FontInstallerDialogTest, RevertDeletesOnlyTheFilesThisRunWrote)
         EXPECT_TRUE(exists(gamma));
         EXPECT_TRUE(exists(alpha));
         EXPECT_EQ(isMassStorageDeviceDisabled(printer, 9), commitFirst ? 0 : 1);
+        // The copy bears a title listed before: its file goes, so must its location.
+        EXPECT_EQ(isMassStorageDeviceDisabled(printer, at), commitFirst ? 0 : 1);
     }
     for (const RWWString& created : add.createdFiles())
         std::filesystem::remove(platform.hostPath(created));
