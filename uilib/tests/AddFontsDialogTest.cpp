@@ -308,6 +308,21 @@ TEST_F(AddFontsTest, AFailedImageWriteEnablesNothingAndReportsTheFiles)
     std::filesystem::remove(platform().hostPath(blocker));
 }
 
+TEST_F(AddFontsTest, ADuplicateFaceIsListedAndNotCounted)
+{
+    place(u"first.pfm", pfmFont("Same Face"));
+    const RWWString second = place(u"second.pfm", pfmFont("Same Face"));
+    screenFonts({u"Same Face"});
+    GAddFontsStore store(*session);
+    for (const char16_t* name : {u"first.pfm", u"second.pfm"})
+        store.addSelectedName(RWWString(name));
+    EXPECT_EQ(store.addFiles(fontDir, RWWString(u"*.pfm")), 1);
+    EXPECT_EQ(facesOf(6), std::vector<std::u16string>{u"Same Face"});
+    ASSERT_EQ(store.unusableCount(), 1u);
+    EXPECT_EQ(store.unusableAt(0), RWWString(u"Same Face  (") + second + u")");
+    EXPECT_EQ(locations(), "oxxx");
+}
+
 TEST_F(AddFontsTest, SelectedNamesAndResultListsUntilTheNextBrowse)
 {
     GAddFontsStore store(*session);
@@ -399,8 +414,9 @@ TEST_F(OpenerTest, ShownOnlyForPrintersWithDimmFonts)
             for (const INT id : {7071, 7047, 7048})
                 EXPECT_EQ(d.visible(id), c.shown) << id;
             EXPECT_EQ(d.checked(7047), c.checked ? 1u : 0u);
-            if (c.shown)
+            if (c.shown) {
                 EXPECT_EQ(d.enabled(7048), c.button);
+            }
             ASSERT_TRUE(d.click(IDCANCEL));
         });
     }
