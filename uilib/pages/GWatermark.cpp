@@ -330,7 +330,8 @@ void GWatermarkBinding::addDefaults()
     if (list == nullptr)
         return;
     std::int16_t level = defaultLevel;
-    session().settingsAccessor().getValue(levelKey, level);
+    if (!session().settingsAccessor().getValue(levelKey, level))
+        level = defaultLevel;
     const GWatermarkFace font = defaultFace(resourceCodePage(), platformFamily());
     struct Entry {
         std::uint16_t nameId;
