@@ -750,36 +750,68 @@ GWatermarkFace GWatermarkBinding::defaultFace(std::uint16_t codePage, int family
     }
 }
 
+namespace {
+
+// The whole of `in` converted between the two encodings; false when the
+// conversion is unknown or any byte does not convert.
+bool convert(const char* to, const char* from, const std::string& in, std::string& out)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string source(in);
+    out.assign(source.size() * 4 + 4, '\0');
+    char* inPtr = source.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = source.size();
+    std::size_t outLeft = out.size();
+    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0)
+        return false;
+    out.resize(out.size() - outLeft);
+    return true;
+}
+
+} // namespace
+
 RWWString GWatermarkBinding::widenFace(const RWCString& narrow, std::int16_t charset)
 {
-    RWWString wide;
     const char* codePage = codePageOfCharset(charset);
-    if (codePage != nullptr && narrow.length() != 0) {
-        iconv_t cd = iconv_open("UTF-16LE", codePage);
-        if (cd != reinterpret_cast<iconv_t>(-1)) {
-            std::string in(narrow.data(), narrow.length());
-            std::string out(in.size() * 4 + 4, '\0');
-            char* inPtr = in.data();
-            char* outPtr = out.data();
-            std::size_t inLeft = in.size();
-            std::size_t outLeft = out.size();
-            const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-            iconv_close(cd);
-            if (done != static_cast<std::size_t>(-1)) {
-                std::u16string units;
-                const std::size_t bytes = out.size() - outLeft;
-                for (std::size_t i = 0; i + 1 < bytes; i += 2)
-                    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(out[i]) |
-                                                          (static_cast<unsigned char>(out[i + 1]) << 8)));
-                const std::size_t end = units.find(u'\0');
-                if (end != std::u16string::npos)
-                    units.erase(end);
-                return RWWString(std::move(units));
-            }
-        }
+    std::string bytes;
+    if (codePage != nullptr && convert("UTF-16LE", codePage, std::string(narrow.data(), narrow.length()), bytes)) {
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        const std::size_t end = units.find(u'\0');
+        if (end != std::u16string::npos)
+            units.erase(end);
+        return RWWString(std::move(units));
     }
+    RWWString wide;
     toWideString(narrow, wide);
     return wide;
+}
+
+RWCString GWatermarkBinding::narrowFace(const RWWString& wide, std::int16_t charset)
+{
+    const char* codePage = codePageOfCharset(charset);
+    std::string units;
+    for (const char16_t c : wide.str()) {
+        units.push_back(static_cast<char>(c & 0xFF));
+        units.push_back(static_cast<char>(c >> 8));
+    }
+    std::string bytes;
+    if (codePage != nullptr && convert(codePage, "UTF-16LE", units, bytes)) {
+        const std::size_t end = bytes.find('\0');
+        if (end != std::string::npos)
+            bytes.erase(end);
+        return RWCString(std::move(bytes));
+    }
+    RWCString narrow;
+    toNarrowString(wide, narrow);
+    return narrow;
 }
 
 // ---- The selection combo box's binding -------------------------------------------------------

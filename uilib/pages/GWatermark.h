@@ -186,6 +186,9 @@ public:
     static GWatermarkFace defaultFace(std::uint16_t codePage, int platformFamily);
     /// `narrow` widened through the code page of LOGFONT character set `charset`.
     static RWWString widenFace(const RWCString& narrow, std::int16_t charset);
+    /// `wide` in the code page of `charset`, as a definition stores a face
+    /// (a character the code page lacks makes the locale's conversion decide).
+    static RWCString narrowFace(const RWWString& wide, std::int16_t charset);
 
     /// The shared edit state (for the page controls and tests).
     GWatermarkEditState& shared() const noexcept { return *shared_; }

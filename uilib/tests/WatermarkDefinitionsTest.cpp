@@ -269,8 +269,10 @@ TEST(WatermarkFaces, FaceAndCharsetByCodePageAndPlatformFamily)
         const GWatermarkFace f = W::defaultFace(r.codePage, r.family);
         EXPECT_EQ(f.charset, r.charset);
         EXPECT_EQ(str(f.face), r.bytes);
-        if (!r.wide.empty())
+        if (!r.wide.empty()) {
             EXPECT_EQ(W::widenFace(f.face, f.charset).str(), r.wide);
+            EXPECT_EQ(str(W::narrowFace(RWWString(r.wide), f.charset)), r.bytes);
+        }
     }
 }
 
