@@ -424,6 +424,35 @@ TEST_F(WatermarkTest, NamesFromTextAreMadeUnique)
     EXPECT_EQ(str(binding.editedName()), "");
 }
 
+TEST_F(WatermarkTest, ChangeTestsSeeTheCurrentChangeOnly)
+{
+    open("x", 0);
+    W binding(*session);
+    binding.beginEdit();
+    session->beginChange(nullptr);
+    EXPECT_FALSE(binding.selectionChanged() || binding.definitionChanged() || binding.listChanged() ||
+                 binding.dialogStateChanged());
+    binding.select("Draft");
+    EXPECT_TRUE(binding.selectionChanged());
+    EXPECT_TRUE(binding.dialogStateChanged()); // 383 is part of the dialog's state
+    EXPECT_TRUE(GWatermarkSelectionBinding(*session).selectionChanged());
+    session->endChange();
+
+    session->beginChange(nullptr); // the outermost change forgets the earlier records
+    EXPECT_FALSE(binding.selectionChanged());
+    binding.beginEdit();
+    binding.setText("Other");
+    EXPECT_FALSE(binding.dialogStateChanged()); // the text is not recorded
+    binding.setNameFromText();
+    EXPECT_TRUE(binding.definitionChanged());
+    EXPECT_EQ(binding.editState(), W::existingChanged);
+    session->endChange();
+
+    EXPECT_TRUE(binding.noConflict());
+    session->uiStateAccessor().setValue(W::conflictKey, 1);
+    EXPECT_FALSE(binding.noConflict());
+}
+
 // ---- Selection against mode ---------------------------------------------------------------------
 
 TEST_F(WatermarkTest, SelectionAgainstMode)
