@@ -538,8 +538,9 @@ TEST_F(WatermarkTest, TheLimitIsThirtyOneDefinitionsAndLongerListsAreShownWhole)
         binding.setEditState(r.state);
         EXPECT_EQ(binding.checkLimit(), r.reached);
         EXPECT_EQ(uiValue(W::limitStateKey), r.reached ? 1 : 2);
-        if (r.reached)
+        if (r.reached) {
             EXPECT_EQ(uiValue(W::limitMessageKey), 11081);
+        }
         EXPECT_EQ(binding.definitionNames().size(), static_cast<std::size_t>(r.definitions));
     }
 }
