@@ -8,6 +8,7 @@
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
 #include "QuicksetResources.h"
+#include "WatermarkResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -18,7 +19,8 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_DEVICE_PAGE_SOURCE
     DRVUI_QUALITY_LAYOUT_SOURCE
     DRVUI_FONT_INSTALLER_SOURCE
-    DRVUI_QUICKSET_SOURCE;
+    DRVUI_QUICKSET_SOURCE
+    DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -34,6 +36,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
     DRVUI_QUICKSET_STRINGS
+    DRVUI_WATERMARK_STRINGS
     {0, nullptr},
 };
 
