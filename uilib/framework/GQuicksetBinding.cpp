@@ -5,6 +5,7 @@
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
+#include "GWatermark.h"
 
 #include "GAttributeComposite.h"
 #include "GClassIds.h"
@@ -69,7 +70,8 @@ GQuicksetSharedState::~GQuicksetSharedState() = default;
 
 // ---- Attaching and detaching ------------------------------------------------------------------
 
-GQuicksetBinding::GQuicksetBinding(GSettingsSession& session) : GOptionBinding(session)
+GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
+    : GOptionBinding(session), watermarks_(std::make_unique<GWatermarkSelectionBinding>(session))
 {
     GSettingsAccessor uiState = session.uiStateAccessor();
     uiState.ensureValue(handleLowKey, 0);
@@ -96,6 +98,7 @@ GQuicksetBinding::GQuicksetBinding(GSettingsSession& session) : GOptionBinding(s
 
 GQuicksetBinding::~GQuicksetBinding()
 {
+    watermarks_.reset();
     if (--shared_->users > 0)
         return;
     // The default set is made anew by every session and never stored. Taking
@@ -382,7 +385,12 @@ void GQuicksetBinding::applySet(const RWCString& name)
 
 bool GQuicksetBinding::watermarkLost()
 {
-    return false;
+    // Without a watermark there is nothing to lose; asking would rewrite
+    // the no-watermark mode.
+    if (!GWatermarkModeBinding(session()).hasWatermark())
+        return false;
+    RWCString name;
+    return !watermarks_->selectedName(name);
 }
 
 void GQuicksetBinding::addDefaultSet(const RWCString& name)

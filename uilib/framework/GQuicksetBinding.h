@@ -155,8 +155,11 @@ private:
     /// Removes (and deletes) the first set named `name`; false when none.
     bool removeSet(GAttributeComposite* pool, const RWCString& name);
     void recordPool(GAttributeComposite* pool);
+    /// A watermark was selected but its definition is gone (the selection
+    /// is then cleared).
     bool watermarkLost();
 
+    std::unique_ptr<GWatermarkSelectionBinding> watermarks_;
     std::size_t iteration_ = 0;
     GAttributeComposite* iterated_ = nullptr;
     GQuicksetSharedState* shared_ = nullptr;

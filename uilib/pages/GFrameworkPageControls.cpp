@@ -43,3 +43,31 @@ void GCheckPairControl::store()
 {
     valueBinding().setValue(!checked(0) ? 0 : (checked(1) ? 2 : 1));
 }
+
+// ---- GWatermarkModeCheckBox -----------------------------------------------------------------
+
+void GWatermarkModeCheckBox::load(bool force)
+{
+    if (mustLoad(force))
+        check(0, valueBinding().value() == 1);
+}
+
+void GWatermarkModeCheckBox::store()
+{
+    if (!modeBinding().hasWatermark()) {
+        valueBinding().setValue(2);
+        return;
+    }
+    valueBinding().setValue(checked(0) ? 1 : 0);
+}
+
+void GWatermarkModeCheckBox::updateState()
+{
+    if (modeBinding().hasWatermark()) {
+        load(true);
+        enableItem(0, true);
+        return;
+    }
+    check(0, false);
+    enableItem(0, false);
+}

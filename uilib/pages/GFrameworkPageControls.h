@@ -1,10 +1,11 @@
 #pragma once
 // Small controls of pages 3000 and 6000: an item moved to the height its
-// binding gives, and the two-sided check box with its dependent flip box.
-// (The watermark-mode check box of page 6000 joins them.)
+// binding gives, the two-sided check box with its dependent flip box, and
+// the watermark-mode check box.
 
 #include "GOptionFamilies.h"
 #include "GPageLayout.h"
+#include "GWatermark.h"
 
 #include <cstdint>
 
@@ -30,4 +31,19 @@ public:
     void load(bool force) override;
     void store() override;
     GDuplexBinding& duplexBinding() const { return *static_cast<GDuplexBinding*>(binding()); }
+};
+
+/// Item 0 the watermark mode (382): 1 checked, 0 unchecked, 2 without a
+/// watermark, when the box is unchecked and disabled.
+class GWatermarkModeCheckBox : public GValueControl {
+public:
+    GWatermarkModeCheckBox(GWatermarkModeBinding* binding, const GControlTableEntry* table)
+        : GValueControl(binding, table)
+    {
+    }
+    void load(bool force) override;
+    void store() override;
+    /// The binding's display state is not used.
+    void updateState() override;
+    GWatermarkModeBinding& modeBinding() const { return *static_cast<GWatermarkModeBinding*>(binding()); }
 };

@@ -56,6 +56,7 @@ const GControlTableEntry kPairTable[] = {{3011, 302}, {3012, 303}, {0, 0}};
 const GControlTableEntry kPlacementTable[] = {{3010, 0xFFFFFFFFu}, {3030, 0xFFFFFFFFu}, {0, 0}};
 const GControlTableEntry kButtonTable[] = {{3029, 0}, {0, 0}};
 const GControlTableEntry kComboTable[] = {{3041, 0}, {0, 0}};
+const GControlTableEntry kWatermarkModeTable[] = {{6012, 503}, {0, 0}};
 
 class ExportedOptionsTest : public papertest::PaperTest {
 protected:
@@ -405,6 +406,44 @@ TEST_F(ExportedOptionsTest, CheckPairFollowsTheLockedHelper)
             EXPECT_EQ(pair->duplexBinding().value(), 0) << "unchecking the main box stores 0";
         }
     }
+}
+
+TEST_F(ExportedOptionsTest, WatermarkModeBoxNeedsAWatermark)
+{
+    // No watermark selected: unchecked, disabled, and storing writes 2.
+    open(papertest::paperPrinter(), papertest::paperJob({{382, 0}}));
+    {
+        auto* box = new GWatermarkModeCheckBox(new GWatermarkModeBinding(*session), kWatermarkModeTable);
+        GSubDialog page(6000, *session, 0, 0xFFFF);
+        page.addControl(box);
+        HWND window = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(6000), nullptr, &pageProcedure,
+                                         reinterpret_cast<LPARAM>(&page));
+        winshim::DialogDriver d(window);
+        EXPECT_EQ(d.checked(6012), static_cast<UINT>(BST_UNCHECKED));
+        EXPECT_FALSE(d.enabled(6012));
+        box->store();
+        EXPECT_EQ(value(382), 2);
+        DestroyWindow(window);
+    }
+    // A watermark selected: the box shows mode 1 and stores 1 or 0.
+    drvtest::JobSettingsDescription job = papertest::paperJob();
+    job.namedEntries = {"Draft"};
+    job.selectedEntry = "Draft";
+    job.selectionMode = 1;
+    open(papertest::paperPrinter(), job);
+    auto* box = new GWatermarkModeCheckBox(new GWatermarkModeBinding(*session), kWatermarkModeTable);
+    GSubDialog page(6000, *session, 0, 0xFFFF);
+    page.addControl(box);
+    HWND window = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(6000), nullptr, &pageProcedure,
+                                     reinterpret_cast<LPARAM>(&page));
+    winshim::DialogDriver d(window);
+    EXPECT_EQ(d.checked(6012), static_cast<UINT>(BST_CHECKED));
+    EXPECT_TRUE(d.enabled(6012));
+    ASSERT_TRUE(d.click(6012));
+    EXPECT_EQ(value(382), 0);
+    ASSERT_TRUE(d.click(6012));
+    EXPECT_EQ(value(382), 1);
+    DestroyWindow(window);
 }
 
 } // namespace

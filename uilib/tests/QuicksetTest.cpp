@@ -140,7 +140,7 @@ TEST_F(QuicksetTest, ModesFollowTheUsersActs)
     };
     const std::vector<Step> steps = {
         {"the settings match the default set", [] {}, 0, u"Delete", false, 0, u"Defaults"},
-        {"a setting changes in mode 0", [&] { ASSERT_TRUE(d.click(2022)); }, 2, u"Save", true, 1, u"Custom"},
+        {"a setting changes in mode 0", [&] { ASSERT_TRUE(d.click(2022)); }, 2, u"Save", true, 1, u"Untitled"},
         {"typing in mode 2", [&] { ASSERT_TRUE(d.type(kCombo, u"Mine")); }, 4, u"Save", true, 1, u"Mine"},
         {"saving in mode 4", [&] { ASSERT_TRUE(d.click(kButton)); }, 1, u"Delete", true, 0, u"Mine"},
         {"typing in mode 1", [&] { ASSERT_TRUE(d.type(kCombo, u"Ours")); }, 3, u"Rename", true, 1, u"Ours"},
@@ -164,7 +164,7 @@ TEST_F(QuicksetTest, ModesFollowTheUsersActs)
              winshim::ui::answerNextMessageBox(IDOK);
              ASSERT_TRUE(d.click(kButton));
          },
-         2, u"Save", true, 1, u"Custom"},
+         2, u"Save", true, 1, u"Untitled"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.act);
@@ -251,7 +251,7 @@ TEST_F(QuicksetTest, PoolTakesAnEleventhSetAndRefusesATwelfth)
     EXPECT_EQ(box.style, 0x40u);
     EXPECT_EQ(names().size(), 11u);
     EXPECT_EQ(mode(), 4) << "the mode stays";
-    EXPECT_EQ(text(376), "Custom") << "the selection is not left naming a set that was never stored";
+    EXPECT_EQ(text(376), "Untitled") << "the selection is not left naming a set that was never stored";
 }
 
 TEST_F(QuicksetTest, SavingUnderAnExistingNameAsksAndTheDefaultNameIsRefused)
@@ -388,6 +388,49 @@ TEST_F(QuicksetTest, ApplyingWritesTheSetAndRewritesOneWhoseCustomSizeIsGone)
     const auto* paper = dynamic_cast<GValueAttribute*>(set->findByKey(260));
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(paper->value(), 1);
+    EXPECT_EQ(mode(), 1);
+}
+
+TEST_F(QuicksetTest, ApplyingASetWhoseWatermarkIsGoneRewritesIt)
+{
+    drvtest::PrinterDescription printer = papertest::paperPrinter();
+    printer.optionSetTemplate = {265, 292, 383};
+    drvtest::JobSettingsDescription job = papertest::paperJob({{377, 0}});
+    job.namedEntries = {"Draft", "Confidential"};
+    job.selectedEntry = "Draft";
+    open(printer, job);
+    TestPage& page = addPage();
+    winshim::DialogDriver d = page.driver();
+    ASSERT_TRUE(d.click(2022));
+    saveAs(d, u"With draft");
+    GQuicksetBinding& b = binding();
+    auto selectionOf = [&](const char* setName) {
+        const auto* name =
+            dynamic_cast<const GStringAttribute*>(b.findSet(RWCString(setName), b.pool())->findByKey(383));
+        return name != nullptr ? std::string(name->value().data()) : std::string("<none>");
+    };
+    ASSERT_EQ(selectionOf("With draft"), "Draft");
+
+    // Applied while its watermark exists: nothing is rewritten.
+    ASSERT_TRUE(d.click(2022));
+    ASSERT_TRUE(d.selectText(kCombo, u"With draft"));
+    EXPECT_EQ(text(383), "Draft");
+    EXPECT_FALSE(session->wasChanged(0x4000005C, nullptr));
+
+    auto* list = dynamic_cast<GAttributeComposite*>(session->watermarkList());
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->entries(); ++i) {
+        GAttribute* entry = list->at(static_cast<std::uint32_t>(i));
+        const auto* name = dynamic_cast<const GStringAttribute*>(entry->findByKey(384));
+        if (name != nullptr && name->value() == RWCString("Draft")) {
+            delete list->remove(entry);
+            break;
+        }
+    }
+    ASSERT_TRUE(d.click(2022));
+    ASSERT_TRUE(d.selectText(kCombo, u"With draft"));
+    EXPECT_EQ(text(383), "") << "the lost watermark is no longer selected";
+    EXPECT_EQ(selectionOf("With draft"), "") << "the set is stored again without it";
     EXPECT_EQ(mode(), 1);
 }
 
