@@ -296,6 +296,34 @@ TEST_F(ExportedOptionsTest, TripleCheckStoresAndLoads)
     }
 }
 
+TEST_F(ExportedOptionsTest, PaperLinkedValuePutsTheDefaultPaperBackOutsideTheLimits)
+{
+    struct Case {
+        const char* name;
+        std::int16_t paper, written, paperAfter, outputPaperAfter;
+    };
+    reopen(0, 0, {{915, 1}, {270, 1}});
+    const std::int16_t defaultPaper = session->defaultPaperSize();
+    ASSERT_NE(defaultPaper, 21);
+    const Case cases[] = {
+        {"0 with a paper beyond the custom limits", 21, 0, defaultPaper, 0},
+        {"0 with a paper inside them", 5, 0, 5, 1},
+        {"1 leaves the paper", 21, 1, 21, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen(0, 0, {{915, 1}, {270, 1}});
+        set(260, c.paper);
+        GPaperLinkedValueBinding b(*session);
+        ASSERT_TRUE(b.setValue(c.written));
+        EXPECT_EQ(value(915), c.written);
+        EXPECT_EQ(value(260), c.paperAfter);
+        EXPECT_EQ(value(270), c.outputPaperAfter);
+    }
+    EXPECT_EQ(GHiddenKey595Binding(*session).state(), 2);
+    EXPECT_EQ(GReverseOrderBinding(*session).key(), 710u);
+}
+
 // ---- Reset, cells and association lists -------------------------------------------------------------
 
 TEST_F(ExportedOptionsTest, ResetButtonAsksAndAlwaysRefreshes)
