@@ -18,25 +18,25 @@
 // ---- GSpinEditControl -----------------------------------------------------------------------
 
 GSpinEditControl::GSpinEditControl(GValueBinding* binding, const GControlTableEntry* table,
-                                   std::span<const std::int16_t> rangeSpec)
-    : GOptionControl(binding, table), specified_(true), mode_(RangeMode::fallback)
+                                   std::span<const std::int16_t> rangeWords)
+    : GOptionControl(binding, table), ranged_(true), mode_(RangeMode::fallback)
 {
     minimum_ = 16;
     maximum_ = 384;
     step_ = 1;
-    if (rangeSpec.size() >= 4 && rangeSpec[0] == 0) {
+    if (rangeWords.size() >= 4 && rangeWords[0] == 0) {
         mode_ = RangeMode::stepped;
-        minimum_ = std::max<std::int16_t>(rangeSpec[1], 0);
-        maximum_ = std::max<std::int16_t>(rangeSpec[2], 0);
+        minimum_ = std::max<std::int16_t>(rangeWords[1], 0);
+        maximum_ = std::max<std::int16_t>(rangeWords[2], 0);
         if (maximum_ < minimum_)
             std::swap(minimum_, maximum_);
         // A step below 1 would divide by zero when rounding.
-        step_ = std::max<std::int16_t>(rangeSpec[3], 1);
-    } else if (rangeSpec.size() >= 3 && rangeSpec[0] == 1 && rangeSpec[1] >= 1) {
-        // Never more values than the spec holds.
+        step_ = std::max<std::int16_t>(rangeWords[3], 1);
+    } else if (rangeWords.size() >= 3 && rangeWords[0] == 1 && rangeWords[1] >= 1) {
+        // Never more values than the words hold.
         const std::size_t count =
-            std::min({static_cast<std::size_t>(rangeSpec[1]), maxListed, rangeSpec.size() - 2});
-        listed_.assign(rangeSpec.begin() + 2, rangeSpec.begin() + 2 + static_cast<std::ptrdiff_t>(count));
+            std::min({static_cast<std::size_t>(rangeWords[1]), maxListed, rangeWords.size() - 2});
+        listed_.assign(rangeWords.begin() + 2, rangeWords.begin() + 2 + static_cast<std::ptrdiff_t>(count));
         std::sort(listed_.begin(), listed_.end());
         mode_ = RangeMode::listed;
         minimum_ = listed_.front();
@@ -134,7 +134,7 @@ int GSpinEditControl::onMessage(std::uint32_t message, std::uintptr_t wParam, st
             step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
             return 1;
         }
-        return specified_ ? 1 : 0;
+        return ranged_ ? 1 : 0;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
         store();

@@ -14,14 +14,14 @@
 /// An edit (item 0) with a spin button (item 1) over a value binding: the
 /// spin steps the value, leaving the edit stores what was typed.
 ///
-/// The range comes from a spec of signed 16-bit words:
+/// The range comes from signed 16-bit words:
 ///   {0, minimum, maximum, step}  a stepped range: negative limits become 0,
 ///                                swapped limits are put in order, and a
 ///                                step below 1 is 1;
 ///   {1, count, values...}        the listed values (at most 20, and never
-///                                more than the spec holds; sorted);
+///                                more than the words hold; sorted);
 ///   anything else, and a list without a value: 16 to 384 by 1.
-/// Controls made without a spec (subclasses) set the range themselves and
+/// Controls made without range words (subclasses) set the range themselves and
 /// override init, load, store and step.
 class GSpinEditControl : public GOptionControl {
 public:
@@ -29,7 +29,7 @@ public:
     static constexpr std::size_t maxListed = 20;
     enum class RangeMode : std::uint8_t { stepped, listed, fallback };
 
-    GSpinEditControl(GValueBinding* binding, const GControlTableEntry* table, std::span<const std::int16_t> rangeSpec);
+    GSpinEditControl(GValueBinding* binding, const GControlTableEntry* table, std::span<const std::int16_t> rangeWords);
 
     /// The range to the spin button (upper limit in the low word), 7
     /// characters to the edit.
@@ -68,7 +68,7 @@ protected:
 private:
     std::int16_t adjusted(long typed) const;
 
-    bool specified_ = false;
+    bool ranged_ = false;
     RangeMode mode_ = RangeMode::stepped;
     std::vector<std::int16_t> listed_;
 };

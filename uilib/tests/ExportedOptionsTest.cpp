@@ -84,11 +84,11 @@ protected:
 
 // ---- GSpinEditControl -----------------------------------------------------------------------------
 
-TEST_F(ExportedOptionsTest, SpinEditRangesFromTheirSpec)
+TEST_F(ExportedOptionsTest, SpinEditRangesFromTheirWords)
 {
     struct Case {
         const char* name;
-        std::vector<std::int16_t> spec;
+        std::vector<std::int16_t> words;
         std::u16string typed; // empty: no typing
         int spin;             // 0: no step
         std::int16_t start;
@@ -114,12 +114,12 @@ TEST_F(ExportedOptionsTest, SpinEditRangesFromTheirSpec)
         {"listed: a count beyond the values given", {1, 9, 100, 200}, u"999", 0, 1, 200},
         {"listed: no value is the fallback range", {1, 0, 100}, u"5", 0, 1, 16},
         {"other mode: 16 to 384", {7}, u"1000", 0, 1, 384},
-        {"empty spec: 16 to 384", {}, u"20", 0, 1, 20},
+        {"no words: 16 to 384", {}, u"20", 0, 1, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         set(291, c.start);
-        auto* spin = new GSpinEditControl(new GValueBinding(*session, 291), kSpinTable, c.spec);
+        auto* spin = new GSpinEditControl(new GValueBinding(*session, 291), kSpinTable, c.words);
         Page3000 page(*session, {spin});
         winshim::DialogDriver d = page.driver();
         if (!c.typed.empty()) {
@@ -134,14 +134,14 @@ TEST_F(ExportedOptionsTest, SpinEditRangesFromTheirSpec)
         const std::string digits = std::to_string(c.stored);
         EXPECT_EQ(d.text(3015), std::u16string(digits.begin(), digits.end()));
         EXPECT_GE(spin->stepSize(), 1);
-        EXPECT_LE(spin->listedValues().size(), c.spec.size());
+        EXPECT_LE(spin->listedValues().size(), c.words.size());
     }
 }
 
 TEST_F(ExportedOptionsTest, SpinEditSetsUpItsItemsAndAnswers)
 {
-    const std::int16_t spec[] = {0, 10, 50, 5};
-    auto* spin = new GSpinEditControl(new GValueBinding(*session, 291), kSpinTable, spec);
+    const std::int16_t words[] = {0, 10, 50, 5};
+    auto* spin = new GSpinEditControl(new GValueBinding(*session, 291), kSpinTable, words);
     Page3000 page(*session, {spin});
     winshim::DialogDriver d = page.driver();
     EXPECT_EQ(SendDlgItemMessageW(page.window(), 3016, UDM_GETRANGE, 0, 0), MAKELONG(50, 10));
