@@ -7,6 +7,7 @@
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
+#include "QuicksetResources.h"
 #include "WatermarkResources.h"
 
 #include "winshim/dllmain.h"
@@ -18,6 +19,7 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_DEVICE_PAGE_SOURCE
     DRVUI_QUALITY_LAYOUT_SOURCE
     DRVUI_FONT_INSTALLER_SOURCE
+    DRVUI_QUICKSET_SOURCE
     DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
@@ -33,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_DEVICE_PAGE_STRINGS
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
+    DRVUI_QUICKSET_STRINGS
     DRVUI_WATERMARK_STRINGS
     {0, nullptr},
 };
