@@ -1,6 +1,7 @@
 #pragma once
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
+#include "IllustrationResources.h"
 // The property pages' templates as the entry points build them (their
 // conflict indicators placed; the other controls come with each page's
 // contents), the indicators' hand cursor and pictures, and the texts of the
@@ -29,6 +30,7 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 4000 252 218 \"Destination\"\n"                                                                   \
     DRVUI_PAGE_4000_ITEMS \
+    DRVUI_PAGE_4000_PICTURE_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 6000 252 218 \"Effects\"\n"                                                                       \
     "  ownerdrawbutton 6025 214 20 12 12\n"                                                                   \
@@ -40,6 +42,7 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 7000 252 218 \"Configure\"\n"                                                                     \
     DRVUI_PAGE_7000_ITEMS \
+    DRVUI_PAGE_7000_PICTURE_ITEMS \
     "  ownerdrawbutton 7021 214 20 12 12\n"                                                                   \
     "  ownerdrawbutton 7051 214 36 12 12\n"                                                                   \
     "dialog 12000 252 218 \"Trays\"\n" \

@@ -36,5 +36,6 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
     DRVUI_FRAMEWORK_PICTURES
+    DRVUI_ILLUSTRATION_BITMAPS
     {0, nullptr, 0},
 };
