@@ -14,6 +14,7 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 3000 252 218 \"Finishing\"\n"                                                                     \
     DRVUI_PAGE_3000_ITEMS \
+    DRVUI_PAGE_3000_STAPLE_ITEMS \
     DRVUI_PAGE_3000_QUALITY_ITEMS \
     "  static 3036 8 8 160 10 \"Document options\"\n"                                                         \
     "  edit 3015 8 20 120 10 tabstop\n"                                                                       \
@@ -33,6 +34,7 @@
     DRVUI_PAGE_4000_PICTURE_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 6000 252 218 \"Effects\"\n"                                                                       \
+    DRVUI_PAGE_6000_ITEMS \
     "  ownerdrawbutton 6025 214 20 12 12\n"                                                                   \
     "  ownerdrawbutton 6026 214 36 12 12\n"                                                                   \
     "  ownerdrawbutton 6014 214 52 12 12\n"                                                                   \

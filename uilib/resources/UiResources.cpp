@@ -31,6 +31,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_DEVICE_PAGE_STRINGS
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
+    DRVUI_ILLUSTRATION_STRINGS
     {0, nullptr},
 };
 
