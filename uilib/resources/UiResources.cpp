@@ -18,6 +18,7 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_DEVICE_PAGE_SOURCE
     DRVUI_QUALITY_LAYOUT_SOURCE
     DRVUI_FONT_INSTALLER_SOURCE
+    DRVUI_WATERMARK_DIALOG_SOURCE
     DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {

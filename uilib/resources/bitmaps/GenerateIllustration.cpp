@@ -1,5 +1,5 @@
 // Draws the printer illustration's bitmaps (2100 the printer, the others
-// one accessory each) and writes them as PNG files together with the header
+// one accessory each) and the watermark page's small picture, and writes them as PNG files together with the header
 // that embeds them in the resource library:
 //
 //     illustrationgen <directory>
@@ -205,6 +205,18 @@ std::vector<Picture> draw()
     Surface option918 = blank(); // bit 20
     housing(option918, {150, 168, 196, 186}, RGB(80, 100, 120), {154, 172, 160, 180});
     out.push_back({2122, option918});
+
+    // The watermark page's picture (11253) and its mask (11254): a sheet
+    // with a diagonal band; the mask is white where the page shows through.
+    Surface sheet = Surface::make(32, 32, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    Surface sheetMask = Surface::make(32, 32, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    fill(sheet, {6, 2, 26, 30}, RGB(64, 64, 64));
+    fill(sheet, {7, 3, 25, 29}, kWhite);
+    fill(sheetMask, {6, 2, 26, 30}, RGB(0, 0, 0));
+    for (int i = 0; i < 18; ++i)
+        fill(sheet, {8 + i - 1, 27 - i, 8 + i + 2, 28 - i}, RGB(200, 40, 40));
+    out.push_back({11253, sheet});
+    out.push_back({11254, sheetMask});
     return out;
 }
 
