@@ -368,6 +368,33 @@ TEST_F(PrinterPictureTest, ClicksAndCursor)
     }
 }
 
+// A click on a tray writes the first source, and the second too unless the
+// page lets it differ; while the page edits the second source, only that.
+TEST_F(PrinterPictureTest, PaperSourceClickWritesTheSourcesTheSettingsAsk)
+{
+    struct Case {
+        std::int16_t editingSecond, separate;
+        std::int16_t first, second;
+    };
+    const Case cases[] = {{0, 0, 3, 3}, {0, 1, 3, 2}, {1, 0, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.editingSecond) + " " + std::to_string(c.separate));
+        drvtest::JobSettingsDescription job = papertest::paperJob({});
+        job.firstSource = 1;
+        job.laterSource = 2;
+        job.useLaterSource = c.separate;
+        open(papertest::paperPrinter(), job);
+        setString(315, "");
+        setString(316, "");
+        session->uiStateAccessor().ensureValue(GPaperSourcePictureBinding::secondSourceKey, c.editingSecond);
+        runPicture(4000, new GPaperSourcePictureBinding(*session), 1, [&](winshim::DialogDriver& d) {
+            ASSERT_TRUE(clickAt(d, 100, 100)); // source 3
+            EXPECT_EQ(value(258), c.first);
+            EXPECT_EQ(value(263), c.second);
+        });
+    }
+}
+
 // The drawing state lives in the session's registry: a repaint inside a
 // sub-dialog with an undo frame records nothing, so Cancel hands back no
 // bitmap deleted since, and the last control deletes the DC.

@@ -145,6 +145,8 @@ TEST_F(ScaleOutputPaperTest, FitScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.document) + " onto " + std::to_string(c.output));
         openWith({{260, c.document}, {272, c.output}, {270, c.other}, {271, c.fit}, {269, 80}});
+        if (c.document == 60)
+            ASSERT_NE(session->capabilitiesAccessor().findMediaAt(60, 0, 600), nullptr) << "a medium of no size";
         GScaleBinding binding(*session);
         EXPECT_EQ(binding.fitScale(), c.scale);
         runPage(6000, new GScrollNumberControl(new GScaleBinding(*session), kScaleTable), [&](winshim::DialogDriver& d) {

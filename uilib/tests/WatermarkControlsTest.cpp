@@ -107,6 +107,7 @@ TEST_F(WatermarkControlsTest, NewThenCancelLeavesTheListAndTheSelection)
         EXPECT_EQ(page.items(6011), (std::vector<std::u16string>{u"<none>"}));
         std::vector<std::string> before;
         winshim::ui::onModal(5000, [&](winshim::DialogDriver& d) {
+            EXPECT_EQ(session->undoFrames(), 0u) << "the edit dialog runs without an undo frame";
             before = strs(watermarks.definitionNames());
             ASSERT_TRUE(d.selectText(5002, u"Draft"));
             EXPECT_EQ(d.text(5006), u"Draft");
