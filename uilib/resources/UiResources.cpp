@@ -20,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_QUALITY_LAYOUT_SOURCE
     DRVUI_FONT_INSTALLER_SOURCE
     DRVUI_QUICKSET_SOURCE
+    DRVUI_WATERMARK_DIALOG_SOURCE
     DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
@@ -36,11 +37,13 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
     DRVUI_QUICKSET_STRINGS
+    DRVUI_ILLUSTRATION_STRINGS
     DRVUI_WATERMARK_STRINGS
     {0, nullptr},
 };
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
     DRVUI_FRAMEWORK_PICTURES
+    DRVUI_ILLUSTRATION_BITMAPS
     {0, nullptr, 0},
 };

@@ -1,0 +1,319 @@
+#include "GLayoutPreview.h"
+
+#include "GOrientationCopies.h"
+#include "GPageLayout.h"
+#include "GPaperSize.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+
+#include "GMedia.h"
+#include "RWCString.h"
+
+#include "winshim/gdi.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::uint32_t kDuplexUnitKeys[] = {245, 308};
+
+} // namespace
+
+GLayoutPreviewSource::GLayoutPreviewSource(GSettingsSession& session)
+    : GOptionBinding(session), duplex_(new GDuplexBinding(session)), orientation_(new GOrientationBinding(session)),
+      paperSize_(new GPaperSizeBinding(session))
+{
+}
+
+GLayoutPreviewSource::~GLayoutPreviewSource()
+{
+    delete duplex_;
+    delete orientation_;
+    delete paperSize_;
+}
+
+bool GLayoutPreviewSource::isChanged()
+{
+    if (orientation_->isChanged() || duplex_->isChanged() || paperSize_->isChanged())
+        return true;
+    static constexpr std::uint32_t keys[] = {382, 266, 268, 296, 252, 278, 612, 269, 279, 280, 267,
+                                             270, 272, 249, 323, 324, 248, 576, 575, 271,
+                                             // the watermark selection, definitions and list
+                                             383, 384, 378};
+    for (std::uint32_t key : keys)
+        if (session().wasChanged(key, nullptr))
+            return true;
+    return false;
+}
+
+// ---- Sizes ---------------------------------------------------------------------------------
+
+void GLayoutPreviewSource::refreshResolution()
+{
+    resolution_ = session().deviceResolution();
+}
+
+GPreviewSize GLayoutPreviewSource::paperSize(std::int16_t paperId)
+{
+    if (resolution_ == 0)
+        refreshResolution();
+    const GMedia* medium = session().capabilitiesAccessor().findMediaAt(
+        paperId, orientation(), static_cast<std::uint16_t>(resolution_));
+    if (medium == nullptr)
+        return {};
+    return {medium->size().x(), medium->size().y()};
+}
+
+GPreviewSize GLayoutPreviewSource::documentPaperSize()
+{
+    return paperSize(settingValue(GPaperSizeBinding::paperSizeKey));
+}
+
+GPreviewSize GLayoutPreviewSource::outputPaperSize()
+{
+    return paperSize(settingValue(272));
+}
+
+GPreviewSize GLayoutPreviewSource::bookletReferenceSize()
+{
+    const GPreviewSize one = paperSize(1);
+    if (one.width < one.height)
+        return {one.height, 2 * one.width};
+    return {2 * one.height, one.width};
+}
+
+std::int16_t GLayoutPreviewSource::smallerResolution()
+{
+    GSettingsAccessor group = session().settingsAccessor();
+    if (!group.enterGroup(GSettingsAccessor::resolutionGroupKey))
+        return 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    group.getValue(GSettingsAccessor::xResolutionKey, x);
+    group.getValue(GSettingsAccessor::yResolutionKey, y);
+    return x < y ? x : y;
+}
+
+// ---- Settings --------------------------------------------------------------------------------
+
+bool GLayoutPreviewSource::flag(std::uint32_t key)
+{
+    return settingValue(key) == 1;
+}
+
+std::int16_t GLayoutPreviewSource::orientation()
+{
+    return orientation_->value();
+}
+
+std::int16_t GLayoutPreviewSource::pagesPerSheet()
+{
+    return GPagesPerSheetBinding(session()).value();
+}
+
+bool GLayoutPreviewSource::borders()
+{
+    return GPagesPerSheetBinding(session()).borders();
+}
+
+bool GLayoutPreviewSource::greyscale()
+{
+    const std::int16_t mode = settingValue(296);
+    return mode == 1 || mode == 3;
+}
+
+bool GLayoutPreviewSource::lighten()
+{
+    return flag(252);
+}
+
+bool GLayoutPreviewSource::negative()
+{
+    return flag(576);
+}
+
+bool GLayoutPreviewSource::mirror()
+{
+    return flag(575);
+}
+
+bool GLayoutPreviewSource::stapling()
+{
+    return flag(278);
+}
+
+bool GLayoutPreviewSource::binder()
+{
+    return flag(612);
+}
+
+bool GLayoutPreviewSource::watermarkFirstPageOnly()
+{
+    return flag(382);
+}
+
+bool GLayoutPreviewSource::scaleOntoOutputPaper()
+{
+    return flag(270);
+}
+
+bool GLayoutPreviewSource::fitToOutputPaper()
+{
+    return flag(271);
+}
+
+bool GLayoutPreviewSource::envelope()
+{
+    const std::int16_t paper = settingValue(GPaperSizeBinding::paperSizeKey);
+    return (paper >= 8 && paper <= 16) || paper == 50 || paper == 52;
+}
+
+std::int16_t GLayoutPreviewSource::duplex()
+{
+    for (std::uint32_t key : kDuplexUnitKeys)
+        if (settingValue(key) != 0)
+            return duplex_->value();
+    return 0;
+}
+
+std::int16_t GLayoutPreviewSource::scalePercent()
+{
+    return settingValue(269);
+}
+
+std::int16_t GLayoutPreviewSource::pageOrder()
+{
+    return GPagesPerSheetBinding(session()).pageOrder();
+}
+
+std::int16_t GLayoutPreviewSource::bookletMode()
+{
+    return settingValue(GBookletBinding::modeKey);
+}
+
+std::int16_t GLayoutPreviewSource::bookletPaperId()
+{
+    return bookletMode() != 0 ? settingValue(GBookletBinding::paperKey) : std::int16_t{0};
+}
+
+bool GLayoutPreviewSource::mailboxSeparator()
+{
+    RWCString accessory;
+    session().settingsAccessor().getString(outputAccessoryKey, accessory);
+    return accessory == mailboxAccessory && settingValue(outputBinKey) == 4;
+}
+
+void GLayoutPreviewSource::caption(RWWString& text)
+{
+    paperSize_->describe(text, true);
+}
+
+bool GLayoutPreviewSource::watermark(GPreviewWatermark&)
+{
+    // Seam: the watermark comes from the watermark binding once it exists.
+    return false;
+}
+
+// ---- Actions ---------------------------------------------------------------------------------
+
+void GLayoutPreviewSource::toggleOrientation()
+{
+    const std::int16_t angle = orientation_->value();
+    orientation_->setValue(angle == 0 || angle == 180 ? std::int16_t{90} : std::int16_t{0});
+    orientation_->flipDuplexEdge();
+}
+
+void GLayoutPreviewSource::toggleUnits()
+{
+    paperSize_->toggleUnit();
+}
+
+// ---- Watermark tables ------------------------------------------------------------------------
+
+std::int16_t GLayoutPreviewSource::styleFromString(std::uint16_t stringId) noexcept
+{
+    switch (stringId) {
+    case 11062:
+        return 1;
+    case 11063:
+        return 2;
+    case 11064:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+std::int16_t GLayoutPreviewSource::shadeFromString(std::uint16_t stringId) noexcept
+{
+    switch (stringId) {
+    case 11089:
+        return 255;
+    case 11091:
+        return 192;
+    case 11092:
+        return 160;
+    case 11093:
+        return 128;
+    case 11094:
+        return 96;
+    case 11095:
+        return 64;
+    case 11096:
+        return 32;
+    case 11097:
+        return 0;
+    default:
+        return 224;
+    }
+}
+
+std::uint32_t GLayoutPreviewSource::colourFromString(std::uint16_t stringId) noexcept
+{
+    switch (stringId) {
+    case 11083:
+        return RGB(255, 0, 0);
+    case 11084:
+        return RGB(255, 255, 0);
+    case 11085:
+        return RGB(0, 255, 0);
+    case 11086:
+        return RGB(0, 255, 255);
+    case 11087:
+        return RGB(0, 0, 255);
+    case 11088:
+        return RGB(255, 0, 255);
+    default:
+        return RGB(255, 255, 255);
+    }
+}
+
+std::uint32_t GLayoutPreviewSource::shadedColour(std::int16_t level, std::uint32_t base) noexcept
+{
+    const auto v = static_cast<std::uint8_t>(level);
+    const std::uint8_t c = level == 255 ? 232 : v;
+    switch (base) {
+    case RGB(255, 0, 0):
+        return RGB(255, c, c);
+    case RGB(0, 255, 0):
+        return RGB(c, 255, c);
+    case RGB(255, 255, 0):
+        return RGB(255, 255, c);
+    case RGB(0, 0, 255):
+        return RGB(c, c, 255);
+    case RGB(255, 0, 255):
+        return RGB(255, c, 255);
+    case RGB(0, 255, 255):
+        return RGB(c, 255, 255);
+    default:
+        return RGB(v, v, v);
+    }
+}
+
+std::int32_t GLayoutPreviewSource::diagonalAngle(const GPreviewSize& paper) noexcept
+{
+    if (paper.width <= 0)
+        return 0;
+    const double degrees = std::atan(static_cast<double>(paper.height) / paper.width) * 180.0 / M_PI;
+    return static_cast<std::int32_t>(degrees);
+}
