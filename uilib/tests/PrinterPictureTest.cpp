@@ -355,14 +355,16 @@ TEST_F(PrinterPictureTest, ClicksAndCursor)
             EXPECT_EQ(d.cursor(), "arrow");
             // Without the right to change settings the item is disabled.
             EXPECT_EQ(d.enabled(2021), c.access == 0);
-            if (c.access == 0)
+            if (c.access == 0) {
                 ASSERT_TRUE(clickAt(d, 120, 30));
+            }
             EXPECT_EQ(value(248), c.changes ? 1 : 2);
             ASSERT_TRUE(d.drawItem(2021));
             EXPECT_EQ(count(*picture(d), kGreen) > 0, c.clickable != 0);
             // A click on nothing changes nothing.
-            if (c.access == 0)
+            if (c.access == 0) {
                 ASSERT_TRUE(clickAt(d, 5, 5));
+            }
             EXPECT_EQ(value(248), c.changes ? 1 : 2);
         });
     }

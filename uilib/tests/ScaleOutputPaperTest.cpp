@@ -104,8 +104,9 @@ TEST_F(ScaleOutputPaperTest, CheckBoxesLoadOneAndStoreTheirState)
         runPage(3000, new GHideableCheckBox(new VisibleFlagBinding(*session, shown), kCheckTable),
                 [&](winshim::DialogDriver& d) {
                     EXPECT_EQ(d.visible(3027), shown);
-                    if (shown)
+                    if (shown) {
                         EXPECT_EQ(d.checked(3027), static_cast<UINT>(BST_CHECKED));
+                    }
                 });
     }
 }
@@ -145,8 +146,9 @@ TEST_F(ScaleOutputPaperTest, FitScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.document) + " onto " + std::to_string(c.output));
         openWith({{260, c.document}, {272, c.output}, {270, c.other}, {271, c.fit}, {269, 80}});
-        if (c.document == 60)
+        if (c.document == 60) {
             ASSERT_NE(session->capabilitiesAccessor().findMediaAt(60, 0, 600), nullptr) << "a medium of no size";
+        }
         GScaleBinding binding(*session);
         EXPECT_EQ(binding.fitScale(), c.scale);
         runPage(6000, new GScrollNumberControl(new GScaleBinding(*session), kScaleTable), [&](winshim::DialogDriver& d) {
@@ -249,8 +251,9 @@ TEST_F(ScaleOutputPaperTest, OutputPaperStoresAtOnce)
         runPage(6000, new GOutputPaperControl(*session, kOutputTable), [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.visible(6024), c.shown);
             EXPECT_EQ(d.visible(6033), c.shown);
-            if (c.shown)
+            if (c.shown) {
                 EXPECT_EQ(d.enabled(6024), c.firstEnabled);
+            }
         });
     }
 }
