@@ -7,6 +7,7 @@
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
+#include "LayoutPreviewResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -36,5 +37,6 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
     DRVUI_FRAMEWORK_PICTURES
+    DRVUI_LAYOUT_PREVIEW_PICTURES
     {0, nullptr, 0},
 };
