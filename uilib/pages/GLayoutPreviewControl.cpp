@@ -486,7 +486,9 @@ void GLayoutPreviewControl::copyMirrored(HDC__* memory, HDC__* itemDc, std::int3
     SetMapMode(memory, MM_TEXT);
     SetMapMode(itemDc, MM_TEXT);
     BitBlt(itemDc, 0, 0, right, bottom, memory, 0, 0, SRCCOPY);
-    for (std::int32_t x = sheet.left; x < sheet.right; ++x)
+    // Only columns inside the item can be seen; an output paper far larger
+    // than the drawing space must not cost a column each.
+    for (std::int32_t x = std::max(sheet.left, 0); x < std::min(sheet.right, right); ++x)
         BitBlt(itemDc, sheet.left + sheet.right - 1 - x, sheet.top, 1, height(sheet), memory, x, sheet.top, SRCCOPY);
     RestoreDC(itemDc, -1);
     RestoreDC(memory, -1);
@@ -929,8 +931,9 @@ void GLayoutPreviewControl::drawRings(HDC__* dc)
     };
     const std::int32_t half = gap_ / 2;
     const bool vertical = edge != Edge::top;
-    const std::int32_t from = (vertical ? sheet_.top : sheet_.left) + half;
-    const std::int32_t to = (vertical ? sheet_.bottom : sheet_.right) - half;
+    // Rings outside the drawing space are not seen.
+    const std::int32_t from = std::max((vertical ? sheet_.top : sheet_.left) + half, -d7);
+    const std::int32_t to = std::min((vertical ? sheet_.bottom : sheet_.right) - half, extent_ + d7);
     for (std::int32_t a = from; a <= to; a += d5) {
         line(grey, d7, a, d5, a);
         line(white, d5, a, d3, a);
