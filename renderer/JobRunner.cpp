@@ -94,16 +94,26 @@ std::string hostPathOf(const RWWString& systemPath)
     return out;
 }
 
+// The PCL printers have a duplex unit installed (the installed option the
+// job header reads), so a two-sided job prints on both sides.
+drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
+{
+    d.optionValue204 = 1;
+    d.duplexUnit = 1;
+    d.duplexMaximum = 2;
+    return d;
+}
+
 drvtest::PrinterDescription profileNamed(const std::string& name)
 {
     using drvtest::PrinterFixture;
     if (name == "colour-pcl5e")
-        return PrinterFixture::colourPcl5e();
+        return withDuplexUnit(PrinterFixture::colourPcl5e());
     if (name == "postscript")
         return PrinterFixture::postScript();
     if (name == "trace")
         return PrinterFixture::traceLog();
-    return PrinterFixture::monochromePclXl();
+    return withDuplexUnit(PrinterFixture::monochromePclXl());
 }
 
 GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)

@@ -180,8 +180,16 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
     devMode_.reset();
     devMode_ = std::make_unique<GNT40DevMode>(this, printerHandle());
     if (!devMode_->isAdopted()) {
-        if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()})
+        if (std::unique_ptr<GAttributeComposite> settings{createDefaultSettings()}) {
+            // The watermark definitions are the user's and nothing builds
+            // them again: a printer without this driver's DEVMODE gets
+            // default job settings, not an empty list stored over them.
+            if (std::unique_ptr<GAttributeComposite> marks{restoreObject(std::uint32_t{watermarkGroupKey})}) {
+                delete settings->removeByKey(watermarkGroupKey);
+                settings->append(marks.release());
+            }
             static_cast<void>(commitSettings(settings.get(), 1));
+        }
     } else {
         if (std::unique_ptr<GAttributeComposite> device{restoreObject(std::uint32_t{deviceConfigurationKey})})
             static_cast<void>(applyDeviceConfiguration(device.get()));

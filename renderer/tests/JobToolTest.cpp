@@ -307,6 +307,32 @@ TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
         EXPECT_NE(printed.find(entry), std::string::npos) << entry;
 }
 
+// The PCL printers have a duplex unit: the job header asks for what the
+// two-sided setting says.
+TEST_F(JobTool, ThePclPrintersPrintTwoSidedJobsTwoSided)
+{
+    const struct {
+        int setting;
+        const char* header;
+    } cases[] = {{0, "@PJL SET DUPLEX=OFF\r\n"},
+                 {1, "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"},
+                 {2, "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"}};
+    for (const char* printer : {"mono-pclxl", "colour-pcl5e"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(printer) + " " + std::to_string(c.setting));
+            JobOptions options;
+            options.printer = printer;
+            options.outputPath = folder.path() + "/duplex.prn";
+            const JobResult result = environment->run(
+                "set 362/253 " + std::to_string(c.setting) + "\ndocument \"d\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n",
+                options);
+            ASSERT_EQ(result.refusal, "");
+            EXPECT_EQ(result.firstError, 0);
+            EXPECT_NE(readFile(options.outputPath).find(c.header), std::string::npos);
+        }
+    }
+}
+
 // What tools/sample-job.sh runs once the tool is built: the sample job on
 // each printer language, each run printing its output file's path.
 TEST_F(JobTool, TheReadmeSampleJobWritesItsOutputInEveryLanguage)

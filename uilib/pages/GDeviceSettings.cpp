@@ -112,6 +112,11 @@ void GValueCheckBox::store()
     valueBinding().setValue(isChecked() ? 1 : 0);
 }
 
+void GDuplexUnitCheckBox::store()
+{
+    valueBinding().setValue(IsDlgButtonChecked(window(), controlId(0)) != BST_UNCHECKED ? 1 : 0);
+}
+
 void GValueCheckBox::updateState()
 {
     setState(valueBinding().state());

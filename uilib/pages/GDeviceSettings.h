@@ -155,12 +155,14 @@ class GDuplexUnitBinding : public GValueBinding {
 public:
     explicit GDuplexUnitBinding(GSettingsSession& session) : GValueBinding(session, 308) {}
 };
+/// An indeterminate box counts as installed: any check state but clear stores 1.
 class GDuplexUnitCheckBox : public GValueCheckBox {
 public:
     GDuplexUnitCheckBox(GSettingsSession& session, const GControlTableEntry* table)
         : GValueCheckBox(new GDuplexUnitBinding(session), table)
     {
     }
+    void store() override;
 };
 
 // ---- Output device and input accessory ----------------------------------------------------

@@ -1,5 +1,6 @@
 #include "GFontInstallerControl.h"
 
+#include "GAddFontsControl.h"
 #include "GDialogPage.h"
 #include "GUiHelpers.h"
 
@@ -22,16 +23,14 @@ void loadOr(std::uint16_t id, RWWString& text)
 } // namespace
 
 GFontInstallerControl::GFontInstallerControl(GSettingsSession& session)
-    : GOptionControl(new GFontInstallerStore(session), kInstallerTable)
+    : GOptionControl(new GFontInstallerStore(session), kInstallerTable),
+      addFontsDialog_(std::make_unique<GSubDialog>(7200, session, 0, 0)),
+      addFonts_(new GAddFontsControl(session))
 {
+    addFontsDialog_->addControl(addFonts_);
 }
 
 GFontInstallerControl::~GFontInstallerControl() = default;
-
-void GFontInstallerControl::setAddFontsDialog(std::unique_ptr<GSubDialog> dialog)
-{
-    addFontsDialog_ = std::move(dialog);
-}
 
 void GFontInstallerControl::init()
 {
@@ -174,8 +173,13 @@ void GFontInstallerControl::addFonts()
 {
     GFontInstallerStore& s = fontStore();
     s.hideImageFiles(true);
-    const std::intptr_t result = addFontsDialog_ ? addFontsDialog_->run(window(), 0) : IDCANCEL;
+    const std::intptr_t result = addFontsDialog_->run(window(), 0);
     s.hideImageFiles(false);
+    // Whatever the add wrote belongs to this run: a Cancel deletes it.
+    GAddFontsStore& added = addFonts_->fontsStore();
+    for (const RWWString& path : added.createdFiles())
+        s.noteCreatedFile(path);
+    added.forgetCreatedFiles();
     if (result == IDOK) {
         reload();
         enableItem(okButton, images_.count() > 0);

@@ -10,11 +10,13 @@
 
 #include <memory>
 
+class GAddFontsControl;
 class GSettingsSession;
 class GSubDialog;
 
 class GFontInstallerControl : public GOptionControl {
 public:
+    /// Makes its store and the add-fonts dialog.
     explicit GFontInstallerControl(GSettingsSession& session);
     ~GFontInstallerControl() override;
 
@@ -26,8 +28,8 @@ public:
     virtual void toggleSelectedFonts();
     virtual void removeSelectedImages();
 
-    /// The add-fonts dialog the add button runs (owned); none leaves the button without effect.
-    void setAddFontsDialog(std::unique_ptr<GSubDialog> dialog);
+    /// The control of the add-fonts dialog the add button runs.
+    GAddFontsControl& addFontsControl() { return *addFonts_; }
     GFontInstallerStore& fontStore() { return *static_cast<GFontInstallerStore*>(binding()); }
     /// 1 when the toggle button enables.
     std::int32_t action() const noexcept { return action_; }
@@ -44,6 +46,7 @@ private:
     GMultiSelectListBox images_;
     GMultiSelectListBox fonts_;
     std::unique_ptr<GSubDialog> addFontsDialog_;
+    GAddFontsControl* addFonts_ = nullptr; ///< owned by the dialog
     std::int32_t action_ = 1;
     RWWString enableText_{u"Enable Font"};
     RWWString disableText_{u"Disable Font"};

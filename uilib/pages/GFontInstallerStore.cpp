@@ -165,7 +165,11 @@ void GFontInstallerStore::revert()
     for (const GFontLocationEntry& entry : current_) {
         const bool known = std::any_of(snapshot_.begin(), snapshot_.end(),
                                        [&](const RWWString& t) { return t.view() == entry.title().view(); });
-        if (!known && p)
+        // An image added under a title already listed is still this run's:
+        // its file goes below, so its location must not stay in use.
+        const bool written = std::any_of(created_.begin(), created_.end(),
+                                         [&](const RWWString& c) { return c.view() == entry.path().view(); });
+        if ((!known || written) && p)
             enableMassStorageDevice(p, entry.location(), 0);
     }
     // Files written since the last commit are orphans once their locations

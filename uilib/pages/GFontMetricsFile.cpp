@@ -370,7 +370,7 @@ constexpr std::size_t maxPcmSize = 64u << 20;
 
 } // namespace
 
-GPcmFile::GPcmFile(const RWWString& path, GFontImageFile* image, GAddFontsStore* store, GInterfaceSession* session)
+GPcmFile::GPcmFile(const RWWString& path, GFontImageFile* image, GAddFontsResults* store, GInterfaceSession* session)
     : GFontMetricsFile(path), image_(image), session_(session), store_(store)
 {
 }
@@ -421,15 +421,18 @@ std::int32_t GPcmFile::readRecord(const std::uint8_t* bytes, std::size_t size)
             // A face the image already has is refused there and not counted.
             if (image_ && image_->addFont(pfm.faceName(), pfm.selectionString(), pfm.record(), pfm.recordSize())) {
                 result = 1;
-                if (store_)
-                    ++store_->added;
+                if (store_ && !pfm.hasScreenFont())
+                    store_->addWithoutScreenFont(pfm.displayText());
             } else {
                 result = 0;
+                if (store_)
+                    store_->addUnusable(pfm.faceName() + u"  (" + path_ + u")");
             }
-            if (store_ && !pfm.hasScreenFont())
-                store_->withoutScreenFont.push_back(pfm.displayText());
         } else if (store_) {
-            (pfm.nameRead() ? store_->unusable : store_->unreadable).push_back(pfm.displayText());
+            if (pfm.nameRead())
+                store_->addUnusable(pfm.displayText());
+            else
+                store_->addUnreadable(pfm.displayText());
         }
     }
     // The temporary copy is ours alone: it goes as soon as it was read.

@@ -14,7 +14,7 @@
 
 class GFontImageFile;
 class GInterfaceSession;
-class GAddFontsStore;
+class GAddFontsResults;
 
 namespace gfontmetrics {
 
@@ -112,7 +112,7 @@ private:
 
 class GPcmFile : public GFontMetricsFile {
 public:
-    GPcmFile(const RWWString& path, GFontImageFile* image, GAddFontsStore* store, GInterfaceSession* session);
+    GPcmFile(const RWWString& path, GFontImageFile* image, GAddFontsResults* store, GInterfaceSession* session);
     /// Adds every font it can to the image; true when at least one was added.
     bool read() override;
     const RWWString& cartridgeTitle() const noexcept { return title_; }
@@ -125,5 +125,5 @@ private:
     RWWString title_;
     GFontImageFile* image_;
     GInterfaceSession* session_;
-    GAddFontsStore* store_;
+    GAddFontsResults* store_;
 };

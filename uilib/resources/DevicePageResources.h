@@ -57,12 +57,15 @@
     "  static 11016 8 140 284 8 \"\"\n"                                                                       \
     "  defpushbutton 1 180 158 50 14 \"OK\"\n"                                                                \
     "  pushbutton 2 240 158 50 14 \"Cancel\"\n"                                                               \
-    "dialog 7500 200 90 \"More options\"\n"                                                                   \
+    "dialog 7500 320 90 \"More options\"\n"                                                                   \
     "  edit 7041 8 8 40 12 tabstop\n"                                                                         \
     "  updown 7042 48 8 10 12\n"                                                                              \
     "  autocheckbox 7046 8 26 160 10 \"Hold jobs\"\n"                                                         \
     "  autocheckbox 7061 20 38 150 10 \"Dependent\"\n"                                                        \
     "  autocheckbox 7062 8 50 160 10 \"Option 451\"\n"                                                        \
+    "  groupbox 7071 176 4 136 56 \"DIMM fonts\"\n"                                                           \
+    "  autocheckbox 7047 184 18 120 10 \"Use DIMM fonts\"\n"                                                  \
+    "  pushbutton 7048 184 36 120 14 \"Font Installer...\"\n"                                                 \
     "  defpushbutton 1 80 70 50 14 \"OK\"\n"                                                                  \
     "  pushbutton 2 140 70 50 14 \"Cancel\"\n"                                                                \
 

@@ -8,6 +8,7 @@
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
 #include "LayoutPreviewResources.h"
+#include "WatermarkResources.h"
 
 #include "winshim/dllmain.h"
 
@@ -17,7 +18,8 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_FRAMEWORK_PAGES_SOURCE
     DRVUI_DEVICE_PAGE_SOURCE
     DRVUI_QUALITY_LAYOUT_SOURCE
-    DRVUI_FONT_INSTALLER_SOURCE;
+    DRVUI_FONT_INSTALLER_SOURCE
+    DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
     {5100, u"Printer Driver"},
@@ -32,6 +34,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_DEVICE_PAGE_STRINGS
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
+    DRVUI_WATERMARK_STRINGS
     {0, nullptr},
 };
 

@@ -317,6 +317,17 @@ TEST_F(DeviceBindingsTest, CheckBoxFamily)
             EXPECT_EQ(refreshes() - before, c.refreshes);
         });
     }
+    // An indeterminate duplex-unit box stores 1, like a checked one.
+    open(papertest::paperPrinter(), papertest::paperJob({{308, 0}}));
+    GDuplexUnitCheckBox* duplexUnit = new GDuplexUnitCheckBox(*session, one);
+    runPage(7500, duplexUnit, [&](winshim::DialogDriver& d) {
+        CheckDlgButton(d.window(), 7046, BST_INDETERMINATE);
+        duplexUnit->store();
+        EXPECT_EQ(value(308), 1);
+        CheckDlgButton(d.window(), 7046, BST_UNCHECKED);
+        duplexUnit->store();
+        EXPECT_EQ(value(308), 0);
+    });
     // The pair: the second box for 8, the first otherwise; 8 or 7 stored.
     open(papertest::paperPrinter(), papertest::paperJob({{274, 8}}));
     runPage(7500, new GValue274CheckBoxPair(*session, two), [&](winshim::DialogDriver& d) {

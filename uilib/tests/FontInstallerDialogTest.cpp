@@ -90,9 +90,12 @@ TEST_F(FontInstallerDialogTest, CancelGivesARemovedImageItsLocationBack)
 {
     makeImage(6, u"Alpha", {u"Face A1"});
     makeImage(7, u"Beta", {u"Face B1"});
+    // One dialog for every run, as the page keeps it.
+    GSubDialog dialog(7100, *session, 1, 616);
+    dialog.addControl(new GFontInstallerControl(*session));
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
-        runInstaller([&](winshim::DialogDriver& d) {
+        winshim::ui::onModal(7100, [&](winshim::DialogDriver& d) {
             ASSERT_TRUE(d.select(7105, 1));
             ASSERT_TRUE(d.click(7107));
             EXPECT_EQ(d.items(7105), std::vector<std::u16string>{u"Alpha"});
@@ -100,8 +103,14 @@ TEST_F(FontInstallerDialogTest, CancelGivesARemovedImageItsLocationBack)
             EXPECT_TRUE(d.items(7109).empty());
             ASSERT_TRUE(d.click(ok ? IDOK : IDCANCEL));
         });
+        dialog.run(nullptr, 0);
         EXPECT_EQ(locations(), ok ? "oxxx" : "ooxx");
     }
+    // The removal was committed: Cancel in a later run leaves it alone.
+    winshim::ui::onModal(7100, [&](winshim::DialogDriver& d) { ASSERT_TRUE(d.click(IDCANCEL)); });
+    dialog.run(nullptr, 0);
+    EXPECT_EQ(locations(), "oxxx");
+    EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
 TEST_F(FontInstallerDialogTest, WithoutImagesOkIsDisabled)
@@ -240,24 +249,23 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
         {"64,534 bytes", 64534, "QVD", true},
         {"small", 40, "QVD", true},
     };
-    GAddFontsStore store;
-    store.nextLocation = findFreeMassStorageDevice(printer, 6, 9);
-    ASSERT_EQ(store.nextLocation, 7);
+    GAddFontsStore store(*session);
+    ASSERT_EQ(store.nextFreeLocation(), 7);
     std::int32_t location = 7;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RWWString source = dir + u"\\in\\font.qvd";
         write(source, c.size, c.tail);
-        const std::size_t unreadable = store.unreadable.size();
-        EXPECT_EQ(store.installImageFile(printer, source, RWWString(u"FONT.QVD")), c.installed ? 1 : 0);
+        const std::size_t unreadable = store.unreadableCount();
+        EXPECT_EQ(store.installImageFile(source, RWWString(u"FONT.QVD")), c.installed ? 1 : 0);
         if (!c.installed) {
-            ASSERT_EQ(store.unreadable.size(), unreadable + 1);
-            EXPECT_EQ(store.unreadable.back(), source);
-            EXPECT_EQ(store.nextLocation, location);
+            ASSERT_EQ(store.unreadableCount(), unreadable + 1);
+            EXPECT_EQ(store.unreadableAt(unreadable), source);
+            EXPECT_EQ(store.nextFreeLocation(), location);
             EXPECT_NE(isMassStorageDeviceDisabled(printer, location), 0);
             continue;
         }
-        EXPECT_EQ(store.unreadable.size(), unreadable);
+        EXPECT_EQ(store.unreadableCount(), unreadable);
         EXPECT_EQ(isMassStorageDeviceDisabled(printer, location), 0);
         const RWWString copy = massStorageFontPath(printer, location);
         EXPECT_NE(copy, sameName);
@@ -266,7 +274,7 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
         ASSERT_FALSE(store.createdFiles().empty());
         EXPECT_EQ(store.createdFiles().back(), copy);
         ++location;
-        EXPECT_EQ(store.nextLocation, location);
+        EXPECT_EQ(store.nextFreeLocation(), location);
     }
     // Neither the same-named driver file nor the earlier image was touched.
     std::ifstream same(platform.hostPath(sameName), std::ios::binary);
@@ -275,8 +283,10 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
     EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()), oldBytes);
 
     // With no location left the file is refused.
-    store.nextLocation = 10;
-    EXPECT_EQ(store.installImageFile(printer, dir + u"\\in\\font.qvd", RWWString(u"FONT.QVD")), 0);
+    makeImage(9, u"Last", {u"Face L"});
+    store.refreshFreeLocation();
+    EXPECT_EQ(store.nextFreeLocation(), 10);
+    EXPECT_EQ(store.installImageFile(dir + u"\\in\\font.qvd", RWWString(u"FONT.QVD")), 0);
     for (const RWWString& created : store.createdFiles())
         std::filesystem::remove(platform.hostPath(created));
     std::filesystem::remove_all(platform.hostPath(dir + u"\\in"));
@@ -293,13 +303,14 @@ TEST_F(FontInstallerDialogTest, RevertDeletesOnlyTheFilesThisRunWrote)
     std::filesystem::copy_file(platform.hostPath(alpha), platform.hostPath(source));
 
     GFontInstallerStore store(*session);
-    GAddFontsStore add;
+    GAddFontsStore add(*session);
     for (const bool commitFirst : {false, true}) {
         SCOPED_TRACE(commitFirst ? "committed" : "reverted");
         store.load();
         store.commit();
-        add.nextLocation = findFreeMassStorageDevice(printer, 6, 9);
-        ASSERT_EQ(add.installImageFile(printer, source, RWWString(u"IN.QVD")), 1);
+        add.refreshFreeLocation();
+        const std::int32_t at = add.nextFreeLocation();
+        ASSERT_EQ(add.installImageFile(source, RWWString(u"IN.QVD")), 1);
         const RWWString copy = add.createdFiles().back();
         store.noteCreatedFile(copy);
         // An image that appeared since the commit but that this run did not write.
@@ -313,6 +324,8 @@ TEST_F(FontInstallerDialogTest, RevertDeletesOnlyTheFilesThisRunWrote)
         EXPECT_TRUE(exists(gamma));
         EXPECT_TRUE(exists(alpha));
         EXPECT_EQ(isMassStorageDeviceDisabled(printer, 9), commitFirst ? 0 : 1);
+        // The copy bears a title listed before: its file goes, so must its location.
+        EXPECT_EQ(isMassStorageDeviceDisabled(printer, at), commitFirst ? 0 : 1);
     }
     for (const RWWString& created : add.createdFiles())
         std::filesystem::remove(platform.hostPath(created));

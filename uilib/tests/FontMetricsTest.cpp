@@ -322,7 +322,7 @@ class PcmTest : public FontMetricsTest {
 protected:
     drvtest::TestDriverInstance printer;
     std::unique_ptr<GFontImageFile> image;
-    GAddFontsStore store;
+    GAddFontsResults store;
 
     void SetUp() override
     {
@@ -370,22 +370,22 @@ TEST_F(PcmTest, CartridgesAddTheirFontsAndLeaveNoTemporaryFile)
         {"a zero record length stops the loop", {tiny, font("Two", "T")}, false, {}, 0, 0},
         {"a record past the end stops the loop", {font("One", "O"), beyond}, true, {"One"}, 0, 0},
         {"a duplicate face is not counted", {font("One", "O"), font("One", "P"), font("Two", "T")}, true,
-         {"Two", "One"}, 0, 0},
+         {"Two", "One"}, 0, 1},
         {"an unusable escape", {font("One", "O"), pfmBytes(Pfm())}, true, {"One"}, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         image = std::make_unique<GFontImageFile>(6, &printer);
-        store = GAddFontsStore();
+        store = GAddFontsResults();
         const RWWString path = file("cart.pcm", pcmBytes("Office Cartridge", c.records));
         GPcmFile pcm(path, image.get(), &store, &xl);
         EXPECT_EQ(pcm.read(), c.ok);
         EXPECT_EQ(pcm.cartridgeTitle().str(), u"Office Cartridge");
         EXPECT_EQ(image->title().str(), c.ok ? u"Office Cartridge" : u"New Font DIMM");
         EXPECT_EQ(faces(), c.faces);
-        EXPECT_EQ(store.added, static_cast<std::int32_t>(c.faces.size()));
-        EXPECT_EQ(store.unreadable.size(), c.unreadable);
-        EXPECT_EQ(store.unusable.size(), c.unusable);
+        EXPECT_EQ(image->fontCount(), c.faces.size());
+        EXPECT_EQ(store.unreadableCount(), c.unreadable);
+        EXPECT_EQ(store.unusableCount(), c.unusable);
         removeFile("cart.pcm");
         EXPECT_TRUE(platform.tempHostFiles().empty());
     }

@@ -1,8 +1,8 @@
-// A job end to end per back-end: the document settings an application asks
-// for (landscape, 3 copies, duplex) in a DEVMODE that DevQueryPrintEx
-// accepts, a two-page job's events handing the DEVMODE back, and the job
-// tool, in its own process, printing a job text with that DEVMODE; the
-// printer's output checked and interpreted.
+// A job end to end per back-end, through the module's entry points: the
+// document settings an application asks for (landscape, 3 copies, duplex)
+// in a DEVMODE that DevQueryPrintEx accepts, a two-page job's events handing
+// the DEVMODE back, and the job tool, in its own process, printing a job
+// text with that DEVMODE; the printer's output checked and interpreted.
 #include "DevModeFixture.h"
 
 #include "DscChecker.h"
@@ -22,14 +22,26 @@
 
 using namespace nt40;
 
+extern "C" {
+LONG DrvDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) noexcept;
+BOOL DevQueryPrintEx(DEVQUERYPRINT_INFO*) noexcept;
+INT DrvDocumentEvent(HANDLE, HDC, INT, ULONG, void*, ULONG, void*) noexcept;
+}
+
 namespace drvuitest {
 namespace {
+
+// The printing interface's values an application passes.
+constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_BUFFER = 8;
+constexpr std::uint16_t DMORIENT_LANDSCAPE = 2, DMDUP_VERTICAL = 2;
+constexpr std::uint32_t DM_ORIENTATION = GDriverDevMode::DM_ORIENTATION, DM_COPIES = GDriverDevMode::DM_COPIES,
+                        DM_DUPLEX = GDriverDevMode::DM_DUPLEX;
 
 struct Backend {
     const char* profile;
     drvtest::PrinterDescription (*description)();
     drvtest::PageInterpreter::Language language;
-    std::vector<const char*> settingsShown; ///< landscape, copies
+    std::vector<const char*> settingsShown; ///< landscape, copies, duplex
 };
 
 int runTool(const std::string& arguments, std::string& out)
@@ -54,42 +66,75 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     drvtest::PrinterDescription d = backend.description();
     d.duplexUnit = 1;
     d.duplexMaximum = 2;
+    // The printer's defaults: portrait, one-sided, medium quality (the
+    // quality code of the default resolution).
+    d.documentDefaults = {{265, 0}, {253, 0}, {901, 0}};
     bindPrinter(d);
-    drvtest::JobSettingsDescription job;
-    job.copies = 3;
-    job.orientation = 90;
-    job.resolution = static_cast<std::int16_t>(d.resolutions.front());
-    std::unique_ptr<GAttributeComposite> s = settings(job);
-    putValue(s.get(), 362, 253, 1);
-    ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
-    ASSERT_NE(ui_->commitSettings(s.get(), 1), 0);
-    std::vector<std::uint8_t> dm = copyOf(*ui_->devModeObject());
-    ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, dm));
-    EXPECT_EQ(word(dm, GDevModeView::offOrientation), 2u);
+    ui_.reset(); // everything below goes through the module's entry points
+    ASSERT_TRUE(state_->installModule(KEYSVC32_FILE, "libkeysvc32.so"));
+    std::ofstream(state_->path() + "/keysvc32.txt") << "handle=41\n";
+
+    // As an application asks: the size, the defaults, then its own choices
+    // merged in.
+    std::u16string name(testPrinter);
+    const LONG size = DrvDocumentProperties(nullptr, handle_, name.data(), nullptr, nullptr, 0);
+    ASSERT_EQ(size, 1172);
+    std::vector<std::uint8_t> wanted(static_cast<std::size_t>(size), 0);
+    ASSERT_EQ(DrvDocumentProperties(nullptr, handle_, name.data(), reinterpret_cast<DEVMODEW*>(wanted.data()),
+                                    nullptr, DM_OUT_BUFFER),
+              IDOK);
+    ASSERT_NE(dword(wanted, GDevModeView::offFields) & DM_DUPLEX, 0u) << "the printer offers no duplex";
+    setDword(wanted, GDevModeView::offFields,
+             dword(wanted, GDevModeView::offFields) | DM_ORIENTATION | DM_COPIES | DM_DUPLEX);
+    setWord(wanted, GDevModeView::offOrientation, DMORIENT_LANDSCAPE);
+    setWord(wanted, GDevModeView::offCopies, 3);
+    setWord(wanted, GDevModeView::offDuplex, DMDUP_VERTICAL);
+    std::vector<std::uint8_t> dm(static_cast<std::size_t>(size), 0);
+    ASSERT_EQ(DrvDocumentProperties(nullptr, handle_, name.data(), reinterpret_cast<DEVMODEW*>(dm.data()),
+                                    reinterpret_cast<DEVMODEW*>(wanted.data()), DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(word(dm, GDevModeView::offOrientation), DMORIENT_LANDSCAPE);
     EXPECT_EQ(word(dm, GDevModeView::offCopies), 3u);
-    EXPECT_NE(word(dm, GDevModeView::offDuplex), 1u);
+    EXPECT_EQ(word(dm, GDevModeView::offDuplex), DMDUP_VERTICAL);
 
     DEVQUERYPRINT_INFO query{24, 1, handle_, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, 0};
-    EXPECT_EQ(ui_->devQueryPrintEx(&query), TRUE);
+    EXPECT_EQ(DevQueryPrintEx(&query), TRUE);
 
+    // A two-page job's events, as GDI sends them.
     HDC dc = winshim::gdi::createPrinterDC({2550, 3300, 300, 300, false, 1});
-    DEVMODEW* in[3] = {nullptr, nullptr, reinterpret_cast<DEVMODEW*>(dm.data())};
+    const auto event = [&](INT escape, ULONG cbIn = 0, void* in = nullptr, ULONG cbOut = 0, void* out = nullptr) {
+        return DrvDocumentEvent(handle_, dc, escape, cbIn, in, cbOut, out);
+    };
+    DEVMODEW* in[4] = {nullptr, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr};
     DEVMODEW* copy = nullptr;
-    ASSERT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_CREATEDCPRE, sizeof in, in, sizeof copy, &copy), 1);
+    ASSERT_EQ(event(DOCUMENTEVENT_CREATEDCPRE, sizeof in, in, sizeof copy, &copy), 1);
+    ASSERT_NE(copy, nullptr);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy);
-    const std::vector<std::uint8_t> handed(bytes, bytes + std::max<std::size_t>(dm.size(), 264));
-    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy, 0, nullptr), 1);
+    const std::vector<std::uint8_t> handed(bytes, bytes + dm.size());
+    EXPECT_EQ(event(DOCUMENTEVENT_CREATEDCPOST, sizeof copy, &copy), 1);
     DOCINFOW info{sizeof(DOCINFOW), u"End to end", nullptr, nullptr, 0};
     const DOCINFOW* pinfo = &info;
-    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTDOC, 0, &pinfo, 0, nullptr), 1);
-    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTDOCPOST, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(event(DOCUMENTEVENT_STARTDOC, sizeof pinfo, &pinfo), 1);
+    EXPECT_EQ(event(DOCUMENTEVENT_STARTDOCPOST), 0);
     for (int page = 0; page < 2; ++page) {
-        EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr), 1);
-        EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr), 1);
+        EXPECT_EQ(event(DOCUMENTEVENT_STARTPAGE), 1);
+        EXPECT_EQ(event(DOCUMENTEVENT_ENDPAGE), 1);
     }
-    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDDOC, 0, nullptr, 0, nullptr), 0);
-    EXPECT_EQ(ui_->documentEvent(handle_, dc, DOCUMENTEVENT_ENDDOCPOST, 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(event(DOCUMENTEVENT_ENDDOC), 0);
+    EXPECT_EQ(event(DOCUMENTEVENT_ENDDOCPOST), 0);
+    EXPECT_EQ(event(DOCUMENTEVENT_DELETEDC), 0);
+    EXPECT_EQ(event(DOCUMENTEVENT_STARTPAGE), -1) << "the binding outlived the device context";
     DeleteDC(dc);
+    std::string keyCalls;
+    {
+        std::ifstream log(state_->path() + "/keysvc32.log");
+        for (std::string line; std::getline(log, line);)
+            keyCalls += line.substr(0, line.find('(')) + " ";
+    }
+    EXPECT_EQ(keyCalls, "ksBeginJobEx ksEndPage ksEndPage ksEndJob ");
+    EXPECT_EQ(word(handed, GDevModeView::offOrientation), DMORIENT_LANDSCAPE);
+    EXPECT_EQ(word(handed, GDevModeView::offCopies), 3u);
+    EXPECT_EQ(word(handed, GDevModeView::offDuplex), DMDUP_VERTICAL);
 
     // The handed-back DEVMODE as a file, and the job tool in its own process.
     const std::string folder = state_->path() + "/job";
@@ -103,9 +148,7 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
         std::ofstream out(folder + "/job.dm", std::ios::binary);
         out.write(reinterpret_cast<const char*>(&header), sizeof header);
         out.write(reinterpret_cast<const char*>(handed.data()), static_cast<std::streamsize>(handed.size()));
-        // The job tool's printer gets the duplex unit the DEVMODE's printer has.
-        std::ofstream(folder + "/job.txt") << "set 365/226 1\n"
-                                              "document \"End to end\"\n"
+        std::ofstream(folder + "/job.txt") << "document \"End to end\"\n"
                                               "page ; rect 300 300 1500 900 ; endpage\n"
                                               "page ; ellipse 600 600 1800 1800 ; endpage\n"
                                               "enddocument\n";
@@ -150,7 +193,16 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     const auto rendering = drvtest::PageInterpreter::render(backend.language, output, 30);
     EXPECT_TRUE(rendering.error.empty()) << rendering.error;
     EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
-    EXPECT_EQ(rendering.pages.size(), 6u) << rendering.output;
+    ASSERT_EQ(rendering.pages.size(), 6u) << rendering.output;
+    // Landscape: read upright (a PCL printer feeds the sheet portrait, the
+    // page's top along the left edge), the page and the first page's wide
+    // rectangle both lie wide.
+    drvtest::GreyPage first = rendering.pages.front();
+    if (backend.language != drvtest::PageInterpreter::Language::postScript)
+        first = first.turnedClockwise();
+    const drvtest::PixelBox ink = first.inkBounds();
+    EXPECT_GT(first.width(), first.height());
+    EXPECT_GT(ink.right - ink.left, ink.bottom - ink.top);
 }
 
 // A DEVMODE file is outside input: a damaged one refuses the job.
@@ -194,10 +246,10 @@ TEST(DevModeFile, ADamagedFileRefusesTheJob)
 INSTANTIATE_TEST_SUITE_P(Backends, EndToEndJob,
                          ::testing::Values(Backend{"mono-pclxl", &drvtest::PrinterFixture::monochromePclXl,
                                                    drvtest::PageInterpreter::Language::pclXl,
-                                                   {"Orientation ubyte 1", "PageCopies uint16 3"}},
+                                                   {"Orientation ubyte 1", "PageCopies uint16 3", "@PJL SET DUPLEX=ON"}},
                                            Backend{"colour-pcl5e", &drvtest::PrinterFixture::colourPcl5e,
                                                    drvtest::PageInterpreter::Language::pcl5e,
-                                                   {"ESC &l1O", "ESC &l3X"}},
+                                                   {"ESC &l1O", "ESC &l3X", "@PJL SET DUPLEX=ON"}},
                                            Backend{"postscript", &drvtest::PrinterFixture::postScript,
                                                    drvtest::PageInterpreter::Language::postScript,
                                                    {"0 612 AE", "/NumCopies 3", "/Duplex true"}}),

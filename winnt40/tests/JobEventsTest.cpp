@@ -126,8 +126,7 @@ protected:
             s->append(new GValueAttribute(value, key));
         EXPECT_EQ(ui_->makeDevMode(nullptr), 1);
         EXPECT_NE(ui_->commitSettings(s.get(), 1), 0);
-        // The printer's own DEVMODE, so the POST event adopts it rather
-        // than storing fresh defaults over the watermark definitions.
+        // The printer's own DEVMODE, as the device sheet stores it.
         std::vector<std::uint8_t> dm = copyOf(*ui_->devModeObject());
         EXPECT_TRUE(winshim::setPrinterDevMode(testPrinter, dm));
         return dm;
@@ -296,8 +295,9 @@ TEST_F(JobEvents, TheKeyServiceAnswers)
         HDC dc = winshim::gdi::createPrinterDC({480, 660, 60, 60, false, 1});
         startJob(dc, dm);
         pages(dc, 2);
-        if (c.abort)
+        if (c.abort) {
             EXPECT_EQ(event(dc, DOCUMENTEVENT_ABORTDOC), 0);
+        }
         EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOC), 0);
         EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOCPOST), 0);
         std::string calls;
@@ -388,6 +388,25 @@ TEST_F(JobEvents, FirstPageOnlyAndAgainInTheNextJob)
         EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOCPOST), 0);
     }
     DeleteDC(dc);
+}
+
+// A printer without a stored DEVMODE of this driver's takes default settings
+// at every event, but the watermark definitions stored stay.
+TEST_F(JobEvents, WithoutAStoredDevModeTheStoredWatermarksStay)
+{
+    std::vector<std::uint8_t> dm = commitJob({draft()}, "Draft");
+    ASSERT_TRUE(winshim::setPrinterDevMode(testPrinter, {}));
+    HDC dc = winshim::gdi::createPrinterDC({480, 660, 60, 60, false, 1});
+    startJob(dc, dm);
+    EXPECT_EQ(events_->watermarkMode(), 2);
+    pages(dc, 1);
+    EXPECT_EQ(winshim::gdi::escapes(dc).size(), 2u) << "the page has no watermark";
+    EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOC), 0);
+    EXPECT_EQ(event(dc, DOCUMENTEVENT_ENDDOCPOST), 0);
+    DeleteDC(dc);
+    std::unique_ptr<GAttributeComposite> stored(ui_->restoreObject(GDriverUIInstance::watermarkGroupKey));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored->findByKey(384), nullptr) << "the definition was lost";
 }
 
 TEST_F(JobEvents, IncompleteSelectionsSwitchTheWatermarkOff)

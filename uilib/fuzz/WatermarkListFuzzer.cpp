@@ -1,0 +1,183 @@
+// Watermark lists as any application's DEVMODE or the printer's stored data
+// may bring them: the bytes become list 378 (definitions with children of
+// any kind, key and value, and stray children of other kinds) and the
+// selection (382, 383), then every step below runs over one settings
+// session. Whatever the list, nothing faults, only composites 380 are
+// listed, a face for a LOGFONTW ends within its 32 characters and the limit
+// holds at 31. More steps (a preview paint) join the `steps` table.
+#include "GWatermark.h"
+
+#include "GAttributeComposite.h"
+#include "GResourceModule.h"
+#include "GSettingsSession.h"
+#include "GStringAttribute.h"
+#include "GValueAttribute.h"
+#include "TempDir.h"
+#include "UiTestHost.h"
+
+#include "winshim/control.h"
+#include "winshim/uicontrol.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+extern "C" const char winshim_resource_source[];
+
+namespace {
+
+/// Reads the input front to back; past the end every read answers 0.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::int16_t value() { return static_cast<std::int16_t>(byte() | (byte() << 8)); }
+    RWCString text()
+    {
+        const std::size_t n = byte() % 48;
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i)
+            s.push_back(static_cast<char>(byte()));
+        return RWCString(std::move(s));
+    }
+    bool done() const { return at_ >= size_; }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// Keys a child may take: the definition's own, a few neighbours, anything.
+std::uint32_t keyOf(Reader& in)
+{
+    static constexpr std::uint32_t keys[] = {384, 385, 386, 387, 388, 389, 390, 392, 393,
+                                             394, 396, 397, 398, 399, 400, 403, 378, 380};
+    const std::uint8_t k = in.byte();
+    return k < sizeof keys / sizeof keys[0] ? keys[k] : k + 300u;
+}
+
+GAttribute* child(Reader& in, int depth)
+{
+    const std::uint8_t kind = in.byte() % 4;
+    const std::uint32_t key = keyOf(in);
+    if (kind == 0)
+        return new GStringAttribute(in.text(), key);
+    if (kind == 1 || depth > 2)
+        return new GValueAttribute(in.value(), key);
+    auto* group = new GAttributeComposite(kind == 2 ? 380u : key);
+    const int n = in.byte() % 20;
+    for (int i = 0; i < n && !in.done(); ++i)
+        group->append(child(in, depth + 1));
+    return group;
+}
+
+/// What the steps check against: the number of definitions the list holds.
+struct Input {
+    std::size_t definitions = 0;
+};
+
+void build(GSettingsSession& session, Reader& in, Input& input)
+{
+    GAttributeComposite* settings = session.documentSettings();
+    auto* group = new GAttributeComposite(366);
+    auto* list = new GAttributeComposite(378);
+    const int n = in.byte() % 48;
+    for (int i = 0; i < n && !in.done(); ++i) {
+        GAttribute* c = child(in, 0);
+        if (c->key() == 380 && dynamic_cast<GAttributeComposite*>(c) != nullptr)
+            ++input.definitions;
+        list->append(c);
+    }
+    group->append(list);
+    settings->append(group);
+    auto* selection = new GAttributeComposite(379);
+    selection->append(new GValueAttribute(in.value(), 382));
+    selection->append(new GValueAttribute(0, 381));
+    selection->append(new GStringAttribute(in.text(), 383));
+    if (auto* job = dynamic_cast<GAttributeComposite*>(settings->findByKey(364)))
+        job->append(selection);
+    else
+        settings->append(selection);
+}
+
+void editAndCommit(GSettingsSession& session, Reader& in, const Input& input)
+{
+    GWatermarkBinding binding(session);
+    if (binding.definitionNames().size() != input.definitions)
+        std::abort();
+    binding.beginEdit();
+    char16_t face[32];
+    binding.logFontFace(face);
+    bool ended = false;
+    for (const char16_t c : face)
+        ended = ended || c == u'\0';
+    if (!ended)
+        std::abort();
+    binding.text();
+    binding.styleId();
+    binding.shadeId();
+    binding.colorId();
+    binding.size();
+    binding.angle();
+    binding.setEditState(static_cast<std::int16_t>(in.byte() % 5));
+    binding.setText(in.text());
+    binding.setNameFromText();
+    binding.setSize(in.value());
+    binding.setAngleMode(in.value());
+    binding.setAngle(in.value());
+    binding.setColorFromId(static_cast<std::uint16_t>(11083 + in.byte() % 6));
+    binding.setShadeFromId(static_cast<std::uint16_t>(11089 + in.byte() % 9));
+    binding.setStyleFromId(static_cast<std::uint16_t>(11061 + in.byte() % 4));
+    const std::size_t before = binding.definitionNames().size();
+    if (before >= 31 && !binding.checkLimit())
+        std::abort();
+    binding.commitEdit();
+    if (in.byte() & 1)
+        binding.deleteSelected();
+}
+
+void selectionCombo(GSettingsSession& session, Reader& in, const Input&)
+{
+    GWatermarkSelectionBinding combo(session);
+    RWCString name;
+    combo.selectedName(name);
+    combo.resetIteration();
+    while (combo.nextName(name)) {
+    }
+    combo.select(in.text());
+    GWatermarkModeBinding(session).hasWatermark();
+}
+
+using Step = void (*)(GSettingsSession&, Reader&, const Input&);
+// A preview paint over the same session joins here.
+constexpr Step steps[] = {editAndCommit, selectionCombo};
+
+struct Environment {
+    Environment()
+    {
+        winshim::setStateDir(state.path());
+        winshim::ui::reset();
+        (void)winshim_resource_source[0];
+        GResourceModule::load(u"drvuires.dll");
+    }
+    drvtest::TempDir state{"watermark-fuzz"};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 14))
+        return 0;
+    static Environment environment;
+    Reader in(data, size);
+    drvtest::UiTestHost host;
+    GSettingsSession session(host.context());
+    Input input;
+    build(session, in, input);
+    for (const Step step : steps)
+        step(session, in, input);
+    return 0;
+}

@@ -1,0 +1,862 @@
+#include "GWatermark.h"
+
+#include "GAttributeComposite.h"
+#include "GOSFactory.h"
+#include "GOSVersion.h"
+#include "GResourceModule.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+#include "GStringAttribute.h"
+#include "GStringConversion.h"
+#include "GUiHelpers.h"
+#include "GValueAttribute.h"
+#include "GVersionInfo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iconv.h>
+#include <string>
+
+namespace {
+
+using W = GWatermarkBinding;
+
+RWCString narrowResourceString(std::uint16_t id)
+{
+    RWWString wide;
+    loadResourceString(id, wide);
+    RWCString narrow;
+    toNarrowString(wide, narrow);
+    return narrow;
+}
+
+bool sameString(const RWCString& a, const RWCString& b)
+{
+    return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+
+const GStringAttribute* stringChild(const GAttributeComposite* definition, std::uint32_t key)
+{
+    return definition != nullptr ? dynamic_cast<const GStringAttribute*>(definition->findByKey(key)) : nullptr;
+}
+
+const GValueAttribute* valueChild(const GAttributeComposite* definition, std::uint32_t key)
+{
+    return definition != nullptr ? dynamic_cast<const GValueAttribute*>(definition->findByKey(key)) : nullptr;
+}
+
+RWCString nameOf(const GAttributeComposite* definition)
+{
+    const GStringAttribute* name = stringChild(definition, W::nameKey);
+    return name != nullptr ? name->value() : RWCString();
+}
+
+// The list as the settings hold it; with `create` a missing list (or a
+// stray attribute of its key that is no composite) is replaced by an empty
+// list in group 366.
+GAttributeComposite* listOf(GSettingsSession& session, bool create)
+{
+    GAttribute* found = session.watermarkList();
+    if (auto* list = dynamic_cast<GAttributeComposite*>(found))
+        return list;
+    GAttributeComposite* settings = session.documentSettings();
+    if (!create || settings == nullptr)
+        return nullptr;
+    if (found != nullptr)
+        delete settings->remove(found);
+    auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::listGroupKey));
+    if (group == nullptr) {
+        group = new GAttributeComposite(W::listGroupKey);
+        settings->append(group);
+    }
+    auto* list = new GAttributeComposite(W::listKey);
+    group->append(list);
+    return list;
+}
+
+std::vector<GAttributeComposite*> definitionsOf(const GAttributeComposite* list)
+{
+    std::vector<GAttributeComposite*> out;
+    if (list == nullptr)
+        return out;
+    const int count = list->entries();
+    for (int i = 0; i < count; ++i) {
+        auto* entry = dynamic_cast<GAttributeComposite*>(list->at(static_cast<std::uint32_t>(i)));
+        if (entry != nullptr && entry->key() == W::definitionKey)
+            out.push_back(entry);
+    }
+    return out;
+}
+
+GAttributeComposite* definitionNamed(GSettingsSession& session, const RWCString& name)
+{
+    for (GAttributeComposite* d : definitionsOf(listOf(session, false)))
+        if (sameString(nameOf(d), name))
+            return d;
+    return nullptr;
+}
+
+// Group 379 of the job group; made when absent so that a selection can be
+// stored (382 and 383 only: 381 belongs to the printer side).
+GAttributeComposite* selectionGroupOf(GSettingsSession& session, bool create)
+{
+    GAttributeComposite* settings = session.documentSettings();
+    if (settings == nullptr)
+        return nullptr;
+    if (auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::selectionGroupKey)))
+        return group;
+    if (!create)
+        return nullptr;
+    auto* parent = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::jobGroupKey));
+    if (parent == nullptr)
+        parent = settings;
+    auto* group = new GAttributeComposite(W::selectionGroupKey);
+    parent->append(group);
+    return group;
+}
+
+RWCString storedSelection(GSettingsSession& session)
+{
+    RWCString name;
+    session.settingsAccessor().getString(W::selectedNameKey, name);
+    return name;
+}
+
+// Writes 382 (when `setMode`) and 383 with the session recording both;
+// missing attributes are added to the selection group first.
+void storeSelection(GSettingsSession& session, bool setMode, std::int16_t mode, const RWCString& name)
+{
+    GSettingsAccessor settings = session.settingsAccessor();
+    const bool needMode = setMode && settings.findValueAttribute(W::modeKey) == nullptr;
+    const bool needName = settings.findStringAttribute(W::selectedNameKey) == nullptr;
+    if (needMode || needName) {
+        GAttributeComposite* group = selectionGroupOf(session, true);
+        if (group == nullptr)
+            return;
+        if (needMode) {
+            delete group->removeByKey(W::modeKey);
+            group->append(new GValueAttribute(mode, W::modeKey));
+        }
+        if (needName) {
+            delete group->removeByKey(W::selectedNameKey);
+            group->append(new GStringAttribute("", W::selectedNameKey));
+        }
+    }
+    if (setMode)
+        settings.setValue(W::modeKey, mode);
+    settings.setString(W::selectedNameKey, name);
+}
+
+std::int16_t storedMode(GSettingsSession& session)
+{
+    std::int16_t mode = 0;
+    session.settingsAccessor().getValue(W::modeKey, mode);
+    return mode;
+}
+
+std::uint16_t resourceCodePage()
+{
+    GVersionInfo info(GResourceModule::instance());
+    GVersionInfo::Translation t;
+    if (!info.isLoaded() || !info.translation(t, 0))
+        return 0;
+    return t.codePage;
+}
+
+int platformFamily()
+{
+    GOSFactory* platform = GOSFactory::instance();
+    if (platform == nullptr)
+        return 0;
+    GOSVersion version;
+    platform->getOSVersion(version);
+    return version.platformFamily();
+}
+
+std::int16_t numberOf(const RWCString& text)
+{
+    const long n = std::strtol(std::string(text.data(), text.length()).c_str(), nullptr, 10);
+    return static_cast<std::int16_t>(std::clamp<long>(n, -32768, 32767));
+}
+
+const char* codePageOfCharset(std::int16_t charset)
+{
+    switch (charset) {
+    case 0: return "CP1252";
+    case 128: return "CP932";
+    case 129: return "CP949";
+    case 130: return "JOHAB";
+    case 134: return "GBK";
+    case 136: return "BIG5";
+    case 161: return "CP1253";
+    case 162: return "CP1254";
+    case 177: return "CP1255";
+    case 178: return "CP1256";
+    case 186: return "CP1257";
+    case 204: return "CP1251";
+    case 222: return "CP874";
+    case 238: return "CP1250";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+GWatermarkEditState::~GWatermarkEditState() = default;
+
+// ---- Life -------------------------------------------------------------------------------
+
+GWatermarkBinding::GWatermarkBinding(GSettingsSession& s) : GOptionBinding(s)
+{
+    shared_ = s.findShared<GWatermarkEditState>(handleHighKey, handleLowKey);
+    if (shared_ == nullptr) {
+        auto state = std::make_unique<GWatermarkEditState>();
+        GWatermarkEditState* raw = state.get();
+        if (s.keepShared(handleHighKey, handleLowKey, std::move(state)) != 0) {
+            shared_ = raw;
+        } else {
+            own_ = std::make_unique<GWatermarkEditState>();
+            shared_ = own_.get();
+        }
+    }
+    ++shared_->users;
+}
+
+GWatermarkBinding::~GWatermarkBinding()
+{
+    if (own_ != nullptr)
+        return;
+    if (--shared_->users > 0)
+        return;
+    // A handle left behind would let a later session find an id whose
+    // record is gone: drop the attributes too.
+    session().dropShared(handleHighKey, handleLowKey);
+    delete session().removeUIState(handleHighKey);
+    delete session().removeUIState(handleLowKey);
+}
+
+// ---- Selection and editing -------------------------------------------------------------
+
+void GWatermarkBinding::select(const RWCString& name)
+{
+    const std::int16_t mode = storedMode(session());
+    if (sameString(name, narrowResourceString(noWatermarkText)) || name.length() == 0)
+        storeSelection(session(), true, 2, name);
+    else
+        storeSelection(session(), mode == 2, 0, name);
+}
+
+void GWatermarkBinding::beginEdit()
+{
+    shared_->buffer.reset();
+    if (definitionsOf(listOf(session(), false)).empty())
+        addDefaults();
+    const RWCString selected = storedSelection(session());
+    GAttributeComposite* definition = definitionNamed(session(), selected);
+    const bool known = definition != nullptr && selected.length() != 0;
+    if (definition == nullptr) {
+        select(RWCString());
+        definition = definitionNamed(session(), RWCString());
+    }
+    if (definition != nullptr) {
+        shared_->buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
+    } else {
+        // A list without the template: the buffer starts as a bare template.
+        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+        shared_->buffer->append(new GStringAttribute("", nameKey));
+    }
+    shared_->editState = known ? existingUnchanged : templateShown;
+}
+
+std::int16_t GWatermarkBinding::commitEdit()
+{
+    const std::int16_t previous = shared_->editState;
+    if (previous != newUntyped && previous != newTyped && previous != existingChanged)
+        return previous;
+    const RWCString name = editedName();
+    if (name.length() == 0 || shared_->buffer == nullptr)
+        return 0;
+    GAttributeComposite* list = listOf(session(), true);
+    if (list == nullptr)
+        return 0;
+    std::unique_ptr<GAttributeComposite> copy(static_cast<GAttributeComposite*>(shared_->buffer->deepCopy()));
+    // The list is recorded before anything leaves it, so a revert brings
+    // back the definition replaced here.
+    session().recordChange(list, nullptr);
+    if (previous == existingChanged)
+        if (GAttributeComposite* old = definitionNamed(session(), storedSelection(session())))
+            delete list->remove(old);
+    list->append(shared_->buffer.release());
+    shared_->buffer = std::move(copy);
+    select(name);
+    shared_->editState = existingUnchanged;
+    return previous;
+}
+
+void GWatermarkBinding::deleteSelected()
+{
+    const std::int16_t state = shared_->editState;
+    const RWCString selected = storedSelection(session());
+    if ((state == existingUnchanged || state == existingChanged) && selected.length() != 0) {
+        if (GAttributeComposite* list = listOf(session(), false)) {
+            session().recordChange(list, nullptr);
+            if (GAttributeComposite* old = definitionNamed(session(), selected))
+                delete list->remove(old);
+        }
+    }
+    select(RWCString());
+}
+
+bool GWatermarkBinding::checkLimit()
+{
+    std::size_t count = definitionsOf(listOf(session(), false)).size();
+    if (shared_->editState == newUntyped || shared_->editState == newTyped)
+        ++count;
+    GSettingsAccessor ui = session().uiStateAccessor();
+    if (count < static_cast<std::size_t>(shared_->limit)) {
+        ui.setValue(limitStateKey, 2);
+        return false;
+    }
+    ui.setValue(limitMessageKey, static_cast<std::int16_t>(limitMessage));
+    ui.setValue(limitStateKey, 1);
+    return true;
+}
+
+void GWatermarkBinding::addDefaults()
+{
+    GAttributeComposite* list = listOf(session(), true);
+    if (list == nullptr)
+        return;
+    std::int16_t level = defaultLevel;
+    if (!session().settingsAccessor().getValue(levelKey, level))
+        level = defaultLevel;
+    const GWatermarkFace font = defaultFace(resourceCodePage(), platformFamily());
+    struct Entry {
+        std::uint16_t nameId;
+        std::int16_t style;
+        std::uint16_t sizeId;
+    };
+    static constexpr Entry entries[] = {{0, 0, 11077}, {11074, 1, 11078}, {11076, 1, 11079}, {11075, 1, 11080}};
+    for (const Entry& e : entries) {
+        const RWCString name = e.nameId != 0 ? narrowResourceString(e.nameId) : RWCString();
+        const RWCString text = e.nameId != 0 ? name : narrowResourceString(noWatermarkText);
+        auto* d = new GAttributeComposite(definitionKey);
+        d->append(new GStringAttribute(name, nameKey));
+        d->append(new GStringAttribute(text, textKey));
+        d->append(new GStringAttribute(font.face, faceKey));
+        d->append(new GValueAttribute(font.charset, charsetKey));
+        d->append(new GValueAttribute(e.style, styleKey));
+        d->append(new GValueAttribute(0, weightKey));
+        d->append(new GValueAttribute(numberOf(narrowResourceString(e.sizeId)), sizeKey));
+        d->append(new GValueAttribute(0, widthKey));
+        d->append(new GValueAttribute(1, angleModeKey));
+        d->append(new GValueAttribute(0, angleKey));
+        d->append(new GValueAttribute(0, xOffsetKey));
+        d->append(new GValueAttribute(0, yOffsetKey));
+        for (const std::uint32_t key : {shadeKey, redKey, greenKey, blueKey})
+            d->append(new GValueAttribute(level, key));
+        list->append(d);
+    }
+}
+
+// ---- The edit buffer ---------------------------------------------------------------------
+
+void GWatermarkBinding::markChanged()
+{
+    if (shared_->editState == existingUnchanged)
+        shared_->editState = existingChanged;
+}
+
+void GWatermarkBinding::setBufferValue(std::uint32_t key, std::int16_t value, bool record)
+{
+    if (shared_->buffer == nullptr)
+        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+    GAttributeComposite& buffer = *shared_->buffer;
+    GAttribute* found = dynamic_cast<GAttribute*>(buffer.findByKey(key));
+    if (found != nullptr && dynamic_cast<GValueAttribute*>(found) == nullptr) {
+        delete buffer.remove(found);
+        found = nullptr;
+    }
+    if (found == nullptr) {
+        // A definition from outside may lack the child: add it.
+        buffer.append(new GValueAttribute(value, key));
+        if (record)
+            session().recordChange(dynamic_cast<GAttribute*>(buffer.findByKey(key)), nullptr);
+    } else {
+        auto* existing = static_cast<GValueAttribute*>(found);
+        if (record)
+            session().recordChange(existing, nullptr);
+        GValueAttribute replacement(*existing);
+        replacement.setValue(value);
+        buffer.replace(existing, &replacement);
+    }
+    if (record)
+        markChanged();
+}
+
+void GWatermarkBinding::setBufferString(std::uint32_t key, const RWCString& value, bool record)
+{
+    if (shared_->buffer == nullptr)
+        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+    GAttributeComposite& buffer = *shared_->buffer;
+    GAttribute* found = dynamic_cast<GAttribute*>(buffer.findByKey(key));
+    if (found != nullptr && dynamic_cast<GStringAttribute*>(found) == nullptr) {
+        delete buffer.remove(found);
+        found = nullptr;
+    }
+    if (found == nullptr) {
+        buffer.append(new GStringAttribute(value, key));
+        if (record)
+            session().recordChange(dynamic_cast<GAttribute*>(buffer.findByKey(key)), nullptr);
+    } else {
+        if (record)
+            session().recordChange(found, nullptr);
+        const GStringAttribute replacement(value, key);
+        buffer.replace(found, &replacement);
+    }
+    if (record)
+        markChanged();
+}
+
+std::int16_t GWatermarkBinding::bufferValue(std::uint32_t key, std::int16_t absent) const
+{
+    const GValueAttribute* v = valueChild(shared_->buffer.get(), key);
+    return v != nullptr ? v->value() : absent;
+}
+
+RWCString GWatermarkBinding::bufferString(std::uint32_t key) const
+{
+    const GStringAttribute* s = stringChild(shared_->buffer.get(), key);
+    return s != nullptr ? s->value() : RWCString();
+}
+
+void GWatermarkBinding::setText(const RWCString& text)
+{
+    setBufferString(textKey, text, false);
+}
+
+void GWatermarkBinding::setNameFromText()
+{
+    const RWCString t = text();
+    RWCString name;
+    if (t.length() != 0) {
+        const RWCString selected = storedSelection(session());
+        const GAttributeComposite* current =
+            shared_->editState == existingChanged ? definitionNamed(session(), selected) : nullptr;
+        const GStringAttribute* currentText = stringChild(current, textKey);
+        if (currentText != nullptr && sameString(currentText->value(), t)) {
+            name = selected;
+        } else {
+            name = t;
+            const RWCString suffix = narrowResourceString(nameSuffix);
+            // Each pass rules out one existing name, so this ends.
+            for (unsigned n = 2; definitionNamed(session(), name) != nullptr; ++n) {
+                name = t;
+                name += suffix;
+                name += std::to_string(n).c_str();
+            }
+        }
+    }
+    setBufferString(nameKey, name, true);
+}
+
+void GWatermarkBinding::setFace(const RWCString& face)
+{
+    setBufferString(faceKey, face, true);
+}
+
+void GWatermarkBinding::setCharset(std::int16_t charset)
+{
+    setBufferValue(charsetKey, charset, false);
+}
+
+void GWatermarkBinding::setSize(std::int16_t points)
+{
+    setBufferValue(sizeKey, points, true);
+}
+
+void GWatermarkBinding::setStyleFromId(std::uint16_t stringId)
+{
+    setBufferValue(styleKey, styleOfId(stringId), true);
+}
+
+void GWatermarkBinding::setShadeFromId(std::uint16_t stringId)
+{
+    setBufferValue(shadeKey, shadeOfId(stringId), true);
+}
+
+void GWatermarkBinding::setColorFromId(std::uint16_t stringId)
+{
+    const std::uint32_t colour = colorOfId(stringId);
+    setBufferValue(redKey, static_cast<std::int16_t>(colour & 0xFF), true);
+    setBufferValue(greenKey, static_cast<std::int16_t>((colour >> 8) & 0xFF), true);
+    setBufferValue(blueKey, static_cast<std::int16_t>((colour >> 16) & 0xFF), true);
+}
+
+void GWatermarkBinding::setAngleMode(std::int16_t mode)
+{
+    setBufferValue(angleModeKey, mode, true);
+}
+
+void GWatermarkBinding::setAngle(std::int16_t degrees)
+{
+    setBufferValue(angleKey, degrees, true);
+}
+
+// ---- Getters ---------------------------------------------------------------------------------
+
+RWCString GWatermarkBinding::editedName() const
+{
+    return bufferString(nameKey);
+}
+
+RWCString GWatermarkBinding::text() const
+{
+    return bufferString(textKey);
+}
+
+RWCString GWatermarkBinding::face() const
+{
+    return bufferString(faceKey);
+}
+
+std::int16_t GWatermarkBinding::charset() const
+{
+    return bufferValue(charsetKey, 1);
+}
+
+std::int16_t GWatermarkBinding::size() const
+{
+    return bufferValue(sizeKey, 0);
+}
+
+std::uint16_t GWatermarkBinding::styleId() const
+{
+    return styleIdOf(bufferValue(styleKey, 0));
+}
+
+std::uint16_t GWatermarkBinding::shadeId() const
+{
+    return shadeIdOf(bufferValue(shadeKey, defaultLevel));
+}
+
+std::uint16_t GWatermarkBinding::colorId() const
+{
+    return colorIdOf(bufferValue(redKey, 0), bufferValue(greenKey, 0), bufferValue(blueKey, 0));
+}
+
+std::int16_t GWatermarkBinding::angleMode() const
+{
+    return bufferValue(angleModeKey, 0);
+}
+
+std::int16_t GWatermarkBinding::angle() const
+{
+    return bufferValue(angleKey, 0);
+}
+
+RWCString GWatermarkBinding::selectedName() const
+{
+    return storedSelection(session());
+}
+
+std::int16_t GWatermarkBinding::editState() const
+{
+    return shared_->editState;
+}
+
+void GWatermarkBinding::setEditState(std::int16_t state)
+{
+    if (state >= templateShown && state <= existingChanged)
+        shared_->editState = state;
+}
+
+bool GWatermarkBinding::sizeRange(std::int16_t& minimum, std::int16_t& maximum) const
+{
+    GSettingsAccessor caps = session().capabilitiesAccessor();
+    minimum = 0;
+    maximum = 0;
+    const bool found = caps.getRangeMin(sizeRangeKey, minimum);
+    caps.getRangeMax(sizeRangeKey, maximum);
+    return found;
+}
+
+bool GWatermarkBinding::hasColor() const
+{
+    std::int16_t v = 0;
+    return session().capabilitiesAccessor().getValue(colourSupportKey, v) && v == 1;
+}
+
+std::vector<RWCString> GWatermarkBinding::definitionNames() const
+{
+    std::vector<RWCString> names;
+    for (const GAttributeComposite* d : definitionsOf(listOf(session(), false)))
+        names.push_back(nameOf(d));
+    return names;
+}
+
+void GWatermarkBinding::resetIteration()
+{
+    shared_->iterator = 0;
+}
+
+bool GWatermarkBinding::nextName(RWCString& name)
+{
+    const std::vector<GAttributeComposite*> all = definitionsOf(listOf(session(), false));
+    if (shared_->iterator >= all.size())
+        return false;
+    name = nameOf(all[shared_->iterator++]);
+    return true;
+}
+
+bool GWatermarkBinding::definitionExists(const RWCString& name) const
+{
+    return definitionNamed(session(), name) != nullptr;
+}
+
+void GWatermarkBinding::logFontFace(char16_t (&faceName)[32]) const
+{
+    const RWWString wide = widenFace(face(), charset());
+    const std::size_t n = std::min<std::size_t>(wide.length(), 31);
+    std::copy_n(wide.data(), n, faceName);
+    std::fill(faceName + n, faceName + 32, u'\0');
+}
+
+// ---- Change tests -----------------------------------------------------------------------------
+
+bool GWatermarkBinding::selectionChanged() const
+{
+    return session().settingsAccessor().isChanged(selectedNameKey);
+}
+
+bool GWatermarkBinding::definitionChanged() const
+{
+    return session().settingsAccessor().isChanged(nameKey);
+}
+
+bool GWatermarkBinding::listChanged() const
+{
+    return session().settingsAccessor().isChanged(listKey);
+}
+
+bool GWatermarkBinding::dialogStateChanged() const
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    for (const std::uint32_t key : {selectedNameKey, faceKey, styleKey, weightKey, sizeKey, angleModeKey, angleKey,
+                                    shadeKey, redKey, greenKey, blueKey})
+        if (settings.isChanged(key))
+            return true;
+    return false;
+}
+
+bool GWatermarkBinding::noConflict() const
+{
+    std::int16_t v = 0;
+    session().uiStateAccessor().getValue(conflictKey, v);
+    return v == 0;
+}
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+std::uint16_t GWatermarkBinding::styleIdOf(std::int16_t style) noexcept
+{
+    return style >= 0 && style <= 3 ? static_cast<std::uint16_t>(11061 + style) : 11061;
+}
+
+std::int16_t GWatermarkBinding::styleOfId(std::uint16_t stringId) noexcept
+{
+    return stringId >= 11062 && stringId <= 11064 ? static_cast<std::int16_t>(stringId - 11061) : 0;
+}
+
+std::uint16_t GWatermarkBinding::shadeIdOf(std::int16_t shade) noexcept
+{
+    switch (shade) {
+    case 0: return 11097;
+    case 32: return 11096;
+    case 64: return 11095;
+    case 96: return 11094;
+    case 128: return 11093;
+    case 160: return 11092;
+    case 192: return 11091;
+    case 255: return 11089;
+    default: return 11090;
+    }
+}
+
+std::int16_t GWatermarkBinding::shadeOfId(std::uint16_t stringId) noexcept
+{
+    switch (stringId) {
+    case 11089: return 255;
+    case 11091: return 192;
+    case 11092: return 160;
+    case 11093: return 128;
+    case 11094: return 96;
+    case 11095: return 64;
+    case 11096: return 32;
+    case 11097: return 0;
+    default: return defaultLevel;
+    }
+}
+
+namespace {
+
+struct ColourRow {
+    std::uint16_t id;
+    std::int16_t red, green, blue;
+};
+constexpr ColourRow colourRows[] = {{11083, 255, 0, 0},   {11084, 255, 255, 0}, {11085, 0, 255, 0},
+                                    {11086, 0, 255, 255}, {11087, 0, 0, 255},   {11088, 255, 0, 255}};
+
+} // namespace
+
+std::uint16_t GWatermarkBinding::colorIdOf(std::int16_t red, std::int16_t green, std::int16_t blue) noexcept
+{
+    for (const ColourRow& row : colourRows)
+        if (row.red == red && row.green == green && row.blue == blue)
+            return row.id;
+    return 11067;
+}
+
+std::uint32_t GWatermarkBinding::colorOfId(std::uint16_t stringId) noexcept
+{
+    for (const ColourRow& row : colourRows)
+        if (row.id == stringId)
+            return static_cast<std::uint32_t>(row.red) | (static_cast<std::uint32_t>(row.green) << 8) |
+                   (static_cast<std::uint32_t>(row.blue) << 16);
+    return 0xFFFFFF;
+}
+
+GWatermarkFace GWatermarkBinding::defaultFace(std::uint16_t codePage, int family)
+{
+    const bool two = family == 2;
+    switch (codePage) {
+    case 874: return {222, "Arial"};
+    case 932: return {128, two ? "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9" : "\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9"};
+    case 936: return {134, "\xCB\xCE\xCC\xE5"};
+    case 949: return {129, two ? "\xB9\xD9\xC5\xC1\xC3\xBC" : "\xB9\xD9\xC5\xC1"};
+    case 950: return {136, two ? "\xB2\xD3\xA9\xFA\xC5\xE9" : "\xB7\x73\xB2\xD3\xA9\xFA\xC5\xE9"};
+    case 1250: return {238, two ? "Arial CE" : "Arial"};
+    case 1251: return {204, two ? "Arial Cyr" : "Arial"};
+    case 1252: return {0, "Arial"};
+    case 1253: return {161, "Arial"};
+    case 1254: return {162, "Arial"};
+    case 1255: return {177, "Arial"};
+    case 1256: return {178, "Arial"};
+    case 1257: return {186, "Arial"};
+    case 1361: return {130, "Arial"};
+    default: return {255, "Arial"};
+    }
+}
+
+namespace {
+
+// The whole of `in` converted between the two encodings; false when the
+// conversion is unknown or any byte does not convert.
+bool convert(const char* to, const char* from, const std::string& in, std::string& out)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string source(in);
+    out.assign(source.size() * 4 + 4, '\0');
+    char* inPtr = source.data();
+    char* outPtr = out.data();
+    std::size_t inLeft = source.size();
+    std::size_t outLeft = out.size();
+    const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1) || inLeft != 0)
+        return false;
+    out.resize(out.size() - outLeft);
+    return true;
+}
+
+} // namespace
+
+RWWString GWatermarkBinding::widenFace(const RWCString& narrow, std::int16_t charset)
+{
+    const char* codePage = codePageOfCharset(charset);
+    std::string bytes;
+    if (codePage != nullptr && convert("UTF-16LE", codePage, std::string(narrow.data(), narrow.length()), bytes)) {
+        std::u16string units;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        const std::size_t end = units.find(u'\0');
+        if (end != std::u16string::npos)
+            units.erase(end);
+        return RWWString(std::move(units));
+    }
+    RWWString wide;
+    toWideString(narrow, wide);
+    return wide;
+}
+
+RWCString GWatermarkBinding::narrowFace(const RWWString& wide, std::int16_t charset)
+{
+    const char* codePage = codePageOfCharset(charset);
+    std::string units;
+    for (const char16_t c : wide.str()) {
+        units.push_back(static_cast<char>(c & 0xFF));
+        units.push_back(static_cast<char>(c >> 8));
+    }
+    std::string bytes;
+    if (codePage != nullptr && convert(codePage, "UTF-16LE", units, bytes)) {
+        const std::size_t end = bytes.find('\0');
+        if (end != std::string::npos)
+            bytes.erase(end);
+        return RWCString(std::move(bytes));
+    }
+    RWCString narrow;
+    toNarrowString(wide, narrow);
+    return narrow;
+}
+
+// ---- The selection combo box's binding -------------------------------------------------------
+
+void GWatermarkSelectionBinding::select(const RWCString& name)
+{
+    if (sameString(name, narrowResourceString(W::noWatermarkText))) {
+        storeSelection(session(), true, 2, RWCString());
+        return;
+    }
+    storeSelection(session(), storedMode(session()) == 2, 0, name);
+}
+
+bool GWatermarkSelectionBinding::selectedName(RWCString& name)
+{
+    name = storedSelection(session());
+    if (definitionNamed(session(), name) != nullptr)
+        return true;
+    select(RWCString());
+    name = RWCString();
+    return false;
+}
+
+bool GWatermarkSelectionBinding::selectionChanged() const
+{
+    return session().settingsAccessor().isChanged(W::selectedNameKey);
+}
+
+bool GWatermarkSelectionBinding::listChanged() const
+{
+    return session().settingsAccessor().isChanged(W::listKey);
+}
+
+bool GWatermarkSelectionBinding::nextName(RWCString& name)
+{
+    const std::vector<GAttributeComposite*> all = definitionsOf(listOf(session(), false));
+    if (iterator_ >= all.size())
+        return false;
+    name = nameOf(all[iterator_++]);
+    return true;
+}
+
+// ---- The mode ------------------------------------------------------------------------------------
+
+bool GWatermarkModeBinding::hasWatermark() const
+{
+    return storedSelection(session()).length() != 0;
+}

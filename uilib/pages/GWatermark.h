@@ -1,0 +1,238 @@
+#pragma once
+// Watermark definitions: the list of named definitions in the document
+// settings (list 378 of composites 380), the selected name (383) and the
+// watermark mode (382), and the bindings the watermark page, its edit
+// dialog and the preview use on them.
+//
+// The list arrives from outside (any application's DEVMODE, the printer's
+// stored data, quick sets): children of 378 that are no composite 380 are
+// skipped, a definition may lack any child (the getters answer defaults
+// and the setters add what is missing), and a list longer than the limit
+// is shown whole while New stays refused.
+//
+// Every GWatermarkBinding of one settings session shares one edit state
+// (the edit buffer, a deep copy of one definition, and the state 0-4). The
+// session's registry owns it; the UI state keeps only its id, under
+// handleHighKey and handleLowKey. The last binding to go deletes it and
+// removes both handle attributes, so nothing later finds a stale id.
+
+#include "GOptionBinding.h"
+#include "GSharedObjectRegistry.h"
+
+#include "RWCString.h"
+#include "RWWString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GAttributeComposite;
+class GSettingsSession;
+
+/// The font a default definition gets from the resource library's code page.
+struct GWatermarkFace {
+    std::int16_t charset = 255;
+    RWCString face; ///< narrow, in the code page of its row (not UTF-8)
+};
+
+/// The edit state every GWatermarkBinding of a session shares.
+class GWatermarkEditState : public GSharedObject {
+public:
+    ~GWatermarkEditState() override;
+    std::int16_t limit = 31;
+    /// Position of the list iteration (index among the definitions).
+    std::size_t iterator = 0;
+    std::unique_ptr<GAttributeComposite> buffer;
+    std::int16_t editState = 0;
+};
+
+class GWatermarkBinding : public GOptionBinding {
+public:
+    // ---- Keys -----------------------------------------------------------------------
+    static constexpr std::uint32_t listKey = 378;
+    static constexpr std::uint32_t selectionGroupKey = 379;
+    static constexpr std::uint32_t definitionKey = 380;
+    static constexpr std::uint32_t modeKey = 382;
+    static constexpr std::uint32_t selectedNameKey = 383;
+    static constexpr std::uint32_t nameKey = 384;
+    static constexpr std::uint32_t textKey = 385;
+    static constexpr std::uint32_t faceKey = 386;
+    static constexpr std::uint32_t charsetKey = 387;
+    static constexpr std::uint32_t styleKey = 388;
+    static constexpr std::uint32_t weightKey = 389;
+    static constexpr std::uint32_t sizeKey = 390;
+    static constexpr std::uint32_t sizeRangeKey = 391;
+    static constexpr std::uint32_t widthKey = 392;
+    static constexpr std::uint32_t angleModeKey = 393;
+    static constexpr std::uint32_t angleKey = 394;
+    static constexpr std::uint32_t xOffsetKey = 396;
+    static constexpr std::uint32_t yOffsetKey = 397;
+    static constexpr std::uint32_t redKey = 398;
+    static constexpr std::uint32_t greenKey = 399;
+    static constexpr std::uint32_t blueKey = 400;
+    static constexpr std::uint32_t shadeKey = 403;
+    static constexpr std::uint32_t levelKey = 924;
+    static constexpr std::uint32_t colourSupportKey = 339;
+    static constexpr std::uint32_t jobGroupKey = 364;
+    static constexpr std::uint32_t listGroupKey = 366;
+    /// UI state: the shared edit state's id (high and low 16 bits).
+    static constexpr std::uint32_t handleHighKey = 0x4000006D;
+    static constexpr std::uint32_t handleLowKey = 0x4000006E;
+    /// UI state: 2 while New is allowed, 1 at the limit; the limit's message.
+    static constexpr std::uint32_t limitStateKey = 0x4000005E;
+    static constexpr std::uint32_t limitMessageKey = 0x4000005F;
+    static constexpr std::uint32_t conflictKey = 0x40000049;
+
+    // ---- Strings and fixed values -------------------------------------------------
+    static constexpr std::uint16_t noWatermarkText = 11060;
+    static constexpr std::uint16_t nameSuffix = 11072;
+    static constexpr std::uint16_t limitMessage = 11081;
+    static constexpr std::int16_t definitionLimit = 31;
+    /// The level of the default definitions' shade and colour without key 924.
+    static constexpr std::int16_t defaultLevel = 224;
+
+    /// Edit states.
+    enum : std::int16_t { templateShown = 0, newUntyped = 1, newTyped = 2, existingUnchanged = 3, existingChanged = 4 };
+
+    /// Attaches to the session's edit state, creating it for the first binding.
+    explicit GWatermarkBinding(GSettingsSession& session);
+    /// Detaches; the last binding deletes the edit state and its handle attributes.
+    ~GWatermarkBinding() override;
+
+    // ---- Selection and editing ---------------------------------------------------------
+
+    /// The no-watermark text or an empty name set the mode to 2; any other
+    /// name turns a mode of 2 into 0. The name is stored in 383 unchanged.
+    void select(const RWCString& name);
+    /// Reloads the edit buffer from the selected definition (the template
+    /// when none has the selected name, which is then cleared), filling an
+    /// empty list with the defaults first. State 3 with a selection, else 0.
+    void beginEdit();
+    /// In states 1, 2 and 4 with a non-empty edited name: puts the buffer in
+    /// the list (replacing the selected definition in state 4), selects it,
+    /// state 3. The state before; 0 when nothing was committed.
+    std::int16_t commitEdit();
+    /// In states 3 and 4 deletes the selected definition; then selects the empty name.
+    void deleteSelected();
+    /// True (with the limit's message in the UI state) when no new definition fits.
+    bool checkLimit();
+
+    // ---- Setters on the edit buffer ------------------------------------------------------
+
+    void setText(const RWCString& text);
+    /// The text as name, made unique with the suffix string and 2, 3, ...
+    void setNameFromText();
+    void setFace(const RWCString& face);
+    void setCharset(std::int16_t charset);
+    void setSize(std::int16_t points);
+    void setStyleFromId(std::uint16_t stringId);
+    void setShadeFromId(std::uint16_t stringId);
+    void setColorFromId(std::uint16_t stringId);
+    void setAngleMode(std::int16_t mode);
+    void setAngle(std::int16_t degrees);
+
+    // ---- Getters --------------------------------------------------------------------------
+
+    RWCString editedName() const;
+    RWCString text() const;
+    RWCString face() const;
+    /// 1 when absent.
+    std::int16_t charset() const;
+    std::int16_t size() const;
+    std::uint16_t styleId() const;
+    /// Of shade 224 when absent.
+    std::uint16_t shadeId() const;
+    std::uint16_t colorId() const;
+    std::int16_t angleMode() const;
+    std::int16_t angle() const;
+    RWCString selectedName() const;
+    std::int16_t editState() const;
+    /// Values 0-4; others are ignored.
+    void setEditState(std::int16_t state);
+    /// The capabilities' size range (391); false (0, 0) when absent.
+    bool sizeRange(std::int16_t& minimum, std::int16_t& maximum) const;
+    /// The device prints coloured watermarks (339 is 1).
+    bool hasColor() const;
+    /// The definitions' names in list order.
+    std::vector<RWCString> definitionNames() const;
+    /// Starts the shared iteration over the names; nextName answers false at the end.
+    void resetIteration();
+    bool nextName(RWCString& name);
+    /// Whether a definition has the name.
+    bool definitionExists(const RWCString& name) const;
+    /// The face widened through its character set's code page, cut to 31
+    /// characters and terminated, as a LOGFONTW's face name takes it.
+    void logFontFace(char16_t (&faceName)[32]) const;
+
+    // ---- Change tests -----------------------------------------------------------------
+
+    bool selectionChanged() const;
+    bool definitionChanged() const;
+    bool listChanged() const;
+    bool dialogStateChanged() const;
+    bool noConflict() const;
+
+    // ---- Tables -----------------------------------------------------------------------
+
+    static std::uint16_t styleIdOf(std::int16_t style) noexcept;
+    static std::int16_t styleOfId(std::uint16_t stringId) noexcept;
+    static std::uint16_t shadeIdOf(std::int16_t shade) noexcept;
+    static std::int16_t shadeOfId(std::uint16_t stringId) noexcept;
+    static std::uint16_t colorIdOf(std::int16_t red, std::int16_t green, std::int16_t blue) noexcept;
+    /// The COLORREF (red in the low byte) of a colour string id.
+    static std::uint32_t colorOfId(std::uint16_t stringId) noexcept;
+    /// Face and charset of the default definitions for a code page and the
+    /// operating system's platform family.
+    static GWatermarkFace defaultFace(std::uint16_t codePage, int platformFamily);
+    /// `narrow` widened through the code page of LOGFONT character set `charset`.
+    static RWWString widenFace(const RWCString& narrow, std::int16_t charset);
+    /// `wide` in the code page of `charset`, as a definition stores a face
+    /// (a character the code page lacks makes the locale's conversion decide).
+    static RWCString narrowFace(const RWWString& wide, std::int16_t charset);
+
+    /// The shared edit state (for the page controls and tests).
+    GWatermarkEditState& shared() const noexcept { return *shared_; }
+
+private:
+    void addDefaults();
+    void setBufferValue(std::uint32_t key, std::int16_t value, bool record);
+    void setBufferString(std::uint32_t key, const RWCString& value, bool record);
+    std::int16_t bufferValue(std::uint32_t key, std::int16_t absent) const;
+    RWCString bufferString(std::uint32_t key) const;
+    void markChanged();
+
+    GWatermarkEditState* shared_ = nullptr;
+    /// Kept only when the session could not register the state.
+    std::unique_ptr<GWatermarkEditState> own_;
+};
+
+/// The selection combo box's binding (383 and 382), with its own iteration.
+class GWatermarkSelectionBinding : public GOptionBinding {
+public:
+    explicit GWatermarkSelectionBinding(GSettingsSession& session) noexcept : GOptionBinding(session) {}
+
+    /// The no-watermark text: mode 2 and the empty name. Any other name
+    /// (the empty one too): a mode of 2 becomes 0, the name is stored.
+    void select(const RWCString& name);
+    /// The selected name; true only when a definition has it, otherwise the
+    /// empty name is selected (as select does) and the answer is false.
+    bool selectedName(RWCString& name);
+    bool selectionChanged() const;
+    bool listChanged() const;
+    void resetIteration() noexcept { iterator_ = 0; }
+    bool nextName(RWCString& name);
+
+private:
+    std::size_t iterator_ = 0;
+};
+
+/// The watermark mode (382) for the mode check box.
+class GWatermarkModeBinding : public GValueBinding {
+public:
+    explicit GWatermarkModeBinding(GSettingsSession& session) noexcept : GValueBinding(session, modeKey_) {}
+    /// Whether a name is selected (383 not empty).
+    bool hasWatermark() const;
+
+private:
+    static constexpr std::uint32_t modeKey_ = 382;
+};
