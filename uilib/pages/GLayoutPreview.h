@@ -130,6 +130,7 @@ public:
     GDuplexBinding& duplexBinding() const noexcept { return *duplex_; }
     GOrientationBinding& orientationBinding() const noexcept { return *orientation_; }
     GPaperSizeBinding& paperSizeBinding() const noexcept { return *paperSize_; }
+    GWatermarkBinding& watermarkBinding() const noexcept { return *watermark_; }
 
 private:
     bool flag(std::uint32_t key);
@@ -137,6 +138,7 @@ private:
     GDuplexBinding* duplex_;
     GOrientationBinding* orientation_;
     GPaperSizeBinding* paperSize_;
+    GWatermarkBinding* watermark_;
     std::int16_t resolution_ = 0;
 };
 

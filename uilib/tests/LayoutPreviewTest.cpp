@@ -8,6 +8,7 @@
 #include "GLayoutPreview.h"
 #include "GResourceModule.h"
 #include "GSettingsAccessor.h"
+#include "GWatermark.h"
 
 #include "GAttributeComposite.h"
 #include "GClassIds.h"
@@ -145,6 +146,23 @@ protected:
                                             m->sizeCode(), m->xResolution(), m->yResolution(), GMedia::defaultKey));
         for (GMedia* m : turned)
             pool->append(m);
+    }
+
+    /// The second default definition selected, turned to `angle` degrees
+    /// in red at shade 128, and committed.
+    void selectTurnedWatermark(std::int16_t angle)
+    {
+        GWatermarkBinding w(*session);
+        w.beginEdit();
+        const std::vector<RWCString> names = w.definitionNames();
+        ASSERT_GE(names.size(), 2u);
+        w.select(names[1]);
+        w.beginEdit();
+        w.setAngleMode(4);
+        w.setAngle(angle);
+        w.setColorFromId(11083);
+        w.setShadeFromId(11093);
+        ASSERT_EQ(w.commitEdit(), GWatermarkBinding::existingChanged);
     }
 
     GFinishingPreviewControl* finishing() { return new GFinishingPreviewControl(new GFinishingPreviewSource(*session), kTable); }
@@ -342,6 +360,59 @@ TEST_F(LayoutPreviewTest, PicturesMatchTheirGoldens)
         const auto picture = paint(finishing());
         ASSERT_TRUE(picture);
         EXPECT_TRUE(papertest::matchesPaperGolden(*picture, scene.golden));
+    }
+}
+
+TEST_F(LayoutPreviewTest, WatermarkAt45Degrees)
+{
+    openWith({});
+    selectTurnedWatermark(45);
+    const auto picture = paint(finishing());
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(papertest::matchesPaperGolden(*picture, "preview_watermark_45"));
+    EXPECT_GT(countColour(*picture, RGB(255, 128, 128)), 0u);
+}
+
+TEST_F(LayoutPreviewTest, WatermarkFontPagesAndPaletteDisplays)
+{
+    // The font is turned by tenths of a degree and made once a page that
+    // shows it: every page, or the first only with 382 = 1.
+    struct Case {
+        const char* name;
+        std::int16_t firstOnly;
+        int bitsPerPixel;
+        std::size_t fonts;
+    };
+    const Case cases[] = {
+        {"every page", 0, 32, 4},
+        {"first page only", 1, 32, 1},
+        {"palette display", 1, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        openWith({{382, c.firstOnly}}, 4);
+        selectTurnedWatermark(45);
+        winshim::gdi::setScreenCaps(BITSPIXEL, c.bitsPerPixel);
+        GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
+        const std::size_t before = winshim::gdi::objectLog().size();
+        const Direct painted = paintDirect(control, 150, 150);
+        const auto objects = winshim::gdi::objectLog();
+        std::size_t fonts = 0;
+        for (std::size_t i = before; i < objects.size(); ++i)
+            if (objects[i].name == "CreateFontIndirectW" && objects[i].args.find(",0,450,0,") != std::string::npos)
+                ++fonts;
+        EXPECT_EQ(fonts, c.fonts);
+        // On a palette display the colour goes in by inverting around black text.
+        std::string sequence;
+        for (const auto& call : painted.calls)
+            if (call.name == "PatBlt" || call.name == "TextOutW")
+                sequence += call.name + " ";
+        if (c.bitsPerPixel == 8)
+            EXPECT_EQ(sequence.substr(0, 32), "PatBlt TextOutW PatBlt TextOutW ");
+        else
+            EXPECT_EQ(sequence.find("PatBlt"), std::string::npos);
+        winshim::gdi::setScreenCaps(BITSPIXEL, 32);
     }
 }
 
