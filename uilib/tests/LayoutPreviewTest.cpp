@@ -75,6 +75,12 @@ protected:
     {
         drvtest::PrinterDescription printer = papertest::paperPrinter();
         printer.orientationAngles = {0, 90, 180, 270};
+        drvtest::PaperDescription envelope;
+        envelope.name = "Com10";
+        envelope.driverCode = 8;
+        envelope.width = 412;
+        envelope.height = 950;
+        printer.papers.push_back(envelope);
         open(printer, papertest::paperJob(values));
         auto* group = new GAttributeComposite(329);
         group->append(new GValueAttribute(pagesPerSheet, 266));
@@ -338,7 +344,8 @@ TEST_F(LayoutPreviewTest, PicturesMatchTheirGoldens)
         {"preview_1up_letter", {}},
         {"preview_4up_borders", {}, 4, 1, 1},
         {"preview_2up_landscape", {{265, 90}}, 2},
-        {"preview_booklet_21", {{279, 1}, {280, 21}, {245, 1}, {253, 1}}},
+        {"preview_booklet_21", {{279, 1}, {280, 21}, {245, 1}, {253, 1}, {296, 1}}}, // in greys
+        {"preview_envelope_2up", {{260, 8}}, 2, 1},
         {"preview_fit_larger", {{270, 1}, {271, 1}, {272, 21}}},
         {"preview_mirror_negative_lighten", {{575, 1}, {576, 1}, {252, 1}}, 2, 1},
         {"preview_duplex_marks", {{245, 1}, {253, 2}}},
@@ -346,6 +353,8 @@ TEST_F(LayoutPreviewTest, PicturesMatchTheirGoldens)
         {"preview_duplex_reversed", {{308, 1}, {253, 1}}, 1, 0, 2},
         {"finishing_style3_letter", {{278, 1}, {289, 3}}, 1, 0, 0, "R6218"},
         {"finishing_mailbox_bin4", {{278, 1}, {248, 4}}, 1, 0, 0, "TRV-60"},
+        // The binding finisher's mark; two-sided rings give way to it.
+        {"finishing_binder", {{612, 1}, {245, 1}, {253, 2}}},
         {"finishing_2up_turned", {{278, 1}, {289, 1}}, 2, 0, 0, "R6218"},
         // No accessory: the staple switch alone draws nothing.
         {"preview_1up_letter", {{278, 1}}},
@@ -525,6 +534,50 @@ TEST_F(LayoutPreviewTest, PaperWithoutMediumSkipsTheLayout)
         EXPECT_EQ(countColour(*picture, kButtonFace) + countColour(*picture, RGB(255, 255, 225)) +
                       countColour(*picture, kBlack),
                   static_cast<std::size_t>(picture->width) * picture->height);
+    }
+}
+
+TEST_F(LayoutPreviewTest, StaplerMarksByStyle)
+{
+    // Letter portrait in a 150-pixel item: X = 11400, u = 76, the sheet
+    // {3150, 2400, 8250, 9000}; at 600 dpi i = 120, k = 336, q = 528. The
+    // left edge's marks stand at x = 3150 + 120 + 2u = 3422, the right
+    // edge's (upside down) at 8250 - 120 - 2u = 7978.
+    struct Case {
+        const char* name;
+        std::int16_t style;
+        std::int16_t orientation;
+        std::vector<std::string> segments; ///< "x0,y0 x1,y1", in drawing order
+    };
+    const Case cases[] = {
+        {"one mark", 1, 0, {"3422,2596 3422,2932"}},
+        {"one mark, upside down", 1, 180, {"7978,8804 7978,8468"}},
+        {"angled across the corner", 2, 0, {"3346,2780 3606,2596"}},
+        {"three marks", 4, 0, {"3422,2596 3422,2932", "3422,5532 3422,5868", "3422,8468 3422,8804"}},
+        {"six at the pitch", 5, 0,
+         {"3422,2520 3422,2856", "3422,3724 3422,4060", "3422,4928 3422,5264", "3422,6132 3422,6468",
+          "3422,7336 3422,7672", "3422,8540 3422,8876"}},
+        {"three dotted lines, upside down", 6, 180,
+         {"8130,2444 8130,8804", "8054,2520 8054,8880", "7978,2596 7978,8956"}},
+        {"corner stapler", -1, 0, {"3346,2596 3802,2596"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        openWith({{265, c.orientation}, {278, 1}, {289, c.style}});
+        addUpsideDownMedia();
+        setString(GLayoutPreviewSource::outputAccessoryKey, c.style == -1 ? "R6217" : "R6218");
+        GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
+        const Direct painted = paintDirect(control, 150, 150);
+        ASSERT_EQ(control.extent(), 11400);
+        // The marks are the last lines drawn before the caption.
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i + 1 < painted.calls.size(); ++i)
+            if (painted.calls[i].name == "MoveToEx" && painted.calls[i + 1].name == "LineTo")
+                lines.push_back(painted.calls[i].args + " " + painted.calls[i + 1].args);
+        ASSERT_GE(lines.size(), c.segments.size());
+        const std::vector<std::string> last(lines.end() - static_cast<std::ptrdiff_t>(c.segments.size()), lines.end());
+        EXPECT_EQ(last, c.segments);
     }
 }
 
