@@ -271,7 +271,7 @@ private:
     std::int32_t roundToPixels(HDC__* dc, std::int32_t value) const;
     RECT toDevice(HDC__* dc, const RECT& logical) const;
     bool hits(const RECT& rect, HWND__* item) const;
-    HWND__* itemWindow() const;
+    HWND__* itemWindow();
 
     RECT sheetHot_{};
     RECT captionHot_{};

@@ -212,11 +212,9 @@ GLayoutPreviewControl::GLayoutPreviewControl(GLayoutPreviewSource* source, const
 
 GLayoutPreviewControl::~GLayoutPreviewControl() = default;
 
-HWND__* GLayoutPreviewControl::itemWindow() const
+HWND__* GLayoutPreviewControl::itemWindow()
 {
-    return const_cast<GLayoutPreviewControl*>(this)->window() != nullptr
-               ? GetDlgItem(const_cast<GLayoutPreviewControl*>(this)->window(), controlId(0))
-               : nullptr;
+    return window() != nullptr ? GetDlgItem(window(), controlId(0)) : nullptr;
 }
 
 void GLayoutPreviewControl::init()
@@ -367,8 +365,12 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     watermark_ = std::move(mark);
 
     const std::int32_t m = std::min(right, bottom);
-    // A null or tiny item cannot hold the drawing space; it shows only its background.
+    // A null or tiny item cannot hold the drawing space; it shows only its
+    // background and offers nothing to click.
     if (m < smallestItem) {
+        extent_ = 0;
+        sheetHot_ = {};
+        captionHot_ = {};
         fillButtonFace(itemDc, 0, 0, right, bottom);
         return;
     }
@@ -385,6 +387,8 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     const std::int32_t d = std::max({bookletReference_, paper.width, paper.height});
     extent_ = drawingExtent(m, d);
     if (extent_ == 0) {
+        sheetHot_ = {};
+        captionHot_ = {};
         fillButtonFace(itemDc, 0, 0, right, bottom);
         return;
     }
@@ -456,9 +460,11 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     if (drawable)
         layOutPages(dc);
 
-    if (memory != nullptr && dc == memory) {
-        copyMirrored(memory, itemDc, right, bottom);
-        SelectObject(memory, oldBitmap);
+    if (memory != nullptr) {
+        if (dc == memory) {
+            copyMirrored(memory, itemDc, right, bottom);
+            SelectObject(memory, oldBitmap);
+        }
         DeleteDC(memory);
     }
     if (bitmap != nullptr)
