@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr std::int32_t kMaxExtent = std::numeric_limits<std::int32_t>::max() / 4;
+// Bounds that keep every coordinate of the drawing inside 32 bits: the
+// drawing space, and a page at most this many times its side (a scale far
+// beyond any printer's, as a stored setting may hold).
+constexpr std::int32_t kMaxExtent = std::numeric_limits<std::int32_t>::max() / 64;
+constexpr std::int32_t kMaxPageInExtents = 16;
 
 std::int32_t narrow(long long value)
 {
@@ -531,6 +535,8 @@ void GLayoutPreviewControl::layOutPages(HDC__* dc)
         c.width = narrow(static_cast<long long>(c.width) * percent / 100);
         c.height = narrow(static_cast<long long>(c.height) * percent / 100);
     }
+    c.width = std::clamp(c.width, 0, kMaxPageInExtents * extent_);
+    c.height = std::clamp(c.height, 0, kMaxPageInExtents * extent_);
     margin_ = c.width / 28 + c.height / 28;
     lineSpacing_ = roundToPixels(dc, std::max(std::max(c.width, c.height) / 24, devicePixels(dc, 2)));
     if (lineSpacing_ <= 0)

@@ -537,6 +537,20 @@ TEST_F(LayoutPreviewTest, PaperWithoutMediumSkipsTheLayout)
     }
 }
 
+TEST_F(LayoutPreviewTest, ScalesFromOutsideKeepTheDrawingInBounds)
+{
+    // A stored scale may hold anything; the page is drawn (clipped to the
+    // sheet) and no coordinate overflows.
+    for (std::int16_t percent : {std::int16_t{32767}, std::int16_t{0}, std::int16_t{-50}}) {
+        SCOPED_TRACE(percent);
+        winshim::ui::reset();
+        openWith({{269, percent}, {245, 1}, {253, 1}});
+        const auto picture = paint(finishing());
+        ASSERT_TRUE(picture);
+        EXPECT_GT(countColour(*picture, kWhite), 0u);
+    }
+}
+
 TEST_F(LayoutPreviewTest, StaplerMarksByStyle)
 {
     // Letter portrait in a 150-pixel item: X = 11400, u = 76, the sheet
