@@ -382,6 +382,61 @@ TEST_F(LayoutPreviewTest, WatermarkAt45Degrees)
     EXPECT_GT(countColour(*picture, RGB(255, 128, 128)), 0u);
 }
 
+TEST_F(LayoutPreviewTest, WatermarkShownBySelectionOrTypedText)
+{
+    // Fonts the paint makes (a 1-up page has no page number): the watermark's,
+    // with its escapement.
+    struct Case {
+        const char* name;
+        std::function<void(GWatermarkBinding&)> setUp;
+        std::vector<std::string> escapements;
+    };
+    const Case cases[] = {
+        {"a default definition follows the page diagonal",
+         [](GWatermarkBinding& w) { w.select(w.definitionNames().at(1)); }, {"520"}},
+        {"nothing selected", [](GWatermarkBinding& w) { w.select(RWCString()); }, {}},
+        {"a new text being typed",
+         [](GWatermarkBinding& w) {
+             w.select(RWCString());
+             w.beginEdit();
+             w.setEditState(GWatermarkBinding::newUntyped);
+             w.setText(RWCString("Draft"));
+             w.setEditState(GWatermarkBinding::newTyped);
+         },
+         {"520"}},
+        {"the no-watermark text typed",
+         [](GWatermarkBinding& w) {
+             w.select(RWCString());
+             w.beginEdit();
+             w.setText(w.text());
+             w.setEditState(GWatermarkBinding::newTyped);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        openWith({});
+        // The binding stays open while the preview paints, as the edit
+        // dialog's does: both share the edit state.
+        GWatermarkBinding w(*session);
+        w.beginEdit();
+        c.setUp(w);
+        GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
+        const std::size_t before = winshim::gdi::objectLog().size();
+        paintDirect(control, 150, 150);
+        const auto objects = winshim::gdi::objectLog();
+        std::vector<std::string> escapements;
+        for (std::size_t i = before; i < objects.size(); ++i)
+            if (objects[i].name == "CreateFontIndirectW") {
+                const std::string& a = objects[i].args;
+                const std::size_t first = a.find(',', a.find(',') + 1) + 1;
+                escapements.push_back(a.substr(first, a.find(',', first) - first));
+            }
+        EXPECT_EQ(escapements, c.escapements);
+    }
+}
+
 TEST_F(LayoutPreviewTest, WatermarkFontPagesAndPaletteDisplays)
 {
     // The font is turned by tenths of a degree and made once a page that
