@@ -46,7 +46,6 @@ void GFinishingPreviewControl::load(bool force)
 {
     GLayoutPreviewControl::load(force);
     staplingStyle_ = finishingSource().staplingStyle();
-    outputPaper_ = finishingSource().outputPaperId();
 }
 
 std::int16_t GFinishingPreviewControl::effectiveOrientation() const noexcept
@@ -59,7 +58,8 @@ std::int16_t GFinishingPreviewControl::effectiveOrientation() const noexcept
 
 bool GFinishingPreviewControl::longFeed()
 {
-    return outputPaper_ == 1 || outputPaper_ == 23;
+    const std::int16_t paper = finishingSource().outputPaperId();
+    return paper == 1 || paper == 23;
 }
 
 void GFinishingPreviewControl::drawStaples(HDC__* dc)

@@ -47,9 +47,9 @@ public:
 private:
     /// The orientation the sheet shows: 2 and 6 pages per sheet turn it.
     std::int16_t effectiveOrientation() const noexcept;
+    /// The output paper is fed long edge first (ids 1 and 23).
     bool longFeed();
     void drawStaplerMarks(HDC__* dc);
 
     std::int16_t staplingStyle_ = 0;
-    std::int16_t outputPaper_ = 0;
 };
