@@ -368,6 +368,8 @@ std::int32_t GSettingsSession::enumerateAllPaperSizes(void* callback, void* user
 
 std::int16_t GSettingsSession::defaultPaperSize()
 {
+    if (defaultPaperSize_ >= 0)
+        return static_cast<std::int16_t>(defaultPaperSize_);
     GDriverInstance* host = driverInstance(context_.host);
     return host != nullptr ? host->defaultPaperSize() : 0;
 }

@@ -138,6 +138,9 @@ public:
     std::int32_t enumeratePaperSizes(void* callback, void* userData, void* filter);
     std::int32_t enumerateAllPaperSizes(void* callback, void* userData);
     std::int16_t defaultPaperSize();
+    /// From now on defaultPaperSize answers `paperId` (a predefined option
+    /// set names the paper it starts from).
+    void setDefaultPaperSize(std::int16_t paperId) noexcept { defaultPaperSize_ = paperId; }
     GInterfaceSession* host() const noexcept;
 
     /// The help file named by the capabilities (374), in the directory of
@@ -221,4 +224,6 @@ private:
     /// user changes the pool.
     bool storedPoolUnreadable_ = false;
     bool poolChanged_ = false;
+    /// Set by setDefaultPaperSize; -1: the host's answer.
+    std::int32_t defaultPaperSize_ = -1;
 };

@@ -7,7 +7,9 @@
 #include "winshim/kernel.h"
 #include "winshim/user.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,20 +17,124 @@
 
 // ---- GSpinEditControl -----------------------------------------------------------------------
 
+GSpinEditControl::GSpinEditControl(GValueBinding* binding, const GControlTableEntry* table,
+                                   std::span<const std::int16_t> rangeWords)
+    : GOptionControl(binding, table), ranged_(true), mode_(RangeMode::fallback)
+{
+    minimum_ = 16;
+    maximum_ = 384;
+    step_ = 1;
+    if (rangeWords.size() >= 4 && rangeWords[0] == 0) {
+        mode_ = RangeMode::stepped;
+        minimum_ = std::max<std::int16_t>(rangeWords[1], 0);
+        maximum_ = std::max<std::int16_t>(rangeWords[2], 0);
+        if (maximum_ < minimum_)
+            std::swap(minimum_, maximum_);
+        // A step below 1 would divide by zero when rounding.
+        step_ = std::max<std::int16_t>(rangeWords[3], 1);
+    } else if (rangeWords.size() >= 3 && rangeWords[0] == 1 && rangeWords[1] >= 1) {
+        // Never more values than the words hold.
+        const std::size_t count =
+            std::min({static_cast<std::size_t>(rangeWords[1]), maxListed, rangeWords.size() - 2});
+        listed_.assign(rangeWords.begin() + 2, rangeWords.begin() + 2 + static_cast<std::ptrdiff_t>(count));
+        std::sort(listed_.begin(), listed_.end());
+        mode_ = RangeMode::listed;
+        minimum_ = listed_.front();
+        maximum_ = listed_.back();
+    }
+}
+
 void GSpinEditControl::updateState()
 {
-    setState(rangeBinding().state());
+    setState(valueBinding().state());
+}
+
+void GSpinEditControl::init()
+{
+    SendDlgItemMessageW(window(), controlId(1), UDM_SETRANGE, 0,
+                        static_cast<LPARAM>(MAKELONG(static_cast<WORD>(maximum_), static_cast<WORD>(minimum_))));
+    SendDlgItemMessageW(window(), controlId(0), EM_LIMITTEXT, textLimit, 0);
+}
+
+void GSpinEditControl::load(bool force)
+{
+    if (!force && !valueBinding().isChanged())
+        return;
+    const std::string digits = std::to_string(valueBinding().value());
+    setItemTextIfChanged(window(), controlId(0), RWWString(std::u16string(digits.begin(), digits.end())));
+}
+
+long GSpinEditControl::parseNumber(const RWCString& text)
+{
+    const std::string s(text.data(), text.length());
+    errno = 0;
+    char* end = nullptr;
+    const long read = std::strtol(s.c_str(), &end, 10);
+    // A number too large reads as the largest; the range takes it in.
+    return end == s.c_str() ? 0 : read;
+}
+
+std::int16_t GSpinEditControl::adjusted(long typed) const
+{
+    long v = std::clamp<long>(typed, minimum_, maximum_);
+    if (mode_ == RangeMode::stepped) {
+        v -= v % step_;
+    } else if (mode_ == RangeMode::listed) {
+        long snapped = listed_.front();
+        for (const std::int16_t listed : listed_)
+            if (listed <= v)
+                snapped = listed;
+        v = snapped;
+    }
+    return static_cast<std::int16_t>(v);
+}
+
+void GSpinEditControl::store()
+{
+    std::array<char16_t, textLimit + 1> buffer{};
+    const UINT length = GetDlgItemTextW(window(), controlId(0), buffer.data(), static_cast<INT>(buffer.size()));
+    if (length == 0)
+        return;
+    const RWCString text = RWWString(buffer.data()).toMultiByte();
+    valueBinding().setValue(adjusted(parseNumber(text)));
+}
+
+void GSpinEditControl::step(int delta)
+{
+    const int direction = delta > 0 ? 1 : (delta < 0 ? -1 : 0);
+    int v = valueBinding().value();
+    if (mode_ == RangeMode::listed) {
+        v = std::clamp<int>(v, minimum_, maximum_);
+        if (direction > 0) {
+            for (const std::int16_t listed : listed_)
+                if (listed > v) {
+                    v = listed;
+                    break;
+                }
+        } else if (direction < 0) {
+            for (auto it = listed_.rbegin(); it != listed_.rend(); ++it)
+                if (*it < v) {
+                    v = *it;
+                    break;
+                }
+        }
+    } else {
+        v = std::clamp<int>(v + direction * step_, minimum_, maximum_);
+    }
+    valueBinding().setValue(static_cast<std::int16_t>(v));
 }
 
 int GSpinEditControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     if (message == WM_NOTIFY) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr && header->code == UDN_DELTAPOS && header->idFrom == controlId(1)) {
+        if (header == nullptr || header->idFrom != controlId(1))
+            return 0;
+        if (header->code == UDN_DELTAPOS) {
             step(reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta);
             return 1;
         }
-        return 0;
+        return ranged_ ? 1 : 0;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == controlId(0) && HIWORD(wParam) == EN_KILLFOCUS) {
         store();

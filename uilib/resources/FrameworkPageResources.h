@@ -1,6 +1,8 @@
 #pragma once
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
+#include "QuicksetResources.h"
+#include "IllustrationResources.h"
 // The property pages' templates as the entry points build them (their
 // conflict indicators placed; the other controls come with each page's
 // contents), the indicators' hand cursor and pictures, and the texts of the
@@ -13,7 +15,9 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 3000 252 218 \"Finishing\"\n"                                                                     \
     DRVUI_PAGE_3000_ITEMS \
+    DRVUI_PAGE_3000_STAPLE_ITEMS \
     DRVUI_PAGE_3000_QUALITY_ITEMS \
+    DRVUI_PAGE_3000_FRAMEWORK_ITEMS DRVUI_QUICKSET_ITEMS \
     "  static 3036 8 8 160 10 \"Document options\"\n"                                                         \
     "  edit 3015 8 20 120 10 tabstop\n"                                                                       \
     "  updown 3016 130 20 80 60\n"                                                                            \
@@ -29,8 +33,11 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 4000 252 218 \"Destination\"\n"                                                                   \
     DRVUI_PAGE_4000_ITEMS \
+    DRVUI_PAGE_4000_PICTURE_ITEMS \
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 6000 252 218 \"Effects\"\n"                                                                       \
+    DRVUI_PAGE_6000_FRAMEWORK_ITEMS DRVUI_QUICKSET_ITEMS \
+    DRVUI_PAGE_6000_ITEMS \
     "  ownerdrawbutton 6025 214 20 12 12\n"                                                                   \
     "  ownerdrawbutton 6026 214 36 12 12\n"                                                                   \
     "  ownerdrawbutton 6014 214 52 12 12\n"                                                                   \
@@ -40,6 +47,7 @@
     "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
     "dialog 7000 252 218 \"Configure\"\n"                                                                     \
     DRVUI_PAGE_7000_ITEMS \
+    DRVUI_PAGE_7000_PICTURE_ITEMS \
     "  ownerdrawbutton 7021 214 20 12 12\n"                                                                   \
     "  ownerdrawbutton 7051 214 36 12 12\n"                                                                   \
     "dialog 12000 252 218 \"Trays\"\n" \

@@ -23,7 +23,7 @@
     "  autoradiobutton 2058 160 100 80 10 \"Printed back cover\"\n"                                            \
     "  autocheckbox 2022 6 132 170 10 tabstop \"Use a different source for the other pages\"\n"                \
     "  static 2023 6 144 170 8 \"\"\n"                                                                         \
-    "  ownerdrawstatic 2021 180 132 66 50\n"                                                                   \
+    "  ownerdrawstatic 2021 180 132 66 50 notify\n"                                                                \
     "  static 2025 6 156 60 8 \"\"\n"                                                                          \
     "  ownerdrawstatic 1070 6 166 40 40\n"                                                                     \
     "  combobox 1011 50 170 80 12 editable\n"                                                                  \

@@ -8,6 +8,7 @@
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
 #include "LayoutPreviewResources.h"
+#include "QuicksetResources.h"
 #include "WatermarkResources.h"
 
 #include "winshim/dllmain.h"
@@ -19,6 +20,8 @@ extern "C" __attribute__((visibility("default"))) const char winshim_resource_so
     DRVUI_DEVICE_PAGE_SOURCE
     DRVUI_QUALITY_LAYOUT_SOURCE
     DRVUI_FONT_INSTALLER_SOURCE
+    DRVUI_QUICKSET_SOURCE
+    DRVUI_WATERMARK_DIALOG_SOURCE
     DRVUI_WATERMARK_SOURCE;
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_string_table[] = {
@@ -34,6 +37,8 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
     DRVUI_DEVICE_PAGE_STRINGS
     DRVUI_QUALITY_LAYOUT_STRINGS
     DRVUI_FONT_INSTALLER_STRINGS
+    DRVUI_QUICKSET_STRINGS
+    DRVUI_ILLUSTRATION_STRINGS
     DRVUI_WATERMARK_STRINGS
     {0, nullptr},
 };
@@ -41,5 +46,6 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
 extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
     DRVUI_FRAMEWORK_PICTURES
     DRVUI_LAYOUT_PREVIEW_PICTURES
+    DRVUI_ILLUSTRATION_BITMAPS
     {0, nullptr, 0},
 };

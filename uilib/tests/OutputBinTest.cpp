@@ -151,15 +151,17 @@ TEST_F(OutputBinTest, FinishingButtonsFollowTheAccessory)
         page.addControl(new GStapleOptionsButton(new GStapleOptionsButtonBinding(*session), nullptr, kStapleTable));
         run(page, [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.visible(3029), c.stapleShown);
-            if (c.stapleShown)
+            if (c.stapleShown) {
                 EXPECT_EQ(d.enabled(3029), c.stapleEnabled);
+            }
         });
         GSubDialog other(3000, *session, 0, 0xFFFF);
         other.addControl(new GBinderOptionsButton(*session, nullptr, kStapleTable));
         run(other, [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.visible(3029), c.binderShown);
-            if (c.binderShown)
+            if (c.binderShown) {
                 EXPECT_EQ(d.enabled(3029), c.binderEnabled);
+            }
         });
     }
 }

@@ -1,0 +1,481 @@
+#include "GQuicksetBinding.h"
+
+#include "GChangeRecord.h"
+#include "GPaperSize.h"
+#include "GSettingsAccessor.h"
+#include "GSettingsSession.h"
+#include "GUiHelpers.h"
+#include "GWatermark.h"
+
+#include "GAttributeComposite.h"
+#include "GClassIds.h"
+#include "GCustomMediaSize.h"
+#include "GStringAttribute.h"
+#include "GValueAttribute.h"
+
+#include "winshim/user.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool sameBytes(const RWCString& a, const RWCString& b)
+{
+    return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+
+GAttribute* childAt(const GAttributeComposite& composite, int index)
+{
+    return composite.at(static_cast<std::uint32_t>(index));
+}
+
+/// The direct string child with the key, or null.
+GStringAttribute* directString(const GAttributeComposite& composite, std::uint32_t key)
+{
+    for (int i = 0; i < composite.entries(); ++i) {
+        GAttribute* child = childAt(composite, i);
+        if (child != nullptr && child->key() == key && child->isA() == GClassId::GStringAttribute)
+            return static_cast<GStringAttribute*>(child);
+    }
+    return nullptr;
+}
+
+/// Takes every direct child with the key out of the composite.
+void removeDirect(GAttributeComposite& composite, std::uint32_t key)
+{
+    for (int i = composite.entries() - 1; i >= 0; --i) {
+        GAttribute* child = childAt(composite, i);
+        if (child != nullptr && child->key() == key)
+            delete composite.remove(child);
+    }
+}
+
+GAttributeComposite* deepCopyOf(const GAttributeComposite& composite)
+{
+    std::unique_ptr<GObject> copy(composite.deepCopy());
+    if (auto* result = dynamic_cast<GAttributeComposite*>(copy.get())) {
+        copy.release();
+        return result;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Shared state ---------------------------------------------------------------------------
+
+GQuicksetSharedState::GQuicksetSharedState() = default;
+GQuicksetSharedState::~GQuicksetSharedState() = default;
+
+// ---- Attaching and detaching ------------------------------------------------------------------
+
+GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
+    : GOptionBinding(session), watermarks_(std::make_unique<GWatermarkSelectionBinding>(session))
+{
+    GSettingsAccessor uiState = session.uiStateAccessor();
+    uiState.ensureValue(handleLowKey, 0);
+    uiState.ensureValue(handleHighKey, 0);
+    shared_ = session.findShared<GQuicksetSharedState>(handleHighKey, handleLowKey);
+    if (shared_ == nullptr) {
+        auto made = std::make_unique<GQuicksetSharedState>();
+        made->customSizes = std::make_unique<GCustomPaperSizeBinding>(session);
+        GQuicksetSharedState* raw = made.get();
+        if (uiState.composite() != nullptr && session.keepShared(handleHighKey, handleLowKey, std::move(made)) != 0) {
+            shared_ = raw;
+        } else {
+            // Without a UI state to keep its id, this binding keeps its own.
+            if (made == nullptr) {
+                made = std::make_unique<GQuicksetSharedState>();
+                made->customSizes = std::make_unique<GCustomPaperSizeBinding>(session);
+            }
+            ownShared_ = std::move(made);
+            shared_ = ownShared_.get();
+        }
+    }
+    ++shared_->users;
+}
+
+GQuicksetBinding::~GQuicksetBinding()
+{
+    watermarks_.reset();
+    if (--shared_->users > 0)
+        return;
+    // The default set is made anew by every session and never stored. Taking
+    // it out is no change of the user's: a stored pool that could not be
+    // read stays as it was.
+    if (shared_->defaultSetAdded) {
+        std::int32_t loaded = 0;
+        if (GAttributeComposite* sets = session().quicksetPool(loaded))
+            removeSet(sets, shared_->defaultSetName);
+    }
+    if (ownShared_) {
+        ownShared_.reset();
+        return;
+    }
+    session().dropShared(handleHighKey, handleLowKey);
+    delete session().removeUIState(handleLowKey);
+    delete session().removeUIState(handleHighKey);
+}
+
+// ---- The pool -----------------------------------------------------------------------------------
+
+GAttributeComposite* GQuicksetBinding::pool()
+{
+    std::int32_t loaded = 1;
+    GAttributeComposite* sets = session().quicksetPool(loaded);
+    if (sets != nullptr && loaded == 0)
+        addPredefinedSets(sets);
+    return sets;
+}
+
+GAttributeComposite* GQuicksetBinding::asSet(GAttribute* child)
+{
+    auto* set = dynamic_cast<GAttributeComposite*>(child);
+    return set != nullptr && set->key() == 0 ? set : nullptr;
+}
+
+bool GQuicksetBinding::setName(const GAttributeComposite& set, RWCString& name)
+{
+    const GStringAttribute* attribute = directString(set, setNameKey);
+    if (attribute == nullptr)
+        return false;
+    name = attribute->value();
+    return true;
+}
+
+bool GQuicksetBinding::isProtectedKey(std::uint32_t key) noexcept
+{
+    // Key 0 names no setting: replacing by it would hit whatever unnamed
+    // group the settings hold first.
+    return key == 0 || key == poolKey || key == GSettingsSession::uiStateGroupKey ||
+           key == GSettingsSession::customSizeListKey;
+}
+
+GAttributeComposite* GQuicksetBinding::findSet(const RWCString& name, GAttributeComposite* sets)
+{
+    for (int i = 0; sets != nullptr && i < sets->entries(); ++i) {
+        GAttributeComposite* set = asSet(childAt(*sets, i));
+        RWCString candidate;
+        if (set != nullptr && setName(*set, candidate) && sameBytes(candidate, name))
+            return set;
+    }
+    return nullptr;
+}
+
+bool GQuicksetBinding::exists(const RWCString& name)
+{
+    return findSet(name, pool()) != nullptr;
+}
+
+void GQuicksetBinding::restartIteration(GAttributeComposite* sets)
+{
+    iterated_ = sets;
+    iteration_ = 0;
+}
+
+bool GQuicksetBinding::nextName(RWCString& name)
+{
+    // The pool may have been replaced (undo) since the walk started.
+    std::int32_t loaded = 1;
+    if (iterated_ == nullptr || iterated_ != session().quicksetPool(loaded))
+        return false;
+    while (iteration_ < static_cast<std::size_t>(iterated_->entries())) {
+        GAttributeComposite* set = asSet(childAt(*iterated_, static_cast<int>(iteration_++)));
+        if (set != nullptr && setName(*set, name))
+            return true;
+    }
+    return false;
+}
+
+bool GQuicksetBinding::removeSet(GAttributeComposite* sets, const RWCString& name)
+{
+    for (int i = 0; sets != nullptr && i < sets->entries(); ++i) {
+        GAttributeComposite* set = asSet(childAt(*sets, i));
+        RWCString candidate;
+        if (set != nullptr && setName(*set, candidate) && sameBytes(candidate, name)) {
+            delete sets->remove(set);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GQuicksetBinding::recordPool(GAttributeComposite* sets)
+{
+    session().recordChange(sets, nullptr);
+}
+
+// ---- Selection ------------------------------------------------------------------------------------
+
+bool GQuicksetBinding::selectedName(RWCString& name)
+{
+    return session().settingsAccessor().getString(setNameKey, name);
+}
+
+void GQuicksetBinding::setSelectedName(const RWCString& name)
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (!settings.hasAttribute(setNameKey) && session().documentSettings() != nullptr)
+        session().documentSettings()->append(new GStringAttribute("", setNameKey));
+    settings.setString(setNameKey, name);
+}
+
+std::int16_t GQuicksetBinding::selectionState()
+{
+    return settingValue(selectionStateKey);
+}
+
+void GQuicksetBinding::setSelectionState(std::int16_t value)
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (!settings.hasAttribute(selectionStateKey) && session().documentSettings() != nullptr)
+        session().documentSettings()->append(new GValueAttribute(0, selectionStateKey));
+    settings.setValue(selectionStateKey, value);
+}
+
+// ---- Sets and settings ------------------------------------------------------------------------
+
+GAttributeComposite* GQuicksetBinding::makeSetFromSettings()
+{
+    auto* set = new GAttributeComposite(0);
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (const GAttributeComposite* templ = session().capabilitiesAccessor().findGroup(templateKey)) {
+        for (int i = 0; i < templ->entries(); ++i) {
+            const GAttribute* item = childAt(*templ, i);
+            if (item == nullptr || isProtectedKey(item->key()) || item->key() == setNameKey)
+                continue;
+            if (GAttribute* copy = settings.copyAttribute(item->key()))
+                set->append(copy);
+        }
+    }
+    GCustomPaperSizeBinding& sizes = *shared_->customSizes;
+    const std::int16_t current = sizes.value();
+    if (GSettingsAccessor::isCustomSizeId(current))
+        if (const GCustomMediaSize* size = sizes.findById(current))
+            set->append(new GStringAttribute(size->name(), customSizeNameKey));
+    return set;
+}
+
+bool GQuicksetBinding::matchesSettings(const RWCString& name)
+{
+    const GAttributeComposite* set = findSet(name, pool());
+    if (set == nullptr)
+        return false;
+    const std::unique_ptr<GAttributeComposite> built(makeSetFromSettings());
+    // Composite equality with the set's name left out.
+    int at = 0;
+    for (int i = 0; i < set->entries(); ++i) {
+        const GAttribute* child = childAt(*set, i);
+        if (child != nullptr && child->key() == setNameKey && child->isA() == GClassId::GStringAttribute)
+            continue;
+        if (at >= built->entries() || child == nullptr || child->equalTo(childAt(*built, at)) == 0)
+            return false;
+        ++at;
+    }
+    return at == built->entries();
+}
+
+bool GQuicksetBinding::isModified()
+{
+    RWCString name;
+    if (!selectedName(name) || name.length() == 0)
+        return true;
+    return !matchesSettings(name);
+}
+
+// ---- Pool changes ----------------------------------------------------------------------------------
+
+bool GQuicksetBinding::storeSet(const RWCString& name)
+{
+    GAttributeComposite* sets = pool();
+    if (sets == nullptr)
+        return false;
+    if (sets->entries() > shared_->capacity) {
+        RWWString text;
+        RWWString caption;
+        loadResourceString(capacityTextId, text);
+        loadResourceString(captionId, caption);
+        showMessageBox(session().ownerWindow(), text.data(), caption.data(), MB_ICONINFORMATION);
+        return false;
+    }
+    recordPool(sets);
+    removeSet(sets, name);
+    GAttributeComposite* set = makeSetFromSettings();
+    set->append(new GStringAttribute(name, setNameKey));
+    sets->append(set);
+    return true;
+}
+
+bool GQuicksetBinding::deleteSet(const RWCString& name)
+{
+    GAttributeComposite* sets = pool();
+    if (findSet(name, sets) == nullptr)
+        return false;
+    recordPool(sets);
+    return removeSet(sets, name);
+}
+
+bool GQuicksetBinding::renameSelected(const RWCString& newName)
+{
+    GAttributeComposite* sets = pool();
+    RWCString selected;
+    selectedName(selected);
+    if (findSet(selected, sets) == nullptr)
+        return false;
+    recordPool(sets);
+    if (!sameBytes(newName, selected) && findSet(newName, sets) != nullptr)
+        removeSet(sets, newName);
+    GAttributeComposite* set = findSet(selected, sets);
+    if (set == nullptr)
+        return false;
+    removeDirect(*set, setNameKey);
+    set->append(new GStringAttribute(newName, setNameKey));
+    setSelectedName(newName);
+    return true;
+}
+
+void GQuicksetBinding::applySet(const RWCString& name)
+{
+    GAttributeComposite* set = findSet(name, pool());
+    if (set == nullptr)
+        return;
+    setSelectionState(0);
+    setSelectedName(name);
+
+    RWCString customName;
+    bool hasCustomName = false;
+    GSettingsSession::RecordList records;
+    for (int i = 0; i < set->entries(); ++i) {
+        const GAttribute* child = childAt(*set, i);
+        if (child == nullptr)
+            continue;
+        if (child->key() == customSizeNameKey) {
+            if (child->isA() == GClassId::GStringAttribute) {
+                customName = static_cast<const GStringAttribute*>(child)->value();
+                hasCustomName = true;
+            }
+            continue;
+        }
+        // A stored set is outside data: it never replaces the pool being
+        // walked, the UI state or the saved custom sizes.
+        if (isProtectedKey(child->key()))
+            continue;
+        std::unique_ptr<GObject> copy(child->deepCopy());
+        if (auto* attribute = dynamic_cast<GAttribute*>(copy.get())) {
+            copy.release();
+            records.push_back(std::make_unique<GChangeRecord>(attribute, nullptr));
+        }
+    }
+    session().restoreValues(records);
+    records.clear();
+
+    if (hasCustomName) {
+        GCustomPaperSizeBinding& sizes = *shared_->customSizes;
+        const std::int16_t current = sizes.value();
+        const GCustomMediaSize* size = sizes.findByName(customName);
+        if (!(size != nullptr && size->id() == current) && GSettingsAccessor::isCustomSizeId(current)) {
+            session().settingsAccessor().setValue(paperSizeKey, 1);
+            storeSet(name);
+        }
+    }
+    if (watermarkLost())
+        storeSet(name);
+}
+
+bool GQuicksetBinding::watermarkLost()
+{
+    // Without a watermark there is nothing to lose; asking would rewrite
+    // the no-watermark mode.
+    if (!GWatermarkModeBinding(session()).hasWatermark())
+        return false;
+    RWCString name;
+    return !watermarks_->selectedName(name);
+}
+
+void GQuicksetBinding::addDefaultSet(const RWCString& name)
+{
+    GAttributeComposite* sets = pool();
+    if (sets == nullptr)
+        return;
+    removeSet(sets, name);
+    const GAttributeComposite* templ = session().capabilitiesAccessor().findGroup(templateKey);
+    if (templ == nullptr)
+        return;
+    GAttributeComposite* set = deepCopyOf(*templ);
+    if (set == nullptr)
+        return;
+    set->setKey(0);
+    for (int i = 0; i < set->entries(); ++i)
+        if (GAttribute* child = childAt(*set, i);
+            child != nullptr && child->key() == paperSizeKey && child->isA() == GClassId::GValueAttribute) {
+            static_cast<GValueAttribute*>(child)->setValue(session().defaultPaperSize());
+            break;
+        }
+    removeDirect(*set, setNameKey);
+    set->append(new GStringAttribute(name, setNameKey));
+    shared_->defaultSetName = name;
+    shared_->defaultSetAdded = true;
+    sets->append(set);
+}
+
+void GQuicksetBinding::addPredefinedSets(GAttributeComposite* sets)
+{
+    const GAttributeComposite* group = session().capabilitiesAccessor().findGroup(predefinedSetsKey);
+    for (int i = 0; group != nullptr && sets != nullptr && i < group->entries(); ++i) {
+        const auto* item = dynamic_cast<const GAttributeComposite*>(childAt(*group, i));
+        if (item == nullptr || item->key() == templateKey)
+            continue;
+        GAttributeComposite* set = deepCopyOf(*item);
+        if (set == nullptr)
+            continue;
+        set->setKey(0);
+        for (int j = 0; j < set->entries(); ++j)
+            if (const GAttribute* child = childAt(*set, j); child != nullptr && child->key() == paperSizeKey &&
+                                                             child->isA() == GClassId::GValueAttribute) {
+                session().setDefaultPaperSize(static_cast<const GValueAttribute*>(child)->value());
+                break;
+            }
+        for (int j = 0; j < set->entries(); ++j)
+            if (const GAttribute* child = childAt(*set, j); child != nullptr && child->key() == predefinedNameIdKey) {
+                std::int16_t id = 0;
+                if (child->isA() == GClassId::GValueAttribute)
+                    id = static_cast<const GValueAttribute*>(child)->value();
+                removeDirect(*set, predefinedNameIdKey);
+                RWWString text;
+                loadResourceString(static_cast<std::uint16_t>(id), text);
+                removeDirect(*set, setNameKey);
+                set->append(new GStringAttribute(text.toMultiByte(), setNameKey));
+                break;
+            }
+        sets->append(set);
+    }
+}
+
+// ---- Change tests ---------------------------------------------------------------------------------
+
+bool GQuicksetBinding::needsRefresh()
+{
+    return session().wasChanged(setNameKey, nullptr) || session().wasChanged(selectionStateKey, nullptr) ||
+           poolChanged();
+}
+
+bool GQuicksetBinding::poolChanged()
+{
+    return session().wasChanged(poolKey, nullptr);
+}
+
+bool GQuicksetBinding::hasNoConflict()
+{
+    return settingValue(conflictKey) == 0;
+}
+
+GQuicksetControlState* GQuicksetBinding::controlState() const
+{
+    return shared_->controlState.get();
+}
+
+void GQuicksetBinding::setControlState(std::unique_ptr<GQuicksetControlState> state)
+{
+    shared_->controlState = std::move(state);
+}

@@ -1,0 +1,258 @@
+// Draws the printer illustration's bitmaps (2100 the printer, the others
+// one accessory each) and the watermark page's small picture, and writes them as PNG files together with the header
+// that embeds them in the resource library:
+//
+//     illustrationgen <directory>
+//
+// Every picture is 200 x 190 with a white background connected to its
+// top-left corner. Each tray and bin is one flat colour of its own covering
+// the rectangle the hit tests use for it, so a flood fill at its part point
+// fills exactly that part. Each picture also holds a white patch enclosed
+// by other colours, which the transparent overlay must keep opaque.
+
+#include "winshim/gdi.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using winshim::gdi::Surface;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 190;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+struct Box {
+    int left, top, right, bottom;
+};
+
+void fill(Surface& s, Box b, COLORREF colour)
+{
+    for (int y = b.top; y < b.bottom; ++y)
+        for (int x = b.left; x < b.right; ++x)
+            if (s.contains(x, y))
+                s.at(x, y) = colour;
+}
+
+Box shifted(Box b, int dy)
+{
+    return {b.left, b.top + dy, b.right, b.bottom + dy};
+}
+
+// One colour per part, none of them the transparency key (128, 128, 0), the
+// highlight green, the button face or white.
+const COLORREF kPartColours[] = {
+    RGB(220, 60, 60),   RGB(60, 90, 220),   RGB(230, 160, 40),  RGB(150, 60, 180),  RGB(40, 170, 170),
+    RGB(200, 120, 160), RGB(110, 70, 40),   RGB(90, 150, 60),   RGB(240, 220, 90),  RGB(30, 60, 120),
+    RGB(180, 200, 240), RGB(250, 180, 140), RGB(120, 30, 60),   RGB(60, 200, 120),  RGB(170, 110, 230),
+    RGB(210, 90, 30),   RGB(40, 110, 160),  RGB(230, 130, 200), RGB(100, 120, 20),  RGB(20, 140, 100),
+    RGB(160, 40, 40),   RGB(80, 80, 200),   RGB(200, 200, 120), RGB(140, 180, 200), RGB(255, 120, 80),
+};
+int nextColour = 0;
+
+COLORREF partColour()
+{
+    const COLORREF c = kPartColours[nextColour % (sizeof kPartColours / sizeof kPartColours[0])];
+    ++nextColour;
+    return c;
+}
+
+void part(Surface& s, Box b)
+{
+    fill(s, b, partColour());
+}
+
+void parts(Surface& s, std::initializer_list<Box> boxes)
+{
+    const COLORREF c = partColour();
+    for (const Box& b : boxes)
+        fill(s, b, c);
+}
+
+Surface blank()
+{
+    nextColour = 0;
+    return Surface::make(kWidth, kHeight, winshim::gdi::PixelFormat::Rgb32, kWhite);
+}
+
+// A housing with an enclosed white patch.
+void housing(Surface& s, Box b, COLORREF grey, Box patch)
+{
+    fill(s, b, grey);
+    fill(s, patch, kWhite);
+}
+
+// The accessory's rows of bins: the first at `first`, each `pitch` lower.
+void rows(Surface& s, int left, int right, int top, int height, int pitch, int count)
+{
+    for (int i = 0; i < count; ++i)
+        part(s, {left, top + pitch * i, right, top + pitch * i + height});
+}
+
+struct Picture {
+    int id;
+    Surface pixels;
+};
+
+std::vector<Picture> draw()
+{
+    std::vector<Picture> out;
+
+    Surface base = blank(); // the printer
+    housing(base, {85, 18, 182, 112}, RGB(150, 150, 150), {95, 44, 107, 54});
+    part(base, {110, 28, 148, 38});  // bin 1
+    part(base, {162, 36, 176, 66});  // source 6
+    part(base, {87, 81, 153, 94});   // source 1
+    part(base, {87, 94, 153, 107});  // source 3
+    part(base, {49, 44, 82, 67});    // bin 2, the printer's own accessory place
+    part(base, {30, 64, 48, 76});    // bin 3
+    part(base, {10, 80, 40, 100});   // bin 4
+    out.push_back({2100, base});
+
+    Surface envelope = blank(); // bit 0: sources 5 and 6 of the feeder
+    housing(envelope, {158, 20, 197, 70}, RGB(140, 140, 140), {190, 52, 194, 64});
+    part(envelope, {162, 23, 193, 48});
+    part(envelope, {162, 50, 189, 66});
+    out.push_back({2101, envelope});
+
+    Surface r6102 = blank(); // bit 1
+    housing(r6102, {85, 108, 160, 146}, RGB(130, 130, 130), {87, 109, 95, 114});
+    part(r6102, {87, 115, 153, 127}); // source 13
+    part(r6102, {87, 128, 153, 140}); // source 20
+    out.push_back({2102, r6102});
+
+    Surface r6103 = blank(); // bit 2
+    housing(r6103, {85, 105, 160, 166}, RGB(125, 125, 135), {155, 110, 158, 120});
+    part(r6103, {87, 107, 153, 160}); // source 13
+    out.push_back({2103, r6103});
+
+    Surface r6215 = blank(); // bit 3: eight bins
+    housing(r6215, {20, 34, 80, 145}, RGB(110, 110, 110), {65, 70, 72, 80});
+    part(r6215, {26, 36, 76, 59});
+    part(r6215, {26, 60, 59, 78});
+    rows(r6215, 26, 59, 78, 9, 9, 7);
+    out.push_back({2104, r6215});
+
+    Surface r6217 = blank(); // bit 5: bin 3 and five bins
+    housing(r6217, {20, 34, 80, 145}, RGB(105, 115, 105), {65, 70, 72, 80});
+    part(r6217, {26, 36, 76, 59});
+    part(r6217, {26, 63, 59, 96});
+    rows(r6217, 26, 59, 96, 9, 9, 5);
+    out.push_back({2106, r6217});
+
+    Surface r6213 = blank(); // bit 7: seven bins
+    housing(r6213, {28, 34, 70, 100}, RGB(115, 105, 105), {60, 70, 66, 80});
+    part(r6213, {31, 38, 63, 58});
+    rows(r6213, 40, 55, 60, 5, 5, 7);
+    out.push_back({2108, r6213});
+
+    Surface stand = blank(); // bit 8: the stand under the accessories
+    housing(stand, {70, 172, 190, 188}, RGB(90, 90, 90), {75, 176, 81, 184});
+    out.push_back({2109, stand});
+
+    Surface keldran4 = blank(); // bit 9
+    housing(keldran4, {146, 98, 180, 160}, RGB(120, 120, 120), {176, 100, 179, 104});
+    parts(keldran4, {{164, 101, 176, 117}, {150, 112, 163, 123}});
+    parts(keldran4, {{164, 117, 176, 128}, {150, 123, 163, 134}});
+    parts(keldran4, {{164, 128, 176, 139}, {150, 134, 163, 145}});
+    parts(keldran4, {{164, 139, 176, 155}, {150, 145, 163, 156}});
+    out.push_back({2110, keldran4});
+
+    Surface keldran6 = blank(); // bit 10, drawn on the picture moved up by 15
+    housing(keldran6, {146, 83, 180, 166}, RGB(120, 125, 120), {176, 85, 179, 89});
+    parts(keldran6, {shifted({164, 101, 176, 117}, -15), shifted({150, 112, 163, 123}, -15)});
+    parts(keldran6, {shifted({164, 117, 176, 128}, -15), shifted({150, 123, 163, 134}, -15)});
+    parts(keldran6, {shifted({164, 128, 176, 139}, -15), shifted({150, 134, 163, 145}, -15)});
+    parts(keldran6, {shifted({164, 139, 176, 155}, -15), shifted({150, 145, 163, 156}, -15)});
+    parts(keldran6, {shifted({164, 150, 176, 161}, -15), shifted({150, 156, 163, 167}, -15)});
+    parts(keldran6, {shifted({164, 161, 176, 177}, -15), shifted({150, 167, 163, 178}, -15)});
+    out.push_back({2111, keldran6});
+
+    Surface link = blank(); // bit 10 with an output accessory
+    housing(link, {10, 160, 70, 175}, RGB(95, 95, 95), {14, 164, 20, 170});
+    out.push_back({2112, link});
+
+    Surface trv = blank(); // bit 11
+    housing(trv, {0, 20, 75, 122}, RGB(100, 100, 120), {55, 90, 62, 100});
+    part(trv, {28, 22, 71, 39});
+    part(trv, {0, 81, 49, 119});
+    out.push_back({2113, trv});
+
+    for (int id : {2114, 2115}) { // bits 12 and 13
+        Surface grand = blank();
+        housing(grand, {8, 24, 62, id == 2114 ? 60 : 70}, RGB(100, id == 2114 ? 100 : 120, 100), {20, 46, 28, 54});
+        part(grand, {11, 27, 57, 41});
+        out.push_back({id, grand});
+    }
+
+    for (int id : {2116, 2117}) { // bits 14 and 15
+        Surface tall = blank();
+        housing(tall, {10, 48, 84, 154}, RGB(id == 2116 ? 110 : 90, 100, 100), {0, 0, 0, 0});
+        part(tall, {13, 52, 80, 150});
+        fill(tall, {40, 100, 48, 108}, kWhite);
+        out.push_back({id, tall});
+    }
+
+    Surface finisher = blank(); // bits 16, 17 and 19
+    housing(finisher, {20, 34, 80, 135}, RGB(115, 115, 100), {65, 70, 72, 80});
+    part(finisher, {26, 36, 76, 59});
+    part(finisher, {25, 102, 59, 129});
+    out.push_back({2119, finisher});
+
+    Surface option918 = blank(); // bit 20
+    housing(option918, {150, 168, 196, 186}, RGB(80, 100, 120), {154, 172, 160, 180});
+    out.push_back({2122, option918});
+
+    // The watermark page's picture (11253) and its mask (11254): a sheet
+    // with a diagonal band; the mask is white where the page shows through.
+    Surface sheet = Surface::make(32, 32, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    Surface sheetMask = Surface::make(32, 32, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    fill(sheet, {6, 2, 26, 30}, RGB(64, 64, 64));
+    fill(sheet, {7, 3, 25, 29}, kWhite);
+    fill(sheetMask, {6, 2, 26, 30}, RGB(0, 0, 0));
+    for (int i = 0; i < 18; ++i)
+        fill(sheet, {8 + i - 1, 27 - i, 8 + i + 2, 28 - i}, RGB(200, 40, 40));
+    out.push_back({11253, sheet});
+    out.push_back({11254, sheetMask});
+    return out;
+}
+
+std::string hex(unsigned char b)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", b);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: illustrationgen <directory>\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::ofstream header(dir + "/IllustrationBitmaps.h");
+    header << "#pragma once\n// Written by illustrationgen (GenerateIllustration.cpp); do not edit.\n"
+              "// The printer illustration's bitmaps as PNG bytes.\n\n";
+    std::string table = "#define DRVUI_ILLUSTRATION_BITMAPS";
+    for (const Picture& p : draw()) {
+        const std::string name = std::to_string(p.id);
+        if (!winshim::gdi::writePng(p.pixels, dir + "/" + name + ".png")) {
+            std::fprintf(stderr, "cannot write %s.png\n", name.c_str());
+            return 1;
+        }
+        const std::vector<BYTE> png = winshim::gdi::encodePng(p.pixels);
+        header << "inline constexpr unsigned char drvuiIllustration" << name << "[] = {";
+        for (std::size_t i = 0; i < png.size(); ++i)
+            header << (i % 16 == 0 ? "\n    " : " ") << hex(png[i]) << ",";
+        header << "\n};\n";
+        table += " \\\n    {" + name + ", drvuiIllustration" + name + ", sizeof drvuiIllustration" + name + "},";
+    }
+    header << "\n// Entries of the bitmap table.\n" << table << "\n";
+    return header ? 0 : 1;
+}
