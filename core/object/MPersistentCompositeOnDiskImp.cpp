@@ -254,6 +254,14 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchAt(std::uint32_t position)
     return fetchObject(*record);
 }
 
+RWClassID MPersistentCompositeOnDiskImp::recordClassId(std::uint32_t position) const
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return GObjectIterator::noClassId;
+    return index_.child(position)->classId();
+}
+
 bool MPersistentCompositeOnDiskImp::extractAt(std::uint32_t position)
 {
     MOnDiskLock lock;

@@ -164,6 +164,9 @@ public:
     /// The object of the top-level record at `position`; empty when there
     /// is none.
     GCountedPtr fetchAt(std::uint32_t position);
+    /// The class id of the top-level record at `position` (nothing is
+    /// read); GObjectIterator::noClassId when there is none.
+    RWClassID recordClassId(std::uint32_t position) const;
     /// Removes the object of the top-level record at `position` and its
     /// record; false when there is no such record.
     bool extractAt(std::uint32_t position);
