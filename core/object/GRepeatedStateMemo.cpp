@@ -109,6 +109,8 @@ GObject* GRepeatedStateMemo::memberAt(RWFile& f, std::size_t index)
     if (index >= members_.size() || !members_[index].object || !f.readTable() || f.Error())
         return nullptr;
     const Member& member = members_[index];
+    if (f.readTable()->entries.size() != member.mark)
+        return nullptr;
     return f.nextBytesEqual(member.bytes.data(), member.bytes.size()) ? member.object.get() : nullptr;
 }
 
@@ -160,6 +162,7 @@ void GRepeatedStateMemo::endMember(RWFile& f, std::size_t index, const MemberRea
         return;
     }
     member.object = GCountedPtr(read);
+    member.mark = from.mark;
     for (std::size_t i = from.mark + 1; i < table->entries.size(); ++i)
         member.inner.push_back(table->entries[i].object);
 }

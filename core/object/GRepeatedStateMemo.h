@@ -77,6 +77,9 @@ private:
     // The objects numbered inside the kept bundle's record, in order.
     std::vector<RWCollectable*> inner_;
     struct Member {
+        // Numbers in a record are absolute: equal bytes mean the same
+        // objects only where the record starts at the same number.
+        std::size_t mark = 0;
         std::vector<std::uint8_t> bytes;
         GCountedPtr object;
         std::vector<RWCollectable*> inner;
