@@ -192,8 +192,9 @@ int GAttributeComposite::equalTo(const GObject* other) const
         return 1;
     if (!other || other->isA() != isA() || other->key() != key())
         return 0;
-    const auto* o = dynamic_cast<const GAttributeComposite*>(other);
-    return o ? childlist::equal(children_, o->children_) : 0;
+    // Of this object's class (class ids are one class's each), so a composite.
+    const auto* o = static_cast<const GAttributeComposite*>(other);
+    return childlist::equal(children_, o->children_);
 }
 
 // ---- Changes -------------------------------------------------------------------
