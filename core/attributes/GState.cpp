@@ -96,7 +96,7 @@ void GState::append(GObject* attribute)
     if (!attribute || attribute == this || indexOf(attribute) >= 0)
         return;
     GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
-    auto* a = dynamic_cast<GAttribute*>(attribute);
+    auto* a = kindCast<GAttribute>(attribute, GClassId::GAttribute);
     if (!a)
         return;
     std::int64_t i = memberLike(a);

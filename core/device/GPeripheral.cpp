@@ -317,7 +317,7 @@ GCommand* GPeripheral::process(GCommand* command)
         GCommand* leaf = current.get();
         if (leaf && !leaf->isComposite() && leaf->isA() != GClassId::GNoCommand &&
             leaf->isA() != GClassId::GErrorCommand) {
-            if (auto* commandState = dynamic_cast<GAttribute*>(leaf->state())) {
+            if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
                 const std::uint32_t key = commandState->key();
                 mergeState(commandState);
                 applyStateChanges(key);

@@ -94,8 +94,9 @@ protected:
     /// bundle's pen or brush (an N-up border's) went out since.
     void markInstalledBundlesChanged(GAttribute* state)
     {
-        auto* incoming = dynamic_cast<GAttributeComposite*>(state);
-        auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
+        auto* incoming = kindCast<GAttributeComposite>(state, GClassId::GAttributeComposite);
+        auto* target = incoming ? kindCast<GAttributeComposite>(stateFor(state->key()), GClassId::GAttributeComposite)
+                                : nullptr;
         if (!incoming || !target || incoming == target)
             return;
         const auto markIfInstalled = [target](GAttribute* member) {
