@@ -835,12 +835,16 @@ void GZephrin::writeText(const GTextStringGraphic& graphic, const GTextString& t
     const std::uint32_t n = text.length();
     const GTextEscapements* e = graphic.escapements();
     std::vector<std::int16_t> dx, dy;
-    if (e && e->xArray())
+    if (e && e->xArray()) {
+        dx.resize(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            dx.push_back(e->xAt(i));
-    if (e && e->yArray())
+            dx[i] = e->xAt(i);
+    }
+    if (e && e->yArray()) {
+        dy.resize(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            dy.push_back(e->yAt(i));
+            dy[i] = e->yAt(i);
+    }
     const std::int16_t* x = dx.empty() ? nullptr : dx.data();
     const std::int16_t* y = dy.empty() ? nullptr : dy.data();
     if (text.codeSize() == 1) {
