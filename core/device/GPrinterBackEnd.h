@@ -82,7 +82,9 @@ protected:
             return;
         attribute->setChanged(1);
         // Every attribute composite says it is one; the cast is left to those.
-        if (auto* composite = attribute->isComposite() ? dynamic_cast<GAttributeComposite*>(attribute) : nullptr)
+        if (auto* composite = attribute->isComposite()
+                                  ? kindCast<GAttributeComposite>(attribute, GClassId::GAttributeComposite)
+                                  : nullptr)
             for (int i = 0, n = composite->entries(); i < n; ++i)
                 markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
     }

@@ -947,7 +947,7 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
             r.symbolSet = xlSymbolSetOf(d);
             bool printable = true;
             if (kind == GDownloadedFont::trueTypeFont) {
-                auto* tt = dynamic_cast<GTTFont*>(&font);
+                auto* tt = kindCast<GTTFont>(&font, GClassId::GTTFont);
                 // A font whose header could not be built has nothing on the printer.
                 printable = tt && record->fontId() != 0;
                 if (printable)
