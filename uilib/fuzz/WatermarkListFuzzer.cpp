@@ -4,11 +4,13 @@
 // selection (382, 383), then every step below runs over one settings
 // session. Whatever the list, nothing faults, only composites 380 are
 // listed, a face for a LOGFONTW ends within its 32 characters and the limit
-// holds at 31. More steps (a preview paint) join the `steps` table.
+// holds at 31. The sheet preview then paints the outcome.
 #include "GWatermark.h"
+#include "GFinishingPreview.h"
 
 #include "GAttributeComposite.h"
 #include "GResourceModule.h"
+#include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
@@ -16,6 +18,7 @@
 #include "UiTestHost.h"
 
 #include "winshim/control.h"
+#include "winshim/gdi.h"
 #include "winshim/uicontrol.h"
 
 #include <cstdint>
@@ -150,9 +153,40 @@ void selectionCombo(GSettingsSession& session, Reader& in, const Input&)
     GWatermarkModeBinding(session).hasWatermark();
 }
 
+// The sheet preview paints whatever the list left selected, on an item of
+// any size (tiny ones included) and on a palette display now and then.
+void previewPaint(GSettingsSession& session, Reader& in, const Input&)
+{
+    static const GControlTableEntry table[] = {{1070, 0}, {0, 0}};
+    if (in.byte() & 1) {
+        // Layout settings from outside too: scale, output paper, booklet,
+        // pages per sheet, mirror, negative, two-sided.
+        static constexpr std::uint32_t keys[] = {269, 270, 271, 272, 279, 280, 575, 576, 252, 245, 253, 266, 268};
+        GSettingsAccessor settings = session.settingsAccessor();
+        for (const std::uint32_t key : keys) {
+            const std::int16_t v = in.value();
+            if (!settings.setValue(key, v))
+                session.documentSettings()->append(new GValueAttribute(v, key));
+        }
+    }
+    GFinishingPreviewControl control(new GFinishingPreviewSource(session), table);
+    // Past the input's end the item has a usual size.
+    const std::uint8_t b = in.byte();
+    const int side = b == 0 ? 64 : b % 96;
+    HDC dc = winshim::gdi::createSurfaceDC(side > 0 ? side : 1, side > 0 ? side : 1);
+    if (in.byte() & 1)
+        winshim::gdi::setDeviceCaps(dc, BITSPIXEL, 8);
+    DRAWITEMSTRUCT item{};
+    item.CtlID = 1070;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hDC = dc;
+    item.rcItem = {0, 0, side, side};
+    control.onMessage(WM_DRAWITEM, 1070, reinterpret_cast<std::intptr_t>(&item));
+    DeleteDC(dc);
+}
+
 using Step = void (*)(GSettingsSession&, Reader&, const Input&);
-// A preview paint over the same session joins here.
-constexpr Step steps[] = {editAndCommit, selectionCombo};
+constexpr Step steps[] = {editAndCommit, selectionCombo, previewPaint};
 
 struct Environment {
     Environment()

@@ -19,7 +19,6 @@
 #include "winshim/user.h"
 
 #include <cstdint>
-#include <memory>
 
 class GDuplexBinding;
 class GOrientationBinding;
@@ -80,6 +79,8 @@ public:
     std::int16_t smallerResolution();
 
     // ---- The settings the drawing reads ---------------------------------------------------
+    // Each reads the document settings when called; a flag is an attribute
+    // equal to 1. Pages per sheet, borders and order live in group 329.
 
     std::int16_t orientation();
     std::int16_t pagesPerSheet();
@@ -105,7 +106,11 @@ public:
     bool mailboxSeparator();
     /// The paper-size text of the paper the sheet shows.
     void caption(RWWString& text);
-    /// The watermark when one is drawn; false when none.
+    /// The watermark when one is drawn (a name is selected, or a typed text
+    /// other than the no-watermark text is being edited); false when none.
+    /// Unless a definition is being edited the shared edit buffer is first
+    /// reloaded from the selection, which fills an empty list with the
+    /// defaults and clears an unknown selection.
     bool watermark(GPreviewWatermark& out);
 
     // ---- Actions ---------------------------------------------------------------------------
@@ -124,12 +129,14 @@ public:
     static std::uint32_t colourFromString(std::uint16_t stringId) noexcept;
     /// The base colour lightened to shade level `level`.
     static std::uint32_t shadedColour(std::int16_t level, std::uint32_t base) noexcept;
-    /// Degrees of the page diagonal, truncated; 0 without a positive width.
+    /// Degrees of the page diagonal (atan(height / width)), truncated; 0
+    /// without a positive width. The angle of watermark angle mode 1.
     static std::int32_t diagonalAngle(const GPreviewSize& paper) noexcept;
 
     GDuplexBinding& duplexBinding() const noexcept { return *duplex_; }
     GOrientationBinding& orientationBinding() const noexcept { return *orientation_; }
     GPaperSizeBinding& paperSizeBinding() const noexcept { return *paperSize_; }
+    GWatermarkBinding& watermarkBinding() const noexcept { return *watermark_; }
 
 private:
     bool flag(std::uint32_t key);
@@ -137,6 +144,7 @@ private:
     GDuplexBinding* duplex_;
     GOrientationBinding* orientation_;
     GPaperSizeBinding* paperSize_;
+    GWatermarkBinding* watermark_;
     std::int16_t resolution_ = 0;
 };
 
@@ -167,17 +175,28 @@ public:
     GLayoutPreviewControl(GLayoutPreviewSource* source, const GControlTableEntry* table);
     ~GLayoutPreviewControl() override;
 
+    /// Takes the resolution and the booklet reference size; forgets the
+    /// click targets.
     void init() override;
+    /// Caches the settings (every load, whatever `force`).
     void load(bool force) override;
+    /// The preview stores nothing.
     void store() override {}
+    /// Loads and invalidates the item when forced or a shown setting changed.
     void refresh(bool force) override;
     void updateState() override;
+    /// WM_DRAWITEM (ODA_DRAWENTIRE) paints; WM_SETCURSOR shows the hand over
+    /// the sheet and the caption; WM_COMMAND (code 0) on the sheet turns the
+    /// orientation, on the caption switches the units, and answers 1 then.
+    /// Without the right to change settings (access bit 0) nothing is clicked.
+    /// WM_CONTEXTMENU is consumed (1).
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
-    /// The corner staple mark.
+    /// The corner staple mark; drawn when stapling is on.
     virtual void drawStaples(HDC__* dc);
-    /// Nothing in the base.
+    /// Nothing in the base; drawn for the mailbox's bin 4.
     virtual void drawSeparator(HDC__* dc);
+    /// The corner mark of the binding finisher; drawn when it is on.
     virtual void drawBinderMark(HDC__* dc);
 
     GLayoutPreviewSource& source() const noexcept { return *static_cast<GLayoutPreviewSource*>(binding()); }
@@ -269,7 +288,7 @@ private:
     std::int32_t roundToPixels(HDC__* dc, std::int32_t value) const;
     RECT toDevice(HDC__* dc, const RECT& logical) const;
     bool hits(const RECT& rect, HWND__* item) const;
-    HWND__* itemWindow() const;
+    HWND__* itemWindow();
 
     RECT sheetHot_{};
     RECT captionHot_{};

@@ -21,7 +21,11 @@
 
 namespace {
 
-constexpr std::int32_t kMaxExtent = std::numeric_limits<std::int32_t>::max() / 4;
+// Bounds that keep every coordinate of the drawing inside 32 bits: the
+// drawing space, and a page at most this many times its side (a scale far
+// beyond any printer's, as a stored setting may hold).
+constexpr std::int32_t kMaxExtent = std::numeric_limits<std::int32_t>::max() / 64;
+constexpr std::int32_t kMaxPageInExtents = 16;
 
 std::int32_t narrow(long long value)
 {
@@ -212,11 +216,9 @@ GLayoutPreviewControl::GLayoutPreviewControl(GLayoutPreviewSource* source, const
 
 GLayoutPreviewControl::~GLayoutPreviewControl() = default;
 
-HWND__* GLayoutPreviewControl::itemWindow() const
+HWND__* GLayoutPreviewControl::itemWindow()
 {
-    return const_cast<GLayoutPreviewControl*>(this)->window() != nullptr
-               ? GetDlgItem(const_cast<GLayoutPreviewControl*>(this)->window(), controlId(0))
-               : nullptr;
+    return window() != nullptr ? GetDlgItem(window(), controlId(0)) : nullptr;
 }
 
 void GLayoutPreviewControl::init()
@@ -367,8 +369,12 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     watermark_ = std::move(mark);
 
     const std::int32_t m = std::min(right, bottom);
-    // A null or tiny item cannot hold the drawing space; it shows only its background.
+    // A null or tiny item cannot hold the drawing space; it shows only its
+    // background and offers nothing to click.
     if (m < smallestItem) {
+        extent_ = 0;
+        sheetHot_ = {};
+        captionHot_ = {};
         fillButtonFace(itemDc, 0, 0, right, bottom);
         return;
     }
@@ -385,6 +391,8 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     const std::int32_t d = std::max({bookletReference_, paper.width, paper.height});
     extent_ = drawingExtent(m, d);
     if (extent_ == 0) {
+        sheetHot_ = {};
+        captionHot_ = {};
         fillButtonFace(itemDc, 0, 0, right, bottom);
         return;
     }
@@ -456,9 +464,11 @@ void GLayoutPreviewControl::paint(const DRAWITEMSTRUCT& item)
     if (drawable)
         layOutPages(dc);
 
-    if (memory != nullptr && dc == memory) {
-        copyMirrored(memory, itemDc, right, bottom);
-        SelectObject(memory, oldBitmap);
+    if (memory != nullptr) {
+        if (dc == memory) {
+            copyMirrored(memory, itemDc, right, bottom);
+            SelectObject(memory, oldBitmap);
+        }
         DeleteDC(memory);
     }
     if (bitmap != nullptr)
@@ -486,7 +496,9 @@ void GLayoutPreviewControl::copyMirrored(HDC__* memory, HDC__* itemDc, std::int3
     SetMapMode(memory, MM_TEXT);
     SetMapMode(itemDc, MM_TEXT);
     BitBlt(itemDc, 0, 0, right, bottom, memory, 0, 0, SRCCOPY);
-    for (std::int32_t x = sheet.left; x < sheet.right; ++x)
+    // Only columns inside the item can be seen; an output paper far larger
+    // than the drawing space must not cost a column each.
+    for (std::int32_t x = std::max(sheet.left, 0); x < std::min(sheet.right, right); ++x)
         BitBlt(itemDc, sheet.left + sheet.right - 1 - x, sheet.top, 1, height(sheet), memory, x, sheet.top, SRCCOPY);
     RestoreDC(itemDc, -1);
     RestoreDC(memory, -1);
@@ -523,6 +535,8 @@ void GLayoutPreviewControl::layOutPages(HDC__* dc)
         c.width = narrow(static_cast<long long>(c.width) * percent / 100);
         c.height = narrow(static_cast<long long>(c.height) * percent / 100);
     }
+    c.width = std::clamp(c.width, 0, kMaxPageInExtents * extent_);
+    c.height = std::clamp(c.height, 0, kMaxPageInExtents * extent_);
     margin_ = c.width / 28 + c.height / 28;
     lineSpacing_ = roundToPixels(dc, std::max(std::max(c.width, c.height) / 24, devicePixels(dc, 2)));
     if (lineSpacing_ <= 0)
@@ -929,8 +943,9 @@ void GLayoutPreviewControl::drawRings(HDC__* dc)
     };
     const std::int32_t half = gap_ / 2;
     const bool vertical = edge != Edge::top;
-    const std::int32_t from = (vertical ? sheet_.top : sheet_.left) + half;
-    const std::int32_t to = (vertical ? sheet_.bottom : sheet_.right) - half;
+    // Rings outside the drawing space are not seen.
+    const std::int32_t from = std::max((vertical ? sheet_.top : sheet_.left) + half, -d7);
+    const std::int32_t to = std::min((vertical ? sheet_.bottom : sheet_.right) - half, extent_ + d7);
     for (std::int32_t a = from; a <= to; a += d5) {
         line(grey, d7, a, d5, a);
         line(white, d5, a, d3, a);

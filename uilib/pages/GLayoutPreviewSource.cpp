@@ -5,8 +5,11 @@
 #include "GPaperSize.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
+#include "GUiHelpers.h"
+#include "GWatermark.h"
 
 #include "GMedia.h"
+#include "GStringConversion.h"
 #include "RWCString.h"
 
 #include "winshim/gdi.h"
@@ -21,7 +24,7 @@ constexpr std::uint32_t kDuplexUnitKeys[] = {245, 308};
 
 GLayoutPreviewSource::GLayoutPreviewSource(GSettingsSession& session)
     : GOptionBinding(session), duplex_(new GDuplexBinding(session)), orientation_(new GOrientationBinding(session)),
-      paperSize_(new GPaperSizeBinding(session))
+      paperSize_(new GPaperSizeBinding(session)), watermark_(new GWatermarkBinding(session))
 {
 }
 
@@ -30,20 +33,20 @@ GLayoutPreviewSource::~GLayoutPreviewSource()
     delete duplex_;
     delete orientation_;
     delete paperSize_;
+    delete watermark_;
 }
 
 bool GLayoutPreviewSource::isChanged()
 {
     if (orientation_->isChanged() || duplex_->isChanged() || paperSize_->isChanged())
         return true;
-    static constexpr std::uint32_t keys[] = {382, 266, 268, 296, 252, 278, 612, 269, 279, 280, 267,
-                                             270, 272, 249, 323, 324, 248, 576, 575, 271,
-                                             // the watermark selection, definitions and list
-                                             383, 384, 378};
+    static constexpr std::uint32_t keys[] = {382, 266, 268, 296, 252, 278, 612, 269, 279, 280,
+                                             267, 270, 272, 249, 323, 324, 248, 576, 575, 271};
     for (std::uint32_t key : keys)
         if (session().wasChanged(key, nullptr))
             return true;
-    return false;
+    return watermark_->selectionChanged() || watermark_->definitionChanged() || watermark_->dialogStateChanged() ||
+           watermark_->listChanged();
 }
 
 // ---- Sizes ---------------------------------------------------------------------------------
@@ -208,10 +211,37 @@ void GLayoutPreviewSource::caption(RWWString& text)
     paperSize_->describe(text, true);
 }
 
-bool GLayoutPreviewSource::watermark(GPreviewWatermark&)
+bool GLayoutPreviewSource::watermark(GPreviewWatermark& out)
 {
-    // Seam: the watermark comes from the watermark binding once it exists.
-    return false;
+    GWatermarkBinding& w = *watermark_;
+    std::int16_t state = w.editState();
+    // Unless a definition is being edited, the buffer shows the selection.
+    if (state == GWatermarkBinding::templateShown || state == GWatermarkBinding::existingUnchanged) {
+        w.beginEdit();
+        state = w.editState();
+    }
+    const RWCString text = w.text();
+    bool shown = w.selectedName().length() != 0;
+    if (!shown && (state == GWatermarkBinding::newTyped || state == GWatermarkBinding::existingChanged) &&
+        text.length() != 0) {
+        RWWString none;
+        loadResourceString(GWatermarkBinding::noWatermarkText, none);
+        RWWString typed;
+        toWideString(text, typed);
+        shown = typed.str() != none.str();
+    }
+    if (!shown)
+        return false;
+    toWideString(text, out.text);
+    char16_t face[LF_FACESIZE] = {};
+    w.logFontFace(face);
+    out.face = RWWString(face);
+    out.charset = static_cast<std::uint8_t>(w.charset());
+    out.size = w.size();
+    out.style = styleFromString(w.styleId());
+    out.colour = shadedColour(shadeFromString(w.shadeId()), colourFromString(w.colorId()));
+    out.angle = w.angleMode() == 1 ? diagonalAngle(documentPaperSize()) : w.angle();
+    return true;
 }
 
 // ---- Actions ---------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "DevicePageResources.h"
 #include "QualityLayoutResources.h"
 #include "FontInstallerResources.h"
+#include "LayoutPreviewResources.h"
 #include "QuicksetResources.h"
 #include "WatermarkResources.h"
 
@@ -44,6 +45,7 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_STRING winshim_s
 
 extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_bitmap_table[] = {
     DRVUI_FRAMEWORK_PICTURES
+    DRVUI_LAYOUT_PREVIEW_PICTURES
     DRVUI_ILLUSTRATION_BITMAPS
     {0, nullptr, 0},
 };

@@ -1,0 +1,394 @@
+// The property pages as UI_INITIALIZE builds them: each page's and each
+// sub-dialog's controls in order with their items, help ids and indicator
+// keys; the quality details by printer language; every item present in its
+// template; the device sheet's OK; the access note on every document page.
+
+#include "GAddFontsControl.h"
+#include "GAttributeComposite.h"
+#include "GConflictIndicatorBinding.h"
+#include "GConflictIndicatorControl.h"
+#include "GCustomSizeDialog.h"
+#include "GDeviceSettings.h"
+#include "GDialogPage.h"
+#include "GFontInstallerControl.h"
+#include "GFontInstallerOpener.h"
+#include "GJobIdentification.h"
+#include "GOutputBin.h"
+#include "GPrintQuality.h"
+#include "GResourceModule.h"
+#include "GSettingsSession.h"
+#include "GValueAttribute.h"
+#include "GWatermarkControls.h"
+#include "TestLanguage.h"
+#include "UiEntryPoints.h"
+#include "UiTestHost.h"
+
+#include "winshim/dialogdriver.h"
+#include "winshim/propsheet.h"
+#include "winshim/uicontrol.h"
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+extern "C" const char winshim_resource_source[];
+
+namespace {
+
+using drvtest::PrinterDescription;
+using drvtest::PrinterFixture;
+
+PrinterDescription withResources(PrinterDescription d)
+{
+    d.resourceLibrary = "drvuires.dll";
+    return d;
+}
+
+/// The host's page array with its page records.
+struct PageArray {
+    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
+    {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+            records[i].context = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pages = pages.data();
+        context.pageCount = static_cast<std::int16_t>(count);
+    }
+    std::vector<PROPSHEETPAGEW> pages;
+    std::vector<UI_PAGEDATA> records;
+};
+
+/// UI_INITIALIZE over a fixture printer; UI_DESTROY at the end.
+class BuiltPages {
+public:
+    BuiltPages(const PrinterDescription& printer, std::uint32_t pageKinds, std::uint32_t accessBits = 0)
+        : host_(withResources(printer))
+    {
+        UI_CONTEXT& c = host_.context();
+        c.pageKinds = pageKinds;
+        c.accessBits = accessBits;
+        const std::int16_t count = UI_INITIALIZE(&c, 0);
+        array_ = std::make_unique<PageArray>(c, count);
+        built_ = UI_INITIALIZE(&c, 0);
+    }
+    ~BuiltPages()
+    {
+        UI_DESTROY(&host_.context());
+        host_.context().pages = nullptr;
+    }
+    std::int16_t count() const { return built_; }
+    GPropertyPage* page(std::uint16_t templateId) const
+    {
+        for (const UI_PAGEDATA& r : array_->records)
+            if (r.pageObject != nullptr && r.pageObject->templateId() == templateId)
+                return r.pageObject;
+        return nullptr;
+    }
+    drvtest::UiTestHost& host() { return host_; }
+    PageArray& array() { return *array_; }
+
+private:
+    drvtest::UiTestHost host_;
+    std::unique_ptr<PageArray> array_;
+    std::int16_t built_ = 0;
+};
+
+std::string className(const GOptionControl& control)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(control).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name != nullptr ? name : typeid(control).name();
+    std::free(name);
+    return out;
+}
+
+std::string hex(std::uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return text;
+}
+
+/// "Class id:help id ..." with "id" alone for help id none (-1) and the
+/// indicator's keys and variant.
+std::string describe(GOptionControl& control)
+{
+    std::string line = className(control);
+    for (const GControlTableEntry* e = control.controlTable(); e->controlId != 0; ++e) {
+        line += " " + std::to_string(e->controlId);
+        if (e->helpId != 0xFFFFFFFFu)
+            line += ":" + (e->helpId > 0xFFFF ? "0x" + hex(e->helpId) : std::to_string(e->helpId));
+    }
+    if (auto* indicator = dynamic_cast<GConflictIndicatorControl*>(&control)) {
+        const GConflictIndicatorBinding& b = indicator->indicatorBinding();
+        line += " [" + hex(b.stateKey()) + " " + hex(b.messageKey()) + " v" + std::to_string(indicator->variant()) + "]";
+    }
+    return line;
+}
+
+void describeDialog(GDialogPage& dialog, const std::string& indent, std::vector<std::string>& out);
+
+/// The sub-dialog a control opens, if any.
+GDialogPage* opened(GOptionControl& c)
+{
+    if (auto* x = dynamic_cast<GStapleOptionsButton*>(&c))
+        return x->subDialog();
+    if (auto* x = dynamic_cast<GQualityDetailsButton*>(&c))
+        return x->subDialog();
+    if (auto* x = dynamic_cast<GCustomSizeButton*>(&c))
+        return &x->dialog();
+    if (auto* x = dynamic_cast<GJobStorageButton*>(&c))
+        return x->subDialog();
+    if (auto* x = dynamic_cast<GSubDialogButton*>(&c))
+        return x->subDialog();
+    if (auto* x = dynamic_cast<GWatermarkEditButton*>(&c))
+        return x->dialog();
+    if (auto* x = dynamic_cast<GFontInstallerOpener*>(&c))
+        return &x->installerDialog();
+    return nullptr;
+}
+
+void describeDialog(GDialogPage& dialog, const std::string& indent, std::vector<std::string>& out)
+{
+    for (const auto& control : dialog.controls()) {
+        out.push_back(indent + describe(*control));
+        if (GDialogPage* sub = opened(*control)) {
+            out.push_back(indent + "  [" + std::to_string(sub->templateId()) + " help " +
+                          std::to_string(sub->helpBaseId()) + "]");
+            describeDialog(*sub, indent + "  ", out);
+        }
+        if (auto* installer = dynamic_cast<GFontInstallerControl*>(control.get()))
+            out.push_back(indent + "  " + describe(installer->addFontsControl()));
+    }
+}
+
+// ---- The expected contents, row by row ------------------------------------------------------
+
+// Lines marked "9000|" or "13000|" belong to that quality template only.
+const std::vector<std::string> kDocumentEnd = {
+    "GAboutButton 11525",
+    "GFinishingPreviewControl 1070:901",
+    "GQuicksetControl 1011:902 1012:903",
+    "GConflictIndicatorControl 1013 [40000049 4000004a v1]",
+};
+
+const std::map<std::uint16_t, std::vector<std::string>> kExpected = {
+    {3000,
+     {"GItemPlacementControl 3010 3030",
+      "GCheckPairControl 3011:302 3012:303",
+      "GConflictIndicatorControl 3013 [4000001c 4000001d v0]",
+      "GBookletComboControl 3024:301 3025:301",
+      "GConflictIndicatorControl 3026 [4000002e 4000002f v0]",
+      "GConflictIndicatorControl 3037 [40000079 4000007a v0]",
+      "GPagesPerSheetControl 3015:323 3016:323 3017:323 3019:324 3040 3041:325",
+      "GConflictIndicatorControl 3018 [40000028 40000029 v0]",
+      "GConflictIndicatorControl 3028 [4000003a 4000003b v0]",
+      "GStaplingCheckBox 3027:305",
+      "GBinderCheckBox 3036:343",
+      "GStapleOptionsButton 3029:306",
+      "  [3500 help 65535]",
+      "  GStapleOptionControl 3502 3503 3504 3505 3506 3507",
+      "  GFinishingPreviewControl 1070:901",
+      "  GConflictIndicatorControl 1014 [4000007f 40000080 v0]",
+      "GPrintQualityControl 3031:310 3032:315 3033:312",
+      "GQualityDetailsButton 3034:321",
+      "9000|  [9000 help 332]",
+      "13000|  [13000 help 332]",
+      "  GQualityModeText 9002",
+      "  GPlainCheckBox 9030:346",
+      "13000|  GHalftoneControl 9036:348 9037:349 9033 9028:350 9031:350 9034 9029:351 9032:351 9038",
+      "9000|  GExclusiveOptionCheckBox 3021:313",
+      "9000|  GConflictIndicatorControl 3023 [4000004c 4000004d v0]",
+      "9000|  GTwoChoiceRadio 9005:316 9006:317 9025",
+      "9000|  GFourChoiceRadio 9020 9021:335 9022:336 9023:337 9024:338",
+      "  GValue277CheckBox 9016:331",
+      "  GOptionalCheckBox 9035:629",
+      "  GResolutionComboControl 9008:326 9009:326",
+      "  GRadioPairControl 9014:329 9015:330",
+      "GValueCheckBox 3035:314"}},
+    {6000,
+     {"GPictureControl 6019",
+      "GScrollNumberControl 6021:505 6022:505 6023:506",
+      "GConflictIndicatorControl 6025 [4000002b 4000002c v0]",
+      "GOutputPaperControl 6024:507 6033:508 6034:509",
+      "GConflictIndicatorControl 6026 [40000031 40000032 v0]",
+      "GWatermarkModeCheckBox 6012:503",
+      "GWatermarkSelectionControl 6011:501",
+      "GConflictIndicatorControl 6014 [40000049 4000004a v0]",
+      "GWatermarkEditButton 6013:502",
+      "  [5000 help 522]",
+      "  GWatermarkFontControl 5012:515 5014:516 5019:517 5027:523",
+      "  GWatermarkListControl 5002:510 5003:511 5004:512 5006:521",
+      "  GWatermarkSizeControl 5016:518 5017:518",
+      "  GWatermarkAngleControl 5008:513 5009:514 5021:519 5022:520 5028:524",
+      "  GConflictIndicatorControl 5020 [4000005e 4000005f v0]",
+      "  GFinishingPreviewControl 1070:901"}},
+    {2000,
+     {"GSectionTabControl 2010:216 2011 2012",
+      "GAlternateSourceCheckBox 2022:214 2023:214",
+      "GBackCoverControl 2056:0xa98673 2057:0xa98671 2058:0xa98670 2059 2060 2013 2019 2017",
+      "GPaperSizeControl 2015:202 2014:215",
+      "GConflictIndicatorControl 2024 [40000046 40000047 v0]",
+      "GCustomSizeButton 2016:206",
+      "  [8000 help 219]",
+      "  GCustomSizeNameControl 2050:218 2051:217 8",
+      "  GCustomHeightControl 11421:211 11422:211 11431 11433",
+      "  GCustomWidthControl 11411:212 11412:212 11430 11432",
+      "  GCustomUnitControl 2052:213",
+      "GMediaTypeControl 2018:203",
+      "GPaperSourceControl 2020:205",
+      "GPrinterPictureControl 2021:210",
+      "GConflictIndicatorControl 2025 [40000049 4000004a v1]"}},
+    {4000,
+     {"GJobStorageButton 4017 4018:410 4019:411",
+      "  [11000 help 412]",
+      "  GJobIdentificationControl 11003:413 11004:421 11005:415 11006:416 11007:417 11018:420 11009:418 11010 "
+      "11011:419 11019 11012 11013:414 11015 11017 11008 11016 11020",
+      "GOutputBinControl 4009 4021 4022:402 4023 4024",
+      "GPrinterPictureControl 2021:401"}},
+    {6500,
+     {"GPairedChoiceControl 6528 6514:802 6529 6515:803",
+      "GChoiceAndFlagsControl 6527 6523:805 6531:808 6532:809",
+      "GSubDialogButton 6530:817",
+      "  [6700 help 816]",
+      "  GConflictIndicatorControl 6707 [40000073 40000076 v0]",
+      "  GFiveFlagsControl 6704:830 6705:831 6706:832 6701:828 6702:829"}},
+    {1000,
+     {"GNumericSpinControl 1021:101 1022:101 1024:101 1023:101",
+      "GOrientationControl 1031:102 1032:103 1033:104",
+      "GAboutOpenerControl 1050:105"}},
+    {12000, {"GTrayMediaTypeControl 12003:701 12006:702 12008:703 12009:704", "GAboutButton 11525"}},
+    {7000,
+     {"GConflictIndicatorControl 7021 [4000003d 4000003e v0]",
+      "GAccessoryFlagCheckBox 7022:601",
+      "GValue918CheckBox 7039:632",
+      "GValue310CheckBox 7024:609",
+      "GDuplexUnitCheckBox 7023:607",
+      "GOutputDeviceControl 7033:602 7036:603 7035:603",
+      "GInputAccessoryControl 7037:604",
+      "GSubDialogButton 7049:628",
+      "  [7500 help 618]",
+      "  GDecimalSpinControl 7041:608 7042:608",
+      "  GDependentCheckPair 7046:610 7061:617",
+      "  GValue451CheckBox 7062:307",
+      "  GFontInstallerOpener 7071 7047:614 7048:615",
+      "    [7100 help 616]",
+      "    GFontInstallerControl 7105:620 7106:623 7109:621 7107:622 7110:619 1 2",
+      "      GAddFontsControl 7204:626 7205:624 7201:625 1",
+      "GConflictIndicatorControl 7051 [40000040 40000041 v0]",
+      "GUpdateFromPrinterButton 7052:605",
+      "GPrinterPictureControl 2021:606",
+      "GAboutButton 11525"}},
+};
+
+std::vector<std::string> expectedFor(std::uint16_t page, const std::string& quality)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : kExpected.at(page)) {
+        const auto bar = line.find('|');
+        if (bar == std::string::npos)
+            lines.push_back(line);
+        else if (line.substr(0, bar) == quality)
+            lines.push_back(line.substr(bar + 1));
+    }
+    if (page != 12000 && page != 7000)
+        lines.insert(lines.end(), kDocumentEnd.begin(), kDocumentEnd.end());
+    return lines;
+}
+
+class PageContentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        winshim::ui::reset();
+        ASSERT_EQ(GResourceModule::useCount(), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(GResourceModule::useCount(), 0);
+        winshim::ui::reset();
+    }
+};
+
+TEST_F(PageContentsTest, EveryPageAndSubDialogHoldsItsControlsInOrder)
+{
+    struct Case {
+        const char* name;
+        PrinterDescription printer;
+        std::vector<std::uint16_t> pages;
+        const char* quality;
+    };
+    const Case cases[] = {
+        {"PCL XL (767)", PrinterFixture::monochromePclXl(), {3000, 6000, 2000, 4000, 1000, 12000, 7000}, "9000"},
+        {"PCL 5e (788)", PrinterFixture::colourPcl5e(), {3000, 6000, 2000, 4000, 1000, 12000, 7000}, "9000"},
+        {"PostScript (768)", PrinterFixture::postScript(), {3000, 6000, 2000, 4000, 6500, 1000, 12000, 7000},
+         "13000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuiltPages built(c.printer, 7);
+        ASSERT_EQ(built.count(), static_cast<std::int16_t>(c.pages.size()));
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            SCOPED_TRACE(c.pages[i]);
+            GPropertyPage* page = built.array().records[i].pageObject;
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->templateId(), c.pages[i]);
+            std::vector<std::string> actual;
+            describeDialog(*page, "", actual);
+            EXPECT_EQ(actual, expectedFor(c.pages[i], c.quality));
+        }
+    }
+}
+
+TEST_F(PageContentsTest, ALanguageOfAnotherClassGetsADisabledDetailsButton)
+{
+    drvtest::TestLanguageRegistration languages;
+    BuiltPages built(PrinterFixture::trace(), 3);
+    GPropertyPage* page = built.page(3000);
+    ASSERT_NE(page, nullptr);
+    GQualityDetailsButton* details = nullptr;
+    for (const auto& control : page->controls())
+        if (auto* button = dynamic_cast<GQualityDetailsButton*>(control.get()))
+            details = button;
+    ASSERT_NE(details, nullptr);
+
+    UI_CONTEXT& context = built.host().context();
+    winshim::ui::onSheet([&](winshim::PropertySheet& sheet) {
+        ASSERT_TRUE(sheet.show(0));
+        winshim::DialogDriver d = sheet.page(0);
+        EXPECT_TRUE(d.visible(3034));
+        EXPECT_FALSE(d.enabled(3034));
+        // Even a click that reaches the page opens nothing and changes nothing.
+        EXPECT_EQ(page->dispatchToItem(3034, WM_COMMAND, MAKEWPARAM(3034, BN_CLICKED), 0), 0);
+        EXPECT_TRUE(d.enabled(3031)) << "the rest of the page works";
+        sheet.cancel();
+    });
+    struct Pages {
+        UI_CONTEXT* context;
+    } pages{&context};
+    DWORD result = 0;
+    static_cast<void>(CommonPropertySheetUIW(
+        nullptr,
+        [](PROPSHEETUI_INFO* info, LPARAM) -> LONG {
+            auto* p = reinterpret_cast<Pages*>(info->lParamInit);
+            if (info->Reason == PROPSHEETUI_REASON_INIT)
+                info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                      reinterpret_cast<LPARAM>(&p->context->pages[0]), 0);
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&pages), &result));
+    EXPECT_TRUE(winshim::ui::incidents().empty());
+}
+
+} // namespace
