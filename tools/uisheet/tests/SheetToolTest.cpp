@@ -4,9 +4,13 @@
 // DEVMODE file's private settings taken by the job tool's `devmode` line.
 #include "SheetToolSupport.h"
 
+#include "DscChecker.h"
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
 #include "GValueAttribute.h"
+#include "GoldenBytes.h"
+#include "Pcl5eChecker.h"
+#include "PclXlChecker.h"
 #include "TempDir.h"
 #include "TraceLanguage.h"
 
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace uisheet {
 namespace {
@@ -172,6 +177,74 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     writeFile(f + "/late.job", "document \"d\"\ndevmode \"nup.dm\"\nenddocument\n");
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/late.job", said), 126);
     EXPECT_TRUE(contains(said, "line 2: devmode must come before the job's first drawing entry")) << said;
+}
+
+} // namespace
+} // namespace uisheet
+
+namespace uisheet {
+namespace {
+
+// What tools/sample-job.sh runs once the tools are built: the sample sheet
+// on each printer (the sample printer's pages kept as PNG files, which the
+// README says equal the goldens byte for byte), then the sample job with
+// the DEVMODE each sheet left, which the printer's output shows: A4 paper
+// and two copies.
+TEST(SheetTool, TheReadmesSampleSheetPagesAndJob)
+{
+    drvtest::TempDir folder{"samplesheet"};
+    const std::string out = folder.path() + "/out";
+    const std::string source = DRV_SOURCE_DIR;
+    const struct {
+        const char* printer;
+        std::vector<const char*> shown;
+    } printers[] = {
+        {"mono-pclxl", {"MediaSize ubyte_array[2] \"A4\"", "PageCopies uint16 2"}},
+        {"colour-pcl5e", {"ESC &l26A", "ESC &l2X"}},
+        {"postscript", {"/PageSize [595 842]", "/NumCopies 2"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string pages = printer == "mono-pclxl" ? " --pages " + out + "/pages" : "";
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + out + "/sheet-state --printer " + printer + pages + " -o " +
+                                               out + "/sample-" + printer + ".dm " + source +
+                                               "/tools/uisheet/sample.sheet",
+                             said),
+                  0)
+            << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + out + "/state --printer " + printer + " --devmode " + out +
+                                             "/sample-" + printer + ".dm -o " + out + "/sample-job-" + printer +
+                                             ".prn " + source + "/tools/qvjob/sample.job",
+                             said),
+                  0)
+            << said;
+        const std::string printed = readFile(out + "/sample-job-" + printer + ".prn");
+        const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
+        std::string dump;
+        if (printer == "mono-pclxl") {
+            const auto report = drvtest::pclxl::checkPclXl(bytes);
+            EXPECT_TRUE(report.ok()) << report.summary();
+            dump = report.dump;
+        } else if (printer == "colour-pcl5e") {
+            const auto report = drvtest::pcl5e::checkPcl5e(bytes);
+            EXPECT_TRUE(report.ok()) << report.summary();
+            dump = report.dump;
+        } else {
+            const auto report = drvtest::checkDsc(drvtest::decodeTbcp(printed));
+            EXPECT_TRUE(report.ok()) << report.text();
+            dump = printed;
+        }
+        for (const char* shown : p.shown)
+            EXPECT_TRUE(contains(dump, shown)) << shown << "\n" << dump.substr(0, 4000);
+    }
+    for (const char* page : {"3000", "6000", "2000", "4000", "1000"}) {
+        const std::string png = readFile(out + "/pages/page-" + std::string(page) + ".png");
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/page-" + std::string(page) + ".png",
+                                               std::vector<std::uint8_t>(png.begin(), png.end())))
+            << page;
+    }
 }
 
 } // namespace
