@@ -391,4 +391,104 @@ TEST_F(PageContentsTest, ALanguageOfAnotherClassGetsADisabledDetailsButton)
     EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
+
+// ---- Templates --------------------------------------------------------------------------------
+
+// Every item the pages and sub-dialogs use, by template, listed apart from
+// the page tables.
+const std::map<std::uint16_t, std::vector<int>> kTemplateItems = {
+    {1000, {1021, 1022, 1024, 1023, 1031, 1032, 1033, 1050, 11525, 1070, 1011, 1012, 1013}},
+    {2000, {2010, 2011, 2012, 2022, 2023, 2056, 2057, 2058, 2059, 2060, 2013, 2019, 2017, 2015, 2014, 2024, 2016, 2018,
+            2020, 2021, 2025, 11525, 1070, 1011, 1012, 1013}},
+    {3000, {3010, 3030, 3011, 3012, 3013, 3024, 3025, 3026, 3037, 3015, 3016, 3017, 3019, 3040, 3041, 3018, 3028, 3027,
+            3036, 3029, 3031, 3032, 3033, 3034, 3035, 11525, 1070, 1011, 1012, 1013}},
+    {3500, {3502, 3503, 3504, 3505, 3506, 3507, 1070, 1014, 1, 2}},
+    {4000, {4017, 4018, 4019, 4009, 4021, 4022, 4023, 4024, 2021, 11525, 1070, 1011, 1012, 1013}},
+    {5000, {5012, 5014, 5019, 5027, 5002, 5003, 5004, 5006, 5016, 5017, 5008, 5009, 5021, 5022, 5028, 5020, 1070, 1, 2}},
+    {6000, {6019, 6021, 6022, 6023, 6025, 6024, 6033, 6034, 6026, 6012, 6011, 6014, 6013, 11525, 1070, 1011, 1012, 1013}},
+    {6500, {6528, 6514, 6529, 6515, 6527, 6523, 6531, 6532, 6530, 11525, 1070, 1011, 1012, 1013}},
+    {6700, {6707, 6704, 6705, 6706, 6701, 6702, 1, 2}},
+    {7000, {7021, 7022, 7039, 7024, 7023, 7033, 7036, 7035, 7037, 7049, 7051, 7052, 2021, 11525}},
+    {7100, {7105, 7106, 7109, 7107, 7110, 1, 2}},
+    {7200, {7204, 7205, 7201, 1}},
+    {7300, {7303, 7306, 7309, 1}},
+    {7500, {7041, 7042, 7046, 7061, 7062, 7071, 7047, 7048, 1, 2}},
+    {8000, {2050, 2051, 8, 11421, 11422, 11431, 11433, 11411, 11412, 11430, 11432, 2052, 1, 2}},
+    {9000, {9002, 9030, 3021, 3023, 9005, 9006, 9025, 9020, 9021, 9022, 9023, 9024, 9016, 9035, 9008, 9009, 9014,
+            9015, 1, 2}},
+    {11000, {11003, 11004, 11005, 11006, 11007, 11018, 11009, 11010, 11011, 11019, 11012, 11013, 11015, 11017, 11008,
+             11016, 11020, 1, 2}},
+    {12000, {12003, 12006, 12008, 12009, 11525}},
+    {13000, {9002, 9030, 9036, 9037, 9033, 9028, 9031, 9034, 9029, 9032, 9038, 9016, 9035, 9008, 9009, 9014, 9015, 1,
+             2}},
+};
+
+// Items that share a place on purpose: only one of each pair shows at a
+// time (singular and plural, inch and millimetre labels, the section's
+// source labels) or one holds the other (a group and its boxes).
+const std::set<std::pair<int, int>> kSharedPlaces = {
+    {1024, 1023}, {2013, 2059}, {2013, 2060}, {2059, 2060}, {11430, 11432}, {11431, 11433},
+};
+
+/// The size of a template in dialog units, from the library's source.
+std::pair<int, int> templateSize(std::uint16_t id)
+{
+    const std::string source = winshim_resource_source;
+    const std::string head = "dialog " + std::to_string(id) + " ";
+    const auto at = source.find(head);
+    if (at == std::string::npos || (at > 0 && source[at - 1] != '\n'))
+        return {0, 0};
+    int w = 0;
+    int h = 0;
+    std::sscanf(source.c_str() + at + head.size(), "%d %d", &w, &h);
+    return {w, h};
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(PageContentsTest, EveryItemExistsInItsTemplateWithinItAndApartFromTheOthers)
+{
+    ASSERT_TRUE(GResourceModule::load(u"drvuires.dll"));
+    HINSTANCE module = GResourceModule::instance();
+    for (const auto& [id, expected] : kTemplateItems) {
+        SCOPED_TRACE(id);
+        const auto items = winshim::ui::templateItems(module, id);
+        ASSERT_TRUE(items.has_value());
+        std::map<int, const winshim::ui::TemplateItem*> byId;
+        for (const winshim::ui::TemplateItem& item : *items)
+            byId[item.id] = &item;
+        for (int want : expected) {
+            EXPECT_TRUE(byId.count(want) != 0) << "item " << want << " is missing";
+        }
+        const auto [width, height] = templateSize(id);
+        for (const winshim::ui::TemplateItem& a : *items) {
+            const RECT& r = a.dialogUnits;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height)
+                << "item " << a.id << " leaves the " << width << " x " << height << " template";
+            for (const winshim::ui::TemplateItem& b : *items) {
+                if (a.id >= b.id || a.kind == u"groupbox" || b.kind == u"groupbox" ||
+                    kSharedPlaces.count({a.id, b.id}) != 0 || kSharedPlaces.count({b.id, a.id}) != 0)
+                    continue;
+                EXPECT_FALSE(overlap(a.dialogUnits, b.dialogUnits)) << "items " << a.id << " and " << b.id << " overlap";
+            }
+        }
+    }
+    // The printer illustration is drawn whole: 200 x 190 pixels.
+    for (const std::uint16_t page : {2000, 4000, 7000}) {
+        const auto items = winshim::ui::templateItems(module, page);
+        ASSERT_TRUE(items.has_value());
+        for (const winshim::ui::TemplateItem& item : *items) {
+            if (item.id != 2021)
+                continue;
+            RECT pixels = item.dialogUnits;
+            EXPECT_GE((pixels.right - pixels.left) * 6 / 4, 200) << page;
+            EXPECT_GE((pixels.bottom - pixels.top) * 12 / 8, 190) << page;
+        }
+    }
+    GResourceModule::release();
+}
+
 } // namespace
