@@ -51,7 +51,7 @@
     "  autocheckbox 6704 8 32 200 10 \"Option 577\"\n"                                                        \
     "  autocheckbox 6705 8 44 200 10 \"Option 578\"\n"                                                        \
     "  autocheckbox 6706 8 56 200 10 \"Option 579\"\n"                                                        \
-    "  static 6707 8 72 200 10 \"\"\n"                                                                        \
+    "  ownerdrawbutton 6707 8 72 12 12\n"                                                                      \
     "  defpushbutton 1 100 98 50 14 \"OK\"\n"                                                                 \
     "  pushbutton 2 160 98 50 14 \"Cancel\"\n"                                                                \
     "dialog 3500 200 110 \"Staple Options\"\n"                                                                \

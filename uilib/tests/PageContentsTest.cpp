@@ -32,6 +32,7 @@
 #include <cxxabi.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -72,10 +73,13 @@ struct PageArray {
 /// UI_INITIALIZE over a fixture printer; UI_DESTROY at the end.
 class BuiltPages {
 public:
-    BuiltPages(const PrinterDescription& printer, std::uint32_t pageKinds, std::uint32_t accessBits = 0)
+    BuiltPages(const PrinterDescription& printer, std::uint32_t pageKinds, std::uint32_t accessBits = 0,
+               const std::function<void(GAttributeComposite&)>& prepare = {})
         : host_(withResources(printer))
     {
         UI_CONTEXT& c = host_.context();
+        if (prepare)
+            prepare(*c.settings);
         c.pageKinds = pageKinds;
         c.accessBits = accessBits;
         const std::int16_t count = UI_INITIALIZE(&c, 0);
@@ -426,6 +430,16 @@ const std::map<std::uint16_t, std::vector<int>> kTemplateItems = {
 // Items that share a place on purpose: only one of each pair shows at a
 // time (singular and plural, inch and millimetre labels, the section's
 // source labels) or one holds the other (a group and its boxes).
+// Items whose control reads a check state, a radio state or draws them.
+const std::set<int> kCheckBoxes = {1033, 2022, 3011, 3012, 3019, 3021, 3027, 3035, 3036, 3503, 6012, 6024, 6034, 6531,
+                                   6532, 6701, 6702, 6704, 6705, 6706, 7022, 7023, 7024, 7039, 7046, 7047, 7061, 7062,
+                                   9016, 9030, 9035, 11004};
+const std::set<int> kRadios = {1031, 1032, 2056, 2057, 2058, 3031, 3032, 3033, 3502, 3504, 3505, 3506, 3507, 5008,
+                               5009, 5021, 9005, 9006, 9014, 9015, 9021, 9022, 9023, 9024, 9036, 9037, 11003, 11005,
+                               11006, 11007, 11013};
+const std::set<int> kOwnerDrawn = {1013, 1014, 2024, 2025, 3013, 3018, 3023, 3026, 3028, 3037, 5020, 6014,
+                                   6025, 6026, 6707, 7021, 7051, 11525};
+
 const std::set<std::pair<int, int>> kSharedPlaces = {
     {1024, 1023}, {2013, 2059}, {2013, 2060}, {2059, 2060}, {11430, 11432}, {11431, 11433},
 };
@@ -463,6 +477,17 @@ TEST_F(PageContentsTest, EveryItemExistsInItsTemplateWithinItAndApartFromTheOthe
         for (int want : expected) {
             EXPECT_TRUE(byId.count(want) != 0) << "item " << want << " is missing";
         }
+        for (const winshim::ui::TemplateItem& item : *items) {
+            if (kCheckBoxes.count(item.id) != 0) {
+                EXPECT_TRUE(item.kind == u"autocheckbox" || item.kind == u"checkbox") << item.id << " is no check box";
+            }
+            if (kRadios.count(item.id) != 0) {
+                EXPECT_TRUE(item.kind == u"autoradiobutton" || item.kind == u"radiobutton") << item.id << " is no radio";
+            }
+            if (kOwnerDrawn.count(item.id) != 0) {
+                EXPECT_EQ(item.kind, u"ownerdrawbutton") << item.id;
+            }
+        }
         const auto [width, height] = templateSize(id);
         for (const winshim::ui::TemplateItem& a : *items) {
             const RECT& r = a.dialogUnits;
@@ -489,6 +514,107 @@ TEST_F(PageContentsTest, EveryItemExistsInItsTemplateWithinItAndApartFromTheOthe
         }
     }
     GResourceModule::release();
+}
+
+
+// ---- In the sheet ------------------------------------------------------------------------------
+
+/// Adds every page the context holds to the sheet.
+LONG allPages(PROPSHEETUI_INFO* info, LPARAM)
+{
+    auto* context = reinterpret_cast<UI_CONTEXT*>(info->lParamInit);
+    if (info->Reason == PROPSHEETUI_REASON_INIT)
+        for (std::int16_t i = 0; i < context->pageCount; ++i)
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                  reinterpret_cast<LPARAM>(&context->pages[i]), 0);
+    return 1;
+}
+
+void runSheet(UI_CONTEXT& context, std::function<void(winshim::PropertySheet&)> script)
+{
+    winshim::ui::onSheet(std::move(script));
+    DWORD result = 0;
+    static_cast<void>(CommonPropertySheetUIW(nullptr, &allPages, reinterpret_cast<LPARAM>(&context), &result));
+}
+
+std::int16_t deviceValue(GAttributeComposite* settings, std::uint32_t key)
+{
+    const auto* group = settings != nullptr ? dynamic_cast<GAttributeComposite*>(settings->findByKey(365)) : nullptr;
+    const auto* value = group != nullptr ? dynamic_cast<GValueAttribute*>(group->findByKey(key)) : nullptr;
+    return value != nullptr ? value->value() : -999;
+}
+
+/// What the device value 308 (the duplex unit) was in the settings the host holds at each
+/// PSN_APPLY it was handed, the point where the host stores the groups.
+std::vector<std::int16_t> appliedDuplexUnit;
+
+std::intptr_t recordApply(HWND__*, std::uint32_t message, std::uintptr_t, std::intptr_t lParam, UI_CONTEXT* context)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (message == WM_NOTIFY && header != nullptr && header->code == PSN_APPLY)
+        appliedDuplexUnit.push_back(deviceValue(context->settings, 308));
+    return 0;
+}
+
+TEST_F(PageContentsTest, TheDeviceSheetsOkHandsTheHostTheChangedDeviceGroups)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        winshim::ui::reset();
+        appliedDuplexUnit.clear();
+        // A duplex unit the printer has not reported: the user says whether
+        // it is installed.
+        BuiltPages built(PrinterFixture::monochromePclXl(), 4, 0, [](GAttributeComposite& settings) {
+            auto* group = dynamic_cast<GAttributeComposite*>(settings.findByKey(365));
+            ASSERT_NE(group, nullptr);
+            group->append(new GValueAttribute(0, 308));
+        });
+        ASSERT_EQ(built.count(), 2);
+        UI_CONTEXT& context = built.host().context();
+        context.pageHook = &recordApply;
+        ASSERT_EQ(deviceValue(context.settings, 308), 0);
+        const std::int16_t changed = 1;
+        runSheet(context, [&](winshim::PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.show(1));
+            winshim::DialogDriver d = sheet.page(1);
+            ASSERT_TRUE(d.click(7023)) << d.dump();
+            EXPECT_TRUE(d.checked(7023));
+            ASSERT_TRUE(sheet.show(0));
+            if (ok) {
+                ASSERT_TRUE(sheet.ok());
+            } else {
+                sheet.cancel();
+            }
+        });
+        // Both pages were made, so both tell the host to apply.
+        const std::vector<std::int16_t> expected = ok ? std::vector<std::int16_t>(2, changed) : std::vector<std::int16_t>();
+        EXPECT_EQ(appliedDuplexUnit, expected);
+        EXPECT_EQ(deviceValue(context.settings, 308), changed);
+        EXPECT_TRUE(winshim::ui::incidents().empty());
+    }
+}
+
+TEST_F(PageContentsTest, WithAccessBitTwoEveryDocumentPageShowsTheAccessNote)
+{
+    BuiltPages built(PrinterFixture::postScript(), 3, 2);
+    ASSERT_EQ(built.count(), 6);
+    UI_CONTEXT& context = built.host().context();
+    runSheet(context, [&](winshim::PropertySheet& sheet) {
+        for (int i = 0; i < sheet.pageCount(); ++i) {
+            SCOPED_TRACE(built.array().records[static_cast<std::size_t>(i)].pageObject->templateId());
+            ASSERT_TRUE(sheet.show(i));
+            winshim::DialogDriver d = sheet.page(i);
+            ASSERT_TRUE(d.visible(1013));
+            const std::size_t shown = winshim::ui::messageBoxes().size();
+            ASSERT_TRUE(d.click(1013));
+            const auto boxes = winshim::ui::messageBoxes();
+            ASSERT_EQ(boxes.size(), shown + 1);
+            EXPECT_EQ(boxes.back().text, u"You do not have permission to change some of these settings.");
+            EXPECT_EQ(boxes.back().caption, u"Why is this option unavailable?");
+        }
+        sheet.cancel();
+    });
+    EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
 } // namespace
