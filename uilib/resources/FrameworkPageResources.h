@@ -27,26 +27,26 @@
     "  ownerdrawbutton 1013 166 198 12 12\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 3000 252 218 \"Finishing\"\n" \
-    "  edit 3015 8 6 30 12 tabstop\n" \
-    "  updown 3016 38 6 10 12\n" \
-    "  static 3017 52 8 100 8 \"pages per sheet\"\n" \
-    "  ownerdrawbutton 3018 156 6 12 12\n" \
-    "  autocheckbox 3019 8 20 144 10 \"Print page borders\"\n" \
-    "  static 3040 8 34 44 8 \"Page order:\"\n" \
-    "  combobox 3041 54 32 98 12 tabstop\n" \
-    "  groupbox 3010 4 46 164 146 \"Finishing\"\n" \
-    "  autocheckbox 3011 8 58 140 10 tabstop \"Print on both sides\"\n" \
-    "  ownerdrawbutton 3013 156 57 12 12\n" \
-    "  autocheckbox 3012 18 70 130 10 \"Flip pages up\"\n" \
-    "  static 3024 8 86 40 8 \"Booklet:\"\n" \
-    "  combobox 3025 50 84 102 12 tabstop\n" \
-    "  ownerdrawbutton 3026 156 84 12 12\n" \
-    "  static 3030 8 102 144 2 \"\"\n" \
-    "  autocheckbox 3027 8 122 96 10 tabstop \"Staple\"\n" \
-    "  pushbutton 3029 106 120 46 14 \"Options...\"\n" \
-    "  ownerdrawbutton 3028 156 121 12 12\n" \
-    "  autocheckbox 3036 8 140 144 10 tabstop \"Bind\"\n" \
-    "  ownerdrawbutton 3037 156 139 12 12\n" \
+    "  static 3030 8 34 144 8 \"Paper handling\"\n" \
+    "  groupbox 3010 4 46 164 146 \"\"\n" \
+    "  autocheckbox 3011 8 52 140 10 tabstop \"Print on both sides\"\n" \
+    "  ownerdrawbutton 3013 156 51 12 12\n" \
+    "  autocheckbox 3012 18 64 130 10 \"Flip pages up\"\n" \
+    "  static 3024 8 82 40 8 \"Booklet:\"\n" \
+    "  combobox 3025 50 80 102 12 tabstop\n" \
+    "  ownerdrawbutton 3026 156 80 12 12\n" \
+    "  autocheckbox 3027 8 106 96 10 tabstop \"Staple\"\n" \
+    "  pushbutton 3029 106 104 46 14 \"Options...\"\n" \
+    "  ownerdrawbutton 3028 156 105 12 12\n" \
+    "  autocheckbox 3036 8 120 144 10 tabstop \"Bind\"\n" \
+    "  ownerdrawbutton 3037 156 119 12 12\n" \
+    "  edit 3015 8 132 30 12 tabstop\n" \
+    "  updown 3016 38 132 10 12\n" \
+    "  ownerdrawbutton 3018 156 132 12 12\n" \
+    "  static 3017 52 133 100 8 \"pages per sheet\"\n" \
+    "  autocheckbox 3019 8 148 144 10 \"Print page borders\"\n" \
+    "  static 3040 8 160 44 8 \"Page order:\"\n" \
+    "  combobox 3041 54 170 98 12 tabstop\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  autoradiobutton 3031 176 92 72 10 group \"Best quality\"\n" \
     "  autoradiobutton 3032 176 104 72 10 \"Second preset\"\n" \

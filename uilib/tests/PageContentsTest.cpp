@@ -617,4 +617,50 @@ TEST_F(PageContentsTest, WithAccessBitTwoEveryDocumentPageShowsTheAccessNote)
     EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
+
+TEST_F(PageContentsTest, PageThreeThousandKeepsItsItemsApartAsTheAccessoriesMoveThem)
+{
+    // The finishing group's top and the pages-per-sheet block move with the
+    // duplex unit (308), the finishing accessory (311) and the binder (613):
+    // the block goes further down with either of the last two.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, std::int16_t>> device;
+    };
+    const Case cases[] = {
+        {"nothing installed", {}},
+        {"duplex unit", {{308, 1}}},
+        {"finisher", {{311, 1}}},
+        {"binder", {{613, 1}}},
+        {"everything", {{308, 1}, {311, 1}, {613, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        BuiltPages built(PrinterFixture::monochromePclXl(), 3, 0, [&](GAttributeComposite& settings) {
+            auto* group = dynamic_cast<GAttributeComposite*>(settings.findByKey(365));
+            ASSERT_NE(group, nullptr);
+            for (const auto& [key, value] : c.device) {
+                delete group->removeByKey(key);
+                group->append(new GValueAttribute(value, key));
+            }
+        });
+        runSheet(built.host().context(), [&](winshim::PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.show(0));
+            winshim::DialogDriver d = sheet.page(0);
+            // Hidden items too: each shows with some printer.
+            std::vector<int> shown;
+            for (int id : kTemplateItems.at(3000))
+                if (id != 3010)
+                    shown.push_back(id);
+            for (std::size_t a = 0; a < shown.size(); ++a)
+                for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                    EXPECT_FALSE(overlap(d.rect(shown[a]), d.rect(shown[b])))
+                        << "items " << shown[a] << " and " << shown[b] << " overlap\n" << d.dump();
+                }
+            sheet.cancel();
+        });
+    }
+}
+
 } // namespace
