@@ -19,6 +19,7 @@
 #include "GSettingsSession.h"
 #include "GValueAttribute.h"
 #include "GWatermarkControls.h"
+#include "PageTestSupport.h"
 #include "TestLanguage.h"
 #include "UiEntryPoints.h"
 #include "UiTestHost.h"
@@ -45,6 +46,8 @@ extern "C" const char winshim_resource_source[];
 
 namespace {
 
+using uitest::PageArray;
+
 using drvtest::PrinterDescription;
 using drvtest::PrinterFixture;
 
@@ -53,22 +56,6 @@ PrinterDescription withResources(PrinterDescription d)
     d.resourceLibrary = "drvuires.dll";
     return d;
 }
-
-/// The host's page array with its page records.
-struct PageArray {
-    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
-    {
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-            records[i].context = &context;
-            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
-        }
-        context.pages = pages.data();
-        context.pageCount = static_cast<std::int16_t>(count);
-    }
-    std::vector<PROPSHEETPAGEW> pages;
-    std::vector<UI_PAGEDATA> records;
-};
 
 /// UI_INITIALIZE over a fixture printer; UI_DESTROY at the end.
 class BuiltPages {
