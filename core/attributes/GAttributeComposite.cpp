@@ -4,6 +4,7 @@
 #include "ChildList.h"
 #include "GAttributeCompositeIterator.h"
 #include "GObjectIterator.h"
+#include "GRepeatedStateMemo.h"
 #include "RWBoundsErr.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -13,6 +14,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 GOBJECT_DEFINE(GAttributeComposite)
 
@@ -132,9 +134,28 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
     if (!attrio::read(in, count) || !attrio::countFits(in, count, RWCollectable::nilStoreSize))
         return;
     const std::size_t mark = RWCollectable::restoreMark(in);
+    GRepeatedStateMemo* members = nullptr;
+    if constexpr (std::is_same_v<In, RWFile>)
+        members = GRepeatedStateMemo::claimMembers(*this);
+    const auto keep = [this](GAttribute* a) { return a != this && keepRestoredChild(*a); };
     for (std::uint32_t i = 0; i < count && attrio::good(in); ++i) {
-        GAttribute* restored =
-            attrio::restoreAttribute(in, [this](GAttribute* a) { return a != this && keepRestoredChild(*a); });
+        GAttribute* restored = nullptr;
+        if constexpr (std::is_same_v<In, RWFile>) {
+            if (members) {
+                // Only attributes are kept as members.
+                auto* again = static_cast<GAttribute*>(members->memberAt(in, i));
+                if (again && keep(again)) {
+                    members->takeMember(in, i);
+                    restored = again;
+                } else {
+                    const GRepeatedStateMemo::MemberRead from = members->beginMember(in);
+                    restored = attrio::restoreAttribute(in, keep);
+                    members->endMember(in, i, from, restored);
+                }
+            }
+        }
+        if (!members)
+            restored = attrio::restoreAttribute(in, keep);
         if (!restored)
             continue;
         if (!addRestoredTreeSize(restoredTreeSize_, *restored)) {
@@ -171,8 +192,9 @@ int GAttributeComposite::equalTo(const GObject* other) const
         return 1;
     if (!other || other->isA() != isA() || other->key() != key())
         return 0;
-    const auto* o = dynamic_cast<const GAttributeComposite*>(other);
-    return o ? childlist::equal(children_, o->children_) : 0;
+    // Of this object's class (class ids are one class's each), so a composite.
+    const auto* o = static_cast<const GAttributeComposite*>(other);
+    return childlist::equal(children_, o->children_);
 }
 
 // ---- Changes -------------------------------------------------------------------

@@ -91,6 +91,7 @@ GPeripheral& GPeripheral::operator=(const GPeripheral& other)
     state_ = other.state_;
     defaultState_ = other.defaultState_;
     configuration_ = other.configuration_;
+    MPersistentComposite::noteChange();
     dropOutputChannel();
     forgetSubStates();
     jobMode_ = idle;
@@ -99,6 +100,7 @@ GPeripheral& GPeripheral::operator=(const GPeripheral& other)
 
 GPeripheral::~GPeripheral()
 {
+    MPersistentComposite::noteChange(); // searches may have passed through it
     dropOutputChannel();
 }
 
@@ -155,6 +157,7 @@ void GPeripheral::saveGuts(RWFile& f) const
 
 template <typename In> void GPeripheral::restoreObservers(In& in)
 {
+    MPersistentComposite::noteChange();
     observers_.clear();
     char tag = 0;
     if (!gstored::get(in, tag))
@@ -205,6 +208,7 @@ template <typename In> void GPeripheral::restoreParts(In& in)
     RWCollectable::recursiveRestoreFrom(in, &defaultState_);
     RWCollectable::recursiveRestoreFrom(in, &state_);
     RWCollectable::recursiveRestoreFrom(in, &configuration_);
+    MPersistentComposite::noteChange();
     forgetSubStates();
     // The job must be playable whatever the input held.
     if (!defaultState_)
@@ -350,6 +354,8 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
         GCountedPtr stored; // keeps a child read back from a file alive
         GCommandRef child;
         if (onDisk) {
+            if (const RWClassID id = it->currentClassId(); id != GObjectIterator::noClassId && passesUnread(id))
+                continue;
             stored = it->current();
             child = GCommandRef(dynamic_cast<GCommand*>(stored.get()));
         } else {
@@ -379,6 +385,11 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
             it->replaceCurrent(result.get());
     }
     return command;
+}
+
+bool GPeripheral::passesUnread(RWClassID) const
+{
+    return false;
 }
 
 void GPeripheral::mergeState(GAttribute* state)
@@ -484,6 +495,7 @@ std::int32_t GPeripheral::setState(GState* state)
 void GPeripheral::setConfiguration(GConfiguration* configuration)
 {
     configuration_ = configuration;
+    MPersistentComposite::noteChange();
     configurationChanged(this);
 }
 
@@ -501,6 +513,7 @@ GState* GPeripheral::takeState()
 GConfiguration* GPeripheral::takeConfiguration()
 {
     auto* old = static_cast<GConfiguration*>(configuration_.reset(new GConfiguration(configurationKey)));
+    MPersistentComposite::noteChange();
     configurationChanged(this);
     return old;
 }
@@ -548,6 +561,7 @@ void GPeripheral::addObserver(GPeripheral* observer)
     // Observing itself would report each change to itself without end.
     if (observer && observer != this)
         observers_.push_back(observer);
+    MPersistentComposite::noteChange();
 }
 
 void GPeripheral::removeObserver(GPeripheral* observer)
@@ -555,6 +569,7 @@ void GPeripheral::removeObserver(GPeripheral* observer)
     auto it = std::find(observers_.begin(), observers_.end(), observer);
     if (it != observers_.end())
         observers_.erase(it);
+    MPersistentComposite::noteChange();
 }
 
 bool GPeripheral::reachableFrom(const GPeripheral* from) const

@@ -231,6 +231,11 @@ public:
     /// is a new GErrorCommand with that code and the composite as failed
     /// command. Otherwise the composite is returned.
     virtual GCommandRef processComposite(GCommandRef& command);
+    /// True when a leaf command of class `id` would leave this peripheral,
+    /// as things stand, exactly as it came, changing nothing here: a walk
+    /// over a disk-backed composite then passes such a child without
+    /// reading it back. Default: false.
+    virtual bool passesUnread(RWClassID id) const;
     /// Merges `state` (null ignored) into the sub-state of its key
     /// (stateFor); appends it to the current state when there is none.
     virtual void mergeState(GAttribute* state);

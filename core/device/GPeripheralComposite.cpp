@@ -584,7 +584,8 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         while (it())
             job.emplace_back(it.key());
         for (GCountedPtr& handle : job) {
-            auto* child = dynamic_cast<GPeripheral*>(handle.get());
+            // The job list takes peripherals only (the children of a job start).
+            auto* child = static_cast<GPeripheral*>(handle.get());
             if (!child || !child->isActive())
                 continue;
             current = GCommandRef(child->process(current.get()));

@@ -85,6 +85,11 @@ void GCommandCompositeOnDiskIterator::reset()
     errorPosition_ = -1;
 }
 
+RWClassID GCommandCompositeOnDiskIterator::currentClassId() const
+{
+    return records_ ? records_->currentClassId() : noClassId;
+}
+
 GCountedPtr GCommandCompositeOnDiskIterator::current()
 {
     if (records_)

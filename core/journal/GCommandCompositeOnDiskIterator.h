@@ -41,6 +41,7 @@ public:
     void reset() override;
     /// The current record read back from the file (or the error command).
     GCountedPtr current() override;
+    RWClassID currentClassId() const override;
     void removeCurrent() override;
     void replaceCurrent(const GCountedPtr& object) override;
     int previous() override;

@@ -171,6 +171,31 @@ void GReducingFilter::clearPending() noexcept
     pending_.clear();
 }
 
+bool GReducingFilter::passesUnread(RWClassID id) const
+{
+    if (!pending_.empty())
+        return false;
+    switch (id) {
+    case GClassId::GPageStart:
+    case GClassId::GPageEnd:
+    case GClassId::GNullCommand:
+    case GClassId::GTextStringGraphic:
+    case GClassId::GArcGraphic:
+    case GClassId::GChordGraphic:
+    case GClassId::GEllipseGraphic:
+    case GClassId::GPieGraphic:
+    case GClassId::GPolygonGraphic:
+    case GClassId::GPolyLineGraphic:
+    case GClassId::GPolyLineToGraphic:
+    case GClassId::GPolyBezierGraphic:
+    case GClassId::GPolyBezierToGraphic:
+    case GClassId::GRoundedRectangleGraphic:
+        return true;
+    default:
+        return false;
+    }
+}
+
 GCommandRef GReducingFilter::dispatch(GCommandRef& command)
 {
     GCommand* visited = command.get();

@@ -97,6 +97,9 @@ public:
     /// See the class comment. A document start empties the control word and
     /// the list.
     GCommandRef dispatch(GCommandRef& command) override;
+    /// While nothing is pending: the page commands and the shapes and text
+    /// runs other than rectangles, which pass unchanged.
+    bool passesUnread(RWClassID id) const override;
     void mergeState(GAttribute* state) override;
     void applyStateChanges(const std::uint32_t& key) override;
     std::uint32_t effectFlags() const override;

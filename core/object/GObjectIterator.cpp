@@ -15,3 +15,8 @@ int GObjectIterator::previous()
 {
     return 0;
 }
+
+RWClassID GObjectIterator::currentClassId() const
+{
+    return noClassId;
+}

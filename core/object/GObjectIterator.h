@@ -9,6 +9,7 @@
 // stored children.
 
 #include "GCountedPtr.h"
+#include "RWDefs.h"
 
 class GObject;
 
@@ -41,6 +42,11 @@ public:
     /// Stored children: moves to the previous child; 0 when it passes the
     /// first. Default: 0.
     virtual int previous();
+    /// Stored children: the class id the current child was stored with,
+    /// known without reading it back; noClassId when the iterator cannot
+    /// tell (the default) or stands on no child.
+    virtual RWClassID currentClassId() const;
+    static constexpr RWClassID noClassId = 0xFFFF;
 
 protected:
     GObjectIterator() = default;

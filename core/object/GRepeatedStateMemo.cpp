@@ -62,7 +62,9 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
     const std::size_t mark = table->entries.size();
     const std::size_t lowestBefore = table->lowestReference;
     table->lowestReference = noReference;
+    claimPending_ = true;
     GObject* read = GObject::restoreChild(f, GObject::Holding::counted);
+    claimPending_ = false;
     const bool selfContained = table->lowestReference == noReference || table->lowestReference > mark;
     table->lowestReference = std::min(lowestBefore, table->lowestReference);
     if (read && selfContained && !f.Error() && read->isA() == GClassId::GGraphicBundle &&
@@ -91,4 +93,76 @@ void GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
     RWReadTable& table = *f.readTable();
     for (std::size_t i = mark + 1; i < table.entries.size(); ++i)
         inner_.push_back(table.entries[i].object);
+}
+
+GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(const GObject& composite) noexcept
+{
+    GRepeatedStateMemo* memo = memoInForce;
+    if (!memo || !memo->claimPending_ || composite.isA() != GClassId::GGraphicBundle)
+        return nullptr;
+    memo->claimPending_ = false; // members of members read the plain way
+    return memo;
+}
+
+GObject* GRepeatedStateMemo::memberAt(RWFile& f, std::size_t index)
+{
+    if (index >= members_.size() || !members_[index].object || !f.readTable() || f.Error())
+        return nullptr;
+    const Member& member = members_[index];
+    if (f.readTable()->entries.size() != member.mark)
+        return nullptr;
+    return f.nextBytesEqual(member.bytes.data(), member.bytes.size()) ? member.object.get() : nullptr;
+}
+
+void GRepeatedStateMemo::takeMember(RWFile& f, std::size_t index)
+{
+    const Member& member = members_[index];
+    f.SeekTo(f.CurOffset() + static_cast<std::int64_t>(member.bytes.size()));
+    RWReadTable& table = *f.readTable();
+    table.entries.push_back({member.object.get(), false});
+    for (RWCollectable* inner : member.inner)
+        table.entries.push_back({inner, false});
+}
+
+GRepeatedStateMemo::MemberRead GRepeatedStateMemo::beginMember(RWFile& f)
+{
+    MemberRead from;
+    from.start = f.CurOffset();
+    if (RWReadTable* table = f.readTable()) {
+        from.mark = table->entries.size();
+        from.lowestBefore = table->lowestReference;
+        table->lowestReference = noReference;
+    }
+    return from;
+}
+
+void GRepeatedStateMemo::endMember(RWFile& f, std::size_t index, const MemberRead& from, GObject* read)
+{
+    RWReadTable* table = f.readTable();
+    if (!table)
+        return;
+    const bool selfContained = table->lowestReference == noReference || table->lowestReference > from.mark;
+    table->lowestReference = std::min(from.lowestBefore, table->lowestReference);
+    if (index >= members_.size())
+        members_.resize(index + 1);
+    Member& member = members_[index];
+    member.object = GCountedPtr();
+    member.inner.clear();
+    const std::int64_t end = f.CurOffset();
+    // Only a member that is the first object its record numbers, refers to
+    // nothing read before it, and lives on in a counted holder is kept.
+    if (!read || !selfContained || f.Error() || end <= from.start || table->entries.size() <= from.mark ||
+        table->entries[from.mark].object != read)
+        return;
+    member.bytes.resize(static_cast<std::size_t>(end - from.start));
+    if (!f.SeekTo(from.start) || !f.Read(reinterpret_cast<char*>(member.bytes.data()), member.bytes.size()) ||
+        f.CurOffset() != end) {
+        f.SeekTo(end);
+        member.bytes.clear();
+        return;
+    }
+    member.object = GCountedPtr(read);
+    member.mark = from.mark;
+    for (std::size_t i = from.mark + 1; i < table->entries.size(); ++i)
+        member.inner.push_back(table->entries[i].object);
 }

@@ -6,6 +6,12 @@
 // its members as the commands of a job share them when they are drawn,
 // instead of parsing them again. Only a bundle whose record refers to
 // nothing outside itself is kept, so equal bytes stand for an equal object.
+//
+// Shapes often change one member only (each with a brush of its own): a
+// bundle whose bytes differ is read member by member, and a member whose
+// record has the bytes of the same member of the bundle read before (and
+// refers to nothing outside itself) is that member again, shared as the
+// commands of a job share it.
 
 #include "GCountedPtr.h"
 
@@ -42,6 +48,26 @@ public:
     /// Forgets the bundle kept.
     void clear() noexcept;
 
+    /// The memo in force when `composite` is the bundle it is reading
+    /// (asked once, by the bundle's own restore, which then reads its
+    /// members through it); null otherwise.
+    static GRepeatedStateMemo* claimMembers(const GObject& composite) noexcept;
+    /// Member `index` read before, when the next bytes of `f` are its
+    /// record's; null otherwise. Nothing is read.
+    GObject* memberAt(RWFile& f, std::size_t index);
+    /// Takes the member memberAt gave as read: passes its record and
+    /// numbers its objects as reading the record would have.
+    void takeMember(RWFile& f, std::size_t index);
+    /// Where a member's own reading starts.
+    struct MemberRead {
+        std::int64_t start = 0;
+        std::size_t mark = 0;
+        std::size_t lowestBefore = 0;
+    };
+    MemberRead beginMember(RWFile& f);
+    /// After member `index` was read as `read` (null when refused).
+    void endMember(RWFile& f, std::size_t index, const MemberRead& from, GObject* read);
+
 private:
     GObject* restore(RWFile& f);
     void keep(RWFile& f, GObject& read, std::int64_t start, std::size_t mark);
@@ -50,4 +76,16 @@ private:
     GCountedPtr kept_;
     // The objects numbered inside the kept bundle's record, in order.
     std::vector<RWCollectable*> inner_;
+    struct Member {
+        // Numbers in a record are absolute: equal bytes mean the same
+        // objects only where the record starts at the same number.
+        std::size_t mark = 0;
+        std::vector<std::uint8_t> bytes;
+        GCountedPtr object;
+        std::vector<RWCollectable*> inner;
+    };
+    // The members of the bundle read last, by position.
+    std::vector<Member> members_;
+    // The bundle being read may read its members through this memo.
+    bool claimPending_ = false;
 };

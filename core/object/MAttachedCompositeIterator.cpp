@@ -61,6 +61,11 @@ void MAttachedCompositeIterator::reset()
         inner_->reset();
 }
 
+RWClassID MAttachedCompositeIterator::currentClassId() const
+{
+    return inner_ ? inner_->currentClassId() : noClassId;
+}
+
 GCountedPtr MAttachedCompositeIterator::current()
 {
     return inner_ ? inner_->current() : GCountedPtr();

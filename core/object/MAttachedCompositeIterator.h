@@ -36,6 +36,7 @@ public:
     int operator()() override;
     void reset() override;
     GCountedPtr current() override;
+    RWClassID currentClassId() const override;
     void removeCurrent() override;
     void replaceCurrent(const GCountedPtr& object) override;
     int previous() override;

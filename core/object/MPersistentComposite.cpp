@@ -7,6 +7,7 @@
 #include "RWvistream.h"
 #include "RWvostream.h"
 
+#include <atomic>
 #include <memory>
 
 GOBJECT_DEFINE(MPersistentComposite)
@@ -46,6 +47,22 @@ void fail(RWFile& f)
 
 } // namespace
 
+namespace {
+
+constinit std::atomic<std::uint64_t> changes{0};
+
+} // namespace
+
+std::uint64_t MPersistentComposite::changeStamp() noexcept
+{
+    return changes.load(std::memory_order_acquire);
+}
+
+void MPersistentComposite::noteChange() noexcept
+{
+    changes.fetch_add(1, std::memory_order_acq_rel);
+}
+
 MPersistentComposite::MPersistentComposite() = default;
 
 MPersistentComposite::MPersistentComposite(const std::uint32_t& key) : GObject(key) {}
@@ -61,6 +78,7 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
     if (this == &other || equalTo(&other))
         return *this;
     GObject::operator=(other);
+    noteChange();
     std::vector<GCountedPtr> shared(other.children_); // before the old children go
     children_.swap(shared);
     capacity_ = other.capacity_;
@@ -68,7 +86,10 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
     return *this;
 }
 
-MPersistentComposite::~MPersistentComposite() = default;
+MPersistentComposite::~MPersistentComposite()
+{
+    noteChange();
+}
 
 void MPersistentComposite::growIfFull()
 {
@@ -80,6 +101,7 @@ void MPersistentComposite::growIfFull()
 
 void MPersistentComposite::pushChild(GCountedPtr child)
 {
+    noteChange();
     growIfFull();
     children_.push_back(std::move(child));
 }
@@ -179,12 +201,14 @@ void MPersistentComposite::prepend(GObject* object)
     if (!object || object == this)
         return;
     growIfFull();
+    noteChange();
     children_.insert(children_.begin(), GCountedPtr(object));
 }
 
 template <typename Match, typename Recurse>
 GObject* MPersistentComposite::removeWhere(Match match, Recurse recurse)
 {
+    noteChange();
     return childlist::change<GObject*>(
         children_, match, [this](std::size_t i) { return childlist::take(children_, i); }, recurse);
 }
@@ -216,6 +240,7 @@ int MPersistentComposite::replaceWhere(Match match, Recurse recurse, const GObje
         GObject* copy = replacement->deepCopy();
         if (!copy)
             return 0;
+        noteChange();
         children_[i] = copy;
         return 1;
     };
@@ -248,6 +273,7 @@ int MPersistentComposite::replaceByKind(const RWClassID& id, const GObject* repl
 
 void MPersistentComposite::clear()
 {
+    noteChange();
     std::vector<GCountedPtr> old;
     old.swap(children_); // children may reach back into this list while they go
     capacity_ = clearedCapacity;
@@ -356,6 +382,7 @@ GObjectIterator* MPersistentComposite::newIterator() const
 
 void MPersistentComposite::forEach(ForEachFn fn, void* userData)
 {
+    noteChange(); // fn may change what the handles hold
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
         fn(children_[i], userData);
 }

@@ -118,6 +118,14 @@ public:
     /// The first child (owned by the tree) for which `fn` returns nonzero, else null.
     GObject* detect(DetectFn fn, void* userData) const;
 
+    /// A number that changes whenever any list of this class (configurations
+    /// among them) gains, loses or replaces a child, is restored or assigned,
+    /// and whenever a peripheral's configuration or observers change: a
+    /// search result remembered with it holds while it stays the same.
+    static std::uint64_t changeStamp() noexcept;
+    /// Moves changeStamp on.
+    static void noteChange() noexcept;
+
 protected:
     /// The largest child count append accepts; maxEntries. Tests override it.
     virtual std::uint32_t entryLimit() const noexcept { return maxEntries; }

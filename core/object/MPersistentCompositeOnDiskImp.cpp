@@ -135,6 +135,7 @@ void MPersistentCompositeOnDiskImp::insertRef(const GCountedPtr& ref)
 GCountedPtr MPersistentCompositeOnDiskImp::extract(const GObject* object)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return {};
@@ -144,6 +145,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::extract(const GObject* object)
 GCountedPtr MPersistentCompositeOnDiskImp::extractByKey(const std::uint32_t& key)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return {};
@@ -153,6 +155,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::extractByKey(const std::uint32_t& key
 GCountedPtr MPersistentCompositeOnDiskImp::extractByClassId(const RWClassID& id)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return {};
@@ -162,6 +165,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::extractByClassId(const RWClassID& id)
 int MPersistentCompositeOnDiskImp::replaceStoredByKey(const std::uint32_t& key, const GObject* replacement)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return 0;
@@ -171,6 +175,7 @@ int MPersistentCompositeOnDiskImp::replaceStoredByKey(const std::uint32_t& key, 
 int MPersistentCompositeOnDiskImp::replaceStoredByClassId(const RWClassID& id, const GObject* replacement)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return 0;
@@ -180,6 +185,7 @@ int MPersistentCompositeOnDiskImp::replaceStoredByClassId(const RWClassID& id, c
 int MPersistentCompositeOnDiskImp::replaceStored(const GObject* old, const GObject* replacement)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     SearchGuard guard(searching_);
     if (!guard)
         return 0;
@@ -254,9 +260,18 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchAt(std::uint32_t position)
     return fetchObject(*record);
 }
 
+RWClassID MPersistentCompositeOnDiskImp::recordClassId(std::uint32_t position) const
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return GObjectIterator::noClassId;
+    return index_.child(position)->classId();
+}
+
 bool MPersistentCompositeOnDiskImp::extractAt(std::uint32_t position)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     if (position >= index_.count())
         return false;
     GRecordPtr record(index_.child(position));
@@ -269,6 +284,7 @@ bool MPersistentCompositeOnDiskImp::extractAt(std::uint32_t position)
 int MPersistentCompositeOnDiskImp::replaceAt(std::uint32_t position, const GObject* replacement)
 {
     MOnDiskLock lock;
+    (void)releaseHeldIndex(); // the index may change
     if (position >= index_.count())
         return 0;
     GRecordPtr record(index_.child(position));

@@ -13,8 +13,10 @@
 //     written as an empty object of its class carrying its key and serial,
 //     and each of its children, at every depth, has a block of its own;
 //   - "IndexOfRecords" names the block of the record index, written with
-//     recursiveSaveOn when the store closes, and read back and freed when
-//     it opens: the key is present only while the file is closed.
+//     recursiveSaveOn when the store closes, and read back when it opens;
+//     the key and its block are freed at the first change after that, so
+//     a store that only reads leaves its file as it found it, and the key
+//     counts as absent while the file is open.
 // Every block has exactly the size of what it holds (recursiveStoreSize);
 // writing more than that fails and sets the store's error instead of
 // running into the next block.
@@ -164,6 +166,9 @@ public:
     /// The object of the top-level record at `position`; empty when there
     /// is none.
     GCountedPtr fetchAt(std::uint32_t position);
+    /// The class id of the top-level record at `position` (nothing is
+    /// read); GObjectIterator::noClassId when there is none.
+    RWClassID recordClassId(std::uint32_t position) const;
     /// Removes the object of the top-level record at `position` and its
     /// record; false when there is no such record.
     bool extractAt(std::uint32_t position);
@@ -218,6 +223,9 @@ public:
 private:
     template <typename In> void restoreParts(In& in);
     bool fileFailed() const;
+    /// Before the first change of an opened file: frees the index's key and
+    /// block (false, and the error set, when that fails).
+    bool releaseHeldIndex();
     void setErrorFromFile();
     bool keyInFile(const RWCString& keyText);
     GCountedPtr readObject(GRecord& record, bool remove);
@@ -229,6 +237,8 @@ private:
     RWCString fileName_;
     std::string claimedPath_; // resolved path while this store has the file claimed
     std::int32_t error_ = 0;
+    // The index block read at open, still in the file until the first change.
+    bool indexHeld_ = false;
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
     OpenMode mode_ = OpenMode::openOrCreate;
     mutable bool searching_ = false; // a search of this store is under way (stores may name each other)

@@ -82,6 +82,20 @@ void MPersistentCompositeOnDiskImp::setErrorFromFile()
         error_ = 1;
 }
 
+bool MPersistentCompositeOnDiskImp::releaseHeldIndex()
+{
+    if (!indexHeld_)
+        return true;
+    indexHeld_ = false;
+    RWoffset removed = RWNIL;
+    if (fileFailed() || !tree_->removeKeyAndValue(indexKey(), removed) || !file_->deallocate(removed) ||
+        fileFailed()) {
+        error_ = 1;
+        return false;
+    }
+    return true;
+}
+
 bool MPersistentCompositeOnDiskImp::keyInFile(const RWCString& keyText)
 {
     RWoffset offset = RWNIL;
@@ -91,13 +105,18 @@ bool MPersistentCompositeOnDiskImp::keyInFile(const RWCString& keyText)
 bool MPersistentCompositeOnDiskImp::containsKey(const RWCString& keyText)
 {
     MOnDiskLock lock;
+    if (indexHeld_ && keyText == RWCString(indexKey()))
+        return false;
     return keyInFile(keyText);
 }
 
 std::uint32_t MPersistentCompositeOnDiskImp::keyCount() const
 {
     MOnDiskLock lock;
-    return fileFailed() ? 0 : tree_->entries();
+    if (fileFailed())
+        return 0;
+    const std::uint32_t keys = tree_->entries();
+    return indexHeld_ && keys > 0 ? keys - 1 : keys;
 }
 
 // ---- Opening and closing -----------------------------------------------------------
@@ -108,6 +127,7 @@ int MPersistentCompositeOnDiskImp::open()
     if (file_)
         return errorState();
     error_ = 0;
+    indexHeld_ = false;
     index_.clearChildren();
 
     // A name with a NUL would open a file of another name.
@@ -144,8 +164,8 @@ int MPersistentCompositeOnDiskImp::open()
         usable = !fileFailed();
     }
     if (usable && std::strcmp(file_->Access(), "rb+") == 0) {
-        // The index is taken out of the file only once it has been read
-        // whole, so a file that cannot be read stays as it was.
+        // The index stays in the file until the first change, so a file
+        // that cannot be read, or is only read, stays as it was.
         RWoffset at = RWNIL;
         if (tree_->findKeyAndValue(indexKey(), nullptr, at)) {
             std::uint32_t size = file_->blockSize(at);
@@ -156,14 +176,13 @@ int MPersistentCompositeOnDiskImp::open()
                 file_->popLimit();
                 usable = got == &index_ && !index_.restoreRefused() && !fileFailed();
             }
-            RWoffset removed = RWNIL;
-            usable = usable && tree_->removeKeyAndValue(indexKey(), removed) && file_->deallocate(removed) &&
-                     !fileFailed();
+            indexHeld_ = usable;
         }
         usable = usable && !fileFailed();
     }
     if (!usable) {
         // Leave the file untouched: no B-tree, no file, nothing written at close.
+        indexHeld_ = false;
         index_.clearChildren();
         tree_.reset();
         file_.reset();
@@ -181,7 +200,10 @@ int MPersistentCompositeOnDiskImp::open()
 void MPersistentCompositeOnDiskImp::close()
 {
     MOnDiskLock lock;
-    if (file_ && tree_) {
+    if (indexHeld_) {
+        // Nothing changed since the open: the index in the file is this one.
+        indexHeld_ = false;
+    } else if (file_ && tree_) {
         std::uint32_t size = index_.recursiveStoreSize();
         RWoffset at = RWNIL;
         if (!fileFailed())
@@ -211,6 +233,7 @@ void MPersistentCompositeOnDiskImp::clear()
 {
     MOnDiskLock lock;
     const bool isOpenedStore = !fileFailed();
+    indexHeld_ = false;
     if (!fileFailed())
         tree_->clear();
     tree_.reset();
@@ -236,6 +259,8 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int
         error_ = 1; // a closed store cannot keep anything
         return {};
     }
+    if (!releaseHeldIndex())
+        return {};
     const RWClassID id = object.isA();
     if (noLimit == 0 && index_.count() > recordLimit.load(std::memory_order_relaxed) && !passesLimit(id))
         return {};
@@ -310,6 +335,8 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
         error_ = 1;
         return 1;
     }
+    if (!releaseHeldIndex())
+        return errorState();
     // Objects and their copies share a serial. A second block under one
     // key would never be reached, and its record would read the first
     // object: the newcomer takes a serial of its own instead.
@@ -363,7 +390,7 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
 GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remove)
 {
     MOnDiskLock lock;
-    if (fileFailed())
+    if (fileFailed() || (remove && !releaseHeldIndex()))
         return {};
     const RWCString keyText = record.keyText();
     RWoffset at = RWNIL;
@@ -413,7 +440,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchObject(GRecord& record)
 int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject* replacement)
 {
     MOnDiskLock lock;
-    if (!replacement || !keyInFile(record.keyText()))
+    if (!replacement || !keyInFile(record.keyText()) || !releaseHeldIndex())
         return 0;
     (void)extractObject(record);
     // Stored without the record limit; its record lands at the end of the

@@ -40,6 +40,11 @@ void MPersistentCompositeOnDiskIterator::reset()
     position_ = -1;
 }
 
+RWClassID MPersistentCompositeOnDiskIterator::currentClassId() const
+{
+    return onRecord() ? store_->recordClassId(static_cast<std::uint32_t>(position_)) : noClassId;
+}
+
 GCountedPtr MPersistentCompositeOnDiskIterator::current()
 {
     if (!onRecord())

@@ -34,6 +34,8 @@ public:
     void reset() override;
     /// A fresh copy of the current record's object read from the file; a
     /// handle without target when the iterator stands on no record.
+    /// The class id in the current record (the record index holds it).
+    RWClassID currentClassId() const override;
     GCountedPtr current() override;
     /// Removes the current record's object from the file and its record
     /// from the store; the next operator() moves to the record that

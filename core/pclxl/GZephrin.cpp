@@ -143,8 +143,25 @@ GObject* GZephrin::configured(std::uint32_t key) const
 
 GConfiguration* GZephrin::configurationHolding(std::uint32_t key) const
 {
+    const std::uint64_t stamp = MPersistentComposite::changeStamp();
+    HolderMemo* slot = &holderMemo_[0];
+    for (HolderMemo& memo : holderMemo_) {
+        if (memo.valid && memo.key == key) {
+            if (memo.stamp == stamp)
+                return memo.configuration;
+            slot = &memo;
+            break;
+        }
+        if (!memo.valid || memo.stamp != stamp)
+            slot = &memo;
+    }
     GPeripheral* holder = holderOf(this, key, 0);
-    return holder ? holder->configuration() : configuration();
+    GConfiguration* found = holder ? holder->configuration() : configuration();
+    slot->key = key;
+    slot->stamp = stamp;
+    slot->valid = true;
+    slot->configuration = found;
+    return found;
 }
 
 const GMedia* GZephrin::currentMedium() const noexcept

@@ -29,6 +29,7 @@
 #include "RWCString.h"
 #include "XlStream.h"
 
+#include <array>
 #include <cstdint>
 #include <tuple>
 
@@ -383,4 +384,15 @@ private:
     FontSelection fontSelection_;
     // The stream's error has been turned into a result already.
     bool streamFailureReported_ = false;
+    // The configuration found last for each key configurationHolding is
+    // asked about on every shape (the halftone and colour-map lists),
+    // valid while MPersistentComposite::changeStamp stays as it was (a
+    // configuration that goes moves the stamp on, so the pointer is live).
+    struct HolderMemo {
+        std::uint32_t key = 0;
+        std::uint64_t stamp = 0;
+        bool valid = false;
+        GConfiguration* configuration = nullptr;
+    };
+    mutable std::array<HolderMemo, 2> holderMemo_{};
 };

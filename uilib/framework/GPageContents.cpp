@@ -7,6 +7,7 @@
 #include "GDeviceControls.h"
 #include "GDeviceSettings.h"
 #include "GDialogPage.h"
+#include "GFinishingPreview.h"
 #include "GFontInstallerOpener.h"
 #include "GFrameworkPageControls.h"
 #include "GJobIdentification.h"
@@ -25,11 +26,6 @@
 #include "GSectionTab.h"
 #include "GTrayMediaType.h"
 #include "GWatermarkControls.h"
-
-#if __has_include("GFinishingPreview.h")
-#include "GFinishingPreview.h"
-#define DRVUI_HAS_FINISHING_PREVIEW 1
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -231,11 +227,7 @@ GOptionControl* makeControl(const Row& row, GSettingsSession& s, GSubDialog* sub
     case M::staplingCheckBox: return new GStaplingCheckBox(s, t);
     case M::binderCheckBox: return new GBinderCheckBox(s, t);
     case M::stapleOption: return new GStapleOptionControl(s, t);
-#ifdef DRVUI_HAS_FINISHING_PREVIEW
     case M::finishingPreview: return new GFinishingPreviewControl(new GFinishingPreviewSource(s), t);
-#else
-    case M::finishingPreview: return nullptr;
-#endif
     case M::stapleOptionsButton: return new GStapleOptionsButton(new GStapleOptionsButtonBinding(s), sub, t);
     case M::printQuality: return new GPrintQualityControl(s, t);
     case M::qualityModeText: return new GQualityModeText(s, t);

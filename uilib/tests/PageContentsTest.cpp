@@ -19,6 +19,7 @@
 #include "GSettingsSession.h"
 #include "GValueAttribute.h"
 #include "GWatermarkControls.h"
+#include "PageTestSupport.h"
 #include "TestLanguage.h"
 #include "UiEntryPoints.h"
 #include "UiTestHost.h"
@@ -32,6 +33,7 @@
 #include <cxxabi.h>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -44,6 +46,8 @@ extern "C" const char winshim_resource_source[];
 
 namespace {
 
+using uitest::PageArray;
+
 using drvtest::PrinterDescription;
 using drvtest::PrinterFixture;
 
@@ -53,29 +57,16 @@ PrinterDescription withResources(PrinterDescription d)
     return d;
 }
 
-/// The host's page array with its page records.
-struct PageArray {
-    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
-    {
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-            records[i].context = &context;
-            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
-        }
-        context.pages = pages.data();
-        context.pageCount = static_cast<std::int16_t>(count);
-    }
-    std::vector<PROPSHEETPAGEW> pages;
-    std::vector<UI_PAGEDATA> records;
-};
-
 /// UI_INITIALIZE over a fixture printer; UI_DESTROY at the end.
 class BuiltPages {
 public:
-    BuiltPages(const PrinterDescription& printer, std::uint32_t pageKinds, std::uint32_t accessBits = 0)
+    BuiltPages(const PrinterDescription& printer, std::uint32_t pageKinds, std::uint32_t accessBits = 0,
+               const std::function<void(GAttributeComposite&)>& prepare = {})
         : host_(withResources(printer))
     {
         UI_CONTEXT& c = host_.context();
+        if (prepare)
+            prepare(*c.settings);
         c.pageKinds = pageKinds;
         c.accessBits = accessBits;
         const std::int16_t count = UI_INITIALIZE(&c, 0);
@@ -389,6 +380,274 @@ TEST_F(PageContentsTest, ALanguageOfAnotherClassGetsADisabledDetailsButton)
         },
         reinterpret_cast<LPARAM>(&pages), &result));
     EXPECT_TRUE(winshim::ui::incidents().empty());
+}
+
+
+// ---- Templates --------------------------------------------------------------------------------
+
+// Every item the pages and sub-dialogs use, by template, listed apart from
+// the page tables.
+const std::map<std::uint16_t, std::vector<int>> kTemplateItems = {
+    {1000, {1021, 1022, 1024, 1023, 1031, 1032, 1033, 1050, 11525, 1070, 1011, 1012, 1013}},
+    {2000, {2010, 2011, 2012, 2022, 2023, 2056, 2057, 2058, 2059, 2060, 2013, 2019, 2017, 2015, 2014, 2024, 2016, 2018,
+            2020, 2021, 2025, 11525, 1070, 1011, 1012, 1013}},
+    {3000, {3010, 3030, 3011, 3012, 3013, 3024, 3025, 3026, 3037, 3015, 3016, 3017, 3019, 3040, 3041, 3018, 3028, 3027,
+            3036, 3029, 3031, 3032, 3033, 3034, 3035, 11525, 1070, 1011, 1012, 1013}},
+    {3500, {3502, 3503, 3504, 3505, 3506, 3507, 1070, 1014, 1, 2}},
+    {4000, {4017, 4018, 4019, 4009, 4021, 4022, 4023, 4024, 2021, 11525, 1070, 1011, 1012, 1013}},
+    {5000, {5012, 5014, 5019, 5027, 5002, 5003, 5004, 5006, 5016, 5017, 5008, 5009, 5021, 5022, 5028, 5020, 1070, 1, 2}},
+    {6000, {6019, 6021, 6022, 6023, 6025, 6024, 6033, 6034, 6026, 6012, 6011, 6014, 6013, 11525, 1070, 1011, 1012, 1013}},
+    {6500, {6528, 6514, 6529, 6515, 6527, 6523, 6531, 6532, 6530, 11525, 1070, 1011, 1012, 1013}},
+    {6700, {6707, 6704, 6705, 6706, 6701, 6702, 1, 2}},
+    {7000, {7021, 7022, 7039, 7024, 7023, 7033, 7036, 7035, 7037, 7049, 7051, 7052, 2021, 11525}},
+    {7100, {7105, 7106, 7109, 7107, 7110, 1, 2}},
+    {7200, {7204, 7205, 7201, 1}},
+    {7300, {7303, 7306, 7309, 1}},
+    {7500, {7041, 7042, 7046, 7061, 7062, 7071, 7047, 7048, 1, 2}},
+    {8000, {2050, 2051, 8, 11421, 11422, 11431, 11433, 11411, 11412, 11430, 11432, 2052, 1, 2}},
+    {9000, {9002, 9030, 3021, 3023, 9005, 9006, 9025, 9020, 9021, 9022, 9023, 9024, 9016, 9035, 9008, 9009, 9014,
+            9015, 1, 2}},
+    {11000, {11003, 11004, 11005, 11006, 11007, 11018, 11009, 11010, 11011, 11019, 11012, 11013, 11015, 11017, 11008,
+             11016, 11020, 1, 2}},
+    {12000, {12003, 12006, 12008, 12009, 11525}},
+    {13000, {9002, 9030, 9036, 9037, 9033, 9028, 9031, 9034, 9029, 9032, 9038, 9016, 9035, 9008, 9009, 9014, 9015, 1,
+             2}},
+};
+
+// Items that share a place on purpose: only one of each pair shows at a
+// time (singular and plural, inch and millimetre labels, the section's
+// source labels) or one holds the other (a group and its boxes).
+// Items whose control reads a check state, a radio state or draws them.
+const std::set<int> kCheckBoxes = {1033, 2022, 3011, 3012, 3019, 3021, 3027, 3035, 3036, 3503, 6012, 6024, 6034, 6531,
+                                   6532, 6701, 6702, 6704, 6705, 6706, 7022, 7023, 7024, 7039, 7046, 7047, 7061, 7062,
+                                   9016, 9030, 9035, 11004};
+const std::set<int> kRadios = {1031, 1032, 2056, 2057, 2058, 3031, 3032, 3033, 3502, 3504, 3505, 3506, 3507, 5008,
+                               5009, 5021, 9005, 9006, 9014, 9015, 9021, 9022, 9023, 9024, 9036, 9037, 11003, 11005,
+                               11006, 11007, 11013};
+const std::set<int> kOwnerDrawn = {1013, 1014, 2024, 2025, 3013, 3018, 3023, 3026, 3028, 3037, 5020, 6014,
+                                   6025, 6026, 6707, 7021, 7051, 11525};
+
+const std::set<std::pair<int, int>> kSharedPlaces = {
+    {1024, 1023}, {2013, 2059}, {2013, 2060}, {2059, 2060}, {11430, 11432}, {11431, 11433},
+};
+
+/// The size of a template in dialog units, from the library's source.
+std::pair<int, int> templateSize(std::uint16_t id)
+{
+    const std::string source = winshim_resource_source;
+    const std::string head = "dialog " + std::to_string(id) + " ";
+    const auto at = source.find(head);
+    if (at == std::string::npos || (at > 0 && source[at - 1] != '\n'))
+        return {0, 0};
+    int w = 0;
+    int h = 0;
+    std::sscanf(source.c_str() + at + head.size(), "%d %d", &w, &h);
+    return {w, h};
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+TEST_F(PageContentsTest, EveryItemExistsInItsTemplateWithinItAndApartFromTheOthers)
+{
+    ASSERT_TRUE(GResourceModule::load(u"drvuires.dll"));
+    HINSTANCE module = GResourceModule::instance();
+    for (const auto& [id, expected] : kTemplateItems) {
+        SCOPED_TRACE(id);
+        const auto items = winshim::ui::templateItems(module, id);
+        ASSERT_TRUE(items.has_value());
+        std::map<int, const winshim::ui::TemplateItem*> byId;
+        for (const winshim::ui::TemplateItem& item : *items)
+            byId[item.id] = &item;
+        for (int want : expected) {
+            EXPECT_TRUE(byId.count(want) != 0) << "item " << want << " is missing";
+        }
+        for (const winshim::ui::TemplateItem& item : *items) {
+            if (kCheckBoxes.count(item.id) != 0) {
+                EXPECT_TRUE(item.kind == u"autocheckbox" || item.kind == u"checkbox") << item.id << " is no check box";
+            }
+            if (kRadios.count(item.id) != 0) {
+                EXPECT_TRUE(item.kind == u"autoradiobutton" || item.kind == u"radiobutton") << item.id << " is no radio";
+            }
+            if (kOwnerDrawn.count(item.id) != 0) {
+                EXPECT_EQ(item.kind, u"ownerdrawbutton") << item.id;
+            }
+        }
+        const auto [width, height] = templateSize(id);
+        for (const winshim::ui::TemplateItem& a : *items) {
+            const RECT& r = a.dialogUnits;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height)
+                << "item " << a.id << " leaves the " << width << " x " << height << " template";
+            for (const winshim::ui::TemplateItem& b : *items) {
+                if (a.id >= b.id || a.kind == u"groupbox" || b.kind == u"groupbox" ||
+                    kSharedPlaces.count({a.id, b.id}) != 0 || kSharedPlaces.count({b.id, a.id}) != 0)
+                    continue;
+                EXPECT_FALSE(overlap(a.dialogUnits, b.dialogUnits)) << "items " << a.id << " and " << b.id << " overlap";
+            }
+        }
+    }
+    // The printer illustration is drawn whole: 200 x 190 pixels.
+    for (const std::uint16_t page : {2000, 4000, 7000}) {
+        const auto items = winshim::ui::templateItems(module, page);
+        ASSERT_TRUE(items.has_value());
+        for (const winshim::ui::TemplateItem& item : *items) {
+            if (item.id != 2021)
+                continue;
+            RECT pixels = item.dialogUnits;
+            EXPECT_GE((pixels.right - pixels.left) * 6 / 4, 200) << page;
+            EXPECT_GE((pixels.bottom - pixels.top) * 12 / 8, 190) << page;
+        }
+    }
+    GResourceModule::release();
+}
+
+
+// ---- In the sheet ------------------------------------------------------------------------------
+
+/// Adds every page the context holds to the sheet.
+LONG allPages(PROPSHEETUI_INFO* info, LPARAM)
+{
+    auto* context = reinterpret_cast<UI_CONTEXT*>(info->lParamInit);
+    if (info->Reason == PROPSHEETUI_REASON_INIT)
+        for (std::int16_t i = 0; i < context->pageCount; ++i)
+            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                                  reinterpret_cast<LPARAM>(&context->pages[i]), 0);
+    return 1;
+}
+
+void runSheet(UI_CONTEXT& context, std::function<void(winshim::PropertySheet&)> script)
+{
+    winshim::ui::onSheet(std::move(script));
+    DWORD result = 0;
+    static_cast<void>(CommonPropertySheetUIW(nullptr, &allPages, reinterpret_cast<LPARAM>(&context), &result));
+}
+
+std::int16_t deviceValue(GAttributeComposite* settings, std::uint32_t key)
+{
+    const auto* group = settings != nullptr ? dynamic_cast<GAttributeComposite*>(settings->findByKey(365)) : nullptr;
+    const auto* value = group != nullptr ? dynamic_cast<GValueAttribute*>(group->findByKey(key)) : nullptr;
+    return value != nullptr ? value->value() : -999;
+}
+
+/// What the device value 308 (the duplex unit) was in the settings the host holds at each
+/// PSN_APPLY it was handed, the point where the host stores the groups.
+std::vector<std::int16_t> appliedDuplexUnit;
+
+std::intptr_t recordApply(HWND__*, std::uint32_t message, std::uintptr_t, std::intptr_t lParam, UI_CONTEXT* context)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (message == WM_NOTIFY && header != nullptr && header->code == PSN_APPLY)
+        appliedDuplexUnit.push_back(deviceValue(context->settings, 308));
+    return 0;
+}
+
+TEST_F(PageContentsTest, TheDeviceSheetsOkHandsTheHostTheChangedDeviceGroups)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        winshim::ui::reset();
+        appliedDuplexUnit.clear();
+        // A duplex unit the printer has not reported: the user says whether
+        // it is installed.
+        BuiltPages built(PrinterFixture::monochromePclXl(), 4, 0, [](GAttributeComposite& settings) {
+            auto* group = dynamic_cast<GAttributeComposite*>(settings.findByKey(365));
+            ASSERT_NE(group, nullptr);
+            group->append(new GValueAttribute(0, 308));
+        });
+        ASSERT_EQ(built.count(), 2);
+        UI_CONTEXT& context = built.host().context();
+        context.pageHook = &recordApply;
+        ASSERT_EQ(deviceValue(context.settings, 308), 0);
+        const std::int16_t changed = 1;
+        runSheet(context, [&](winshim::PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.show(1));
+            winshim::DialogDriver d = sheet.page(1);
+            ASSERT_TRUE(d.click(7023)) << d.dump();
+            EXPECT_TRUE(d.checked(7023));
+            ASSERT_TRUE(sheet.show(0));
+            if (ok) {
+                ASSERT_TRUE(sheet.ok());
+            } else {
+                sheet.cancel();
+            }
+        });
+        // Both pages were made, so both tell the host to apply.
+        const std::vector<std::int16_t> expected = ok ? std::vector<std::int16_t>(2, changed) : std::vector<std::int16_t>();
+        EXPECT_EQ(appliedDuplexUnit, expected);
+        EXPECT_EQ(deviceValue(context.settings, 308), changed);
+        EXPECT_TRUE(winshim::ui::incidents().empty());
+    }
+}
+
+TEST_F(PageContentsTest, WithAccessBitTwoEveryDocumentPageShowsTheAccessNote)
+{
+    BuiltPages built(PrinterFixture::postScript(), 3, 2);
+    ASSERT_EQ(built.count(), 6);
+    UI_CONTEXT& context = built.host().context();
+    runSheet(context, [&](winshim::PropertySheet& sheet) {
+        for (int i = 0; i < sheet.pageCount(); ++i) {
+            SCOPED_TRACE(built.array().records[static_cast<std::size_t>(i)].pageObject->templateId());
+            ASSERT_TRUE(sheet.show(i));
+            winshim::DialogDriver d = sheet.page(i);
+            ASSERT_TRUE(d.visible(1013));
+            const std::size_t shown = winshim::ui::messageBoxes().size();
+            ASSERT_TRUE(d.click(1013));
+            const auto boxes = winshim::ui::messageBoxes();
+            ASSERT_EQ(boxes.size(), shown + 1);
+            EXPECT_EQ(boxes.back().text, u"You do not have permission to change some of these settings.");
+            EXPECT_EQ(boxes.back().caption, u"Why is this option unavailable?");
+        }
+        sheet.cancel();
+    });
+    EXPECT_TRUE(winshim::ui::incidents().empty());
+}
+
+
+TEST_F(PageContentsTest, PageThreeThousandKeepsItsItemsApartAsTheAccessoriesMoveThem)
+{
+    // The finishing group's top and the pages-per-sheet block move with the
+    // duplex unit (308), the finishing accessory (311) and the binder (613):
+    // the block goes further down with either of the last two.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, std::int16_t>> device;
+    };
+    const Case cases[] = {
+        {"nothing installed", {}},
+        {"duplex unit", {{308, 1}}},
+        {"finisher", {{311, 1}}},
+        {"binder", {{613, 1}}},
+        {"everything", {{308, 1}, {311, 1}, {613, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        BuiltPages built(PrinterFixture::monochromePclXl(), 3, 0, [&](GAttributeComposite& settings) {
+            auto* group = dynamic_cast<GAttributeComposite*>(settings.findByKey(365));
+            ASSERT_NE(group, nullptr);
+            for (const auto& [key, value] : c.device) {
+                delete group->removeByKey(key);
+                group->append(new GValueAttribute(value, key));
+            }
+        });
+        runSheet(built.host().context(), [&](winshim::PropertySheet& sheet) {
+            ASSERT_TRUE(sheet.show(0));
+            winshim::DialogDriver d = sheet.page(0);
+            // Hidden items too: each shows with some printer.
+            std::vector<int> shown;
+            for (int id : kTemplateItems.at(3000))
+                if (id != 3010)
+                    shown.push_back(id);
+            for (std::size_t a = 0; a < shown.size(); ++a)
+                for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                    EXPECT_FALSE(overlap(d.rect(shown[a]), d.rect(shown[b])))
+                        << "items " << shown[a] << " and " << shown[b] << " overlap\n" << d.dump();
+                }
+            sheet.cancel();
+        });
+    }
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The disk-backed command composite: its file's life, what it stores, its
 // two states and how its iterator attaches and plays.
 
+#include "GBrush.h"
 #include "GCap.h"
+#include "GColorPaint.h"
 #include "GCommandCompositeOnDisk.h"
 #include "GGraphicBundle.h"
 #include "GNullCommand.h"
 #include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GPen.h"
+#include "GRGBColor.h"
 #include "GRectangleGraphic.h"
 #include "GState.h"
 #include "JournalGraphics.h"
@@ -101,6 +105,54 @@ TEST(DiskCommandComposite, RepeatedStatesReadBackAsStatesOfTheirOwn)
         for (std::size_t j = 0; j < i; ++j)
             EXPECT_NE(state, static_cast<GCommand*>(read[j].get())->state());
     }
+}
+
+// States that change one member from record to record (a brush of its own
+// for each shape, a pen now and then), also when a member's record refers
+// to an object of another member (pen and brush painting with one paint):
+// each reads back equal to what was stored.
+TEST(DiskCommandComposite, StatesChangingSomeMembersReadBackEqual)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    auto colour = [](std::uint8_t grey) { return new GColorPaint(new GRGBColor(grey, grey, grey, 0)); };
+    GCountedPtr thin(new GPen(1, colour(0), GGraphicBundle::penKey));
+    GCountedPtr wide2(new GPen(2, colour(9), GGraphicBundle::penKey));
+    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    std::vector<GCountedPtr> states;
+    for (std::uint8_t i = 0; i < 12; ++i) {
+        auto* bundle = new GGraphicBundle;
+        states.emplace_back(bundle);
+        const bool second = i >= 4 && i < 7;
+        bundle->setPen(static_cast<GAttribute*>((second ? wide2 : thin).get()));
+        bundle->setCap(static_cast<GAttribute*>(cap.get()));
+        if (i == 8 || i == 9) {
+            // The brush shares the pen's paint: its record names an object of the pen's.
+            auto* pen = static_cast<GPen*>(thin.get());
+            bundle->setBrush(new GBrush(pen->paint(), GGraphicBundle::brushKey));
+        } else {
+            bundle->setBrush(new GBrush(colour(static_cast<std::uint8_t>(20 + i % 5)), GGraphicBundle::brushKey));
+        }
+        page.appendRef(GCountedPtr(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), new GGraphicBundle(*bundle), i)));
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    std::unique_ptr<GObjectIterator> it(page.newIterator());
+    std::size_t i = 0;
+    while ((*it)()) {
+        SCOPED_TRACE(i);
+        GCountedPtr command = it->current();
+        ASSERT_TRUE(command);
+        ASSERT_LT(i, states.size());
+        const GObject* state = static_cast<GCommand*>(command.get())->state();
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->equalTo(states[i].get()));
+        EXPECT_TRUE(states[i]->equalTo(state));
+        EXPECT_EQ(state->entries(), states[i]->entries());
+        ++i;
+    }
+    EXPECT_EQ(i, states.size());
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

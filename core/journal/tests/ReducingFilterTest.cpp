@@ -8,16 +8,21 @@
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
+#include "GEllipseGraphic.h"
 #include "GGraphicBundle.h"
 #include "GHalftone.h"
 #include "GNoCommand.h"
 #include "GNoPen.h"
+#include "GObjectIterator.h"
+#include "GPageStart.h"
 #include "GPen.h"
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GReducingFilter.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,55 @@ TEST(ReducingFilter, WhatIsNotTaken)
     // A document start clears the word.
     filtertest::play(suspended, new GDocumentStart);
     EXPECT_EQ(suspended.controlFlags(), 0u);
+}
+
+// A page spooled to a file plays as it does in memory: the commands the
+// filter changes are written back in their places, and a shape that comes
+// while a fill is pending flushes it.
+TEST(ReducingFilter, SpooledPagePlaysAsInMemory)
+{
+    drvtest::TempDir dir("journal-reduce");
+    const std::string path = dir / "p.rpg";
+    GCommandRef held(new GCommandCompositeOnDisk(RWWString(std::u16string(path.begin(), path.end()).c_str()), 1, 0u));
+    auto& page = static_cast<GCommandCompositeOnDisk&>(*held);
+    auto ellipse = [] {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(new GPen);
+        return new GEllipseGraphic(GRect(0, 0, 40, 20), 0, bundle, 0u);
+    };
+    const std::vector<GCommand*> commands = {new GPageStart(0u),
+                                             ellipse(),
+                                             rectangle({0, 0, 10, 10, red}),
+                                             ellipse(),
+                                             rectangle({5, 5, 20, 20, blue}, Brush::colour, Pen::visible),
+                                             rectangle({30, 30, 40, 40, blue}),
+                                             new GPageEnd(0u)};
+    for (GCommand* c : commands)
+        page.appendRef(GCountedPtr(c));
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    GReducingFilter filter;
+    GCommandRef played = filtertest::play(filter, &page);
+    ASSERT_EQ(played.get(), &page);
+    EXPECT_EQ(filter.pendingCount(), 0);
+
+    std::vector<RWClassID> stored;
+    std::vector<std::size_t> sizes;
+    std::unique_ptr<GObjectIterator> it(page.newIterator());
+    while ((*it)()) {
+        GCountedPtr record = it->current();
+        ASSERT_TRUE(record);
+        stored.push_back(record->isA());
+        sizes.push_back(record->isComposite() ? static_cast<std::size_t>(record->entries()) : 0u);
+    }
+    // The first fill waits (a GNoCommand in its place) and comes out with the
+    // shape after it; the outlined rectangle passes; the last fill comes out
+    // before the page end.
+    EXPECT_EQ(stored, (std::vector<RWClassID>{GClassId::GPageStart, GClassId::GEllipseGraphic, GClassId::GNoCommand,
+                                              GClassId::GCommandComposite, GClassId::GRectangleGraphic,
+                                              GClassId::GNoCommand, GClassId::GCommandComposite}));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 0, 2, 0, 0, 2}));
 }
 
 // The pieces keep the members the merge does not use, share the pen and

@@ -5,6 +5,7 @@
 
 #include "DiskStoreSupport.h"
 #include "GCriticalSection.h"
+#include "GObjectIterator.h"
 #include "GPersistableLong.h"
 #include "MAttachedCompositeIterator.h"
 #include "MOnDiskLock.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 using namespace disktest;
@@ -99,6 +102,50 @@ TEST(DiskCompositeRegistry, FileClosesWithItsLastHandleAndKeepsTheIndexOnlyWhile
     EXPECT_EQ(reopened->keyCount(), 3u);
     again.reset();
     EXPECT_EQ(fileKeys(path).size(), 4u);
+}
+
+// A store opened and only read leaves its file byte for byte as it was; the
+// first change after such an open still takes the index out and writes it
+// back at the close with the change.
+TEST(DiskCompositeRegistry, AStoreOnlyReadLeavesItsFileAsItWas)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto bytes = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    {
+        auto h = openStore(path);
+        add(*h, new TestLeaf(1, 10));
+        add(*h, new OtherLeaf(2, 20));
+    }
+    const std::string closed = bytes();
+    ASSERT_FALSE(closed.empty());
+    {
+        auto h = openStore(path);
+        EXPECT_EQ(listing(*h), (Lines{"L1:10", "O2:20"}));
+        EXPECT_FALSE(storeOf(*h)->containsKey(MPersistentCompositeOnDiskImp::indexKey()));
+        EXPECT_EQ(storeOf(*h)->keyCount(), 2u);
+    }
+    EXPECT_EQ(bytes(), closed);
+    {
+        auto h = openStore(path);
+        EXPECT_EQ(listing(*h), (Lines{"L1:10", "O2:20"}));
+        add(*h, new TestLeaf(3, 30));
+        EXPECT_EQ(storeOf(*h)->keyCount(), 3u);
+    }
+    EXPECT_TRUE(contains(fileKeys(path), "IndexOfRecords"));
+    EXPECT_EQ(fileKeys(path).size(), 4u);
+    {
+        auto h = openStore(path);
+        EXPECT_EQ(listing(*h), (Lines{"L1:10", "O2:20", "L3:30"}));
+        std::unique_ptr<GObjectIterator> it(h->newIterator());
+        ASSERT_TRUE((*it)());
+        it->removeCurrent();
+    }
+    auto last = openStore(path);
+    EXPECT_EQ(listing(*last), (Lines{"O2:20", "L3:30"}));
 }
 
 TEST(DiskCompositeStore, CompositesAreStoredAsTheirChildrenPlusAnEmptyObject)

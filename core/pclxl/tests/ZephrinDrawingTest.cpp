@@ -10,10 +10,13 @@
 #include "GClipToSingleRectangle.h"
 #include "GColorMap.h"
 #include "GColorPaint.h"
+#include "GConfiguration.h"
 #include "GDashedPen.h"
 #include "GFillMode.h"
 #include "GHalftone.h"
 #include "GJoint.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
@@ -22,6 +25,8 @@
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
 #include "GTransformAttribute.h"
+#include "GValueAttribute.h"
+#include "RecordingPeripheral.h"
 #include "TestPlatformFactory.h"
 #include "XlOperators.h"
 #include "ZephrinJob.h"
@@ -248,6 +253,47 @@ TEST_F(Drawing, AttributeTranslations)
         EXPECT_EQ(drawn([&] { result = c.visit(lang()); }), c.expected);
         EXPECT_EQ(result, 0);
     }
+}
+
+// The halftone and colour-map codes map through the table of whichever
+// configuration holds it (the language's own first, then its observers'),
+// as it stands at each visit: tables added, removed or moved elsewhere
+// between two shapes are followed.
+TEST_F(Drawing, SettingTablesFollowTheConfigurations)
+{
+    auto table = [](std::uint32_t key, std::int16_t value) {
+        auto* list = new MAssociationList(key);
+        list->replace(new MPersistentAssociation(new GValueAttribute(3, 0), new GValueAttribute(value, 0), 0));
+        return list;
+    };
+    auto values = [&] {
+        GHalftone halftone(3, 0);
+        GColorMap colourMap(3, 0);
+        const Bytes h = drawn([&] { lang().visitHalftone(&halftone); });
+        const Bytes c = drawn([&] { lang().visitColorMap(&colourMap); });
+        EXPECT_EQ(h.size(), 12u);
+        EXPECT_EQ(c.size(), 12u);
+        return std::pair<int, int>(h.size() > 8 ? h[8] : -1, c.size() > 8 ? c[8] : -1);
+    };
+    EXPECT_EQ(values(), (std::pair<int, int>(0, 0)));
+
+    drvtest::RecordingPeripheral observer;
+    observer.configuration()->append(table(533, 5));
+    observer.configuration()->append(table(537, 15));
+    lang().addObserver(&observer);
+    EXPECT_EQ(values(), (std::pair<int, int>(5, 15))) << "an observer's tables";
+
+    lang().configuration()->append(table(533, 6));
+    EXPECT_EQ(values(), (std::pair<int, int>(6, 15))) << "the language's own table first";
+    delete lang().configuration()->removeByKey(533);
+    EXPECT_EQ(values(), (std::pair<int, int>(5, 15))) << "removed again";
+
+    observer.setConfiguration(new GConfiguration(GPeripheral::configurationKey));
+    EXPECT_EQ(values(), (std::pair<int, int>(0, 0))) << "the observer's configuration replaced";
+    observer.configuration()->append(table(537, 16));
+    EXPECT_EQ(values(), (std::pair<int, int>(0, 16)));
+    lang().removeObserver(&observer);
+    EXPECT_EQ(values(), (std::pair<int, int>(0, 0))) << "no observer";
 }
 
 // ROP 0xA0CA in form 1: transparent, and a solid brush is painted between
