@@ -13,9 +13,10 @@ struct Word {
     Kind kind;
 };
 constexpr Word kWords[] = {
-    {"page", Kind::page},       {"click", Kind::click},   {"check", Kind::check},   {"uncheck", Kind::uncheck},
-    {"select", Kind::select},   {"choose", Kind::choose}, {"type", Kind::type},     {"spin", Kind::spin},
-    {"answer", Kind::answer},   {"dialog", Kind::dialog}, {"ok", Kind::ok},         {"cancel", Kind::cancel},
+    {"page", Kind::page},     {"click", Kind::click},   {"check", Kind::check}, {"uncheck", Kind::uncheck},
+    {"select", Kind::select}, {"choose", Kind::choose}, {"type", Kind::type},   {"leave", Kind::leave},
+    {"spin", Kind::spin},     {"answer", Kind::answer}, {"dialog", Kind::dialog}, {"ok", Kind::ok},
+    {"cancel", Kind::cancel},
 };
 
 class Reader {
@@ -165,6 +166,7 @@ bool readAct(Reader& r, Act& act, std::string& error)
     case Kind::click:
     case Kind::check:
     case Kind::uncheck:
+    case Kind::leave:
         if (!id("the control id"))
             return false;
         break;

@@ -8,6 +8,7 @@
 //     select <id> <index>         a combo or list box entry by position (0 first)
 //     choose <id> "<text>"        a combo or list box entry by its exact text
 //     type <id> "<text>"          text typed over an edit or an editable combo box
+//     leave <id>                  the focus leaves the item (an edit takes what was typed)
 //     spin <id> <delta>           an up-down arrow
 //     answer ok|cancel|yes|no     the answer of the next message box
 //     dialog <template id>        the acts up to the matching `end` run in the
@@ -28,7 +29,9 @@
 namespace uisheet {
 
 struct Act {
-    enum class Kind : std::uint8_t { page, click, check, uncheck, select, choose, type, spin, answer, dialog, ok, cancel };
+    enum class Kind : std::uint8_t {
+        page, click, check, uncheck, select, choose, type, leave, spin, answer, dialog, ok, cancel
+    };
     Kind kind = Kind::click;
     std::uint32_t line = 0;
     std::int32_t id = 0;     ///< control or template id

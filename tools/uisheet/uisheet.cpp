@@ -248,6 +248,9 @@ private:
         case Act::Kind::type:
             done = d.type(act.id, act.text);
             break;
+        case Act::Kind::leave:
+            done = d.leave(act.id);
+            break;
         case Act::Kind::spin:
             done = d.spin(act.id, act.number);
             break;
@@ -536,7 +539,8 @@ int main(int argc, char** argv)
                     std::cout << ' ' << profile;
             std::cout << "\n\nScript acts, one a line ('#' starts a comment):\n"
                          "  page TEMPLATE   click ID   check ID   uncheck ID   select ID INDEX\n"
-                         "  choose ID \"TEXT\"   type ID \"TEXT\"   spin ID DELTA   answer ok|cancel|yes|no\n"
+                         "  choose ID \"TEXT\"   type ID \"TEXT\"   leave ID   spin ID DELTA\n"
+                         "  answer ok|cancel|yes|no\n"
                          "  dialog TEMPLATE ... end   ok   cancel\n";
             return 0;
         }

@@ -28,9 +28,10 @@ TEST(SheetScript, ActsWithTheirArgumentsAndNestedDialogBlocks)
                                    "end\n"
                                    "answer no\n"
                                    "select 3041 2\n"
+                                   "leave 3015\n"
                                    "cancel\n");
     ASSERT_EQ(good.error, "");
-    ASSERT_EQ(good.acts.size(), 7u);
+    ASSERT_EQ(good.acts.size(), 8u);
     EXPECT_EQ(good.acts[0].kind, Kind::page);
     EXPECT_EQ(good.acts[0].id, 3000);
     EXPECT_EQ(good.acts[2].text, u"Draft \"x\" \\ \u00E9\U0001F600");
@@ -45,6 +46,8 @@ TEST(SheetScript, ActsWithTheirArgumentsAndNestedDialogBlocks)
     EXPECT_EQ(dialog.acts[3].kind, Kind::cancel);
     EXPECT_EQ(good.acts[4].number, 7) << "IDNO";
     EXPECT_EQ(good.acts[5].number, 2);
+    EXPECT_EQ(good.acts[6].kind, Kind::leave);
+    EXPECT_EQ(good.acts[6].id, 3015);
     EXPECT_EQ(good.acts.back().kind, Kind::cancel);
 }
 
@@ -67,6 +70,7 @@ TEST(SheetScript, FaultsAreRefusedWithTheirLine)
         {"click 65536\nok\n", "line 1: the control id must be a number from 1 to 65535"},
         {"click 12x\nok\n", "line 1: the control id must be a number from 1 to 65535"},
         {"page\nok\n", "line 1: the template id must be a number from 1 to 65535"},
+        {"leave\nok\n", "line 1: the control id must be a number from 1 to 65535"},
         {"select 10 -1\nok\n", "line 1: the index must be a number from 0 to 32767"},
         {"spin 10 40000\nok\n", "line 1: the delta must be a number from -32768 to 32767"},
         {"type 10 CONFIDENTIAL\nok\n", "line 1: a quoted text is expected"},
