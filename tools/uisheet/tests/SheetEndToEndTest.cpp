@@ -9,6 +9,7 @@
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
 #include "GValueAttribute.h"
+#include "PageInterpreter.h"
 #include "Pcl5eChecker.h"
 #include "PclXlChecker.h"
 #include "TempDir.h"
@@ -129,13 +130,15 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
                               "page ; rect 300 300 1500 900 ; endpage\n"
                               "page ; ellipse 600 600 1800 1800 ; endpage\n"
                               "enddocument\n");
+    using Language = drvtest::PageInterpreter::Language;
     const struct {
         const char* printer;
         const char* shown;
+        Language language;
     } printers[] = {
-        {"mono-pclxl", "MediaSize ubyte_array[2] \"A4\""},
-        {"colour-pcl5e", "ESC &l26A"},
-        {"postscript", "/PageSize [595 842]"},
+        {"mono-pclxl", "MediaSize ubyte_array[2] \"A4\"", Language::pclXl},
+        {"colour-pcl5e", "ESC &l26A", Language::pcl5e},
+        {"postscript", "/PageSize [595 842]", Language::postScript},
     };
     for (const auto& p : printers) {
         SCOPED_TRACE(p.printer);
@@ -164,6 +167,23 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
             EXPECT_TRUE(report.ok()) << report.text();
         }
         EXPECT_NE(dump.find(p.shown), std::string::npos) << dump.substr(0, 3000);
+
+        // Printed by the interpreter: two pages in A4's proportions.
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            if (mustFail) {
+                ADD_FAILURE() << why;
+            }
+            continue;
+        }
+        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/out.prn", 30);
+        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+        EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
+        ASSERT_EQ(rendering.pages.size(), 2u) << rendering.output;
+        for (const drvtest::GreyPage& page : rendering.pages) {
+            const double ratio = static_cast<double>(page.height()) / page.width();
+            EXPECT_NEAR(ratio, 1169.0 / 827.0, 0.03) << page.width() << " x " << page.height();
+        }
     }
 }
 
