@@ -281,6 +281,17 @@ bool isKnownProfile(const std::string& name)
     return std::find(std::begin(jobProfiles), std::end(jobProfiles), name) != std::end(jobProfiles);
 }
 
+void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
+{
+    if (setEntry.kind == Kind::set && setEntry.keys.size() >= 2)
+        applyOverride(settings, setEntry);
+}
+
+drvtest::PrinterDescription jobPrinter(const std::string& profile)
+{
+    return profileNamed(profile);
+}
+
 // What the session maker needs of one job, found by the key's driver name.
 struct JobSetup {
     RWWString dataFile;
@@ -313,7 +324,10 @@ JobEnvironment::JobEnvironment(const std::string& stateDirectory)
         error_ = "cannot make the state folder " + stateDirectory;
     platform_ = platform.release(); // the core keeps the installed factory; deleted below
     impl_ = std::make_unique<Impl>();
-    impl_->server = std::make_unique<GDriverServer>();
+    // A module of the process (the job tool links the interface module) may
+    // have made the process's server already; the jobs then use that one.
+    if (!GDriverServer::instance())
+        impl_->server = std::make_unique<GDriverServer>();
     // The one pool of TrueType readers, published before any font is made.
     pool_ = new OutlineFontFilePool;
     GFontFilePool::setInstance(pool_);
@@ -487,6 +501,17 @@ bool Player::open(std::uint32_t line)
     // the printer must have it.
     std::uint32_t resolutionLine = line;
     for (const JobEntry& e : overrides_) {
+        if (e.kind == Kind::devMode) {
+            const std::string why = options_.devModeReader
+                                        ? options_.devModeReader(pathFor(e.text), *session_, *settings)
+                                        : std::string("this player takes no DEVMODE files");
+            if (!why.empty()) {
+                delete settings;
+                result_.refusal = "line " + std::to_string(e.line) + ": " + e.text + ": " + why;
+                return false;
+            }
+            continue;
+        }
         applyOverride(*settings, e);
         if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)
             resolutionLine = e.line;
@@ -578,6 +603,7 @@ std::uint16_t Player::step(const JobEntry& e)
     case Kind::set:
     case Kind::appflags:
     case Kind::output:
+    case Kind::devMode:
         return 0; // taken before the session opened
     case Kind::copies: {
         std::int16_t granted = 0;
@@ -817,6 +843,7 @@ bool Player::feed(const std::vector<JobEntry>& entries)
                     profile_ = e.text;
                 continue;
             case Kind::set:
+            case Kind::devMode:
                 overrides_.push_back(e);
                 continue;
             case Kind::appflags:
@@ -832,7 +859,7 @@ bool Player::feed(const std::vector<JobEntry>& entries)
                 }
             }
         } else if (e.kind == Kind::printer || e.kind == Kind::set || e.kind == Kind::appflags ||
-                   e.kind == Kind::output) {
+                   e.kind == Kind::output || e.kind == Kind::devMode) {
             result_.refusal = "line " + std::to_string(e.line) + ": " + jobEntryName(e.kind) +
                               " must come before the job's first drawing entry";
             stopped_ = true;

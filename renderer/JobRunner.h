@@ -11,13 +11,24 @@
 // the job with the line.
 
 #include "JobText.h"
+#include "PrinterFixture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class GAttributeComposite;
+class GDriverInstance;
+
 namespace renderer {
+
+/// Puts the settings of the DEVMODE file at `path` (a host path, only read)
+/// into a job's `settings` for the job's printer (`instance`); empty when
+/// done, else why not.
+using DevModeReader =
+    std::function<std::string(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)>;
 
 struct JobOptions {
     /// Takes the place of the job's output line when not empty.
@@ -32,6 +43,9 @@ struct JobOptions {
     bool trace = false;
     /// The output channel takes this many bytes, then fails (a full disk).
     std::uint64_t failAfterBytes = UINT64_MAX;
+    /// Takes the job text's `devmode FILE` entries, in their place among the
+    /// `set` entries; without one such an entry refuses the job.
+    DevModeReader devModeReader;
 };
 
 struct JobResult {
@@ -91,5 +105,11 @@ private:
 
 /// The fixture profile a job text's printer line names.
 bool isKnownProfile(const std::string& name);
+/// Puts a `set` entry's value into `settings` (replacing the value, or a
+/// group in the way, under its key path).
+void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
+/// The printer a known profile names as jobs print on it (the PCL printers
+/// with a duplex unit), so a tool can make settings for the same printer.
+drvtest::PrinterDescription jobPrinter(const std::string& profile);
 
 } // namespace renderer

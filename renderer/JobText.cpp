@@ -277,6 +277,11 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         e.text = r.string("output path");
         if (e.text.empty())
             throw Failure{"empty output path"};
+    } else if (w == "devmode") {
+        e.kind = Kind::devMode;
+        e.text = r.string("DEVMODE file");
+        if (e.text.empty())
+            throw Failure{"empty DEVMODE file path"};
     } else if (w == "copies") {
         e.kind = Kind::copies;
         e.numbers.push_back(r.number("copies", -32768, 32767));
@@ -562,6 +567,8 @@ const char* jobTextEntries()
            "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
            "                                   halftone for text, graphics, raster)\n"
            "  appflags FLAGS ; copies N ; output FILE | -\n"
+           "  devmode FILE                     the settings of a saved DEVMODE (read only;\n"
+           "                                   `set` lines after it change them further)\n"
            "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
            "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush\n"
            "  brush pattern FILE [transparent]   (a PBM tile; transparent: its white\n"
@@ -589,7 +596,7 @@ const char* jobEntryName(JobEntry::Kind kind)
         "clip path",  "rect",      "ellipse",     "rrect",      "arc",      "chord",      "pie",
         "polyline",   "polygon",   "bezier",      "polylineto", "bezierto", "path begin", "path end",
         "scan start", "scan",      "scan end",    "image",      "font",     "text",       "text pos",
-        "passthrough"};
+        "passthrough", "devmode"};
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(names) ? names[i] : "?";
 }

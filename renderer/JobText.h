@@ -57,13 +57,14 @@ struct JobEntry {
         font,
         text,
         textPositions,
-        passThrough
+        passThrough,
+        devMode
     };
     Kind kind = Kind::page;
     std::uint32_t line = 0;
     std::vector<std::int32_t> numbers; ///< the line's numbers in order
     std::vector<std::uint32_t> keys;   ///< set: the key path
-    std::string text;                  ///< names, strings, file paths, font kind
+    std::string text;                  ///< names, strings, file paths (devmode: read only), font kind
     std::string text2;                 ///< font: the face name or file; brush: "pattern"
     bool flag = false;                 ///< set: string value; image: prescaled
     bool bare = false;                 ///< image: no palette, the platform's 1-bit convention;

@@ -1,8 +1,17 @@
 #include "DevModeFile.h"
 
+#include "GAttributeComposite.h"
+#include "GDevMode.h"
 #include "GDevModeFileHeader.h"
+#include "GDevModePrivate.h"
+#include "GDevModeView.h"
+#include "JobRunner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace qvjob {
 namespace {
@@ -21,7 +30,106 @@ std::uint32_t dword(const std::uint8_t* at)
     return static_cast<std::uint32_t>(word(at)) | static_cast<std::uint32_t>(word(at + 2)) << 16;
 }
 
+/// The DEVMODE class over a job's printer: only its stored settings are read.
+class JobDevMode : public GDriverDevMode {
+public:
+    explicit JobDevMode(GDriverInstance* instance) : GDriverDevMode(instance) {}
+    std::int32_t kindFlag() const override { return 1; }
+    std::uint16_t specVersion() const override { return devmode::specVersion; }
+};
+
+/// Whether `dm` is this driver's whole DEVMODE, private area included.
+bool isOwnDevMode(const std::uint8_t* dm, std::size_t length)
+{
+    const GDevModeView v(dm, length);
+    const devmode::PrivateArea* area = v.privateArea();
+    return area && length >= devmode::totalSize && v.specVersion() == devmode::specVersion &&
+           v.driverVersion() == devmode::driverVersion && v.size() == devmode::publicSize &&
+           v.driverExtra() == devmode::driverExtra && area->header.totalSize.get() == devmode::totalSize &&
+           area->header.headerSize.get() == devmode::headerSize &&
+           area->header.privateFormat.get() == devmode::privateFormat &&
+           area->header.settingsFormat.get() == devmode::settingsFormatNumber &&
+           area->data.capacity.get() == devmode::dataCapacity;
+}
+
+// Printer-wide groups a DEVMODE may carry that a job never takes from it:
+// the device configuration and the sheet's own state.
+constexpr std::uint32_t kDeviceConfiguration = 365, kSheetState = 283;
+
+/// Whether a group's children are told apart by their keys (a list's are not).
+bool keyedGroup(const GAttributeComposite& group)
+{
+    std::vector<std::uint32_t> keys;
+    for (int i = 0; i < group.entries(); ++i) {
+        const GAttribute* a = group.at(static_cast<std::uint32_t>(i));
+        if (!a || a->key() == 0 || std::find(keys.begin(), keys.end(), a->key()) != keys.end())
+            return false;
+        keys.push_back(a->key());
+    }
+    return true;
+}
+
+/// Moves every value of `from` into `into`, group into group of the same
+/// key, replacing what `into` has under that key; a list replaces a list whole.
+void merge(GAttributeComposite& from, GAttributeComposite& into, bool top)
+{
+    while (from.entries() > 0) {
+        std::unique_ptr<GObject> taken(from.remove(from.at(0)));
+        auto* attribute = dynamic_cast<GAttribute*>(taken.get());
+        if (!attribute || (top && (attribute->key() == kDeviceConfiguration || attribute->key() == kSheetState)))
+            continue;
+        GAttribute* mine = nullptr;
+        for (int i = 0; i < into.entries() && !mine; ++i)
+            if (GAttribute* a = into.at(static_cast<std::uint32_t>(i)); a && a->key() == attribute->key())
+                mine = a;
+        auto* group = dynamic_cast<GAttributeComposite*>(attribute);
+        auto* myGroup = dynamic_cast<GAttributeComposite*>(mine);
+        if (group && myGroup && keyedGroup(*group) && keyedGroup(*myGroup)) {
+            merge(*group, *myGroup, false);
+            continue;
+        }
+        if (mine)
+            delete into.remove(mine);
+        into.append(taken.release());
+    }
+}
+
 } // namespace
+
+std::string readDevModeFile(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "not a readable file";
+    std::ifstream in(path, std::ios::binary);
+    // Bounded: a DEVMODE file is never larger than its header allows.
+    std::vector<std::uint8_t> bytes(sizeof(GDevModeFileHeader) + devModeFileMaxSize + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in.eof() || in.bad())
+        return "not a readable DEVMODE file";
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::string entries;
+    std::string error;
+    if (!devModeSettings(bytes, entries, error))
+        return error;
+    const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
+    const std::size_t length = bytes.size() - sizeof(GDevModeFileHeader);
+    if (isOwnDevMode(dm, length)) {
+        JobDevMode devMode(&instance);
+        std::memcpy(devMode.buffer(), dm, devmode::totalSize);
+        std::unique_ptr<GAttributeComposite> tree(devMode.restoreSettings());
+        if (!tree)
+            return "the DEVMODE's private settings cannot be read";
+        merge(*tree, settings, true);
+        return {};
+    }
+    const renderer::JobText text = renderer::readJobText(entries);
+    if (!text.error.empty())
+        return text.error;
+    for (const renderer::JobEntry& e : text.entries)
+        renderer::applySetting(settings, e);
+    return {};
+}
 
 bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entries, std::string& error)
 {

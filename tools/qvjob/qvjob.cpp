@@ -11,8 +11,9 @@
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
 // ~/.local/state/qv). --printer replaces the job's printer line, -o its
 // output line. --fail-after N makes the output channel fail after N bytes
-// (a full disk, for tests). --devmode takes the orientation, copies and
-// duplex of a saved DEVMODE (include/GDevModeFileHeader.h) as settings. `run` prints the output file's path. Exit status: 0 when the job went through; the
+// (a full disk, for tests). --devmode FILE takes a saved DEVMODE's settings
+// (include/GDevModeFileHeader.h), as a `devmode FILE` line first in the
+// job text would (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output file's path. Exit status: 0 when the job went through; the
 // session's first error code when the printer failed (codes above 125
 // exit 125, the code is printed); 126 for a refused job text, an
 // unreadable job or an unusable state folder; 127 for a bad command line.
@@ -118,33 +119,38 @@ int main(int argc, char** argv)
         std::cerr << "qvjob: cannot read " << jobPath << '\n';
         return 126;
     }
-    std::string settings;
     if (!devModePath.empty()) {
-        std::ifstream in(devModePath, std::ios::binary);
-        std::vector<std::uint8_t> bytes;
-        if (in) {
-            // Bounded: a DEVMODE file is never larger than its header allows.
-            bytes.resize(16 + 0x20000);
-            in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(in.gcount()));
-        }
-        std::string error = "cannot read " + devModePath;
-        if (!in.eof() || !qvjob::devModeSettings(bytes, settings, error)) {
-            std::cerr << "qvjob: " << devModePath << ": " << error << '\n';
+        // Taken as the job text's own `devmode` entry, on its first line so
+        // the job's line numbers stay.
+        std::error_code ec;
+        const std::string absolute = std::filesystem::absolute(devModePath, ec).string();
+        if (ec || absolute.find_first_of("\n\r") != std::string::npos) {
+            std::cerr << "qvjob: " << devModePath << ": cannot name this file in a job text\n";
             return 126;
+        }
+        std::string quoted = "devmode \"";
+        for (const char c : absolute) {
+            if (c == '"' || c == '\\')
+                quoted.push_back('\\');
+            quoted.push_back(c);
         }
         if (jobPath != "-") {
             std::ifstream job(jobPath, std::ios::binary);
             text.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
         }
-        text = settings + text;
+        text = quoted + "\" ; " + text;
     }
+    // The interface module, linked for its DEVMODE class, made the process's
+    // driver server and platform services when it was loaded: the jobs use
+    // its server, and the job environment's platform services take the place
+    // of its own (the core deletes the factory a new one replaces).
     renderer::JobEnvironment environment(
         state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
     renderer::JobOptions options;
     options.trace = trace;
     options.failAfterBytes = failAfter;
     options.printer = printer;
+    options.devModeReader = &qvjob::readDevModeFile;
     if (!output.empty()) {
         std::error_code ec;
         options.outputPath = std::filesystem::absolute(output, ec).string();

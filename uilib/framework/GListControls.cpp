@@ -137,8 +137,11 @@ bool GListControl::itemText(int index, RWWString& text)
 
 int GListControl::findText(const RWWString& text)
 {
+    // Bounded by the count: a missing item answers 0 to every message, and
+    // a length of 0 would read as an empty entry without end.
     RWWString item;
-    for (int i = 0; itemText(i, item); ++i)
+    const int entries = count();
+    for (int i = 0; i < entries && itemText(i, item); ++i)
         if (item == text)
             return i;
     return -1;

@@ -1,18 +1,25 @@
 #include "GPageCatalogue.h"
 
+#include "GDialogPage.h"
+
 namespace {
 
 using Kind = GPageCatalogue::Kind;
 
+void buildContents(GPropertyPage& page, GSettingsSession& session, GPageCatalogue::Language language)
+{
+    GPageContents::build(page, session, language);
+}
+
 constexpr GPageCatalogue::Entry kPages[] = {
-    {3000, 300, Kind::document, nullptr},
-    {6000, 500, Kind::document, nullptr},
-    {2000, 200, Kind::document, nullptr},
-    {4000, 400, Kind::document, nullptr},
-    {6500, 800, Kind::documentPostScript, nullptr},
-    {1000, 100, Kind::document, nullptr},
-    {12000, 700, Kind::device, nullptr},
-    {7000, 600, Kind::device, nullptr},
+    {3000, 300, Kind::document, buildContents},
+    {6000, 500, Kind::document, buildContents},
+    {2000, 200, Kind::document, buildContents},
+    {4000, 400, Kind::document, buildContents},
+    {6500, 800, Kind::documentPostScript, buildContents},
+    {1000, 100, Kind::document, buildContents},
+    {12000, 700, Kind::device, buildContents},
+    {7000, 600, Kind::device, buildContents},
 };
 
 } // namespace

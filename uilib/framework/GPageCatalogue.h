@@ -1,8 +1,9 @@
 #pragma once
 // The property pages of the library, in the order they enter the host's
 // page array: their templates, help base ids and when they are built. A
-// page's controls come from its builder; a page whose builder is not part
-// of this build is made empty (its template alone).
+// page's controls come from its builder (the page-contents tables).
+
+#include "GPageContents.h"
 
 #include <cstdint>
 #include <span>
@@ -13,8 +14,11 @@ struct UI_CONTEXT;
 
 class GPageCatalogue {
 public:
+    /// The printer's language: which pages and quality details are built.
+    using Language = GPageContents::Language;
+
     /// Fills a built page with its controls.
-    using Builder = void (*)(GPropertyPage& page, GSettingsSession& session, UI_CONTEXT& context);
+    using Builder = void (*)(GPropertyPage& page, GSettingsSession& session, Language language);
 
     enum class Kind : std::uint8_t {
         document,           ///< built when page kinds has bit 0 or 1
@@ -28,9 +32,6 @@ public:
         Kind kind;
         Builder build; ///< null: the page stays empty
     };
-
-    /// Whether the printer speaks PostScript (its PostScript page is built).
-    enum class Language : std::uint8_t { other, postScript };
 
     /// The page that holds the pages-per-sheet option and its rule.
     static constexpr std::uint16_t layoutPage = 3000;

@@ -69,8 +69,13 @@ GPageCatalogue::Language printerLanguage(const UI_CONTEXT& context)
     const GConfiguration* configuration = modelConfiguration(context);
     const GObject* holder = configuration != nullptr ? configuration->findByKey(98) : nullptr;
     const GObject* language = holder != nullptr ? holder->findByKey(101) : nullptr;
-    return language != nullptr && language->isKindOf(GClassId::GPostScript) != 0 ? GPageCatalogue::Language::postScript
-                                                                                 : GPageCatalogue::Language::other;
+    if (language == nullptr)
+        return GPageCatalogue::Language::other;
+    if (language->isKindOf(GClassId::GPostScript) != 0)
+        return GPageCatalogue::Language::postScript;
+    if (language->isKindOf(GClassId::GZephrin) != 0 || language->isKindOf(GClassId::GPcl5e) != 0)
+        return GPageCatalogue::Language::pcl;
+    return GPageCatalogue::Language::other;
 }
 
 void destroyBuilt(Built& built)
@@ -130,7 +135,7 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, GPageCatalo
             GPropertyPage& made = *page;
             built->pages.push_back(std::move(page));
             if (entry.build != nullptr)
-                entry.build(made, session, context);
+                entry.build(made, session, language);
             if (entry.templateId == GPageCatalogue::layoutPage)
                 session.addRule(new GPagesPerSheetRule(session, &made));
         }

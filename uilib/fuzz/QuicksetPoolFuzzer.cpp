@@ -11,6 +11,7 @@
 #include "GQuicksetBinding.h"
 #include "GSettingsSession.h"
 #include "PrinterFixture.h"
+#include "StandInState.h"
 #include "UiContext.h"
 
 #include "GAttributeComposite.h"
@@ -44,31 +45,6 @@ public:
     void loadApplicationFlags() override {}
 };
 
-// A state folder of its own under the temporary directory, removed at exit.
-class FuzzState {
-public:
-    FuzzState()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "drvui-quickset-fuzz-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            dir_ = templ;
-        winshim::setStateDir(dir_);
-        std::error_code ec;
-        std::filesystem::create_directories(
-            winshim::mapPath(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2").value_or(std::string()), ec);
-    }
-    ~FuzzState()
-    {
-        winshim::setStateDir("");
-        std::error_code ec;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::string dir_;
-};
-
 void writeValues(HANDLE handle, const std::uint8_t* data, std::size_t size)
 {
     std::size_t at = 0;
@@ -95,7 +71,7 @@ void writeValues(HANDLE handle, const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzState state;
+    static drvuitest::StandInState state;
     static const drvtest::PrinterDescription description = drvtest::PrinterFixture::monochromePclXl();
     if (size < 1)
         return 0;

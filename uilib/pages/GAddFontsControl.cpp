@@ -33,7 +33,7 @@ RWWString stringOr(std::uint16_t id, const char16_t* fallback)
 
 GAddFontsControl::GAddFontsControl(GSettingsSession& session)
     : GOptionControl(new GAddFontsStore(session), kAddFontsTable),
-      resultDialog_(std::make_unique<GSubDialog>(7300, session, 0, 0))
+      resultDialog_(std::make_unique<GSubDialog>(7300, session, 0, GDialogPage::noPageHelp))
 {
     auto* results = new GAddFontsResultControl(session);
     results->setStore(&fontsStore());

@@ -24,7 +24,7 @@ void loadOr(std::uint16_t id, RWWString& text)
 
 GFontInstallerControl::GFontInstallerControl(GSettingsSession& session)
     : GOptionControl(new GFontInstallerStore(session), kInstallerTable),
-      addFontsDialog_(std::make_unique<GSubDialog>(7200, session, 0, 0)),
+      addFontsDialog_(std::make_unique<GSubDialog>(7200, session, 0, GDialogPage::noPageHelp)),
       addFonts_(new GAddFontsControl(session))
 {
     addFontsDialog_->addControl(addFonts_);

@@ -8,7 +8,7 @@
 
 namespace {
 
-const GControlTableEntry kOpenerTable[] = {{7071, 0}, {7047, 614}, {7048, 615}, {0, 0}};
+const GControlTableEntry kOpenerTable[] = {{7071, GOptionControl::noHelpToo}, {7047, 614}, {7048, 615}, {0, 0}};
 
 enum Item { label = 0, checkBox = 1, button = 2 };
 

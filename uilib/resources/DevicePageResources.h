@@ -1,41 +1,7 @@
 #pragma once
-// The items of pages 3000, 4000, 7000 and 12000 (the page templates list
-// them), the job-identification sub-dialog 11000, the device sub-dialog
-// 7500 and their strings.
+// The job-identification sub-dialog 11000, the device sub-dialog 7500 and
+// the strings of the device and destination pages.
 
-// Items of the property pages, placed inside their templates.
-#define DRVUI_PAGE_3000_ITEMS \
-    "  pushbutton 3029 8 150 100 14 \"Staple options...\"\n"
-
-#define DRVUI_PAGE_4000_ITEMS \
-    "  static 4009 8 8 80 8 \"Output bin:\"\n"                                                               \
-    "  static 4021 8 20 80 8 \"\"\n"                                                                         \
-    "  combobox 4022 90 18 140 60 tabstop\n"                                                                 \
-    "  static 4023 8 38 80 8 \"Processing:\"\n"                                                              \
-    "  combobox 4024 90 36 140 60 tabstop\n"                                                                 \
-    "  static 4017 8 60 80 8 \"Job storage:\"\n"                                                             \
-    "  combobox 4018 90 58 90 60 tabstop\n"                                                                  \
-    "  pushbutton 4019 184 57 60 14 \"Options...\"\n"
-
-#define DRVUI_PAGE_7000_ITEMS \
-    "  autocheckbox 7022 8 8 160 10 \"Accessory\"\n"                                                         \
-    "  autocheckbox 7039 8 20 160 10 \"Option 918\"\n"                                                       \
-    "  autocheckbox 7024 8 32 160 10 \"Collation\"\n"                                                        \
-    "  autocheckbox 7023 8 44 160 10 \"Duplex unit\"\n"                                                      \
-    "  combobox 7033 8 58 120 60 tabstop\n"                                                                  \
-    "  static 7036 132 60 40 8 \"Mode:\"\n"                                                                  \
-    "  combobox 7035 172 58 70 60 tabstop\n"                                                                 \
-    "  combobox 7037 8 76 120 60 tabstop\n"                                                                  \
-    "  pushbutton 7049 8 96 80 14 \"More...\"\n"                                                             \
-    "  pushbutton 7052 96 96 100 14 \"Update now\"\n"
-
-#define DRVUI_PAGE_12000_ITEMS \
-    "  combobox 12003 8 8 120 80 tabstop\n"                                                                  \
-    "  combobox 12006 8 26 120 80 tabstop\n"                                                                 \
-    "  combobox 12008 8 44 120 80 tabstop\n"                                                                 \
-    "  pushbutton 12009 8 62 60 14 \"Reset\"\n"
-
-// The sub-dialogs.
 #define DRVUI_DEVICE_PAGE_SOURCE                                                                              \
     "dialog 11000 300 180 \"Job Storage\"\n"                                                                  \
     "  autoradiobutton 11003 8 8 120 10 group \"Off\"\n"                                                      \

@@ -3,55 +3,132 @@
 #include "QualityLayoutResources.h"
 #include "QuicksetResources.h"
 #include "IllustrationResources.h"
-// The property pages' templates as the entry points build them (their
-// conflict indicators placed; the other controls come with each page's
-// contents), the indicators' hand cursor and pictures, and the texts of the
+
+// The property pages' templates, every item the page contents place, and
+// the indicators' hand cursor and pictures, and the texts of the
 // availability rules and the indicators. Page 2000 is the paper page's.
+// The document pages end with one row: the quick sets, the access
+// indicator and the about button.
 
 #define DRVUI_FRAMEWORK_PAGES_SOURCE                                                                          \
     "cursor 11270 \"hand\"\n"                                                                                 \
-    "dialog 1000 252 218 \"Orientation\"\n"                                                                   \
-    DRVUI_PAGE_1000_QUALITY_ITEMS \
-    "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
-    "dialog 3000 252 218 \"Finishing\"\n"                                                                     \
-    DRVUI_PAGE_3000_ITEMS \
-    DRVUI_PAGE_3000_STAPLE_ITEMS \
-    DRVUI_PAGE_3000_QUALITY_ITEMS \
-    DRVUI_PAGE_3000_FRAMEWORK_ITEMS DRVUI_QUICKSET_ITEMS \
-    "  static 3036 8 8 160 10 \"Document options\"\n"                                                         \
-    "  edit 3015 8 20 120 10 tabstop\n"                                                                       \
-    "  updown 3016 130 20 80 60\n"                                                                            \
-    "  ownerdrawbutton 3018 214 20 12 12\n"                                                                   \
-    "  static 3017 8 21 120 8 \"\"\n"                                                                         \
-    "  autocheckbox 3019 8 36 160 10 \"Print page borders\"\n"                                                \
-    "  static 3040 8 48 160 10 \"\"\n"                                                                        \
-    "  combobox 3041 8 58 160 60\n"                                                                          \
-    "  ownerdrawbutton 3013 214 80 12 12\n"                                                                   \
-    "  ownerdrawbutton 3026 214 96 12 12\n"                                                                   \
-    "  ownerdrawbutton 3028 214 112 12 12\n"                                                                  \
-    "  ownerdrawbutton 3037 214 128 12 12\n"                                                                  \
-    "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
-    "dialog 4000 252 218 \"Destination\"\n"                                                                   \
-    DRVUI_PAGE_4000_ITEMS \
-    DRVUI_PAGE_4000_PICTURE_ITEMS \
-    "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
-    "dialog 6000 252 218 \"Effects\"\n"                                                                       \
-    DRVUI_PAGE_6000_FRAMEWORK_ITEMS DRVUI_QUICKSET_ITEMS \
-    DRVUI_PAGE_6000_ITEMS \
-    "  ownerdrawbutton 6025 214 20 12 12\n"                                                                   \
-    "  ownerdrawbutton 6026 214 36 12 12\n"                                                                   \
-    "  ownerdrawbutton 6014 214 52 12 12\n"                                                                   \
-    "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
-    "dialog 6500 252 218 \"PostScript\"\n"                                                                    \
-    DRVUI_PAGE_6500_QUALITY_ITEMS \
-    "  ownerdrawbutton 1013 236 4 12 12\n"                                                                    \
-    "dialog 7000 252 218 \"Configure\"\n"                                                                     \
-    DRVUI_PAGE_7000_ITEMS \
-    DRVUI_PAGE_7000_PICTURE_ITEMS \
-    "  ownerdrawbutton 7021 214 20 12 12\n"                                                                   \
-    "  ownerdrawbutton 7051 214 36 12 12\n"                                                                   \
+    "dialog 1000 252 218 \"Basics\"\n" \
+    "  edit 1021 8 8 40 12 tabstop\n" \
+    "  updown 1022 48 8 10 12\n" \
+    "  static 1024 62 10 60 8 \"copy\"\n" \
+    "  static 1023 62 10 60 8 \"copies\"\n" \
+    "  autoradiobutton 1031 8 30 120 10 group \"Portrait\"\n" \
+    "  autoradiobutton 1032 8 42 120 10 \"Landscape\"\n" \
+    "  autocheckbox 1033 8 56 120 10 group \"Rotate by 180 degrees\"\n" \
+    "  pushbutton 1050 8 76 60 14 \"About...\"\n" \
+    "  ownerdrawstatic 1070 172 110 76 80 notify\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
+    "dialog 3000 252 218 \"Finishing\"\n" \
+    "  static 3030 8 34 144 8 \"Paper handling\"\n" \
+    "  groupbox 3010 4 46 164 146 \"\"\n" \
+    "  autocheckbox 3011 8 52 140 10 tabstop \"Print on both sides\"\n" \
+    "  ownerdrawbutton 3013 156 51 12 12\n" \
+    "  autocheckbox 3012 18 64 130 10 \"Flip pages up\"\n" \
+    "  static 3024 8 82 40 8 \"Booklet:\"\n" \
+    "  combobox 3025 50 80 102 12 tabstop\n" \
+    "  ownerdrawbutton 3026 156 80 12 12\n" \
+    "  autocheckbox 3027 8 106 96 10 tabstop \"Staple\"\n" \
+    "  pushbutton 3029 106 104 46 14 \"Options...\"\n" \
+    "  ownerdrawbutton 3028 156 105 12 12\n" \
+    "  autocheckbox 3036 8 120 144 10 tabstop \"Bind\"\n" \
+    "  ownerdrawbutton 3037 156 119 12 12\n" \
+    "  edit 3015 8 132 30 12 tabstop\n" \
+    "  updown 3016 38 132 10 12\n" \
+    "  ownerdrawbutton 3018 156 132 12 12\n" \
+    "  static 3017 52 133 100 8 \"pages per sheet\"\n" \
+    "  autocheckbox 3019 8 148 144 10 \"Print page borders\"\n" \
+    "  static 3040 8 160 44 8 \"Page order:\"\n" \
+    "  combobox 3041 54 170 98 12 tabstop\n" \
+    "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
+    "  autoradiobutton 3031 176 92 72 10 group \"Best quality\"\n" \
+    "  autoradiobutton 3032 176 104 72 10 \"Second preset\"\n" \
+    "  autoradiobutton 3033 176 116 72 10 \"Custom\"\n" \
+    "  pushbutton 3034 176 130 60 14 group \"Details...\"\n" \
+    "  autocheckbox 3035 176 150 72 10 \"Lighten\"\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
+    "dialog 4000 252 218 \"Destination\"\n" \
+    "  static 4017 8 8 60 8 \"Job storage:\"\n" \
+    "  combobox 4018 70 6 80 12 tabstop\n" \
+    "  pushbutton 4019 154 5 50 14 \"Options...\"\n" \
+    "  static 4009 8 24 60 8 \"Output bin:\"\n" \
+    "  static 4021 8 32 60 8 \"\"\n" \
+    "  combobox 4022 70 24 134 12 tabstop\n" \
+    "  static 4023 8 44 60 8 \"Processing:\"\n" \
+    "  combobox 4024 70 42 134 12 tabstop\n" \
+    "  ownerdrawstatic 2021 8 62 136 128 notify\n" \
+    "  ownerdrawstatic 1070 152 62 96 96 notify\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
+    "dialog 6000 252 218 \"Effects\"\n" \
+    "  static 6010 8 8 60 8 \"Watermark:\"\n" \
+    "  combobox 6011 8 18 140 12 tabstop\n" \
+    "  ownerdrawbutton 6014 156 18 12 12\n" \
+    "  pushbutton 6013 8 34 50 14 \"Edit...\"\n" \
+    "  autocheckbox 6012 8 50 110 10 tabstop \"On the first page only\"\n" \
+    "  ownerdrawstatic 6019 124 34 24 24\n" \
+    "  static 6020 8 66 50 8 \"Scale (%):\"\n" \
+    "  edit 6021 60 64 30 12 tabstop\n" \
+    "  static 6022 92 66 10 8 \"%\"\n" \
+    "  scrollbar 6023 104 64 10 12 vertical\n" \
+    "  ownerdrawbutton 6025 156 64 12 12\n" \
+    "  autocheckbox 6024 8 84 140 10 tabstop \"Print document on\"\n" \
+    "  ownerdrawbutton 6026 156 83 12 12\n" \
+    "  combobox 6033 20 96 128 12 tabstop\n" \
+    "  autocheckbox 6034 20 112 128 10 tabstop \"Scale to fit\"\n" \
+    "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
+    "dialog 6500 252 218 \"PostScript\"\n" \
+    "  static 6528 8 8 60 8 \"Output:\"\n" \
+    "  combobox 6514 70 6 96 12 tabstop\n" \
+    "  static 6529 8 26 60 8 \"Protocol:\"\n" \
+    "  combobox 6515 70 24 96 12 tabstop\n" \
+    "  static 6527 8 44 60 8 \"Data:\"\n" \
+    "  combobox 6523 70 42 96 12 tabstop\n" \
+    "  autocheckbox 6531 8 62 158 10 \"Option 575\"\n" \
+    "  autocheckbox 6532 8 74 158 10 \"Option 576\"\n" \
+    "  pushbutton 6530 8 92 80 14 \"Advanced...\"\n" \
+    "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
+    "dialog 7000 252 218 \"Configure\"\n" \
+    "  autocheckbox 7022 8 6 110 10 \"Accessory\"\n" \
+    "  autocheckbox 7039 8 18 110 10 \"Option 918\"\n" \
+    "  autocheckbox 7024 124 6 100 10 \"Collation\"\n" \
+    "  autocheckbox 7023 124 18 100 10 \"Duplex unit\"\n" \
+    "  ownerdrawbutton 7021 234 5 12 12\n" \
+    "  combobox 7033 8 32 100 12 tabstop\n" \
+    "  static 7036 112 34 30 8 \"Mode:\"\n" \
+    "  combobox 7035 144 32 100 12 tabstop\n" \
+    "  combobox 7037 8 48 100 12 tabstop\n" \
+    "  ownerdrawstatic 2021 8 66 136 128 notify\n" \
+    "  pushbutton 7049 150 70 80 14 \"More...\"\n" \
+    "  pushbutton 7052 150 88 80 14 \"Update now\"\n" \
+    "  ownerdrawbutton 7051 234 89 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 12000 252 218 \"Trays\"\n" \
-    DRVUI_PAGE_12000_ITEMS
+    "  combobox 12003 8 8 120 12 tabstop\n" \
+    "  combobox 12006 8 26 120 12 tabstop\n" \
+    "  combobox 12008 8 44 120 12 tabstop\n" \
+    "  pushbutton 12009 8 62 60 14 \"Reset\"\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n"
 
 // Entries of the string table.
 #define DRVUI_FRAMEWORK_PAGE_STRINGS                                                                          \

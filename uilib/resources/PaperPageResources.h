@@ -1,35 +1,37 @@
 #pragma once
 // The paper page (template 2000), its custom paper size dialog (8000) and
-// their strings, in the window stand-in's resource-source syntax.
+// their strings, in the window stand-in's resource-source syntax. The page
+// ends with the row of every document page: quick sets, the access
+// indicator and the about button.
 
 #define DRVUI_PAPER_PAGE_SOURCE                                                                               \
-    "dialog 2000 252 216 \"Paper\"\n"                                                                          \
-    "  ownerdrawbutton 2010 6 4 240 20 tabstop\n"                                                              \
-    "  static 2011 6 26 240 2 \"\"\n"                                                                          \
-    "  static 2012 6 124 240 2 \"\"\n"                                                                         \
-    "  static 2013 12 40 60 8 \"Paper source:\"\n"                                                             \
-    "  static 2059 12 40 60 8 \"Other pages:\"\n"                                                              \
-    "  static 2060 12 40 60 8 \"Back cover:\"\n"                                                               \
-    "  combobox 2020 76 38 120 12 tabstop\n"                                                                   \
-    "  static 2019 12 56 60 8 \"Paper size:\"\n"                                                               \
-    "  combobox 2015 76 54 120 12 tabstop\n"                                                                   \
-    "  pushbutton 2016 200 54 40 14 \"Custom...\"\n"                                                           \
-    "  static 2014 76 70 120 8 \"\"\n"                                                                         \
-    "  static 2024 200 70 40 8 \"\"\n"                                                                         \
-    "  static 2017 12 84 60 8 \"Media type:\"\n"                                                               \
-    "  combobox 2018 76 82 120 12 tabstop\n"                                                                   \
-    "  autoradiobutton 2056 12 100 70 10 group \"No back cover\"\n"                                            \
-    "  autoradiobutton 2057 84 100 70 10 \"Blank back cover\"\n"                                               \
-    "  autoradiobutton 2058 160 100 80 10 \"Printed back cover\"\n"                                            \
-    "  autocheckbox 2022 6 132 170 10 tabstop \"Use a different source for the other pages\"\n"                \
-    "  static 2023 6 144 170 8 \"\"\n"                                                                         \
-    "  ownerdrawstatic 2021 180 132 66 50 notify\n"                                                                \
-    "  static 2025 6 156 60 8 \"\"\n"                                                                          \
-    "  ownerdrawstatic 1070 6 166 40 40\n"                                                                     \
-    "  combobox 1011 50 170 80 12 editable\n"                                                                  \
-    "  pushbutton 1012 134 169 40 14 \"Save\"\n"                                                               \
-    "  static 1013 50 188 80 8 \"\"\n"                                                                         \
-    "  pushbutton 11525 206 196 40 14 \"About\"\n"                                                             \
+    "dialog 2000 252 218 \"Paper\"\n" \
+    "  ownerdrawbutton 2010 6 4 240 20 tabstop\n" \
+    "  static 2011 6 26 240 2 \"\"\n" \
+    "  static 2013 8 30 100 8 \"Paper source:\"\n" \
+    "  static 2059 8 30 100 8 \"Other pages:\"\n" \
+    "  static 2060 8 30 100 8 \"Back cover:\"\n" \
+    "  combobox 2020 8 40 100 12 tabstop\n" \
+    "  static 2019 8 56 100 8 \"Paper size:\"\n" \
+    "  combobox 2015 8 66 100 12 tabstop\n" \
+    "  pushbutton 2016 8 82 50 14 \"Custom...\"\n" \
+    "  ownerdrawbutton 2024 62 83 12 12\n" \
+    "  static 2014 8 98 100 8 \"\"\n" \
+    "  static 2017 8 110 100 8 \"Media type:\"\n" \
+    "  combobox 2018 8 120 100 12 tabstop\n" \
+    "  autoradiobutton 2056 8 136 100 10 group \"No back cover\"\n" \
+    "  autoradiobutton 2057 8 146 100 10 \"Blank back cover\"\n" \
+    "  autoradiobutton 2058 8 156 100 10 \"Printed back cover\"\n" \
+    "  ownerdrawstatic 2021 112 30 136 128 notify\n" \
+    "  static 2012 4 168 188 2 \"\"\n" \
+    "  autocheckbox 2022 8 172 150 10 tabstop \"Use a different source for the other pages\"\n" \
+    "  static 2023 20 184 130 8 \"\"\n" \
+    "  ownerdrawbutton 2025 160 172 12 12\n" \
+    "  ownerdrawstatic 1070 196 160 52 34 notify\n" \
+    "  combobox 1011 8 198 110 12 editable tabstop\n" \
+    "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
+    "  ownerdrawbutton 1013 166 198 12 12\n" \
+    "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 8000 224 96 \"Custom Paper Size\"\n"                                                               \
     "  static 8001 8 8 60 8 \"Name:\"\n"                                                                       \
     "  combobox 2050 8 18 120 12 editable tabstop\n"                                                           \

@@ -1,43 +1,13 @@
 #pragma once
-// The items of pages 1000, 3000 and 6500 for orientation, copies, layout
-// and print quality, the quality details sub-dialogs 9000 (PCL) and 13000
-// (PostScript), sub-dialog 6700 and their strings.
-
-#define DRVUI_PAGE_1000_QUALITY_ITEMS \
-    "  edit 1021 8 8 40 12 tabstop\n"                                                                         \
-    "  updown 1022 48 8 10 12\n"                                                                              \
-    "  static 1024 62 10 60 8 \"copy\"\n"                                                                     \
-    "  static 1023 62 10 60 8 \"copies\"\n"                                                                   \
-    "  autoradiobutton 1031 8 30 120 10 group \"Portrait\"\n"                                                 \
-    "  autoradiobutton 1032 8 42 120 10 \"Landscape\"\n"                                                      \
-    "  autocheckbox 1033 8 56 120 10 group \"Rotate by 180 degrees\"\n"                                       \
-    "  pushbutton 1050 8 196 60 14 \"About...\"\n"
-
-#define DRVUI_PAGE_3000_QUALITY_ITEMS \
-    "  static 3024 8 76 60 8 \"Booklet:\"\n"                                                                  \
-    "  combobox 3025 70 74 140 80 tabstop\n"                                                                  \
-    "  autoradiobutton 3031 8 92 100 10 group \"Best quality\"\n"                                             \
-    "  autoradiobutton 3032 8 104 100 10 \"Second preset\"\n"                                                 \
-    "  autoradiobutton 3033 8 116 100 10 \"Custom\"\n"                                                        \
-    "  pushbutton 3034 112 103 60 14 group \"Details...\"\n"                                                  \
-    "  autocheckbox 3035 8 132 160 10 \"Lighten\"\n"
-
-#define DRVUI_PAGE_6500_QUALITY_ITEMS \
-    "  static 6528 8 8 80 8 \"Output:\"\n"                                                                    \
-    "  combobox 6514 90 6 140 60 tabstop\n"                                                                   \
-    "  static 6529 8 26 80 8 \"Protocol:\"\n"                                                                 \
-    "  combobox 6515 90 24 140 60 tabstop\n"                                                                  \
-    "  static 6527 8 44 80 8 \"Data:\"\n"                                                                     \
-    "  combobox 6523 90 42 140 60 tabstop\n"                                                                  \
-    "  autocheckbox 6531 8 62 200 10 \"Option 575\"\n"                                                        \
-    "  autocheckbox 6532 8 74 200 10 \"Option 576\"\n"                                                        \
-    "  pushbutton 6530 8 92 80 14 \"Advanced...\"\n"
+// The quality details sub-dialogs 9000 (PCL) and 13000 (PostScript), the
+// staple options 3500, the advanced PostScript options 6700 and the strings
+// of orientation, copies, layout and print quality.
 
 #define DRVUI_QUALITY_LAYOUT_SOURCE                                                                            \
     "dialog 9000 260 200 \"Print Quality\"\n"                                                                 \
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
-    "  combobox 9009 90 24 120 80 tabstop\n"                                                                  \
+    "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
     "  autoradiobutton 9014 8 42 110 10 group \"Resolution A\"\n"                                            \
     "  autoradiobutton 9015 128 42 110 10 \"Resolution B\"\n"                                                 \
     "  static 9025 8 58 70 8 \"Toner:\"\n"                                                                    \
@@ -50,12 +20,15 @@
     "  autoradiobutton 9024 160 86 80 10 \"Other\"\n"                                                         \
     "  autocheckbox 9030 8 104 200 10 group \"Smoothing\"\n"                                                  \
     "  autocheckbox 9035 8 118 200 10 \"Economy\"\n"                                                          \
+    "  autocheckbox 9016 8 132 200 10 \"Option 277\"\n"                                                       \
+    "  autocheckbox 3021 8 146 200 10 \"Option 293\"\n"                                                       \
+    "  ownerdrawbutton 3023 212 145 12 12\n"                                                                \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 13000 260 200 \"Print Quality\"\n"                                                                \
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
-    "  combobox 9009 90 24 120 80 tabstop\n"                                                                  \
+    "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
     "  autoradiobutton 9036 8 44 160 10 group \"Printer halftone\"\n"                                        \
     "  autoradiobutton 9037 8 56 120 10 \"Own halftone\"\n"                                                   \
     "  static 9033 20 72 66 8 \"Frequency:\"\n"                                                               \
@@ -65,7 +38,11 @@
     "  edit 9029 88 86 40 12 tabstop\n"                                                                       \
     "  updown 9032 128 86 10 12\n"                                                                            \
     "  static 9038 146 72 110 24 \"lines per inch, degrees\"\n"                                              \
-    "  autocheckbox 9030 8 106 200 10 \"Smoothing\"\n"                                                        \
+    "  autocheckbox 9030 8 106 200 10 group \"Smoothing\"\n"                                                  \
+    "  autoradiobutton 9014 8 120 110 10 group \"Resolution A\"\n"                                            \
+    "  autoradiobutton 9015 128 120 110 10 \"Resolution B\"\n"                                                \
+    "  autocheckbox 9016 8 134 200 10 group \"Option 277\"\n"                                                 \
+    "  autocheckbox 9035 8 148 200 10 \"Economy\"\n"                                                          \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 6700 220 120 \"Advanced PostScript Options\"\n"                                                   \
@@ -74,16 +51,18 @@
     "  autocheckbox 6704 8 32 200 10 \"Option 577\"\n"                                                        \
     "  autocheckbox 6705 8 44 200 10 \"Option 578\"\n"                                                        \
     "  autocheckbox 6706 8 56 200 10 \"Option 579\"\n"                                                        \
-    "  static 6707 8 72 200 10 \"\"\n"                                                                        \
+    "  ownerdrawbutton 6707 8 72 12 12\n"                                                                      \
     "  defpushbutton 1 100 98 50 14 \"OK\"\n"                                                                 \
     "  pushbutton 2 160 98 50 14 \"Cancel\"\n"                                                                \
     "dialog 3500 200 110 \"Staple Options\"\n"                                                                \
     "  autoradiobutton 3502 8 8 120 10 group \"One staple\"\n"                                                \
-    "  autocheckbox 3503 20 20 120 10 \"Angled\"\n"                                                           \
+    "  autocheckbox 3503 20 20 108 10 \"Angled\"\n"                                                           \
     "  autoradiobutton 3504 8 32 120 10 \"Two staples\"\n"                                                    \
     "  autoradiobutton 3505 8 44 120 10 \"Three staples\"\n"                                                  \
     "  autoradiobutton 3506 8 56 120 10 \"Saddle\"\n"                                                         \
     "  autoradiobutton 3507 8 68 120 10 \"Edge\"\n"                                                           \
+    "  ownerdrawstatic 1070 136 8 56 56 notify\n"                                                          \
+    "  ownerdrawbutton 1014 136 68 12 12\n"                                                           \
     "  defpushbutton 1 80 88 50 14 \"OK\"\n"                                                                  \
     "  pushbutton 2 140 88 50 14 \"Cancel\"\n"
 

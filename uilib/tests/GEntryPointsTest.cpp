@@ -38,6 +38,8 @@
 
 namespace {
 
+using uitest::PageArray;
+
 using drvtest::PrinterDescription;
 using drvtest::PrinterFixture;
 
@@ -48,24 +50,6 @@ PrinterDescription withResources(PrinterDescription d, const char* library = kRe
     d.resourceLibrary = library;
     return d;
 }
-
-/// The host's page array: entries zeroed but for dwSize and lParam, each
-/// with its UI_PAGEDATA, as the host makes them.
-struct PageArray {
-    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
-    {
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-            records[i].context = &context;
-            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
-        }
-        context.pages = pages.data();
-        context.pageCount = static_cast<std::int16_t>(count);
-    }
-
-    std::vector<PROPSHEETPAGEW> pages;
-    std::vector<UI_PAGEDATA> records;
-};
 
 std::uint16_t templateOf(const PROPSHEETPAGEW& page)
 {

@@ -7,6 +7,9 @@
 #include "GResourceModule.h"
 #include "GSettingsSession.h"
 
+#include "UiContext.h"
+
+#include "winshim/propsheet.h"
 #include "winshim/user.h"
 
 #include <cstdint>
@@ -20,6 +23,24 @@ namespace uitest {
 constexpr std::uint32_t copiesKey = 291;
 constexpr std::uint32_t collateKey = 292;
 constexpr std::uint32_t orientationKey = 265;
+
+/// The host's page array: entries zeroed but for dwSize and lParam, each
+/// with its UI_PAGEDATA, as the host makes them.
+struct PageArray {
+    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
+    {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+            records[i].context = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pages = pages.data();
+        context.pageCount = static_cast<std::int16_t>(count);
+    }
+
+    std::vector<PROPSHEETPAGEW> pages;
+    std::vector<UI_PAGEDATA> records;
+};
 
 /// What reached a control, in order, as text.
 using Journal = std::vector<std::string>;

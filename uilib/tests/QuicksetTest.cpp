@@ -30,6 +30,8 @@
 
 namespace {
 
+using uitest::PageArray;
+
 using papertest::PaperTest;
 
 constexpr std::uint16_t kCombo = 1011;
@@ -513,22 +515,6 @@ TEST_F(QuicksetTest, TenThousandStoredSetsLoadAndRefuseAnother)
 }
 
 // ---- Persistence ----------------------------------------------------------------------------------
-
-/// The host's page array, as the host makes it.
-struct PageArray {
-    PageArray(UI_CONTEXT& context, int count) : pages(static_cast<std::size_t>(count)), records(pages.size())
-    {
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-            records[i].context = &context;
-            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
-        }
-        context.pages = pages.data();
-        context.pageCount = static_cast<std::int16_t>(count);
-    }
-    std::vector<PROPSHEETPAGEW> pages;
-    std::vector<UI_PAGEDATA> records;
-};
 
 /// A predefined set of capabilities group 431.
 GAttributeComposite* predefined(std::uint32_t key, std::int16_t paper, std::int16_t nameId, const char* name)

@@ -50,13 +50,6 @@ public:
 
     AgentPrinter()
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "drvui-agent-fuzz-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            dir_ = templ;
-        winshim::setStateDir(dir_);
-        std::error_code ec;
-        std::filesystem::create_directories(
-            winshim::mapPath(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2").value_or(std::string()), ec);
         description_ = drvtest::PrinterFixture::colourPcl5e();
         description_.agentAcceptedModels = {"QV 9000"};
         description_.memoryMaximum = 1024;
@@ -82,15 +75,11 @@ public:
     {
         ui_.reset();
         ClosePrinter(handle_);
-        winshim::setStateDir("");
-        std::error_code ec;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ec);
     }
     FuzzPrinterUI& ui() { return *ui_; }
 
 private:
-    std::string dir_;
+    drvuitest::StandInState state_;
     drvtest::PrinterDescription description_;
     HANDLE handle_ = nullptr;
     std::unique_ptr<FuzzPrinterUI> ui_;

@@ -8,6 +8,7 @@
 #include "GDevMode.h"
 #include "GPrinterUI.h"
 #include "PrinterFixture.h"
+#include "StandInState.h"
 
 #include "winshim/control.h"
 #include "winshim/spooler.h"
@@ -42,13 +43,6 @@ public:
 
     Printer()
     {
-        std::string templ = (std::filesystem::temp_directory_path() / "drvui-devmode-fuzz-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            dir_ = templ;
-        winshim::setStateDir(dir_);
-        std::error_code ec;
-        std::filesystem::create_directories(
-            winshim::mapPath(u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2").value_or(std::string()), ec);
         description_ = drvtest::PrinterFixture::colourPcl5e();
         description_.maxCopies = 99;
         description_.capabilities.clear();
@@ -74,10 +68,6 @@ public:
         ui_.reset();
         settings_.reset();
         ClosePrinter(handle_);
-        winshim::setStateDir("");
-        std::error_code ec;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ec);
     }
 
     FuzzPrinterUI& ui() { return *ui_; }
@@ -115,7 +105,7 @@ public:
     }
 
 private:
-    std::string dir_;
+    drvuitest::StandInState state_;
     drvtest::PrinterDescription description_;
     HANDLE handle_ = nullptr;
     std::unique_ptr<FuzzPrinterUI> ui_;

@@ -6,6 +6,7 @@
 #include "GObject.h"
 #include "GPrinterUI.h"
 #include "GWinOSFactory.h"
+#include "StandInState.h"
 
 #include "winshim/control.h"
 #include "winshim/spooler.h"
@@ -23,28 +24,6 @@ namespace {
 constexpr const char16_t* printerName = u"QV Fuzz";
 const std::u16string names[] = {u"V", u"V:0", u"V:1", u"V:2", u"V:3", u"S", u"D", u"TempDirectoryLocation"};
 
-// A state folder of its own under the temporary directory, removed at exit.
-class FuzzState {
-public:
-    FuzzState()
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "drvui-fuzz-XXXXXX").string();
-        if (::mkdtemp(templ.data()))
-            dir_ = templ;
-        winshim::setStateDir(dir_);
-    }
-    ~FuzzState()
-    {
-        winshim::setStateDir("");
-        std::error_code ec;
-        if (!dir_.empty())
-            std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::string dir_;
-};
-
 void check(bool condition)
 {
     if (!condition)
@@ -55,7 +34,7 @@ void check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static FuzzState state;
+    static drvuitest::StandInState state;
     auto* factory = dynamic_cast<GWinOSFactory*>(GOSFactory::instance());
     check(factory != nullptr);
 

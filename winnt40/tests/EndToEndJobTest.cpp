@@ -249,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Backends, EndToEndJob,
                                                    {"Orientation ubyte 1", "PageCopies uint16 3", "@PJL SET DUPLEX=ON"}},
                                            Backend{"colour-pcl5e", &drvtest::PrinterFixture::colourPcl5e,
                                                    drvtest::PageInterpreter::Language::pcl5e,
-                                                   {"ESC &l1O", "ESC &l3X", "@PJL SET DUPLEX=ON"}},
+                                                   // The printer keeps the 90/270 turn (929):
+                                                   // landscape from portrait 0 is 270.
+                                                   {"ESC &l3O", "ESC &l3X", "@PJL SET DUPLEX=ON"}},
                                            Backend{"postscript", &drvtest::PrinterFixture::postScript,
                                                    drvtest::PageInterpreter::Language::postScript,
                                                    {"0 612 AE", "/NumCopies 3", "/Duplex true"}}),

@@ -1,0 +1,251 @@
+// The sheet tool in its own process: a fixture printer's sheets opened
+// through the printer interface module, what OK and Cancel leave in the
+// DEVMODE file, the pictures of the pages, refused acts and inputs, and a
+// DEVMODE file's private settings taken by the job tool's `devmode` line.
+#include "SheetToolSupport.h"
+
+#include "DscChecker.h"
+#include "GAttributeComposite.h"
+#include "GDevMode.h"
+#include "GValueAttribute.h"
+#include "GoldenBytes.h"
+#include "Pcl5eChecker.h"
+#include "PclXlChecker.h"
+#include "TempDir.h"
+#include "TraceLanguage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace uisheet {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(SheetTool, OkGivesTheDriversDevModeAndCancelKeepsTheOneItStartedFrom)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "page 3000\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --pages " + f + "/pages -o " + f + "/ok.dm " + f +
+                                           "/ok.sheet",
+                         said),
+              0)
+        << said;
+    const std::string ok = readFile(f + "/ok.dm");
+    ASSERT_EQ(ok.size(), 16u + devmode::totalSize);
+    EXPECT_EQ(ok.substr(0, 4), "QVDM");
+    for (const char* page : {"3000", "6000", "2000", "4000", "1000"})
+        EXPECT_TRUE(std::filesystem::exists(f + "/pages/page-" + std::string(page) + ".png")) << page;
+    EXPECT_FALSE(std::filesystem::exists(f + "/pages/page-6500.png")) << "not a PostScript printer";
+    EXPECT_TRUE(contains(readFile(f + "/pages/sheet.txt"), "dialog 3000 "));
+
+    // Started from that DEVMODE and cancelled: the same bytes come back.
+    writeFile(f + "/cancel.sheet", "page 2000\ncancel\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --devmode " + f + "/ok.dm -o " + f + "/cancel.dm " +
+                                           f + "/cancel.sheet",
+                         said),
+              0)
+        << said;
+    EXPECT_EQ(readFile(f + "/cancel.dm"), ok);
+
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--printer postscript --pages " + f + "/ps " + f + "/ok.sheet", said), 0)
+        << said;
+    EXPECT_TRUE(std::filesystem::exists(f + "/ps/page-6500.png"));
+
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--device --pages " + f + "/device -o " + f + "/device.dm " + f + "/ok.sheet",
+                         said),
+              1)
+        << "the device sheet has no page 3000";
+    EXPECT_TRUE(contains(said, "line 1: the sheet has no page 3000")) << said;
+    writeFile(f + "/device.sheet", "page 7000\nok\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--device --pages " + f + "/device -o " + f + "/device.dm " + f +
+                                           "/device.sheet",
+                         said),
+              0)
+        << said;
+    EXPECT_TRUE(std::filesystem::exists(f + "/device/page-12000.png"));
+    EXPECT_TRUE(std::filesystem::exists(f + "/device/page-7000.png"));
+    EXPECT_EQ(readFile(f + "/device.dm").size(), 16u + devmode::totalSize);
+}
+
+TEST(SheetTool, RefusedActsScriptsAndFiles)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    writeFile(f + "/missing.sheet", "page 3000\nclick 9999\nok\n");
+    writeFile(f + "/bad.sheet", "page 3000\npress 3011\nok\n");
+    writeFile(f + "/ok.sheet", "ok\n");
+    writeFile(f + "/damaged.dm", std::string("QVDM\x01\x00\x10\x00\xFF\xFF\x00\x00\x00\x00\x00\x00", 16));
+    const struct {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"an item the page lacks", "-o " + f + "/out.dm " + f + "/missing.sheet", 1,
+         "line 2: click 9999 was refused (refused click 9999: no such item)"},
+        {"an unknown act", f + "/bad.sheet", 126, "line 2: unknown act \"press\""},
+        {"no script", f + "/none.sheet", 126, "cannot read"},
+        {"a folder as the script", f, 126, "cannot read"},
+        {"a damaged DEVMODE file", "--devmode " + f + "/damaged.dm " + f + "/ok.sheet", 126,
+         "the DEVMODE file's header does not match its size"},
+        {"an unknown printer", "--printer laser " + f + "/ok.sheet", 127, "usage"},
+        {"a device sheet from a DEVMODE", "--device --devmode " + f + "/damaged.dm " + f + "/ok.sheet", 127, "usage"},
+    };
+    for (const auto& c : cases) {
+        std::string said;
+        EXPECT_EQ(runProgram(UISHEET_PATH, c.arguments, said), c.status) << c.name << "\n" << said;
+        EXPECT_TRUE(contains(said, c.said)) << c.name << "\n" << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(f + "/out.dm")) << "a refused act writes no DEVMODE";
+}
+
+/// The DEVMODE class over no printer, to put a setting into a DEVMODE's
+/// private settings as the pages would.
+class BareDevMode : public GDriverDevMode {
+public:
+    BareDevMode() : GDriverDevMode(nullptr) {}
+    std::int32_t kindFlag() const override { return 1; }
+    std::uint16_t specVersion() const override { return devmode::specVersion; }
+};
+
+GAttributeComposite* group(GAttributeComposite& parent, std::uint32_t key)
+{
+    for (int i = 0; i < parent.entries(); ++i)
+        if (auto* g = dynamic_cast<GAttributeComposite*>(parent.at(static_cast<std::uint32_t>(i))); g && g->key() == key)
+            return g;
+    auto* made = new GAttributeComposite(key);
+    parent.append(made);
+    return made;
+}
+
+TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "-o " + f + "/sheet.dm " + f + "/ok.sheet", said), 0) << said;
+
+    // Four pages a sheet, held only in the private settings.
+    const std::string file = readFile(f + "/sheet.dm");
+    ASSERT_EQ(file.size(), 16u + devmode::totalSize);
+    BareDevMode dm;
+    std::memcpy(dm.buffer(), file.data() + 16, devmode::totalSize);
+    std::unique_ptr<GAttributeComposite> settings(dm.restoreSettings());
+    ASSERT_NE(settings, nullptr);
+    GAttributeComposite* layout = group(*group(*settings, 362), 329);
+    delete layout->removeByKey(266);
+    layout->append(new GValueAttribute(4, 266));
+    ASSERT_EQ(dm.storeSettings(settings.get()), 1);
+    writeFile(f + "/nup.dm", file.substr(0, 16) + std::string(reinterpret_cast<const char*>(dm.buffer()),
+                                                             devmode::totalSize));
+
+    const std::string pages = "document \"d\"\n" + drvtest::tracePages(5) + "enddocument\n";
+    writeFile(f + "/plain.job", pages);
+    writeFile(f + "/nup.job", "devmode \"nup.dm\"  # beside the job text\n" + pages);
+    writeFile(f + "/sheet.job", "devmode \"sheet.dm\"\n" + pages);
+    const auto shape = [&](const std::string& arguments) {
+        std::string trace;
+        EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + arguments, trace), 0) << trace;
+        return drvtest::traceShape(trace);
+    };
+    EXPECT_EQ(shape(f + "/plain.job"), "<[1][2][3][4][5]>");
+    EXPECT_EQ(shape(f + "/sheet.job"), "<[1][2][3][4][5]>");
+    EXPECT_EQ(shape(f + "/nup.job"), "<[1234][5]>");
+    EXPECT_EQ(shape("--devmode " + f + "/nup.dm " + f + "/plain.job"), "<[1234][5]>");
+
+    // The file is only read, and a missing or damaged one refuses the job.
+    writeFile(f + "/missing.job", "devmode \"gone.dm\"\n" + pages);
+    EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/missing.job", said), 126);
+    EXPECT_TRUE(contains(said, "line 1: gone.dm: not a readable file")) << said;
+    EXPECT_FALSE(std::filesystem::exists(f + "/gone.dm"));
+    writeFile(f + "/short.dm", file.substr(0, file.size() - 1));
+    writeFile(f + "/short.job", "\ndevmode \"short.dm\"\n" + pages);
+    EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/short.job", said), 126);
+    EXPECT_TRUE(contains(said, "line 2: short.dm: the DEVMODE file's header does not match its size")) << said;
+    writeFile(f + "/late.job", "document \"d\"\ndevmode \"nup.dm\"\nenddocument\n");
+    EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/late.job", said), 126);
+    EXPECT_TRUE(contains(said, "line 2: devmode must come before the job's first drawing entry")) << said;
+}
+
+} // namespace
+} // namespace uisheet
+
+namespace uisheet {
+namespace {
+
+// What tools/sample-job.sh runs once the tools are built: the sample sheet
+// on each printer (the sample printer's pages kept as PNG files, which the
+// README says equal the goldens byte for byte), then the sample job with
+// the DEVMODE each sheet left, which the printer's output shows: A4 paper
+// and two copies.
+TEST(SheetTool, TheReadmesSampleSheetPagesAndJob)
+{
+    drvtest::TempDir folder{"samplesheet"};
+    const std::string out = folder.path() + "/out";
+    const std::string source = DRV_SOURCE_DIR;
+    const struct {
+        const char* printer;
+        std::vector<const char*> shown;
+    } printers[] = {
+        {"mono-pclxl", {"MediaSize ubyte_array[2] \"A4\"", "PageCopies uint16 2"}},
+        {"colour-pcl5e", {"ESC &l26A", "ESC &l2X"}},
+        {"postscript", {"/PageSize [595 842]", "/NumCopies 2"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string pages = printer == "mono-pclxl" ? " --pages " + out + "/pages" : "";
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + out + "/sheet-state --printer " + printer + pages + " -o " +
+                                               out + "/sample-" + printer + ".dm " + source +
+                                               "/tools/uisheet/sample.sheet",
+                             said),
+                  0)
+            << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + out + "/state --printer " + printer + " --devmode " + out +
+                                             "/sample-" + printer + ".dm -o " + out + "/sample-job-" + printer +
+                                             ".prn " + source + "/tools/qvjob/sample.job",
+                             said),
+                  0)
+            << said;
+        const std::string printed = readFile(out + "/sample-job-" + printer + ".prn");
+        const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
+        std::string dump;
+        if (printer == "mono-pclxl") {
+            const auto report = drvtest::pclxl::checkPclXl(bytes);
+            EXPECT_TRUE(report.ok()) << report.summary();
+            dump = report.dump;
+        } else if (printer == "colour-pcl5e") {
+            const auto report = drvtest::pcl5e::checkPcl5e(bytes);
+            EXPECT_TRUE(report.ok()) << report.summary();
+            dump = report.dump;
+        } else {
+            const auto report = drvtest::checkDsc(drvtest::decodeTbcp(printed));
+            EXPECT_TRUE(report.ok()) << report.text();
+            dump = printed;
+        }
+        for (const char* shown : p.shown)
+            EXPECT_TRUE(contains(dump, shown)) << shown << "\n" << dump.substr(0, 4000);
+    }
+    for (const char* page : {"3000", "6000", "2000", "4000", "1000"}) {
+        const std::string png = readFile(out + "/pages/page-" + std::string(page) + ".png");
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/page-" + std::string(page) + ".png",
+                                               std::vector<std::uint8_t>(png.begin(), png.end())))
+            << page;
+    }
+}
+
+} // namespace
+} // namespace uisheet
