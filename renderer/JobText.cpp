@@ -1,6 +1,7 @@
 #include "JobText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -31,6 +32,14 @@ struct Tokens {
     std::string unescaped;
 };
 
+// The characters that end an unquoted word.
+constexpr std::array<bool, 256> endsWord = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : {' ', '\t', '\r', ';', '#', '"'})
+        t[c] = true;
+    return t;
+}();
+
 // Splits one line into entries of tokens; '#' outside quotes ends the line.
 bool tokenize(std::string_view line, Tokens& out, std::string& error)
 {
@@ -59,14 +68,20 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
             bool closed = false;
             const std::size_t from = out.unescaped.size();
             while (i < line.size()) {
-                char d = line[i++];
-                if (d == '"') {
+                // The run up to the next quote or backslash goes over whole.
+                std::size_t j = i;
+                while (j < line.size() && line[j] != '"' && line[j] != '\\')
+                    ++j;
+                out.unescaped.append(line.data() + i, j - i);
+                i = j;
+                if (i == line.size())
+                    break;
+                if (line[i++] == '"') {
                     closed = true;
                     break;
                 }
-                if (d == '\\' && i < line.size())
-                    d = line[i++];
-                out.unescaped.push_back(d);
+                // A backslash takes the next character as it is; a last one stays.
+                out.unescaped.push_back(i < line.size() ? line[i++] : '\\');
             }
             if (!closed) {
                 error = "unterminated string";
@@ -75,8 +90,7 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
             token.text = std::string_view(out.unescaped).substr(from);
         } else {
             const std::size_t from = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-                   line[i] != ';' && line[i] != '#' && line[i] != '"')
+            while (i < line.size() && !endsWord[static_cast<unsigned char>(line[i])])
                 ++i;
             token.text = line.substr(from, i - from);
         }
@@ -159,6 +173,15 @@ public:
         if (v.empty() || v.size() > 12 || v[0] == '-' || v[0] == '+')
             return std::nullopt;
         std::int64_t out = 0;
+        if (base == 10) {
+            // Twelve digits at most: no overflow.
+            for (const char c : v) {
+                if (c < '0' || c > '9')
+                    return std::nullopt;
+                out = out * 10 + (c - '0');
+            }
+            return negative ? -out : out;
+        }
         const auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out, base);
         if (ec != std::errc() || p != v.data() + v.size())
             return std::nullopt;

@@ -200,8 +200,12 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
             error_ = 1;
             return 0;
         }
-        if (at + n > image_.size())
+        if (at + n > image_.size()) {
+            const std::size_t old = image_.size();
             image_.resize(at + n);
+            if (at > old) // a write past the end: the gap reads as zeros, as on disk
+                std::memset(image_.data() + old, 0, at - old);
+        }
         std::memcpy(image_.data() + at, p, n);
         dirtyBegin_ = dirtyEnd_ > dirtyBegin_ ? std::min(dirtyBegin_, at) : at;
         dirtyEnd_ = std::max(dirtyEnd_, at + n);

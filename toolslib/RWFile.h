@@ -8,11 +8,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RWReadTable;
 class RWStoreTable;
+
+namespace rwfile_detail {
+// Leaves the bytes a resize adds unset: the file's own bytes overwrite them
+// at once (and a write past the end sets its gap itself).
+template <typename T> struct NoFillAllocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = NoFillAllocator<U>;
+    };
+    NoFillAllocator() = default;
+    template <typename U> NoFillAllocator(const NoFillAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+} // namespace rwfile_detail
 
 class RWFile {
 public:
@@ -139,7 +158,7 @@ private:
     // back (the changed range) on Flush and on close.
     bool buffered_ = false;
     bool writable_ = false;
-    std::vector<std::uint8_t> image_;
+    std::vector<std::uint8_t, rwfile_detail::NoFillAllocator<std::uint8_t>> image_;
     std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
     RWReadTable* readTable_ = nullptr;
     RWStoreTable* storeTable_ = nullptr;

@@ -19,6 +19,15 @@ bool holds(const GObject* node, const GObject* target)
         return true;
     if (!node->isComposite())
         return false;
+    if (const RWClassID id = node->isA();
+        id == GClassId::GState || id == GClassId::GGraphicBundle || id == GClassId::GAttributeComposite) {
+        // These walk their members in order: read them in place, no iterator.
+        const auto* composite = static_cast<const GAttributeComposite*>(node);
+        for (int i = 0, n = composite->entries(); i < n; ++i)
+            if (const GObject* c = composite->at(static_cast<std::uint32_t>(i)); c && holds(c, target))
+                return true;
+        return false;
+    }
     std::unique_ptr<GObjectIterator> it(node->newIterator());
     while (it && (*it)())
         if (const GObject* c = it->key(); c && holds(c, target))
@@ -96,7 +105,7 @@ void GState::append(GObject* attribute)
     if (!attribute || attribute == this || indexOf(attribute) >= 0)
         return;
     GCountedPtr incoming(attribute); // lets it go at the end unless it is installed
-    auto* a = dynamic_cast<GAttribute*>(attribute);
+    auto* a = kindCast<GAttribute>(attribute, GClassId::GAttribute);
     if (!a)
         return;
     std::int64_t i = memberLike(a);

@@ -69,6 +69,9 @@ template <typename T> const T* sameClass(const GObject* self, const GObject* oth
 {
     if (!other || other->isA() != self->isA())
         return nullptr;
+    // A class id of the class table names one class, and `self`, a `T`, has it.
+    if (GClassTable::indexOf(other->isA()) >= 0)
+        return static_cast<const T*>(other);
     return dynamic_cast<const T*>(other);
 }
 

@@ -317,7 +317,7 @@ GCommand* GPeripheral::process(GCommand* command)
         GCommand* leaf = current.get();
         if (leaf && !leaf->isComposite() && leaf->isA() != GClassId::GNoCommand &&
             leaf->isA() != GClassId::GErrorCommand) {
-            if (auto* commandState = dynamic_cast<GAttribute*>(leaf->state())) {
+            if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
                 const std::uint32_t key = commandState->key();
                 mergeState(commandState);
                 applyStateChanges(key);
@@ -408,13 +408,13 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
 {
     const std::uint32_t key = stateKeyRef;
     GCountedPtr held(stateFor(key)); // kept alive while the visits run
-    auto* sub = dynamic_cast<GAttributeComposite*>(held.get());
+    auto* sub = kindCast<GAttributeComposite>(held.get(), GClassId::GAttributeComposite);
     if (!sub)
         return;
 
     if (key == graphicStateKey) {
-        auto* transform =
-            dynamic_cast<GTransformAttribute*>(sub->findByClassId(GClassId::GTransformAttribute));
+        auto* transform = kindCast<GTransformAttribute>(sub->findByClassId(GClassId::GTransformAttribute),
+                                                        GClassId::GTransformAttribute);
         if (transform && transform->changed()) {
             GCountedPtr keep(transform);
             transform->accept(this);

@@ -580,6 +580,7 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         }
     } else {
         std::vector<GCountedPtr> job;
+        job.reserve(static_cast<std::size_t>(std::max(jobList_.entries(), 0)));
         MPersistentCompositeIterator it(jobList_);
         while (it())
             job.emplace_back(it.key());

@@ -245,7 +245,7 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
     GCommand* original = command.get();
     if (!original)
         return command;
-    auto* commandState = dynamic_cast<GAttribute*>(original->state());
+    auto* commandState = kindCast<GAttribute>(original->state(), GClassId::GAttribute);
     const bool hasState = commandState != nullptr;
     const std::uint32_t key = hasState ? commandState->key() : 0;
 

@@ -82,7 +82,9 @@ protected:
             return;
         attribute->setChanged(1);
         // Every attribute composite says it is one; the cast is left to those.
-        if (auto* composite = attribute->isComposite() ? dynamic_cast<GAttributeComposite*>(attribute) : nullptr)
+        if (auto* composite = attribute->isComposite()
+                                  ? kindCast<GAttributeComposite>(attribute, GClassId::GAttributeComposite)
+                                  : nullptr)
             for (int i = 0, n = composite->entries(); i < n; ++i)
                 markAllChanged(composite->at(static_cast<std::uint32_t>(i)));
     }
@@ -94,8 +96,9 @@ protected:
     /// bundle's pen or brush (an N-up border's) went out since.
     void markInstalledBundlesChanged(GAttribute* state)
     {
-        auto* incoming = dynamic_cast<GAttributeComposite*>(state);
-        auto* target = dynamic_cast<GAttributeComposite*>(state ? stateFor(state->key()) : nullptr);
+        auto* incoming = kindCast<GAttributeComposite>(state, GClassId::GAttributeComposite);
+        auto* target = incoming ? kindCast<GAttributeComposite>(stateFor(state->key()), GClassId::GAttributeComposite)
+                                : nullptr;
         if (!incoming || !target || incoming == target)
             return;
         const auto markIfInstalled = [target](GAttribute* member) {

@@ -199,7 +199,7 @@ GCommand* GPrinterLanguage::processAsBackEnd(GCommand* command)
             current = processComposite(current);
         GCommand* leaf = current.get();
         if (leaf && !leaf->isComposite() && !isStopCommand(leaf)) {
-            if (auto* commandState = dynamic_cast<GAttribute*>(leaf->state())) {
+            if (auto* commandState = kindCast<GAttribute>(leaf->state(), GClassId::GAttribute)) {
                 const std::uint32_t key = commandState->key();
                 mergeState(commandState);
                 applyStateChanges(key);

@@ -289,3 +289,18 @@ private:
     std::uint32_t serial_ = 0;
     bool restoreRefused_ = false;
 };
+
+/// `object` as a `T`, the class of id `id`, or null. The class table answers
+/// for every class it lists (its rows give each class's whole ancestry, and
+/// objects read back from storage are made by class id), which costs a
+/// lookup where a checked cast walks the type graph; any other class (one
+/// defined outside the table) gets the checked cast.
+template <typename T> T* kindCast(GObject* object, RWClassID id) noexcept
+{
+    if (!object)
+        return nullptr;
+    const RWClassID cls = object->isA();
+    if (GClassTable::indexOf(cls) >= 0)
+        return GClassTable::isKindOf(cls, id) ? static_cast<T*>(object) : nullptr;
+    return dynamic_cast<T*>(object);
+}

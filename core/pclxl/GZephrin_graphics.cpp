@@ -145,7 +145,8 @@ void GZephrin::strokeOpenFigure()
     xlSetBrushSourceNull(stream_);
     paintPath();
     GAttribute* state = stateFor(graphicStateKey);
-    if (auto* brush = dynamic_cast<GAttribute*>(state ? state->findByKey(GGraphicBundle::brushKey) : nullptr)) {
+    if (auto* brush = kindCast<GAttribute>(state ? state->findByKey(GGraphicBundle::brushKey) : nullptr,
+                                           GClassId::GAttribute)) {
         GCountedPtr keep(brush);
         brush->accept(this);
     } else if (kind != 3) {

@@ -655,24 +655,30 @@ void GZephrin::sendTrueTypeGlyphs(GTTFont& font, GZephrinDownloadedFontRef& reco
 {
     const std::uint32_t n = mapped.length();
     std::uint32_t missing = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        if (!record.hasCode(mapped.codeAt(i)))
+    std::uint32_t first = n; // the characters before it were all downloaded
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!record.hasCode(mapped.codeAt(i))) {
             ++missing;
+            first = std::min(first, i);
+        }
+    }
     if (missing == 0 || record.fontId() == 0)
         return;
     if (std::int32_t{record.fontId()} < std::int32_t(missing) + record.glyphCount()) {
         record.unload();
         missing = n;
+        first = 0;
     }
     freePrinterMemory(250ull * missing, record.name());
     if (record.memory() == 0) {
+        first = 0; // a font sent anew holds none of the line's characters
         if (!sendTrueTypeHeader(font, record, text.encoding()))
             return;
         sendInitialGlyphs(font, record);
     }
     const std::int64_t before = stream_->total;
     bool begun = false;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = first; i < n; ++i) {
         const std::uint16_t code = mapped.codeAt(i);
         if (record.hasCode(code))
             continue;
@@ -829,12 +835,16 @@ void GZephrin::writeText(const GTextStringGraphic& graphic, const GTextString& t
     const std::uint32_t n = text.length();
     const GTextEscapements* e = graphic.escapements();
     std::vector<std::int16_t> dx, dy;
-    if (e && e->xArray())
+    if (e && e->xArray()) {
+        dx.resize(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            dx.push_back(e->xAt(i));
-    if (e && e->yArray())
+            dx[i] = e->xAt(i);
+    }
+    if (e && e->yArray()) {
+        dy.resize(n);
         for (std::uint32_t i = 0; i < n; ++i)
-            dy.push_back(e->yAt(i));
+            dy[i] = e->yAt(i);
+    }
     const std::int16_t* x = dx.empty() ? nullptr : dx.data();
     const std::int16_t* y = dy.empty() ? nullptr : dy.data();
     if (text.codeSize() == 1) {
@@ -937,7 +947,7 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
             r.symbolSet = xlSymbolSetOf(d);
             bool printable = true;
             if (kind == GDownloadedFont::trueTypeFont) {
-                auto* tt = dynamic_cast<GTTFont*>(&font);
+                auto* tt = kindCast<GTTFont>(&font, GClassId::GTTFont);
                 // A font whose header could not be built has nothing on the printer.
                 printable = tt && record->fontId() != 0;
                 if (printable)

@@ -80,6 +80,46 @@ TEST(JobText, RefusesBadLinesWithTheirNumber)
     EXPECT_EQ(readJobText(std::string("page\nrect 1 2\0 3 4\n", 17)).error, "line 2: NUL byte in the line");
 }
 
+TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
+{
+    const struct {
+        const char* line;
+        const char* text;
+    } strings[] = {
+        {R"(document "a\"b")", "a\"b"},
+        {R"(document "\\x\y")", "\\xy"},
+        {R"(document "\"" )", "\""},
+        {R"(document "p q;r#s" # gone)", "p q;r#s"},
+        {R"(document "a\")", nullptr}, // the quote is taken by the backslash
+        {R"(document "a\)", nullptr},
+    };
+    for (const auto& c : strings) {
+        const JobText job = readJobText(c.line);
+        if (c.text) {
+            ASSERT_EQ(job.error, "") << c.line;
+            ASSERT_EQ(job.entries.size(), 1u) << c.line;
+            EXPECT_EQ(job.entries[0].text, c.text) << c.line;
+        } else {
+            EXPECT_EQ(job.error, "line 1: unterminated string") << c.line;
+        }
+    }
+    const struct {
+        const char* word;
+        std::int32_t value; // 0: refused
+    } numbers[] = {{"12", 12}, {"-12", -12}, {"+7", 7}, {"007", 7}, {"0x1F", 31}, {"-0x10", -16},
+                   {"32767", 32767}, {"-32768", -32768}, {"1e3", 0}, {"12a", 0}, {"", 0}, {"-", 0},
+                   {"32768", 0}, {"999999999999", 0}, {"9999999999999", 0}};
+    for (const auto& c : numbers) {
+        const JobText job = readJobText(std::string("copies ") + c.word);
+        if (c.value != 0) {
+            ASSERT_EQ(job.error, "") << c.word;
+            EXPECT_EQ(job.entries.at(0).numbers, std::vector<std::int32_t>{c.value}) << c.word;
+        } else {
+            EXPECT_NE(job.error, "") << c.word;
+        }
+    }
+}
+
 TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
 {
     const std::string text = "document \"d\"\npage\nrect 1 2 3 4\nendpage\npage ; ellipse 1 2 3 4 ; endpage\n"

@@ -631,6 +631,10 @@ TEST(DiskFile, APrivateFolderHoldsFilesInMemoryWithTheSameBytesAndResults)
         EXPECT_EQ(fileBytes(path), ""); // nothing written back before Flush
         EXPECT_TRUE(file.Flush());
         EXPECT_EQ(fileBytes(path), std::string("\x44\x33\x22\x11\0\0\0\0\0\0\xFE\xFF", 12));
+        std::uint32_t gap = 1;
+        EXPECT_TRUE(file.SeekTo(4)); // and so it does through the file
+        EXPECT_TRUE(file.Read(gap));
+        EXPECT_EQ(gap, 0u);
         EXPECT_TRUE(file.SeekTo(2));
         EXPECT_TRUE(file.Write(std::uint8_t{0x55}));
         std::uint32_t v = 0;

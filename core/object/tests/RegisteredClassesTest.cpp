@@ -4,9 +4,12 @@
 // stored form round-trips with recursiveStoreSize equal to the bytes written
 // (the disk stores allocate blocks of exactly that size).
 
+#include "GAttributeComposite.h"
 #include "GClassIds.h"
 #include "GClassRegistration.h"
 #include "GObject.h"
+#include "GTTFont.h"
+#include "GTransformAttribute.h"
 #include "MAssociationList.h"
 #include "RWFactory.h"
 #include "RWFile.h"
@@ -52,6 +55,13 @@ TEST_P(RegisteredClass, CreatesStoresAndRestores)
             EXPECT_EQ(g->isKindOf(other.id), GClassTable::isKindOf(id, other.id));
         }
         EXPECT_EQ(g->familyId(), GClassTable::familyId(id));
+        // The table stands in for checked casts on the hot paths: both agree.
+        EXPECT_EQ(kindCast<GAttribute>(g, GClassId::GAttribute), dynamic_cast<GAttribute*>(g));
+        EXPECT_EQ(kindCast<GAttributeComposite>(g, GClassId::GAttributeComposite),
+                  dynamic_cast<GAttributeComposite*>(g));
+        EXPECT_EQ(kindCast<GTransformAttribute>(g, GClassId::GTransformAttribute),
+                  dynamic_cast<GTransformAttribute*>(g));
+        EXPECT_EQ(kindCast<GTTFont>(g, GClassId::GTTFont), dynamic_cast<GTTFont*>(g));
     }
 
     // The binary stream: bytes written == recursiveStoreSize.
