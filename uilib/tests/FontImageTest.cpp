@@ -29,11 +29,6 @@ std::uint32_t dwordAt(const std::vector<std::uint8_t>& b, std::size_t at)
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
-std::uint16_t wordAt(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
 // An entry record with `codes` (the installer's shape: kind 2).
 std::vector<std::uint8_t> record(std::vector<std::uint16_t> codes, std::uint16_t weight = 400,
                                  std::uint8_t pitchAndFamily = 0x31, std::uint16_t height = 50)
@@ -136,10 +131,12 @@ TEST_F(FontImageTest, ZeroOneAndFiveFontsReadBackByTheCore)
         EXPECT_EQ(dwordAt(bytes, 4), block);
         EXPECT_EQ(dwordAt(bytes, 20), c.h + 7);
         EXPECT_EQ(std::string(bytes.end() - 3, bytes.end()), "QVD");
-        if (c.fonts == 0)
+        if (c.fonts == 0) {
             EXPECT_EQ(bytes.size(), block + 3u);
-        if (c.fonts >= 1)
+        }
+        if (c.fonts >= 1) {
             EXPECT_EQ(dwordAt(bytes, 32), block);
+        }
 
         // The stored value is the bare file name; the core finds the file.
         const RWWString stored = platform.printerString(&printer, gmassstorage::pathValueName(location), RWWString());

@@ -115,7 +115,7 @@ INT_PTR pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     UI_CONTEXT* context = contextOf(window);
     if (!context || !context->pageHook)
         return message == WM_INITDIALOG ? TRUE : FALSE;
-    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == static_cast<UINT>(PSN_APPLY))
+    if (message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY)
         applyScenario(*context);
     static_cast<void>(context->pageHook(window, message, wParam, lParam, context));
     return message == WM_INITDIALOG ? TRUE : FALSE;
