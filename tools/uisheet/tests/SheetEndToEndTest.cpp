@@ -2,7 +2,9 @@
 // saved as a quick set and OK gives a DEVMODE whose private settings hold
 // A4 and no sheet state; reopened from it the sheet shows A4 and the set;
 // Cancel gives the DEVMODE back unchanged and keeps only the new quick set;
-// the job tool prints each printer's DEVMODE on A4.
+// the job tool prints each printer's DEVMODE on A4. Then the two runs: four
+// pages a sheet on A4 with a watermark, and a two-sided Letter booklet,
+// each with exactly its values, printed and read back from the interpreters.
 #include "SheetToolSupport.h"
 
 #include "DscChecker.h"
