@@ -104,16 +104,30 @@ drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
     return d;
 }
 
+// What a document sheet opened on the printer starts from, as a shipped
+// printer has it: every layout setting the sheet's controls write (pages per
+// sheet in its group 329, the scale at 100 per cent, booklet and two-sided
+// printing off), the duplex unit as the sheet sees it (308) and watermark
+// definitions to choose from.
+drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
+{
+    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0}};
+    d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
+    d.deviceDefaults.emplace_back(308, 1);
+    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
+    return d;
+}
+
 drvtest::PrinterDescription profileNamed(const std::string& name)
 {
     using drvtest::PrinterFixture;
     if (name == "colour-pcl5e")
-        return withDuplexUnit(PrinterFixture::colourPcl5e());
+        return withSheetDefaults(withDuplexUnit(PrinterFixture::colourPcl5e()));
     if (name == "postscript")
-        return PrinterFixture::postScript();
+        return withSheetDefaults(PrinterFixture::postScript());
     if (name == "trace")
         return PrinterFixture::traceLog();
-    return withDuplexUnit(PrinterFixture::monochromePclXl());
+    return withSheetDefaults(withDuplexUnit(PrinterFixture::monochromePclXl()));
 }
 
 GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)
@@ -497,6 +511,22 @@ bool Player::open(std::uint32_t line)
     job.resolution =
         static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
     drvtest::PrinterFixture::addJobSettings(*settings, job);
+    // The printer's watermark definitions, which a selection in the job's
+    // settings (or its DEVMODE's) names.
+    if (!printer.watermarks.empty()) {
+        delete settings->removeByKey(366);
+        settings->append(drvtest::PrinterFixture::buildWatermarkGroup(printer));
+        // The selection's entry index (381) and its mode (382, every page)
+        // are the printer side's until a sheet sets the mode: a sheet may
+        // store the name alone. No name selects none.
+        GAttributeComposite* jobGroup = directChild(*settings, 364);
+        if (jobGroup && !directChild(*jobGroup, 379)) {
+            auto* selection = new GAttributeComposite(379);
+            selection->append(new GValueAttribute(0, 382));
+            selection->append(new GValueAttribute(0, 381));
+            jobGroup->append(selection);
+        }
+    }
     // The job runs at the resolution of its settings after its own overrides;
     // the printer must have it.
     std::uint32_t resolutionLine = line;

@@ -684,7 +684,15 @@ GPrinter* PrinterFixture::buildPrinter(const PrinterDescription& d)
     printer->append(new GPJL(GPrinter::pjlKey));
 
     auto* defaults = new GState(defaultStateKey);
-    defaults->append(valueState(documentDefaultsKey, d.documentDefaults));
+    GState* document = valueState(documentDefaultsKey, d.documentDefaults);
+    for (const auto& [key, values] : d.documentDefaultGroups) {
+        // A plain group, as a settings tree holds it (not a state).
+        auto* group = new GAttributeComposite(key);
+        for (const auto& [k, v] : values)
+            group->append(new GValueAttribute(v, k));
+        document->append(group);
+    }
+    defaults->append(document);
     defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
     auto* model =
         new GPeripheralComposite(RWCString((d.name + " model").c_str()), defaults, modelConfiguration(d),
@@ -768,6 +776,25 @@ GAttributeComposite* PrinterFixture::buildPrinterSettings(const PrinterDescripti
     addInstalledOptionsStatus(*device, d);
     settings->append(device);
     return settings;
+}
+
+GAttributeComposite* PrinterFixture::buildWatermarkGroup(const PrinterDescription& d)
+{
+    auto* marks = new GState(366);
+    auto* list = new GAttributeComposite(378);
+    for (const WatermarkDescription& w : d.watermarks) {
+        auto* entry = new GAttributeComposite(380);
+        entry->append(new GStringAttribute(w.name.c_str(), 384));
+        entry->append(new GStringAttribute(w.text.c_str(), 385));
+        entry->append(new GStringAttribute(w.face.c_str(), 386));
+        for (const auto& [key, value] : std::vector<std::pair<std::uint32_t, std::int16_t>>{
+                 {387, 0}, {388, w.style}, {389, 0}, {390, w.pointSize}, {392, 0}, {393, w.angleMode},
+                 {394, w.angle}, {396, 0}, {397, 0}, {398, 0}, {399, 0}, {400, 0}, {403, w.shade}})
+            entry->append(new GValueAttribute(value, key));
+        list->append(entry);
+    }
+    marks->append(list);
+    return marks;
 }
 
 void PrinterFixture::addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j)
@@ -930,10 +957,10 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     device->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
     device->append(new GStringAttribute("", 315));
     device->append(new GValueAttribute(0, 310));
+    for (const auto& [key, value] : d.deviceDefaults)
+        device->append(new GValueAttribute(value, key));
     defaults->append(device);
-    auto* marks = new GState(366);
-    marks->append(new GAttributeComposite(378));
-    defaults->append(marks);
+    defaults->append(PrinterFixture::buildWatermarkGroup(d));
     defaults->append(new GState(368));
     config.append(defaults);
 }

@@ -125,6 +125,19 @@ struct CustomSizeDescription {
     std::uint32_t height = 0;
 };
 
+/// One watermark definition of the default settings (an entry 380 of list
+/// 378 of group 366).
+struct WatermarkDescription {
+    std::string name; ///< 384
+    std::string text; ///< 385
+    std::string face = "Arial";
+    std::int16_t pointSize = 48;  ///< 390
+    std::int16_t style = 1;       ///< 388
+    std::int16_t angleMode = 0;   ///< 393
+    std::int16_t angle = 0;       ///< 394
+    std::int16_t shade = 0;       ///< 403 (0 black)
+};
+
 /// Everything a fixture printer has.
 struct PrinterDescription {
     enum class Language : std::uint8_t { pclXl, pcl5e, postScript, trace, traceLog };
@@ -210,6 +223,13 @@ struct PrinterDescription {
     /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
+    /// Groups of values inside the document defaults (e.g. the N-up group
+    /// 329); none when empty.
+    std::vector<std::pair<std::uint32_t, std::vector<std::pair<std::uint32_t, std::int16_t>>>> documentDefaultGroups;
+    /// Further values of the device group 365 of the default settings 359.
+    std::vector<std::pair<std::uint32_t, std::int16_t>> deviceDefaults;
+    /// The watermark definitions of the default settings (group 366).
+    std::vector<WatermarkDescription> watermarks;
 
     // Printer settings.
     std::int16_t alternateMedia = 0; ///< setting 711
@@ -307,6 +327,10 @@ public:
     /// Adds the groups of `j` to `settings` (replacing groups 362-364 and 366,
     /// setting the device values in 365, made when missing).
     static void addJobSettings(GAttributeComposite& settings, const JobSettingsDescription& j);
+
+    /// The watermark group 366 of `d`'s definitions (list 378), owned by the
+    /// caller.
+    static GAttributeComposite* buildWatermarkGroup(const PrinterDescription& d);
 
     /// Writes the driver data file through the installed platform services
     /// (binary stream format); true when written.

@@ -2,12 +2,15 @@
 // saved as a quick set and OK gives a DEVMODE whose private settings hold
 // A4 and no sheet state; reopened from it the sheet shows A4 and the set;
 // Cancel gives the DEVMODE back unchanged and keeps only the new quick set;
-// the job tool prints each printer's DEVMODE on A4.
+// the job tool prints each printer's DEVMODE on A4. Then the two runs: four
+// pages a sheet on A4 with a watermark, and a two-sided Letter booklet,
+// each with exactly its values, printed and read back from the interpreters.
 #include "SheetToolSupport.h"
 
 #include "DscChecker.h"
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
+#include "GStringAttribute.h"
 #include "GValueAttribute.h"
 #include "PageInterpreter.h"
 #include "Pcl5eChecker.h"
@@ -16,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,6 +54,48 @@ std::int16_t value(const GObject* parent, std::uint32_t group, std::uint32_t key
 {
     const auto* v = dynamic_cast<const GValueAttribute*>(child(child(parent, group), key));
     return v ? v->value() : -1;
+}
+
+/// Every value and text of a settings tree by its key path ("362/329/266"),
+/// a group's entries numbered where keys repeat.
+void flatten(const GAttributeComposite& group, const std::string& path, std::map<std::string, std::string>& out)
+{
+    std::map<std::uint32_t, int> seen;
+    for (int i = 0; i < group.entries(); ++i) {
+        const GAttribute* a = group.at(static_cast<std::uint32_t>(i));
+        if (a == nullptr)
+            continue;
+        std::string at = path + std::to_string(a->key());
+        if (const int n = seen[a->key()]++; n > 0)
+            at += "#" + std::to_string(n);
+        if (const auto* v = dynamic_cast<const GValueAttribute*>(a))
+            out[at] = std::to_string(v->value());
+        else if (const auto* t = dynamic_cast<const GStringAttribute*>(a))
+            out[at] = "\"" + std::string(t->value().view()) + "\"";
+        else if (const auto* g = dynamic_cast<const GAttributeComposite*>(a))
+            flatten(*g, at + "/", out);
+        else
+            out[at] = "?";
+    }
+}
+
+/// The paths whose values differ between two DEVMODE files' private
+/// settings, each as "path: before -> after".
+std::vector<std::string> changes(const std::string& before, const std::string& after)
+{
+    std::map<std::string, std::string> a, b;
+    if (const auto t = privateSettings(before))
+        flatten(*t, "", a);
+    if (const auto t = privateSettings(after))
+        flatten(*t, "", b);
+    std::vector<std::string> out;
+    for (const auto& [path, value] : b)
+        if (const auto it = a.find(path); it == a.end() || it->second != value)
+            out.push_back(path + ": " + (it == a.end() ? "-" : it->second) + " -> " + value);
+    for (const auto& [path, value] : a)
+        if (b.find(path) == b.end())
+            out.push_back(path + ": " + value + " -> -");
+    return out;
 }
 
 /// The line of `dump` (sheet.txt) that starts with the item's id.
@@ -183,6 +230,290 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
         for (const drvtest::GreyPage& page : rendering.pages) {
             const double ratio = static_cast<double>(page.height()) / page.width();
             EXPECT_NEAR(ratio, 1169.0 / 827.0, 0.03) << page.width() << " x " << page.height();
+        }
+    }
+}
+
+// Run 1: A4, four pages a sheet and the "Draft" watermark, saved as a quick set.
+constexpr const char* fourUpScript = "page 2000\n"
+                                     "choose 2015 \"A4\"\n"
+                                     "page 3000\n"
+                                     "spin 3016 1\n"
+                                     "spin 3016 1\n"
+                                     "page 6000\n"
+                                     "choose 6011 \"Draft\"\n"
+                                     "type 1011 \"Four up draft\"\n"
+                                     "click 1012\n"
+                                     "ok\n";
+
+// Run 2, from run 1's DEVMODE: two-sided printing leaves the booklet
+// disabled while four pages go on a sheet (its indicator says why); then one
+// page a sheet, Letter, a booklet and no watermark.
+constexpr const char* bookletScript = "page 3000\n"
+                                      "check 3011\n"
+                                      "answer ok\n"
+                                      "click 3026\n"
+                                      "spin 3016 -1\n"
+                                      "spin 3016 -1\n"
+                                      "page 2000\n"
+                                      "choose 2015 \"Letter\"\n"
+                                      "page 3000\n"
+                                      "choose 3025 \"Left binding, Letter\"\n"
+                                      "page 6000\n"
+                                      "choose 6011 \"<none>\"\n"
+                                      "ok\n";
+
+TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
+{
+    drvtest::TempDir folder{"sheetruns"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    std::string said;
+    const auto sheet = [&](const std::string& name, const std::string& script, const std::string& from) {
+        writeFile(f + "/" + name + ".sheet", script);
+        const std::string start = from.empty() ? std::string() : " --devmode " + f + "/" + from + ".dm";
+        return runProgram(UISHEET_PATH, state + start + " --pages " + f + "/" + name + " -o " + f + "/" + name +
+                                            ".dm " + f + "/" + name + ".sheet",
+                          said);
+    };
+    ASSERT_EQ(sheet("plain", "ok\n", ""), 0) << said;
+    const std::string plain = readFile(f + "/plain.dm");
+
+    // Run 1: exactly A4, four up and the watermark's selection.
+    ASSERT_EQ(sheet("run1", fourUpScript, ""), 0) << said;
+    const std::string run1 = readFile(f + "/run1.dm");
+    const std::unique_ptr<GAttributeComposite> settings1 = privateSettings(run1);
+    ASSERT_NE(settings1, nullptr);
+    EXPECT_EQ(child(settings1.get(), 283), nullptr);
+    EXPECT_EQ(changes(plain, run1),
+              (std::vector<std::string>{"362/260: 1 -> 23", "362/329/266: 1 -> 4", "364/379/383: \"\" -> \"Draft\"",
+                                        "376: \"Untitled\" -> \"Four up draft\"", "377: 1 -> 0"}));
+
+    // Reopened from it: the sheet shows those values and the saved set.
+    ASSERT_EQ(sheet("look1", "cancel\n", "run1"), 0) << said;
+    std::string dump = readFile(f + "/look1/sheet.txt");
+    EXPECT_NE(itemLine(dump, 2015).find("\"A4\""), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3015).find("\"4\""), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 6011).find("\"Draft\" sel=1"), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 1011).find("Four up draft"), std::string::npos) << dump;
+    EXPECT_EQ(readFile(f + "/look1.dm"), run1);
+
+    // Changes and a second set, then Cancel: the DEVMODE comes back as it
+    // went in; only the quick set was stored.
+    ASSERT_EQ(sheet("dropped",
+                    "page 6000\nchoose 6011 \"Confidential\"\npage 3000\nspin 3016 1\ntype 1011 \"Six up\"\n"
+                    "click 1012\ncancel\n",
+                    "run1"),
+              0)
+        << said;
+    EXPECT_EQ(readFile(f + "/dropped.dm"), run1);
+    ASSERT_EQ(sheet("look2", "cancel\n", "run1"), 0) << said;
+    dump = readFile(f + "/look2/sheet.txt");
+    EXPECT_NE(itemLine(dump, 1011).find("Six up"), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3015).find("\"4\""), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 6011).find("\"Draft\""), std::string::npos) << dump;
+
+    // Run 2: first the booklet disabled while four pages go on a sheet.
+    ASSERT_EQ(sheet("fourduplex", "page 3000\ncheck 3011\ncancel\n", "run1"), 0) << said;
+    dump = readFile(f + "/fourduplex/sheet.txt");
+    EXPECT_NE(itemLine(dump, 3011).find("checked"), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3025).find("disabled"), std::string::npos) << dump;
+    EXPECT_EQ(itemLine(dump, 3026).find("hidden"), std::string::npos) << dump;
+    ASSERT_EQ(sheet("run2", bookletScript, "run1"), 0) << said;
+    dump = readFile(f + "/run2/sheet.txt");
+    EXPECT_NE(dump.find("\"Not available while several pages are printed on one sheet.\""), std::string::npos)
+        << dump;
+    const std::string run2 = readFile(f + "/run2.dm");
+    const std::unique_ptr<GAttributeComposite> settings2 = privateSettings(run2);
+    ASSERT_NE(settings2, nullptr);
+    EXPECT_EQ(child(settings2.get(), 283), nullptr);
+    EXPECT_EQ(changes(plain, run2), (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1",
+                                                              "362/280: 0 -> 1", "364/379/382: - -> 0"}));
+    ASSERT_EQ(sheet("look3", "cancel\n", "run2"), 0) << said;
+    dump = readFile(f + "/look3/sheet.txt");
+    EXPECT_NE(itemLine(dump, 2015).find("\"Letter\""), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3015).find("\"1\""), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3011).find("checked"), std::string::npos) << dump;
+    EXPECT_NE(itemLine(dump, 3025).find("\"Left binding, Letter\""), std::string::npos) << dump;
+    EXPECT_EQ(readFile(f + "/look3.dm"), run2);
+}
+
+/// A job of `pages` pages at `dpi` taking the DEVMODE file `devMode`: page k
+/// holds a block and k bars below it, so a run of ink across them counts k + 1.
+std::string countedPages(const std::string& devMode, int pages, int dpi, const std::string& extra = {})
+{
+    const auto at = [dpi](double inches) { return std::to_string(static_cast<int>(inches * dpi)); };
+    std::string job = "devmode \"" + devMode + "\"\n" + extra + "document \"Sheet runs\"\n";
+    for (int k = 1; k <= pages; ++k) {
+        job += "page ; nopen ; brush rgb 0 0 0 ; rect " + at(1) + " " + at(1) + " " + at(4) + " " + at(3);
+        for (int bar = 0; bar < k; ++bar)
+            job += " ; rect " + at(1) + " " + at(4 + bar * 0.6) + " " + at(5) + " " + at(4.3 + bar * 0.6);
+        job += " ; endpage\n";
+    }
+    return job + "enddocument\n";
+}
+
+/// The most runs of ink a row or a column of `box` crosses.
+int inkRuns(const drvtest::GreyPage& page, drvtest::PixelBox box)
+{
+    int most = 0;
+    for (int x = box.left; x < box.right; ++x) {
+        int runs = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            runs += page.ink(x, y) && (y == box.top || !page.ink(x, y - 1)) ? 1 : 0;
+        most = std::max(most, runs);
+    }
+    for (int y = box.top; y < box.bottom; ++y) {
+        int runs = 0;
+        for (int x = box.left; x < box.right; ++x)
+            runs += page.ink(x, y) && (x == box.left || !page.ink(x - 1, y)) ? 1 : 0;
+        most = std::max(most, runs);
+    }
+    return most;
+}
+
+/// The pixels of `box` clearly darker on `page` than on `plain` (a
+/// watermark may be grey).
+int inkAdded(const drvtest::GreyPage& page, const drvtest::GreyPage& plain, drvtest::PixelBox box)
+{
+    int added = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            added += page.at(x, y) + 48 < plain.at(x, y) ? 1 : 0;
+    return added;
+}
+
+/// The page cut in `across` x `down` equal boxes, left to right, then down.
+std::vector<drvtest::PixelBox> cells(const drvtest::GreyPage& page, int across, int down)
+{
+    std::vector<drvtest::PixelBox> out;
+    for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c)
+            out.push_back({page.width() * c / across, page.height() * r / down, page.width() * (c + 1) / across,
+                           page.height() * (r + 1) / down});
+    return out;
+}
+
+TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
+{
+    drvtest::TempDir folder{"sheetrunprint"};
+    const std::string f = folder.path();
+    writeFile(f + "/run1.sheet", fourUpScript);
+    writeFile(f + "/run2.sheet", bookletScript);
+    using Language = drvtest::PageInterpreter::Language;
+    const struct {
+        const char* printer;
+        int dpi;
+        const char* duplex;
+        Language language;
+    } printers[] = {
+        {"mono-pclxl", 600, "DUPLEX=ON", Language::pclXl},
+        {"colour-pcl5e", 300, "DUPLEX=ON", Language::pcl5e},
+        {"postscript", 600, "/Duplex true", Language::postScript},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/run1.dm " + f + "/run1.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH,
+                             state + " --devmode " + f + "/run1.dm -o " + f + "/run2.dm " + f + "/run2.sheet", said),
+                  0)
+            << said;
+        writeFile(f + "/run1.txt", countedPages("run1.dm", 8, p.dpi));
+        writeFile(f + "/plain1.txt", countedPages("run1.dm", 8, p.dpi, "set 364/379/382 2\n"));
+        writeFile(f + "/run2.txt", countedPages("run2.dm", 4, p.dpi));
+        // The watermark on one page a sheet, against the same without it.
+        writeFile(f + "/oneup.txt", countedPages("run1.dm", 1, p.dpi, "set 362/329/266 1\n"));
+        writeFile(f + "/oneplain.txt", countedPages("run1.dm", 1, p.dpi, "set 362/329/266 1\nset 364/379/382 2\n"));
+
+        // Each job goes through the checker; the booklet's is two-sided.
+        std::vector<drvtest::PageInterpreter::Rendering> rendered;
+        for (const char* job : {"run1", "plain1", "run2", "oneup", "oneplain"}) {
+            SCOPED_TRACE(job);
+            const std::string out = f + "/" + job + ".prn";
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state --printer " + printer + " -o " + out + " " +
+                                                 f + "/" + job + ".txt",
+                                 said),
+                      0)
+                << said;
+            const std::string printed = readFile(out);
+            const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
+            std::string dump = printed;
+            if (p.language == Language::pclXl) {
+                const auto report = drvtest::pclxl::checkPclXl(bytes);
+                EXPECT_TRUE(report.ok()) << report.summary();
+            } else if (p.language == Language::pcl5e) {
+                const auto report = drvtest::pcl5e::checkPcl5e(bytes);
+                EXPECT_TRUE(report.ok()) << report.summary();
+            } else {
+                dump = drvtest::decodeTbcp(printed);
+                const auto report = drvtest::checkDsc(dump);
+                EXPECT_TRUE(report.ok()) << report.text();
+            }
+            EXPECT_EQ(dump.find(p.duplex) != std::string::npos, std::string(job) == "run2") << dump.substr(0, 2000);
+
+            bool mustFail = false;
+            if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+                if (mustFail) {
+                    ADD_FAILURE() << why;
+                }
+                continue;
+            }
+            rendered.push_back(drvtest::PageInterpreter::render(p.language, out, 40));
+            EXPECT_TRUE(rendered.back().error.empty()) << rendered.back().error;
+            EXPECT_TRUE(rendered.back().complaints.empty()) << rendered.back().output;
+        }
+        if (rendered.size() != 5)
+            continue;
+
+        // Run 1: eight pages on two A4 sheets, four a sheet right, then down
+        // (read where no watermark crosses them).
+        ASSERT_EQ(rendered[0].pages.size(), 2u) << rendered[0].output;
+        const auto& plain = rendered[1].pages;
+        ASSERT_EQ(plain.size(), 2u) << rendered[1].output;
+        for (int sheet = 0; sheet < 2; ++sheet) {
+            const drvtest::GreyPage& page = plain[static_cast<std::size_t>(sheet)];
+            EXPECT_NEAR(static_cast<double>(page.height()) / page.width(), 1169.0 / 827.0, 0.03);
+            const std::vector<drvtest::PixelBox> quarters = cells(page, 2, 2);
+            for (int q = 0; q < 4; ++q) {
+                SCOPED_TRACE("sheet " + std::to_string(sheet + 1) + ", quarter " + std::to_string(q + 1));
+                EXPECT_EQ(inkRuns(page, quarters[static_cast<std::size_t>(q)]), sheet * 4 + q + 2);
+            }
+        }
+        // Its watermark: ink across the middle of an A4 page that the same
+        // page without the watermark lacks.
+        ASSERT_EQ(rendered[3].pages.size(), 1u) << rendered[3].output;
+        ASSERT_EQ(rendered[4].pages.size(), 1u) << rendered[4].output;
+        const drvtest::GreyPage& marked = rendered[3].pages[0];
+        EXPECT_NEAR(static_cast<double>(marked.height()) / marked.width(), 1169.0 / 827.0, 0.03);
+        EXPECT_GT(inkAdded(marked, rendered[4].pages[0], cells(marked, 3, 3)[4]), 50);
+
+        // Run 2: one Letter sheet (upright or turned), two-sided: pages 1
+        // and 4 on its halves in front, 3 and 2 behind, in the same places.
+        const auto& booklet = rendered[2].pages;
+        ASSERT_EQ(booklet.size(), 2u) << rendered[2].output;
+        const int expected[2][2] = {{2, 5}, {4, 3}};
+        for (int side = 0; side < 2; ++side) {
+            const drvtest::GreyPage& page = booklet[static_cast<std::size_t>(side)];
+            const bool wide = page.width() > page.height();
+            EXPECT_NEAR(wide ? static_cast<double>(page.width()) / page.height()
+                             : static_cast<double>(page.height()) / page.width(),
+                        11.0 / 8.5, 0.03);
+            const std::vector<drvtest::PixelBox> halves = wide ? cells(page, 2, 1) : cells(page, 1, 2);
+            SCOPED_TRACE("side " + std::to_string(side + 1));
+            const int first = inkRuns(page, halves[0]);
+            const int second = inkRuns(page, halves[1]);
+            // The halves of a turned sheet may come in either order; the
+            // sides keep theirs.
+            if (first == expected[side][0] || !wide) {
+                EXPECT_EQ(first, expected[side][0]);
+                EXPECT_EQ(second, expected[side][1]);
+            } else {
+                EXPECT_EQ(first, expected[side][1]);
+                EXPECT_EQ(second, expected[side][0]);
+            }
         }
     }
 }
