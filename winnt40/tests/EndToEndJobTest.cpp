@@ -5,11 +5,9 @@
 // text with that DEVMODE; the printer's output checked and interpreted.
 #include "DevModeFixture.h"
 
-#include "DscChecker.h"
 #include "GDevModeFileHeader.h"
 #include "PageInterpreter.h"
-#include "Pcl5eChecker.h"
-#include "PclXlChecker.h"
+#include "PrintedJobCheck.h"
 #include "TempDir.h"
 
 #include <sys/wait.h>
@@ -164,28 +162,11 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     const std::vector<std::uint8_t> printed((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(printed.empty());
 
-    std::string dump;
-    switch (backend.language) {
-    case drvtest::PageInterpreter::Language::pclXl: {
-        const auto report = drvtest::pclxl::checkPclXl(printed);
-        EXPECT_TRUE(report.ok()) << report.summary();
-        dump = report.dump;
-        break;
-    }
-    case drvtest::PageInterpreter::Language::pcl5e: {
-        const auto report = drvtest::pcl5e::checkPcl5e(printed);
-        EXPECT_TRUE(report.ok()) << report.summary();
-        dump = report.dump;
-        break;
-    }
-    case drvtest::PageInterpreter::Language::postScript: {
-        const std::string text(printed.begin(), printed.end());
-        const auto report = drvtest::checkDsc(drvtest::decodeTbcp(text));
-        EXPECT_TRUE(report.ok()) << report.text();
-        dump = text;
-        break;
-    }
-    }
+    const drvtest::PrintedJobCheck check =
+        drvtest::checkPrintedJob(backend.language, std::string_view(reinterpret_cast<const char*>(printed.data()),
+                                                                    printed.size()));
+    EXPECT_TRUE(check.ok) << check.complaint;
+    const std::string& dump = check.dump;
     for (const char* shown : backend.settingsShown)
         EXPECT_NE(dump.find(shown), std::string::npos) << shown << "\n" << dump;
 

@@ -7,14 +7,12 @@
 // each with exactly its values, printed and read back from the interpreters.
 #include "SheetToolSupport.h"
 
-#include "DscChecker.h"
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
 #include "PageInterpreter.h"
-#include "Pcl5eChecker.h"
-#include "PclXlChecker.h"
+#include "PrintedJobCheck.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -198,22 +196,9 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
                              said),
                   0)
             << said;
-        const std::string printed = readFile(f + "/out.prn");
-        const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
-        std::string dump = printed;
-        if (printer == "mono-pclxl") {
-            const auto report = drvtest::pclxl::checkPclXl(bytes);
-            EXPECT_TRUE(report.ok()) << report.summary();
-            dump = report.dump;
-        } else if (printer == "colour-pcl5e") {
-            const auto report = drvtest::pcl5e::checkPcl5e(bytes);
-            EXPECT_TRUE(report.ok()) << report.summary();
-            dump = report.dump;
-        } else {
-            const auto report = drvtest::checkDsc(drvtest::decodeTbcp(printed));
-            EXPECT_TRUE(report.ok()) << report.text();
-        }
-        EXPECT_NE(dump.find(p.shown), std::string::npos) << dump.substr(0, 3000);
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(f + "/out.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        EXPECT_NE(check.dump.find(p.shown), std::string::npos) << check.dump.substr(0, 3000);
 
         // Printed by the interpreter: two pages in A4's proportions.
         bool mustFail = false;
@@ -438,21 +423,10 @@ TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
                                  said),
                       0)
                 << said;
-            const std::string printed = readFile(out);
-            const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
-            std::string dump = printed;
-            if (p.language == Language::pclXl) {
-                const auto report = drvtest::pclxl::checkPclXl(bytes);
-                EXPECT_TRUE(report.ok()) << report.summary();
-            } else if (p.language == Language::pcl5e) {
-                const auto report = drvtest::pcl5e::checkPcl5e(bytes);
-                EXPECT_TRUE(report.ok()) << report.summary();
-            } else {
-                dump = drvtest::decodeTbcp(printed);
-                const auto report = drvtest::checkDsc(dump);
-                EXPECT_TRUE(report.ok()) << report.text();
-            }
-            EXPECT_EQ(dump.find(p.duplex) != std::string::npos, std::string(job) == "run2") << dump.substr(0, 2000);
+            const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(out));
+            EXPECT_TRUE(check.ok) << check.complaint;
+            EXPECT_EQ(check.dump.find(p.duplex) != std::string::npos, std::string(job) == "run2")
+                << check.dump.substr(0, 2000);
 
             bool mustFail = false;
             if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {

@@ -4,13 +4,11 @@
 // DEVMODE file's private settings taken by the job tool's `devmode` line.
 #include "SheetToolSupport.h"
 
-#include "DscChecker.h"
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
 #include "GValueAttribute.h"
 #include "GoldenBytes.h"
-#include "Pcl5eChecker.h"
-#include "PclXlChecker.h"
+#include "PrintedJobCheck.h"
 #include "TempDir.h"
 #include "TraceLanguage.h"
 
@@ -220,22 +218,14 @@ TEST(SheetTool, TheReadmesSampleSheetPagesAndJob)
                              said),
                   0)
             << said;
-        const std::string printed = readFile(out + "/sample-job-" + printer + ".prn");
-        const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
-        std::string dump;
-        if (printer == "mono-pclxl") {
-            const auto report = drvtest::pclxl::checkPclXl(bytes);
-            EXPECT_TRUE(report.ok()) << report.summary();
-            dump = report.dump;
-        } else if (printer == "colour-pcl5e") {
-            const auto report = drvtest::pcl5e::checkPcl5e(bytes);
-            EXPECT_TRUE(report.ok()) << report.summary();
-            dump = report.dump;
-        } else {
-            const auto report = drvtest::checkDsc(drvtest::decodeTbcp(printed));
-            EXPECT_TRUE(report.ok()) << report.text();
-            dump = printed;
-        }
+        using Language = drvtest::PageInterpreter::Language;
+        const Language language = printer == "mono-pclxl"     ? Language::pclXl
+                                  : printer == "colour-pcl5e" ? Language::pcl5e
+                                                              : Language::postScript;
+        const drvtest::PrintedJobCheck check =
+            drvtest::checkPrintedJob(language, readFile(out + "/sample-job-" + printer + ".prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        const std::string& dump = check.dump;
         for (const char* shown : p.shown)
             EXPECT_TRUE(contains(dump, shown)) << shown << "\n" << dump.substr(0, 4000);
     }
