@@ -4,6 +4,7 @@
 
 #include "GBitmapFont.h"
 #include "GBrush.h"
+#include "GClipToPage.h"
 #include "GColorPaint.h"
 #include "GGraphicBundle.h"
 #include "GMedia.h"
@@ -67,6 +68,8 @@ GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint
         new GBrush(new GColorPaint(colour ? new GRGBColor(*colour) : new GRGBColor(192, 192, 192, 255)),
                    GGraphicBundle::brushKey));
     bundle->setPen(new GNoPen(GGraphicBundle::penKey));
+    // The watermark crosses the whole page, whatever clip the page left.
+    bundle->setClip(new GClipToPage(GGraphicBundle::clipKey));
     // The transform moves the origin to the medium's centre and turns about
     // it, so the run is placed relative to that origin: half its stand-in
     // width to the left, and its baseline lowered so the glyph cells (the

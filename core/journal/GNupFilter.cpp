@@ -24,6 +24,8 @@
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -38,6 +40,47 @@ using pagefilter::valueToChange;
 std::int16_t narrow(std::int64_t value) noexcept
 {
     return static_cast<std::int16_t>(value);
+}
+
+// A command's own transform places it on the page's device space, whose
+// printable origin the cell transform puts into the cell. The command keeps
+// its place on the page: its origin is taken from that printable origin,
+// turned by the cell's quarter turn and scaled into the cell.
+GTransformAttribute placeInCell(const GTransformAttribute& own, const GTransformAttribute& cell,
+                                const GPoint& printableOrigin)
+{
+    GPoint ownOrigin, cellOrigin;
+    GScaleFactors ownScale, cellScale;
+    own.origin(ownOrigin);
+    cell.origin(cellOrigin);
+    own.scale(ownScale);
+    cell.scale(cellScale);
+    const double x = (static_cast<double>(ownOrigin.x()) - printableOrigin.x()) * cellScale.x();
+    const double y = (static_cast<double>(ownOrigin.y()) - printableOrigin.y()) * cellScale.y();
+    double dx = x;
+    double dy = y;
+    switch (normalizeDegrees(cell.angle())) {
+    case 90:
+        dx = y;
+        dy = -x;
+        break;
+    case 180:
+        dx = -x;
+        dy = -y;
+        break;
+    case 270:
+        dx = -y;
+        dy = x;
+        break;
+    default:
+        break;
+    }
+    const auto coordinate = [](double v) {
+        return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+    };
+    const GPoint origin(coordinate(cellOrigin.x() + dx), coordinate(cellOrigin.y() + dy));
+    return GTransformAttribute(static_cast<std::int16_t>(normalizeDegrees(std::int32_t{cell.angle()} + own.angle())),
+                               origin, GScaleFactors(cellScale.x() * ownScale.x(), cellScale.y() * ownScale.y()));
 }
 
 // Takes the direct member with `key` out of `state` and hands it over.
@@ -526,16 +569,58 @@ void GNupFilter::treatState(GCommand* command)
     if (!transform && !clip)
         return;
     GObject* state = ownState(command);
+    std::optional<GRect> pageClip = pageClipRectangle();
     if (auto* own = dynamic_cast<GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
-        auto* composed = new GTransformAttribute(composeTransforms(*own, cellTransform_));
+        pageClip = pageRectangleIn(*own);
+        auto* composed = new GTransformAttribute(placeInCell(*own, cellTransform_, pageMedia_.printableOrigin()));
         composed->setKey(own->key());
         std::unique_ptr<GObject> old(state->remove(own));
         state->append(composed);
     }
-    if (GObject* page = state->findByClassId(GClassId::GClipToPage)) {
+    // A page clip in a frame turned off the page's axes stays the whole
+    // sheet: no rectangle of that frame is the page, and the drawing is
+    // scaled into its cell anyway.
+    if (GObject* page = state->findByClassId(GClassId::GClipToPage); page && pageClip) {
         std::unique_ptr<GObject> old(state->remove(page));
-        state->append(new GClipToSingleRectangle(pageClipRectangle(), 0, 0, clipKey));
+        state->append(new GClipToSingleRectangle(*pageClip, 0, 0, clipKey));
     }
+}
+
+std::optional<GRect> GNupFilter::pageRectangleIn(const GTransformAttribute& own) const
+{
+    GPoint origin;
+    GScaleFactors scale;
+    own.origin(origin);
+    own.scale(scale);
+    const std::int32_t angle = normalizeDegrees(own.angle());
+    if (angle % 90 != 0 || !(std::fabs(scale.x()) > 0.0f) || !(std::fabs(scale.y()) > 0.0f))
+        return std::nullopt;
+    // The page's edges, from the frame's origin, turned back by its angle.
+    const double left = -static_cast<double>(origin.x());
+    const double top = -static_cast<double>(origin.y());
+    const double right = left + pageMedia_.size().x();
+    const double bottom = top + pageMedia_.size().y();
+    double x0 = left, y0 = top, x1 = right, y1 = bottom;
+    switch (angle) {
+    case 90: // the frame's x runs up the page, its y to the right
+        x0 = -bottom, x1 = -top, y0 = left, y1 = right;
+        break;
+    case 180:
+        x0 = -right, x1 = -left, y0 = -bottom, y1 = -top;
+        break;
+    case 270:
+        x0 = top, x1 = bottom, y0 = -right, y1 = -left;
+        break;
+    default:
+        break;
+    }
+    const auto coordinate = [](double v) {
+        return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+    };
+    const double sx = scale.x();
+    const double sy = scale.y();
+    return GRect(coordinate(std::min(x0 / sx, x1 / sx)), coordinate(std::min(y0 / sy, y1 / sy)),
+                 coordinate(std::max(x0 / sx, x1 / sx)), coordinate(std::max(y0 / sy, y1 / sy)));
 }
 
 GRect GNupFilter::pageClipRectangle() const

@@ -34,6 +34,7 @@
 #include "GTransformAttribute.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class GRenderSession;
@@ -183,6 +184,10 @@ private:
     void noteGraphicState(const GCommand* command);
     /// The logical page's whole paper, in its own coordinates.
     GRect pageClipRectangle() const;
+    /// The same paper in the frame of a command's own transform (whose
+    /// origin is on the page's device space); none when the frame is turned
+    /// by other than quarter turns or has no scale.
+    std::optional<GRect> pageRectangleIn(const GTransformAttribute& own) const;
     const GPageFrame& cellAt(std::int32_t position) const;
 
     std::int32_t isSetUp_ = 0;

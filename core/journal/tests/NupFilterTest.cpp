@@ -304,6 +304,85 @@ TEST(NupFilter, ClipsADrawingToItsPage)
     EXPECT_EQ(rect->state()->findByClassId(GClassId::GClipToPage), nullptr);
 }
 
+// A drawing in a frame of its own (a watermark turned about the page's
+// centre, a page transform sent by an earlier filter) keeps its place on
+// the page when the page goes into its cell, upright or turned.
+TEST(NupFilter, KeepsADrawingInItsOwnFrameWhereItIsOnThePage)
+{
+    struct Case {
+        const char* name;
+        std::int16_t pageOrientation;
+        std::int16_t angle;
+        GPoint origin; // on the page's device space
+        float scale;
+        bool pageClip; // the page's clip stays a rectangle of the frame
+    };
+    // Portrait Letter pages; at 90 the page is landscape (3300 x 2550).
+    const Case cases[] = {
+        {"turned about the centre", 0, 45, GPoint(1275, 1650), 1.0f, false},
+        {"the page transform", 0, 0, GPoint(120, 120), 1.0f, true},
+        {"scaled about the corner", 0, 0, GPoint(0, 0), 0.5f, true},
+        {"a quarter turn", 0, 90, GPoint(1275, 1650), 1.0f, true},
+        {"landscape page, turned about the centre", 90, 45, GPoint(1650, 1275), 1.0f, false},
+        {"landscape page, its page transform", 90, 0, GPoint(120, 120), 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({new GNupFilter()});
+        bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), nupState(2), 0u));
+        auto* pageState = new GState(246);
+        pageState->append(new GValueAttribute(c.pageOrientation, 265));
+        bench.play(new GPageStart(pageState, 1u));
+        const GTransformAttribute cell = bench.filter<GNupFilter>()->cellTransform();
+        ASSERT_EQ(cell.angle(), c.pageOrientation) << "a landscape page turns into the landscape sheet's cell";
+        const GPageFrame& frame = bench.filter<GNupFilter>()->cells().at(0);
+
+        auto* bundle = new GGraphicBundle();
+        bundle->append(new GTransformAttribute(c.angle, c.origin, GScaleFactors(c.scale, c.scale)));
+        bundle->setClip(new GClipToPage());
+        GCommandRef rect = bench.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, 0u));
+        auto* placed = dynamic_cast<GTransformAttribute*>(rect->state()->findByClassId(GClassId::GTransformAttribute));
+        ASSERT_NE(placed, nullptr);
+        GPoint origin, cellOrigin;
+        GScaleFactors scale, cellScale;
+        placed->origin(origin);
+        placed->scale(scale);
+        cell.origin(cellOrigin);
+        cell.scale(cellScale);
+        EXPECT_EQ(placed->angle(), normalizeDegrees(cell.angle() + c.angle));
+        EXPECT_FLOAT_EQ(scale.x(), cellScale.x() * c.scale);
+        if (c.origin == GPoint(120, 120)) {
+            EXPECT_EQ(origin, cellOrigin) << "the page's own transform is the cell's";
+        } else if (c.origin == GPoint(0, 0)) {
+            // The paper's corner: the printable origin's place less its margin.
+            const double back = 120 * cellScale.x();
+            EXPECT_NEAR(origin.x(), cellOrigin.x() - (cell.angle() == 0 ? back : 0), 1.0);
+            EXPECT_NEAR(origin.y(), cellOrigin.y() - back, 1.0);
+        } else {
+            // The page's centre is the cell's.
+            EXPECT_NEAR(origin.x(), frame.origin().x() + frame.extent().x() / 2, 2.0);
+            EXPECT_NEAR(origin.y(), frame.origin().y() + frame.extent().y() / 2, 2.0);
+        }
+
+        auto* clip = dynamic_cast<GClipToSingleRectangle*>(rect->state()->findByKey(177));
+        if (!c.pageClip) {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_NE(rect->state()->findByClassId(GClassId::GClipToPage), nullptr);
+            continue;
+        }
+        ASSERT_NE(clip, nullptr);
+        const GPoint page = c.pageOrientation == 90 ? GPoint(3300, 2550) : GPoint(2550, 3300);
+        // The paper's corners, from the frame's origin, in the frame's units.
+        const auto unit = [&](int v) { return static_cast<std::int16_t>(v / c.scale); };
+        GRect expected(unit(-c.origin.x()), unit(-c.origin.y()), unit(page.x() - c.origin.x()),
+                       unit(page.y() - c.origin.y()));
+        if (c.angle == 90) // the frame's x runs up the page
+            expected = GRect(unit(c.origin.y() - page.y()), unit(-c.origin.x()), unit(c.origin.y()),
+                             unit(page.x() - c.origin.x()));
+        EXPECT_EQ(clip->rectangle(), expected);
+    }
+}
+
 // The clip each cell's transform arrives with at the printer.
 class CellClipTrace : public drvtest::RecordingPeripheral {
 public:

@@ -368,6 +368,15 @@ int inkAdded(const drvtest::GreyPage& page, const drvtest::GreyPage& plain, drvt
     return added;
 }
 
+/// The part of `box` between the given fractions of its width and height.
+drvtest::PixelBox part(drvtest::PixelBox box, double left, double top, double right, double bottom)
+{
+    const int w = box.right - box.left;
+    const int h = box.bottom - box.top;
+    return {box.left + static_cast<int>(w * left), box.top + static_cast<int>(h * top),
+            box.left + static_cast<int>(w * right), box.top + static_cast<int>(h * bottom)};
+}
+
 /// The page cut in `across` x `down` equal boxes, left to right, then down.
 std::vector<drvtest::PixelBox> cells(const drvtest::GreyPage& page, int across, int down)
 {
@@ -409,13 +418,10 @@ TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
         writeFile(f + "/run1.txt", countedPages("run1.dm", 8, p.dpi));
         writeFile(f + "/plain1.txt", countedPages("run1.dm", 8, p.dpi, "set 364/379/382 2\n"));
         writeFile(f + "/run2.txt", countedPages("run2.dm", 4, p.dpi));
-        // The watermark on one page a sheet, against the same without it.
-        writeFile(f + "/oneup.txt", countedPages("run1.dm", 1, p.dpi, "set 362/329/266 1\n"));
-        writeFile(f + "/oneplain.txt", countedPages("run1.dm", 1, p.dpi, "set 362/329/266 1\nset 364/379/382 2\n"));
 
         // Each job goes through the checker; the booklet's is two-sided.
         std::vector<drvtest::PageInterpreter::Rendering> rendered;
-        for (const char* job : {"run1", "plain1", "run2", "oneup", "oneplain"}) {
+        for (const char* job : {"run1", "plain1", "run2"}) {
             SCOPED_TRACE(job);
             const std::string out = f + "/" + job + ".prn";
             ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state --printer " + printer + " -o " + out + " " +
@@ -439,30 +445,29 @@ TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
             EXPECT_TRUE(rendered.back().error.empty()) << rendered.back().error;
             EXPECT_TRUE(rendered.back().complaints.empty()) << rendered.back().output;
         }
-        if (rendered.size() != 5)
+        if (rendered.size() != 3)
             continue;
 
-        // Run 1: eight pages on two A4 sheets, four a sheet right, then down
-        // (read where no watermark crosses them).
-        ASSERT_EQ(rendered[0].pages.size(), 2u) << rendered[0].output;
+        // Run 1: eight pages on two A4 sheets, four a sheet right, then down,
+        // each with the watermark across its middle. The pages' marks are
+        // counted down a strip left of the watermark; the watermark is the
+        // ink the same job without it lacks.
+        const auto& marked = rendered[0].pages;
         const auto& plain = rendered[1].pages;
+        ASSERT_EQ(marked.size(), 2u) << rendered[0].output;
         ASSERT_EQ(plain.size(), 2u) << rendered[1].output;
         for (int sheet = 0; sheet < 2; ++sheet) {
-            const drvtest::GreyPage& page = plain[static_cast<std::size_t>(sheet)];
+            const drvtest::GreyPage& page = marked[static_cast<std::size_t>(sheet)];
             EXPECT_NEAR(static_cast<double>(page.height()) / page.width(), 1169.0 / 827.0, 0.03);
             const std::vector<drvtest::PixelBox> quarters = cells(page, 2, 2);
             for (int q = 0; q < 4; ++q) {
                 SCOPED_TRACE("sheet " + std::to_string(sheet + 1) + ", quarter " + std::to_string(q + 1));
-                EXPECT_EQ(inkRuns(page, quarters[static_cast<std::size_t>(q)]), sheet * 4 + q + 2);
+                const drvtest::PixelBox quarter = quarters[static_cast<std::size_t>(q)];
+                EXPECT_EQ(inkRuns(page, part(quarter, 0.15, 0.0, 0.32, 1.0)), sheet * 4 + q + 2);
+                EXPECT_GT(inkAdded(page, plain[static_cast<std::size_t>(sheet)], part(quarter, 0.3, 0.3, 0.7, 0.7)),
+                          20);
             }
         }
-        // Its watermark: ink across the middle of an A4 page that the same
-        // page without the watermark lacks.
-        ASSERT_EQ(rendered[3].pages.size(), 1u) << rendered[3].output;
-        ASSERT_EQ(rendered[4].pages.size(), 1u) << rendered[4].output;
-        const drvtest::GreyPage& marked = rendered[3].pages[0];
-        EXPECT_NEAR(static_cast<double>(marked.height()) / marked.width(), 1169.0 / 827.0, 0.03);
-        EXPECT_GT(inkAdded(marked, rendered[4].pages[0], cells(marked, 3, 3)[4]), 50);
 
         // Run 2: one Letter sheet (upright or turned), two-sided: pages 1
         // and 4 on its halves in front, 3 and 2 behind, in the same places.
