@@ -143,11 +143,21 @@ std::optional<gdi::Surface> snapshot(HWND dialog)
     if (dc == nullptr)
         return std::nullopt;
     SetBkMode(dc, TRANSPARENT);
+    // The items are laid out for text 8 pixels high and 5 wide: the
+    // stand-in font's own grid, one pixel per dot.
+    LOGFONTW face{};
+    face.lfHeight = -8;
+    HFONT font = CreateFontIndirectW(&face);
+    HGDIOBJ before = font != nullptr ? SelectObject(dc, font) : nullptr;
     for (HWND child : d->children) {
         const Window* w = detail::find(child);
         if (w != nullptr && w->visible)
             drawItem(dc, *surface, *w);
     }
+    if (before != nullptr)
+        SelectObject(dc, before);
+    if (font != nullptr)
+        DeleteObject(font);
     DeleteDC(dc);
     return *surface;
 }
