@@ -245,8 +245,11 @@ void GOutputBinControl::load(bool force)
     if (!force && !binBinding().isChanged())
         return;
     fillBins();
-    if (!bins_.selectByData(binBinding().value()))
+    if (!bins_.selectByData(binBinding().value())) {
+        // The list shows what 248 now holds.
         binBinding().setValue(1);
+        bins_.selectByData(1);
+    }
     fillProcessing();
     const bool on = isStackingAccessory(binBinding().accessory()) &&
                     binBinding().processing() == RWCString(outputBinProcessingCommand);

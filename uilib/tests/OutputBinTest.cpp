@@ -102,6 +102,7 @@ TEST_F(OutputBinTest, UnknownBinBecomesTheFirst)
     setString(316, "");
     runBins([&](winshim::DialogDriver& d) {
         EXPECT_EQ(d.itemData(4022), (std::vector<LONG>{1, 3}));
+        EXPECT_EQ(d.selection(4022), 0) << "the list shows the bin 248 now names";
     });
     EXPECT_EQ(value(248), 1);
 }
