@@ -11,7 +11,6 @@
 
 namespace {
 enum : int { opNone = 0, opRead = 1, opWrite = 2 };
-constexpr auto LE = rwdetail::ByteOrder::little;
 } // namespace
 
 RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
@@ -87,8 +86,7 @@ void RWFile::loadImage()
         return;
     image_.resize(static_cast<std::size_t>(extent_));
     if (!image_.empty() && std::fread(image_.data(), 1, image_.size(), fp_) != image_.size()) {
-        image_.clear();
-        image_.shrink_to_fit();
+        image_.release();
         std::rewind(fp_);
         return;
     }
@@ -224,110 +222,6 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
     return 1;
 }
 
-template <std::size_t N> RWBoolean RWFile::readValue(unsigned char (&bytes)[N])
-{
-    if (buffered_ && !error_) {
-        std::uint64_t end = static_cast<std::uint64_t>(extent_);
-        if (!limits_.empty())
-            end = std::min(end, limits_.back());
-        const auto here = static_cast<std::uint64_t>(offset_);
-        if (here <= end && N <= end - here) {
-            std::memcpy(bytes, image_.data() + here, N);
-            offset_ += static_cast<RWoffset>(N);
-            return 1;
-        }
-    }
-    return readRaw(bytes, N);
-}
-
-template <std::size_t N> RWBoolean RWFile::writeValue(const unsigned char (&bytes)[N])
-{
-    if (buffered_ && writable_ && !error_ && offset_ >= 0) {
-        const auto at = static_cast<std::size_t>(offset_);
-        const bool inLimit = limits_.empty() || static_cast<std::uint64_t>(at) + N <= limits_.back();
-        if (inLimit && at + N <= image_.size()) {
-            std::memcpy(image_.data() + at, bytes, N);
-            dirtyBegin_ = dirtyEnd_ > dirtyBegin_ ? std::min(dirtyBegin_, at) : at;
-            dirtyEnd_ = std::max(dirtyEnd_, at + N);
-            offset_ += static_cast<RWoffset>(N);
-            return 1;
-        }
-    }
-    return writeRaw(bytes, N);
-}
-
-RWBoolean RWFile::Read(char& v)
-{
-    unsigned char b[1];
-    const RWBoolean ok = readValue(b);
-    v = static_cast<char>(b[0]);
-    return ok;
-}
-
-RWBoolean RWFile::Read(signed char& v)
-{
-    unsigned char b[1];
-    const RWBoolean ok = readValue(b);
-    v = static_cast<signed char>(b[0]);
-    return ok;
-}
-
-RWBoolean RWFile::Read(unsigned char& v)
-{
-    unsigned char b[1];
-    const RWBoolean ok = readValue(b);
-    v = static_cast<unsigned char>(b[0]);
-    return ok;
-}
-
-RWBoolean RWFile::Read(std::int16_t& v)
-{
-    unsigned char b[2];
-    RWBoolean ok = readValue(b);
-    v = static_cast<std::int16_t>(rwdetail::decode(b, 2, LE));
-    return ok;
-}
-
-RWBoolean RWFile::Read(std::uint16_t& v)
-{
-    unsigned char b[2];
-    RWBoolean ok = readValue(b);
-    v = static_cast<std::uint16_t>(rwdetail::decode(b, 2, LE));
-    return ok;
-}
-
-RWBoolean RWFile::Read(std::int32_t& v)
-{
-    unsigned char b[4];
-    RWBoolean ok = readValue(b);
-    v = static_cast<std::int32_t>(rwdetail::decode(b, 4, LE));
-    return ok;
-}
-
-RWBoolean RWFile::Read(std::uint32_t& v)
-{
-    unsigned char b[4];
-    RWBoolean ok = readValue(b);
-    v = rwdetail::decode(b, 4, LE);
-    return ok;
-}
-
-RWBoolean RWFile::Read(float& v)
-{
-    std::uint32_t bits = 0;
-    RWBoolean ok = Read(bits);
-    v = std::bit_cast<float>(bits);
-    return ok;
-}
-
-RWBoolean RWFile::Read(double& v)
-{
-    unsigned char b[8];
-    RWBoolean ok = readValue(b);
-    v = std::bit_cast<double>(rwdetail::decode64(b, LE));
-    return ok;
-}
-
 RWBoolean RWFile::Read(char* p, std::size_t n)
 {
     return readRaw(p, n);
@@ -373,60 +267,6 @@ RWBoolean RWFile::Read(std::uint32_t* p, std::size_t n)
 RWBoolean RWFile::Read(float* p, std::size_t n)
 {
     return readArray(*this, p, n);
-}
-
-RWBoolean RWFile::Write(char v)
-{
-    const unsigned char b[1] = {static_cast<unsigned char>(v)};
-    return writeValue(b);
-}
-
-RWBoolean RWFile::Write(signed char v)
-{
-    const unsigned char b[1] = {static_cast<unsigned char>(v)};
-    return writeValue(b);
-}
-
-RWBoolean RWFile::Write(unsigned char v)
-{
-    const unsigned char b[1] = {static_cast<unsigned char>(v)};
-    return writeValue(b);
-}
-
-RWBoolean RWFile::Write(std::int16_t v)
-{
-    return Write(static_cast<std::uint16_t>(v));
-}
-
-RWBoolean RWFile::Write(std::uint16_t v)
-{
-    unsigned char b[2];
-    rwdetail::encode(v, 2, LE, b);
-    return writeValue(b);
-}
-
-RWBoolean RWFile::Write(std::int32_t v)
-{
-    return Write(static_cast<std::uint32_t>(v));
-}
-
-RWBoolean RWFile::Write(std::uint32_t v)
-{
-    unsigned char b[4];
-    rwdetail::encode(v, 4, LE, b);
-    return writeValue(b);
-}
-
-RWBoolean RWFile::Write(float v)
-{
-    return Write(std::bit_cast<std::uint32_t>(v));
-}
-
-RWBoolean RWFile::Write(double v)
-{
-    unsigned char b[8];
-    rwdetail::encode64(std::bit_cast<std::uint64_t>(v), LE, b);
-    return writeValue(b);
 }
 
 RWBoolean RWFile::Write(const char* p, std::size_t n)

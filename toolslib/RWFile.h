@@ -5,8 +5,11 @@
 
 #include "RWDefs.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,19 +20,41 @@ class RWReadTable;
 class RWStoreTable;
 
 namespace rwfile_detail {
-// Leaves the bytes a resize adds unset: the file's own bytes overwrite them
-// at once (and a write past the end sets its gap itself).
-template <typename T> struct NoFillAllocator : std::allocator<T> {
-    template <typename U> struct rebind {
-        using other = NoFillAllocator<U>;
-    };
-    NoFillAllocator() = default;
-    template <typename U> NoFillAllocator(const NoFillAllocator<U>&) noexcept {}
-    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... A> void construct(U* p, A&&... a)
+// The bytes of a held file. Growing leaves the new bytes unset (the file's
+// own bytes, or the values written, overwrite them at once; a write past
+// the end sets its gap itself) and keeps room ahead, so the values that
+// append a record cost no more than those that overwrite one.
+class Image {
+public:
+    std::uint8_t* data() noexcept { return bytes_.get(); }
+    const std::uint8_t* data() const noexcept { return bytes_.get(); }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    void resize(std::size_t n)
     {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        if (n > capacity_)
+            grow(n);
+        size_ = n;
     }
+    void clear() noexcept { size_ = 0; }
+    void release() noexcept
+    {
+        bytes_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    void grow(std::size_t n)
+    {
+        const std::size_t capacity = std::max(n, std::max<std::size_t>(2 * capacity_, 128u << 10));
+        std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[capacity]);
+        if (size_ != 0)
+            std::memcpy(bytes.get(), bytes_.get(), size_);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 } // namespace rwfile_detail
 
@@ -62,15 +87,17 @@ public:
     /// The mode the file was opened with ("rb+" when an existing file was opened for update).
     const char* Access() const noexcept { return mode_.c_str(); }
 
-    RWBoolean Read(char& v);
-    RWBoolean Read(signed char& v);
-    RWBoolean Read(unsigned char& v);
-    RWBoolean Read(std::int16_t& v);
-    RWBoolean Read(std::uint16_t& v);
-    RWBoolean Read(std::int32_t& v);
-    RWBoolean Read(std::uint32_t& v);
-    RWBoolean Read(float& v);
-    RWBoolean Read(double& v);
+    // Values of a few bytes, the bulk of every record, are inline: a held
+    // image answers them in place.
+    RWBoolean Read(char& v) { return readAs<1>(v); }
+    RWBoolean Read(signed char& v) { return readAs<1>(v); }
+    RWBoolean Read(unsigned char& v) { return readAs<1>(v); }
+    RWBoolean Read(std::int16_t& v) { return readAs<2>(v); }
+    RWBoolean Read(std::uint16_t& v) { return readAs<2>(v); }
+    RWBoolean Read(std::int32_t& v) { return readAs<4>(v); }
+    RWBoolean Read(std::uint32_t& v) { return readAs<4>(v); }
+    RWBoolean Read(float& v) { return readAs<4>(v); }
+    RWBoolean Read(double& v) { return readAs<8>(v); }
     RWBoolean Read(long&) = delete;
     RWBoolean Read(unsigned long&) = delete;
     RWBoolean Read(char* p, std::size_t n);
@@ -81,15 +108,15 @@ public:
     RWBoolean Read(std::uint32_t* p, std::size_t n);
     RWBoolean Read(float* p, std::size_t n);
 
-    RWBoolean Write(char v);
-    RWBoolean Write(signed char v);
-    RWBoolean Write(unsigned char v);
-    RWBoolean Write(std::int16_t v);
-    RWBoolean Write(std::uint16_t v);
-    RWBoolean Write(std::int32_t v);
-    RWBoolean Write(std::uint32_t v);
-    RWBoolean Write(float v);
-    RWBoolean Write(double v);
+    RWBoolean Write(char v) { return writeAs<1>(v); }
+    RWBoolean Write(signed char v) { return writeAs<1>(v); }
+    RWBoolean Write(unsigned char v) { return writeAs<1>(v); }
+    RWBoolean Write(std::int16_t v) { return writeAs<2>(v); }
+    RWBoolean Write(std::uint16_t v) { return writeAs<2>(v); }
+    RWBoolean Write(std::int32_t v) { return writeAs<4>(v); }
+    RWBoolean Write(std::uint32_t v) { return writeAs<4>(v); }
+    RWBoolean Write(float v) { return writeAs<4>(v); }
+    RWBoolean Write(double v) { return writeAs<8>(v); }
     RWBoolean Write(bool) = delete;
     RWBoolean Write(long) = delete;
     RWBoolean Write(unsigned long) = delete;
@@ -122,6 +149,15 @@ public:
     /// Size of the file in bytes, including what is still buffered.
     RWoffset size();
 
+    /// The whole file's bytes when they are held in memory (a file of a
+    /// private directory), else null; `size` gets their count.
+    const std::uint8_t* heldBytes(std::size_t& size) const noexcept
+    {
+        const bool whole = buffered_ && static_cast<RWoffset>(image_.size()) == extent_;
+        size = whole ? image_.size() : 0;
+        return whole ? image_.data() : nullptr;
+    }
+
     // Bounded reading, as on the virtual input streams.
     std::uint64_t remaining();
     int checkCount(std::uint64_t count, std::uint32_t minBytesEach);
@@ -140,10 +176,59 @@ private:
     RWBoolean writeBack();
     RWBoolean readRaw(void* p, std::size_t n);
     RWBoolean writeRaw(const void* p, std::size_t n);
-    // Values of a few bytes, the bulk of every record: straight from and
-    // into a held image when they fit, else through readRaw and writeRaw.
-    template <std::size_t N> RWBoolean readValue(unsigned char (&bytes)[N]);
-    template <std::size_t N> RWBoolean writeValue(const unsigned char (&bytes)[N]);
+    // Values of a few bytes: straight from and into a held image when they
+    // fit (a write may also extend it), else through readRaw and writeRaw.
+    // The bytes are little-endian whatever the host.
+    template <std::size_t N, typename T> RWBoolean readAs(T& v)
+    {
+        static_assert(sizeof(T) == N);
+        unsigned char bytes[N];
+        RWBoolean ok = 1;
+        if (buffered_ && !error_ && offset_ >= 0 && fitsRead(N))
+            std::memcpy(bytes, image_.data() + offset_, N), offset_ += static_cast<RWoffset>(N);
+        else
+            ok = readRaw(bytes, N);
+        if constexpr (std::endian::native != std::endian::little)
+            std::reverse(bytes, bytes + N);
+        std::memcpy(&v, bytes, N);
+        return ok;
+    }
+    template <std::size_t N, typename T> RWBoolean writeAs(T v)
+    {
+        static_assert(sizeof(T) == N);
+        unsigned char bytes[N];
+        std::memcpy(bytes, &v, N);
+        if constexpr (std::endian::native != std::endian::little)
+            std::reverse(bytes, bytes + N);
+        if (!(buffered_ && writable_ && !error_ && offset_ >= 0))
+            return writeRaw(bytes, N);
+        const auto at = static_cast<std::size_t>(offset_);
+        const std::size_t end = at + N;
+        // A gap before the value, a limit or the size cap: writeRaw decides.
+        if (at > image_.size() || end > maxImageBytes || (!limits_.empty() && end > limits_.back()))
+            return writeRaw(bytes, N);
+        if (end > image_.size())
+            image_.resize(end);
+        std::memcpy(image_.data() + at, bytes, N);
+        if (dirtyEnd_ > dirtyBegin_) {
+            dirtyBegin_ = std::min(dirtyBegin_, at);
+            dirtyEnd_ = std::max(dirtyEnd_, end);
+        } else {
+            dirtyBegin_ = at;
+            dirtyEnd_ = end;
+        }
+        offset_ = static_cast<RWoffset>(end);
+        extent_ = std::max(extent_, offset_);
+        return 1;
+    }
+    bool fitsRead(std::size_t n) const noexcept
+    {
+        std::uint64_t end = static_cast<std::uint64_t>(extent_);
+        if (!limits_.empty())
+            end = std::min(end, limits_.back());
+        const auto here = static_cast<std::uint64_t>(offset_);
+        return here <= end && n <= end - here;
+    }
     void switchTo(int op);
 
     std::FILE* fp_ = nullptr;
@@ -158,7 +243,7 @@ private:
     // back (the changed range) on Flush and on close.
     bool buffered_ = false;
     bool writable_ = false;
-    std::vector<std::uint8_t, rwfile_detail::NoFillAllocator<std::uint8_t>> image_;
+    rwfile_detail::Image image_;
     std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
     RWReadTable* readTable_ = nullptr;
     RWStoreTable* storeTable_ = nullptr;

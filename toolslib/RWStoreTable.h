@@ -8,18 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 class RWCollectable;
 
 class RWStoreTable {
 public:
+    RWStoreTable() noexcept {}
+    RWStoreTable(const RWStoreTable&) = delete;
+    RWStoreTable& operator=(const RWStoreTable&) = delete;
+
     /// The object's number, or -1 when it was not stored yet.
     std::int64_t find(const RWCollectable* p) const
     {
-        if (index_.empty()) {
-            for (std::size_t i = 0; i < objects_.size(); ++i)
-                if (objects_[i] == p)
+        if (next_ <= scanLimit) {
+            for (std::uint32_t i = 0; i < next_; ++i)
+                if (first_[i] == p)
                     return static_cast<std::int64_t>(i);
             return -1;
         }
@@ -28,12 +31,15 @@ public:
     }
     std::uint32_t add(const RWCollectable* p)
     {
-        objects_.push_back(p);
-        if (!index_.empty()) {
+        // The first few live in place, without allocating; past them every
+        // object is indexed.
+        if (next_ < scanLimit) {
+            first_[next_] = p;
+        } else {
+            if (next_ == scanLimit)
+                for (std::uint32_t i = 0; i < scanLimit; ++i)
+                    index_.emplace(first_[i], i);
             index_.emplace(p, next_);
-        } else if (objects_.size() > scanLimit) {
-            for (std::size_t i = 0; i < objects_.size(); ++i)
-                index_.emplace(objects_[i], static_cast<std::uint32_t>(i));
         }
         return next_++;
     }
@@ -41,8 +47,8 @@ public:
     std::uint32_t numbered() const noexcept { return next_; }
 
 private:
-    static constexpr std::size_t scanLimit = 32;
-    std::vector<const RWCollectable*> objects_;
+    static constexpr std::uint32_t scanLimit = 32;
+    const RWCollectable* first_[scanLimit];
     std::unordered_map<const RWCollectable*, std::uint32_t> index_; // filled past scanLimit
     std::uint32_t next_ = 0;
 };

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -85,6 +86,7 @@ void GFontDatabase::destroyLock() noexcept
 
 int GFontDatabase::registerImplementation(GFontImp* implementation)
 {
+    ++changes_;
     if (!implementation)
         return 0;
     if (dictionary_->insert(implementation->uniqueId(), implementation))
@@ -94,6 +96,7 @@ int GFontDatabase::registerImplementation(GFontImp* implementation)
 
 GFontImp* GFontDatabase::findImplementation(std::uint32_t id, std::uint32_t glyphCount)
 {
+    ++changes_;
     GFontImp* implementation = asFont(dictionary_->find(id));
     if (!implementation || static_cast<std::uint32_t>(implementation->glyphCount()) < glyphCount)
         return nullptr;
@@ -103,6 +106,7 @@ GFontImp* GFontDatabase::findImplementation(std::uint32_t id, std::uint32_t glyp
 
 GFontImp* GFontDatabase::removeImplementation(std::uint32_t id)
 {
+    ++changes_;
     GObject* object = dictionary_->remove(id);
     GFontImp* implementation = asFont(object);
     if (object && !implementation)
@@ -112,6 +116,7 @@ GFontImp* GFontDatabase::removeImplementation(std::uint32_t id)
 
 int GFontDatabase::releaseImplementation(std::uint32_t id)
 {
+    ++changes_;
     GObject* object = dictionary_->remove(id);
     if (!object)
         return 0;
@@ -202,6 +207,7 @@ std::uint32_t GFontDatabase::sessionHandle()
 
 template <typename Out> int GFontDatabase::saveSections(Out& out)
 {
+    ++changes_; // marks are consumed
     const std::uint32_t handle = sessionHandle();
     GFontFilePool* pool = GFontFilePool::instance();
     if (!pool)
@@ -237,16 +243,14 @@ int GFontDatabase::saveToFile(const RWWString& path)
     if (loadedFile_ == path)
         loadedFile_ = RWWString();
     const int result = saveTo(file);
-    bool known = false;
-    for (const SavedFile& saved : savedFiles_)
-        known = known || saved.path == path;
-    if (!known)
+    if (savedPaths_.emplace(path.data(), path.length()).second)
         savedFiles_.push_back({path, name});
     return result;
 }
 
 template <typename In> int GFontDatabase::loadSections(In& in)
 {
+    ++changes_;
     purgeUnused();
     GFontFilePool* pool = GFontFilePool::instance();
     if (!pool)
@@ -276,10 +280,72 @@ int GFontDatabase::loadFromFile(const RWWString& path)
     RWFile file(name.c_str(), "rb");
     if (!file.isValid())
         return 0;
+    std::size_t size = 0;
+    const std::uint8_t* bytes = file.heldBytes(size);
+    if (bytes && sameAsLastLoad(bytes, size)) {
+        loadedFile_ = path;
+        return 1;
+    }
     file.ClearErr();
     const int result = loadFrom(file);
     loadedFile_ = result == 1 ? path : RWWString();
+    rememberLoad(result == 1 ? bytes : nullptr, size);
     return result;
+}
+
+std::uint64_t GFontDatabase::entriesPrint() const
+{
+    // Shares and glyph counts also move without the database (a handle
+    // that lets its implementation go): they are part of the print.
+    std::uint64_t print = 1469598103934665603ull;
+    const auto mix = [&print](std::uint64_t v) { print = (print ^ v) * 1099511628211ull; };
+    std::uint32_t* ids = nullptr;
+    const std::uint32_t n = dictionary_->ids(ids);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        GObject* object = dictionary_->find(ids[i]);
+        mix(ids[i]);
+        mix(reinterpret_cast<std::uintptr_t>(object));
+        if (const GFontImp* font = asFont(object)) {
+            mix(static_cast<std::uint16_t>(font->shareCount()));
+            mix(static_cast<std::uint32_t>(font->glyphCount()));
+            mix(static_cast<std::uint32_t>(font->markedForSaving()));
+            mix(font->uniqueId());
+        }
+    }
+    delete[] ids;
+    return print;
+}
+
+void GFontDatabase::rememberLoad(const std::uint8_t* bytes, std::size_t size)
+{
+    lastLoad_.valid = false;
+    GFontFilePool* pool = GFontFilePool::instance();
+    if (!bytes || !pool) {
+        lastLoad_.bytes.clear();
+        return;
+    }
+    lastLoad_.bytes.assign(bytes, bytes + size);
+    lastLoad_.changes = changes_;
+    lastLoad_.pool = pool;
+    lastLoad_.poolChanges = pool->changeStamp();
+    lastLoad_.entries = entriesPrint();
+    lastLoad_.handle = handle_;
+    lastLoad_.valid = true;
+}
+
+bool GFontDatabase::sameAsLastLoad(const std::uint8_t* bytes, std::size_t size)
+{
+    // A load purges what only the database holds and restores the file's
+    // entries; right after a load of the same bytes that gives back what is
+    // there (equal entries, the held ones kept), so it may be left out.
+    if (!lastLoad_.valid || lastLoad_.changes != changes_ || size != lastLoad_.bytes.size())
+        return false;
+    GFontFilePool* pool = GFontFilePool::instance();
+    if (!pool || pool != lastLoad_.pool || pool->changeStamp() != lastLoad_.poolChanges)
+        return false;
+    if (sessionHandle() != lastLoad_.handle || entriesPrint() != lastLoad_.entries)
+        return false;
+    return size == 0 || std::memcmp(bytes, lastLoad_.bytes.data(), size) == 0;
 }
 
 int GFontDatabase::dropStrayEntries()
@@ -302,6 +368,7 @@ int GFontDatabase::dropStrayEntries()
 
 void GFontDatabase::purgeUnused()
 {
+    ++changes_;
     dictionary_->purge();
     const std::uint32_t handle = sessionHandle();
     if (GFontFilePool* pool = GFontFilePool::instance(); pool && handle != 0)
@@ -310,6 +377,7 @@ void GFontDatabase::purgeUnused()
 
 void GFontDatabase::clear()
 {
+    ++changes_;
     std::uint32_t* ids = nullptr;
     const std::uint32_t n = dictionary_->ids(ids);
     for (std::uint32_t i = 0; i < n; ++i)
@@ -323,7 +391,9 @@ void GFontDatabase::clear()
     for (const SavedFile& saved : savedFiles_)
         (void)std::remove(saved.hostPath.c_str());
     savedFiles_.clear();
+    savedPaths_.clear();
     loadedFile_ = RWWString();
+    lastLoad_ = LastLoad();
     ++clears_;
 }
 

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class GFontImp;
@@ -103,7 +104,10 @@ public:
     /// The same on a stream, without the purge.
     int saveToStream(RWvostream& s);
     /// Loads the file at `path` (loadFrom); 1 at once when it is the file
-    /// loaded last. The path becomes the loaded file on success; a failed
+    /// loaded last. Also 1 without restoring anything when the file's bytes
+    /// equal those of the file loaded last and neither the database nor the
+    /// font-file pool was used since that load: loading them again would
+    /// leave everything as it is. The path becomes the loaded file on success; a failed
     /// read empties the loaded file, so the next load reads again. 0 when
     /// the file cannot be opened (the loaded file stays as it was).
     int loadFromFile(const RWWString& path);
@@ -150,6 +154,17 @@ private:
         RWWString path;
         std::string hostPath;
     };
+    // The database right after its last whole load from a file: the bytes
+    // read and what tells whether anything changed since.
+    struct LastLoad {
+        bool valid = false;
+        std::vector<std::uint8_t> bytes;
+        std::uint64_t changes = 0;
+        const void* pool = nullptr;
+        std::uint64_t poolChanges = 0;
+        std::uint64_t entries = 0;
+        std::uint32_t handle = 0;
+    };
 
     /// The session's handle, remembered for clear (which may run when the
     /// rendering module's part of the session is already gone).
@@ -159,11 +174,21 @@ private:
     /// Drops every entry that is not a font implementation under its own
     /// id; 1 when there was none.
     int dropStrayEntries();
+    /// The held entries with their shares and glyph counts, as one value.
+    std::uint64_t entriesPrint() const;
+    /// Remembers the state after a load of `bytes` (null: forgets it).
+    void rememberLoad(const std::uint8_t* bytes, std::size_t size);
+    /// True when loading `bytes` again would change nothing (see loadFromFile).
+    bool sameAsLastLoad(const std::uint8_t* bytes, std::size_t size);
 
     std::unique_ptr<GIdDictionary> dictionary_;
     GRenderSession* session_;
     std::uint32_t handle_ = 0;
     RWWString loadedFile_;
     std::vector<SavedFile> savedFiles_;
+    std::unordered_set<std::u16string> savedPaths_;
+    // Moves on with every use of the database that may change its entries.
+    std::uint64_t changes_ = 0;
+    LastLoad lastLoad_;
     std::uint32_t clears_ = 0;
 };

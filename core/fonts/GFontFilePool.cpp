@@ -102,6 +102,7 @@ std::unique_ptr<GIdDictionary> GFontFilePool::newDictionary()
 
 void GFontFilePool::lockPool(int line)
 {
+    changes_.fetch_add(1, std::memory_order_relaxed);
     if (GLock* l = lock_.load(); l != nullptr && l->acquire() != 0)
         reportFatalError(2, 301, "ttflpool", line, "");
 }

@@ -127,6 +127,10 @@ public:
     std::int32_t restoreFromFile(const RWWString& fileName, std::uint32_t session);
 
     /// The dictionary's conflict callback and save filter.
+    /// Moves on with every locked operation of the pool: a caller that saw
+    /// the same value twice knows nothing went through the pool in between.
+    std::uint64_t changeStamp() const noexcept { return changes_.load(std::memory_order_relaxed); }
+
     static int visitReader(GObject* first, GObject* second, int operation);
     static int saveFilter(GObject* value, int operation, void* session);
 
@@ -151,4 +155,5 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::unique_ptr<GIdDictionary> readers_;
     std::atomic<std::uint32_t> idCounter_{1};
+    std::atomic<std::uint64_t> changes_{0};
 };

@@ -413,6 +413,60 @@ TEST_F(FontDatabaseTest, SaveAndLoadInBothForms)
     }
 }
 
+// Spooled pages of one font hold equal font-state files, loaded one after
+// the other. Bytes equal to those just loaded, with the database and the
+// pool untouched since, leave everything as that load did; any use in
+// between, or other bytes, are read as ever.
+TEST_F(FontDatabaseTest, EqualBytesRightAfterALoadChangeNothing)
+{
+    // Files held in memory, as the spooled pages' files are.
+    RWFile::addPrivateDirectory(platform_.tempHostDirectory());
+    struct Unregister {
+        std::string dir;
+        ~Unregister() { RWFile::removePrivateDirectory(dir); }
+    } unregister{platform_.tempHostDirectory()};
+    TestFontImp* a = font(4, nullptr, "A", 5);
+    TestFontImp* b = font(2, nullptr, "B", 6);
+    GFont ha(a, &session_);
+    GFont hb(b, &session_);
+    writeState("one.fnt", {{5, a}, {6, b}});
+    const std::string bytes = readHost(host("one.fnt"));
+    for (const char* name : {"two.fnt", "three.fnt"})
+        writeHost(host(name), bytes);
+    writeHost(host("cut.fnt"), bytes.substr(0, bytes.size() - 1));
+    GFontFilePool& pool = *GFontFilePool::instance();
+
+    GFontDatabase d(&session_);
+    ASSERT_EQ(d.loadFromFile(path("one.fnt")), 1);
+    std::uint64_t stamp = pool.changeStamp();
+    ASSERT_EQ(d.loadFromFile(path("two.fnt")), 1);
+    EXPECT_EQ(pool.changeStamp(), stamp) << "nothing was read";
+    EXPECT_EQ(d.loadedFileName(), path("two.fnt"));
+
+    // A use that leaves an entry other than the file has it: the next load
+    // of the same bytes restores the file's version.
+    GFontImp* held = d.findImplementation(5, 4);
+    ASSERT_NE(held, nullptr);
+    held->setGlyphCount(1);
+    held->releaseShare();
+    stamp = pool.changeStamp();
+    ASSERT_EQ(d.loadFromFile(path("three.fnt")), 1);
+    EXPECT_NE(pool.changeStamp(), stamp) << "read again";
+    GFontImp* back = d.findImplementation(5, 4);
+    ASSERT_NE(back, nullptr) << "the file's glyph count";
+    back->releaseShare();
+
+    // Other bytes are read, so damage still fails the load; after a failed
+    // load nothing counts as loaded.
+    EXPECT_EQ(d.loadFromFile(path("cut.fnt")), 0);
+    stamp = pool.changeStamp();
+    ASSERT_EQ(d.loadFromFile(path("one.fnt")), 1);
+    EXPECT_NE(pool.changeStamp(), stamp);
+    EXPECT_EQ(checkEntries(d), 2u);
+    for (const char* name : {"one.fnt", "two.fnt", "three.fnt", "cut.fnt"})
+        std::filesystem::remove(host(name));
+}
+
 // Every prefix of a real file and a table of forged ones fail the load; the
 // database then holds only whole implementations under their own ids.
 TEST_F(FontDatabaseTest, DamagedFilesFailTheLoad)
