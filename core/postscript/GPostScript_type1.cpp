@@ -56,7 +56,9 @@ std::int32_t GPostScript::writeType3ProcSet()
 
 std::vector<std::uint8_t> GPostScript::type1PrivateSection()
 {
-    std::vector<std::uint8_t> plain(std::begin(psfont::leadingBytes), std::end(psfont::leadingBytes));
+    std::vector<std::uint8_t> plain;
+    plain.reserve(512);
+    plain.assign(std::begin(psfont::leadingBytes), std::end(psfont::leadingBytes));
     appendText(plain, "dup/Private 8 dict dup begin/RD{string currentfile exch readstring pop}def/ND{\r\n");
     appendText(plain, "def}def/NP{put}def/BlueValues[-250 0 2200 2200]def/MinFeature{16 16}def\r\n");
     appendText(plain, "/password 5839 def/Subrs 43 array def 2 index/CharStrings 256 dict dup begin\r\n");
