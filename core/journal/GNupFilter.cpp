@@ -42,6 +42,12 @@ std::int16_t narrow(std::int64_t value) noexcept
     return static_cast<std::int16_t>(value);
 }
 
+// A device coordinate, cut to what a point holds.
+std::int16_t coordinate(double v)
+{
+    return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
+}
+
 // A command's own transform places it on the page's device space, whose
 // printable origin the cell transform puts into the cell. The command keeps
 // its place on the page: its origin is taken from that printable origin,
@@ -75,9 +81,6 @@ GTransformAttribute placeInCell(const GTransformAttribute& own, const GTransform
     default:
         break;
     }
-    const auto coordinate = [](double v) {
-        return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
-    };
     const GPoint origin(coordinate(cellOrigin.x() + dx), coordinate(cellOrigin.y() + dy));
     return GTransformAttribute(static_cast<std::int16_t>(normalizeDegrees(std::int32_t{cell.angle()} + own.angle())),
                                origin, GScaleFactors(cellScale.x() * ownScale.x(), cellScale.y() * ownScale.y()));
@@ -614,9 +617,6 @@ std::optional<GRect> GNupFilter::pageRectangleIn(const GTransformAttribute& own)
     default:
         break;
     }
-    const auto coordinate = [](double v) {
-        return static_cast<std::int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
-    };
     const double sx = scale.x();
     const double sy = scale.y();
     return GRect(coordinate(std::min(x0 / sx, x1 / sx)), coordinate(std::min(y0 / sy, y1 / sy)),
