@@ -13,21 +13,19 @@ PrintedJobCheck checkPrintedJob(PageInterpreter::Language language, std::string_
 {
     PrintedJobCheck check;
     const std::vector<std::uint8_t> bytes(printed.begin(), printed.end());
+    // The two PCL checkers answer alike.
+    const auto take = [&check](const auto& report) {
+        check.ok = report.ok();
+        check.complaint = report.summary();
+        check.dump = report.dump;
+    };
     switch (language) {
-    case PageInterpreter::Language::pclXl: {
-        const auto report = pclxl::checkPclXl(bytes);
-        check.ok = report.ok();
-        check.complaint = report.summary();
-        check.dump = report.dump;
+    case PageInterpreter::Language::pclXl:
+        take(pclxl::checkPclXl(bytes));
         break;
-    }
-    case PageInterpreter::Language::pcl5e: {
-        const auto report = pcl5e::checkPcl5e(bytes);
-        check.ok = report.ok();
-        check.complaint = report.summary();
-        check.dump = report.dump;
+    case PageInterpreter::Language::pcl5e:
+        take(pcl5e::checkPcl5e(bytes));
         break;
-    }
     case PageInterpreter::Language::postScript: {
         check.dump = decodeTbcp(printed);
         const auto report = checkDsc(check.dump);
