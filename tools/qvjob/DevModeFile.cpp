@@ -134,18 +134,12 @@ std::string readDevModeFile(const std::string& path, GDriverInstance& instance, 
 bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entries, std::string& error)
 {
     entries.clear();
-    if (bytes.size() < sizeof(GDevModeFileHeader) || std::memcmp(bytes.data(), devModeFileMagic, 4) != 0) {
-        error = "not a DEVMODE file";
+    if (const char* fault = devModeFileFault(bytes.data(), bytes.size())) {
+        error = fault;
         return false;
     }
-    const std::uint8_t* h = bytes.data();
-    const std::uint32_t declared = dword(h + 8);
-    if (word(h + 4) != devModeFileVersion || word(h + 6) != sizeof(GDevModeFileHeader) ||
-        declared > devModeFileMaxSize || declared != bytes.size() - sizeof(GDevModeFileHeader)) {
-        error = "the DEVMODE file's header does not match its size";
-        return false;
-    }
-    const std::uint8_t* dm = h + sizeof(GDevModeFileHeader);
+    const auto declared = static_cast<std::uint32_t>(bytes.size() - sizeof(GDevModeFileHeader));
+    const std::uint8_t* dm = bytes.data() + sizeof(GDevModeFileHeader);
     if (declared < offFields + 4) {
         error = "the DEVMODE is too short";
         return false;

@@ -100,35 +100,20 @@ std::optional<std::vector<std::uint8_t>> readBounded(const std::string& path, st
 /// The DEVMODE of a DEVMODE file, checked against its header.
 bool devModeOfFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& devMode, std::string& error)
 {
-    GDevModeFileHeader header{};
-    if (file.size() < sizeof header) {
-        error = "not a DEVMODE file";
+    if (const char* fault = devModeFileFault(file.data(), file.size())) {
+        error = fault;
         return false;
     }
-    std::memcpy(&header, file.data(), sizeof header);
-    if (std::memcmp(header.magic, devModeFileMagic, 4) != 0) {
-        error = "not a DEVMODE file";
-        return false;
-    }
-    if (header.version != devModeFileVersion || header.headerSize != sizeof header ||
-        header.devModeSize > devModeFileMaxSize || header.devModeSize != file.size() - sizeof header) {
-        error = "the DEVMODE file's header does not match its size";
-        return false;
-    }
-    devMode.assign(file.begin() + sizeof header, file.end());
+    devMode.assign(file.begin() + sizeof(GDevModeFileHeader), file.end());
     return true;
 }
 
 bool writeDevModeFile(const std::string& path, const std::vector<std::uint8_t>& devMode)
 {
-    GDevModeFileHeader header{};
-    std::memcpy(header.magic, devModeFileMagic, 4);
-    header.version = devModeFileVersion;
-    header.headerSize = sizeof header;
-    header.devModeSize = static_cast<std::uint32_t>(devMode.size());
+    const std::vector<std::uint8_t> file =
+        devModeFileBytes(devMode.data(), static_cast<std::uint32_t>(devMode.size()));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(&header), sizeof header);
-    out.write(reinterpret_cast<const char*>(devMode.data()), static_cast<std::streamsize>(devMode.size()));
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out.flush());
 }
 

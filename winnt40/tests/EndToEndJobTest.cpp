@@ -138,14 +138,10 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     const std::string folder = state_->path() + "/job";
     std::filesystem::create_directories(folder);
     {
-        GDevModeFileHeader header{};
-        std::memcpy(header.magic, devModeFileMagic, 4);
-        header.version = devModeFileVersion;
-        header.headerSize = sizeof header;
-        header.devModeSize = static_cast<std::uint32_t>(handed.size());
+        const std::vector<std::uint8_t> file =
+            devModeFileBytes(handed.data(), static_cast<std::uint32_t>(handed.size()));
         std::ofstream out(folder + "/job.dm", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(handed.data()), static_cast<std::streamsize>(handed.size()));
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         std::ofstream(folder + "/job.txt") << "document \"End to end\"\n"
                                               "page ; rect 300 300 1500 900 ; endpage\n"
                                               "page ; ellipse 600 600 1800 1800 ; endpage\n"
