@@ -23,6 +23,22 @@ function(drv_use_test_tmpdir)
   endforeach()
 endfunction()
 
+# Test programs are most of the build. Most of a test source's compile time
+# is the optimiser's and GoogleTest's headers, so test programs are built
+# without optimisation and share one precompiled GoogleTest. The code under
+# test keeps its own flags; the sanitizers stay on.
+if(NOT TARGET drvtestpch)
+  set(pch_source ${CMAKE_BINARY_DIR}/drvtestpch.cpp)
+  file(CONFIGURE OUTPUT ${pch_source} CONTENT "// GoogleTest, precompiled once for every test program.\n")
+  add_library(drvtestpch OBJECT ${pch_source})
+  # The header is only taken by compiles with the same code generation
+  # flags, and test programs are position-independent executables.
+  set_target_properties(drvtestpch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(drvtestpch PRIVATE -O0 -fPIE)
+  target_link_libraries(drvtestpch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(drvtestpch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endif()
+
 # drv_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest executable, run by CTest as one test carrying the folder's
 # label (one process per executable keeps sanitizer start-up off the clock;
@@ -30,6 +46,8 @@ endfunction()
 function(drv_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE -O0)
+  target_precompile_headers(${name} REUSE_FROM drvtestpch)
   target_link_libraries(${name} PRIVATE drvtestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
