@@ -1,5 +1,7 @@
 #include "LetterCheck.h"
 
+#include "JobText.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -7,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -276,8 +278,6 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
                 if (inkAt(page, x, y) && !lineNear(x, y))
                     ++extra;
         const double missingShare = double(missing) / g.inked, extraShare = double(extra) / g.inked;
-        if (std::getenv("LETTER_DEBUG"))
-            std::fprintf(stderr, "%s %zu %.3f %.3f\n", run.label.c_str(), i, missingShare, extraShare);
         if (missingShare > tolerance.missing || extraShare > tolerance.extra) {
             ++v.wrong;
             char text[160];
@@ -293,10 +293,6 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
 } // namespace drvtest
 
 // ---- The text lines of a job text --------------------------------------------------------
-
-#include "JobText.h"
-
-#include <filesystem>
 
 namespace drvtest {
 

@@ -50,7 +50,8 @@ struct LetterVerdict {
 struct LetterTolerance {
     /// How far the whole run may lie from where it was expected.
     int searchRun = 4;
-    /// How far one glyph may lie from where the glyphs before it put it.
+    /// How far along the line one glyph may lie from where the glyphs
+    /// before it put it (across it, a pixel).
     int searchGlyph = 2;
     /// The share of a glyph's ink that may miss on either side.
     double missing = 0.08;
