@@ -7,6 +7,7 @@
 
 #include "GreyPage.h"
 #include "JobRunner.h"
+#include "LetterCheck.h"
 #include "PageInterpreter.h"
 #include "TempDir.h"
 
@@ -178,6 +179,21 @@ const std::vector<FidelityJob> jobs = {
      {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
      pass, pass, pass},
 };
+
+// The letters a language does not print right today: read and printed,
+// not enforced (every other text line's letters are, where its status is pass).
+struct LettersPending {
+    const char* job;
+    Language language;
+};
+const std::vector<LettersPending> lettersPending = {
+    // Accented letters (composite glyphs) print 4-5 pixels left at 48 points.
+    {"text-truetype", Language::pclXl},
+    // Proportional faces print at the stand-in's fixed advance.
+    {"text-resident", Language::pclXl},
+    {"text-resident", Language::pcl5e},
+    {"text-resident", Language::postScript},
+};
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;
@@ -314,6 +330,54 @@ protected:
 std::string Fidelity::state_;
 renderer::JobEnvironment* Fidelity::environment_ = nullptr;
 
+/// Every text line of the job against FreeType's drawing of it, at a
+/// resolution that shows letters. Pages moved by a page filter are not
+/// read (their cells are scaled).
+void checkJobLetters(const FidelityJob& job, const std::string& text, const std::string& jobsDir,
+                     const std::array<std::string, 3>& files, const std::array<Played, 3>& played, Findings& f)
+{
+    constexpr int letterDpi = 150;
+    for (const char* filter : {"362/329/266", "362/279", "366/378"})
+        if (text.find(filter) != std::string::npos)
+            return;
+    const drvtest::JobLetters letters = drvtest::lettersOfJob(text, jobsDir, letterDpi, job.paper.origin);
+    for (const std::string& s : letters.skipped)
+        f.note("letters not checked: " + s);
+    bool any = false;
+    for (const auto& page : letters.pages)
+        any = any || !page.empty();
+    if (!any)
+        return;
+    std::array<std::future<PageInterpreter::Rendering>, 3> renders;
+    for (std::size_t i = 0; i < profiles.size(); ++i)
+        if (played[i].ran && played[i].rendering.error.empty())
+            renders[i] = std::async(std::launch::async, [language = profiles[i].language, file = files[i]] {
+                return PageInterpreter::render(language, file, letterDpi);
+            });
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (!renders[i].valid())
+            continue;
+        PageInterpreter::Rendering r = renders[i].get();
+        const std::string who = std::string(job.name) + " " + PageInterpreter::name(profiles[i].language);
+        const bool pending = std::any_of(lettersPending.begin(), lettersPending.end(), [&](const LettersPending& p) {
+            return std::string_view(p.job) == job.name && p.language == profiles[i].language;
+        });
+        for (std::size_t n = 0; n < std::min(r.pages.size(), letters.pages.size()); ++n) {
+            GreyPage page = std::move(r.pages[n]);
+            if (job.landscape && page.width() < page.height())
+                page = page.turnedClockwise();
+            for (const drvtest::LetterRun& run : letters.pages[n]) {
+                const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+                f.note("  letters of " + run.label + ": " + std::to_string(v.glyphs - v.wrong) + " of " +
+                       std::to_string(v.glyphs) + " right" + (v.error.empty() ? "" : ", " + v.error));
+                f.check(v.error.empty() && v.wrong == 0, played[i].status == pass && !pending,
+                        who + " page " + std::to_string(n + 1) + ": " + run.label + ": " +
+                            (v.error.empty() ? std::to_string(v.wrong) + " wrong letter(s)\n" + v.report : v.error));
+            }
+        }
+    }
+}
+
 TEST_P(Fidelity, PrintsWhatTheJobDrew)
 {
     const FidelityJob& job = GetParam();
@@ -325,6 +389,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
 
     drvtest::TempDir out("fidelity");
     std::array<Played, 3> played;
+    std::array<std::string, 3> files;
     std::array<std::future<PageInterpreter::Rendering>, 3> renders;
     std::vector<std::string> skipped;
     for (std::size_t i = 0; i < profiles.size(); ++i) {
@@ -346,6 +411,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         played[i].result = environment_->run(prefix + text, options);
         played[i].ran = true;
         const std::string file = options.outputPath;
+        files[i] = file;
         const std::string stem = std::string(job.name) + "." + PageInterpreter::name(p.language);
         renders[i] = std::async(std::launch::async, [p, file, stem] {
             return PageInterpreter::render(p.language, file, renderDpi, stem);
@@ -433,6 +499,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         }
     for (const std::string& why : skipped)
         f.note("skipped: " + why);
+    checkJobLetters(job, text, jobsDir, files, played, f);
 
     std::cout << f.text();
     std::ofstream(PageInterpreter::pngDirectory() + "/" + job.name + ".summary.txt") << f.text();

@@ -1,0 +1,392 @@
+#include "LetterCheck.h"
+
+#include "JobText.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace drvtest {
+
+namespace {
+
+struct Glyph {
+    std::uint32_t code = 0;
+    int left = 0, top = 0, width = 0, height = 0; ///< page pixels
+    std::vector<std::uint8_t> ink;                ///< width x height, 1 = ink
+    int inked = 0;
+    bool at(int x, int y) const { return ink[static_cast<std::size_t>(y) * width + x] != 0; }
+};
+
+// FreeType's objects are not safe across threads; the checks are rare.
+std::mutex freeTypeMutex;
+
+struct Library {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~Library()
+    {
+        if (face)
+            FT_Done_Face(face);
+        if (library)
+            FT_Done_FreeType(library);
+    }
+};
+
+FT_UInt glyphFor(FT_Face face, const LetterRun& run, std::uint32_t code)
+{
+    if (run.glyphIndexes)
+        return code < static_cast<std::uint32_t>(face->num_glyphs) ? code : 0;
+    return FT_Get_Char_Index(face, code);
+}
+
+bool setSize(FT_Face face, double pixelsPerEm)
+{
+    const auto size = static_cast<FT_F26Dot6>(std::lround(pixelsPerEm * 64));
+    return size > 0 && FT_Set_Char_Size(face, 0, size, 72, 72) == 0;
+}
+
+std::vector<Glyph> drawRun(const LetterRun& run, std::string& error)
+{
+    std::vector<Glyph> out;
+    if (!run.origins.empty() && run.origins.size() != run.codes.size()) {
+        error = "one origin per code";
+        return out;
+    }
+    if (!(run.pixelsPerEm > 0.5 && run.pixelsPerEm < 2000)) {
+        error = "no usable size";
+        return out;
+    }
+    std::lock_guard guard(freeTypeMutex);
+    Library ft;
+    if (FT_Init_FreeType(&ft.library) != 0 || FT_New_Face(ft.library, run.fontFile.c_str(), 0, &ft.face) != 0) {
+        error = "cannot read the font " + run.fontFile;
+        return out;
+    }
+    // Where each glyph's origin lies.
+    std::vector<std::pair<double, double>> origins = run.origins;
+    if (origins.empty()) {
+        const bool hinted = run.hintedPixelsPerEm > 0;
+        if (!setSize(ft.face, hinted ? run.hintedPixelsPerEm : run.pixelsPerEm)) {
+            error = "cannot size the font";
+            return out;
+        }
+        double pen = run.x;
+        for (const std::uint32_t code : run.codes) {
+            origins.emplace_back(pen, run.y);
+            const FT_Int32 flags = hinted ? FT_LOAD_TARGET_MONO : FT_LOAD_NO_HINTING;
+            if (FT_Load_Glyph(ft.face, glyphFor(ft.face, run, code), flags | FT_LOAD_NO_BITMAP) != 0)
+                continue;
+            pen += hinted ? std::round(ft.face->glyph->advance.x / 64.0) * run.pixelsPerEm / run.hintedPixelsPerEm
+                          : ft.face->glyph->linearHoriAdvance / 65536.0;
+        }
+    }
+    if (!setSize(ft.face, run.pixelsPerEm)) {
+        error = "cannot size the font";
+        return out;
+    }
+    for (std::size_t i = 0; i < run.codes.size(); ++i) {
+        Glyph g;
+        g.code = run.codes[i];
+        const auto [ox, oy] = origins[i];
+        const double ix = std::floor(ox), iy = std::floor(oy);
+        if (FT_Load_Glyph(ft.face, glyphFor(ft.face, run, g.code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+            ft.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_GlyphSlot slot = ft.face->glyph;
+            FT_Outline_Translate(&slot->outline, std::lround((ox - ix) * 64), -std::lround((oy - iy) * 64));
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+                const FT_Bitmap& b = slot->bitmap;
+                g.width = static_cast<int>(b.width);
+                g.height = static_cast<int>(b.rows);
+                g.left = static_cast<int>(ix) + slot->bitmap_left;
+                g.top = static_cast<int>(iy) - slot->bitmap_top;
+                g.ink.assign(static_cast<std::size_t>(g.width) * g.height, 0);
+                for (int y = 0; y < g.height; ++y)
+                    for (int x = 0; x < g.width; ++x)
+                        if (b.buffer[static_cast<std::ptrdiff_t>(y) * b.pitch + x] >= 128) {
+                            g.ink[static_cast<std::size_t>(y) * g.width + x] = 1;
+                            ++g.inked;
+                        }
+            }
+        }
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+bool inkAt(const GreyPage& page, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < page.width() && y < page.height() && page.ink(x, y);
+}
+
+bool inkNear(const GreyPage& page, int x, int y, int reach)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (inkAt(page, x + dx, y + dy))
+                return true;
+    return false;
+}
+
+int hits(const GreyPage& page, const Glyph& g, int dx, int dy)
+{
+    int n = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.at(x, y) && inkAt(page, g.left + x + dx, g.top + y + dy))
+                ++n;
+    return n;
+}
+
+std::string codeName(std::uint32_t code, bool glyphIndex)
+{
+    char text[48];
+    if (glyphIndex)
+        std::snprintf(text, sizeof text, "glyph %u", code);
+    else if (code > 0x20 && code < 0x7F)
+        std::snprintf(text, sizeof text, "'%c'", static_cast<char>(code));
+    else
+        std::snprintf(text, sizeof text, "U+%04X", code);
+    return text;
+}
+
+// Glyphs with less ink than this are too small to judge by shares.
+constexpr int smallestJudged = 12;
+
+} // namespace
+
+PixelBox letterInkBox(const LetterRun& run, std::string& error)
+{
+    PixelBox box;
+    bool any = false;
+    for (const Glyph& g : drawRun(run, error)) {
+        if (!g.inked)
+            continue;
+        const PixelBox b{g.left, g.top, g.left + g.width, g.top + g.height};
+        box = any ? PixelBox{std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+                             std::max(box.bottom, b.bottom)}
+                  : b;
+        any = true;
+    }
+    return box;
+}
+
+LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const LetterTolerance& asked)
+{
+    const LetterTolerance& tolerance = run.approximate ? approximateTolerance : asked;
+    LetterVerdict v;
+    const std::vector<Glyph> glyphs = drawRun(run, v.error);
+    if (!v.error.empty())
+        return v;
+
+    // The run as a whole first, then each glyph from where the one before it landed.
+    int bestX = 0, bestY = 0, best = -1;
+    for (int dy = -tolerance.searchRun; dy <= tolerance.searchRun; ++dy)
+        for (int dx = -tolerance.searchRun; dx <= tolerance.searchRun; ++dx) {
+            int n = 0;
+            for (const Glyph& g : glyphs)
+                n += hits(page, g, dx, dy);
+            if (n > best || (n == best && std::abs(dx) + std::abs(dy) < std::abs(bestX) + std::abs(bestY))) {
+                best = n;
+                bestX = dx;
+                bestY = dy;
+            }
+        }
+    std::vector<std::pair<int, int>> shift(glyphs.size(), {bestX, bestY});
+    int runX = bestX, runY = bestY;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (!glyphs[i].inked)
+            continue;
+        int gx = runX, gy = runY, gBest = -1;
+        // Glyphs of a run share a baseline within a pixel; advances differ more.
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -tolerance.searchGlyph; dx <= tolerance.searchGlyph; ++dx) {
+                const int n = hits(page, glyphs[i], runX + dx, runY + dy);
+                if (n > gBest || (n == gBest && std::abs(dx) + std::abs(dy) < std::abs(gx - runX) + std::abs(gy - runY))) {
+                    gBest = n;
+                    gx = runX + dx;
+                    gy = runY + dy;
+                }
+            }
+        shift[i] = {gx, gy};
+        runX = gx;
+        runY = gy;
+    }
+
+    // The reference line as placed, to tell a neighbour's ink from a wrong glyph's.
+    PixelBox area;
+    bool any = false;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        if (!g.inked)
+            continue;
+        const PixelBox b{g.left + shift[i].first, g.top + shift[i].second, g.left + shift[i].first + g.width,
+                         g.top + shift[i].second + g.height};
+        area = any ? PixelBox{std::min(area.left, b.left), std::min(area.top, b.top), std::max(area.right, b.right),
+                              std::max(area.bottom, b.bottom)}
+                   : b;
+        any = true;
+    }
+    if (!any)
+        return v;
+    area = {area.left - 4, area.top - 4, area.right + 4, area.bottom + 4};
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(aw) * ah, 0);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.at(x, y))
+                    line[static_cast<std::size_t>(g.top + shift[i].second + y - area.top) * aw + g.left +
+                         shift[i].first + x - area.left] = 1;
+    }
+    // Rasterizers differ by a pixel, and scaled outlines by a little more on big letters.
+    const int reach = std::max(run.approximate ? 2 : 1, static_cast<int>(std::lround(run.pixelsPerEm / 80)));
+    const auto lineNear = [&](int px, int py) {
+        for (int dy = -reach; dy <= reach; ++dy)
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int x = px + dx - area.left, y = py + dy - area.top;
+                if (x >= 0 && y >= 0 && x < aw && y < ah && line[static_cast<std::size_t>(y) * aw + x])
+                    return true;
+            }
+        return false;
+    };
+    v.inkBox = {area.left + 4, area.top + 4, area.right - 4, area.bottom - 4};
+
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Glyph& g = glyphs[i];
+        if (g.inked < smallestJudged)
+            continue;
+        ++v.glyphs;
+        const int ox = g.left + shift[i].first, oy = g.top + shift[i].second;
+        int missing = 0, extra = 0;
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (g.at(x, y) && !inkNear(page, ox + x, oy + y, reach))
+                    ++missing;
+        // The glyph's columns over the whole line's height, so a wrong
+        // letter's ascender or descender counts too.
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = ox; x < ox + g.width; ++x)
+                if (inkAt(page, x, y) && !lineNear(x, y))
+                    ++extra;
+        const double missingShare = double(missing) / g.inked, extraShare = double(extra) / g.inked;
+        if (missingShare > tolerance.missing || extraShare > tolerance.extra) {
+            ++v.wrong;
+            char text[160];
+            std::snprintf(text, sizeof text, "%s: glyph %zu (%s) at %d,%d: %.0f%% of its ink missing, %.0f%% extra\n",
+                          run.label.c_str(), i + 1, codeName(g.code, run.glyphIndexes).c_str(), ox, oy,
+                          missingShare * 100, extraShare * 100);
+            v.report += text;
+        }
+    }
+    return v;
+}
+
+} // namespace drvtest
+
+// ---- The text lines of a job text --------------------------------------------------------
+
+namespace drvtest {
+
+std::string residentStandIn(const std::string& name)
+{
+    static constexpr std::string_view boldSuffix = " Bold";
+    const bool bold = name.size() > boldSuffix.size() && name.ends_with(boldSuffix);
+    const std::string face = bold ? name.substr(0, name.size() - boldSuffix.size()) : name;
+    struct Family {
+        const char* face;
+        const char* file; ///< without "-Regular.ttf" / "-Bold.ttf"
+    };
+    static constexpr Family families[] = {
+        {"Courier", "LiberationMono"},        {"Courier New", "LiberationMono"},
+        {"Arial", "LiberationSans"},          {"Helvetica", "LiberationSans"},
+        {"Univers", "LiberationSans"},        {"Times New Roman", "LiberationSerif"},
+        {"Times", "LiberationSerif"},         {"CG Times", "LiberationSerif"},
+    };
+    for (const Family& f : families)
+        if (face == f.face) {
+            for (const char* dir : {"/usr/share/fonts/truetype/liberation2/", "/usr/share/fonts/truetype/liberation/"}) {
+                const std::string path = std::string(dir) + f.file + (bold ? "-Bold.ttf" : "-Regular.ttf");
+                std::error_code ignored;
+                if (std::filesystem::is_regular_file(path, ignored))
+                    return path;
+            }
+            return {};
+        }
+    return {};
+}
+
+JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots)
+{
+    JobLetters out;
+    const renderer::JobText parsed = renderer::readJobText(jobText);
+    if (!parsed.error.empty()) {
+        out.skipped.push_back("the job text: " + parsed.error);
+        return out;
+    }
+    constexpr double jobDpi = 600;
+    const double scale = dpi / jobDpi;
+    const auto px = [&](std::int32_t dots) { return (dots + originDots) * scale; };
+    std::string kind, face;
+    std::int32_t points = 0;
+    bool inPage = false;
+    for (const renderer::JobEntry& e : parsed.entries) {
+        using Kind = renderer::JobEntry::Kind;
+        if (e.kind == Kind::page) {
+            out.pages.emplace_back();
+            inPage = true;
+        } else if (e.kind == Kind::endPage) {
+            inPage = false;
+        } else if (e.kind == Kind::font) {
+            kind = e.text;
+            face = e.text2;
+            points = e.numbers.at(0);
+        } else if ((e.kind == Kind::text || e.kind == Kind::textPositions) && inPage) {
+            LetterRun run;
+            const std::int32_t encoding = e.numbers.at(0);
+            run.label = "line " + std::to_string(e.line) + " \"" + e.text + "\"";
+            if (kind == "ttf") {
+                run.fontFile = face.starts_with('/') ? face : baseDirectory + "/" + face;
+                run.pixelsPerEm = points * dpi / 72.0;
+                run.glyphIndexes = encoding == 1;
+            } else if (kind == "bitmap") {
+                const double height = std::clamp<std::int64_t>((points * std::int64_t{600} + 36) / 72, 1, 32767);
+                run.fontFile = bitmapFace;
+                run.pixelsPerEm = height * scale;
+                run.hintedPixelsPerEm = height;
+            } else if (kind == "resident") {
+                run.fontFile = residentStandIn(face);
+                run.pixelsPerEm = points * dpi / 72.0;
+                run.approximate = true;
+                if (run.fontFile.empty()) {
+                    out.skipped.push_back(run.label + ": no metric-compatible face of \"" + face +
+                                          "\" is installed");
+                    continue;
+                }
+            } else {
+                continue;
+            }
+            for (const char c : e.text)
+                run.codes.push_back(static_cast<unsigned char>(c));
+            if (e.kind == Kind::text) {
+                run.x = px(e.numbers.at(1));
+                run.y = px(e.numbers.at(2));
+            } else {
+                for (std::size_t i = 1; i + 1 < e.numbers.size(); i += 2)
+                    run.origins.emplace_back(px(e.numbers[i]), px(e.numbers[i + 1]));
+            }
+            out.pages.back().push_back(std::move(run));
+        }
+    }
+    return out;
+}
+
+} // namespace drvtest

@@ -1,0 +1,108 @@
+// The letter check tells a wrong or missing letter on a page that real
+// interpreters printed, and forgives what rasterizers do differently.
+
+#include "JobRunner.h"
+#include "LetterCheck.h"
+#include "PageInterpreter.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+
+namespace {
+
+using drvtest::PageInterpreter;
+using Language = PageInterpreter::Language;
+
+constexpr int dpi = 150;
+constexpr int letterOrigin = 150; // Letter's printable area, 600 dpi
+
+const std::string job = "document \"Letters\"\n"
+                        "page\n"
+                        "  font ttf /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf 30\n"
+                        "  text enc 16 at 300 600 \"Hamburgefonstiv 0123\"\n"
+                        "  font bitmap 24\n"
+                        "  text enc 1 at 300 1500 \"Quick brown 4567\"\n"
+                        "  font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 36\n"
+                        "  text enc 16 at 300 2400 \"Hambu gefonstiv\"\n"
+                        "endpage\n"
+                        "enddocument\n";
+
+class LetterCheck : public ::testing::TestWithParam<Language> {};
+
+TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
+    drvtest::TempDir out("letters");
+    drvtest::GreyPage page;
+    {
+        renderer::JobEnvironment environment(state);
+        ASSERT_TRUE(environment.error().empty()) << environment.error();
+        renderer::JobOptions options;
+        options.outputPath = out / "job.prn";
+        const char* profile = language == Language::pclXl  ? "mono-pclxl"
+                              : language == Language::pcl5e ? "colour-pcl5e"
+                                                            : "postscript";
+        const renderer::JobResult played = environment.run(
+            "printer " + std::string(profile) + "\nset 362/249/323 600 ; set 362/249/324 600\n" + job, options);
+        ASSERT_TRUE(played.refusal.empty() && played.firstError == 0) << played.refusal;
+        PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
+        ASSERT_EQ(r.pages.size(), 1u) << r.error << r.output;
+        page = std::move(r.pages[0]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(state, ignored);
+
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
+    ASSERT_EQ(letters.pages.size(), 1u);
+    ASSERT_EQ(letters.pages[0].size(), 3u);
+    const drvtest::LetterRun serif = letters.pages[0][0], bitmap = letters.pages[0][1], gap = letters.pages[0][2];
+    for (const drvtest::LetterRun& run : {serif, bitmap}) {
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_TRUE(v.error.empty()) << v.error;
+        EXPECT_GE(v.glyphs, 12);
+        EXPECT_EQ(v.wrong, 0) << v.report;
+    }
+
+    // One letter swapped in what the check expects: the glyph at that place fails.
+    struct Swap {
+        const drvtest::LetterRun* run;
+        std::size_t at;
+        char letter;
+    };
+    const std::array<Swap, 8> swaps = {{{&serif, 1, 'o'},   // a
+                                        {&serif, 6, 'c'},   // g
+                                        {&serif, 7, 'c'},   // e
+                                        {&serif, 10, 'h'},  // n
+                                        {&serif, 17, '7'},  // 1
+                                        {&serif, 4, 'n'},   // u
+                                        {&bitmap, 3, 'e'},  // c
+                                        {&bitmap, 13, '9'}}}; // 5
+    for (const Swap& s : swaps) {
+        drvtest::LetterRun wrong = *s.run;
+        const char before = static_cast<char>(wrong.codes.at(s.at));
+        wrong.codes[s.at] = static_cast<unsigned char>(s.letter);
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, wrong);
+        EXPECT_GE(v.wrong, 1) << "'" << before << "' read as '" << s.letter << "' at " << s.at;
+        EXPECT_NE(v.report.find("glyph " + std::to_string(s.at + 1) + " "), std::string::npos) << v.report;
+    }
+
+    // The page lacks a letter the check expects.
+    drvtest::LetterRun missing = gap;
+    missing.codes[5] = 'r';
+    const drvtest::LetterVerdict v = drvtest::checkLetters(page, missing);
+    EXPECT_GE(v.wrong, 1);
+    EXPECT_NE(v.report.find("glyph 6 ('r')"), std::string::npos) << v.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LetterCheck,
+                         ::testing::Values(Language::pclXl, Language::pcl5e, Language::postScript),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return std::string(PageInterpreter::name(info.param));
+                         });
+
+} // namespace
