@@ -1,6 +1,7 @@
 // Font-image bytes loaded by the installer's image class through the
 // core's reader, written back and read again: whatever the input, the
-// rewritten file holds the fonts the image loaded, in the same order.
+// rewritten file holds the fonts the image loaded, in the same order, each
+// with its selection string and record, and the vendor and title.
 #include "GFontImageFile.h"
 
 #include "GMassStorage.h"
@@ -23,21 +24,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (enableMassStorageDevice(&printer, 6, 1) != 1 ||
         setMassStorageFontPath(&printer, 6, RWWString(u"qvdim001.qvd")) != 1)
         return 0;
-    std::vector<std::u16string> loaded;
+    struct Seen {
+        std::u16string face, selection;
+        std::vector<std::uint8_t> record;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> loaded;
+    std::u16string vendor, title;
     {
         GFontImageFile image(6, &printer);
         for (const auto& font : image.fonts())
-            loaded.push_back(font.faceName.str());
+            loaded.push_back({font.faceName.str(), font.selectionString.str(), font.record});
+        vendor = image.vendor().str();
+        title = image.title().str();
         image.setVendor(image.vendor());
         image.saveIfDirty();
         if (image.writeFailed())
             return 0; // strings too long for their length fields
     }
     GFontImageFile again(6, &printer);
-    std::vector<std::u16string> reread;
+    std::vector<Seen> reread;
     for (const auto& font : again.fonts())
-        reread.push_back(font.faceName.str());
-    if (reread != loaded)
+        reread.push_back({font.faceName.str(), font.selectionString.str(), font.record});
+    if (reread != loaded || again.vendor().str() != vendor || again.title().str() != title)
         std::abort();
     return 0;
 }
