@@ -1,17 +1,37 @@
 // Font-image bytes loaded by the installer's image class through the
 // core's reader, written back and read again: whatever the input, the
 // rewritten file holds the fonts the image loaded, in the same order, each
-// with its selection string and record, and the vendor and title.
+// with its selection string and record (past the string lengths and
+// offsets, which the writer lays out anew), and the vendor and title.
 #include "GFontImageFile.h"
 
 #include "GMassStorage.h"
 #include "TestDriverInstance.h"
 #include "TestPlatformFactory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+struct Seen {
+    explicit Seen(const GFontImageFile::Font& font)
+        : face(font.faceName.str()), selection(font.selectionString.str()), size(font.record.size()),
+          rest(font.record.begin() + std::min<std::size_t>(font.record.size(), layoutBytes), font.record.end())
+    {
+    }
+    std::u16string face, selection;
+    std::size_t size;
+    std::vector<std::uint8_t> rest;
+    bool operator==(const Seen&) const = default;
+    // Lengths and offsets of the two strings.
+    static constexpr std::size_t layoutBytes = 16;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,17 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (enableMassStorageDevice(&printer, 6, 1) != 1 ||
         setMassStorageFontPath(&printer, 6, RWWString(u"qvdim001.qvd")) != 1)
         return 0;
-    struct Seen {
-        std::u16string face, selection;
-        std::vector<std::uint8_t> record;
-        bool operator==(const Seen&) const = default;
-    };
     std::vector<Seen> loaded;
     std::u16string vendor, title;
     {
         GFontImageFile image(6, &printer);
         for (const auto& font : image.fonts())
-            loaded.push_back({font.faceName.str(), font.selectionString.str(), font.record});
+            loaded.emplace_back(font);
         vendor = image.vendor().str();
         title = image.title().str();
         image.setVendor(image.vendor());
@@ -45,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GFontImageFile again(6, &printer);
     std::vector<Seen> reread;
     for (const auto& font : again.fonts())
-        reread.push_back({font.faceName.str(), font.selectionString.str(), font.record});
+        reread.emplace_back(font);
     if (reread != loaded || again.vendor().str() != vendor || again.title().str() != title)
         std::abort();
     return 0;

@@ -60,8 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fallback.name = u"p";
     const auto parsed = winshim::parsePrinterIni(parts[0]);
     if (parsed) {
+        // The writer turns line breaks inside a value into blanks.
+        winshim::PrinterRecord expected = *parsed;
+        for (std::u16string* text : {&expected.name, &expected.serverName, &expected.shareName, &expected.portName,
+                                     &expected.driverName, &expected.comment, &expected.location, &expected.dataFile,
+                                     &expected.driverFile, &expected.configFile})
+            for (char16_t& c : *text)
+                if (c == u'\r' || c == u'\n')
+                    c = u' ';
         const auto again = winshim::parsePrinterIni(winshim::formatPrinterIni(*parsed));
-        check(again && samePrinter(*again, *parsed));
+        check(again && samePrinter(*again, expected));
     }
     auto printer = parsed.value_or(fallback);
     if (auto dm = winshim::acceptDevMode(reinterpret_cast<const BYTE*>(parts[2].data()), parts[2].size())) {
