@@ -192,13 +192,6 @@ constexpr std::array<RWClassID, settingsClassCount()> settingsClasses = [] {
     return out;
 }();
 
-int settingsClass(RWClassID id, void*)
-{
-    for (const RWClassID allowed : settingsClasses)
-        if (allowed == id)
-            return 1;
-    return 0;
-}
 
 // Drops every text of setting 240 that the printer does not offer.
 void dropForeignJobTexts(GAttributeComposite& tree)
@@ -225,6 +218,14 @@ void dropForeignJobTexts(GAttributeComposite& tree)
 }
 
 } // namespace
+
+int settingsClassFilter(RWClassID id, void*)
+{
+    for (const RWClassID allowed : settingsClasses)
+        if (allowed == id)
+            return 1;
+    return 0;
+}
 
 // ---- GDevMode ----------------------------------------------------------------------
 
@@ -494,7 +495,7 @@ GAttributeComposite* GDriverDevMode::deserializeSettings(const std::uint8_t* dat
         return nullptr;
     std::unique_ptr<GObject> object;
     {
-        RWCollectable::ClassFilterScope filter(&settingsClass, nullptr);
+        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
         object.reset(GObject::restoreChild(*holder->stream(), GObject::Holding::owned));
     }
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))

@@ -28,6 +28,10 @@ class GDriverInstance;
 class GObject;
 class GPrinterUI;
 
+/// The class filter (RWCollectable::ClassFilter) for restoring settings
+/// from outside: attribute classes only, no peripheral.
+int settingsClassFilter(std::uint16_t id, void* user);
+
 /// The abstract DEVMODE object: the UI object it serves and the buffer it owns.
 class GDevMode {
 public:

@@ -12,8 +12,10 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 #include "MPersistentAssociation.h"
+#include "RWCollectable.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 GDriverUIInstance::GDriverUIInstance() = default;
@@ -70,7 +72,13 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     GOSFactory* factory = GOSFactory::instance();
     if (!factory)
         return nullptr;
-    std::unique_ptr<GObject> object(factory->restoreObject(this, GPrinterDataStore::numberName(number)));
+    // A connection's printer data comes from the print server: only the
+    // classes a DEVMODE's settings may hold are made from it.
+    std::unique_ptr<GObject> object;
+    {
+        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
+        object.reset(factory->restoreObject(this, GPrinterDataStore::numberName(number)));
+    }
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))
         return nullptr;
     return static_cast<GAttributeComposite*>(object.release());
@@ -112,8 +120,10 @@ void GDriverUIInstance::loadInstalledOptions(GAttributeComposite* settings)
         switch (target->isA()) {
         case GClassId::GValueAttribute: {
             const std::uint32_t value = factory->printerDword(this, name, noValue);
-            if (value != noValue)
-                static_cast<GValueAttribute*>(target)->setValue(static_cast<std::int16_t>(value));
+            // A value past 16 bits is refused whole rather than cut.
+            const auto wide = static_cast<std::int32_t>(value);
+            if (value != noValue && wide >= INT16_MIN && wide <= INT16_MAX)
+                static_cast<GValueAttribute*>(target)->setValue(static_cast<std::int16_t>(wide));
             break;
         }
         case GClassId::GStringAttribute: {

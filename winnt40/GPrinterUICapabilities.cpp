@@ -235,7 +235,10 @@ std::int32_t GPrinterUI::resolutions(void* output)
         if (const auto* quality = itemOf<GValueAttribute>(entry, qualityKey)) {
             if (applicationFlags_ & qualityListsNoResolutions)
                 return -1;
-            x = y = quality->value();
+            // Applications take the list as dots per inch: the quality code
+            // stands in only for an entry without them.
+            if (!ex || !ey || x <= 0 || y <= 0)
+                x = y = quality->value();
         }
         if (x == lastX && y == lastY)
             continue;

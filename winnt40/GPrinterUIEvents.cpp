@@ -279,7 +279,7 @@ BOOL GPrinterUI::onOtherPrinterEvent(LPWSTR, INT)
 
 BOOL GPrinterUI::devQueryPrintEx(DEVQUERYPRINT_INFO* info)
 {
-    if (!info || info->cbSize != 24 || info->Level != 1 || !info->hPrinter)
+    if (!info || info->cbSize != sizeof(DEVQUERYPRINT_INFO) || info->Level != 1 || !info->hPrinter)
         return FALSE;
     if (!info->pDevMode)
         return TRUE;
@@ -297,9 +297,15 @@ BOOL GPrinterUI::devQueryPrintEx(DEVQUERYPRINT_INFO* info)
     if (!printerSettings())
         return FALSE;
     static_cast<void>(applyDeviceConfiguration(nullptr));
+    // Checks stop at the first faulty field, so that the message names it.
     std::uint32_t mask = 0;
-    if (devMode_->validate(0, info->pDevMode, 1, mask) != 0)
+    if (devMode_->validate(0, info->pDevMode, 0, mask) != 0)
         return TRUE;
+    // The own quality lookup may note 0x400 without failing; another
+    // field's bits then name the failure.
+    constexpr std::uint32_t qualityNote = 0x400;
+    if ((mask & ~(qualityNote | 0x2000u)) != 0)
+        mask &= ~qualityNote;
 
     UINT id = 12001;
     switch (mask) {

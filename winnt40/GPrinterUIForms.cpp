@@ -60,6 +60,43 @@ std::int32_t micrometres(std::int32_t dots, std::int32_t dpi)
     return dpi > 0 ? MulDiv(dots, 25400, dpi) : -1;
 }
 
+// A limit medium's size in thousandths of a millimetre; -1 where none.
+struct LimitSize {
+    std::int32_t width = -1;
+    std::int32_t height = -1;
+};
+
+// The media list holds the limit media at 0 and 90 degrees and at the
+// printer's resolutions only. A half turn has the sides of no turn; at a
+// resolution the list lacks (or none), the limit medium of any resolution
+// at that angle counts, with its own resolutions.
+LimitSize limitSize(const GMediaPool* pool, std::int16_t code, std::int32_t angle, std::uint16_t xres,
+                    std::uint16_t yres)
+{
+    LimitSize size;
+    if (!pool)
+        return size;
+    const std::int32_t turn = ((angle % 360) + 360) % 360;
+    for (const std::int32_t at : {turn, turn % 180}) {
+        if (const GMedia* m = xres > 0 && yres > 0 ? pool->findBySizeCode(code, at, xres) : nullptr) {
+            size.width = micrometres(m->size().x(), xres);
+            size.height = micrometres(m->size().y(), yres);
+            return size;
+        }
+    }
+    for (const std::int32_t at : {turn, turn % 180}) {
+        for (int i = 0, n = pool->entries(); i < n; ++i) {
+            const auto* m = dynamic_cast<const GMedia*>(pool->at(static_cast<std::uint32_t>(i)));
+            if (m && m->sizeCode() == code && m->orientation() == at) {
+                size.width = micrometres(m->size().x(), m->xResolution());
+                size.height = micrometres(m->size().y(), m->yResolution());
+                return size;
+            }
+        }
+    }
+    return size;
+}
+
 bool near(std::int32_t a, std::int32_t b)
 {
     return a >= 0 && b >= 0 && std::abs(a - b) <= matchTolerance;
@@ -133,23 +170,15 @@ std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t x
     if (!check)
         return 1;
     const GMediaPool* pool = mediaList();
-    const GMedia* lo = pool ? pool->findBySizeCode(GPaperSizeCode::minimumCustom, angle, xres) : nullptr;
-    const GMedia* hi = pool ? pool->findBySizeCode(GPaperSizeCode::maximumCustom, angle, xres) : nullptr;
     const bool turned = angle == 90 || angle == 270;
     const std::int32_t w = turned ? form.height : form.width;
     const std::int32_t h = turned ? form.width : form.height;
-    if (lo) {
-        const std::int32_t minW = micrometres(lo->size().x(), xres);
-        const std::int32_t minH = micrometres(lo->size().y(), yres);
-        if ((minW >= 0 && w < minW) || (minH >= 0 && h < minH))
-            return 0;
-    }
-    if (hi) {
-        const std::int32_t maxW = micrometres(hi->size().x(), xres);
-        const std::int32_t maxH = micrometres(hi->size().y(), yres);
-        if ((maxW >= 0 && w > maxW) || (maxH >= 0 && h > maxH))
-            return 0;
-    }
+    const LimitSize lo = limitSize(pool, GPaperSizeCode::minimumCustom, angle, xres, yres);
+    const LimitSize hi = limitSize(pool, GPaperSizeCode::maximumCustom, angle, xres, yres);
+    if ((lo.width >= 0 && w < lo.width) || (lo.height >= 0 && h < lo.height))
+        return 0;
+    if ((hi.width >= 0 && w > hi.width) || (hi.height >= 0 && h > hi.height))
+        return 0;
     return 1;
 }
 

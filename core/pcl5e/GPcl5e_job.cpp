@@ -8,6 +8,7 @@
 #include "GClipToPath.h"
 #include "GColorMap.h"
 #include "GColorPaint.h"
+#include "GCountedPtr.h"
 #include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
@@ -416,7 +417,11 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     GPrinterLanguage::visitPageStart(command);
     enterPclMode(0, 1);
 
-    const GPageSettingsLookUp pageSettings(command ? command->state() : nullptr, stateFor(pageStateKey));
+    // The configuration change of the graphic state may replace the page
+    // state; the lookup's states are held until the page start is done.
+    const GCountedPtr commandState(command ? command->state() : nullptr);
+    const GCountedPtr pageState(stateFor(pageStateKey));
+    const GPageSettingsLookUp pageSettings(commandState.get(), pageState.get());
     startGraphicState(command);
     const std::int32_t code = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
     resetPageCaches();

@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as a PBM image through the job tool's own decoder:
 // it must refuse what it cannot read and never read past the bytes; what
-// it accepts is a 1-bit bitmap whose rows lie inside its bits.
+// it accepts is a 1-bit bitmap whose rows lie inside its bits. The bare
+// reading accepts and refuses the same bytes, with no palette and every
+// bit turned.
 #include "PbmImage.h"
 
 #include "GPaletteTable.h"
@@ -12,14 +14,24 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     GBitmap image;
-    const std::string error =
-        renderer::decodePbm(std::string_view(reinterpret_cast<const char*>(data), size), image);
+    const std::string error = renderer::decodePbm(bytes, image);
+    GBitmap bare;
+    const std::string bareError = renderer::decodePbm(bytes, bare, renderer::PbmPalette::bare);
+    if (bareError != error)
+        std::abort();
     if (!error.empty()) {
-        if (!image.isNull())
+        if (!image.isNull() || !bare.isNull())
             std::abort();
         return 0;
     }
+    if (bare.isNull() || bare.palette() || bare.bitsPerPixel() != 1 || bare.bitsSize() != image.bitsSize() ||
+        !(bare.bounds() == image.bounds()))
+        std::abort();
+    for (std::uint32_t i = 0; i < image.bitsSize(); ++i)
+        if (bare.bits()[i] != static_cast<std::uint8_t>(~image.bits()[i]))
+            std::abort();
     if (image.isNull() || image.bitsPerPixel() != 1 || !image.palette() || image.palette()->entries() != 2)
         std::abort();
     const GRect box = image.bounds();

@@ -19,7 +19,9 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,37 @@ GDriverInstance* driverInstance(GInterfaceSession* host)
 /// An address inside this library, to find the library's own file.
 void moduleAnchor() {}
 
+bool isUiStateKey(std::uint32_t key)
+{
+    return key >= 0x40000017 && key <= 0x40000080;
+}
+
+/// Deletes every UI-state value in the tree below `node`: searches of the
+/// settings would find one there before the session's own group.
+void dropUiStateValues(GObject* node, unsigned depth = 0)
+{
+    if (node == nullptr || node->isComposite() == nullptr || depth > 200)
+        return;
+    std::vector<GObject*> stray;
+    std::vector<GObject*> groups;
+    {
+        std::unique_ptr<GObjectIterator> it(node->newIterator());
+        while (it && (*it)()) {
+            GObject* child = it->key();
+            if (child == nullptr)
+                continue;
+            if (isUiStateKey(child->key()))
+                stray.push_back(child);
+            else if (child->isKindOf(GClassId::GAttributeComposite))
+                groups.push_back(child);
+        }
+    }
+    for (GObject* child : stray)
+        delete node->remove(child);
+    for (GObject* group : groups)
+        dropUiStateValues(group, depth + 1);
+}
+
 } // namespace
 
 GSettingsSession::GSettingsSession(UI_CONTEXT& context) : context_(context)
@@ -69,6 +102,7 @@ GSettingsSession::GSettingsSession(UI_CONTEXT& context) : context_(context)
         // Whatever UI state came with the settings is not ours to trust.
         while (GObject* stale = settings_->removeByKey(uiStateGroupKey))
             delete stale;
+        dropUiStateValues(settings_);
         settings_->append(new GAttributeComposite(uiStateGroupKey));
     }
     if (GDriverInstance* host = driverInstance(context.host))

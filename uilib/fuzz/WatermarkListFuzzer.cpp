@@ -4,16 +4,23 @@
 // selection (382, 383), then every step below runs over one settings
 // session. Whatever the list, nothing faults, only composites 380 are
 // listed, a face for a LOGFONTW ends within its 32 characters and the limit
-// holds at 31. The sheet preview then paints the outcome.
+// holds at 31. The sheet preview then paints the outcome. The same bytes
+// are also read as the printer's stored watermark group (data value "366",
+// attribute classes only), and what that gives goes through the same steps.
 #include "GWatermark.h"
 #include "GFinishingPreview.h"
 
 #include "GAttributeComposite.h"
+#include "GClassIds.h"
+#include "GClassRegistration.h"
 #include "GResourceModule.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
+#include "RWCollectable.h"
+#include "RWSpanIStream.h"
+#include "RWbistream.h"
 #include "TempDir.h"
 #include "UiTestHost.h"
 
@@ -185,6 +192,41 @@ void previewPaint(GSettingsSession& session, Reader& in, const Input&)
     DeleteDC(dc);
 }
 
+// The classes stored settings may hold: attributes, no peripheral.
+int settingsClass(RWClassID id, void*)
+{
+    return id == GClassId::GCountedPtr || id == GClassId::GDisplayString ||
+                   (GClassTable::isKindOf(id, GClassId::GAttribute) && !GClassTable::isKindOf(id, GClassId::GPeripheral))
+               ? 1
+               : 0;
+}
+
+/// The input as a stored group 366 in binary form; null when it is none.
+GAttributeComposite* storedGroup(const std::uint8_t* data, std::size_t size)
+{
+    RWSpanIStream is(data, size);
+    RWbistream in(is);
+    RWCollectable::ClassFilterScope filter(&settingsClass, nullptr);
+    std::unique_ptr<GObject> object(GObject::restoreChild(in, GObject::Holding::owned));
+    auto* group = dynamic_cast<GAttributeComposite*>(object.get());
+    if (!group || group->key() != 366)
+        return nullptr;
+    object.release();
+    return group;
+}
+
+/// Definitions (composites 380) in list 378 of a group.
+std::size_t definitionsIn(const GAttributeComposite& group)
+{
+    std::size_t n = 0;
+    if (auto* list = dynamic_cast<GAttributeComposite*>(group.findByKey(378)))
+        for (int j = 0; j < list->entries(); ++j)
+            if (auto* d = dynamic_cast<GAttributeComposite*>(list->at(static_cast<std::uint32_t>(j)));
+                d && d->key() == 380)
+                ++n;
+    return n;
+}
+
 using Step = void (*)(GSettingsSession&, Reader&, const Input&);
 constexpr Step steps[] = {editAndCommit, selectionCombo, previewPaint};
 
@@ -206,12 +248,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 14))
         return 0;
     static Environment environment;
-    Reader in(data, size);
+    {
+        // One host at a time: each makes the platform of its own.
+        Reader in(data, size);
+        drvtest::UiTestHost host;
+        GSettingsSession session(host.context());
+        Input input;
+        build(session, in, input);
+        for (const Step step : steps)
+            step(session, in, input);
+    }
+
+    std::unique_ptr<GAttributeComposite> group(storedGroup(data, size));
+    if (!group)
+        return 0;
     drvtest::UiTestHost host;
+    delete host.settings()->removeByKey(366);
+    Input stored;
+    stored.definitions = definitionsIn(*group);
+    host.settings()->append(group.release());
     GSettingsSession session(host.context());
-    Input input;
-    build(session, in, input);
+    Reader choices(data, size);
     for (const Step step : steps)
-        step(session, in, input);
+        step(session, choices, stored);
     return 0;
 }

@@ -78,6 +78,34 @@ TEST(SettingsSession, ConstructionAddsOneFreshUIStateGroup)
     EXPECT_FALSE(session.defaultsAccessor().setValue(copiesKey, 3));
 }
 
+TEST(SettingsSession, UIStateValuesOutsideTheGroupAreDropped)
+{
+    drvtest::UiTestHost host;
+    // A DEVMODE's settings with an option's state and message beside the
+    // group, at the top and deeper, next to settings of their own.
+    host.settings()->append(new GValueAttribute(2, 0x4000002B));
+    auto* job = new GAttributeComposite(4661);
+    job->append(new GValueAttribute(4, 4660));
+    job->append(new GValueAttribute(1, 0x40000017));
+    job->append(new GValueAttribute(5137, 0x40000080));
+    auto* inner = new GAttributeComposite(329);
+    inner->append(new GValueAttribute(1, 0x40000028));
+    inner->append(new GValueAttribute(3, 0x40000081));
+    job->append(inner);
+    host.settings()->append(job);
+
+    GSettingsSession session(host.context());
+    const GObject* settings = session.documentSettings();
+    for (const std::uint32_t key : {0x4000002Bu, 0x40000017u, 0x40000080u, 0x40000028u})
+        EXPECT_EQ(settings->findByKey(key), nullptr) << std::hex << key;
+    EXPECT_EQ(valueOf(session, 4660), 4);
+    EXPECT_NE(settings->findByKey(0x40000081), nullptr) << "past the library's own keys";
+    ASSERT_TRUE(session.uiStateAccessor().setValue(0x4000002B, 0));
+    const auto* found = dynamic_cast<const GValueAttribute*>(settings->findByKey(0x4000002B));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->value(), 0) << "the session's own value";
+}
+
 struct Counter : GSharedObject {
     int tag = 0;
 };

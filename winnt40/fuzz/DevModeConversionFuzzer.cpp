@@ -46,8 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto raw = printer.own();
         const std::size_t n = std::min<std::size_t>(size - 2, devmode::dataCapacity);
         std::memcpy(raw->privateArea().data.data, data + 2, n);
-        raw->privateArea().data.length.set(static_cast<std::uint16_t>(data[0] | data[1] << 8));
+        const auto declared = static_cast<std::uint16_t>(data[0] | data[1] << 8);
+        raw->privateArea().data.length.set(declared);
         std::unique_ptr<GAttributeComposite> restored(raw->restoreSettings());
+        // A length past the field is this harness's doing: the restore must
+        // refuse it, and the object is judged with the length put back.
+        if (declared > devmode::dataCapacity) {
+            check(!restored);
+            raw->privateArea().data.length.set(0);
+        }
         Printer::checkOwn(*raw);
     }
     return 0;

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const DWORD room = size > 0 ? data[size - 1] % 40 : 0;
     std::vector<WCHAR> text(room + 1, u'#');
-    nt40::DEVQUERYPRINT_INFO info{24, 1, printer.handle(), devMode, room ? text.data() : nullptr, room, 0};
+    nt40::DEVQUERYPRINT_INFO info{sizeof(nt40::DEVQUERYPRINT_INFO), 1, printer.handle(), devMode,
+                                  room ? text.data() : nullptr, room, 0};
     static_cast<void>(ui.devQueryPrintEx(&info));
     check(text[room] == u'#');
     if (room > 0 && text[0] != u'#')

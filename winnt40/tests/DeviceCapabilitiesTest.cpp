@@ -215,10 +215,10 @@ TEST_F(DeviceCapabilities, TheResolutionListSkipsRepeatsAndRefusesQualityCodesWh
     EXPECT_EQ(pairs[0], 600);
     EXPECT_EQ(pairs[3], 1200);
 
-    bindPrinter(profile()); // quality codes -3 and -4
+    // Entries with dots per inch and quality codes -3 and -4 list their dots per inch.
+    bindPrinter(profile());
     EXPECT_EQ(ask(DC_ENUMRESOLUTIONS, pairs), 2);
-    EXPECT_EQ(pairs[0], -3);
-    EXPECT_EQ(pairs[2], -4);
+    EXPECT_EQ(std::vector<std::int32_t>(pairs, pairs + 4), (std::vector<std::int32_t>{300, 300, 600, 600}));
     ui_->setApplicationFlags(0x20000000);
     EXPECT_EQ(ask(DC_ENUMRESOLUTIONS, pairs), -1);
 }

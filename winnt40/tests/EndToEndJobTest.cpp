@@ -95,7 +95,8 @@ TEST_P(EndToEndJob, ALandscapeDuplexJobOfThreeCopiesPrints)
     EXPECT_EQ(word(dm, GDevModeView::offCopies), 3u);
     EXPECT_EQ(word(dm, GDevModeView::offDuplex), DMDUP_VERTICAL);
 
-    DEVQUERYPRINT_INFO query{24, 1, handle_, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, 0, 0};
+    DEVQUERYPRINT_INFO query{sizeof(DEVQUERYPRINT_INFO), 1, handle_, reinterpret_cast<DEVMODEW*>(dm.data()),
+                             nullptr, 0, 0};
     EXPECT_EQ(DevQueryPrintEx(&query), TRUE);
 
     // A two-page job's events, as GDI sends them.

@@ -524,13 +524,16 @@ TEST_F(JobEvents, DevQueryPrintExMapsTheMaskToAString)
     static_cast<void>(state_->installDriverFiles());
     std::vector<std::uint8_t> good = commitJob({}, "");
 
-    DEVQUERYPRINT_INFO info{24, 1, handle_, nullptr, nullptr, 0, 0};
+    constexpr WORD recordSize = sizeof(DEVQUERYPRINT_INFO);
+    DEVQUERYPRINT_INFO info{recordSize, 1, handle_, nullptr, nullptr, 0, 0};
     EXPECT_EQ(ui_->devQueryPrintEx(&info), TRUE) << "no DEVMODE";
     info.pDevMode = reinterpret_cast<DEVMODEW*>(good.data());
-    EXPECT_EQ(ui_->devQueryPrintEx(&info), TRUE);
-    info.cbSize = 28;
-    EXPECT_EQ(ui_->devQueryPrintEx(&info), FALSE);
-    info.cbSize = 24;
+    EXPECT_EQ(ui_->devQueryPrintEx(&info), TRUE) << "the record's own size";
+    for (const WORD other : {WORD{24}, WORD{28}, WORD(recordSize + 1)}) {
+        info.cbSize = other;
+        EXPECT_EQ(ui_->devQueryPrintEx(&info), FALSE) << other;
+    }
+    info.cbSize = recordSize;
     info.Level = 2;
     EXPECT_EQ(ui_->devQueryPrintEx(&info), FALSE);
     info.Level = 1;
@@ -560,6 +563,19 @@ TEST_F(JobEvents, DevQueryPrintExMapsTheMaskToAString)
     EXPECT_EQ(ui_->devQueryPrintEx(&info), FALSE);
     EXPECT_EQ(info.cchNeeded, 11u);
     EXPECT_EQ(ui_->devModeObject(), nullptr);
+
+    // Paper length (12003) and then copies (12001) at fault: the first names it.
+    std::vector<std::uint8_t> twoFaults = good;
+    setDword(twoFaults, GDevModeView::offFields,
+             dword(twoFaults, GDevModeView::offFields) | GDriverDevMode::DM_PAPERLENGTH | GDriverDevMode::DM_COPIES);
+    setWord(twoFaults, GDevModeView::offPaperLength, 2794);
+    setWord(twoFaults, GDevModeView::offCopies, 5000);
+    info.pDevMode = reinterpret_cast<DEVMODEW*>(twoFaults.data());
+    info.pszErrorStr = text;
+    info.cchErrorStr = 8;
+    EXPECT_EQ(ui_->devQueryPrintEx(&info), FALSE);
+    EXPECT_EQ(std::u16string(text), u"0123456");
+    EXPECT_EQ(info.cchNeeded, 256u) << "as loaded into 256 characters";
 }
 
 TEST_F(JobEvents, UpgradeKeepsItsOwnDevModeAndMergesAForeignOne)

@@ -7,6 +7,7 @@
 #include "GMassStorage.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
+#include "GPrinter.h"
 #include "GRangeAttribute.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -144,6 +145,8 @@ TEST_F(PrinterSettings, InstalledOptionsAreCopiedByTheTargetsClass)
         {"value set", u"DuplexUnitInstalled", dwordValue(0), 226, 0, nullptr},
         {"value -1 keeps the default", u"DuplexUnitInstalled", dwordValue(0xFFFFFFFF), 226, 1, nullptr},
         {"value missing keeps the default", u"DuplexUnitInstalled", std::nullopt, 226, 1, nullptr},
+        {"value past 16 bits keeps the default", u"DuplexUnitInstalled", dwordValue(0x10000), 226, 1, nullptr},
+        {"negative value set", u"DuplexUnitInstalled", dwordValue(0xFFFFFFFE), 226, -2, nullptr},
         {"range in range", u"InstalledMemory", dwordValue(16384), 202, 16384, nullptr},
         {"range out of range", u"InstalledMemory", dwordValue(40000), 202, 8192, nullptr},
         {"range wrapping into range", u"InstalledMemory", dwordValue(0x10000 + 9000), 202, 8192, nullptr},
@@ -277,6 +280,24 @@ TEST_F(PrinterSettings, AMissingStoredGroupGivesTheDefaults)
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->key(), 360u) << "without group " << std::string(group, group + 3);
     }
+}
+
+TEST_F(PrinterSettings, AStoredGroupHoldingAPeripheralIsRefused)
+{
+    // Printer data of a connection is the print server's: a group with a
+    // device-side class in it is not built.
+    GAttributeComposite group(365);
+    group.append(new GValueAttribute(1, 226));
+    group.append(new GPrinter(7));
+    ASSERT_EQ(ui_->storeObject(&group), 1);
+    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(ui_->restoreObject(365)), nullptr);
+
+    GAttributeComposite plain(365);
+    plain.append(new GValueAttribute(1, 226));
+    ASSERT_EQ(ui_->storeObject(&plain), 1);
+    std::unique_ptr<GAttributeComposite> restored(ui_->restoreObject(365));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(valueIn(restored.get(), 226)->value(), 1);
 }
 
 TEST_F(PrinterSettings, ReadOnlyPrinterDataIsWrittenThroughTheAdministratorHandleLeftSelected)

@@ -69,6 +69,21 @@ TEST_F(SpoolerForms, TheLimitTestComparesTheFormWithTheLimitMediaOfItsAngle)
     EXPECT_EQ(ui_->formFitsLimits(tall, 600, 300, 0, 1), 1);
     EXPECT_EQ(ui_->formFitsLimits(tiny, 300, 300, 0, 1), 0);
     EXPECT_EQ(ui_->formFitsLimits(tiny, 300, 300, 0, 0), 1);
+
+    // Half turns, a resolution the list lacks and none at all test the
+    // same limits.
+    const GPrinterUI::SpoolerForm huge{FORM_USER, u"Huge", 400000, 400000};
+    const struct {
+        std::uint16_t x, y;
+        std::int32_t angle;
+    } elsewhere[] = {{600, 600, 180}, {600, 600, 270}, {1200, 1200, 0}, {1200, 1200, 90}, {0, 0, 0}, {0, 0, 270}};
+    for (const auto& at : elsewhere) {
+        const std::string where = std::to_string(at.x) + " dpi at " + std::to_string(at.angle);
+        EXPECT_EQ(ui_->formFitsLimits(huge, at.x, at.y, at.angle, 1), 0) << where;
+        EXPECT_EQ(ui_->formFitsLimits(tiny, at.x, at.y, at.angle, 1), 0) << where;
+        EXPECT_EQ(ui_->formFitsLimits(tall, at.x, at.y, at.angle, 1), 1) << where;
+    }
+    EXPECT_EQ(ui_->formFitsLimits(wide, 600, 600, 180, 1), 0);
 }
 
 TEST_F(SpoolerForms, AFormMatchesADriverMediumWithin100Micrometres)

@@ -1,0 +1,53 @@
+// Reads arbitrary bytes as a job text a page at a time: the streaming
+// reader must read exactly what the whole-text reader reads, in batches
+// that each end at a page end (the last one excepted), and refuse the same
+// line with the same message.
+#include "JobText.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool same(const renderer::JobEntry& a, const renderer::JobEntry& b)
+{
+    return a.kind == b.kind && a.line == b.line && a.numbers == b.numbers && a.keys == b.keys && a.text == b.text &&
+           a.text2 == b.text2 && a.flag == b.flag && a.bare == b.bare && a.real == b.real && a.bytes == b.bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const renderer::JobText whole = renderer::readJobText(text);
+
+    std::istringstream in(text);
+    renderer::JobTextStream stream(in);
+    std::vector<renderer::JobEntry> batch;
+    std::vector<renderer::JobEntry> read;
+    bool lastEndedPage = true;
+    while (stream.next(batch)) {
+        // Only the batch at the end of the text may stop short of a page end.
+        if (batch.empty() || !lastEndedPage)
+            std::abort();
+        lastEndedPage = batch.back().kind == renderer::JobEntry::Kind::endPage;
+        read.insert(read.end(), batch.begin(), batch.end());
+    }
+    if (!batch.empty() || stream.next(batch))
+        std::abort();
+    if (stream.error() != whole.error)
+        std::abort();
+    if (!whole.error.empty())
+        return 0;
+    if (read.size() != whole.entries.size())
+        std::abort();
+    for (std::size_t i = 0; i < read.size(); ++i)
+        if (!same(read[i], whole.entries[i]))
+            std::abort();
+    return 0;
+}

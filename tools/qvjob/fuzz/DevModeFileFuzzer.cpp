@@ -1,0 +1,111 @@
+// DEVMODE files as the job tool reads them (`devmode FILE`, `--devmode`).
+// The first byte chooses the file: 0 the rest of the input as it stands;
+// otherwise this driver's own DEVMODE of a fixture printer's settings with
+// the rest of the input laid over its public fields (the sizes and
+// versions that make it this driver's stay). Whatever the file, a reason
+// is given or the settings are read; another driver's DEVMODE gives set
+// entries only, which read back as a job text; this driver's own gives its
+// settings, which never replace the printer's device group 365.
+#include "DevModeFile.h"
+
+#include "GAttributeComposite.h"
+#include "GDevMode.h"
+#include "GDevModeFileHeader.h"
+#include "GDevModeView.h"
+#include "GTreeDumper.h"
+#include "JobText.h"
+#include "PrinterFixture.h"
+#include "TestDriverInstance.h"
+#include "TestPlatformFactory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OwnDevMode : public GDriverDevMode {
+public:
+    explicit OwnDevMode(GDriverInstance* instance) : GDriverDevMode(instance) {}
+    std::int32_t kindFlag() const override { return 1; }
+    std::uint16_t specVersion() const override { return devmode::specVersion; }
+};
+
+std::string treeText(const GObject* tree)
+{
+    std::ostringstream text;
+    GTreeDumper dumper(text);
+    dumpTree(tree, 0, dumper);
+    return text.str();
+}
+
+// Versions and sizes: offsets 64 to 71 of the public part.
+constexpr std::size_t kindStart = 64, kindEnd = 72;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0 || size > (1u << 18))
+        return 0;
+    drvtest::TestPlatformFactory platform;
+    drvtest::TestDriverInstance printer;
+    const drvtest::PrinterDescription description = drvtest::PrinterFixture::colourPcl5e();
+    if (!drvtest::PrinterFixture::install(description, printer))
+        std::abort();
+    std::unique_ptr<GAttributeComposite> settings(drvtest::PrinterFixture::buildPrinterSettings(description));
+    drvtest::PrinterFixture::addJobSettings(*settings, {});
+
+    std::vector<std::uint8_t> file;
+    if (data[0] == 0) {
+        file.assign(data + 1, data + size);
+    } else {
+        OwnDevMode own(&printer);
+        own.setDefaults();
+        if (own.storeSettings(settings.get()) != 1)
+            std::abort();
+        std::uint8_t* dm = own.buffer();
+        for (std::size_t i = 0; i + 1 < size && i < devmode::publicSize; ++i)
+            if (i < kindStart || i >= kindEnd)
+                dm[i] = data[i + 1];
+        const GDevModeView view(dm, devmode::totalSize);
+        const devmode::PrivateArea* area = view.privateArea();
+        if (view.size() != devmode::publicSize || view.driverExtra() != devmode::driverExtra || !area ||
+            area->data.length.get() == 0)
+            std::abort();
+        file = devModeFileBytes(dm, devmode::totalSize);
+    }
+
+    std::string entries;
+    std::string error;
+    const bool read = qvjob::devModeSettings(file, entries, error);
+    if (!read && error.empty())
+        std::abort();
+    if (read) {
+        const renderer::JobText text = renderer::readJobText(entries);
+        if (!text.error.empty())
+            std::abort();
+        for (const renderer::JobEntry& e : text.entries)
+            if (e.kind != renderer::JobEntry::Kind::set || e.keys.size() != 2)
+                std::abort();
+    }
+
+    const std::string path = platform.driverHostDirectory() + "/settings.qvdm";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    const std::string deviceBefore = treeText(settings->findByKey(365));
+    const std::string why = qvjob::readDevModeFile(path, printer, *settings);
+    if (!read && why.empty())
+        std::abort();
+    if (data[0] != 0 && !why.empty())
+        std::abort();
+    if (treeText(settings->findByKey(365)) != deviceBefore)
+        std::abort();
+    return 0;
+}
