@@ -66,6 +66,8 @@
 #include "TestLanguage.h"
 #include "TraceLanguage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -470,7 +472,16 @@ bool Player::open(std::uint32_t line)
         if (found == dataFiles_.end()) {
             const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
             const RWWString path = drvtest::TestPlatformFactory::systemPath(host);
-            if (!drvtest::PrinterFixture::write(profileNamed(profile), path)) {
+            // Written beside and renamed: another run on this state may be
+            // reading the file this moment.
+            static std::atomic<unsigned> serial{0};
+            const std::string temporary =
+                host + ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+            std::error_code ec;
+            if (!drvtest::PrinterFixture::write(profileNamed(profile),
+                                                drvtest::TestPlatformFactory::systemPath(temporary)) ||
+                (std::filesystem::rename(temporary, host, ec), ec)) {
+                std::filesystem::remove(temporary, ec);
                 result_.refusal = "cannot write the printer's driver data file";
                 return false;
             }

@@ -7,6 +7,7 @@
 #include "GObjectIterator.h"
 #include "GPrinterDataStore.h"
 #include "GRangeAttribute.h"
+#include "GSemaphoreLock.h"
 #include "GState.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
@@ -49,9 +50,12 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
 
     bool ok = true;
     try {
+        // The groups are printer data other processes read: all three in
+        // one hold of the printer's lock, so none sees a mix.
+        const auto lock = GPrinterDataLock::ofPlatform(printerName());
         if (storeGroups == 1)
             for (GObject* group : groups)
-                if (!storeObject(group))
+                if ((lock && !lock->held()) || !storeObject(group))
                     ok = false;
         settings->clearSerials();
         if (!devMode_ || !devMode_->storeSettings(settings))

@@ -1,8 +1,20 @@
 #include "GSemaphoreLock.h"
 
+#include "GWinOSFactory.h"
+
+#include "winshim/control.h"
 #include "winshim/kernel.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 GSemaphoreLock::GSemaphoreLock() : semaphore_(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+
+GSemaphoreLock::GSemaphoreLock(const std::u16string& name) : semaphore_(CreateSemaphoreW(nullptr, 1, 1, name.c_str()))
+{
+}
 
 GSemaphoreLock::~GSemaphoreLock()
 {
@@ -18,4 +30,88 @@ std::int32_t GSemaphoreLock::release()
 std::int32_t GSemaphoreLock::acquire()
 {
     return WaitForSingleObject(semaphore_, INFINITE) == WAIT_OBJECT_0 ? 0 : -1;
+}
+
+// ---- GPrinterDataLock ----------------------------------------------------------------------
+
+// One per printer and state folder for the life of the process: opening
+// the named semaphore for every value would cost a file each time.
+struct GPrinterDataLock::Entry {
+    explicit Entry(const std::u16string& name) : semaphore(name) {}
+    GSemaphoreLock semaphore;
+    std::mutex mutex;
+    std::thread::id owner;
+    int depth = 0;
+};
+
+namespace {
+
+using DataLockEntry = GPrinterDataLock::Entry;
+
+std::mutex& entriesMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+DataLockEntry* dataLockEntry(const std::u16string& name)
+{
+    // By state folder too: a process may change folders (tests do).
+    static auto* entries = new std::map<std::pair<std::string, std::u16string>, std::unique_ptr<DataLockEntry>>;
+    std::lock_guard<std::mutex> g(entriesMutex());
+    auto& entry = (*entries)[{winshim::stateDir(), name}];
+    if (!entry || !entry->semaphore.valid())
+        entry = std::make_unique<DataLockEntry>(name);
+    return entry->semaphore.valid() ? entry.get() : nullptr;
+}
+
+} // namespace
+
+std::u16string GPrinterDataLock::semaphoreName(const RWWString& printerName)
+{
+    std::u16string name = u"QvPrinterData:";
+    for (char16_t c : printerName.view())
+        name += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    return name;
+}
+
+std::unique_ptr<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& printerName)
+{
+    if (!dynamic_cast<GWinOSFactory*>(GOSFactory::instance()))
+        return nullptr;
+    return std::make_unique<GPrinterDataLock>(printerName);
+}
+
+GPrinterDataLock::GPrinterDataLock(const RWWString& printerName)
+{
+    DataLockEntry* entry = dataLockEntry(semaphoreName(printerName));
+    if (!entry)
+        return;
+    {
+        std::lock_guard<std::mutex> g(entry->mutex);
+        if (entry->depth > 0 && entry->owner == std::this_thread::get_id()) {
+            ++entry->depth;
+            entry_ = entry;
+            held_ = true;
+            return;
+        }
+    }
+    if (entry->semaphore.acquire() != 0)
+        return;
+    std::lock_guard<std::mutex> g(entry->mutex);
+    entry->owner = std::this_thread::get_id();
+    entry->depth = 1;
+    entry_ = entry;
+    held_ = true;
+}
+
+GPrinterDataLock::~GPrinterDataLock()
+{
+    if (!entry_)
+        return;
+    std::lock_guard<std::mutex> g(entry_->mutex);
+    if (--entry_->depth == 0) {
+        entry_->owner = std::thread::id();
+        static_cast<void>(entry_->semaphore.release());
+    }
 }

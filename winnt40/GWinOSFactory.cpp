@@ -1,5 +1,6 @@
 #include "GWinOSFactory.h"
 
+#include "GDriverInstance.h"
 #include "GInputStreamHolder.h"
 #include "GLocaleInfo.h"
 #include "GOutputStreamHolder.h"
@@ -266,6 +267,12 @@ int GWinOSFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& 
 {
     if (!data && size != 0)
         return 0;
+    // The count and every chunk in one hold, so no reader sees a mix.
+    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    // One write of the printer's data for the whole value, not one per chunk.
+    winshim::StateHold hold;
+    if (!lock.held() || !hold.held())
+        return 0;
     const std::uint32_t count = size / chunkSize + 1;
     if (!setPrinterDword(instance, name, count))
         return 0;
@@ -277,12 +284,14 @@ int GWinOSFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& 
         std::u16string chunk = chunkName(name, i).str();
         BYTE empty = 0;
         LPBYTE from = n ? const_cast<LPBYTE>(bytes) : &empty;
-        if (SetPrinterDataW(printer, chunk.data(), REG_BINARY, from, n) != ERROR_SUCCESS)
+        if (SetPrinterDataW(printer, chunk.data(), REG_BINARY, from, n) != ERROR_SUCCESS) {
+            hold.discard(); // never a count without its chunks
             return 0;
+        }
         bytes += n;
         left -= n;
     }
-    return 1;
+    return hold.commit() ? 1 : 0;
 }
 
 std::uint32_t GWinOSFactory::printerDword(GDriverInstance* instance, const RWWString& name,
@@ -324,6 +333,9 @@ RWWString GWinOSFactory::printerString(GDriverInstance* instance, const RWWStrin
 int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
                                  std::uint32_t size, std::uint32_t& sizeOut)
 {
+    // Without the lock (none could be made) nobody can be writing either.
+    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const winshim::StateHold hold;
     const std::uint32_t count = printerDword(instance, name, 0);
     if (count == 0 || count > maxChunks)
         return 0;
@@ -353,6 +365,18 @@ int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& nam
     }
     sizeOut = total;
     return 1;
+}
+
+int GWinOSFactory::storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object)
+{
+    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    return lock.held() ? GOSFactory::storeObject(instance, name, object) : 0;
+}
+
+GObject* GWinOSFactory::restoreObject(GDriverInstance* instance, const RWWString& name)
+{
+    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    return GOSFactory::restoreObject(instance, name);
 }
 
 RWWString GWinOSFactory::machineString(const RWWString& keyPath, const RWWString& valueName,

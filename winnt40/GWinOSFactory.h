@@ -67,6 +67,10 @@ public:
                             const RWWString& defaultValue) override;
     int printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer, std::uint32_t size,
                       std::uint32_t& sizeOut) override;
+    /// Under the printer's data lock (GPrinterDataLock), so the size asked
+    /// first is still the size read, and nothing stored is seen half done.
+    int storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object) override;
+    GObject* restoreObject(GDriverInstance* instance, const RWWString& name) override;
     RWWString machineString(const RWWString& keyPath, const RWWString& valueName,
                             const RWWString& defaultValue) override;
     std::uint32_t machineDword(const RWWString& keyPath, const RWWString& valueName,

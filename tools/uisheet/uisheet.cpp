@@ -25,6 +25,7 @@
 #include "GDevModeFileHeader.h"
 #include "GPageCatalogue.h"
 #include "GPrinterUI.h"
+#include "GSemaphoreLock.h"
 #include "JobRunner.h"
 #include "PrinterFixture.h"
 #include "SheetScript.h"
@@ -38,6 +39,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -387,6 +389,27 @@ bool installModule(const char* soname, const std::string& folder)
     return !ec;
 }
 
+/// Writes the driver data file beside its place and renames it there, so
+/// a run reading it meanwhile finds the old file or the new one, whole.
+bool installDriverData(const drvtest::PrinterDescription& printer, const std::string& hostFolder,
+                       const std::u16string& dataFile)
+{
+    const std::u16string temporary = dataFile + u".new" + widen(std::to_string(::getpid()));
+    const std::u16string windowsTemporary = std::u16string(driverFolder) + u"\\" + temporary;
+    const std::string from = hostFolder + "/" + std::string(dataFile.begin(), dataFile.end()) + ".new" +
+                             std::to_string(::getpid());
+    std::error_code ec;
+    std::filesystem::remove(from, ec);
+    if (!drvtest::PrinterFixture::write(printer, RWWString(windowsTemporary))) {
+        std::filesystem::remove(from, ec);
+        return false;
+    }
+    std::filesystem::rename(from, hostFolder + "/" + std::string(dataFile.begin(), dataFile.end()), ec);
+    if (ec)
+        std::filesystem::remove(from, ec);
+    return !ec;
+}
+
 int setupFailure(const std::string& why)
 {
     std::cerr << "uisheet: " << why << '\n';
@@ -448,8 +471,12 @@ int run(const Options& options)
     setup.dataFile = u"qv-" + widen(options.profile) + u".dat";
     setup.userIsAdmin = true;
     setup.userCanWriteData = true;
-    if (!drvtest::PrinterFixture::write(printer, RWWString(std::u16string(driverFolder) + u"\\" + setup.dataFile)) ||
-        !winshim::addPrinter(setup))
+    // The printer's lock from here to the DEVMODE file: other runs on this
+    // state wait, so none reads what this one is writing.
+    const GPrinterDataLock printerLock{RWWString(setup.name)};
+    if (!printerLock.held())
+        return setupFailure("cannot lock the printer in " + state.path());
+    if (!installDriverData(printer, *folder, setup.dataFile) || !winshim::addPrinter(setup))
         return setupFailure("cannot install the printer " + options.profile);
 
     std::u16string name = setup.name;

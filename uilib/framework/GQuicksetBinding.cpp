@@ -300,6 +300,7 @@ bool GQuicksetBinding::storeSet(const RWCString& name)
         return false;
     }
     recordPool(sets);
+    session().notePoolEdit(name);
     removeSet(sets, name);
     GAttributeComposite* set = makeSetFromSettings();
     set->append(new GStringAttribute(name, setNameKey));
@@ -313,6 +314,7 @@ bool GQuicksetBinding::deleteSet(const RWCString& name)
     if (findSet(name, sets) == nullptr)
         return false;
     recordPool(sets);
+    session().notePoolEdit(name);
     return removeSet(sets, name);
 }
 
@@ -324,6 +326,8 @@ bool GQuicksetBinding::renameSelected(const RWCString& newName)
     if (findSet(selected, sets) == nullptr)
         return false;
     recordPool(sets);
+    session().notePoolEdit(selected);
+    session().notePoolEdit(newName);
     if (!sameBytes(newName, selected) && findSet(newName, sets) != nullptr)
         removeSet(sets, newName);
     GAttributeComposite* set = findSet(selected, sets);

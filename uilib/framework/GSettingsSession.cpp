@@ -9,6 +9,8 @@
 #include "GObjectIterator.h"
 #include "GOSVersion.h"
 #include "GPeripheral.h"
+#include "GQuicksetBinding.h"
+#include "GSemaphoreLock.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
@@ -19,6 +21,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +52,24 @@ bool holdsKey(const GSettingsSession::RecordList& records, std::uint32_t key)
 GDriverInstance* driverInstance(GInterfaceSession* host)
 {
     return host;
+}
+
+bool sameBytes(const RWCString& a, const RWCString& b)
+{
+    return a.length() == b.length() && std::memcmp(a.data(), b.data(), a.length()) == 0;
+}
+
+/// Takes every set named `name` out of a pool.
+void removeNamedSet(GAttributeComposite& pool, const RWCString& name)
+{
+    for (int i = 0; i < pool.entries();) {
+        GAttributeComposite* set = GQuicksetBinding::asSet(pool.at(static_cast<std::uint32_t>(i)));
+        RWCString setName;
+        if (set != nullptr && GQuicksetBinding::setName(*set, setName) && sameBytes(setName, name))
+            delete pool.remove(set);
+        else
+            ++i;
+    }
 }
 
 /// An address inside this library, to find the library's own file.
@@ -116,14 +137,60 @@ GSettingsSession::~GSettingsSession()
     defaults_.reset();
     undoFrames_.clear();
     if (pool_) {
-        GOSFactory* platform = GOSFactory::instance();
-        GDriverInstance* host = driverInstance(context_.host);
         // A stored pool that could not be read is kept unless the user
         // changed the pool: nothing stored is replaced unasked.
-        if (platform != nullptr && host != nullptr && (!storedPoolUnreadable_ || poolChanged_))
-            platform->storeObject(host, RWWString(quicksetPoolName), pool_.get());
+        if (!storedPoolUnreadable_ || poolChanged_)
+            storePool();
         pool_.reset();
     }
+}
+
+void GSettingsSession::notePoolEdit(const RWCString& name)
+{
+    for (const RWCString& edited : editedSets_)
+        if (sameBytes(edited, name))
+            return;
+    editedSets_.push_back(name);
+}
+
+void GSettingsSession::storePool()
+{
+    GOSFactory* platform = GOSFactory::instance();
+    GDriverInstance* host = driverInstance(context_.host);
+    if (platform == nullptr || host == nullptr)
+        return;
+    // Read again, merged and written under the printer's data lock: other
+    // processes may have saved sets since this session read the pool.
+    const auto lock = GPrinterDataLock::ofPlatform(host->printerName());
+    if (lock && !lock->held())
+        return;
+    const RWWString name(quicksetPoolName);
+    std::unique_ptr<GObject> stored(platform->restoreObject(host, name));
+    if (!stored || stored->isA() != GClassId::GAttributeComposite || stored->key() != quicksetPoolKey) {
+        // Nothing usable stored: this session's pool becomes the pool; what
+        // another process stored since that cannot be read is replaced only
+        // when the user changed the pool.
+        std::uint32_t size = 0;
+        if (poolChanged_ || (!stored && platform->printerBinary(host, name, nullptr, 0, size) != 1))
+            platform->storeObject(host, name, pool_.get());
+        return;
+    }
+    // The stored pool with this session's changes: the sets it touched
+    // (none when the user changed nothing, so what others saved stays).
+    auto* current = static_cast<GAttributeComposite*>(stored.get());
+    for (const RWCString& edited : editedSets_) {
+        removeNamedSet(*current, edited);
+        for (int i = 0; i < pool_->entries(); ++i) {
+            GAttributeComposite* set = GQuicksetBinding::asSet(pool_->at(static_cast<std::uint32_t>(i)));
+            RWCString setName;
+            if (set != nullptr && GQuicksetBinding::setName(*set, setName) && sameBytes(setName, edited)) {
+                if (GAttribute* copy = copyOf(*set))
+                    current->append(copy);
+                break;
+            }
+        }
+    }
+    platform->storeObject(host, name, current);
 }
 
 // ---- Rule evaluation ------------------------------------------------------------------

@@ -155,6 +155,9 @@ public:
     /// The saved option sets, loaded on first use; `loaded` 0 when they were
     /// made empty (nothing stored, or what was stored is not a pool).
     GAttributeComposite* quicksetPool(std::int32_t& loaded);
+    /// The set named `name` was stored, replaced, renamed or deleted: at the
+    /// end the pool is read again and only such sets are written into it.
+    void notePoolEdit(const RWCString& name);
 
     // ---- Shared objects -----------------------------------------------------------
 
@@ -224,6 +227,8 @@ private:
     /// user changes the pool.
     bool storedPoolUnreadable_ = false;
     bool poolChanged_ = false;
+    std::vector<RWCString> editedSets_;
+    void storePool();
     /// Set by setDefaultPaperSize; -1: the host's answer.
     std::int32_t defaultPaperSize_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "GPaperSize.h"
 #include "GQuicksetBinding.h"
 #include "GQuicksetControl.h"
+#include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "PaperPageSupport.h"
 #include "UiEntryPoints.h"
@@ -611,6 +612,55 @@ TEST(QuicksetPersistenceTest, PoolSurvivesTwoSessions)
         if (cycle == 0)
             firstStored = std::move(stored);
     }
+    winshim::ui::reset();
+}
+
+// What another process saves while a sheet is open stays: at its end the
+// sheet reads the pool again and writes into it only the sets it touched.
+TEST(QuicksetPersistenceTest, SetsSavedElsewhereMeanwhileStay)
+{
+    winshim::ui::reset();
+    drvtest::PrinterDescription printer = papertest::paperPrinter();
+    printer.resourceLibrary = "drvuires.dll";
+    drvtest::UiTestHost host(printer, papertest::paperJob({{377, 0}}));
+    UI_CONTEXT& context = host.context();
+    const RWWString poolName(u"QuicksetPool");
+    // The other process's save: the stored pool plus a set of that name.
+    const auto saveElsewhere = [&](const char* name) {
+        std::unique_ptr<GObject> stored(host.platform().restoreObject(&host.host(), poolName));
+        auto pool = stored ? std::unique_ptr<GAttributeComposite>(static_cast<GAttributeComposite*>(stored.release()))
+                           : std::make_unique<GAttributeComposite>(GSettingsSession::quicksetPoolKey);
+        auto* set = new GAttributeComposite(0);
+        set->append(new GStringAttribute(name, GQuicksetBinding::setNameKey));
+        pool->append(set);
+        ASSERT_EQ(host.platform().storeObject(&host.host(), poolName, pool.get()), 1);
+    };
+    const auto storedSets = [&] {
+        std::unique_ptr<GObject> stored(host.platform().restoreObject(&host.host(), poolName));
+        return storedNames(stored.get());
+    };
+
+    saveElsewhere("First");
+    {
+        GSettingsSession session(context);
+        GQuicksetBinding binding(session);
+        binding.addDefaultSet(RWCString("Defaults"));
+        ASSERT_TRUE(binding.exists(RWCString("First")));
+        ASSERT_TRUE(binding.storeSet(RWCString("Mine")));
+        ASSERT_TRUE(binding.deleteSet(RWCString("First")));
+        saveElsewhere("Theirs");
+    }
+    EXPECT_EQ(storedSets(), (std::vector<std::string>{"Theirs", "Mine"}));
+
+    {
+        GSettingsSession session(context);
+        GQuicksetBinding binding(session);
+        binding.addDefaultSet(RWCString("Defaults"));
+        binding.applySet(RWCString("Mine"));
+        saveElsewhere("Later");
+    }
+    EXPECT_EQ(storedSets(), (std::vector<std::string>{"Theirs", "Mine", "Later"}))
+        << "a sheet that changed no set leaves what others saved";
     winshim::ui::reset();
 }
 

@@ -154,7 +154,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWOR
 
 BOOL ReadFile(HANDLE file, void* buffer, DWORD size, LPDWORD done, void*)
 {
-    FileObject* f = objectAs<FileObject>(file);
+    const auto f = objectAs<FileObject>(file);
     if (!f) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -174,7 +174,7 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD size, LPDWORD done, void*)
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, LPDWORD done, void*)
 {
-    FileObject* f = objectAs<FileObject>(file);
+    const auto f = objectAs<FileObject>(file);
     if (!f) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -354,7 +354,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data)
 
 BOOL FindNextFileW(HANDLE handle, WIN32_FIND_DATAW* data)
 {
-    FindScan* scan = objectAs<FindScan>(handle);
+    const auto scan = objectAs<FindScan>(handle);
     if (!scan || !data) {
         SetLastError(scan ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;

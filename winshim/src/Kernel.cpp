@@ -16,10 +16,22 @@
 #include <thread>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
 namespace winshim {
 namespace {
 
 thread_local DWORD lastError = 0;
+
+// One lockable byte per unit of a named semaphore's count.
+constexpr LONG kNamedSemaphoreMaximum = 1024;
 
 struct Logs {
     std::mutex mutex;
@@ -36,7 +48,10 @@ Logs& logs()
 
 struct HandleTable {
     std::mutex mutex;
-    std::unordered_map<HANDLE, std::unique_ptr<KernelObject>> objects;
+    std::unordered_map<HANDLE, std::shared_ptr<KernelObject>> objects;
+    // Never reused: 4-aligned like the platform's, far from null and from
+    // INVALID_HANDLE_VALUE.
+    std::uintptr_t next = 0x1000;
 };
 
 HandleTable& handles()
@@ -45,15 +60,24 @@ HandleTable& handles()
     return *t;
 }
 
-class Semaphore : public KernelObject {
+class SemaphoreObject : public KernelObject {
+public:
+    /// False with the error to set.
+    virtual bool release(LONG n, LONG* previous, DWORD& error) = 0;
+    virtual bool wait(DWORD ms) = 0;
+};
+
+class Semaphore : public SemaphoreObject {
 public:
     Semaphore(LONG initial, LONG maximum) : count_(initial), maximum_(maximum) {}
 
-    bool release(LONG n, LONG* previous)
+    bool release(LONG n, LONG* previous, DWORD& error) override
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (n <= 0 || n > maximum_ - count_)
+        if (n <= 0 || n > maximum_ - count_) {
+            error = n <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS;
             return false;
+        }
         if (previous)
             *previous = count_;
         count_ += n;
@@ -61,7 +85,7 @@ public:
         return true;
     }
 
-    bool wait(DWORD ms)
+    bool wait(DWORD ms) override
     {
         std::unique_lock<std::mutex> g(mutex_);
         const auto available = [this] { return count_ > 0; };
@@ -80,35 +104,212 @@ private:
     LONG maximum_;
 };
 
+// A named semaphore is a file under kernel/ in the state directory, shared
+// by every process on that state: byte 0 is read-locked by every holder
+// of a handle (so the first creator knows it is first), and each unit of
+// the count is one byte, taken by write-locking it. Each taken unit has an
+// open file description of its own, so threads of one process exclude each
+// other as processes do, and a process that dies gives its units back.
+class NamedSemaphore : public SemaphoreObject {
+public:
+    NamedSemaphore(int fd, LONG maximum) : fd_(fd), maximum_(maximum) {}
+    ~NamedSemaphore() override
+    {
+        for (const auto& [unit, fd] : taken_)
+            ::close(fd);
+        ::close(fd_);
+    }
+
+    static bool lock(int fd, short type, off_t at, bool block)
+    {
+        struct flock l {};
+        l.l_type = type;
+        l.l_whence = SEEK_SET;
+        l.l_start = at;
+        l.l_len = 1;
+        for (;;) {
+            if (::fcntl(fd, block ? F_OFD_SETLKW : F_OFD_SETLK, &l) == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
+        }
+    }
+
+    static bool lockedElsewhere(int fd, off_t at)
+    {
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = at;
+        l.l_len = 1;
+        return ::fcntl(fd, F_OFD_GETLK, &l) != 0 || l.l_type != F_UNLCK;
+    }
+
+    /// Takes one free unit; blocks only when there is a single one.
+    bool take(bool block)
+    {
+        // Through the handle's own file: the state folder may have been
+        // renamed or removed since, and this is still the same semaphore.
+        const int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        for (LONG unit = 1; unit <= maximum_; ++unit) {
+            {
+                std::lock_guard<std::mutex> g(mutex_);
+                if (taken_.count(unit))
+                    continue;
+            }
+            if (lock(fd, F_WRLCK, unit, block && maximum_ == 1)) {
+                std::lock_guard<std::mutex> g(mutex_);
+                taken_.emplace(unit, fd);
+                return true;
+            }
+        }
+        ::close(fd);
+        return false;
+    }
+
+    bool wait(DWORD ms) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        auto pause = std::chrono::milliseconds(1);
+        for (;;) {
+            if (take(ms == INFINITE))
+                return true;
+            if (ms != INFINITE && std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(8));
+        }
+    }
+
+    bool release(LONG n, LONG* previous, DWORD& error) override
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (n <= 0 || static_cast<std::size_t>(n) > taken_.size()) {
+            // Units another process took are not this process's to give.
+            error = n <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS;
+            return false;
+        }
+        if (previous) {
+            LONG free = 0;
+            for (LONG unit = 1; unit <= maximum_; ++unit)
+                free += !taken_.count(unit) && !lockedElsewhere(fd_, unit) ? 1 : 0;
+            *previous = free;
+        }
+        for (LONG i = 0; i < n; ++i) {
+            const auto it = taken_.begin();
+            ::close(it->second);
+            taken_.erase(it);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    LONG maximum_;
+    std::mutex mutex_;
+    std::map<LONG, int> taken_;
+};
+
+// The file of a named semaphore: anything but letters, digits, '-' and
+// '_' escaped (names keep their case, as the platform's do).
+std::string semaphorePath(std::u16string_view name)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = statePath("kernel") + "/";
+    for (unsigned char c : toUtf8(name)) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 0xF];
+        }
+    }
+    return out + ".sem";
+}
+
+std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LONG initial, LONG maximum,
+                                                   DWORD& error)
+{
+    const std::string path = semaphorePath(name);
+    const auto slash = path.rfind('/');
+    const int fd = makeDirectories(path.substr(0, slash))
+                       ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                       : -1;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    // Creation under a whole-file lock, so two first creators cannot both
+    // believe they are first.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    const bool exists = NamedSemaphore::lockedElsewhere(fd, 0);
+    LONG stored = maximum;
+    if (exists) {
+        // The first creator's maximum holds; the file is outside input.
+        char text[16] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        LONG v = 0;
+        const auto [end, ec] = std::from_chars(text, text + (n > 0 ? n : 0), v);
+        if (ec == std::errc() && end != text && v >= 1 && v <= kNamedSemaphoreMaximum)
+            stored = v;
+    } else {
+        const std::string text = std::to_string(maximum);
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+            stored = 0;
+    }
+    auto semaphore = std::make_shared<NamedSemaphore>(fd, stored);
+    bool ok = stored > 0 && NamedSemaphore::lock(fd, F_RDLCK, 0, false);
+    for (LONG i = initial; ok && !exists && i < maximum; ++i)
+        ok = semaphore->take(false);
+    ::flock(fd, LOCK_UN);
+    if (!ok) {
+        error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    error = exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS;
+    return semaphore;
+}
+
 } // namespace
 
-HANDLE registerObject(std::unique_ptr<KernelObject> object)
+HANDLE registerObject(std::shared_ptr<KernelObject> object)
 {
     HandleTable& t = handles();
     std::lock_guard<std::mutex> g(t.mutex);
-    HANDLE h = object.get();
+    HANDLE h = reinterpret_cast<HANDLE>(t.next);
+    t.next += 4;
     t.objects.emplace(h, std::move(object));
     return h;
 }
 
-KernelObject* findObject(HANDLE handle)
+std::shared_ptr<KernelObject> findObject(HANDLE handle)
 {
     HandleTable& t = handles();
     std::lock_guard<std::mutex> g(t.mutex);
     const auto it = t.objects.find(handle);
-    return it == t.objects.end() ? nullptr : it->second.get();
+    return it == t.objects.end() ? nullptr : it->second;
 }
 
 bool closeObject(HANDLE handle)
 {
-    std::unique_ptr<KernelObject> doomed;
+    std::shared_ptr<KernelObject> doomed;
     HandleTable& t = handles();
-    std::lock_guard<std::mutex> g(t.mutex);
-    const auto it = t.objects.find(handle);
-    if (it == t.objects.end())
-        return false;
-    doomed = std::move(it->second);
-    t.objects.erase(it);
+    {
+        std::lock_guard<std::mutex> g(t.mutex);
+        const auto it = t.objects.find(handle);
+        if (it == t.objects.end())
+            return false;
+        doomed = std::move(it->second);
+        t.objects.erase(it);
+    }
+    // Destroyed outside the table's lock: a destructor may close handles.
     return true;
 }
 
@@ -312,24 +513,34 @@ void DeleteCriticalSection(CRITICAL_SECTION* section)
     }
 }
 
-HANDLE CreateSemaphoreW(SECURITY_ATTRIBUTES*, LONG initial, LONG maximum, LPCWSTR)
+HANDLE CreateSemaphoreW(SECURITY_ATTRIBUTES*, LONG initial, LONG maximum, LPCWSTR name)
 {
-    if (maximum < 1 || initial < 0 || initial > maximum) {
+    const std::u16string_view named = name ? wideView(name) : std::u16string_view();
+    if (maximum < 1 || initial < 0 || initial > maximum ||
+        (!named.empty() && (maximum > kNamedSemaphoreMaximum || named.size() > 260))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return registerObject(std::make_unique<Semaphore>(initial, maximum));
+    if (named.empty()) {
+        SetLastError(ERROR_SUCCESS);
+        return registerObject(std::make_shared<Semaphore>(initial, maximum));
+    }
+    DWORD error = ERROR_SUCCESS;
+    auto semaphore = openNamedSemaphore(named, initial, maximum, error);
+    SetLastError(error);
+    return semaphore ? registerObject(std::move(semaphore)) : nullptr;
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LONG* previous)
 {
-    Semaphore* s = objectAs<Semaphore>(semaphore);
+    const auto s = objectAs<SemaphoreObject>(semaphore);
     if (!s) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (!s->release(count, previous)) {
-        SetLastError(count <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
+    DWORD error = ERROR_SUCCESS;
+    if (!s->release(count, previous, error)) {
+        SetLastError(error);
         return FALSE;
     }
     return TRUE;
@@ -337,7 +548,7 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LONG* previous)
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds)
 {
-    Semaphore* s = objectAs<Semaphore>(object);
+    const auto s = objectAs<SemaphoreObject>(object);
     if (!s) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;

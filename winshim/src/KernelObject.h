@@ -1,11 +1,16 @@
 #pragma once
 // Kernel objects behind HANDLE values, and the table that tells a live
-// handle from any other pointer (a stale or made-up handle answers 6, it
-// is never followed).
+// handle from any other value (a stale or made-up handle answers 6, it is
+// never followed). A handle is a number the table hands out once, never an
+// address, so a closed handle cannot come back to life as another object;
+// a call holds the object it found, so a CloseHandle racing with it frees
+// the object only when the call is done.
 
 #include "winshim/types.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace winshim {
 
@@ -14,19 +19,20 @@ public:
     virtual ~KernelObject() = default;
 };
 
-/// Enters an object; the handle is its address.
-HANDLE registerObject(std::unique_ptr<KernelObject> object);
+/// Enters an object under a new handle value.
+HANDLE registerObject(std::shared_ptr<KernelObject> object);
 /// The live object of that type behind the handle, or null.
 template <class T>
-T* objectAs(HANDLE handle);
-KernelObject* findObject(HANDLE handle);
-/// Removes and destroys; false for a handle that is not live.
+std::shared_ptr<T> objectAs(HANDLE handle);
+std::shared_ptr<KernelObject> findObject(HANDLE handle);
+/// Removes the handle; the object goes with the last holder. False for a
+/// handle that is not live.
 bool closeObject(HANDLE handle);
 
 template <class T>
-T* objectAs(HANDLE handle)
+std::shared_ptr<T> objectAs(HANDLE handle)
 {
-    return dynamic_cast<T*>(findObject(handle));
+    return std::dynamic_pointer_cast<T>(findObject(handle));
 }
 
 /// system.ini [section] key, or `fallback`.

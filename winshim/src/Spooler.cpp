@@ -10,8 +10,12 @@
 #include "WinText.h"
 #include "winshim/control.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace winshim {
 namespace {
@@ -41,7 +45,7 @@ std::string printerFolder(std::u16string_view name)
     return out;
 }
 
-std::optional<PrinterRecord> loadPrinter(const std::string& folder)
+std::optional<PrinterRecord> loadPrinter(const std::string& folder, bool withDevMode = true)
 {
     const auto ini = readStateFile(folder + "/printer.ini", 1u << 20);
     if (!ini)
@@ -49,6 +53,8 @@ std::optional<PrinterRecord> loadPrinter(const std::string& folder)
     auto p = parsePrinterIni(*ini);
     if (!p)
         return std::nullopt;
+    if (!withDevMode)
+        return p;
     if (const auto dm = readStateFile(folder + "/devmode.bin", kDevModeLimit)) {
         if (auto accepted = acceptDevMode(reinterpret_cast<const BYTE*>(dm->data()), dm->size()))
             p->devMode = std::move(*accepted);
@@ -67,9 +73,134 @@ std::vector<FormRecord> loadForms()
     return text ? parseForms(*text) : builtInForms();
 }
 
-PrinterHandle* printerOf(HANDLE h)
+std::shared_ptr<PrinterHandle> printerOf(HANDLE h)
 {
     return objectAs<PrinterHandle>(h);
+}
+
+// What identifies a version of a file on disk; a missing file has none.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    FileStamp stamp;
+    if (::lstat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return stamp;
+}
+
+// A printer's data kept parsed between calls: a binary value is stored as
+// hundreds of chunks, and parsing the whole file again for each made a
+// large value cost the square of its size. An entry is trusted while the
+// state's change number and the file's stamp are those it was read or
+// written with, so another process's change, or a hand edit, is seen.
+// Used only under a held StateLock.
+struct CachedData {
+    std::uint64_t generation = 0;
+    FileStamp stamp;
+    ValueFile file;
+    bool pending = false; ///< changed in a StateHold, not yet written
+};
+
+thread_local int holdDepth = 0;
+
+std::map<std::string, CachedData>& dataCache()
+{
+    static std::map<std::string, CachedData> cache;
+    return cache;
+}
+
+std::string dataPath(const std::string& folder)
+{
+    return folder + "/data.txt";
+}
+
+// The printer's data, parsed; to be called under `lock`.
+ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
+{
+    auto& cache = dataCache();
+    const std::string path = dataPath(folder);
+    const FileStamp stamp = stampOf(path);
+    const auto it = cache.find(folder);
+    if (it != cache.end() && it->second.pending)
+        return it->second.file;
+    if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
+        return it->second.file;
+    if (cache.size() >= 16)
+        std::erase_if(cache, [](const auto& entry) { return !entry.second.pending; });
+    CachedData& entry = cache[folder];
+    entry.file = ValueFile::parse(readStateFile(path).value_or(""));
+    entry.generation = stateGeneration();
+    entry.stamp = stamp;
+    if (!lock.held())
+        entry.generation = ~std::uint64_t{0} - 1; // never trusted again
+    return entry.file;
+}
+
+// Writes the printer's data once, and keeps it as written; inside a
+// StateHold the write waits for the commit.
+bool storePrinterData(const std::string& folder, const ValueFile& file)
+{
+    auto& cache = dataCache();
+    if (holdDepth > 0) {
+        CachedData& entry = cache[folder];
+        if (&entry.file != &file)
+            entry.file = file;
+        entry.pending = true;
+        return true;
+    }
+    if (!writeStateFile(dataPath(folder), file.format())) {
+        cache.erase(folder);
+        return false;
+    }
+    CachedData& entry = cache[folder];
+    if (&entry.file != &file)
+        entry.file = file;
+    entry.generation = stateGeneration();
+    entry.stamp = stampOf(dataPath(folder));
+    entry.pending = false;
+    return true;
+}
+
+// Writes every printer's pending data; what fails to write is dropped.
+bool commitPendingData()
+{
+    bool ok = true;
+    auto& cache = dataCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        if (!it->second.pending) {
+            ++it;
+            continue;
+        }
+        const std::string path = dataPath(it->first);
+        if (writeStateFile(path, it->second.file.format())) {
+            it->second.pending = false;
+            it->second.generation = stateGeneration();
+            it->second.stamp = stampOf(path);
+            ++it;
+        } else {
+            ok = false;
+            it = cache.erase(it);
+        }
+    }
+    return ok;
 }
 
 BOOL fail(DWORD code)
@@ -95,7 +226,7 @@ DWORD formCallError(HANDLE printer, DWORD level)
 BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
                         DWORD (*packer)(const PrinterRecord&, BYTE*, DWORD))
 {
-    PrinterHandle* h = printerOf(printer);
+    const auto h = printerOf(printer);
     if (!h)
         return fail(ERROR_INVALID_HANDLE);
     if (level != supported)
@@ -129,6 +260,39 @@ std::optional<FormRecord> formFromCaller(LPBYTE info)
 
 } // namespace
 
+struct StateHold::Impl {
+    StateLock lock;
+};
+
+StateHold::StateHold() : impl_(new Impl)
+{
+    ++holdDepth;
+}
+
+StateHold::~StateHold()
+{
+    if (holdDepth == 1)
+        static_cast<void>(commit());
+    --holdDepth;
+    delete impl_;
+}
+
+bool StateHold::held() const noexcept
+{
+    return impl_->lock.held();
+}
+
+void StateHold::discard()
+{
+    std::erase_if(dataCache(), [](const auto& entry) { return entry.second.pending; });
+}
+
+bool StateHold::commit()
+{
+    // An inner hold's commit leaves the writing to the outermost one.
+    return holdDepth > 1 || commitPendingData();
+}
+
 bool addPrinter(const PrinterSetup& s)
 {
     if (s.name.empty())
@@ -151,19 +315,26 @@ bool addPrinter(const PrinterSetup& s)
 bool removePrinter(std::u16string_view name)
 {
     StateLock lock;
+    if (!lock.held())
+        return false;
     std::error_code ec;
-    return std::filesystem::remove_all(printerFolder(name), ec) > 0 && !ec;
+    const std::string folder = printerFolder(name);
+    dataCache().erase(folder);
+    const bool removed = std::filesystem::remove_all(folder, ec) > 0 && !ec;
+    noteStateChange();
+    return removed;
 }
 
 bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMode)
 {
     StateLock lock;
     const std::string folder = printerFolder(name);
-    if (!loadPrinter(folder))
+    if (!lock.held() || !loadPrinter(folder, false))
         return false;
     if (devMode.empty()) {
         std::error_code ec;
         std::filesystem::remove(folder + "/devmode.bin", ec);
+        noteStateChange();
         return !ec;
     }
     return writeStateFile(folder + "/devmode.bin", std::string_view(reinterpret_cast<const char*>(devMode.data()), devMode.size()));
@@ -183,25 +354,23 @@ bool setPrinterData(std::u16string_view printer, std::u16string_view name, const
 {
     StateLock lock;
     const std::string folder = printerFolder(printer);
-    if (!loadPrinter(folder) || value.bytes.size() > kValueLimit)
+    if (!loadPrinter(folder, false) || value.bytes.size() > kValueLimit)
         return false;
-    const std::string path = folder + "/data.txt";
-    ValueFile file = ValueFile::parse(readStateFile(path).value_or(""));
+    ValueFile& file = printerDataOf(lock, folder);
     if (value.type == 0 && value.bytes.empty())
         static_cast<void>(file.remove(u"", name));
     else
         file.set({u"", std::u16string(name), value.type, value.bytes});
-    return writeStateFile(path, file.format());
+    return storePrinterData(folder, file);
 }
 
 std::optional<StoredValue> printerData(std::u16string_view printer, std::u16string_view name)
 {
     StateLock lock;
     const std::string folder = printerFolder(printer);
-    if (!loadPrinter(folder))
+    if (!loadPrinter(folder, false))
         return std::nullopt;
-    const ValueFile file = ValueFile::parse(readStateFile(folder + "/data.txt").value_or(""));
-    const ValueEntry* e = file.find(u"", name);
+    const ValueEntry* e = printerDataOf(lock, folder).find(u"", name);
     if (!e)
         return std::nullopt;
     return StoredValue{e->type, e->bytes};
@@ -231,9 +400,8 @@ BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
 
 BOOL ClosePrinter(HANDLE printer)
 {
-    if (!printerOf(printer))
+    if (!printerOf(printer) || !closeObject(printer))
         return fail(ERROR_INVALID_HANDLE);
-    closeObject(printer);
     return TRUE;
 }
 
@@ -244,7 +412,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
 
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
 {
-    PrinterHandle* h = printerOf(printer);
+    const auto h = printerOf(printer);
     if (!h)
         return fail(ERROR_INVALID_HANDLE);
     if (level != 2)
@@ -280,13 +448,13 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
 
 DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed)
 {
-    PrinterHandle* h = printerOf(printer);
+    const auto h = printerOf(printer);
     if (!h)
         return ERROR_INVALID_HANDLE;
     if (!needed)
         return ERROR_INVALID_PARAMETER;
-    const ValueFile file = ValueFile::parse(readStateFile(h->folder + "/data.txt").value_or(""));
-    const ValueEntry* e = file.find(u"", wideView(name));
+    StateLock lock;
+    const ValueEntry* e = printerDataOf(lock, h->folder).find(u"", wideView(name));
     if (!e)
         return ERROR_FILE_NOT_FOUND;
     if (type)
@@ -302,21 +470,20 @@ DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DW
 
 DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size)
 {
-    PrinterHandle* h = printerOf(printer);
+    const auto h = printerOf(printer);
     if (!h)
         return ERROR_INVALID_HANDLE;
     if ((!data && size) || size > kValueLimit)
         return ERROR_INVALID_PARAMETER;
     StateLock lock;
-    const auto p = loadPrinter(h->folder);
+    const auto p = loadPrinter(h->folder, false);
     if (!p)
         return ERROR_INVALID_HANDLE;
     if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData)
         return ERROR_ACCESS_DENIED;
-    const std::string path = h->folder + "/data.txt";
-    ValueFile file = ValueFile::parse(readStateFile(path).value_or(""));
+    ValueFile& file = printerDataOf(lock, h->folder);
     file.set({u"", std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
-    return writeStateFile(path, file.format()) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 namespace {

@@ -35,7 +35,9 @@ std::recursive_mutex& lockMutex()
 }
 
 thread_local int lockDepth = 0;
-thread_local int lockFd = -1;
+// Guarded by lockMutex.
+int lockFd = -1;
+std::uint64_t generation = 0;
 
 } // namespace
 
@@ -75,11 +77,22 @@ StateLock::StateLock()
         if (makeDirectories(dir)) {
             lockFd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (lockFd >= 0) {
-                while (::flock(lockFd, LOCK_EX) != 0 && errno == EINTR) {
+                int r;
+                while ((r = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
+                }
+                std::uint64_t stored = 0;
+                if (r != 0) {
+                    ::close(lockFd);
+                    lockFd = -1;
+                } else if (::pread(lockFd, &stored, sizeof stored, 0) == static_cast<ssize_t>(sizeof stored)) {
+                    generation = stored;
+                } else {
+                    generation = 0;
                 }
             }
         }
     }
+    held_ = lockFd >= 0;
 }
 
 StateLock::~StateLock()
@@ -90,6 +103,19 @@ StateLock::~StateLock()
         lockFd = -1;
     }
     lockMutex().unlock();
+}
+
+std::uint64_t stateGeneration()
+{
+    return generation;
+}
+
+void noteStateChange()
+{
+    if (lockDepth == 0 || lockFd < 0)
+        return;
+    ++generation;
+    static_cast<void>(::pwrite(lockFd, &generation, sizeof generation, 0));
 }
 
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
@@ -123,6 +149,10 @@ std::optional<std::string> readStateFile(const std::string& path, std::size_t li
 bool writeStateFile(const std::string& path, std::string_view bytes)
 {
     static std::atomic<unsigned> serial{0};
+    // Without the lock file another process could write between our read
+    // and this write: refuse rather than lose its change.
+    if (lockDepth == 0 || lockFd < 0)
+        return false;
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !makeDirectories(path.substr(0, slash)))
         return false;
@@ -145,6 +175,7 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
         ::unlink(temp.c_str());
         return false;
     }
+    noteStateChange();
     return true;
 }
 

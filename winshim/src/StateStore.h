@@ -4,6 +4,7 @@
 // across threads (a mutex) and across processes (flock).
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,22 @@ public:
     ~StateLock();
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
+    /// False when the lock file could not be opened or locked: then only
+    /// this process's threads are kept out, and a caller that changes the
+    /// state must refuse.
+    bool held() const noexcept { return held_; }
+
+private:
+    bool held_ = false;
 };
+
+/// A number every change of the state under the lock moves on, kept in
+/// the lock file so other processes' changes move it too: equal numbers
+/// under the lock mean no file changed in between. Only meaningful while
+/// a held StateLock is in scope.
+std::uint64_t stateGeneration();
+/// Moves the number on; writeStateFile does this itself.
+void noteStateChange();
 
 /// `relative` inside the state directory.
 std::string statePath(std::string_view relative);
@@ -28,7 +44,8 @@ std::string statePath(std::string_view relative);
 /// missing, not a file, unreadable or over `limit`.
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit = kStateFileLimit);
 /// Writes a temporary file beside `path` and renames it over `path`,
-/// making the folders on the way.
+/// making the folders on the way. Only under a held StateLock: false
+/// otherwise, as for any failure.
 bool writeStateFile(const std::string& path, std::string_view bytes);
 /// Makes a folder and its parents.
 bool makeDirectories(const std::string& path);

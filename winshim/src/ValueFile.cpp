@@ -41,6 +41,7 @@ ValueFile ValueFile::parse(std::string_view text)
         auto name = unescapeField(f[1]);
         const auto [ptr, ec] = std::from_chars(f[2].data(), f[2].data() + f[2].size(), entry.type);
         bool ok = key && name && ec == std::errc() && ptr == f[2].data() + f[2].size() && !f[2].empty();
+        entry.bytes.reserve(f[3].size() / 2);
         for (std::size_t i = 0; ok && i < f[3].size(); i += 2) {
             const int hi = hexDigit(f[3][i]);
             const int lo = hexDigit(f[3][i + 1]);
@@ -68,13 +69,25 @@ std::string ValueFile::format() const
     for (const auto& key : keys_)
         if (withValues.count(fold(key)) == 0)
             out += escapeField(key) + "\n";
+    std::size_t total = out.size();
+    for (const auto& v : values_)
+        total += v.bytes.size() * 2 + v.name.size() * 3 + 16;
+    out.reserve(total);
     for (const auto& v : values_) {
-        out += escapeField(v.key) + "\t" + escapeField(v.name) + "\t" + std::to_string(v.type) + "\t";
+        out += escapeField(v.key);
+        out += '\t';
+        out += escapeField(v.name);
+        out += '\t';
+        out += std::to_string(v.type);
+        out += '\t';
+        const std::size_t at = out.size();
+        out.resize(at + v.bytes.size() * 2);
+        char* hex = out.data() + at;
         for (BYTE b : v.bytes) {
-            out += digits[b >> 4];
-            out += digits[b & 0xF];
+            *hex++ = digits[b >> 4];
+            *hex++ = digits[b & 0xF];
         }
-        out += "\n";
+        out += '\n';
     }
     return out;
 }

@@ -10,8 +10,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using winshimtest::WinshimTest;
 
@@ -71,6 +77,125 @@ TEST(Semaphore, ReleaseFromAnotherThreadWakesTheWaiter)
     EXPECT_EQ(WaitForSingleObject(s, INFINITE), WAIT_OBJECT_0);
     t.join();
     CloseHandle(s);
+}
+
+TEST(Handles, AClosedHandleNeverComesBack)
+{
+    // Objects of one size: an address-based table hands the freed address
+    // straight back to the next object.
+    std::vector<HANDLE> seen;
+    for (int i = 0; i < 64; ++i) {
+        HANDLE s = CreateSemaphoreW(nullptr, 1, 1, nullptr);
+        ASSERT_NE(s, nullptr);
+        for (HANDLE old : seen)
+            ASSERT_NE(s, old) << i;
+        seen.push_back(s);
+        ASSERT_TRUE(CloseHandle(s));
+    }
+    EXPECT_EQ(WaitForSingleObject(seen.front(), 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), 6u);
+}
+
+TEST(Handles, CloseWhileAnotherThreadWaitsFreesNothingUnderIt)
+{
+    for (int round = 0; round < 20; ++round) {
+        HANDLE s = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+        // Timed out, or the handle was already gone: never a freed object.
+        std::thread waiter([s] { EXPECT_NE(WaitForSingleObject(s, 30), WAIT_OBJECT_0); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+        EXPECT_TRUE(CloseHandle(s));
+        waiter.join();
+    }
+}
+
+class NamedSemaphore : public WinshimTest {
+protected:
+    // Runs `body` in a child process on the same state; its exit status.
+    template <class Body>
+    int inChild(Body body)
+    {
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(body());
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::u16string name = u"QvTest\\lock one";
+};
+
+TEST_F(NamedSemaphore, OneNameIsOneSemaphoreInTheProcess)
+{
+    HANDLE a = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
+    HANDLE b = CreateSemaphoreW(nullptr, 0, 5, name.c_str()); // count and maximum are the first creator's
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetLastError(), 183u);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    bool got = false;
+    std::thread other([&] { got = WaitForSingleObject(b, 2000) == WAIT_OBJECT_0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ReleaseSemaphore(a, 1, nullptr));
+    other.join();
+    EXPECT_TRUE(got);
+    EXPECT_FALSE(ReleaseSemaphore(a, 1, nullptr)); // b holds the one unit
+    EXPECT_EQ(GetLastError(), 298u);
+    EXPECT_TRUE(ReleaseSemaphore(b, 1, nullptr));
+    CloseHandle(a);
+    CloseHandle(b);
+
+    HANDLE other2 = CreateSemaphoreW(nullptr, 1, 1, u"QvTest other");
+    EXPECT_EQ(GetLastError(), 0u); // another name, another semaphore
+    EXPECT_EQ(WaitForSingleObject(other2, 0), WAIT_OBJECT_0);
+    CloseHandle(other2);
+}
+
+TEST_F(NamedSemaphore, ExcludesOtherProcessesAndComesBackWhenOneDies)
+{
+    HANDLE a = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(inChild([&] {
+                  HANDLE c = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+                  return c && GetLastError() == 183u && WaitForSingleObject(c, 20) == WAIT_TIMEOUT ? 0 : 1;
+              }),
+              0);
+    ASSERT_TRUE(ReleaseSemaphore(a, 1, nullptr));
+    // The child takes the unit and ends without giving it back.
+    EXPECT_EQ(inChild([&] {
+                  HANDLE c = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+                  return c && WaitForSingleObject(c, 0) == WAIT_OBJECT_0 ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    CloseHandle(a);
+}
+
+TEST_F(NamedSemaphore, RefusesWhatItCannotKeep)
+{
+    EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 5000, name.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), 87u);
+    std::filesystem::create_directories(state_.path() + "/kernel");
+    std::ofstream(state_.path() + "/kernel/damaged.sem") << "99999999999999999999";
+    HANDLE d = CreateSemaphoreW(nullptr, 1, 1, u"damaged"); // nobody holds it: made anew
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_TIMEOUT);
+    CloseHandle(d);
+}
+
+TEST_F(WinshimTest, WithoutTheLockFileNothingIsWritten)
+{
+    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "before"));
+    std::filesystem::remove(state_.path() + "/.lock");
+    std::filesystem::create_directory(state_.path() + "/.lock"); // cannot be opened as the lock
+    EXPECT_FALSE(winshim::setSystemValue("System", "UserName", "after"));
+    WCHAR name[32];
+    DWORD size = 32;
+    ASSERT_TRUE(GetUserNameW(name, &size));
+    EXPECT_EQ(std::u16string(name), u"before"); // reading still works
 }
 
 TEST(Kernel, LastErrorBelongsToTheThread)

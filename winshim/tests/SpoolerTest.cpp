@@ -9,7 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <tuple>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using winshimtest::WinshimTest;
 
@@ -294,4 +298,96 @@ TEST_F(SpoolerTest, FormsTable)
     EXPECT_TRUE(DeleteFormW(h, w(u"LABEL 4x6")));
     EXPECT_EQ(enumerate().size(), 41u);
     ClosePrinter(h);
+}
+
+namespace {
+
+DWORD dwordValue(HANDLE printer, const char16_t* name)
+{
+    DWORD type = 0, value = 0, needed = 0;
+    const DWORD code = GetPrinterDataW(printer, w(name), &type, reinterpret_cast<LPBYTE>(&value), 4, &needed);
+    return code == ERROR_SUCCESS ? value : 0xDEADBEEF;
+}
+
+DWORD setDword(HANDLE printer, const char16_t* name, DWORD value)
+{
+    return SetPrinterDataW(printer, w(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value), 4);
+}
+
+} // namespace
+
+// The printer's data is kept parsed between calls; it must still see every
+// change made elsewhere, even one that leaves the file the same size.
+TEST_F(SpoolerTest, PrinterDataSeesChangesFromElsewhere)
+{
+    HANDLE printer = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(printer, u"Tray", 1), 0u);
+    ASSERT_EQ(setDword(printer, u"Other", 7), 0u);
+    ASSERT_EQ(dwordValue(printer, u"Tray"), 1u);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        HANDLE child = nullptr;
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        const bool ok = OpenPrinterW(w(u"QV Test Printer"), &child, &all) && setDword(child, u"Tray", 2) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 2u);
+    ASSERT_EQ(setDword(printer, u"Other", 8), 0u); // written over the other process's file, not a stale copy
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 2u);
+
+    // A hand edit of the file (a person resetting a value).
+    const std::string data = state_.path() + "/spool/printers/qv test printer/data.txt";
+    std::string text = read(data);
+    const auto at = text.find("02000000");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "03000000");
+    std::ofstream(data + ".edit", std::ios::binary) << text;
+    std::filesystem::rename(data + ".edit", data);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 3u);
+
+    // The printer's folder deleted to reset it.
+    std::filesystem::remove(data);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 0xDEADBEEFu);
+    ClosePrinter(printer);
+}
+
+TEST_F(SpoolerTest, ClosedPrinterHandleStaysDead)
+{
+    HANDLE first = open(u"QV Test Printer");
+    ASSERT_TRUE(ClosePrinter(first));
+    HANDLE second = open(u"QV Test Printer");
+    EXPECT_NE(first, second);
+    DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataW(first, w(u"Tray"), nullptr, nullptr, 0, &needed), 6u);
+    EXPECT_FALSE(ClosePrinter(first));
+    ClosePrinter(second);
+}
+
+// Values changed inside a hold reach the file once, at its end, all
+// together; a discarded hold leaves what was stored.
+TEST_F(SpoolerTest, HoldWritesPrinterDataOnce)
+{
+    HANDLE printer = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(printer, u"Kept", 1), 0u);
+    const std::string data = state_.path() + "/spool/printers/qv test printer/data.txt";
+    const std::string before = read(data);
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(hold.held());
+        for (DWORD i = 0; i < 3; ++i)
+            ASSERT_EQ(setDword(printer, (u"Chunk" + std::u16string(1, char16_t(u'0' + i))).c_str(), i), 0u);
+        EXPECT_EQ(dwordValue(printer, u"Chunk2"), 2u); // seen by the holder
+        EXPECT_EQ(read(data), before);                 // not yet by anyone else
+        EXPECT_TRUE(hold.commit());
+        EXPECT_NE(read(data), before);
+        ASSERT_EQ(setDword(printer, u"Kept", 9), 0u);
+        hold.discard();
+    }
+    EXPECT_EQ(dwordValue(printer, u"Kept"), 1u);
+    EXPECT_EQ(dwordValue(printer, u"Chunk1"), 1u);
+    ClosePrinter(printer);
 }

@@ -124,7 +124,8 @@ public:
         ++opens;
         return TestPlatformFactory::openInputFile(path, format);
     }
-    int opens = 0;
+    // Worker threads of the concurrent tests open files too.
+    std::atomic<int> opens{0};
 };
 
 class PoolEntry : public GFontFilePool::Entry {

@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace uisheet {
@@ -175,6 +177,62 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     writeFile(f + "/late.job", "document \"d\"\ndevmode \"nup.dm\"\nenddocument\n");
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/late.job", said), 126);
     EXPECT_TRUE(contains(said, "line 2: devmode must come before the job's first drawing entry")) << said;
+}
+
+// Sheet runs and job runs on one state folder at once: every run gives what
+// it gives alone (rounds: QV_STRESS_ROUNDS, 2 by default; 10 for the long run).
+TEST(SheetTool, RunsOnOneStateAtOnceGiveWhatEachGivesAlone)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    const std::string state = f + "/state";
+    const std::vector<std::string> scripts = {
+        "page 1000\nspin 1022 1\nok\n",
+        "page 1000\nspin 1022 2\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\npage 1000\nspin 1022 3\nok\n",
+    };
+    const std::string pages = "document \"d\"\n" + drvtest::tracePages(3) + "enddocument\n";
+    writeFile(f + "/job.job", pages);
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        writeFile(f + "/s" + std::to_string(i) + ".sheet", scripts[i]);
+    const auto sheet = [&](std::size_t i, const std::string& out, std::string& said) {
+        return runProgram(UISHEET_PATH, "--state " + state + " -o " + out + " " + f + "/s" + std::to_string(i) +
+                                            ".sheet",
+                          said);
+    };
+    const auto job = [&](std::size_t i, std::string& said) {
+        return runProgram(QVJOB_PATH, "--trace --state " + state + " --devmode " + f + "/solo" + std::to_string(i) +
+                                          ".dm " + f + "/job.job",
+                          said);
+    };
+    std::vector<std::string> soloTraces(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        std::string said;
+        ASSERT_EQ(sheet(i, f + "/solo" + std::to_string(i) + ".dm", said), 0) << said;
+        ASSERT_EQ(job(i, soloTraces[i]), 0) << soloTraces[i];
+    }
+    const char* env = std::getenv("QV_STRESS_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 2;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> said(scripts.size() * 2);
+        std::vector<int> status(scripts.size() * 2, -1);
+        std::vector<std::thread> runs;
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            runs.emplace_back([&, i] { status[i] = sheet(i, f + "/run" + std::to_string(i) + ".dm", said[i]); });
+            runs.emplace_back([&, i] { status[scripts.size() + i] = job(i, said[scripts.size() + i]); });
+        }
+        for (std::thread& t : runs)
+            t.join();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            EXPECT_EQ(status[i], 0) << said[i];
+            EXPECT_EQ(readFile(f + "/run" + std::to_string(i) + ".dm"), readFile(f + "/solo" + std::to_string(i) + ".dm"))
+                << "script " << i;
+            EXPECT_EQ(status[scripts.size() + i], 0) << said[scripts.size() + i];
+            EXPECT_EQ(said[scripts.size() + i], soloTraces[i]) << "job " << i;
+        }
+    }
 }
 
 } // namespace

@@ -85,6 +85,27 @@ std::vector<BYTE> printerDevMode(std::u16string_view name);
 /// without bytes removes it).
 bool setPrinterData(std::u16string_view printer, std::u16string_view name, const StoredValue& value);
 std::optional<StoredValue> printerData(std::u16string_view printer, std::u16string_view name);
+/// Holds the state lock across several calls of this thread, as one change:
+/// printer data they change is kept in memory and written once, at commit
+/// (or at the end of the hold). Another process sees all of it or none.
+class StateHold {
+public:
+    StateHold();
+    ~StateHold();
+    StateHold(const StateHold&) = delete;
+    StateHold& operator=(const StateHold&) = delete;
+    /// False when the lock could not be had: nothing may be written.
+    bool held() const noexcept;
+    /// Writes what is pending; false when a write failed (that printer's
+    /// data is then as it was before the hold).
+    bool commit();
+    /// Drops what is pending: the printers' data stays as it was stored.
+    void discard();
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
 /// Registry values of a root (HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE),
 /// bypassing access checks.
 bool regSet(HKEY root, std::u16string_view key, std::u16string_view name, const StoredValue& value);

@@ -49,6 +49,11 @@ WINSHIM_API void LeaveCriticalSection(CRITICAL_SECTION* section);
 WINSHIM_API void DeleteCriticalSection(CRITICAL_SECTION* section);
 
 /// A counting semaphore; null with 87 when initial > maximum or maximum < 1.
+/// A named one is shared by every process on the state directory (a file
+/// under kernel/): the first creator sets the count and maximum (at most
+/// 1024), later ones get the same semaphore with 183. Units are taken per
+/// process: ReleaseSemaphore gives back only units its process waited for
+/// (298 otherwise), and a process that ends gives its units back.
 WINSHIM_API HANDLE CreateSemaphoreW(SECURITY_ATTRIBUTES* attributes, LONG initial, LONG maximum, LPCWSTR name);
 /// Adds `count`; FALSE with 298 (count unchanged) when that passes the
 /// maximum, FALSE with 6 for a handle that is not a semaphore.
