@@ -576,9 +576,14 @@ std::uint32_t GSettingsSession::keepShared(std::uint32_t highKey, std::uint32_t 
     return id;
 }
 
-void GSettingsSession::dropShared(std::uint32_t highKey, std::uint32_t lowKey)
+void GSettingsSession::dropShared(std::uint32_t highKey, std::uint32_t lowKey, const GSharedObject* object)
 {
-    sharedObjects_.remove(sharedId(highKey, lowKey));
+    const std::uint32_t id = sharedObjects_.idOf(object);
+    if (id == 0)
+        return;
+    sharedObjects_.remove(id);
+    if (sharedId(highKey, lowKey) != id)
+        return;
     GSettingsAccessor uiState = uiStateAccessor();
     if (uiState.hasAttribute(highKey))
         keepUIStateValue(uiState, highKey, 0);

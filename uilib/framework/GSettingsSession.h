@@ -168,8 +168,10 @@ public:
     /// Registers `object` and keeps its id in the UI state under the two
     /// keys (not a recorded change). The id, 0 when it could not be kept.
     std::uint32_t keepShared(std::uint32_t highKey, std::uint32_t lowKey, std::unique_ptr<GSharedObject> object);
-    /// Deletes the object and clears its id from the UI state.
-    void dropShared(std::uint32_t highKey, std::uint32_t lowKey);
+    /// Deletes `object` and clears the two keys when they hold its id. The
+    /// UI state is rewritten from outside (DEVMODEs, stored sets), so the
+    /// id the keys hold now may be another object's: that one stays.
+    void dropShared(std::uint32_t highKey, std::uint32_t lowKey, const GSharedObject* object);
 
     // ---- State for the pages and tests ------------------------------------------------
 

@@ -232,7 +232,7 @@ GWatermarkBinding::~GWatermarkBinding()
         return;
     // A handle left behind would let a later session find an id whose
     // record is gone: drop the attributes too.
-    session().dropShared(handleHighKey, handleLowKey);
+    session().dropShared(handleHighKey, handleLowKey, shared_);
     delete session().removeUIState(handleHighKey);
     delete session().removeUIState(handleLowKey);
 }
