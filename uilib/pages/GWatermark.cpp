@@ -578,9 +578,16 @@ bool GWatermarkBinding::sizeRange(std::int16_t& minimum, std::int16_t& maximum) 
     GSettingsAccessor caps = session().capabilitiesAccessor();
     minimum = 0;
     maximum = 0;
-    const bool found = caps.getRangeMin(sizeRangeKey, minimum);
-    caps.getRangeMax(sizeRangeKey, maximum);
-    return found;
+    const bool found = caps.getRangeMin(sizeRangeKey, minimum) && caps.getRangeMax(sizeRangeKey, maximum);
+    // Profiles rarely carry the range; without a usable one a size of 0
+    // points (which prints nothing) must not become the only choice.
+    if (!found || maximum < 1 || maximum < minimum) {
+        minimum = fallbackMinimumSize;
+        maximum = fallbackMaximumSize;
+        return false;
+    }
+    minimum = std::max<std::int16_t>(minimum, 1);
+    return true;
 }
 
 bool GWatermarkBinding::hasColor() const
