@@ -163,6 +163,12 @@ bool GListControl::selectedText(RWCString& text)
     return true;
 }
 
+bool GListControl::selectedText(RWWString& text)
+{
+    const int index = selectedIndex();
+    return index >= 0 && itemText(index, text);
+}
+
 bool GListControl::text(RWCString& text)
 {
     return windowText(GetDlgItem(dialog_, id_), text);
@@ -175,6 +181,15 @@ GComboBox::GComboBox() noexcept : GListControl(comboMessages) {}
 bool GComboBox::selectByText(const RWCString& text)
 {
     const int index = findText(RWWString(text.data(), RWWString::multiByte));
+    if (index < 0)
+        return false;
+    select(index);
+    return true;
+}
+
+bool GComboBox::selectByText(const RWWString& text)
+{
+    const int index = findText(text);
     if (index < 0)
         return false;
     select(index);

@@ -47,6 +47,8 @@ public:
     /// -1 when nothing is selected.
     std::intptr_t selectedData();
     bool selectedText(RWCString& text);
+    /// The selected item's text as the control holds it.
+    bool selectedText(RWWString& text);
     /// The edit field's text; false when empty or unreadable.
     bool text(RWCString& text);
 
@@ -70,6 +72,7 @@ public:
     GComboBox() noexcept;
     /// The first item whose text equals the text exactly.
     bool selectByText(const RWCString& text);
+    bool selectByText(const RWWString& text);
 };
 
 /// Item data compare as signed 16-bit values.

@@ -41,6 +41,14 @@ GStringAttribute* directString(const GAttributeComposite& composite, std::uint32
     return nullptr;
 }
 
+bool hasDirectKey(const GAttributeComposite& composite, std::uint32_t key)
+{
+    for (int i = 0; i < composite.entries(); ++i)
+        if (const GAttribute* child = childAt(composite, i); child != nullptr && child->key() == key)
+            return true;
+    return false;
+}
+
 /// Takes every direct child with the key out of the composite.
 void removeDirect(GAttributeComposite& composite, std::uint32_t key)
 {
@@ -113,7 +121,7 @@ GQuicksetBinding::~GQuicksetBinding()
         ownShared_.reset();
         return;
     }
-    session().dropShared(handleHighKey, handleLowKey);
+    session().dropShared(handleHighKey, handleLowKey, shared_);
     delete session().removeUIState(handleLowKey);
     delete session().removeUIState(handleHighKey);
 }
@@ -150,6 +158,31 @@ bool GQuicksetBinding::isProtectedKey(std::uint32_t key) noexcept
     // group the settings hold first.
     return key == 0 || key == poolKey || key == GSettingsSession::uiStateGroupKey ||
            key == GSettingsSession::customSizeListKey;
+}
+
+bool GQuicksetBinding::isSetKey(std::uint32_t key)
+{
+    if (isProtectedKey(key) || key == customSizeNameKey || key == predefinedNameIdKey)
+        return false;
+    // The values a binding keeps in the UI state (shared-state ids among
+    // them) are found by key from the settings root too.
+    if (const GObject* uiState = session().uiStateAccessor().composite();
+        uiState != nullptr && uiState->findByKey(key) != nullptr)
+        return false;
+    if (key == setNameKey)
+        return true;
+    GSettingsAccessor capabilities = session().capabilitiesAccessor();
+    if (const GAttributeComposite* templ = capabilities.findGroup(templateKey))
+        if (hasDirectKey(*templ, key))
+            return true;
+    // What the capabilities' own predefined sets carry.
+    if (const GAttributeComposite* group = capabilities.findGroup(predefinedSetsKey))
+        for (int i = 0; i < group->entries(); ++i) {
+            const auto* item = dynamic_cast<const GAttributeComposite*>(childAt(*group, i));
+            if (item != nullptr && item->key() != templateKey && hasDirectKey(*item, key))
+                return true;
+        }
+    return false;
 }
 
 GAttributeComposite* GQuicksetBinding::findSet(const RWCString& name, GAttributeComposite* sets)
@@ -361,9 +394,9 @@ void GQuicksetBinding::applySet(const RWCString& name)
             }
             continue;
         }
-        // A stored set is outside data: it never replaces the pool being
-        // walked, the UI state or the saved custom sizes.
-        if (isProtectedKey(child->key()))
+        // A stored set is outside data: only the settings a set is made of
+        // are written, never the pool, the UI state or the custom sizes.
+        if (!isSetKey(child->key()))
             continue;
         std::unique_ptr<GObject> copy(child->deepCopy());
         if (auto* attribute = dynamic_cast<GAttribute*>(copy.get())) {

@@ -150,6 +150,10 @@ public:
     /// Keys a set may hold but applying it never writes: the pool, the UI
     /// state, the saved custom sizes and key 0.
     static bool isProtectedKey(std::uint32_t key) noexcept;
+    /// Whether applying a set writes the key: the set's name and the keys
+    /// of the capabilities' template and predefined sets, none of them
+    /// protected or held in the UI state.
+    bool isSetKey(std::uint32_t key);
 
 private:
     /// Removes (and deletes) the first set named `name`; false when none.

@@ -3,8 +3,12 @@
 #include "GAttributeComposite.h"
 #include "GClassIds.h"
 #include "GConfiguration.h"
+#include "GCustomMediaSize.h"
+#include "GCustomMedium.h"
 #include "GDriverInstance.h"
+#include "GEnumAttribute.h"
 #include "GInterfaceSession.h"
+#include "GMedia.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GOSVersion.h"
@@ -607,11 +611,85 @@ std::int16_t GSettingsSession::deviceResolution()
     return x == y ? x : noSquareResolution;
 }
 
-GMedia* GSettingsSession::createCustomMedia(std::int16_t, std::uint16_t, std::uint16_t)
+GMedia* GSettingsSession::createCustomMedia(std::int16_t paperId, std::uint16_t xResolution, std::uint16_t yResolution)
 {
-    // Media for saved custom sizes come with the custom paper size lookup;
-    // until then no custom size has a medium.
+    GAttributeComposite* list = customSizeList();
+    const GCustomMediaSize* size = nullptr;
+    for (int i = 0; list != nullptr && size == nullptr && i < list->entries(); ++i) {
+        const auto* entry = dynamic_cast<const GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i)));
+        if (entry != nullptr && entry->id() == paperId)
+            size = entry;
+    }
+    GAttributeComposite* uiState = uiStateGroup();
+    if (size == nullptr || uiState == nullptr)
+        return nullptr;
+    std::unique_ptr<GMedia> made(
+        makeCustomMediumForSettings(size, settings_, capabilities_, xResolution, yResolution));
+    if (!made)
+        return nullptr;
+    // Callers compare two media at once (a document size with an output
+    // size): an answer stays valid, and equal requests share one medium.
+    GMedia* kept = nullptr;
+    for (const auto& medium : customMedia_)
+        if (medium->equalTo(made.get()) != 0) {
+            kept = medium.get();
+            break;
+        }
+    if (kept == nullptr) {
+        customMedia_.push_back(std::move(made));
+        kept = customMedia_.back().get();
+    }
+    delete removeUIState(customMediumKey);
+    auto* copy = new GMedia(*kept);
+    copy->setKey(customMediumKey);
+    uiState->append(copy);
+    return kept;
+}
+
+namespace {
+
+GAttributeComposite* findSizeList(GObject* group, bool enumerationOnly, int depth)
+{
+    auto* composite = dynamic_cast<GAttributeComposite*>(group);
+    if (composite == nullptr || depth > 32)
+        return nullptr;
+    for (int i = 0; i < composite->entries(); ++i) {
+        GObject* child = composite->at(static_cast<std::uint32_t>(i));
+        if (child == nullptr)
+            continue;
+        if (child->key() == GSettingsAccessor::customSizeListKey) {
+            if (auto* list = dynamic_cast<GEnumAttribute*>(child))
+                return list;
+            if (!enumerationOnly)
+                if (auto* list = dynamic_cast<GAttributeComposite*>(child))
+                    return list;
+        }
+        if (GAttributeComposite* inner = findSizeList(child, enumerationOnly, depth + 1))
+            return inner;
+    }
     return nullptr;
+}
+
+} // namespace
+
+GAttributeComposite* GSettingsSession::customSizeList()
+{
+    // The settings carry an enumeration; the printer settings a plain group.
+    if (GAttributeComposite* list = findSizeList(settings_, true, 0))
+        return list;
+    return findSizeList(settings_, false, 0);
+}
+
+std::int32_t GSettingsSession::addCustomForm(GCustomMediaSize* size, GAttributeComposite* list)
+{
+    GDriverInstance* host = driverInstance(context_.host);
+    return host != nullptr && size != nullptr && list != nullptr ? host->addCustomPaperSize(size, list, 0) : 0;
+}
+
+std::int32_t GSettingsSession::deleteCustomForm(GCustomMediaSize* size, GAttributeComposite* list)
+{
+    GDriverInstance* host = driverInstance(context_.host);
+    return host != nullptr && size != nullptr && list != nullptr ? host->removeCustomPaperSize(size, list, 0) : 0;
 }
 
 GAttributeComposite* GSettingsSession::quicksetPool(std::int32_t& loaded)
@@ -677,9 +755,14 @@ std::uint32_t GSettingsSession::keepShared(std::uint32_t highKey, std::uint32_t 
     return id;
 }
 
-void GSettingsSession::dropShared(std::uint32_t highKey, std::uint32_t lowKey)
+void GSettingsSession::dropShared(std::uint32_t highKey, std::uint32_t lowKey, const GSharedObject* object)
 {
-    sharedObjects_.remove(sharedId(highKey, lowKey));
+    const std::uint32_t id = sharedObjects_.idOf(object);
+    if (id == 0)
+        return;
+    sharedObjects_.remove(id);
+    if (sharedId(highKey, lowKey) != id)
+        return;
     GSettingsAccessor uiState = uiStateAccessor();
     if (uiState.hasAttribute(highKey))
         keepUIStateValue(uiState, highKey, 0);

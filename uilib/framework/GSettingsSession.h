@@ -30,6 +30,7 @@
 class GAttribute;
 class GAttributeComposite;
 class GInterfaceSession;
+class GCustomMediaSize;
 class GMedia;
 class GObject;
 class GResourceMappingList;
@@ -138,6 +139,13 @@ public:
     std::int32_t enumeratePaperSizes(void* callback, void* userData, void* filter);
     std::int32_t enumerateAllPaperSizes(void* callback, void* userData);
     std::int16_t defaultPaperSize();
+    /// The saved custom paper sizes (276): the first enumeration with the
+    /// key, depth first, else the first plain group with it; null.
+    GAttributeComposite* customSizeList();
+    /// The host keeps `list` and the spooler's forms in step: adds `size`
+    /// (which the list adopts on success) or removes it. The host's answer.
+    std::int32_t addCustomForm(GCustomMediaSize* size, GAttributeComposite* list);
+    std::int32_t deleteCustomForm(GCustomMediaSize* size, GAttributeComposite* list);
     /// From now on defaultPaperSize answers `paperId` (a predefined option
     /// set names the paper it starts from).
     void setDefaultPaperSize(std::int16_t paperId) noexcept { defaultPaperSize_ = paperId; }
@@ -150,7 +158,10 @@ public:
     /// The first resolution of the capabilities when it is square, else
     /// noSquareResolution.
     std::int16_t deviceResolution();
-    /// A medium for a saved custom paper size, kept in the UI state; null.
+    /// A medium for the saved custom paper size with `paperId` at the
+    /// settings' orientation; a copy is kept in the UI state. Null without
+    /// such a size or a UI state. The session owns it till it ends, so a
+    /// caller may hold two at once.
     GMedia* createCustomMedia(std::int16_t paperId, std::uint16_t xResolution, std::uint16_t yResolution);
     /// The saved option sets, loaded on first use; `loaded` 0 when they were
     /// made empty (nothing stored, or what was stored is not a pool).
@@ -171,8 +182,10 @@ public:
     /// Registers `object` and keeps its id in the UI state under the two
     /// keys (not a recorded change). The id, 0 when it could not be kept.
     std::uint32_t keepShared(std::uint32_t highKey, std::uint32_t lowKey, std::unique_ptr<GSharedObject> object);
-    /// Deletes the object and clears its id from the UI state.
-    void dropShared(std::uint32_t highKey, std::uint32_t lowKey);
+    /// Deletes `object` and clears the two keys when they hold its id. The
+    /// UI state is rewritten from outside (DEVMODEs, stored sets), so the
+    /// id the keys hold now may be another object's: that one stays.
+    void dropShared(std::uint32_t highKey, std::uint32_t lowKey, const GSharedObject* object);
 
     // ---- State for the pages and tests ------------------------------------------------
 
@@ -231,4 +244,6 @@ private:
     void storePool();
     /// Set by setDefaultPaperSize; -1: the host's answer.
     std::int32_t defaultPaperSize_ = -1;
+    /// Every distinct medium createCustomMedia answered.
+    std::vector<std::unique_ptr<GMedia>> customMedia_;
 };

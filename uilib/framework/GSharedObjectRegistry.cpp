@@ -21,3 +21,17 @@ bool GSharedObjectRegistry::remove(std::uint32_t id)
 {
     return objects_.erase(id) != 0;
 }
+
+std::uint32_t GSharedObjectRegistry::idOf(const GSharedObject* object) const
+{
+    for (const auto& [id, kept] : objects_)
+        if (object != nullptr && kept.get() == object)
+            return id;
+    return 0;
+}
+
+bool GSharedObjectRegistry::remove(const GSharedObject* object)
+{
+    const std::uint32_t id = idOf(object);
+    return id != 0 && remove(id);
+}

@@ -30,6 +30,10 @@ public:
     template <typename T> T* findAs(std::uint32_t id) const { return dynamic_cast<T*>(find(id)); }
     /// Deletes the object with `id`; false when there is none.
     bool remove(std::uint32_t id);
+    /// Deletes `object` wherever it is kept; false when it is not here.
+    bool remove(const GSharedObject* object);
+    /// The id under which `object` is kept, 0 when it is not here.
+    std::uint32_t idOf(const GSharedObject* object) const;
     std::size_t entries() const noexcept { return objects_.size(); }
 
 private:

@@ -4,20 +4,25 @@
 //              services chunk a binary value ("QuicksetPool" and its chunks);
 //   mode odd:  raw printer values, each u8 name (0 "QuicksetPool", k
 //              "QuicksetPool:<k-1>"), u32 type, u16 size and the bytes.
-// A settings session over a fresh fixture printer then lists the set names,
-// applies every set, stores one and ends. Oracle: no sanitizer report, and
-// the session keeps its own pool whatever a set holds.
+// The pages of a whole sheet are then built over a fresh fixture printer
+// (UI_INITIALIZE: every binding of every page, which share state through
+// the UI-state group); a Quickset binding of that session lists the set
+// names, applies every set and stores one, and the sheet is destroyed.
+// Oracle: no sanitizer report, and the session keeps its own pool and its
+// shared state whatever a set holds.
 #include "GPrinterUI.h"
 #include "GQuicksetBinding.h"
 #include "GSettingsSession.h"
 #include "PrinterFixture.h"
 #include "StandInState.h"
 #include "UiContext.h"
+#include "UiEntryPoints.h"
 
 #include "GAttributeComposite.h"
 #include "GOSFactory.h"
 
 #include "winshim/control.h"
+#include "winshim/propsheet.h"
 #include "winshim/spooler.h"
 #include "winshim/uicontrol.h"
 
@@ -28,6 +33,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+extern "C" const char winshim_resource_source[];
 
 namespace {
 
@@ -43,7 +50,17 @@ class FuzzUI : public GPrinterUI {
 public:
     using GPrinterUI::GPrinterUI;
     void loadApplicationFlags() override {}
+    // The test resource library is linked in, not a file beside a module.
+    RWWString resourceLibraryName() override { return RWWString(u"drvuires.dll"); }
 };
+
+drvtest::PrinterDescription fuzzPrinter()
+{
+    drvtest::PrinterDescription d = drvtest::PrinterFixture::monochromePclXl();
+    d.resourceLibrary = "drvuires.dll";
+    d.optionSetTemplate = {260, 265, 291, 292};
+    return d;
+}
 
 void writeValues(HANDLE handle, const std::uint8_t* data, std::size_t size)
 {
@@ -72,9 +89,11 @@ void writeValues(HANDLE handle, const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static drvuitest::StandInState state;
-    static const drvtest::PrinterDescription description = drvtest::PrinterFixture::monochromePclXl();
+    static const drvtest::PrinterDescription description = fuzzPrinter();
     if (size < 1)
         return 0;
+    // Links the resource library UI_INITIALIZE loads by name.
+    (void)winshim_resource_source[0];
 
     // A fresh printer for every input: no value of an earlier one is left.
     winshim::removePrinter(printerName);
@@ -104,9 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         context.host = &ui;
         context.settings = settings.get();
         context.printer = ui.printer();
+        context.pageKinds = 7;
+        const std::int16_t count = UI_INITIALIZE(&context, 0);
+        check(count > 0);
+        std::vector<PROPSHEETPAGEW> pages(static_cast<std::size_t>(count));
+        std::vector<UI_PAGEDATA> records(pages.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
+            records[i].context = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pages = pages.data();
+        context.pageCount = count;
+        check(UI_INITIALIZE(&context, 0) == count && context.session != nullptr);
+        GSettingsSession& session = *context.session;
         {
-            GSettingsSession session(context);
+            const std::uint32_t sharedObjects = static_cast<std::uint32_t>(session.sharedObjects().entries());
             GQuicksetBinding binding(session);
+            GQuicksetControlState* const controls = binding.controlState();
             binding.addDefaultSet(RWCString("Defaults"));
             std::int32_t loaded = 0;
             GAttributeComposite* const pool = session.quicksetPool(loaded);
@@ -118,9 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const RWCString& n : names) {
                 binding.applySet(n);
                 check(session.quicksetPool(loaded) == pool);
+                check(binding.controlState() == controls);
+                check(session.sharedObjects().entries() == sharedObjects);
             }
             static_cast<void>(binding.storeSet(RWCString("Fuzz")));
             static_cast<void>(binding.isModified());
+        }
+        UI_DESTROY(&context);
+        // The session may have replaced the settings; the context has the
+        // tree in use.
+        if (context.settings != settings.get()) {
+            static_cast<void>(settings.release());
+            settings.reset(context.settings);
         }
         context.settings = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "GFontMetricsFile.h"
 #include "GInterfaceSession.h"
 #include "GMassStorage.h"
+#include "GMassStorageDirectory.h"
 #include "GOSFactory.h"
 #include "GSettingsSession.h"
 
@@ -34,6 +35,21 @@ bool readImage(GOSFactory& factory, const RWWString& path, std::vector<char>& by
         return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return bytes.size() == size && bytes[size - 3] == 'Q' && bytes[size - 2] == 'V' && bytes[size - 1] == 'D';
+}
+
+/// Whether the installer could list the image: a head the mass-storage
+/// reader takes, with its title inside the head block.
+bool listableImage(const std::vector<char>& bytes)
+{
+    gmassstorage::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const std::vector<std::uint8_t> head = gmassstorage::readHead(source);
+    if (head.size() < gmassstorage::minimumFileSize)
+        return false;
+    const auto dword = [&head](std::size_t at) {
+        return static_cast<std::uint32_t>(head[at]) | static_cast<std::uint32_t>(head[at + 1]) << 8 |
+               static_cast<std::uint32_t>(head[at + 2]) << 16 | static_cast<std::uint32_t>(head[at + 3]) << 24;
+    };
+    return dword(14) < dword(4);
 }
 
 RWWString upper(const RWWString& text)
@@ -198,7 +214,7 @@ std::int32_t GAddFontsStore::installImageFile(const RWWString& path, const RWWSt
     GDriverInstance* p = printer();
     const std::int32_t location = nextFreeLocation();
     std::vector<char> bytes;
-    if (!p || !factory || location == noLocation || !readImage(*factory, path, bytes)) {
+    if (!p || !factory || location == noLocation || !readImage(*factory, path, bytes) || !listableImage(bytes)) {
         addUnreadable(path);
         return 0;
     }

@@ -408,36 +408,49 @@ int GCustomSizeNameControl::onMessage(std::uint32_t message, std::uintptr_t wPar
     }
 }
 
+namespace {
+
+/// Settings that used the size `oldId` take `newId`.
+void takeOver(GSettingsSession& session, std::int16_t paperBefore, std::int16_t outputBefore, std::int16_t oldId,
+              std::int16_t newId)
+{
+    if (newId == 0)
+        return;
+    if (paperBefore == oldId)
+        session.settingsAccessor().setValue(260, newId);
+    if (outputBefore == oldId)
+        session.settingsAccessor().setValue(272, newId);
+}
+
+} // namespace
+
 bool GCustomSizeNameControl::saveSize()
 {
     GCustomPaperSizeBinding& b = sizeBinding();
     std::unique_ptr<GCustomMediaSize> replaced;
-    std::int16_t paperBefore = 0;
+    const std::int16_t paperBefore = b.value();
     std::int16_t outputBefore = 0;
+    b.session().settingsAccessor().getValue(272, outputBefore);
     if (const GCustomMediaSize* existing = b.findByName(b.editedName())) {
         if (ask(window(), 11008, 11011, MB_YESNO | MB_ICONQUESTION) != IDYES) {
             SetFocus(GetDlgItem(window(), controlId(0)));
             return false;
         }
         replaced = std::make_unique<GCustomMediaSize>(*existing);
-        paperBefore = b.value();
-        b.session().settingsAccessor().getValue(272, outputBefore);
+        // Deleting sends its users to the default paper; they come back below.
         b.deleteEdited();
     }
     if (b.saveEdited() != 0) {
+        if (replaced) {
+            const GCustomMediaSize* saved = b.findByName(b.editedName());
+            takeOver(b.session(), paperBefore, outputBefore, replaced->id(), saved != nullptr ? saved->id() : 0);
+        }
         setModeWithCaption(deleteMode);
         return true;
     }
     // The old size of that name went first; a refused save must not lose it.
-    if (replaced) {
-        const std::int16_t id = b.restoreSize(*replaced);
-        if (id != 0) {
-            if (paperBefore == replaced->id())
-                b.session().settingsAccessor().setValue(260, id);
-            if (outputBefore == replaced->id())
-                b.session().settingsAccessor().setValue(272, id);
-        }
-    }
+    if (replaced)
+        takeOver(b.session(), paperBefore, outputBefore, replaced->id(), b.restoreSize(*replaced));
     ask(window(), 11010, 11011, MB_ICONHAND);
     return false;
 }
@@ -452,16 +465,22 @@ void GCustomSizeNameControl::renameSize()
     }
     b.setEditedName(remembered_);
     std::unique_ptr<GCustomMediaSize> renamed;
-    std::int16_t paperBefore = b.value();
+    const std::int16_t paperBefore = b.value();
+    std::int16_t outputBefore = 0;
+    b.session().settingsAccessor().getValue(272, outputBefore);
     if (const GCustomMediaSize* saved = b.findByName(remembered_)) {
         renamed = std::make_unique<GCustomMediaSize>(*saved);
         b.deleteEdited();
     }
     b.setEditedName(name);
-    if (!saveSize() && renamed) {
-        const std::int16_t id = b.restoreSize(*renamed);
-        if (id != 0 && paperBefore == renamed->id())
-            b.session().settingsAccessor().setValue(260, id);
+    const bool saved = saveSize();
+    if (!renamed)
+        return;
+    if (saved) {
+        const GCustomMediaSize* now = b.findByName(name);
+        takeOver(b.session(), paperBefore, outputBefore, renamed->id(), now != nullptr ? now->id() : 0);
+    } else {
+        takeOver(b.session(), paperBefore, outputBefore, renamed->id(), b.restoreSize(*renamed));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "GDeviceSettings.h"
 
+#include "GFontInstallerStore.h"
 #include "GResourceModule.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
@@ -485,8 +486,11 @@ bool GMassStorageBinding::setValue(std::int16_t value)
         if (GDriverInstance* printer = session().host()) {
             if (value != 0) {
                 setHasMassStorageFonts(1, printer);
+                // An image the user removed keeps its path but stays off.
+                const std::uint32_t removed =
+                    installerStore_ != nullptr ? installerStore_->removedLocations() : 0u;
                 for (std::int32_t device = 6; device <= 9; ++device)
-                    if (!massStorageFontPath(printer, device).isNull())
+                    if (!massStorageFontPath(printer, device).isNull() && (removed >> device & 1u) == 0)
                         enableMassStorageDevice(printer, device, 1);
             } else {
                 for (std::int32_t device = 6; device <= 9; ++device)

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+class GFontInstallerStore;
+
 // ---- Check-box family -----------------------------------------------------------------------
 
 /// A check box on one value: checked for 1; stores 1 or 0.
@@ -252,10 +254,17 @@ private:
 class GMassStorageBinding : public GValueBinding {
 public:
     explicit GMassStorageBinding(GSettingsSession& session) : GValueBinding(session, 317) {}
+    /// 0 disables DIMM locations 6-9; 1 enables those with an image but
+    /// for the ones the font installer removed in this session.
     bool setValue(std::int16_t value) override;
     bool capability237();
     std::int16_t capability568();
     bool hasMassStorageFonts();
+    /// The installer's store, which knows the removed locations.
+    void setInstallerStore(const GFontInstallerStore* store) noexcept { installerStore_ = store; }
+
+private:
+    const GFontInstallerStore* installerStore_ = nullptr;
 };
 
 /// The device's hold option (239) and the values that go with it.

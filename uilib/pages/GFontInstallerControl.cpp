@@ -20,7 +20,27 @@ void loadOr(std::uint16_t id, RWWString& text)
         text = loaded;
 }
 
+constexpr std::uint16_t writeFailedTextId = 13113;
+constexpr std::uint16_t installerCaptionId = 13112;
+
 } // namespace
+
+void GFontInstallerControl::commitAndReport()
+{
+    GFontInstallerStore& store = fontStore();
+    store.commit();
+    if (store.failedWrites().empty())
+        return;
+    RWWString text(u"The font changes could not be written to these font images:");
+    loadOr(writeFailedTextId, text);
+    for (const RWWString& title : store.failedWrites()) {
+        text += u"\n";
+        text += title;
+    }
+    RWWString caption(u"Font Installer");
+    loadOr(installerCaptionId, caption);
+    showMessageBox(window(), text.data(), caption.data(), MB_ICONHAND);
+}
 
 GFontInstallerControl::GFontInstallerControl(GSettingsSession& session)
     : GOptionControl(new GFontInstallerStore(session), kInstallerTable),
@@ -208,7 +228,7 @@ int GFontInstallerControl::onMessage(std::uint32_t message, std::uintptr_t wPara
         else if (id == controlId(addButton))
             addFonts();
         else if (id == IDOK)
-            fontStore().commit();
+            commitAndReport();
         else if (id == IDCANCEL)
             fontStore().revert();
     }

@@ -36,6 +36,8 @@ public:
 
 private:
     void reload();
+    /// OK: writes the changes and tells the user of images it could not write.
+    void commitAndReport();
     void imageSelectionChanged();
     void fillFontList();
     void updateToggle();

@@ -18,7 +18,9 @@ GFontInstallerOpener::GFontInstallerOpener(GSettingsSession& session)
     : GOptionControl(new GMassStorageBinding(session), kOpenerTable),
       installer_(std::make_unique<GSubDialog>(7100, session, 1, 616))
 {
-    installer_->addControl(new GFontInstallerControl(session));
+    auto* control = new GFontInstallerControl(session);
+    installer_->addControl(control);
+    massStorage().setInstallerStore(&control->fontStore());
 }
 
 GFontInstallerOpener::~GFontInstallerOpener() = default;

@@ -96,6 +96,8 @@ bool GFontInstallerStore::removeLocation(const RWWString& title)
     for (auto it = current_.begin(); it != current_.end(); ++it) {
         if (it->title().view() == title.view()) {
             enableMassStorageDevice(printer(), it->location(), 0);
+            if (it->location() >= firstDimm && it->location() <= lastDimm)
+                pendingRemovals_ |= 1u << it->location();
             removed_.push_back(std::move(*it));
             current_.erase(it);
             return true;
@@ -132,9 +134,26 @@ void GFontInstallerStore::load()
     }
 }
 
+void GFontInstallerStore::takeDimmSnapshot()
+{
+    dimms_.clear();
+    GDriverInstance* p = printer();
+    GOSFactory* factory = GOSFactory::instance();
+    if (!p || !factory)
+        return;
+    for (std::int32_t location = firstDimm; location <= lastDimm; ++location) {
+        DimmValues values;
+        values.storedPath = factory->printerString(p, gmassstorage::pathValueName(location), RWWString());
+        values.path = massStorageFontPath(p, location);
+        values.disabled = isMassStorageDeviceDisabled(p, location) != 0;
+        dimms_.push_back(values);
+    }
+}
+
 void GFontInstallerStore::commit()
 {
     snapshot_.clear();
+    failedWrites_.clear();
     GDriverInstance* p = printer();
     GOSFactory* factory = GOSFactory::instance();
     if (!removed_.empty() && factory && p) {
@@ -144,8 +163,12 @@ void GFontInstallerStore::commit()
     // Once committed, a removal is no longer undone by a later Cancel.
     removed_.clear();
     created_.clear();
+    removedLocations_ |= pendingRemovals_;
+    pendingRemovals_ = 0;
     for (GFontLocationEntry& entry : current_) {
         snapshot_.push_back(entry.title());
+        if (entry.location() >= firstDimm && entry.location() <= lastDimm)
+            removedLocations_ &= ~(1u << entry.location());
         if (!p || !entry.changed())
             continue;
         GFontImageFile image(entry.location(), p);
@@ -155,40 +178,47 @@ void GFontInstallerStore::commit()
             image.setFontEnabled(name, enabled);
         }
         image.saveIfDirty();
-        entry.setChanged(false);
+        if (image.writeFailed())
+            failedWrites_.push_back(entry.title());
+        else
+            entry.setChanged(false);
     }
+    takeDimmSnapshot();
 }
 
 void GFontInstallerStore::revert()
 {
     GDriverInstance* p = printer();
-    for (const GFontLocationEntry& entry : current_) {
-        const bool known = std::any_of(snapshot_.begin(), snapshot_.end(),
-                                       [&](const RWWString& t) { return t.view() == entry.title().view(); });
-        // An image added under a title already listed is still this run's:
-        // its file goes below, so its location must not stay in use.
-        const bool written = std::any_of(created_.begin(), created_.end(),
-                                         [&](const RWWString& c) { return c.view() == entry.path().view(); });
-        if ((!known || written) && p)
-            enableMassStorageDevice(p, entry.location(), 0);
+    GOSFactory* factory = GOSFactory::instance();
+    // Values as a whole, not undone step by step: one location may have
+    // been removed, reused and removed again in one run.
+    if (p && factory) {
+        for (std::size_t i = 0; i < dimms_.size(); ++i) {
+            const std::int32_t location = firstDimm + static_cast<std::int32_t>(i);
+            const DimmValues& was = dimms_[i];
+            const RWWString name(gmassstorage::pathValueName(location));
+            if (factory->printerString(p, name, RWWString()).view() != was.storedPath.view())
+                factory->setPrinterString(p, name, was.storedPath.isNull() ? RWWString(u"") : was.storedPath);
+            if ((isMassStorageDeviceDisabled(p, location) != 0) != was.disabled)
+                enableMassStorageDevice(p, location, was.disabled ? 0 : 1);
+        }
     }
-    // Files written since the last commit are orphans once their locations
-    // are off; files that were there before are left alone.
-    if (GOSFactory* factory = GOSFactory::instance()) {
+    // Files written since the last commit are orphans now, unless a copy
+    // took the very name of a file a location still names.
+    if (factory) {
         for (const RWWString& path : created_) {
+            const bool named = std::any_of(dimms_.begin(), dimms_.end(),
+                                           [&](const DimmValues& d) { return d.path.view() == path.view(); });
+            if (named)
+                continue;
             std::error_code ignored;
             std::filesystem::remove(factory->hostPath(path), ignored);
         }
     }
     created_.clear();
     current_.clear();
-    for (const GFontLocationEntry& entry : removed_) {
-        if (!p)
-            break;
-        setMassStorageFontPath(p, entry.location(), entry.path());
-        enableMassStorageDevice(p, entry.location(), 1);
-    }
     removed_.clear();
+    pendingRemovals_ = 0;
 }
 
 std::int32_t GFontInstallerStore::freeLocation()
@@ -205,9 +235,14 @@ void GFontInstallerStore::hideImageFiles(bool hide)
     for (std::int32_t location = firstDimm; location <= lastDimm; ++location) {
         if (isMassStorageDeviceDisabled(p, location) != 0)
             continue;
-        const RWWString path = massStorageFontPath(p, location);
-        if (path.isNull())
+        // The path value is printer data: only an image file inside the
+        // driver directory is ours to touch (the device checks that).
+        GMassStorageDevice device(location, p);
+        std::uint32_t key = 0;
+        if (device.open(key) == nullptr)
             continue;
+        device.close();
+        const RWWString path = device.path();
         const auto* name = reinterpret_cast<LPCWSTR>(path.data());
         const DWORD attributes = GetFileAttributesW(name);
         if (attributes == INVALID_FILE_ATTRIBUTES)

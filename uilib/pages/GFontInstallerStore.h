@@ -60,8 +60,9 @@ public:
     /// Writes changed enable states, takes the titles' snapshot and makes
     /// this run's removals final.
     virtual void commit();
-    /// Disables images added since the last commit and gives removed
-    /// images their locations back.
+    /// Puts every DIMM location's path and enable state back as the last
+    /// commit (the dialog's opening) left them, and deletes the image files
+    /// written since that no location names.
     virtual void revert();
 
     /// Rebuilds the entries from the image files of the enabled DIMM locations.
@@ -73,15 +74,33 @@ public:
     /// The first free DIMM location; 10 when none.
     std::int32_t freeLocation();
     void hideImageFiles(bool hide);
+    /// DIMM locations (bit per location) whose images a commit removed in
+    /// this store's life and no later commit lists again.
+    std::uint32_t removedLocations() const noexcept { return removedLocations_; }
+    /// Titles of the images whose enable changes the last commit could not
+    /// write.
+    const std::vector<RWWString>& failedWrites() const noexcept { return failedWrites_; }
     /// An image file this run of the dialog wrote; a revert deletes it
     /// (and no other file), a commit keeps it.
     void noteCreatedFile(const RWWString& path) { created_.push_back(path); }
 
 private:
     GDriverInstance* printer();
+    void takeDimmSnapshot();
+
+    /// A DIMM location's printer values as the last commit left them.
+    struct DimmValues {
+        RWWString storedPath; ///< the path value as stored; null when none
+        RWWString path;       ///< the file it names
+        bool disabled = true;
+    };
 
     std::vector<GFontLocationEntry> current_;
     std::vector<GFontLocationEntry> removed_;
     std::vector<RWWString> snapshot_;
     std::vector<RWWString> created_;
+    std::vector<DimmValues> dimms_;
+    std::vector<RWWString> failedWrites_;
+    std::uint32_t pendingRemovals_ = 0;
+    std::uint32_t removedLocations_ = 0;
 };

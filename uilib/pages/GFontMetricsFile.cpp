@@ -7,6 +7,7 @@
 #include "GOSFactory.h"
 #include "RWCString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -222,11 +223,13 @@ bool parsePcm(const std::uint8_t* data, std::size_t size, PcmLayout& layout)
     for (std::uint64_t i = titleOffset; i < size && i < titleOffset + pcmTitleArea - 1 && data[i] != 0; ++i)
         layout.title.push_back(static_cast<char>(data[i]));
     std::uint64_t position = dword(data, 12);
-    while (position + pfmHeaderSize < layout.endOffset && position + 4 <= size) {
+    // The cartridge's data end at the end offset or the file's end,
+    // whichever comes first; no record reaches past that.
+    const std::uint64_t end = std::min<std::uint64_t>(layout.endOffset, size);
+    while (position + pfmHeaderSize < end && position + 4 <= end) {
         const std::uint32_t length = word(data, static_cast<std::size_t>(position + 2));
-        // A record shorter than a PFM header would never move on, and one
-        // past the data cannot be read.
-        if (length < pfmHeaderSize || position + length > size)
+        // A record shorter than a PFM header would never move on.
+        if (length < pfmHeaderSize || position + length > end)
             break;
         layout.records.emplace_back(static_cast<std::uint32_t>(position), length);
         position += length;

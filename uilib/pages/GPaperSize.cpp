@@ -211,11 +211,15 @@ void GPaperSizeBinding::describe(RWWString& text, bool useOutputPaper)
     const GMedia* medium = mediumAt(session(), paperId, angle);
     if (medium == nullptr)
         return;
+    // The medium is taken at the smaller resolution on both axes: its dots
+    // count at that resolution, not at 323 and 324 each.
     std::uint16_t x = 0;
     std::uint16_t y = 0;
     resolutions(session(), x, y);
-    const double w = static_cast<double>(medium->size().x()) / x;
-    const double h = static_cast<double>(medium->size().y()) / y;
+    const double dpiX = medium->xResolution() > 0 ? medium->xResolution() : std::min(x, y);
+    const double dpiY = medium->yResolution() > 0 ? medium->yResolution() : std::min(x, y);
+    const double w = static_cast<double>(medium->size().x()) / dpiX;
+    const double h = static_cast<double>(medium->size().y()) / dpiY;
     double first = std::max(w, h);
     double second = std::min(w, h);
     if (angle == 0 || angle == 180)
@@ -247,7 +251,11 @@ bool GPaperSizeBinding::isOutsideLimits(std::int16_t paperId)
 {
     if (paperId == 0)
         paperId = value();
-    const std::int32_t angle = readValue(session(), GSettingsAccessor::orientationKey, 0);
+    // The limit media are listed at 0 and 90 degrees only; 180 and 270
+    // turn the sheet as 0 and 90 do.
+    std::int32_t angle = readValue(session(), GSettingsAccessor::orientationKey, 0);
+    if (angle == 180 || angle == 270)
+        angle -= 180;
     const GMedia* medium = mediumAt(session(), paperId, angle);
     const GMedia* largest = mediumAt(session(), GSettingsAccessor::customSizeMaximumCode, angle);
     const GMedia* smallest = mediumAt(session(), GSettingsAccessor::customSizeMinimumCode, angle);
@@ -261,31 +269,6 @@ bool GPaperSizeBinding::isOutsideLimits(std::int16_t paperId)
 // ---- GCustomPaperSizeBinding ----------------------------------------------------------------
 
 namespace {
-
-/// The list of saved sizes: the first enumeration with key 276, depth first
-/// (the form the document settings carry), else the first plain group with
-/// that key (the form the printer settings carry).
-GAttributeComposite* findSizeList(GObject* group, bool enumerationOnly, int depth)
-{
-    auto* composite = dynamic_cast<GAttributeComposite*>(group);
-    if (composite == nullptr || depth > 32)
-        return nullptr;
-    for (int i = 0; i < composite->entries(); ++i) {
-        GObject* child = composite->at(static_cast<std::uint32_t>(i));
-        if (child == nullptr)
-            continue;
-        if (child->key() == GSettingsAccessor::customSizeListKey) {
-            if (auto* list = dynamic_cast<GEnumAttribute*>(child))
-                return list;
-            if (!enumerationOnly)
-                if (auto* list = dynamic_cast<GAttributeComposite*>(child))
-                    return list;
-        }
-        if (GAttributeComposite* inner = findSizeList(child, enumerationOnly, depth + 1))
-            return inner;
-    }
-    return nullptr;
-}
 
 bool sameSize(const GCustomMediaSize& a, const GCustomMediaSize& b)
 {
@@ -343,9 +326,7 @@ bool GCustomPaperSizeBinding::isChanged()
 
 GAttributeComposite* GCustomPaperSizeBinding::customSizeList()
 {
-    if (GAttributeComposite* list = findSizeList(session().documentSettings(), true, 0))
-        return list;
-    return findSizeList(session().documentSettings(), false, 0);
+    return session().customSizeList();
 }
 
 void GCustomPaperSizeBinding::resetIterator()
@@ -545,15 +526,14 @@ std::int32_t GCustomPaperSizeBinding::saveEdited()
 {
     GCustomMediaSize* edited = editedSize();
     GAttributeComposite* list = customSizeList();
-    GDriverInstance* host = session().host();
-    if (edited == nullptr || list == nullptr || host == nullptr)
+    if (edited == nullptr || list == nullptr || session().host() == nullptr)
         return 0;
     GCustomMediaSize* size = takeEdited();
     if (size->size().height < size->size().width)
         size->setSize(size->size().height, size->size().width);
     session().recordChange(list, nullptr);
     size->setKey(savedEntryKey);
-    const std::int32_t answer = host->addCustomPaperSize(size, list, 0);
+    const std::int32_t answer = session().addCustomForm(size, list);
     bool adopted = false;
     for (int i = 0; i < list->entries(); ++i)
         if (list->at(static_cast<std::uint32_t>(i)) == size)
@@ -572,41 +552,52 @@ void GCustomPaperSizeBinding::deleteEdited()
 {
     GCustomMediaSize* saved = findByName(editedName());
     GAttributeComposite* list = customSizeList();
-    GDriverInstance* host = session().host();
-    if (saved == nullptr || list == nullptr || host == nullptr)
+    if (saved == nullptr || list == nullptr || session().host() == nullptr)
         return;
     const std::int16_t id = saved->id();
+    // The spooler may renumber the forms: the sizes in use are found again
+    // by name afterwards.
+    const auto nameOf = [this](std::int16_t paperId, RWCString& name) {
+        if (!GSettingsAccessor::isCustomSizeId(paperId))
+            return false;
+        const GCustomMediaSize* size = findById(paperId);
+        if (size != nullptr)
+            name = size->name();
+        return size != nullptr;
+    };
+    RWCString paperName;
+    RWCString outputName;
     const std::int16_t current = value();
-    RWCString currentName;
-    const bool currentIsCustom = GSettingsAccessor::isCustomSizeId(current);
-    if (currentIsCustom)
-        if (const GCustomMediaSize* size = findById(current))
-            currentName = size->name();
+    const std::int16_t output = readValue(session(), kOutputPaperKey, 0);
+    const bool paperIsOther = current != id && nameOf(current, paperName);
+    const bool outputIsOther = output != id && nameOf(output, outputName);
     std::int16_t fallback = 1;
     if (!session().defaultsAccessor().getValue(GPaperSizeBinding::paperSizeKey, fallback))
         fallback = 1;
     GSettingsAccessor settings = session().settingsAccessor();
     if (current == id)
         settings.setValue(GPaperSizeBinding::paperSizeKey, fallback);
-    if (readValue(session(), kOutputPaperKey, 0) == id)
+    if (output == id)
         settings.setValue(kOutputPaperKey, fallback);
     session().recordChange(list, nullptr);
-    host->removeCustomPaperSize(saved, list, 0);
-    if (currentIsCustom)
-        if (const GCustomMediaSize* size = findByName(currentName))
+    session().deleteCustomForm(saved, list);
+    if (paperIsOther)
+        if (const GCustomMediaSize* size = findByName(paperName))
             settings.setValue(GPaperSizeBinding::paperSizeKey, size->id());
+    if (outputIsOther)
+        if (const GCustomMediaSize* size = findByName(outputName))
+            settings.setValue(kOutputPaperKey, size->id());
 }
 
 std::int16_t GCustomPaperSizeBinding::restoreSize(const GCustomMediaSize& saved)
 {
     GAttributeComposite* list = customSizeList();
-    GDriverInstance* host = session().host();
-    if (list == nullptr || host == nullptr)
+    if (list == nullptr || session().host() == nullptr)
         return 0;
     session().recordChange(list, nullptr);
     auto* size = new GCustomMediaSize(saved);
     size->setKey(savedEntryKey);
-    if (host->addCustomPaperSize(size, list, 0) == 0) {
+    if (session().addCustomForm(size, list) == 0) {
         delete size;
         return 0;
     }

@@ -525,16 +525,26 @@ void GHalftoneBinding::setHalftoneValue(int n, long value)
 {
     if (!available_)
         return;
+    std::int16_t low = 0;
+    std::int16_t high = 0;
+    valueRange(n, low, high);
+    const long clamped = std::clamp<long>(value, low, high);
+    session().settingsAccessor().setValue(n == 0 ? firstKey : secondKey, static_cast<std::int16_t>(clamped));
+}
+
+void GHalftoneBinding::valueRange(int n, std::int16_t& low, std::int16_t& high) const
+{
     const std::uint32_t range = n == 0 ? firstRangeKey : secondRangeKey;
     const GSettingsAccessor caps = session().capabilitiesAccessor();
-    std::int16_t low = 0;
-    std::int16_t high = 0x7FFF;
+    low = 0;
+    high = 0x7FFF;
     caps.getRangeMin(range, low);
     caps.getRangeMax(range, high);
     if (high < low)
         std::swap(high, low);
-    const long clamped = std::clamp<long>(value, low, high);
-    session().settingsAccessor().setValue(n == 0 ? firstKey : secondKey, static_cast<std::int16_t>(clamped));
+    // A larger value would be shown without its first digit and stored so.
+    high = std::min(high, largestShown);
+    low = std::min(low, high);
 }
 
 std::int16_t GHalftoneBinding::rangeValue(int n) const
@@ -557,7 +567,7 @@ RWCString GHalftoneControl::format(std::int16_t tenths)
 {
     if (tenths <= 0)
         return RWCString("0.0");
-    const int v = tenths;
+    const int v = std::min(tenths, GHalftoneBinding::largestShown);
     const std::array<int, 3> digits{(v / 1000) % 10, (v / 100) % 10, (v / 10) % 10};
     std::string text;
     bool leading = true;
@@ -617,9 +627,15 @@ void GHalftoneControl::load(bool force)
     for (int n = 2; n <= 7; ++n)
         enableItem(n, !printerOwn);
     for (int k = 0; k < 2; ++k) {
+        // A stored value outside the range (outside data) is shown as the
+        // edit would store it.
+        std::int16_t low = 0;
+        std::int16_t high = 0;
+        b.valueRange(k, low, high);
+        const std::int16_t value = std::clamp(b.halftoneValue(k), low, high);
         const std::optional<long> shown = editValue(k);
-        if (!shown || *shown != b.halftoneValue(k)) {
-            const RWCString text = format(b.halftoneValue(k));
+        if (!shown || *shown != value) {
+            const RWCString text = format(value);
             SetDlgItemTextW(window(), controlId(k == 0 ? 3 : 6), RWWString(text.data(), RWWString::multiByte).data());
         }
     }

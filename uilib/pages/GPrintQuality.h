@@ -141,6 +141,10 @@ public:
     std::int16_t halftoneValue(int n) const;
     /// Clamped into the value's range.
     void setHalftoneValue(int n, long value);
+    /// The capabilities' range of value n, at most what the edit shows
+    /// (999.9, 9999 tenths).
+    void valueRange(int n, std::int16_t& low, std::int16_t& high) const;
+    static constexpr std::int16_t largestShown = 9999;
     std::int16_t rangeValue(int n) const;
     std::int16_t rangeStep(int n) const;
 

@@ -241,7 +241,7 @@ void GAccessoryPictureBinding::setUserCount(std::int32_t count)
     GPictureDrawing* d = drawing();
     if (count <= 0) {
         if (d != nullptr)
-            session().dropShared(drawingHighKey, drawingLowKey);
+            session().dropShared(drawingHighKey, drawingLowKey, d);
         return;
     }
     if (d == nullptr) {

@@ -232,7 +232,7 @@ GWatermarkBinding::~GWatermarkBinding()
         return;
     // A handle left behind would let a later session find an id whose
     // record is gone: drop the attributes too.
-    session().dropShared(handleHighKey, handleLowKey);
+    session().dropShared(handleHighKey, handleLowKey, shared_);
     delete session().removeUIState(handleHighKey);
     delete session().removeUIState(handleLowKey);
 }
@@ -578,9 +578,16 @@ bool GWatermarkBinding::sizeRange(std::int16_t& minimum, std::int16_t& maximum) 
     GSettingsAccessor caps = session().capabilitiesAccessor();
     minimum = 0;
     maximum = 0;
-    const bool found = caps.getRangeMin(sizeRangeKey, minimum);
-    caps.getRangeMax(sizeRangeKey, maximum);
-    return found;
+    const bool found = caps.getRangeMin(sizeRangeKey, minimum) && caps.getRangeMax(sizeRangeKey, maximum);
+    // Profiles rarely carry the range; without a usable one a size of 0
+    // points (which prints nothing) must not become the only choice.
+    if (!found || maximum < 1 || maximum < minimum) {
+        minimum = fallbackMinimumSize;
+        maximum = fallbackMaximumSize;
+        return false;
+    }
+    minimum = std::max<std::int16_t>(minimum, 1);
+    return true;
 }
 
 bool GWatermarkBinding::hasColor() const

@@ -62,6 +62,9 @@ public:
     static constexpr std::uint32_t weightKey = 389;
     static constexpr std::uint32_t sizeKey = 390;
     static constexpr std::uint32_t sizeRangeKey = 391;
+    /// Point sizes offered when the capabilities have no usable range 391.
+    static constexpr std::int16_t fallbackMinimumSize = 8;
+    static constexpr std::int16_t fallbackMaximumSize = 300;
     static constexpr std::uint32_t widthKey = 392;
     static constexpr std::uint32_t angleModeKey = 393;
     static constexpr std::uint32_t angleKey = 394;
@@ -149,7 +152,8 @@ public:
     std::int16_t editState() const;
     /// Values 0-4; others are ignored.
     void setEditState(std::int16_t state);
-    /// The capabilities' size range (391); false (0, 0) when absent.
+    /// The capabilities' size range (391), its minimum at least 1; false,
+    /// with the fallback range, when it is absent or empty.
     bool sizeRange(std::int16_t& minimum, std::int16_t& maximum) const;
     /// The device prints coloured watermarks (339 is 1).
     bool hasColor() const;

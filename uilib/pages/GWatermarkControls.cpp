@@ -377,19 +377,29 @@ void GWatermarkFontControl::load(bool force)
     GWatermarkBinding& b = watermarkBinding();
     if (!force && !b.dialogStateChanged())
         return;
-    if (!faces_.selectByText(b.face())) {
-        if (!faces_.selectByText(RWCString("Arial")))
+    // Faces are stored in the code page of their character set, not the
+    // process's: compare and store them through it.
+    const RWCString stored = b.face();
+    if (stored.length() == 0 || !faces_.selectByText(GWatermarkBinding::widenFace(stored, b.charset()))) {
+        if (!faces_.selectByText(RWWString(u"Arial")))
             faces_.select(0);
-        RWCString face;
-        faces_.selectedText(face);
-        const std::intptr_t data = faces_.selectedData();
-        b.setFace(face);
-        b.setCharset(data == -1 ? 1 : static_cast<std::int16_t>(data));
+        storeSelectedFace();
     }
     styles_.selectByData(b.styleId());
     shades_.selectByData(b.shadeId());
     if (b.hasColor())
         colours_.selectByData(b.colorId());
+}
+
+void GWatermarkFontControl::storeSelectedFace()
+{
+    GWatermarkBinding& b = watermarkBinding();
+    RWWString face;
+    faces_.selectedText(face);
+    const std::intptr_t data = faces_.selectedData();
+    const std::int16_t charset = data == -1 ? 1 : static_cast<std::int16_t>(data);
+    b.setFace(GWatermarkBinding::narrowFace(face, charset));
+    b.setCharset(charset);
 }
 
 void GWatermarkFontControl::updateState()
@@ -410,10 +420,7 @@ int GWatermarkFontControl::onMessage(std::uint32_t message, std::uintptr_t wPara
     GWatermarkBinding& b = watermarkBinding();
     const std::uint16_t id = LOWORD(wParam);
     if (id == controlId(0)) {
-        RWCString face;
-        faces_.selectedText(face);
-        b.setFace(face);
-        b.setCharset(static_cast<std::int16_t>(faces_.selectedData()));
+        storeSelectedFace();
     } else if (id == controlId(1)) {
         b.setShadeFromId(static_cast<std::uint16_t>(shades_.selectedData()));
     } else if (id == controlId(3)) {

@@ -112,6 +112,8 @@ public:
 
 private:
     void drawColourItem(const DRAWITEMSTRUCT& item);
+    /// The selected face, narrowed through its character set, and the set.
+    void storeSelectedFace();
     void fillWithStrings(GComboBox& combo, const std::uint16_t* ids, int count);
 
     GComboBox faces_;

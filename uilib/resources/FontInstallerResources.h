@@ -33,5 +33,6 @@
         {13104, u"Add Fonts"}, {13105, u"Font files"}, {13106, u"PFM files"}, {13107, u"Font images"},         \
         {13109, u"PCM files"}, {13110, u"fontconv.DLL"},                                                      \
         {13111, u"The font converter could not be loaded."}, {13112, u"Font Installer"},                       \
+        {13113, u"The font changes could not be written to these font images:"},                              \
         {13200, u"New Font Dimm 1"}, {13201, u"New Font Dimm 2"}, {13202, u"New Font Dimm 3"},                 \
         {13203, u"New Font Dimm 4"},

@@ -12,6 +12,7 @@
 #include "GFontImageFile.h"
 #include "GFontInstallerControl.h"
 #include "GFontInstallerOpener.h"
+#include "GFontInstallerStore.h"
 #include "GMassStorage.h"
 #include "GOSFactory.h"
 #include "GSettingsSession.h"
@@ -215,16 +216,16 @@ TEST_F(AddFontsTest, ACartridgeChosenWithTheFirstFilterIsAddedAtOnceAndCancelDel
             EXPECT_EQ(installer.items(7105), (std::vector<std::u16string>{u"Before", u"Office Cartridge"}));
             ASSERT_TRUE(installer.click(ok ? IDOK : IDCANCEL));
         });
-        // Location 7 keeps the path of the deleted image, so the next add
-        // takes 8, the first without one.
-        EXPECT_EQ(locations(), ok ? "oxox" : "oxxx");
+        // Cancel leaves location 7 without a path, so the next add takes it again.
+        EXPECT_EQ(locations(), ok ? "ooxx" : "oxxx");
         EXPECT_EQ(massStorageFontPath(printer, 6), before);
         if (!ok) {
             // The cartridge's image is gone, and only it.
             EXPECT_EQ(driverFiles(), filesBefore);
+            EXPECT_TRUE(massStorageFontPath(printer, 7).isNull());
         }
     }
-    EXPECT_EQ(facesOf(8), (std::vector<std::u16string>{u"Cart Two", u"Cart One"}));
+    EXPECT_EQ(facesOf(7), (std::vector<std::u16string>{u"Cart Two", u"Cart One"}));
     EXPECT_EQ(driverFiles().size(), filesBefore.size() + 1);
 }
 
@@ -274,6 +275,84 @@ TEST_F(AddFontsTest, WithEveryLocationTakenNothingCanBeAddedUntilOneIsRemoved)
     EXPECT_NE(newSeven, oldSeven);
     EXPECT_TRUE(std::filesystem::exists(platform().hostPath(oldSeven))) << "the removed image's file is kept";
     EXPECT_EQ(facesOf(7), std::vector<std::u16string>{u"Face"});
+}
+
+TEST_F(AddFontsTest, CancelLeavesEveryDimmValueAsTheDialogFoundIt)
+{
+    // A ready-made image titled "Ready", then location 9 empty again.
+    makeImage(9, u"Ready", {u"Face"});
+    {
+        const RWWString readyPath = massStorageFontPath(printer, 9);
+        std::ifstream in(platform().hostPath(readyPath), std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        place(u"ready.qvd", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        in.close();
+        std::filesystem::remove(platform().hostPath(readyPath));
+        ASSERT_EQ(setMassStorageFontPath(printer, 9, RWWString(u"")), 1);
+        ASSERT_EQ(enableMassStorageDevice(printer, 9, 0), 1);
+    }
+    for (std::int32_t l = 6; l <= 8; ++l)
+        makeImage(l, (u"Image " + std::u16string(1, static_cast<char16_t>(u'0' + l))).c_str(), {u"Face"});
+
+    const auto dimmValues = [&] {
+        std::vector<std::u16string> out;
+        for (std::int32_t l = 6; l <= 9; ++l)
+            out.push_back(massStorageFontPath(printer, l).str() +
+                          (isMassStorageDeviceDisabled(printer, l) != 0 ? u" off" : u" on"));
+        return out;
+    };
+    const auto titles = [&] {
+        GFontInstallerStore store(*session);
+        store.load();
+        std::vector<std::u16string> out;
+        for (std::size_t i = 0; i < store.entryCount(); ++i)
+            out.push_back(store.entryAt(i).title().str());
+        return out;
+    };
+    const auto addReady = [&](winshim::DialogDriver& installer) {
+        winshim::ui::answerNextOpenFile({fontDir.str(), {u"ready.qvd"}, 4});
+        winshim::ui::onModal(7200, [&](winshim::DialogDriver& d) {
+            ASSERT_TRUE(d.click(7201));
+            ASSERT_TRUE(d.click(IDOK));
+        });
+        ASSERT_TRUE(installer.click(7110));
+    };
+    const auto removeLine = [&](winshim::DialogDriver& installer, int line) {
+        ASSERT_TRUE(installer.select(7105, line));
+        ASSERT_TRUE(installer.click(7107));
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(winshim::DialogDriver&)> acts;
+    };
+    const Case cases[] = {
+        // Added at location 9, which has no path, then removed again.
+        {"added and removed", [&](winshim::DialogDriver& i) { addReady(i); removeLine(i, 3); }},
+        // With every location holding a path: location 7 removed, then
+        // reused by the new image under another file name.
+        {"removed and reused", [&](winshim::DialogDriver& i) { removeLine(i, 1); addReady(i); }},
+        {"removed, reused, removed", [&](winshim::DialogDriver& i) {
+             removeLine(i, 1);
+             addReady(i);
+             removeLine(i, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0] && massStorageFontPath(printer, 9).isNull())
+            makeImage(9, u"Image 9", {u"Face"});
+        const std::vector<std::u16string> valuesBefore = dimmValues();
+        const std::vector<std::u16string> titlesBefore = titles();
+        const std::set<std::string> filesBefore = driverFiles();
+        runInstaller([&](winshim::DialogDriver& installer) {
+            c.acts(installer);
+            ASSERT_TRUE(installer.click(IDCANCEL));
+        });
+        EXPECT_EQ(dimmValues(), valuesBefore);
+        EXPECT_EQ(driverFiles(), filesBefore);
+        EXPECT_EQ(titles(), titlesBefore) << "the user's images are listed again";
+    }
 }
 
 TEST_F(AddFontsTest, AFailedImageWriteEnablesNothingAndReportsTheFiles)

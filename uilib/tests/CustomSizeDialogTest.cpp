@@ -214,6 +214,37 @@ TEST_F(CustomSizeDialogTest, OverwriteRenameAndDelete)
                                                       "delete Index card"}));
 }
 
+TEST_F(CustomSizeDialogTest, OverwritingOrRenamingKeepsItsUsers)
+{
+    // Saved over (Yes to the question): the paper and the output paper
+    // that used the old size take the new one.
+    open(paperPrinter(), paperJob({{285, 1}}));
+    runDialog([&](winshim::DialogDriver& d) {
+        session->settingsAccessor().setValue(260, 16385);
+        session->settingsAccessor().setValue(272, 16385);
+        ASSERT_TRUE(d.type(2050, u"Index card"));
+        ASSERT_TRUE(d.type(11411, u"4"));
+        ASSERT_TRUE(d.leave(11411));
+        winshim::ui::answerNextMessageBox(IDYES);
+        ASSERT_TRUE(d.click(2051));
+    });
+    ASSERT_EQ(savedSizes(), std::vector<std::string>{"Index card 16385 0 400 1100"});
+    EXPECT_EQ(value(260), 16385);
+    EXPECT_EQ(value(272), 16385);
+
+    // Renamed while it is the document's paper.
+    winshim::ui::reset();
+    open(paperPrinter(), paperJob({{285, 1}, {260, 16385}, {272, 16385}}));
+    runDialog([&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.type(2050, u"New name"));
+        EXPECT_EQ(d.text(2051), resource(11027));
+        ASSERT_TRUE(d.click(2051));
+    });
+    ASSERT_EQ(savedSizes(), std::vector<std::string>{"New name 16385 0 300 500"});
+    EXPECT_EQ(value(260), 16385);
+    EXPECT_EQ(value(272), 16385);
+}
+
 TEST_F(CustomSizeDialogTest, RefusedOverwriteAndRenameRestoreTheOldSize)
 {
     open(paperPrinter(), paperJob({{285, 1}}));

@@ -86,6 +86,58 @@ TEST_F(FontInstallerDialogTest, ScriptDisablesAFontOfTheSelectedImageAndOkWrites
     EXPECT_EQ(store.entryAt(1).fontEnabled(RWWString(u"Face B1")), 1);
 }
 
+TEST_F(FontInstallerDialogTest, AnImageOkCannotWriteIsReported)
+{
+    makeImage(6, u"Alpha", {u"Face A1"});
+    // The same image with a title longer than an image may be written with.
+    const std::string path = GOSFactory::instance()->hostPath(massStorageFontPath(printer, 6));
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto dword = [](const std::vector<std::uint8_t>& b, std::size_t at) {
+        return static_cast<std::uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | b[at + 3] << 24);
+    };
+    const auto put = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    ASSERT_GT(bytes.size(), 36u);
+    const std::uint32_t tableEnd = dword(bytes, 14);
+    const std::uint32_t block = dword(bytes, 4);
+    const std::uint32_t count = dword(bytes, 28);
+    std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + tableEnd);
+    out.insert(out.end(), 70000, 'T');
+    out.push_back(0);
+    put(out, 20, static_cast<std::uint32_t>(out.size()));
+    out.push_back(0); // no vendor
+    const auto newBlock = static_cast<std::uint32_t>(out.size());
+    put(out, 4, newBlock);
+    for (std::uint32_t i = 0; i < count; ++i)
+        put(out, 32 + 4 * i, dword(bytes, 32 + 4 * i) - block + newBlock);
+    out.insert(out.end(), bytes.begin() + block, bytes.end());
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+
+    runInstaller([&](winshim::DialogDriver& d) {
+        ASSERT_EQ(d.items(7105).size(), 1u);
+        ASSERT_TRUE(d.select(7105, 0));
+        ASSERT_TRUE(d.select(7109, 0));
+        ASSERT_TRUE(d.click(7106));
+        ASSERT_TRUE(d.click(IDOK));
+    });
+    const auto boxes = winshim::ui::messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind(u"The font changes could not be written to these font images:\n", 0), 0u);
+    EXPECT_EQ(boxes[0].caption, u"Font Installer");
+    EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONHAND));
+    GFontInstallerStore store(*session);
+    store.load();
+    ASSERT_EQ(store.entryCount(), 1u);
+    EXPECT_EQ(store.entryAt(0).fontEnabled(RWWString(u"Face A1")), 1) << "the file is as it was";
+}
+
 TEST_F(FontInstallerDialogTest, CancelGivesARemovedImageItsLocationBack)
 {
     makeImage(6, u"Alpha", {u"Face A1"});
@@ -230,8 +282,13 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
     // A file the copy must not replace: one named as the chosen file.
     const RWWString sameName = dir + u"\\font.qvd";
     std::ofstream(platform.hostPath(sameName), std::ios::binary) << "driver file";
-    const auto write = [&](const RWWString& path, std::size_t size, const char* tail) {
+    ASSERT_GT(oldBytes.size(), 3u);
+    ASSERT_EQ(std::string(oldBytes.end() - 3, oldBytes.end()), "QVD");
+    // An image's own bytes padded to `size` before the trailer, or junk.
+    const auto write = [&](const RWWString& path, std::size_t size, const char* tail, bool image) {
         std::string bytes(size, 'x');
+        if (image && size >= oldBytes.size())
+            bytes.replace(0, oldBytes.size() - 3, oldBytes.data(), oldBytes.size() - 3);
         bytes.replace(size - 3, 3, tail);
         std::ofstream(platform.hostPath(path), std::ios::binary) << bytes;
     };
@@ -241,13 +298,16 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
         const char* name;
         std::size_t size;
         const char* tail;
+        bool image;
         bool installed;
     };
     const Case cases[] = {
-        {"no trailer", 100, "QVX", false},
-        {"64,535 bytes", 64535, "QVD", false},
-        {"64,534 bytes", 64534, "QVD", true},
-        {"small", 40, "QVD", true},
+        {"no trailer", oldBytes.size(), "QVX", true, false},
+        {"64,535 bytes", 64535, "QVD", true, false},
+        {"only the trailer", 3, "QVD", false, false},
+        {"junk with the trailer", 40, "QVD", false, false},
+        {"64,534 bytes", 64534, "QVD", true, true},
+        {"an image as written", oldBytes.size(), "QVD", true, true},
     };
     GAddFontsStore store(*session);
     ASSERT_EQ(store.nextFreeLocation(), 7);
@@ -255,7 +315,7 @@ TEST_F(FontInstallerDialogTest, ImageFilesAreCopiedUnderAFreshNameOrRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RWWString source = dir + u"\\in\\font.qvd";
-        write(source, c.size, c.tail);
+        write(source, c.size, c.tail, c.image);
         const std::size_t unreadable = store.unreadableCount();
         EXPECT_EQ(store.installImageFile(source, RWWString(u"FONT.QVD")), c.installed ? 1 : 0);
         if (!c.installed) {

@@ -4,14 +4,22 @@
 
 #include "FontImageTest.h"
 
+#include "GAttributeComposite.h"
+#include "GDeviceSettings.h"
 #include "GFontImageFile.h"
 #include "GFontInstallerStore.h"
 #include "GInterfaceSession.h"
 #include "GMassStorage.h"
 #include "GOSFactory.h"
+#include "GValueAttribute.h"
+
+#include "winshim/control.h"
+#include "winshim/kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -128,6 +136,59 @@ TEST_F(FontInstallerStoreTest, RevertDisablesImagesAddedSinceTheLastCommit)
     store.revert();
     EXPECT_EQ(locations(), "oxxx");
     EXPECT_EQ(store.entryCount(), 0u);
+}
+
+TEST_F(FontInstallerStoreTest, OnlyImagesInsideTheDriverDirectoryAreHidden)
+{
+    makeImage(6, u"Left", {u"A"});
+    // A path value naming a file elsewhere on the machine.
+    const std::u16string victim = u"C:\\outside\\victim.qvd";
+    const std::optional<std::string> host = winshim::mapPath(victim);
+    ASSERT_TRUE(host.has_value());
+    std::filesystem::create_directories(std::filesystem::path(*host).parent_path());
+    std::ofstream(*host) << "not an image";
+    ASSERT_EQ(setMassStorageFontPath(printer, 7, RWWString(victim)), 1);
+    ASSERT_EQ(enableMassStorageDevice(printer, 7, 1), 1);
+    const auto* name = reinterpret_cast<LPCWSTR>(victim.c_str());
+    const DWORD before = GetFileAttributesW(name);
+    ASSERT_NE(before, INVALID_FILE_ATTRIBUTES);
+
+    GFontInstallerStore store(*session);
+    store.hideImageFiles(true);
+    EXPECT_EQ(GetFileAttributesW(name), before);
+    store.hideImageFiles(false);
+    EXPECT_EQ(GetFileAttributesW(name), before);
+    std::filesystem::remove_all(std::filesystem::path(*host).parent_path());
+}
+
+TEST_F(FontInstallerStoreTest, TurningDimmFontsBackOnKeepsRemovedImagesOff)
+{
+    makeImage(6, u"Left", {u"A"});
+    makeImage(7, u"Right", {u"B"});
+    makeImage(8, u"Kept off", {u"C"});
+    ASSERT_EQ(enableMassStorageDevice(printer, 8, 0), 1);
+    if (session->settingsAccessor().findValueAttribute(317) == nullptr)
+        session->documentSettings()->append(new GValueAttribute(1, 317));
+    ASSERT_TRUE(session->settingsAccessor().setValue(317, 1));
+    GFontInstallerStore store(*session);
+    GMassStorageBinding dimmFonts(*session);
+    dimmFonts.setInstallerStore(&store);
+
+    // Removed and cancelled: the image comes back with the fonts.
+    store.load();
+    store.commit();
+    ASSERT_TRUE(store.removeLocation(RWWString(u"Right")));
+    store.revert();
+    // Removed with OK.
+    store.load();
+    store.commit();
+    ASSERT_TRUE(store.removeLocation(RWWString(u"Left")));
+    store.commit();
+    EXPECT_EQ(locations(), "xoxx");
+    ASSERT_TRUE(dimmFonts.setValue(0));
+    EXPECT_EQ(locations(), "xxxx");
+    ASSERT_TRUE(dimmFonts.setValue(1));
+    EXPECT_EQ(locations(), "xoox") << "every image with a path but the removed one";
 }
 
 } // namespace

@@ -389,6 +389,17 @@ TEST_F(PcmTest, CartridgesAddTheirFontsAndLeaveNoTemporaryFile)
         removeFile("cart.pcm");
         EXPECT_TRUE(platform.tempHostFiles().empty());
     }
+
+    // The cartridge's end offset ends its data even inside the file: a
+    // record that runs past it is not read.
+    image = std::make_unique<GFontImageFile>(6, &printer);
+    store = GAddFontsResults();
+    std::vector<std::uint8_t> bytes = pcmBytes("Office Cartridge", {font("One", "O"), font("Two", "T")});
+    putDword(bytes, 4, static_cast<std::uint32_t>(bytes.size() - 10));
+    GPcmFile cut(file("cut.pcm", bytes), image.get(), &store, &xl);
+    EXPECT_TRUE(cut.read());
+    EXPECT_EQ(faces(), std::vector<std::string>{"One"});
+    removeFile("cut.pcm");
 }
 
 TEST_F(PcmTest, ShortOrMissingCartridgesFail)

@@ -53,6 +53,7 @@ constexpr std::int16_t kLongPaper = 102;    // 8.5 x 11.7 in
 constexpr std::int16_t kLetterLike = 103;   // 8.5 x 11 in, no listed id
 constexpr std::int16_t kEightK = 16386;     // a saved custom size named "8K"
 constexpr std::int16_t kUnknownPaper = 104; // no medium at all
+constexpr std::int16_t kEightByTen = 16387; // a saved custom size, 8 x 10 in
 
 drvtest::PrinterDescription rulePrinter()
 {
@@ -75,6 +76,7 @@ drvtest::PrinterDescription rulePrinter()
     eightK.width = 800;
     eightK.height = 1100;
     d.customSizes.push_back(eightK);
+    d.customSizes.push_back({"Eight by ten", kEightByTen, 0, 800, 1000});
     d.devices[1].installed = true; // the envelope feeder: tray 5
     // The sources the rules fall back to are trays of this printer.
     d.devices[0].slots.push_back({"Manual source", 6, 0});
@@ -332,6 +334,7 @@ TEST_F(PaperRulesTest, Duplex)
             RuleCase{"custom size named 8K counts as 44", duplexOn, {}, {{260, kEightK}}, {}, {}, {{253, 1}}, {}, 0, 0, {},
              0},
             RuleCase{"4.9 by 8 inches", {{260, kNarrowPaper}}, {}, {}, {}, {}, {}, {}, 1, 5111, {}},
+            RuleCase{"a saved 8 by 10 inch size", {{260, kEightByTen}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
             RuleCase{"5.0 by 7.5 inches", {{260, kExactPaper}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
             RuleCase{"legal when the host offers it", {{260, 5}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
             RuleCase{"legal when the host does not", {{260, 5}}, {}, {}, {}, {}, {}, {}, 1, 5111, {}, 1},

@@ -137,10 +137,25 @@ TEST(SettingsSession, SharedObjectsAreFoundByCheckedIdsOnly)
     const GValueAttribute backLow(static_cast<std::int16_t>(id & 0xFFFF), 0x4000006B);
     ui.replaceAttribute(0x4000006A, &backHigh);
     ui.replaceAttribute(0x4000006B, &backLow);
-    ASSERT_NE(session.findShared<Counter>(0x4000006A, 0x4000006B), nullptr);
-    session.dropShared(0x4000006A, 0x4000006B);
+    Counter* const kept = session.findShared<Counter>(0x4000006A, 0x4000006B);
+    ASSERT_NE(kept, nullptr);
+
+    // Keys rewritten to name another object: dropping deletes only the
+    // dropper's own object and leaves the other's id where it is.
+    const std::uint32_t otherId = session.keepShared(0x4000006D, 0x4000006E, std::make_unique<Other>());
+    const GValueAttribute otherLow(static_cast<std::int16_t>(otherId & 0xFFFF), 0x4000006B);
+    ui.replaceAttribute(0x4000006B, &otherLow);
+    session.dropShared(0x4000006A, 0x4000006B, kept);
+    EXPECT_EQ(session.sharedObjects().entries(), 1u);
+    EXPECT_NE(session.findShared<Other>(0x4000006D, 0x4000006E), nullptr);
+    std::int16_t lowNow = 0;
+    EXPECT_TRUE(ui.getValue(0x4000006B, lowNow));
+    EXPECT_EQ(lowNow, static_cast<std::int16_t>(otherId & 0xFFFF));
+    session.dropShared(0x4000006D, 0x4000006E, session.findShared<Other>(0x4000006D, 0x4000006E));
     EXPECT_EQ(session.sharedObjects().entries(), 0u);
-    EXPECT_EQ(session.findShared<Counter>(0x4000006A, 0x4000006B), nullptr);
+    std::int16_t droppedLow = -1;
+    EXPECT_TRUE(ui.getValue(0x4000006E, droppedLow));
+    EXPECT_EQ(droppedLow, 0) << "the dropped object's own id is cleared";
 }
 
 TEST(SettingsSession, RecordsAreClearedOnlyWhenTheOutermostChangeOpens)

@@ -106,7 +106,14 @@ std::int32_t PaperHost::addCustomPaperSize(GCustomMediaSize* size, GObject* list
 std::int32_t PaperHost::removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved)
 {
     forms.push_back(std::string("delete ") + size->name().data());
-    return GDriverInstance::removeCustomPaperSize(size, list, reserved);
+    const std::int16_t removed = size->id();
+    const std::int32_t answer = GDriverInstance::removeCustomPaperSize(size, list, reserved);
+    for (int i = 0; renumberOnDelete && answer != 0 && list != nullptr && i < list->entries(); ++i)
+        if (auto* entry = dynamic_cast<GCustomMediaSize*>(static_cast<GAttributeComposite*>(list)->at(
+                static_cast<std::uint32_t>(i))))
+            if (entry->id() > removed)
+                entry->setId(static_cast<std::int16_t>(entry->id() - 1));
+    return answer;
 }
 
 void PaperTest::SetUp()

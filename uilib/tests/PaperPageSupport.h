@@ -48,6 +48,9 @@ public:
     std::int32_t removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved) override;
 
     int refuseAdds = 0; ///< adds refused before the host answers again
+    /// Deleting renumbers the later custom sizes down by one, as the
+    /// spooler's form list does.
+    bool renumberOnDelete = false;
     std::vector<std::string> forms; ///< "add <name>" / "delete <name>"
     std::intptr_t lastLimits = -1;
 

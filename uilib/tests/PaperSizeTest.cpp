@@ -5,10 +5,14 @@
 #include "PaperPageSupport.h"
 
 #include "GPaperSize.h"
+#include "GScaleOutputPaper.h"
+#include "GSettingsAccessor.h"
 #include "GUiHelpers.h"
 
 #include "GAttributeComposite.h"
 #include "GCustomMediaSize.h"
+#include "GMedia.h"
+#include "GValueAttribute.h"
 
 #include "winshim/uicontrol.h"
 #include "winshim/user.h"
@@ -59,6 +63,57 @@ TEST_F(PaperSizeTest, DescribeTable)
         binding.describe(text, c.useOutputPaper);
         EXPECT_EQ(narrow(text), c.expected);
     }
+}
+
+TEST_F(PaperSizeTest, SavedCustomSizesHaveMedia)
+{
+    drvtest::PrinterDescription printer = paperPrinter();
+    printer.customSizes.push_back({"Oversize", 16386, 0, 900, 1500});
+    open(printer, paperJob({{260, 16385}, {270, 1}, {271, 1}, {272, 16386}}));
+    GSettingsAccessor caps = session->capabilitiesAccessor();
+    const GMedia* card = caps.findMediaAt(16385, 0, 600);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->size().x(), 1800);
+    EXPECT_EQ(card->size().y(), 3000);
+    EXPECT_NE(dynamic_cast<GMedia*>(session->findUIState(0x40000017)), nullptr) << "a copy is kept in the UI state";
+    // A second custom medium leaves the first one usable.
+    const GMedia* oversize = caps.findMediaAt(16386, 0, 600);
+    ASSERT_NE(oversize, nullptr);
+    EXPECT_EQ(card->size().x(), 1800);
+    EXPECT_EQ(caps.findMediaAt(16999, 0, 600), nullptr) << "no saved size with that id";
+
+    GPaperSizeBinding paperSize(*session);
+    RWWString text;
+    paperSize.describe(text, false);
+    EXPECT_EQ(narrow(text), "3.00 x 5.00 in");
+    EXPECT_FALSE(paperSize.isOutsideLimits(16385));
+    EXPECT_TRUE(paperSize.isOutsideLimits(16386)) << "wider than the printer's largest size";
+    // Both papers custom: 9 / 3 and 15 / 5 make 300 %.
+    EXPECT_EQ(GScaleBinding(*session).fitScale(), 300);
+}
+
+TEST_F(PaperSizeTest, LimitsHoldAtEveryOrientation)
+{
+    for (const std::int16_t angle : {0, 90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        open(paperPrinter(), paperJob({{265, angle}}));
+        GPaperSizeBinding binding(*session);
+        EXPECT_TRUE(binding.isOutsideLimits(21)) << "11 x 17 in is beyond 8.5 x 14 in";
+        EXPECT_FALSE(binding.isOutsideLimits(1));
+    }
+}
+
+TEST_F(PaperSizeTest, DimensionsAtANonSquareResolution)
+{
+    open(paperPrinter(), paperJob());
+    GAttributeComposite* resolution = session->settingsAccessor().findGroup(249);
+    ASSERT_NE(resolution, nullptr);
+    const GValueAttribute x(1200, 323);
+    resolution->replaceByKey(323, &x);
+    GPaperSizeBinding binding(*session);
+    RWWString text;
+    binding.describe(text, false);
+    EXPECT_EQ(narrow(text), "8.50 x 11.00 in");
 }
 
 TEST_F(PaperSizeTest, ZeroResolutionReadsAs600)
@@ -246,6 +301,27 @@ TEST_F(PaperSizeTest, EditedSizeSelectSaveAndDelete)
     custom.setEditedName(RWCString("Nobody"));
     custom.deleteEdited();
     EXPECT_EQ(paper->forms.size(), before);
+}
+
+TEST_F(PaperSizeTest, DeletingARenumberedSizeFindsThePaperAndTheOutputPaperByName)
+{
+    open(paperPrinter(), paperJob({{285, 1}}));
+    paper->renumberOnDelete = true;
+    GCustomPaperSizeBinding custom(*session);
+    for (const char* name : {"B", "C"}) {
+        custom.selectSize(1);
+        custom.setEditedName(RWCString(name));
+        ASSERT_EQ(custom.saveEdited(), 1);
+    }
+    ASSERT_EQ(savedSizes(), (std::vector<std::string>{"Index card 16385 0 300 500", "B 16386 0 850 1100",
+                                                      "C 16387 0 850 1100"}));
+    session->settingsAccessor().setValue(260, 16387);
+    session->settingsAccessor().setValue(272, 16387);
+    custom.setEditedName(RWCString("B"));
+    custom.deleteEdited();
+    EXPECT_EQ(savedSizes(), (std::vector<std::string>{"Index card 16385 0 300 500", "C 16386 0 850 1100"}));
+    EXPECT_EQ(value(260), 16386);
+    EXPECT_EQ(value(272), 16386);
 }
 
 TEST_F(PaperSizeTest, RefusedSaveKeepsTheEditedSize)

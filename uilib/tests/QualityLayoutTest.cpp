@@ -498,6 +498,8 @@ TEST_F(PrintQualityTest, HalftoneTexts)
     EXPECT_EQ(GHalftoneControl::format(450), RWCString(" 45.0"));
     EXPECT_EQ(GHalftoneControl::format(0), RWCString("0.0"));
     EXPECT_EQ(GHalftoneControl::format(-5), RWCString("0.0"));
+    EXPECT_EQ(GHalftoneControl::format(9999), RWCString("999.9"));
+    EXPECT_EQ(GHalftoneControl::format(12345), RWCString("999.9")) << "no digit dropped";
 }
 
 TEST_F(PrintQualityTest, DetailsOkSavesCustomAndCancelRestores)
@@ -585,6 +587,28 @@ TEST_F(PrintQualityTest, PostScriptDetailsWithHalftone)
         EXPECT_FALSE(d.enabled(9028));
         ASSERT_TRUE(d.click(1));
     });
+
+    // Values beyond what the edit shows or the range holds: shown and
+    // stored clamped, never without their first digit.
+    struct Case {
+        std::int16_t high;
+        const char16_t* shown;
+        std::int16_t stored;
+    };
+    for (const Case c : {Case{2000, u"200.0", 2000}, Case{20000, u"999.9", 9999}}) {
+        SCOPED_TRACE(c.high);
+        putRange(caps(), 590, 100, c.high, 10, 600);
+        put(582, 0);
+        put(583, 12345);
+        std::unique_ptr<GSubDialog> again(makeQualityDetailsDialog(*session));
+        run(*again, [&](winshim::DialogDriver& d) {
+            EXPECT_EQ(d.text(9028), c.shown);
+            ASSERT_TRUE(d.focus(9028));
+            ASSERT_TRUE(d.leave(9028));
+            EXPECT_EQ(value(583), c.stored);
+            ASSERT_TRUE(d.click(1));
+        });
+    }
 }
 
 // ---- Page 6500 ------------------------------------------------------------------------------

@@ -462,7 +462,7 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
         auto* inner = new GAttributeComposite(key);
         inner->append(new GValueAttribute(9, 9999));
         set->append(inner);
-        set->append(new GValueAttribute(5, 291));
+        set->append(new GValueAttribute(5, 292));
         set->append(new GStringAttribute(("Keyed " + std::to_string(key)).c_str(), 376));
         sets->append(set);
     }
@@ -479,7 +479,7 @@ TEST_F(QuicksetTest, StoredSetsAreOutsideData)
         SCOPED_TRACE(key);
         ASSERT_TRUE(d.selectText(kCombo, RWWString(("Keyed " + std::to_string(key)).c_str(), RWWString::multiByte)
                                              .data()));
-        EXPECT_EQ(value(291), 5);
+        EXPECT_EQ(value(292), 5);
         std::int32_t loaded = 0;
         EXPECT_EQ(session->quicksetPool(loaded), poolBefore) << "the pool in use stays";
         EXPECT_NE(session->uiStateAccessor().composite(), nullptr);
@@ -661,6 +661,56 @@ TEST(QuicksetPersistenceTest, SetsSavedElsewhereMeanwhileStay)
     }
     EXPECT_EQ(storedSets(), (std::vector<std::string>{"Theirs", "Mine", "Later"}))
         << "a sheet that changed no set leaves what others saved";
+    winshim::ui::reset();
+}
+
+TEST(QuicksetSheetTest, AStoredSetNeverRewritesTheUIState)
+{
+    winshim::ui::reset();
+    drvtest::PrinterDescription printer = papertest::paperPrinter();
+    printer.resourceLibrary = "drvuires.dll";
+    printer.optionSetTemplate = {265, 292};
+    drvtest::UiTestHost host(printer, papertest::paperJob({{377, 0}}));
+    UI_CONTEXT& context = host.context();
+    context.pageKinds = 3;
+    const std::int16_t count = UI_INITIALIZE(&context, 0);
+    ASSERT_GT(count, 0);
+    {
+        PageArray array(context, count);
+        ASSERT_EQ(UI_INITIALIZE(&context, 0), count);
+        GSettingsSession& session = *context.session;
+        GSettingsAccessor uiState = session.uiStateAccessor();
+        std::int16_t high = 0;
+        std::int16_t low = 0;
+        ASSERT_TRUE(uiState.getValue(0x4000006A, high));
+        ASSERT_TRUE(uiState.getValue(0x4000006B, low));
+        ASSERT_NE(high | low, 0) << "the pages' Quickset bindings share a state";
+        const std::size_t shared = session.sharedObjects().entries();
+        const std::unique_ptr<GObject> before(uiState.composite()->deepCopy());
+        {
+            GQuicksetBinding b(session);
+            // A set carrying the quick set's id under the watermark's and
+            // the picture's keys, and a setting the template names.
+            auto* set = new GAttributeComposite(0);
+            for (const std::uint32_t key : {0x4000006Du, 0x40000065u})
+                set->append(new GValueAttribute(high, key));
+            for (const std::uint32_t key : {0x4000006Eu, 0x40000066u})
+                set->append(new GValueAttribute(low, key));
+            set->append(new GValueAttribute(0, 0x4000006A));
+            set->append(new GValueAttribute(1, 292));
+            set->append(new GValueAttribute(7, 291)); // not in the template
+            set->append(new GStringAttribute("Hostile", 376));
+            b.pool()->append(set);
+            b.applySet(RWCString("Hostile"));
+        }
+        EXPECT_EQ(uitest::valueOf(session, 292), 1);
+        EXPECT_NE(uitest::valueOf(session, 291), 7) << "only the template's settings are applied";
+        EXPECT_EQ(session.uiStateAccessor().composite()->equalTo(before.get()), 1);
+        EXPECT_EQ(session.sharedObjects().entries(), shared);
+        // Closing the sheet deletes every page's bindings in turn.
+        EXPECT_EQ(UI_DESTROY(&context), 0);
+        context.pages = nullptr;
+    }
     winshim::ui::reset();
 }
 

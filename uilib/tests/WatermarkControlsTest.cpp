@@ -227,6 +227,56 @@ TEST_F(WatermarkControlsTest, FaceFallsBackToArialThenTheFirstFamily)
     }
 }
 
+TEST_F(WatermarkControlsTest, FacesKeepTheBytesOfTheirCharactersetsCodePage)
+{
+    // Shift-JIS and Big5 faces; the process's locale knows neither.
+    const std::u16string mincho = u"\uFF2D\uFF33 \u660E\u671D";
+    const std::string minchoBytes = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";
+    const std::u16string mingliu = u"\u7D30\u660E\u9AD4";
+    const std::string mingliuBytes = "\xB2\xD3\xA9\xFA\xC5\xE9";
+    winshim::ui::setFontFamilies({{u"Arial", 4, 0}, {mincho, 4, 128}, {mingliu, 4, 136}});
+    openWith(false);
+    W watermarks(*session);
+    watermarks.select("Draft");
+    watermarks.beginEdit();
+    watermarks.setFace(RWCString(minchoBytes));
+    watermarks.setCharset(128);
+    runDialog([&](winshim::DialogDriver& d) {
+        EXPECT_EQ(d.items(5012)[static_cast<std::size_t>(d.selection(5012))], mincho) << "the stored face is found";
+        EXPECT_EQ(str(watermarks.face()), minchoBytes) << "and not rewritten";
+        EXPECT_EQ(watermarks.charset(), 128);
+        ASSERT_TRUE(d.selectText(5012, mingliu.c_str()));
+        EXPECT_EQ(str(watermarks.face()), mingliuBytes);
+        EXPECT_EQ(watermarks.charset(), 136);
+    });
+}
+
+TEST_F(WatermarkControlsTest, SizeWithoutTheCapabilitiesRange)
+{
+    openWith(false);
+    delete session->capabilities()->removeByKey(391);
+    W watermarks(*session);
+    watermarks.select("Draft");
+    watermarks.beginEdit();
+    watermarks.setSize(9);
+    runDialog([&](winshim::DialogDriver& d) {
+        ASSERT_TRUE(d.type(5016, u"72"));
+        ASSERT_TRUE(d.leave(5016));
+        EXPECT_EQ(watermarks.size(), 72) << "a typed size is taken";
+        ASSERT_TRUE(d.type(5016, u"0"));
+        ASSERT_TRUE(d.leave(5016));
+        EXPECT_EQ(watermarks.size(), 72) << "0 is refused";
+        ASSERT_TRUE(d.type(5016, u"8"));
+        ASSERT_TRUE(d.leave(5016));
+        ASSERT_TRUE(d.spin(5017, -1));
+        EXPECT_EQ(watermarks.size(), 8) << "a step never goes below the smallest size";
+        EXPECT_EQ(d.text(5016), u"8");
+        ASSERT_TRUE(d.type(5016, u"300"));
+        ASSERT_TRUE(d.spin(5017, 1));
+        EXPECT_EQ(watermarks.size(), 300);
+    });
+}
+
 TEST_F(WatermarkControlsTest, ColourComboAndTheDialog)
 {
     openWith(false);
