@@ -41,6 +41,9 @@ struct JobOptions {
     /// Trace: the visit-log printer, whatever the job names, and the
     /// printer's bytes kept in `JobResult::trace` instead of a file.
     bool trace = false;
+    /// Refuses a job that names no output file (printer bytes would go to
+    /// standard output) when standard output is a terminal.
+    bool refuseTerminalOutput = false;
     /// The output channel takes this many bytes, then fails (a full disk).
     std::uint64_t failAfterBytes = UINT64_MAX;
     /// Takes the job text's `devmode FILE` entries, in their place among the

@@ -24,14 +24,14 @@ std::uint8_t greyAt(const GreyPage& page, int x, int y)
 
 struct Language {
     const char* profile;
-    int dpi; // the profile's job resolution: job coordinates are in its dots
+    int dpi; // job units per inch: the same on every printer, whatever its resolution
     PageInterpreter::Language interpreter;
 };
 
 constexpr Language languages[] = {
     {"postscript", 600, PageInterpreter::Language::postScript},
     {"mono-pclxl", 600, PageInterpreter::Language::pclXl},
-    {"colour-pcl5e", 300, PageInterpreter::Language::pcl5e},
+    {"colour-pcl5e", 600, PageInterpreter::Language::pcl5e},
 };
 
 constexpr int renderDpi = 50;

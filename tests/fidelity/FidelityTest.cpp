@@ -340,10 +340,8 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         renderer::JobOptions options;
         options.outputPath = out / (std::string(p.printer) + ".prn");
         options.baseDirectory = jobsDir;
-        // Every language draws at 600 dpi, whatever the printer's first resolution.
-        const std::string prefix = "printer " + std::string(p.printer) +
-                                   "\nset 362/249/323 600 ; set 362/249/324 600\n";
-        played[i].result = environment_->run(prefix + text, options);
+        // Each printer at its own first resolution: the job's units are the same on all.
+        played[i].result = environment_->run("printer " + std::string(p.printer) + "\n" + text, options);
         played[i].ran = true;
         const std::string file = options.outputPath;
         const std::string stem = std::string(job.name) + "." + PageInterpreter::name(p.language);
