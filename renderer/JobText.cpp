@@ -627,7 +627,7 @@ const char* jobTextEntries()
            "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
            "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare] [transparent]\n"
            "      (PBM 1 black, 0 white, whatever the brush; transparent: 0 bits leave what\n"
-           "      lies under them, in PCL XL and PCL 5e; PostScript prints them white);\n"
+           "      lies under them, on the PCL XL printer only: the others print them white);\n"
            "      src in the image's pixels; prescaled: already at the printer's resolution,\n"
            "      placed at L T, R and B only giving its size in printer dots;\n"
            "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
