@@ -157,6 +157,11 @@ TEST(SheetTool, PagesShowTheDialogsAndTheMessageBoxesAreTold)
                                "exists already. Replace it?\", answered no (" +
                                    f + "/custom.sheet:10)"))
         << said;
+    // The help names what a script writer needs.
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--help", said), 0);
+    for (const char* told : {"dialog-<template>.png", "sheet.txt", "answer ok|cancel|yes|no", "dialog TEMPLATE",
+                             "standard error", "--state DIR"})
+        EXPECT_TRUE(contains(said, told)) << told;
     const std::string png = readFile(f + "/pages/dialog-8000.png");
     EXPECT_EQ(png.substr(1, 3), "PNG");
     const std::string sheet = readFile(f + "/pages/sheet.txt");
