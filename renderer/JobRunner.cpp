@@ -69,6 +69,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unistd.h>
 
 namespace renderer {
 
@@ -123,6 +125,14 @@ drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
 drvtest::PrinterDescription profileNamed(const std::string& name)
 {
     using drvtest::PrinterFixture;
+    // "PROFILE+trace": the printer as it is, writing the visit log in place
+    // of its language.
+    if (constexpr std::string_view traced = "+trace"; name.ends_with(traced)) {
+        drvtest::PrinterDescription d = profileNamed(name.substr(0, name.size() - traced.size()));
+        d.language = drvtest::PrinterDescription::Language::traceLog;
+        d.languageName = "TRACELOG";
+        return d;
+    }
     if (name == "colour-pcl5e")
         return withSheetDefaults(withDuplexUnit(PrinterFixture::colourPcl5e()));
     if (name == "postscript")
@@ -194,25 +204,106 @@ GPaint* colourPaint(const JobEntry& e, std::size_t first)
                                          static_cast<std::uint8_t>(e.numbers[first + 2]), 0));
 }
 
-GRect boxOf(const JobEntry& e, std::size_t first = 0)
+GRect boxOf(const std::vector<std::int32_t>& n, std::size_t first = 0)
 {
-    return GRect(static_cast<std::int16_t>(e.numbers[first]), static_cast<std::int16_t>(e.numbers[first + 1]),
-                 static_cast<std::int16_t>(e.numbers[first + 2]),
-                 static_cast<std::int16_t>(e.numbers[first + 3]));
+    return GRect(static_cast<std::int16_t>(n[first]), static_cast<std::int16_t>(n[first + 1]),
+                 static_cast<std::int16_t>(n[first + 2]), static_cast<std::int16_t>(n[first + 3]));
 }
 
-// An owning holder of the entry's points from `first` on; the shapes copy
-// from it.
-std::unique_ptr<Points> pointsOf(const JobEntry& e, std::size_t first)
+// An owning holder of the points from `first` on; the shapes copy from it.
+std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t first)
 {
     std::vector<GPoint> points;
-    for (std::size_t i = first; i + 1 < e.numbers.size(); i += 2)
-        points.emplace_back(static_cast<std::int16_t>(e.numbers[i]),
-                            static_cast<std::int16_t>(e.numbers[i + 1]));
+    for (std::size_t i = first; i + 1 < n.size(); i += 2)
+        points.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
     return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
 }
 
+// The job's units per inch when it names none: a page comes out the same
+// size on every printer, whatever its resolution.
+constexpr std::int32_t defaultJobUnits = 600;
+
+// The raster operation a command carries until the job sets one: texture
+// or source, what the printers start a page with.
+constexpr std::uint16_t defaultRasterOperation = 252;
+
+// A length in job units as device dots, rounded to the nearest and held to
+// what a command can carry.
+std::int32_t toDots(std::int32_t v, std::int32_t units, std::int32_t dpi)
+{
+    if (units == dpi)
+        return v;
+    const std::int64_t scaled = std::int64_t{v} * dpi;
+    const std::int64_t half = units / 2;
+    const std::int64_t rounded = scaled >= 0 ? (scaled + half) / units : -((-scaled + half) / units);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(rounded, -32768, 32767));
+}
+
+// Which of an entry's numbers are lengths on the page (the rest are counts,
+// colours, modes or image pixels): from `first` on, all of them.
+std::size_t firstLength(const JobEntry& e)
+{
+    switch (e.kind) {
+    case Kind::clipRect:
+    case Kind::rect:
+    case Kind::ellipse:
+    case Kind::roundRect:
+    case Kind::arc:
+    case Kind::chord:
+    case Kind::pie:
+    case Kind::polyline:
+    case Kind::polygon:
+    case Kind::bezier:
+    case Kind::polylineTo:
+    case Kind::bezierTo:
+    case Kind::scanStart:
+    case Kind::scan:
+        return 0;
+    case Kind::text:
+    case Kind::textPositions:
+        return 1; // after the encoding
+    case Kind::image:
+        return 4; // the destination; the source is in the image's pixels
+    default:
+        return SIZE_MAX;
+    }
+}
+
 std::atomic<std::uint32_t> jobCounter{0};
+
+// Larger than any font a job would name; reading stops short of memory.
+constexpr std::uintmax_t maxFontFileBytes = 64u << 20;
+
+// A TrueType file with glyph outlines: an sfnt header, a table directory
+// inside the file and the tables the back-ends read.
+bool isTrueTypeFile(const std::vector<std::uint8_t>& f)
+{
+    const auto u32 = [&f](std::size_t at) {
+        return std::uint32_t{f[at]} << 24 | std::uint32_t{f[at + 1]} << 16 | std::uint32_t{f[at + 2]} << 8 | f[at + 3];
+    };
+    if (f.size() < 12)
+        return false;
+    const std::uint32_t version = u32(0);
+    if (version != 0x00010000u && version != 0x74727565u) // 1.0 or 'true'
+        return false;
+    const std::size_t tables = std::size_t{f[4]} << 8 | f[5];
+    if (12 + 16 * tables > f.size())
+        return false;
+    std::vector<std::uint32_t> tags;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        const std::uint64_t offset = u32(record + 8), length = u32(record + 12);
+        if (offset + length <= f.size())
+            tags.push_back(u32(record));
+    }
+    for (const char* tag : {"head", "cmap", "hhea", "hmtx", "maxp", "loca", "glyf"}) {
+        const std::uint32_t t = std::uint32_t(std::uint8_t(tag[0])) << 24 | std::uint32_t(std::uint8_t(tag[1])) << 16 |
+                                std::uint32_t(std::uint8_t(tag[2])) << 8 | std::uint8_t(tag[3]);
+        if (std::find(tags.begin(), tags.end(), t) == tags.end())
+            return false;
+    }
+    return true;
+}
 
 // True when `faceName` (one name, or names each ended by a comma) names `name`.
 bool facesInclude(const RWCString& faceName, const std::string& name)
@@ -398,8 +489,10 @@ public:
           setups_(setups), fontHandles_(fontHandles)
     {
         bundle_ = std::make_unique<GGraphicBundle>();
-        if (!options.printer.empty())
+        if (!options.printer.empty()) {
             profile_ = options.printer;
+            profileNamed_ = true;
+        }
     }
 
     /// Plays the entries; false once the job stopped (refused or failed).
@@ -424,6 +517,18 @@ private:
     std::uint16_t step(const JobEntry& e);
     std::uint16_t drawShape(GCommand* shape);
     GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
+    /// The state with a solid brush of the text colour: the back-ends
+    /// paint glyphs with the brush.
+    GObject* textStateCopy();
+    /// The state of an image: a solid black brush.
+    GObject* imageStateCopy(bool transparent);
+    /// The entry's numbers with its lengths in device dots.
+    const std::vector<std::int32_t>& inDots(const JobEntry& e);
+    /// A pen width in device dots; a width of one unit or more stays visible.
+    std::int16_t penDots(std::int32_t width) const
+    {
+        return static_cast<std::int16_t>(width == 0 ? 0 : std::max(1, toDots(width, units_, resolution_)));
+    }
 
     JobEnvironment& env_;
     const JobOptions& options_;
@@ -437,6 +542,7 @@ private:
     std::shared_ptr<std::string> channelFailure_;
 
     std::string profile_ = "mono-pclxl";
+    bool profileNamed_ = false;
     std::vector<JobEntry> overrides_;
     std::uint32_t appFlags_ = 0;
     std::string output_;
@@ -447,12 +553,20 @@ private:
     std::unique_ptr<GGraphicBundle> bundle_;
     std::string fontKind_ = "bitmap";
     std::int16_t resolution_ = 300;
+    std::int32_t units_ = defaultJobUnits;
+    std::vector<std::int32_t> dots_;
+    std::array<std::uint8_t, 3> textColour_{0, 0, 0};
     std::string fontFace_;
     std::int32_t fontSize_ = 12;
     std::optional<GDeviceFontDescription> residentFont_;
     bool scanOpen_ = false;
     bool documentOpen_ = false;
     bool stopped_ = false;
+    bool sawDocument_ = false;
+    bool ropChosen_ = false;
+    bool sawEntry_ = false;
+    /// The document outputs written so far: temporary file and target.
+    std::vector<std::pair<std::string, std::string>> outputs_;
     // The fonts the job has realized, by kind, face and size: a text run in
     // a font already used shares its implementation (tables, glyphs, the
     // back-ends' download records) instead of realizing it again.
@@ -464,7 +578,11 @@ bool Player::open(std::uint32_t line)
 {
     if (session_)
         return true;
-    const std::string profile = options_.trace ? std::string("trace") : profile_;
+    // A trace names the printer it stands for when the job or the caller
+    // named one.
+    const std::string profile = !options_.trace                        ? profile_
+                                : profileNamed_ && profile_ != "trace" ? profile_ + "+trace"
+                                                                       : std::string("trace");
     RWWString dataFile;
     {
         std::lock_guard guard(filesMutex_);
@@ -567,6 +685,14 @@ bool Player::open(std::uint32_t line)
         return false;
     }
     resolution_ = x;
+    // What a device context starts with: a black pen one unit wide and a
+    // white solid brush.
+    bundle_->setPen(new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey));
+    bundle_->setBrush(new GBrush(new GColorPaint(new GRGBColor(255, 255, 255, 0)), GGraphicBundle::brushKey));
+    // The printers' own starting operation, carried by every command so one
+    // an image set does not outlive it.
+    if (!ropChosen_)
+        bundle_->setRasterOperation(new GRasterOperation(defaultRasterOperation, 0, GGraphicBundle::rasterOperationKey));
     session_->setResolution(resolution_);
     session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
     session_->setPrinterSettings(settings);
@@ -627,6 +753,28 @@ GFont* Player::realizedFont()
     return static_cast<GFont*>(found->second->copy());
 }
 
+GObject* Player::imageStateCopy(bool transparent)
+{
+    // The PCL back-ends paint a 1-bit image's set bits with the brush: a
+    // black one keeps the image's own colours whatever brush the job chose.
+    auto* state = new GGraphicBundle(*bundle_);
+    state->setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::brushKey));
+    // Source copy unless the job chose an operation: an image covers what
+    // lies under it, 0 bits white; transparent, source and destination.
+    if (!ropChosen_)
+        state->setRasterOperation(
+            new GRasterOperation(transparent ? 0x88 : 0xCC, 0, GGraphicBundle::rasterOperationKey));
+    return state;
+}
+
+GObject* Player::textStateCopy()
+{
+    auto* state = new GGraphicBundle(*bundle_);
+    state->setBrush(new GBrush(new GColorPaint(new GRGBColor(textColour_[0], textColour_[1], textColour_[2], 0)),
+                               GGraphicBundle::brushKey));
+    return state;
+}
+
 std::uint16_t Player::drawShape(GCommand* shape)
 {
     if (session_->pathLevel() > 0 && session_->currentPath()) {
@@ -636,9 +784,28 @@ std::uint16_t Player::drawShape(GCommand* shape)
     return session_->sendCommand(shape);
 }
 
+const std::vector<std::int32_t>& Player::inDots(const JobEntry& e)
+{
+    const std::size_t first = firstLength(e);
+    if (first >= e.numbers.size() || units_ == resolution_)
+        return e.numbers;
+    dots_ = e.numbers;
+    for (std::size_t i = first; i < dots_.size(); ++i)
+        dots_[i] = toDots(dots_[i], units_, resolution_);
+    if (e.kind == Kind::image && e.flag) {
+        // A pre-scaled image is in the printer's pixels already: it moves,
+        // its size stays.
+        dots_[6] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            std::int64_t{dots_[4]} + e.numbers[6] - e.numbers[4], -32768, 32767));
+        dots_[7] = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            std::int64_t{dots_[5]} + e.numbers[7] - e.numbers[5], -32768, 32767));
+    }
+    return dots_;
+}
+
 std::uint16_t Player::step(const JobEntry& e)
 {
-    const auto& n = e.numbers;
+    const auto& n = inDots(e);
     switch (e.kind) {
     case Kind::printer:
     case Kind::set:
@@ -656,8 +823,26 @@ std::uint16_t Player::step(const JobEntry& e)
                           : !options_.outputPath.empty() ? options_.outputPath
                           : output_.empty()              ? std::string("-")
                                                          : pathFor(output_);
-        if (!options_.trace && out != "-")
+        if (!options_.trace && options_.outputPath.empty() && output_.empty() && options_.refuseTerminalOutput) {
+            result_.refusal = "line " + std::to_string(e.line) +
+                              ": no output file named (an output line or -o FILE), and printer bytes "
+                              "are not written to a terminal";
+            return 0;
+        }
+        sawDocument_ = true;
+        if (!options_.trace && out != "-") {
             result_.outputPath = out;
+            // Written beside the target and put in its place only when the
+            // whole job went through: a failed run never leaves a file that
+            // looks complete, nor spoils an earlier one.
+            const std::filesystem::path target(out);
+            const std::string temporary =
+                (target.parent_path() / ("." + target.filename().string() + ".part-" +
+                                         std::to_string(::getpid()) + "-" + std::to_string(++jobCounter)))
+                    .string();
+            outputs_.emplace_back(temporary, out);
+            out = temporary;
+        }
         documentOpen_ = true;
         {
             std::lock_guard guard(filesMutex_);
@@ -686,7 +871,14 @@ std::uint16_t Player::step(const JobEntry& e)
         documentOpen_ = false;
         return session_->playCommand(new GJobAbort());
     case Kind::pen:
-        bundle_->setPen(new GPen(static_cast<std::int16_t>(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
+        bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
+        return 0;
+    case Kind::units:
+        units_ = n[0];
+        return 0;
+    case Kind::textColor:
+        textColour_ = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
+                       static_cast<std::uint8_t>(n[2])};
         return 0;
     case Kind::noPen:
         bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
@@ -708,6 +900,7 @@ std::uint16_t Player::step(const JobEntry& e)
         bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
         return 0;
     case Kind::rop:
+        ropChosen_ = true;
         bundle_->setRasterOperation(
             new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, GGraphicBundle::rasterOperationKey));
         return 0;
@@ -724,7 +917,7 @@ std::uint16_t Player::step(const JobEntry& e)
             bundle_->setJoint(new GJoint(n[0], GGraphicBundle::jointKey));
         return 0;
     case Kind::clipRect:
-        bundle_->setClip(new GClipToSingleRectangle(boxOf(e), 0, 0, GGraphicBundle::clipKey));
+        bundle_->setClip(new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey));
         return 0;
     case Kind::clipPage:
         bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
@@ -738,27 +931,27 @@ std::uint16_t Player::step(const JobEntry& e)
                 bundle_->setClip(static_cast<GAttribute*>(held->clip()->copy()));
         return 0;
     case Kind::rect:
-        return drawShape(new GRectangleGraphic(boxOf(e), stateCopy(), 0));
+        return drawShape(new GRectangleGraphic(boxOf(n), stateCopy(), 0));
     case Kind::ellipse:
-        return drawShape(new GEllipseGraphic(boxOf(e), 2, stateCopy(), 0));
+        return drawShape(new GEllipseGraphic(boxOf(n), 2, stateCopy(), 0));
     case Kind::roundRect:
-        return drawShape(new GRoundedRectangleGraphic(boxOf(e), *pointsOf(e, 4), stateCopy(), 0));
+        return drawShape(new GRoundedRectangleGraphic(boxOf(n), *pointsOf(n, 4), stateCopy(), 0));
     case Kind::arc:
-        return drawShape(new GArcGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+        return drawShape(new GArcGraphic(boxOf(n), *pointsOf(n, 4), 2, stateCopy(), 0));
     case Kind::chord:
-        return drawShape(new GChordGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+        return drawShape(new GChordGraphic(boxOf(n), *pointsOf(n, 4), 2, stateCopy(), 0));
     case Kind::pie:
-        return drawShape(new GPieGraphic(boxOf(e), *pointsOf(e, 4), 2, stateCopy(), 0));
+        return drawShape(new GPieGraphic(boxOf(n), *pointsOf(n, 4), 2, stateCopy(), 0));
     case Kind::polyline:
-        return drawShape(new GPolyLineGraphic(*pointsOf(e, 0), stateCopy(), 0));
+        return drawShape(new GPolyLineGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::polygon:
-        return drawShape(new GPolygonGraphic(*pointsOf(e, 0), stateCopy(), 0));
+        return drawShape(new GPolygonGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::bezier:
-        return drawShape(new GPolyBezierGraphic(*pointsOf(e, 0), stateCopy(), 0));
+        return drawShape(new GPolyBezierGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::polylineTo:
-        return drawShape(new GPolyLineToGraphic(*pointsOf(e, 0), stateCopy(), 0));
+        return drawShape(new GPolyLineToGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::bezierTo:
-        return drawShape(new GPolyBezierToGraphic(*pointsOf(e, 0), stateCopy(), 0));
+        return drawShape(new GPolyBezierToGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::pathBegin:
         session_->beginPath();
         return 0;
@@ -779,10 +972,8 @@ std::uint16_t Player::step(const JobEntry& e)
         return session_->sendCommand(new GStartScanLine(stateCopy(), 0));
     case Kind::scan: {
         // Point 0 carries the row; each further point is a run.
-        std::vector<std::int32_t> pts{0, n[0]};
-        pts.insert(pts.end(), n.begin() + 1, n.end());
-        JobEntry row;
-        row.numbers = std::move(pts);
+        std::vector<std::int32_t> row{0, n[0]};
+        row.insert(row.end(), n.begin() + 1, n.end());
         return session_->sendCommand(new GScanLineGraphic(*pointsOf(row, 0), stateCopy(), 0));
     }
     case Kind::scanEnd:
@@ -796,11 +987,11 @@ std::uint16_t Player::step(const JobEntry& e)
         }
         const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
                            static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
-        const GRect destination = boxOf(e, 4);
+        const GRect destination = boxOf(n, 4);
         if (e.flag)
             return session_->sendCommand(
-                new GPreScaledRasterGraphic(image, stateCopy(), source, destination, GBitmap()));
-        return session_->sendCommand(new GRasterGraphic(image, stateCopy(), source, destination, GBitmap()));
+                new GPreScaledRasterGraphic(image, imageStateCopy(e.text2 == "transparent"), source, destination, GBitmap()));
+        return session_->sendCommand(new GRasterGraphic(image, imageStateCopy(e.text2 == "transparent"), source, destination, GBitmap()));
     }
     case Kind::font:
         fontKind_ = e.text;
@@ -827,10 +1018,22 @@ std::uint16_t Player::step(const JobEntry& e)
             std::lock_guard guard(filesMutex_);
             auto found = fontHandles_.find(path);
             if (found == fontHandles_.end()) {
-                FontBytes bytes = readFontFile(path);
-                if (!bytes || bytes->empty()) {
-                    result_.refusal =
-                        "line " + std::to_string(e.line) + ": cannot read the font file " + path;
+                std::error_code ec;
+                const auto status = std::filesystem::status(path, ec);
+                FontBytes bytes;
+                std::string why;
+                if (ec)
+                    why = "cannot read the font file " + path + ": " + ec.message();
+                else if (!std::filesystem::is_regular_file(status))
+                    why = "the font file " + path + " is not a regular file";
+                else if (std::filesystem::file_size(path, ec) > maxFontFileBytes || ec)
+                    why = "the font file " + path + " is too large";
+                else if (bytes = readFontFile(path); !bytes || bytes->empty())
+                    why = "cannot read the font file " + path;
+                else if (!isTrueTypeFile(*bytes))
+                    why = path + " is not a TrueType font file";
+                if (!why.empty()) {
+                    result_.refusal = "line " + std::to_string(e.line) + ": " + why;
                     return 0;
                 }
                 const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
@@ -842,6 +1045,11 @@ std::uint16_t Player::step(const JobEntry& e)
         return 0;
     case Kind::text:
     case Kind::textPositions: {
+        if (!fontTakesEncoding(fontKind_, n[0])) {
+            result_.refusal = "line " + std::to_string(e.line) + ": a " + fontKind_ + " font takes encoding " +
+                              encodingsOf(fontKind_) + ", not " + std::to_string(n[0]) + " (qvjob --help lists them)";
+            return 0;
+        }
         GFont* font = realizedFont();
         const auto count = static_cast<std::uint16_t>(e.text.size());
         if (e.kind == Kind::text) {
@@ -853,7 +1061,7 @@ std::uint16_t Player::step(const JobEntry& e)
             auto* run = new GTextStringGraphic(
                 font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(), nullptr, count,
                 GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
-                stateCopy());
+                textStateCopy());
             run->ownData();
             return drawShape(run);
         }
@@ -863,7 +1071,7 @@ std::uint16_t Player::step(const JobEntry& e)
         std::vector<GPoint> positions;
         for (std::size_t i = 1; i + 1 < n.size(); i += 2)
             positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
-        return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, stateCopy()));
+        return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, textStateCopy()));
     }
     case Kind::passThrough:
         return session_->sendPassThrough(e.bytes.data(), static_cast<std::uint16_t>(e.bytes.size()),
@@ -877,11 +1085,14 @@ bool Player::feed(const std::vector<JobEntry>& entries)
     if (stopped_)
         return false;
     for (const JobEntry& e : entries) {
+        sawEntry_ = true;
         if (!session_) {
             switch (e.kind) {
             case Kind::printer:
-                if (options_.printer.empty())
+                if (options_.printer.empty()) {
                     profile_ = e.text;
+                    profileNamed_ = true;
+                }
                 continue;
             case Kind::set:
             case Kind::devMode:
@@ -892,6 +1103,12 @@ bool Player::feed(const std::vector<JobEntry>& entries)
                 continue;
             case Kind::output:
                 output_ = e.text;
+                continue;
+            case Kind::units:
+                units_ = e.numbers[0];
+                continue;
+            case Kind::textColor:
+                (void)step(e);
                 continue;
             default:
                 if (!open(e.line)) {
@@ -926,6 +1143,26 @@ bool Player::feed(const std::vector<JobEntry>& entries)
 void Player::finish()
 {
     close();
+    if (!sawDocument_ && result_.refusal.empty() && result_.firstError == 0)
+        result_.refusal = sawEntry_ ? "the job text has no document" : "the job text is empty";
+    const bool good = result_.refusal.empty() && result_.firstError == 0;
+    for (const auto& [temporary, target] : outputs_) {
+        std::error_code ec;
+        if (good && std::filesystem::exists(temporary, ec)) {
+            std::filesystem::rename(temporary, target, ec);
+            if (ec) {
+                result_.refusal = "cannot put the output in place as " + target + ": " + ec.message();
+                std::filesystem::remove(temporary, ec);
+            }
+        } else {
+            std::filesystem::remove(temporary, ec);
+        }
+        // A message about the file names the file the user asked for.
+        for (std::size_t at = 0; (at = result_.failure.find(temporary, at)) != std::string::npos;
+             at += target.size())
+            result_.failure.replace(at, temporary.size(), target);
+    }
+    outputs_.clear();
     if (sink_)
         result_.trace = *sink_;
 }

@@ -5,7 +5,11 @@
 // profiles, written as the driver data file under the state directory.
 // The job runs at the resolution of its settings (362/249/323 and 324, the
 // printer's first one unless the job sets them), which the printer must
-// list. `font resident NAME SIZE` takes the printer's resident font NAME
+// list; the job's coordinates and widths, 1/600 inch unless a `units` line
+// says otherwise, are mapped to it, so a job prints the same page on every
+// printer. Before its pen and brush lines a job draws as a device context
+// starts: a black pen one unit wide, a white solid brush, black text.
+// `font resident NAME SIZE` takes the printer's resident font NAME
 // ("NAME Bold" for its bold face), whose symbol set is Windows Latin 1:
 // its text is `text enc 4`. A resolution or font the printer lacks refuses
 // the job with the line.
@@ -41,6 +45,9 @@ struct JobOptions {
     /// Trace: the visit-log printer, whatever the job names, and the
     /// printer's bytes kept in `JobResult::trace` instead of a file.
     bool trace = false;
+    /// Refuses a job that names no output file (printer bytes would go to
+    /// standard output) when standard output is a terminal.
+    bool refuseTerminalOutput = false;
     /// The output channel takes this many bytes, then fails (a full disk).
     std::uint64_t failAfterBytes = UINT64_MAX;
     /// Takes the job text's `devmode FILE` entries, in their place among the

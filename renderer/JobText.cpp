@@ -302,6 +302,14 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         e.kind = Kind::pen;
         e.numbers.push_back(r.number("pen width", 0, 32767));
         rgb(r, e);
+    } else if (w == "units") {
+        e.kind = Kind::units;
+        e.numbers.push_back(r.number("units per inch", 1, 9600));
+    } else if (w == "textcolor") {
+        e.kind = Kind::textColor;
+        r.accept("rgb");
+        for (const char* c : {"red", "green", "blue"})
+            e.numbers.push_back(r.number(c, 0, 255));
     } else if (w == "nopen") {
         e.kind = Kind::noPen;
     } else if (w == "brush") {
@@ -397,6 +405,8 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         box(r, e);
         e.flag = r.accept("prescaled");
         e.bare = r.accept("bare");
+        if (r.accept("transparent"))
+            e.text2 = "transparent";
     } else if (w == "font") {
         e.kind = Kind::font;
         if (r.accept("resident")) {
@@ -560,6 +570,38 @@ bool JobTextStream::next(std::vector<JobEntry>& entries)
     }
 }
 
+bool fontTakesEncoding(std::string_view font, std::int32_t encoding)
+{
+    return std::any_of(std::begin(fontEncodings), std::end(fontEncodings), [&](const FontEncoding& f) {
+        return f.font == font && encoding >= f.first && encoding <= f.last;
+    });
+}
+
+std::string encodingsOf(std::string_view font)
+{
+    std::vector<std::string> parts;
+    for (const FontEncoding& f : fontEncodings)
+        if (f.font == font)
+            parts.push_back(f.first == f.last ? std::to_string(f.first)
+                                              : std::to_string(f.first) + "-" + std::to_string(f.last));
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + parts[i];
+    return out;
+}
+
+std::string jobTextEncodings()
+{
+    std::string out;
+    for (const FontEncoding& f : fontEncodings) {
+        const std::string ids = f.first == f.last ? std::to_string(f.first)
+                                                  : std::to_string(f.first) + "-" + std::to_string(f.last);
+        out += std::string("  ") + f.font + std::string(9 - std::strlen(f.font), ' ') + "enc " + ids +
+               std::string(ids.size() < 6 ? 6 - ids.size() : 1, ' ') + f.meaning + "\n";
+    }
+    return out;
+}
+
 const char* jobTextEntries()
 {
     return "  printer mono-pclxl | colour-pcl5e | postscript | trace\n"
@@ -569,8 +611,11 @@ const char* jobTextEntries()
            "  appflags FLAGS ; copies N ; output FILE | -\n"
            "  devmode FILE                     the settings of a saved DEVMODE (read only;\n"
            "                                   `set` lines after it change them further)\n"
+           "  units N                          N units per inch from here on (600 at the start)\n"
            "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
-           "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush\n"
+           "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush   (pen: black, 1 unit;\n"
+           "                                   brush: solid white, until these lines)\n"
+           "  textcolor R G B                  the colour of text (black at the start)\n"
            "  brush pattern FILE [transparent]   (a PBM tile; transparent: its white\n"
            "      bits leave what lies under them)\n"
            "  rop ROP ; fill 0|1 ; cap 0-2 ; join 0-2 [MITER]\n"
@@ -580,10 +625,19 @@ const char* jobTextEntries()
            "  polyline|polygon|bezier|polylineto|bezierto X Y X Y ...\n"
            "  path begin ; path end [MODE | close]\n"
            "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
-           "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare]   (PBM 1 = black;\n"
+           "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare] [transparent]\n"
+           "      (PBM 1 black, 0 white, whatever the brush; transparent: 0 bits leave what\n"
+           "      lies under them, on the PCL XL printer only: the others print them white);\n"
+           "      src in the image's pixels; prescaled: already at the printer's resolution,\n"
+           "      placed at L T, R and B only giving its size in printer dots;\n"
            "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
-           "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE\n"
-           "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...\n"
+           "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE   (SIZE in\n"
+           "      points; resident: Courier, CG Times, Univers, Arial, Times New Roman,\n"
+           "      Letter Gothic, each also as \"FACE Bold\";\n"
+           "      ttf: a TrueType file; bitmap: the rendering module's own face, the font\n"
+           "      of a job until its first font line, at 12 points)\n"
+           "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...   (X Y: the\n"
+           "      start of the baseline; pos: one position per character)\n"
            "  passthrough CLASSID hex BYTES\n";
 }
 
@@ -596,7 +650,7 @@ const char* jobEntryName(JobEntry::Kind kind)
         "clip path",  "rect",      "ellipse",     "rrect",      "arc",      "chord",      "pie",
         "polyline",   "polygon",   "bezier",      "polylineto", "bezierto", "path begin", "path end",
         "scan start", "scan",      "scan end",    "image",      "font",     "text",       "text pos",
-        "passthrough", "devmode"};
+        "passthrough", "devmode",   "units",    "textcolor"};
     const auto i = static_cast<std::size_t>(kind);
     return i < std::size(names) ? names[i] : "?";
 }

@@ -58,14 +58,17 @@ struct JobEntry {
         text,
         textPositions,
         passThrough,
-        devMode
+        devMode,
+        units,
+        textColor
     };
     Kind kind = Kind::page;
     std::uint32_t line = 0;
     std::vector<std::int32_t> numbers; ///< the line's numbers in order
     std::vector<std::uint32_t> keys;   ///< set: the key path
     std::string text;                  ///< names, strings, file paths (devmode: read only), font kind
-    std::string text2;                 ///< font: the face name or file; brush: "pattern"
+    std::string text2;                 ///< font: the face name or file; brush: "pattern";
+                                       ///< image: "transparent"
     bool flag = false;                 ///< set: string value; image: prescaled
     bool bare = false;                 ///< image: no palette, the platform's 1-bit convention;
                                        ///< pattern brush: transparent
@@ -84,6 +87,32 @@ struct JobText {
 
 /// The printers a job text may name: the fixture profiles.
 inline constexpr const char* jobProfiles[] = {"mono-pclxl", "colour-pcl5e", "postscript", "trace"};
+
+/// The encodings `text enc N` may name, by the font in use (`font` kind):
+/// from `first` to `last`.
+struct FontEncoding {
+    const char* font;
+    std::int32_t first, last;
+    const char* meaning;
+};
+inline constexpr FontEncoding fontEncodings[] = {
+    {"bitmap", 1, 1, "the font's own codes (Windows ANSI characters)"},
+    {"bitmap", 16, 16, "Unicode: each byte a code up to U+00FF"},
+    {"ttf", 1, 1, "codes as given, not converted"},
+    {"ttf", 3, 12, "single-byte code pages, converted through Unicode"},
+    {"ttf", 14, 15, "(the stand-in converter reads each as Windows ANSI)"},
+    {"ttf", 24, 52, "likewise"},
+    {"ttf", 16, 16, "Unicode: each byte a code up to U+00FF"},
+    {"resident", 1, 1, "the font's own codes, in its symbol set"},
+    {"resident", 4, 4, "Windows Latin 1 (code page 1252), the fonts' symbol set"},
+};
+/// True when the font kind takes the encoding.
+bool fontTakesEncoding(std::string_view font, std::int32_t encoding);
+/// The encodings the font kind takes, as "1, 3-12 or 16", for messages.
+std::string encodingsOf(std::string_view font);
+
+/// One line per encoding a font kind takes, with its meaning, for help texts.
+std::string jobTextEncodings();
 
 /// One line per entry of the job text with its arguments, for help texts.
 const char* jobTextEntries();

@@ -242,6 +242,10 @@ std::optional<GReducingFilter::Entry> GReducingFilter::makeEntry(const GRectangl
     const GRect& box = rectangle.boundingBox();
     e.bounds = {box.left(), box.top(), box.right(), box.bottom()};
     const GObject* clip = state->findByKey(GGraphicBundle::clipKey);
+    // A clip to a path or a region has no rectangle to merge under: taking
+    // the rectangle as clipped to the page would print it unclipped.
+    if (clip != nullptr && clip->isA() != GClassId::GClipToSingleRectangle && clip->isA() != GClassId::GClipToPage)
+        return std::nullopt;
     if (clip != nullptr && clip->isA() == GClassId::GClipToSingleRectangle) {
         const auto* single = static_cast<const GClipToSingleRectangle*>(clip);
         e.clipToPage = 0;

@@ -42,7 +42,8 @@ protected:
         JobOptions options;
         options.trace = true;
         options.baseDirectory = jobsDirectory;
-        JobResult result = environment.run(text, options);
+        // The trace printer's own dots, so the visit log shows the job's numbers.
+        JobResult result = environment.run("units 300\n" + text, options);
         EXPECT_EQ(result.refusal, "");
         EXPECT_EQ(result.firstError, 0);
         EXPECT_TRUE(result.leftTemporaryFiles.empty());

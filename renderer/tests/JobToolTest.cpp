@@ -289,7 +289,8 @@ TEST_F(JobTool, AnOutputFileThatCannotBeMadeIsNamedWithTheReason)
     std::string printed;
     EXPECT_EQ(runTool("run --state " + folder / "state" + " -o " + output + " " + folder / "o.job" + " 2>&1", &printed),
               result.firstError > 125 ? 125 : result.firstError);
-    EXPECT_NE(printed.find("qvjob: line 4: " + result.failure + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("qvjob: " + folder / "o.job" + ":4: " + result.failure + "\n"), std::string::npos)
+        << printed;
 }
 
 TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
@@ -298,6 +299,10 @@ TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
     ASSERT_EQ(runTool("--help", &printed), 0);
     for (const char* profile : jobProfiles)
         EXPECT_NE(printed.find(profile), std::string::npos) << profile;
+    // What a user needs to write a job: units, colours, encodings, the state folder.
+    for (const char* told : {"1/600 inch", "units N", "textcolor R G B", "solid white", "enc 4", "enc 16",
+                             "~/.local/state/qv", "$QV_STATE_DIR", "port 9100", "-o OUTPUT"})
+        EXPECT_NE(printed.find(told), std::string::npos) << told;
     // Every entry kind the reader knows is named.
     for (const char* entry : {"printer", "set", "appflags", "copies", "output", "document", "endpage",
                               "firsthalf", "enddocument", "abort", "nopen", "nobrush", "rop", "fill", "cap",
@@ -331,6 +336,189 @@ TEST_F(JobTool, ThePclPrintersPrintTwoSidedJobsTwoSided)
             EXPECT_NE(readFile(options.outputPath).find(c.header), std::string::npos);
         }
     }
+}
+
+// The job's coordinates are 1/600 inch (or what a units line says) on every
+// printer; the visit log of each printer shows them in its own dots, and a
+// trace is of the printer the job or the caller names.
+TEST_F(JobTool, JobUnitsBecomeEachPrintersDots)
+{
+    const std::string body = "document \"u\"\npage\n"
+                             "rect 600 300 1201 1800\n"
+                             "text enc 1 at 300 900 \"t\"\n"
+                             "image pbm logo.pbm src 0 0 8 4 dst 600 600 1200 1200\n"
+                             "image pbm logo.pbm src 0 0 8 4 dst 300 300 308 304 prescaled\n"
+                             "endpage\nenddocument\n";
+    const struct {
+        const char* printer;
+        const char* units;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"mono-pclxl", "",
+         {"@PJL SET RESOLUTION=600", "Rect box=600,300,1201,1800", "Text at=300,900",
+          "Raster src=0,0,8,4 dst=600,600,1200,1200", "PreScaledRaster src=0,0,8,4 dst=300,300,308,304"}},
+        // Halves round to the nearest dot, up; a pre-scaled image keeps its size.
+        {"colour-pcl5e", "",
+         {"@PJL SET RESOLUTION=300", "Rect box=300,150,601,900", "Text at=150,450",
+          "Raster src=0,0,8,4 dst=300,300,600,600", "PreScaledRaster src=0,0,8,4 dst=150,150,158,154"}},
+        {"colour-pcl5e", "units 300\n",
+         {"Rect box=600,300,1201,1800", "Text at=300,900", "Raster src=0,0,8,4 dst=600,600,1200,1200"}},
+        {"postscript", "units 1200\n", {"Rect box=300,150,601,900", "Text at=150,450"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.units);
+        JobOptions options;
+        options.trace = true;
+        options.printer = c.printer;
+        options.baseDirectory = jobsDirectory;
+        const JobResult result = environment->run(c.units + body, options);
+        ASSERT_EQ(result.refusal, "");
+        for (const std::string& line : c.lines)
+            EXPECT_NE(result.trace.find(line), std::string::npos) << line << "\n" << result.trace;
+    }
+    // The tool's trace takes the job's printer line, and --printer over it.
+    std::ofstream(folder / "pcl5e.job") << "printer colour-pcl5e\n" << body;
+    std::filesystem::copy_file(jobsDirectory + "/logo.pbm", folder / "logo.pbm");
+    const std::string state = " --state " + folder / "state ";
+    std::string out;
+    ASSERT_EQ(runTool("--trace" + state + "--printer mono-pclxl " + folder / "pcl5e.job", &out), 0);
+    EXPECT_NE(out.find("Rect box=600,300,1201,1800"), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(runTool("--trace" + state + folder / "pcl5e.job", &out), 0);
+    EXPECT_NE(out.find("Rect box=300,150,601,900"), std::string::npos) << out;
+}
+
+// `text enc N` takes what the font in use can take; a file that is not a
+// TrueType font is no font.
+TEST_F(JobTool, TextAndFontsTheFontCannotTakeAreRefusedWithTheLine)
+{
+    const struct {
+        const char* font;
+        int encoding;
+        const char* refusal;
+    } cases[] = {
+        {"font bitmap 12", 1, ""},
+        {"font bitmap 12", 16, ""},
+        {"font bitmap 12", 4, "line 4: a bitmap font takes encoding 1 or 16, not 4 (qvjob --help lists them)"},
+        {"font ttf sample.ttf 12", 4, ""},
+        {"font ttf sample.ttf 12", 1, ""},
+        {"font ttf sample.ttf 12", 16, ""},
+        {"font ttf sample.ttf 12", 17,
+         "line 4: a ttf font takes encoding 1, 3-12, 14-15, 24-52 or 16, not 17 (qvjob --help lists them)"},
+        {"font ttf sample.ttf 12", 2,
+         "line 4: a ttf font takes encoding 1, 3-12, 14-15, 24-52 or 16, not 2 (qvjob --help lists them)"},
+        {"font resident \"Courier\" 12", 4, ""},
+        {"font resident \"Courier\" 12", 1, ""},
+        {"font resident \"Courier\" 12", 16,
+         "line 4: a resident font takes encoding 1 or 4, not 16 (qvjob --help lists them)"},
+        {"font ttf /etc/passwd 12", 16, "line 3: /etc/passwd is not a TrueType font file"},
+        {"font ttf /tmp 12", 16, "line 3: the font file /tmp is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const JobResult result = trace("document \"e\"\npage\n" + std::string(c.font) + "\ntext enc " +
+                                       std::to_string(c.encoding) + " at 10 10 \"abc\"\nendpage\nenddocument\n");
+        EXPECT_EQ(result.refusal, c.refusal) << c.font << " " << c.encoding;
+    }
+}
+
+// A run that fails leaves no file that looks complete and never spoils an
+// earlier good one; the output goes in place only when the job went through.
+TEST_F(JobTool, AFailedRunLeavesTheEarlierOutputAsItWas)
+{
+    const std::string state = " --state " + folder / "state ";
+    const std::string output = folder / "out.prn";
+    std::ofstream(folder / "good.job") << "document \"g\"\npage\nrect 1 1 99 99\nendpage\nenddocument\n";
+    std::ofstream(folder / "cut.job") << "document \"c\"\npage\nrect 1 1 99 99\nendpage\n";
+    std::ofstream(folder / "two.job") << "document \"a\"\npage\nendpage\nenddocument\n"
+                                         "document \"b\"\npage\nendpage\nenddocument\n";
+    std::string said;
+    ASSERT_EQ(runTool("run" + state + "-o " + output + " " + folder / "good.job", &said), 0);
+    const std::string good = readFile(output);
+    ASSERT_GT(good.size(), 100u);
+    const struct {
+        std::string arguments;
+        int status;
+    } failing[] = {
+        {"cut.job", 126},
+        {"--fail-after 300 " + folder / "good.job", 1},
+        {"two.job", -2},
+    };
+    for (const auto& c : failing) {
+        const std::string job = c.arguments.find('/') == std::string::npos ? folder / c.arguments : c.arguments;
+        const int status = runTool("run" + state + "-o " + output + " " + job + " 2>/dev/null");
+        EXPECT_NE(status, 0) << c.arguments;
+        if (c.status > 0) {
+            EXPECT_EQ(status, c.status) << c.arguments;
+        }
+        EXPECT_EQ(readFile(output), good) << c.arguments;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().extension() != ".job" && entry.path().filename() != "state")
+            left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"out.prn"});
+}
+
+// `-o -` is standard output, as an `output -` line is; without either,
+// printer bytes are not written to a terminal.
+TEST_F(JobTool, OutputToStandardOutputAndNeverToATerminal)
+{
+    std::ofstream(folder / "j.job") << "printer postscript\ndocument \"s\"\npage\nrect 1 1 99 99\nendpage\nenddocument\n";
+    std::string out;
+    ASSERT_EQ(runTool("run --state " + folder / "state -o - " + folder / "j.job", &out), 0);
+    EXPECT_EQ(out.rfind("\x1B%-12345X@PJL JOB NAME=\"s\"", 0), 0u) << out.substr(0, 80);
+    EXPECT_NE(out.find("%!PS"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("-"));
+
+    JobOptions options;
+    options.refuseTerminalOutput = true;
+    const std::string text = "printer postscript\ndocument \"s\"\npage\nendpage\nenddocument\n";
+    EXPECT_EQ(environment->run(text, options).refusal,
+              "line 2: no output file named (an output line or -o FILE), and printer bytes are not written to a "
+              "terminal");
+    options.outputPath = folder / "named.prn";
+    EXPECT_EQ(environment->run(text, options).refusal, "");
+    EXPECT_TRUE(std::filesystem::exists(folder / "named.prn"));
+}
+
+// What a new user gets wrong is named with the job file and line, and the
+// command line names its own fault.
+TEST_F(JobTool, FaultsNameTheJobFileAndLine)
+{
+    std::filesystem::create_directories(folder / "folder.job");
+    std::ofstream(folder / "empty.job") << "";
+    std::ofstream(folder / "nodoc.job") << "printer postscript\n# nothing more\n";
+    std::ofstream(folder / "bad.job") << "document \"x\"\npage\nrect 1 2 3\n";
+    std::ofstream(folder / "ok.job") << "document \"x\"\npage\nendpage\nenddocument\n";
+    const struct {
+        std::string arguments;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"run " + folder / "empty.job", 126, "qvjob: " + folder / "empty.job" + ": the job text is empty\n"},
+        {"run " + folder / "folder.job", 126, "qvjob: " + folder / "folder.job" + ": is a folder, not a job text\n"},
+        {"run " + folder / "nodoc.job", 126, "qvjob: " + folder / "nodoc.job" + ": the job text has no document\n"},
+        {"run " + folder / "bad.job", 126, "qvjob: " + folder / "bad.job" + ":3: missing bottom\n"},
+        {"run --frob " + folder / "ok.job", 127, "qvjob: unknown option '--frob'\n"},
+        {"run --printer laser " + folder / "ok.job", 127,
+         "qvjob: unknown printer 'laser' (printers: mono-pclxl, colour-pcl5e, postscript, trace)\n"},
+        {"run -o", 127, "qvjob: -o needs a value\n"},
+        {"--trace -o x.prn " + folder / "ok.job", 127, "qvjob: --trace prints to standard output: no -o\n"},
+    };
+    for (const auto& c : cases) {
+        std::string said;
+        EXPECT_EQ(runTool("--state " + folder / "state " + c.arguments + " 2>&1 >/dev/null", &said), c.status)
+            << c.arguments;
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said) << c.arguments;
+    }
+    // A core error code comes with its meaning.
+    std::ofstream(folder / "pages.job") << "page\nrect 1 1 2 2\nendpage\n";
+    std::string said;
+    EXPECT_EQ(runTool("run --state " + folder / "state -o " + folder / "p.prn " + folder / "pages.job 2>&1", &said),
+              125);
+    EXPECT_NE(said.find(folder / "pages.job" + ":2: the printer failed with error 403 (no document was pending"),
+              std::string::npos)
+        << said;
 }
 
 // What tools/sample-job.sh runs once the tool is built: the sample job on

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -24,14 +25,14 @@ std::uint8_t greyAt(const GreyPage& page, int x, int y)
 
 struct Language {
     const char* profile;
-    int dpi; // the profile's job resolution: job coordinates are in its dots
+    int dpi; // job units per inch: the same on every printer, whatever its resolution
     PageInterpreter::Language interpreter;
 };
 
 constexpr Language languages[] = {
     {"postscript", 600, PageInterpreter::Language::postScript},
     {"mono-pclxl", 600, PageInterpreter::Language::pclXl},
-    {"colour-pcl5e", 300, PageInterpreter::Language::pcl5e},
+    {"colour-pcl5e", 600, PageInterpreter::Language::pcl5e},
 };
 
 constexpr int renderDpi = 50;
@@ -126,6 +127,107 @@ TEST_F(RenderedJob, PbmOnePixelsPrintBlackInEveryLanguage)
             const int d = language.dpi;
             EXPECT_LT(meanGrey(page, language, d, d, 3 * d, 3 * d), 32) << language.profile << ' ' << file;
             EXPECT_GT(meanGrey(page, language, 3 * d, d, 5 * d, 3 * d), 224) << language.profile << ' ' << file;
+        }
+}
+
+// The darkest and the lightest grey of a box in job units (1/600 inch from
+// the printable area's corner, a quarter inch in on every printer).
+std::pair<int, int> greyRange(const GreyPage& page, int l, int t, int r, int b)
+{
+    const auto px = [](int units) { return (units + 150) * renderDpi / 600; };
+    int darkest = 255, lightest = 0;
+    for (int y = px(t); y <= px(b); ++y)
+        for (int x = px(l); x <= px(r); ++x) {
+            darkest = std::min<int>(darkest, greyAt(page, x, y));
+            lightest = std::max<int>(lightest, greyAt(page, x, y));
+        }
+    return {darkest, lightest};
+}
+
+// Before any pen or brush line a shape has a black pen and a white solid
+// brush: over a black image, a rectangle is white inside and outlined.
+// A pen's width is in job units on every printer.
+TEST_F(RenderedJob, DefaultPenAndBrushAndPenWidthsAlike)
+{
+    std::ofstream(folder / "black.pbm") << "P1\n1 1\n1\n";
+    for (const Language& language : languages) {
+        const GreyPage page = play(language, "document \"d\"\npage\n"
+                                             "image pbm black.pbm src 0 0 1 1 dst 600 600 1800 1800\n"
+                                             "rect 1200 1200 2400 2400\n"
+                                             "pen 150 rgb 0 0 0\npolyline 600 3000 3000 3000\n"
+                                             "endpage\nenddocument\n");
+        if (page.empty())
+            continue;
+        SCOPED_TRACE(language.profile);
+        EXPECT_LT(meanGrey(page, language, 600, 600, 1200, 1200), 32) << "the image";
+        EXPECT_GT(meanGrey(page, language, 1200, 1200, 2400, 2400), 224) << "the white brush over it";
+        EXPECT_LT(greyRange(page, 2390, 1500, 2410, 2100).first, 160) << "the one-unit pen";
+        // 150 units are 12.5 pixels: the band is dark, a few pixels beside it light.
+        EXPECT_LT(greyRange(page, 1200, 2960, 2400, 3040).second, 64) << "the wide pen's middle";
+        EXPECT_GT(greyRange(page, 1200, 3110, 2400, 3130).first, 192) << "below the wide pen";
+        EXPECT_GT(greyRange(page, 1200, 2870, 2400, 2890).first, 192) << "above the wide pen";
+    }
+}
+
+// Text prints in the text colour, not the brush's.
+TEST_F(RenderedJob, TextPrintsInTheTextColour)
+{
+    for (const Language& language : languages) {
+        const GreyPage page = play(language, "document \"t\"\npage\n"
+                                             "brush rgb 255 255 255\nfont bitmap 48\n"
+                                             "text enc 1 at 600 1200 \"HHHH\"\n"
+                                             "nopen ; brush rgb 0 0 0\nrect 600 1800 3600 2700\n"
+                                             "textcolor 255 255 255\ntext enc 1 at 900 2500 \"HHHH\"\n"
+                                             "endpage\nenddocument\n");
+        if (page.empty())
+            continue;
+        SCOPED_TRACE(language.profile);
+        EXPECT_LT(greyRange(page, 600, 900, 1800, 1200).first, 64) << "black text under a white brush";
+        // PCL 5e prints text with white transparent: white text leaves the box black.
+        if (language.interpreter != PageInterpreter::Language::pcl5e) {
+            EXPECT_GT(greyRange(page, 900, 2200, 2100, 2500).second, 192) << "white text on black";
+        }
+        EXPECT_LT(meanGrey(page, language, 600, 1800, 3600, 2200), 32) << "the black box above it";
+    }
+}
+
+// A 1-bit image prints its own colours whatever the brush: 1 black and 0
+// white, or 0 leaving what lies under it when the job asks (PCL XL only).
+TEST_F(RenderedJob, OneBitImagesKeepTheirColoursUnderEveryBrush)
+{
+    std::ofstream(folder / "halves.pbm", std::ios::binary) << "P4\n8 2\n\xF0\xF0";
+    const struct {
+        const char* brush;
+        const char* image;
+        bool transparent;
+    } cases[] = {
+        {"", "", false},
+        {"nobrush", "", false},
+        {"brush rgb 255 255 255", "", false},
+        {"brush rgb 128 128 128", "", false},
+        {"brush rgb 0 0 0", "", false},
+        {"nobrush", " transparent", true},
+    };
+    for (const Language& language : languages)
+        for (const auto& c : cases) {
+            if (c.transparent && language.interpreter != PageInterpreter::Language::pclXl)
+                continue;
+            // Over a black box, the left half of the image 1, the right half 0.
+            const GreyPage page = play(language, std::string("document \"i\"\npage\n") +
+                                                     "nopen ; brush rgb 0 0 0\nrect 600 600 5400 2400\n" + c.brush +
+                                                     "\nimage pbm halves.pbm src 0 0 8 2 dst 1200 1200 4800 3000" +
+                                                     c.image + "\nendpage\nenddocument\n");
+            if (page.empty())
+                continue;
+            SCOPED_TRACE(std::string(language.profile) + ", " + c.brush + c.image);
+            EXPECT_LT(meanGrey(page, language, 1200, 1200, 3000, 2400), 32) << "1 bits";
+            const double zeros = meanGrey(page, language, 3000, 1200, 4800, 2400);
+            if (c.transparent) {
+                EXPECT_LT(zeros, 32) << "0 bits over the box";
+            } else {
+                EXPECT_GT(zeros, 224) << "0 bits";
+            }
+            EXPECT_LT(meanGrey(page, language, 600, 600, 5400, 1200), 64) << "the box above the image";
         }
 }
 

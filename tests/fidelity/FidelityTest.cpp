@@ -62,6 +62,8 @@ struct FidelityJob {
     /// The boxes of each rendered page; a page without boxes must be blank.
     std::vector<std::vector<NamedBox>> boxes;
     Status pclXl, pcl5e, postScript;
+    /// The job text's path from the source folder when it is not jobs/<name>.job.
+    const char* path = nullptr;
 };
 
 void PrintTo(const FidelityJob& job, std::ostream* os)
@@ -178,6 +180,11 @@ const std::vector<FidelityJob> jobs = {
     {"copies", 2, letter, false,
      {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
      pass, pass, pass},
+    // The README's sample job as it stands, on each printer's own settings.
+    {"sample", 2, letter, false,
+     {{{"grey rectangle", 290, 290, 2110, 910}, {"polyline", 290, 1190, 2110, 1510}, {"title", 290, 1880, 1200, 2040}},
+      {{"ellipse", 590, 590, 1810, 1810}, {"closed path", 290, 2390, 2110, 2710}}},
+     pass, pass, pass, "tools/qvjob/sample.job"},
 };
 
 // The letters a language does not print right today: read and printed,
@@ -383,7 +390,8 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
     const FidelityJob& job = GetParam();
     ASSERT_TRUE(environment_ && environment_->error().empty());
     const std::string jobsDir = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
-    const std::string text = readFile(jobsDir + "/" + job.name + ".job");
+    const std::string text =
+        readFile(job.path ? std::string(DRV_SOURCE_DIR) + "/" + job.path : jobsDir + "/" + job.name + ".job");
     ASSERT_FALSE(text.empty()) << job.name;
     ASSERT_EQ(job.boxes.size(), static_cast<std::size_t>(job.pages)) << "the table's boxes of " << job.name;
 
@@ -405,10 +413,9 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         renderer::JobOptions options;
         options.outputPath = out / (std::string(p.printer) + ".prn");
         options.baseDirectory = jobsDir;
-        // Every language draws at 600 dpi, whatever the printer's first resolution.
-        const std::string prefix = "printer " + std::string(p.printer) +
-                                   "\nset 362/249/323 600 ; set 362/249/324 600\n";
-        played[i].result = environment_->run(prefix + text, options);
+        // Each printer at its own settings: the job's units are the same on all.
+        options.printer = p.printer;
+        played[i].result = environment_->run(text, options);
         played[i].ran = true;
         const std::string file = options.outputPath;
         files[i] = file;

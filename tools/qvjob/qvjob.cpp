@@ -4,19 +4,23 @@
 //
 //   qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB
 //                                               writes the printer's output
-//   qvjob --trace [--state DIR] JOB             prints one line per visit
+//   qvjob --trace [--state DIR] [--printer PROFILE] JOB
+//                                               prints one line per visit
 //   qvjob --help                                the printers and the job-text entries
 //
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
 // ~/.local/state/qv). --printer replaces the job's printer line, -o its
-// output line. --fail-after N makes the output channel fail after N bytes
-// (a full disk, for tests). --devmode FILE takes a saved DEVMODE's settings
-// (include/GDevModeFileHeader.h), as a `devmode FILE` line first in the
-// job text would (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output file's path. Exit status: 0 when the job went through; the
-// session's first error code when the printer failed (codes above 125
-// exit 125, the code is printed); 126 for a refused job text, an
-// unreadable job or an unusable state folder; 127 for a bad command line.
+// output line ("-" is standard output). The output is written beside its
+// target and renamed into place when the job went through. --fail-after N
+// makes the output channel fail after N bytes (a full disk, for tests).
+// --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h),
+// as a `devmode FILE` line first in the job text would
+// (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output
+// file's path. Exit status: 0 when the job went through; the session's
+// first error code when the printer failed (codes above 125 exit 125, the
+// code is printed); 126 for a refused job text, an unreadable job or an
+// unusable state folder; 127 for a bad command line.
 
 #include "DevModeFile.h"
 #include "JobRunner.h"
@@ -30,31 +34,72 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr const char* usageText = "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
-                                  "       qvjob --trace [--state DIR] JOB\n"
-                                  "       qvjob --help\n";
+constexpr const char* usageText =
+    "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
+    "       qvjob --trace [--state DIR] [--printer PROFILE] JOB\n"
+    "       qvjob --help\n";
 
-int usage()
+int badCommandLine(const std::string& why)
 {
-    std::cerr << usageText;
+    std::cerr << "qvjob: " << why << "\n" << usageText << "(qvjob --help says more)\n";
     return 127;
+}
+
+std::string profileList()
+{
+    std::string out;
+    for (const char* profile : renderer::jobProfiles)
+        out += std::string(out.empty() ? "" : ", ") + profile;
+    return out;
 }
 
 int help()
 {
     std::cout << usageText
               << "\nPlays the job text JOB (a file, or - for standard input) through the driver\n"
-                 "server and a render session, and writes the printer's output. --printer and\n"
-                 "-o take the place of the job's printer and output lines.\n"
-                 "\nPrinters (profiles):";
-    for (const char* profile : renderer::jobProfiles)
-        std::cout << ' ' << profile;
-    std::cout << "\n\nJob-text entries, one per line or separated by ';', '#' starts a comment:\n"
-              << renderer::jobTextEntries();
+                 "server and a render session, and writes the printer's output: a file in the\n"
+                 "printer's language framed by PJL, to print as it is (a raw queue, or port 9100).\n"
+                 "\nOptions:\n"
+                 "  --printer PROFILE  the printer, in place of the job's printer line\n"
+                 "  -o OUTPUT          the output file, in place of the job's output line;\n"
+                 "                     - is standard output. With neither, the bytes go to\n"
+                 "                     standard output, which must not be a terminal. The file\n"
+                 "                     is written beside OUTPUT and renamed to it only when the\n"
+                 "                     job went through: a failed run leaves OUTPUT as it was.\n"
+                 "  --devmode FILE     the settings of a saved DEVMODE file (uisheet -o writes one)\n"
+                 "  --state DIR        the state folder: the printers' driver data files and the\n"
+                 "                     printer values. Default: $QV_STATE_DIR, else\n"
+                 "                     $XDG_STATE_HOME/qv, else ~/.local/state/qv (here: "
+              << renderer::StandInPlatformFactory::defaultStateDirectory()
+              << ")\n"
+                 "  --trace            print one line per command that reaches the printer\n"
+                 "                     (on the printer the job or --printer names) instead of\n"
+                 "                     writing its language\n"
+                 "\nPrinters (profiles): "
+              << profileList()
+              << "\n  mono-pclxl   PCL XL, monochrome, 600 dpi, duplex unit\n"
+                 "  colour-pcl5e PCL 5e with vector graphics, colour, 300 dpi, duplex unit\n"
+                 "  postscript   PostScript level 2, 600 dpi\n"
+                 "  trace        a visit log of the commands (what --trace prints)\n"
+                 "\nUnits: positions, sizes and pen widths are in 1/600 inch (a `units N` line\n"
+                 "chooses N per inch for the lines after it), with (0, 0) at the top left corner\n"
+                 "of the printable area; every printer prints the same page at its own\n"
+                 "resolution. Font sizes are in points. Before any pen or brush line the pen is\n"
+                 "black and one unit wide and the brush solid white; text prints in the text\n"
+                 "colour (textcolor, black by default), whatever the brush.\n"
+                 "\nJob-text entries, one per line or separated by ';', '#' starts a comment,\n"
+                 "\"...\" quotes a string (\\\" and \\\\ inside), numbers may be 0x hex:\n"
+              << renderer::jobTextEntries()
+              << "\nEncodings of text (text enc N) by the font in use; the others are refused:\n"
+              << renderer::jobTextEncodings()
+              << "\nExit status: 0 done; the printer's error code (125 when above) when the\n"
+                 "printer failed; 126 a refused job text or an unusable state folder;\n"
+                 "127 a bad command line. Messages name the job file and line: JOB:LINE: ...\n";
     return 0;
 }
 
@@ -74,6 +119,38 @@ std::string printable(const std::string& bytes)
     return out;
 }
 
+// Where a message is: "JOB:LINE: " for a refusal the job text's line caused.
+std::string located(const std::string& job, const std::string& message)
+{
+    // The runner's refusals begin "line N: " when a line caused them.
+    constexpr std::string_view prefix = "line ";
+    if (message.starts_with(prefix)) {
+        const std::size_t colon = message.find(": ", prefix.size());
+        if (colon != std::string::npos && colon > prefix.size() &&
+            message.find_first_not_of("0123456789", prefix.size()) == colon)
+            return job + ":" + message.substr(prefix.size(), colon - prefix.size()) + ": " +
+                   message.substr(colon + 2);
+    }
+    return job + ": " + message;
+}
+
+// What a printer error code says, for the codes a job meets.
+std::string errorMeaning(std::uint16_t code)
+{
+    switch (code) {
+    case 1:
+        return "the output channel failed: its file could not be made or written";
+    case 2:
+        return "a spooled page could not be read back";
+    case 403:
+        return "no document was pending: a page or drawing outside a document";
+    case 501:
+        return "the printer takes no pass-through data of this kind";
+    default:
+        return "an error of the printer's back-end";
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,36 +165,65 @@ int main(int argc, char** argv)
     std::uint64_t failAfter = UINT64_MAX;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h")
             return help();
-        if (arg == "run" && !run && !trace && jobPath.empty())
+        if (arg == "run" && !run && jobPath.empty()) {
             run = true;
-        else if (arg == "--trace")
+        } else if (arg == "--trace") {
             trace = true;
-        else if (arg == "--state" && i + 1 < argc)
-            state = argv[++i];
-        else if (arg == "--fail-after" && i + 1 < argc)
-            failAfter = std::strtoull(argv[++i], nullptr, 10);
-        else if (arg == "--devmode" && i + 1 < argc)
-            devModePath = argv[++i];
-        else if (arg == "-o" && i + 1 < argc)
-            output = argv[++i];
-        else if (arg == "--printer" && i + 1 < argc && renderer::isKnownProfile(argv[i + 1]))
-            printer = argv[++i];
-        else if ((arg == "-" || arg[0] != '-') && jobPath.empty())
+        } else if (arg == "--state" || arg == "--fail-after" || arg == "--devmode" || arg == "-o" ||
+                   arg == "--printer") {
+            if (!hasValue)
+                return badCommandLine(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--state") {
+                state = value;
+            } else if (arg == "--fail-after") {
+                char* end = nullptr;
+                failAfter = std::strtoull(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0')
+                    return badCommandLine("bad --fail-after '" + value + "'");
+            } else if (arg == "--devmode") {
+                devModePath = value;
+            } else if (arg == "-o") {
+                output = value;
+            } else if (!renderer::isKnownProfile(value)) {
+                return badCommandLine("unknown printer '" + value + "' (printers: " + profileList() + ")");
+            } else {
+                printer = value;
+            }
+        } else if ((arg == "-" || arg.empty() || arg[0] != '-') && jobPath.empty()) {
             jobPath = arg;
-        else
-            return usage();
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return badCommandLine("unknown option '" + arg + "'");
+        } else {
+            return badCommandLine("one job file only ('" + jobPath + "', then '" + arg + "')");
+        }
     }
-    if ((!run && !trace) || jobPath.empty() || (trace && !output.empty()))
-        return usage();
+    if (run && trace)
+        return badCommandLine("run and --trace are two ways of playing: give one");
+    if (!run && !trace)
+        return badCommandLine(jobPath.empty() ? "nothing to do" : "run or --trace before the job file");
+    if (jobPath.empty())
+        return badCommandLine("no job file (- reads standard input)");
+    if (trace && !output.empty())
+        return badCommandLine("--trace prints to standard output: no -o");
+    const std::string jobName = jobPath == "-" ? std::string("(standard input)") : jobPath;
 
     std::string text;
     if (jobPath == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else if (!std::ifstream(jobPath, std::ios::binary)) {
-        std::cerr << "qvjob: cannot read " << jobPath << '\n';
-        return 126;
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(jobPath, ec)) {
+            std::cerr << "qvjob: " << jobName << ": is a folder, not a job text\n";
+            return 126;
+        }
+        if (!std::ifstream(jobPath, std::ios::binary)) {
+            std::cerr << "qvjob: " << jobName << ": cannot read the job text\n";
+            return 126;
+        }
     }
     if (!devModePath.empty()) {
         // Taken as the job text's own `devmode` entry, on its first line so
@@ -151,7 +257,10 @@ int main(int argc, char** argv)
     options.failAfterBytes = failAfter;
     options.printer = printer;
     options.devModeReader = &qvjob::readDevModeFile;
-    if (!output.empty()) {
+    options.refuseTerminalOutput = ::isatty(STDOUT_FILENO) != 0;
+    if (output == "-") {
+        options.outputPath = "-";
+    } else if (!output.empty()) {
         std::error_code ec;
         options.outputPath = std::filesystem::absolute(output, ec).string();
     }
@@ -163,17 +272,18 @@ int main(int argc, char** argv)
     const renderer::JobResult result =
         jobPath == "-" || !devModePath.empty() ? environment.run(text, options) : environment.runFile(jobPath, options);
     if (!result.refusal.empty()) {
-        std::cerr << "qvjob: " << result.refusal << '\n';
+        std::cerr << "qvjob: " << located(jobName, result.refusal) << '\n';
         return 126;
     }
     if (trace)
         std::cout << printable(result.trace);
     if (result.firstError != 0) {
+        const std::string where = jobName + ":" + std::to_string(result.errorLine) + ": ";
         if (!result.failure.empty())
-            std::cerr << "qvjob: line " << result.errorLine << ": " << result.failure << '\n';
+            std::cerr << "qvjob: " << where << result.failure << '\n';
         else
-            std::cerr << "qvjob: the printer failed with error " << result.firstError << " at line "
-                      << result.errorLine << '\n';
+            std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
+                      << errorMeaning(result.firstError) << ")\n";
         return result.firstError > 125 ? 125 : result.firstError;
     }
     if (run && !result.outputPath.empty())

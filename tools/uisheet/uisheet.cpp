@@ -24,6 +24,7 @@
 
 #include "GDevModeFileHeader.h"
 #include "GPageCatalogue.h"
+#include "GResourceModule.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
 #include "JobRunner.h"
@@ -41,6 +42,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +179,33 @@ public:
             sheet.cancel();
     }
 
+    /// The script's faults found once the sheet closed: dialog blocks no
+    /// dialog ran, answers no message box took.
+    void checkEnd(const std::vector<winshim::ui::MessageBoxCall>& boxes)
+    {
+        const std::vector<std::string> incidents = winshim::ui::incidents();
+        for (const Block& b : blocks_) {
+            if (b.opened)
+                continue;
+            const std::string unexpected = "unexpected modal " + std::to_string(b.act->id);
+            const bool early = std::find(incidents.begin(), incidents.end(), unexpected) != incidents.end();
+            fail(b.act->line, "dialog " + std::to_string(b.act->id) +
+                                  (early ? " opened before this block: give the block before the act that opens it"
+                                         : " was never opened after this block"));
+        }
+        std::size_t taken = 0;
+        for (const winshim::ui::MessageBoxCall& box : boxes)
+            taken += box.defaulted ? 0 : 1;
+        if (taken < answers_.size())
+            fail(answers_[taken], "no message box took this answer");
+    }
+
+    /// The script line of the answer the message box took, 0 when it took the default.
+    std::uint32_t answerLine(std::size_t scripted) const
+    {
+        return scripted < answers_.size() ? answers_[scripted] : 0;
+    }
+
     const std::string& error() const noexcept { return error_; }
     bool ok() const noexcept { return error_.empty(); }
     bool pagesWritten() const noexcept { return pagesWritten_; }
@@ -241,20 +270,37 @@ private:
         case Act::Kind::spin:
             done = d.spin(act.id, act.number);
             break;
-        case Act::Kind::answer:
-            winshim::ui::answerNextMessageBox(act.number);
-            break;
         case Act::Kind::dialog: {
+            if (HINSTANCE__* resources = GResourceModule::instance();
+                resources && !winshim::ui::templateItems(resources, static_cast<WORD>(act.id))) {
+                fail(act.line, "the driver has no dialog template " + std::to_string(act.id));
+                return;
+            }
             const Act* block = &act;
-            winshim::ui::onModal(static_cast<WORD>(act.id), [this, block](winshim::DialogDriver& dialog) {
+            const std::size_t index = blocks_.size();
+            blocks_.push_back({&act, false});
+            winshim::ui::onModal(static_cast<WORD>(act.id), [this, block, index](winshim::DialogDriver& dialog) {
+                blocks_[index].opened = true;
+                bool pictured = false;
                 for (const Act& inner : block->acts) {
                     if (!error_.empty() || !dialog.open())
                         return;
+                    // Pictured as it stands before it is closed.
+                    if (!pictured && (inner.kind == Act::Kind::ok || inner.kind == Act::Kind::cancel)) {
+                        writeDialog(dialog, block->id);
+                        pictured = true;
+                    }
                     playAct(inner, dialog);
                 }
+                if (!pictured && dialog.open())
+                    writeDialog(dialog, block->id);
             });
             break;
         }
+        case Act::Kind::answer:
+            answers_.push_back(act.line);
+            winshim::ui::answerNextMessageBox(act.number);
+            break;
         case Act::Kind::ok:
         case Act::Kind::cancel: {
             const INT id = act.kind == Act::Kind::ok ? IDOK : IDCANCEL;
@@ -269,6 +315,21 @@ private:
         }
         if (!done)
             fail(act.line, what + " was refused" + reason());
+    }
+
+    /// A modal dialog the script acted in, as --pages writes a page: its
+    /// picture (dialog-<template>.png) and its items, for sheet.txt.
+    void writeDialog(winshim::DialogDriver& dialog, std::int32_t templateId)
+    {
+        if (options_.pages.empty())
+            return;
+        const std::string name = std::to_string(templateId);
+        const std::optional<winshim::gdi::Surface> picture = winshim::ui::snapshot(dialog.window());
+        if (!picture || !winshim::gdi::writePng(*picture, options_.pages + "/dialog-" + name + ".png")) {
+            fail(0, "cannot write the picture of dialog " + name + " into " + options_.pages);
+            return;
+        }
+        dialogText_ += dialog.dump();
     }
 
     void writePages(winshim::PropertySheet& sheet)
@@ -292,6 +353,7 @@ private:
             fail(0, "the page shown before the pictures cannot be shown again");
             return;
         }
+        text += dialogText_;
         text += log();
         std::ofstream out(options_.pages + "/sheet.txt", std::ios::trunc);
         out << text;
@@ -324,10 +386,17 @@ public:
     }
 
 private:
+    struct Block {
+        const Act* act;
+        bool opened;
+    };
     const Options& options_;
     std::vector<std::uint16_t> templates_;
     std::string error_;
     bool pagesWritten_ = false;
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> answers_;
+    std::string dialogText_;
 };
 
 /// The state folder: the one given, or a private one removed at the end.
@@ -410,6 +479,63 @@ bool installDriverData(const drvtest::PrinterDescription& printer, const std::st
     return !ec;
 }
 
+// "SCRIPT:LINE: ..." for a message that begins "line N: ".
+std::string located(const std::string& script, const std::string& message)
+{
+    if (message.starts_with("line ")) {
+        const std::size_t colon = message.find(": ", 5);
+        if (colon != std::string::npos && colon > 5 && message.find_first_not_of("0123456789", 5) == colon)
+            return script + ":" + message.substr(5, colon - 5) + ": " + message.substr(colon + 2);
+    }
+    return script + ": " + message;
+}
+
+std::string utf8(const std::u16string& s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c == '\r')
+            continue;
+        if (c < 0x80) {
+            out.push_back(c == '\n' ? ' ' : static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string answerName(INT answer)
+{
+    switch (answer) {
+    case IDOK:
+        return "ok";
+    case IDCANCEL:
+        return "cancel";
+    case IDYES:
+        return "yes";
+    case IDNO:
+        return "no";
+    default:
+        return std::to_string(answer);
+    }
+}
+
 int setupFailure(const std::string& why)
 {
     std::cerr << "uisheet: " << why << '\n';
@@ -427,7 +553,7 @@ int run(const Options& options)
     const uisheet::Script script =
         uisheet::readScript(std::string_view(reinterpret_cast<const char*>(scriptBytes->data()), scriptBytes->size()));
     if (!script.error.empty()) {
-        std::cerr << "uisheet: " << options.script << ": " << script.error << '\n';
+        std::cerr << "uisheet: " << located(options.script, script.error) << '\n';
         return 126;
     }
     std::vector<std::uint8_t> startDevMode;
@@ -520,6 +646,17 @@ int run(const Options& options)
         }
     }
     const std::string log = Player::log();
+    const std::vector<winshim::ui::MessageBoxCall> boxes = winshim::ui::messageBoxes();
+    player.checkEnd(boxes);
+    std::size_t scripted = 0;
+    for (const winshim::ui::MessageBoxCall& box : boxes) {
+        std::cerr << "uisheet: message box \"" << utf8(box.caption) << "\": \"" << utf8(box.text) << "\", answered "
+                  << answerName(box.answer);
+        if (box.defaulted)
+            std::cerr << " (no answer in the script)\n";
+        else
+            std::cerr << " (" << options.script << ":" << player.answerLine(scripted++) << ")\n";
+    }
     winshim::ui::reset();
     ClosePrinter(handle);
     winshim::setStateDir("");
@@ -527,7 +664,7 @@ int run(const Options& options)
     if (status != 0)
         return status;
     if (!player.ok()) {
-        std::cerr << "uisheet: " << options.script << ": " << player.error() << '\n' << log;
+        std::cerr << "uisheet: " << located(options.script, player.error()) << '\n' << log;
         return 1;
     }
     if (!options.devModeOut.empty() && !writeDevModeFile(options.devModeOut, result))
@@ -537,48 +674,93 @@ int run(const Options& options)
 
 } // namespace
 
+int badCommandLine(const std::string& why)
+{
+    std::cerr << "uisheet: " << why << "\n" << usageText << "(uisheet --help says more)\n";
+    return 127;
+}
+
+int help()
+{
+    std::cout << usageText
+              << "\nOpens the document sheet (or, with --device, the device sheet) of a printer through\n"
+                 "the printer interface module, plays the script's acts on it as a user would, and\n"
+                 "writes the settings it leaves as a DEVMODE file (-o) for qvjob --devmode.\n"
+                 "\nOptions:\n"
+                 "  --printer PROFILE  mono-pclxl (the default), colour-pcl5e or postscript\n"
+                 "  --device           the device sheet (installed options) instead\n"
+                 "  --devmode FILE     start the document sheet from a DEVMODE file\n"
+                 "  -o FILE            write the DEVMODE the sheet leaves (a cancelled sheet: the\n"
+                 "                     one it started from); nothing is written when an act fails\n"
+                 "  --pages DIR        write, as the sheet stands before it closes, page-<template>.png\n"
+                 "                     for every page and dialog-<template>.png for every modal\n"
+                 "                     dialog the script acted in, and sheet.txt: every page's and\n"
+                 "                     dialog's items (ids, kinds, texts, states), the message\n"
+                 "                     boxes and the incidents. Run it first to find the ids.\n"
+                 "  --state DIR        the state folder (quick sets and the printer's stored\n"
+                 "                     DEVMODE carry over between runs); without it a private\n"
+                 "                     folder, removed at the end\n"
+                 "\nScript acts, one a line, '#' starts a comment; ID is a control id, TEMPLATE a\n"
+                 "page's or dialog's template id (both as sheet.txt lists them):\n"
+                 "  page TEMPLATE          show that page (the first page is shown at the start)\n"
+                 "  click ID               a button, check box or radio button\n"
+                 "  check ID | uncheck ID  a check box, clicked only when it is not so already\n"
+                 "  select ID INDEX        a combo or list box entry by position (0 first)\n"
+                 "  choose ID \"TEXT\"       a combo or list box entry by its exact text\n"
+                 "  type ID \"TEXT\"         text typed over an edit (\\\" and \\\\ escaped)\n"
+                 "  leave ID               the focus leaves the item (an edit takes what was typed)\n"
+                 "  spin ID DELTA          the arrows of an up-down control\n"
+                 "  answer ok|cancel|yes|no   the answer of the next message box; every answer\n"
+                 "                         must be taken by one\n"
+                 "  dialog TEMPLATE        the acts up to the matching `end` run in the next modal\n"
+                 "    ...                  dialog of that template; the block comes before the act\n"
+                 "  end                    that opens the dialog, and that dialog must open\n"
+                 "  ok | cancel            the last line: closes the sheet (inside a dialog block:\n"
+                 "                         clicks the dialog's OK or Cancel)\n"
+                 "\nEvery message box the sheet shows is written to standard error with its text\n"
+                 "and the answer given. Exit status: 0 every act went through; 1 an act was\n"
+                 "refused or the script's blocks and answers did not match what the sheet did (the\n"
+                 "line is named); 125 the printer or the outputs could not be set up; 126 a refused\n"
+                 "script or DEVMODE file; 127 a bad command line.\n";
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << usageText
-                      << "\nOpens the document (or, with --device, the device) sheet of a fixture printer through\n"
-                         "the printer interface module and plays the script's acts on it. Printers:";
-            for (const char* profile : renderer::jobProfiles)
-                if (std::string(profile) != "trace")
-                    std::cout << ' ' << profile;
-            std::cout << "\n\nScript acts, one a line ('#' starts a comment):\n"
-                         "  page TEMPLATE   click ID   check ID   uncheck ID   select ID INDEX\n"
-                         "  choose ID \"TEXT\"   type ID \"TEXT\"   leave ID   spin ID DELTA\n"
-                         "  answer ok|cancel|yes|no\n"
-                         "  dialog TEMPLATE ... end   ok   cancel\n";
-            return 0;
-        }
-        if (arg == "--state" && i + 1 < argc)
-            options.state = argv[++i];
-        else if (arg == "--printer" && i + 1 < argc && renderer::isKnownProfile(argv[i + 1]) &&
-                 std::string(argv[i + 1]) != "trace")
-            options.profile = argv[++i];
-        else if (arg == "--device")
+        if (arg == "--help" || arg == "-h")
+            return help();
+        if (arg == "--device") {
             options.device = true;
-        else if (arg == "--devmode" && i + 1 < argc)
-            options.devModeIn = argv[++i];
-        else if (arg == "-o" && i + 1 < argc)
-            options.devModeOut = argv[++i];
-        else if (arg == "--pages" && i + 1 < argc)
-            options.pages = argv[++i];
-        else if (arg[0] != '-' && options.script.empty())
+        } else if (arg == "--state" || arg == "--printer" || arg == "--devmode" || arg == "-o" || arg == "--pages") {
+            if (i + 1 >= argc)
+                return badCommandLine(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--state")
+                options.state = value;
+            else if (arg == "--devmode")
+                options.devModeIn = value;
+            else if (arg == "-o")
+                options.devModeOut = value;
+            else if (arg == "--pages")
+                options.pages = value;
+            else if (!renderer::isKnownProfile(value) || value == "trace")
+                return badCommandLine("unknown printer '" + value + "' (printers: mono-pclxl, colour-pcl5e, postscript)");
+            else
+                options.profile = value;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return badCommandLine("unknown option '" + arg + "'");
+        } else if (options.script.empty()) {
             options.script = arg;
-        else {
-            std::cerr << usageText;
-            return 127;
+        } else {
+            return badCommandLine("one script only ('" + options.script + "', then '" + arg + "')");
         }
     }
-    if (options.script.empty() || (options.device && !options.devModeIn.empty())) {
-        std::cerr << usageText;
-        return 127;
-    }
+    if (options.script.empty())
+        return badCommandLine("no script");
+    if (options.device && !options.devModeIn.empty())
+        return badCommandLine("--devmode starts a document sheet: not with --device");
     return run(options);
 }

@@ -242,6 +242,8 @@ void GNumericSpinControl::load(bool force)
     const std::int16_t v = rangeBinding().value();
     std::string digits = std::to_string(v);
     setItemTextIfChanged(window(), controlId(0), RWWString(std::u16string(digits.begin(), digits.end())));
+    // The arrows step from what the edit shows, a clamped value included.
+    SendDlgItemMessageW(window(), controlId(1), UDM_SETPOS, 0, static_cast<LPARAM>(v));
     ShowWindow(GetDlgItem(window(), controlId(2)), v == 1 ? SW_SHOWNORMAL : SW_HIDE);
     ShowWindow(GetDlgItem(window(), controlId(3)), v == 1 ? SW_HIDE : SW_SHOWNORMAL);
 }

@@ -47,7 +47,7 @@ TEST(ReverseManualDuplexJob, TraceShowsEveryPageOnceAndTheMessageBetweenTheHalve
         SCOPED_TRACE(c.pages);
         renderer::JobOptions options;
         options.trace = true;
-        const renderer::JobResult result = environment.run("set 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
+        const renderer::JobResult result = environment.run("units 300\nset 362/253 1 ; set 362/710 1\ndocument \"r\"\n" +
                                                                drvtest::tracePages(c.pages) + "firsthalf\nenddocument\n",
                                                            options);
         EXPECT_EQ(result.refusal, "");

@@ -5,6 +5,7 @@
 #include "FilterTestSupport.h"
 #include "GBrush.h"
 #include "GClipToPage.h"
+#include "GClipToPath.h"
 #include "GClipToSingleRectangle.h"
 #include "GColorPaint.h"
 #include "GCommandComposite.h"
@@ -218,6 +219,16 @@ TEST(ReducingFilter, WhatIsNotTaken)
     flushed = childrenOf(out.get());
     ASSERT_EQ(flushed.size(), 2u);
     EXPECT_EQ(flushed[1], outlined.get());
+
+    // A rectangle clipped to a path has no rectangle to merge under: it
+    // follows the flushed fills unchanged, its clip kept.
+    filtertest::play(filter, rectangle({0, 0, 10, 10, red}));
+    GCommandRef pathClipped(rectangle({0, 0, 10, 10, blue}));
+    static_cast<GGraphicBundle*>(pathClipped->state())->setClip(new GClipToPath(nullptr, 0, 0, 177));
+    out = filtertest::play(filter, pathClipped.get());
+    flushed = childrenOf(out.get());
+    ASSERT_EQ(flushed.size(), 2u);
+    EXPECT_EQ(flushed[1], pathClipped.get());
 
     // With 1000 pieces pending the next fill follows them unchanged.
     for (int i = 0; i < 1000; ++i)

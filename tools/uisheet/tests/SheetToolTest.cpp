@@ -66,7 +66,7 @@ TEST(SheetTool, OkGivesTheDriversDevModeAndCancelKeepsTheOneItStartedFrom)
                          said),
               1)
         << "the device sheet has no page 3000";
-    EXPECT_TRUE(contains(said, "line 1: the sheet has no page 3000")) << said;
+    EXPECT_TRUE(contains(said, "ok.sheet:1: the sheet has no page 3000")) << said;
     writeFile(f + "/device.sheet", "page 7000\nok\n");
     ASSERT_EQ(runProgram(UISHEET_PATH, "--device --pages " + f + "/device -o " + f + "/device.dm " + f +
                                            "/device.sheet",
@@ -93,13 +93,14 @@ TEST(SheetTool, RefusedActsScriptsAndFiles)
         const char* said;
     } cases[] = {
         {"an item the page lacks", "-o " + f + "/out.dm " + f + "/missing.sheet", 1,
-         "line 2: click 9999 was refused (refused click 9999: no such item)"},
-        {"an unknown act", f + "/bad.sheet", 126, "line 2: unknown act \"press\""},
+         "missing.sheet:2: click 9999 was refused (refused click 9999: no such item)"},
+        {"an unknown act", f + "/bad.sheet", 126, "bad.sheet:2: unknown act \"press\""},
         {"no script", f + "/none.sheet", 126, "cannot read"},
         {"a folder as the script", f, 126, "cannot read"},
         {"a damaged DEVMODE file", "--devmode " + f + "/damaged.dm " + f + "/ok.sheet", 126,
          "the DEVMODE file's header does not match its size"},
-        {"an unknown printer", "--printer laser " + f + "/ok.sheet", 127, "usage"},
+        {"an unknown printer", "--printer laser " + f + "/ok.sheet", 127, "unknown printer 'laser'"},
+        {"an unknown option", "--colour " + f + "/ok.sheet", 127, "unknown option '--colour'"},
         {"a device sheet from a DEVMODE", "--device --devmode " + f + "/damaged.dm " + f + "/ok.sheet", 127, "usage"},
     };
     for (const auto& c : cases) {
@@ -108,6 +109,68 @@ TEST(SheetTool, RefusedActsScriptsAndFiles)
         EXPECT_TRUE(contains(said, c.said)) << c.name << "\n" << said;
     }
     EXPECT_FALSE(std::filesystem::exists(f + "/out.dm")) << "a refused act writes no DEVMODE";
+}
+
+// A script whose dialog blocks or answers do not match what the sheet did is
+// refused with the line, and nothing is written: the user's sheet did
+// something other than the script says.
+TEST(SheetTool, DialogBlocksAndAnswersMustMatchWhatTheSheetDid)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    const struct {
+        const char* name;
+        const char* script;
+        const char* said;
+    } cases[] = {
+        {"a block never opened", "page 2000\ndialog 8000\ncancel\nend\nok\n",
+         ":2: dialog 8000 was never opened after this block"},
+        {"a block after the click that opens it", "page 2000\nclick 2016\ndialog 8000\ncancel\nend\nok\n",
+         ":3: dialog 8000 opened before this block"},
+        {"an unknown template", "page 2000\ndialog 4242\nend\nok\n", ":2: the driver has no dialog template 4242"},
+        {"an answer no message box took", "page 1000\nanswer yes\nok\n", ":2: no message box took this answer"},
+    };
+    for (const auto& c : cases) {
+        writeFile(f + "/fault.sheet", c.script);
+        std::string said;
+        EXPECT_EQ(runProgram(UISHEET_PATH, "-o " + f + "/fault.dm " + f + "/fault.sheet", said), 1) << c.name;
+        EXPECT_TRUE(contains(said, "fault.sheet" + std::string(c.said))) << c.name << "\n" << said;
+        EXPECT_FALSE(std::filesystem::exists(f + "/fault.dm")) << c.name;
+    }
+}
+
+// What a user needs to write the next script: every modal dialog the script
+// acted in is pictured and listed beside the pages, and every message box is
+// told with its answer; a clamped copy count shows alike in the edit and
+// its arrows.
+TEST(SheetTool, PagesShowTheDialogsAndTheMessageBoxesAreTold)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    // Saving a custom size under a name that exists asks before replacing it.
+    writeFile(f + "/custom.sheet", "page 2000\n"
+                                   "dialog 8000\ntype 2050 \"Mine\"\nclick 2051\ncancel\nend\nclick 2016\n"
+                                   "dialog 8000\ntype 2050 \"Mine\"\nanswer no\nclick 2051\ncancel\nend\n"
+                                   "click 2016\n"
+                                   "page 1000\ntype 1021 \"99999\"\nleave 1021\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/pages " + f + "/custom.sheet", said), 0) << said;
+    EXPECT_TRUE(contains(said, "uisheet: message box \"Custom Paper Size\": \"A custom paper size of this name "
+                               "exists already. Replace it?\", answered no (" +
+                                   f + "/custom.sheet:10)"))
+        << said;
+    // The help names what a script writer needs.
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--help", said), 0);
+    for (const char* told : {"dialog-<template>.png", "sheet.txt", "answer ok|cancel|yes|no", "dialog TEMPLATE",
+                             "standard error", "--state DIR"})
+        EXPECT_TRUE(contains(said, told)) << told;
+    const std::string png = readFile(f + "/pages/dialog-8000.png");
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const std::string sheet = readFile(f + "/pages/sheet.txt");
+    EXPECT_TRUE(contains(sheet, "dialog 8000 \"Custom Paper Size\"")) << sheet;
+    EXPECT_TRUE(contains(sheet, "  11411 edit")) << sheet;
+    EXPECT_TRUE(contains(sheet, "  1021 edit \"999\"\n")) << sheet;
+    EXPECT_TRUE(contains(sheet, "  1022 updown \"\" pos=999\n")) << sheet;
 }
 
 /// The DEVMODE class over no printer, to put a setting into a DEVMODE's
@@ -151,7 +214,8 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     writeFile(f + "/nup.dm", file.substr(0, 16) + std::string(reinterpret_cast<const char*>(dm.buffer()),
                                                              devmode::totalSize));
 
-    const std::string pages = "document \"d\"\n" + drvtest::tracePages(5) + "enddocument\n";
+    // In the trace printer's dots: the visit log shows the pages' own numbers.
+    const std::string pages = "units 300\ndocument \"d\"\n" + drvtest::tracePages(5) + "enddocument\n";
     writeFile(f + "/plain.job", pages);
     writeFile(f + "/nup.job", "devmode \"nup.dm\"  # beside the job text\n" + pages);
     writeFile(f + "/sheet.job", "devmode \"sheet.dm\"\n" + pages);
@@ -168,15 +232,15 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     // The file is only read, and a missing or damaged one refuses the job.
     writeFile(f + "/missing.job", "devmode \"gone.dm\"\n" + pages);
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/missing.job", said), 126);
-    EXPECT_TRUE(contains(said, "line 1: gone.dm: not a readable file")) << said;
+    EXPECT_TRUE(contains(said, "missing.job:1: gone.dm: not a readable file")) << said;
     EXPECT_FALSE(std::filesystem::exists(f + "/gone.dm"));
     writeFile(f + "/short.dm", file.substr(0, file.size() - 1));
     writeFile(f + "/short.job", "\ndevmode \"short.dm\"\n" + pages);
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/short.job", said), 126);
-    EXPECT_TRUE(contains(said, "line 2: short.dm: the DEVMODE file's header does not match its size")) << said;
+    EXPECT_TRUE(contains(said, "short.job:2: short.dm: the DEVMODE file's header does not match its size")) << said;
     writeFile(f + "/late.job", "document \"d\"\ndevmode \"nup.dm\"\nenddocument\n");
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/late.job", said), 126);
-    EXPECT_TRUE(contains(said, "line 2: devmode must come before the job's first drawing entry")) << said;
+    EXPECT_TRUE(contains(said, "late.job:2: devmode must come before the job's first drawing entry")) << said;
 }
 
 // Sheet runs and job runs on one state folder at once: every run gives what
