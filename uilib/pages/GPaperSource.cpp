@@ -159,6 +159,9 @@ std::vector<GInstalledTray> installedTrays(GSettingsSession& session)
                 if (GResourceMappingList* mappings = session.paperSourceMappings())
                     if (const GResourceMapping* mapping = mappings->findByDriverId(tray->id()))
                         loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
+            // Never an empty entry: the tray's own name as the last resort.
+            if (text.isNull())
+                text = RWWString(tray->name().data(), RWWString::multiByte);
             trays.push_back({tray, text});
         }
     }
@@ -170,14 +173,10 @@ void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::
     ids.clear();
     if (names != nullptr)
         names->clear();
-    for (GInstalledTray& entry : installedTrays(session())) {
+    for (const GInstalledTray& entry : installedTrays(session())) {
         ids.push_back(entry.tray->id());
-        if (names == nullptr)
-            continue;
-        // Never an empty entry: the tray's own name as the last resort.
-        if (entry.name.isNull())
-            entry.name = RWWString(entry.tray->name().data(), RWWString::multiByte);
-        names->push_back(entry.name);
+        if (names != nullptr)
+            names->push_back(entry.name);
     }
 }
 
