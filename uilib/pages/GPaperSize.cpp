@@ -1,6 +1,7 @@
 #include "GPaperSize.h"
 
 #include "GResourceModule.h"
+#include "GSavedCustomSizes.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -262,31 +263,6 @@ bool GPaperSizeBinding::isOutsideLimits(std::int16_t paperId)
 
 namespace {
 
-/// The list of saved sizes: the first enumeration with key 276, depth first
-/// (the form the document settings carry), else the first plain group with
-/// that key (the form the printer settings carry).
-GAttributeComposite* findSizeList(GObject* group, bool enumerationOnly, int depth)
-{
-    auto* composite = dynamic_cast<GAttributeComposite*>(group);
-    if (composite == nullptr || depth > 32)
-        return nullptr;
-    for (int i = 0; i < composite->entries(); ++i) {
-        GObject* child = composite->at(static_cast<std::uint32_t>(i));
-        if (child == nullptr)
-            continue;
-        if (child->key() == GSettingsAccessor::customSizeListKey) {
-            if (auto* list = dynamic_cast<GEnumAttribute*>(child))
-                return list;
-            if (!enumerationOnly)
-                if (auto* list = dynamic_cast<GAttributeComposite*>(child))
-                    return list;
-        }
-        if (GAttributeComposite* inner = findSizeList(child, enumerationOnly, depth + 1))
-            return inner;
-    }
-    return nullptr;
-}
-
 bool sameSize(const GCustomMediaSize& a, const GCustomMediaSize& b)
 {
     return a.sizeIn(GCustomMediaSize::micrometre) == b.sizeIn(GCustomMediaSize::micrometre);
@@ -343,9 +319,7 @@ bool GCustomPaperSizeBinding::isChanged()
 
 GAttributeComposite* GCustomPaperSizeBinding::customSizeList()
 {
-    if (GAttributeComposite* list = findSizeList(session().documentSettings(), true, 0))
-        return list;
-    return findSizeList(session().documentSettings(), false, 0);
+    return savedCustomSizeList(session());
 }
 
 void GCustomPaperSizeBinding::resetIterator()
@@ -373,22 +347,12 @@ bool GCustomPaperSizeBinding::nextSize(RWCString& name, std::int16_t& id)
 
 GCustomMediaSize* GCustomPaperSizeBinding::findByName(const RWCString& name)
 {
-    GAttributeComposite* list = customSizeList();
-    for (int i = 0; list != nullptr && i < list->entries(); ++i)
-        if (auto* size = dynamic_cast<GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i))))
-            if (size->name() == name)
-                return size;
-    return nullptr;
+    return savedCustomSizeByName(session(), name);
 }
 
 GCustomMediaSize* GCustomPaperSizeBinding::findById(std::int16_t id)
 {
-    GAttributeComposite* list = customSizeList();
-    for (int i = 0; list != nullptr && i < list->entries(); ++i)
-        if (auto* size = dynamic_cast<GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i))))
-            if (size->id() == id)
-                return size;
-    return nullptr;
+    return savedCustomSizeById(session(), id);
 }
 
 GCustomMediaSize* GCustomPaperSizeBinding::editedSize()
