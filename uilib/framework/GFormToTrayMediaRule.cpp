@@ -2,7 +2,7 @@
 
 #include "GClassIds.h"
 #include "GFormToTrayDatabase.h"
-#include "GMediaType.h"
+#include "GMediaTypeNames.h"
 #include "GPaperGeometry.h"
 #include "GRuleSupport.h"
 #include "GSettingsAccessor.h"

@@ -1,9 +1,9 @@
 #pragma once
 // The property pages of the library, in the order they enter the host's
 // page array: their templates, help base ids and when they are built. A
-// page's controls come from its builder (the page-contents tables).
-
-#include "GPageContents.h"
+// page's controls come from its builder (the page-contents tables). The
+// table itself lives with the pages it names (pages/GPageCatalogue.cpp),
+// so the framework reads without them.
 
 #include <cstdint>
 #include <span>
@@ -15,7 +15,9 @@ struct UI_CONTEXT;
 class GPageCatalogue {
 public:
     /// The printer's language: which pages and quality details are built.
-    using Language = GPageContents::Language;
+    /// The PCL classes (767, 788) take quality details 9000, PostScript
+    /// (768) 13000; any other language has no details dialog.
+    enum class Language : std::uint8_t { other, pcl, postScript };
 
     /// Fills a built page with its controls.
     using Builder = void (*)(GPropertyPage& page, GSettingsSession& session, Language language);

@@ -1,9 +1,12 @@
 #include "GPaperSourceRule.h"
 
+#include "GInstalledTrays.h"
 #include "GObject.h"
 #include "GRuleSupport.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
+
+#include "GTray.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,7 +33,7 @@ bool takesLikeSource3(GSettingsSession& session, std::int16_t paperId)
 } // namespace
 
 GPaperSourceRule::GPaperSourceRule(GSettingsSession& session)
-    : GConstraintRule(session), sources_(session), questions_(*this)
+    : GConstraintRule(session), questions_(*this)
 {
 }
 
@@ -87,7 +90,8 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
         GObject* capabilities = s.capabilities();
         if (capabilities != nullptr && capabilities->findByKey(kDevicesKey) != nullptr) {
             std::vector<std::int16_t> ids;
-            sources_.enumerateSources(ids, nullptr);
+            for (const GInstalledTray& tray : installedTrays(s))
+                ids.push_back(tray.tray->id());
             if (std::find(ids.begin(), ids.end(), settingValue(s, kSource)) == ids.end())
                 setSetting(s, kSource, automaticSource);
         }

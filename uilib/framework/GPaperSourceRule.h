@@ -5,7 +5,6 @@
 
 #include "GConstraintRule.h"
 #include "GPaperGeometry.h"
-#include "GPaperSource.h"
 
 #include <cstdint>
 
@@ -25,6 +24,5 @@ public:
     static bool refusesPaper(GSettingsSession& session, std::int16_t source, std::int16_t paperId);
 
 private:
-    GPaperSourceBinding sources_;
     paperRules::Questions questions_;
 };

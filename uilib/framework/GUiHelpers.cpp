@@ -1,6 +1,6 @@
 #include "GUiHelpers.h"
 
-#include "GPaperSize.h"
+#include "GSavedCustomSizes.h"
 #include "GResourceModule.h"
 #include "GAttributeComposite.h"
 #include "GCustomMediaSize.h"
@@ -298,8 +298,7 @@ void customFormToPaperId(std::int16_t& paperId, GSettingsSession& session)
 {
     if (paperId < GSettingsAccessor::firstCustomSizeId)
         return;
-    GCustomPaperSizeBinding sizes(session);
-    const GCustomMediaSize* size = sizes.findById(paperId);
+    const GCustomMediaSize* size = savedCustomSizeById(session, paperId);
     if (size == nullptr)
         return;
     for (const NamedPaper& paper : kNamedPapers)
@@ -313,8 +312,7 @@ void paperIdToCustomForm(std::int16_t& paperId, GSettingsSession& session)
 {
     for (const NamedPaper& paper : kNamedPapers)
         if (paper.paperId == paperId) {
-            GCustomPaperSizeBinding sizes(session);
-            const GCustomMediaSize* size = sizes.findByName(RWCString(paper.name));
+            const GCustomMediaSize* size = savedCustomSizeByName(session, RWCString(paper.name));
             paperId = size != nullptr ? size->id() : std::int16_t{0};
             return;
         }

@@ -202,12 +202,15 @@ void GFinishingPreviewControl::drawSeparator(HDC__* dc)
         return;
     const RECT& s = sheetRect();
     const std::int16_t o = settings().orientation;
+    // Between the sheet's outlines: the 2-pixel pen covers the pixel after
+    // each point, the last one included.
+    const std::int32_t u = devicePixels(dc, 1);
     if (o == 90 || o == 270) {
         const std::int32_t x = s.left + (s.right - s.left) / 2;
-        drawLine(dc, x, s.top + 1, x, s.bottom - 1, RGB(255, 255, 255), 2);
+        drawLine(dc, x, s.top + u, x, s.bottom - 3 * u, RGB(255, 255, 255), 2);
     } else {
         const std::int32_t y = s.top + (s.bottom - s.top) / 2;
-        drawLine(dc, s.left + 1, y, s.right - 1, y, RGB(255, 255, 255), 2);
+        drawLine(dc, s.left + u, y, s.right - 3 * u, y, RGB(255, 255, 255), 2);
     }
 }
 

@@ -852,7 +852,12 @@ void GLayoutPreviewControl::drawWatermark(HDC__* dc, const Page& page)
     if (!watermarkShown_ || watermark_.text.isNull())
         return;
     const long long points = static_cast<long long>(watermark_.size) * resolution_ / 72;
-    const std::int32_t h = scaledFontHeight(narrow(points), page);
+    std::int32_t h = scaledFontHeight(narrow(points), page);
+    // Drawn true to scale, a watermark of usual size comes out a few pixels
+    // high: turned, no one could read it. It is never smaller than the
+    // dialog's own text.
+    if (h > 0)
+        h = std::max(h, devicePixels(dc, legibleTextPixels));
     LOGFONTW font{};
     font.lfHeight = -h;
     font.lfWeight = watermark_.style == 1 || watermark_.style == 3 ? 700 : 0;
@@ -1004,7 +1009,12 @@ void GLayoutPreviewControl::drawCaption(HDC__* dc, const RECT& item)
     GetTextExtentPoint32W(dc, text.data(), count, &extent);
     const std::int32_t w = extent.cx + 8;
     const std::int32_t h = extent.cy + 4;
-    const std::int32_t left = sheet.left + width(sheet) / 2 - w / 2;
+    // Kept within the item sideways as it is downwards: a sheet drawn near
+    // an edge of a small item would push the text out of sight.
+    std::int32_t left = sheet.left + width(sheet) / 2 - w / 2;
+    if (left + w > item.right)
+        left = item.right - w;
+    left = std::max<std::int32_t>(left, item.left);
     std::int32_t top = sheet.bottom + 2;
     if (top + h > item.bottom)
         top = item.bottom - h;

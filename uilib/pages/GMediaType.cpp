@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr const char* kStandardNames[] = {"",       "Plain",    "Preprinted", "Letterhead", "Transparency", "Prepunched",
-                                          "Labels", "Bond",     "Recycled",   "Color",      "Card Stock",   "Rough"};
-constexpr std::int16_t kAny = 11101;
-constexpr std::int16_t kLastStandard = 11112;
+constexpr std::int16_t kAny = firstStandardMediaType;
+constexpr std::int16_t kLastStandard = lastStandardMediaType;
 constexpr std::uint32_t kAlternateKey = 264;
 constexpr std::uint32_t kUserNamesKey = 701;
 
@@ -29,23 +27,6 @@ std::int16_t read(GSettingsSession& session, std::uint32_t key)
 }
 
 } // namespace
-
-RWCString mediaTypeStoredName(std::int16_t id, const RWCString& shown)
-{
-    if (id > kLastStandard)
-        return shown;
-    if (id > kAny)
-        return RWCString(kStandardNames[id - kAny]);
-    return RWCString();
-}
-
-std::int16_t mediaTypeId(const RWCString& name)
-{
-    for (std::int16_t i = 0; i <= kLastStandard - kAny; ++i)
-        if (name == RWCString(kStandardNames[i]))
-            return static_cast<std::int16_t>(kAny + i);
-    return GMediaTypeBinding::firstUserId;
-}
 
 // ---- GMediaTypeBinding ----------------------------------------------------------------------
 

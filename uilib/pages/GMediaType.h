@@ -3,6 +3,7 @@
 // the standard ones in English, user types by their own names, "" for any.
 
 #include "GListControls.h"
+#include "GMediaTypeNames.h"
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
 
@@ -12,11 +13,6 @@
 
 class GFormToTrayDatabase;
 
-/// The name the settings store for a media type id: 11102-11112 their
-/// English names, 11101 and other ids up to 11112 "", higher ids `shown`.
-RWCString mediaTypeStoredName(std::int16_t id, const RWCString& shown);
-/// 11101-11112 for an exact standard name ("" is 11101), else 11133.
-std::int16_t mediaTypeId(const RWCString& name);
 /// The user media type name at `index` (0-based) of the settings' list 701.
 bool userMediaTypeName(GSettingsSession& session, int index, RWCString& name);
 

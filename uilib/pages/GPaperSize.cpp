@@ -1,6 +1,7 @@
 #include "GPaperSize.h"
 
 #include "GResourceModule.h"
+#include "GSavedCustomSizes.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
@@ -354,22 +355,12 @@ bool GCustomPaperSizeBinding::nextSize(RWCString& name, std::int16_t& id)
 
 GCustomMediaSize* GCustomPaperSizeBinding::findByName(const RWCString& name)
 {
-    GAttributeComposite* list = customSizeList();
-    for (int i = 0; list != nullptr && i < list->entries(); ++i)
-        if (auto* size = dynamic_cast<GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i))))
-            if (size->name() == name)
-                return size;
-    return nullptr;
+    return savedCustomSizeByName(session(), name);
 }
 
 GCustomMediaSize* GCustomPaperSizeBinding::findById(std::int16_t id)
 {
-    GAttributeComposite* list = customSizeList();
-    for (int i = 0; list != nullptr && i < list->entries(); ++i)
-        if (auto* size = dynamic_cast<GCustomMediaSize*>(list->at(static_cast<std::uint32_t>(i))))
-            if (size->id() == id)
-                return size;
-    return nullptr;
+    return savedCustomSizeById(session(), id);
 }
 
 GCustomMediaSize* GCustomPaperSizeBinding::editedSize()

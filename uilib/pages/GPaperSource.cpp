@@ -132,52 +132,15 @@ bool GPaperSourceBinding::isChanged()
     return false;
 }
 
-std::vector<GInstalledTray> installedTrays(GSettingsSession& session)
-{
-    std::vector<GInstalledTray> trays;
-    GObject* capabilities = session.capabilities();
-    GObject* devices = capabilities != nullptr ? capabilities->findByKey(kDevicesKey) : nullptr;
-    if (devices == nullptr || devices->isComposite() == nullptr)
-        return trays;
-    std::unique_ptr<GObjectIterator> device(devices->newIterator());
-    while (device && (*device)()) {
-        const auto* d = dynamic_cast<const GPaperHandlingDevice*>(device->key());
-        if (d == nullptr || d->type() != GPaperHandlingDevice::inputDevice || d->isInstalled() == 0)
-            continue;
-        GObject* variant = d->variant(d->selectedId());
-        if (variant == nullptr || variant->isComposite() == nullptr)
-            continue;
-        std::unique_ptr<GObjectIterator> slot(variant->newIterator());
-        while (slot && (*slot)()) {
-            const auto* tray = dynamic_cast<const GTray*>(slot->key());
-            if (tray == nullptr)
-                continue;
-            RWWString text;
-            GDisplayStringResolver resolver(GResourceModule::instance(), tray->displayString());
-            resolver.resolve(text);
-            if (text.isNull())
-                if (GResourceMappingList* mappings = session.paperSourceMappings())
-                    if (const GResourceMapping* mapping = mappings->findByDriverId(tray->id()))
-                        loadResourceString(static_cast<std::uint16_t>(mapping->resourceId()), text);
-            trays.push_back({tray, text});
-        }
-    }
-    return trays;
-}
-
 void GPaperSourceBinding::enumerateSources(std::vector<std::int16_t>& ids, std::vector<RWWString>* names)
 {
     ids.clear();
     if (names != nullptr)
         names->clear();
-    for (GInstalledTray& entry : installedTrays(session())) {
+    for (const GInstalledTray& entry : installedTrays(session())) {
         ids.push_back(entry.tray->id());
-        if (names == nullptr)
-            continue;
-        // Never an empty entry: the tray's own name as the last resort.
-        if (entry.name.isNull())
-            entry.name = RWWString(entry.tray->name().data(), RWWString::multiByte);
-        names->push_back(entry.name);
+        if (names != nullptr)
+            names->push_back(entry.name);
     }
 }
 

@@ -3,6 +3,7 @@
 // other pages a source of their own, the back-cover choice, and the
 // section the paper page shows (first pages, other pages, back cover).
 
+#include "GInstalledTrays.h"
 #include "GListControls.h"
 #include "GOptionBinding.h"
 #include "GOptionControl.h"
@@ -16,17 +17,6 @@
 inline constexpr std::uint32_t paperSectionKey = 0x40000054;
 
 class GSettingsSession;
-class GTray;
-
-/// A tray of an installed input device, with the name it shows: its display
-/// string, else the string of its paper-source mapping, else empty.
-struct GInstalledTray {
-    const GTray* tray;
-    RWWString name;
-};
-
-/// The trays of the installed input devices' selected variants, in order.
-std::vector<GInstalledTray> installedTrays(GSettingsSession& session);
 
 class GPaperSourceBinding : public GValueBinding {
 public:

@@ -27,8 +27,8 @@
     "  edit 7041 8 8 40 12 tabstop\n"                                                                         \
     "  updown 7042 48 8 10 12\n"                                                                              \
     "  autocheckbox 7046 8 26 160 10 \"Hold jobs\"\n"                                                         \
-    "  autocheckbox 7061 20 38 150 10 \"Dependent\"\n"                                                        \
-    "  autocheckbox 7062 8 50 160 10 \"Option 451\"\n"                                                        \
+    "  autocheckbox 7061 20 38 150 10 \"Job storage\"\n"                                                        \
+    "  autocheckbox 7062 8 50 160 10 \"Collate in the printer\"\n"                                                        \
     "  groupbox 7071 176 4 136 56 \"DIMM fonts\"\n"                                                           \
     "  autocheckbox 7047 184 18 120 10 \"Use DIMM fonts\"\n"                                                  \
     "  pushbutton 7048 184 36 120 14 \"Font Installer...\"\n"                                                 \

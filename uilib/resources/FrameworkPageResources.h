@@ -27,8 +27,8 @@
     "  ownerdrawbutton 1013 166 198 12 12\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 3000 252 218 \"Finishing\"\n" \
-    "  static 3030 8 34 144 8 \"Paper handling\"\n" \
-    "  groupbox 3010 4 46 164 146 \"\"\n" \
+    "  static 3030 8 34 144 8 \"\"\n" \
+    "  groupbox 3010 4 46 164 146 \"Paper handling\"\n" \
     "  autocheckbox 3011 8 52 140 10 tabstop \"Print on both sides\"\n" \
     "  ownerdrawbutton 3013 156 51 12 12\n" \
     "  autocheckbox 3012 18 64 130 10 \"Flip pages up\"\n" \
@@ -49,7 +49,7 @@
     "  combobox 3041 54 170 98 12 tabstop\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  autoradiobutton 3031 176 92 72 10 group \"Best quality\"\n" \
-    "  autoradiobutton 3032 176 104 72 10 \"Second preset\"\n" \
+    "  autoradiobutton 3032 176 104 72 10 \"Faster printing\"\n" \
     "  autoradiobutton 3033 176 116 72 10 \"Custom\"\n" \
     "  pushbutton 3034 176 130 60 14 group \"Details...\"\n" \
     "  autocheckbox 3035 176 150 72 10 \"Lighten\"\n" \
@@ -79,7 +79,7 @@
     "  pushbutton 6013 8 34 50 14 \"Edit...\"\n" \
     "  autocheckbox 6012 8 50 110 10 tabstop \"On the first page only\"\n" \
     "  ownerdrawstatic 6019 124 34 24 24\n" \
-    "  static 6020 8 66 50 8 \"Scale (%):\"\n" \
+    "  static 6020 8 66 50 8 \"Scale:\"\n" \
     "  edit 6021 60 64 30 12 tabstop\n" \
     "  static 6022 92 66 10 8 \"%\"\n" \
     "  scrollbar 6023 104 64 10 12 vertical\n" \
@@ -100,8 +100,8 @@
     "  combobox 6515 70 24 96 12 tabstop\n" \
     "  static 6527 8 44 60 8 \"Data:\"\n" \
     "  combobox 6523 70 42 96 12 tabstop\n" \
-    "  autocheckbox 6531 8 62 158 10 \"Option 575\"\n" \
-    "  autocheckbox 6532 8 74 158 10 \"Option 576\"\n" \
+    "  autocheckbox 6531 8 62 158 10 \"Mirror image\"\n" \
+    "  autocheckbox 6532 8 74 158 10 \"Negative image\"\n" \
     "  pushbutton 6530 8 92 80 14 \"Advanced...\"\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  combobox 1011 8 198 110 12 editable tabstop\n" \
@@ -109,25 +109,30 @@
     "  ownerdrawbutton 1013 166 198 12 12\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 7000 252 218 \"Configure\"\n" \
-    "  autocheckbox 7022 8 6 110 10 \"Accessory\"\n" \
-    "  autocheckbox 7039 8 18 110 10 \"Option 918\"\n" \
+    "  autocheckbox 7022 8 6 110 10 \"Envelope feeder\"\n" \
+    "  autocheckbox 7039 8 18 110 10 \"Storage cabinet\"\n" \
     "  autocheckbox 7024 124 6 100 10 \"Collation\"\n" \
     "  autocheckbox 7023 124 18 100 10 \"Duplex unit\"\n" \
     "  ownerdrawbutton 7021 234 5 12 12\n" \
-    "  combobox 7033 8 32 100 12 tabstop\n" \
-    "  static 7036 112 34 30 8 \"Mode:\"\n" \
-    "  combobox 7035 144 32 100 12 tabstop\n" \
-    "  combobox 7037 8 48 100 12 tabstop\n" \
-    "  ownerdrawstatic 2021 8 66 136 128 notify\n" \
-    "  pushbutton 7049 150 70 80 14 \"More...\"\n" \
-    "  pushbutton 7052 150 88 80 14 \"Update now\"\n" \
-    "  ownerdrawbutton 7051 234 89 12 12\n" \
+    "  static -1 8 34 64 8 \"Output accessory:\"\n" \
+    "  combobox 7033 74 32 110 12 tabstop\n" \
+    "  static 7036 8 50 64 8 \"Mode:\"\n" \
+    "  combobox 7035 74 48 110 12 tabstop\n" \
+    "  static -1 8 66 64 8 \"Input accessory:\"\n" \
+    "  combobox 7037 74 64 110 12 tabstop\n" \
+    "  ownerdrawstatic 2021 8 82 136 128 notify\n" \
+    "  pushbutton 7049 150 86 80 14 \"More...\"\n" \
+    "  pushbutton 7052 150 104 80 14 \"Update now\"\n" \
+    "  ownerdrawbutton 7051 234 105 12 12\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 12000 252 218 \"Trays\"\n" \
-    "  combobox 12003 8 8 120 12 tabstop\n" \
-    "  combobox 12006 8 26 120 12 tabstop\n" \
-    "  combobox 12008 8 44 120 12 tabstop\n" \
-    "  pushbutton 12009 8 62 60 14 \"Reset\"\n" \
+    "  static -1 8 10 56 8 \"Tray:\"\n" \
+    "  combobox 12003 66 8 130 12 tabstop\n" \
+    "  static -1 8 28 56 8 \"Paper size:\"\n" \
+    "  combobox 12006 66 26 130 12 tabstop\n" \
+    "  static -1 8 46 56 8 \"Media type:\"\n" \
+    "  combobox 12008 66 44 130 12 tabstop\n" \
+    "  pushbutton 12009 66 62 60 14 \"Reset all\"\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n"
 
 // Entries of the string table.

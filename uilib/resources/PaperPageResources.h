@@ -23,11 +23,11 @@
     "  autoradiobutton 2057 8 146 100 10 \"Blank back cover\"\n" \
     "  autoradiobutton 2058 8 156 100 10 \"Printed back cover\"\n" \
     "  ownerdrawstatic 2021 112 30 136 128 notify\n" \
-    "  static 2012 4 168 188 2 \"\"\n" \
+    "  static 2012 4 168 180 2 \"\"\n" \
     "  autocheckbox 2022 8 172 150 10 tabstop \"Use a different source for the other pages\"\n" \
     "  static 2023 20 184 130 8 \"\"\n" \
     "  ownerdrawbutton 2025 160 172 12 12\n" \
-    "  ownerdrawstatic 1070 196 160 52 34 notify\n" \
+    "  ownerdrawstatic 1070 188 158 60 36 notify\n" \
     "  combobox 1011 8 198 110 12 editable tabstop\n" \
     "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
     "  ownerdrawbutton 1013 166 198 12 12\n" \

@@ -8,8 +8,8 @@
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
     "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
-    "  autoradiobutton 9014 8 42 110 10 group \"Resolution A\"\n"                                            \
-    "  autoradiobutton 9015 128 42 110 10 \"Resolution B\"\n"                                                 \
+    "  autoradiobutton 9014 8 42 110 10 group \"Resolution enhancement\"\n"                                            \
+    "  autoradiobutton 9015 128 42 110 10 \"No enhancement\"\n"                                                 \
     "  static 9025 8 58 70 8 \"Toner:\"\n"                                                                    \
     "  autoradiobutton 9005 80 58 70 10 group \"On\"\n"                                                       \
     "  autoradiobutton 9006 160 58 70 10 \"Off\"\n"                                                           \
@@ -20,8 +20,8 @@
     "  autoradiobutton 9024 160 86 80 10 \"Other\"\n"                                                         \
     "  autocheckbox 9030 8 104 200 10 group \"Smoothing\"\n"                                                  \
     "  autocheckbox 9035 8 118 200 10 \"Economy\"\n"                                                          \
-    "  autocheckbox 9016 8 132 200 10 \"Option 277\"\n"                                                       \
-    "  autocheckbox 3021 8 146 200 10 \"Option 293\"\n"                                                       \
+    "  autocheckbox 9016 8 132 200 10 \"Scale fill patterns\"\n"                                                       \
+    "  autocheckbox 3021 8 146 200 10 \"Direct print (full size only)\"\n"                                                       \
     "  ownerdrawbutton 3023 212 145 12 12\n"                                                                \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
@@ -39,18 +39,18 @@
     "  updown 9032 128 86 10 12\n"                                                                            \
     "  static 9038 146 72 110 24 \"lines per inch, degrees\"\n"                                              \
     "  autocheckbox 9030 8 106 200 10 group \"Smoothing\"\n"                                                  \
-    "  autoradiobutton 9014 8 120 110 10 group \"Resolution A\"\n"                                            \
-    "  autoradiobutton 9015 128 120 110 10 \"Resolution B\"\n"                                                \
-    "  autocheckbox 9016 8 134 200 10 group \"Option 277\"\n"                                                 \
+    "  autoradiobutton 9014 8 120 110 10 group \"Resolution enhancement\"\n"                                            \
+    "  autoradiobutton 9015 128 120 110 10 \"No enhancement\"\n"                                                \
+    "  autocheckbox 9016 8 134 200 10 group \"Scale fill patterns\"\n"                                                 \
     "  autocheckbox 9035 8 148 200 10 \"Economy\"\n"                                                          \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 6700 220 120 \"Advanced PostScript Options\"\n"                                                   \
-    "  autocheckbox 6701 8 8 200 10 \"Option 580\"\n"                                                         \
-    "  autocheckbox 6702 8 20 200 10 \"Option 581\"\n"                                                        \
-    "  autocheckbox 6704 8 32 200 10 \"Option 577\"\n"                                                        \
-    "  autocheckbox 6705 8 44 200 10 \"Option 578\"\n"                                                        \
-    "  autocheckbox 6706 8 56 200 10 \"Option 579\"\n"                                                        \
+    "  autocheckbox 6701 8 8 200 10 \"Send data as ASCII85\"\n"                                                         \
+    "  autocheckbox 6702 8 20 200 10 \"Send the error handler\"\n"                                                        \
+    "  autocheckbox 6704 8 32 200 10 \"Send Ctrl-D before each job\"\n"                                                        \
+    "  autocheckbox 6705 8 44 200 10 \"Send Ctrl-D after each job\"\n"                                                        \
+    "  autocheckbox 6706 8 56 200 10 \"Send PJL commands\"\n"                                                        \
     "  ownerdrawbutton 6707 8 72 12 12\n"                                                                      \
     "  defpushbutton 1 100 98 50 14 \"OK\"\n"                                                                 \
     "  pushbutton 2 160 98 50 14 \"Cancel\"\n"                                                                \

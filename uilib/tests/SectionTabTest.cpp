@@ -106,7 +106,7 @@ TEST_F(SectionTabTest, KeysMouseAndDrawingSelectSections)
         ASSERT_TRUE(strip);
         EXPECT_TRUE(matchesPaperGolden(*strip, "section_tabs"));
         // A click on the second tab.
-        ASSERT_TRUE(d.mouseOn(2010, WM_MOUSEMOVE, 150, 10));
+        ASSERT_TRUE(d.mouseOn(2010, WM_MOUSEMOVE, 100, 10));
         ASSERT_TRUE(d.click(2010));
         session->uiStateAccessor().getValue(paperSectionKey, section);
         EXPECT_EQ(section, 1);

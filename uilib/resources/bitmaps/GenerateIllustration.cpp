@@ -1,5 +1,6 @@
 // Draws the printer illustration's bitmaps (2100 the printer, the others
-// one accessory each) and the watermark page's small picture, and writes them as PNG files together with the header
+// one accessory each), the watermark page's small picture and the about
+// button's face, and writes them as PNG files together with the header
 // that embeds them in the resource library:
 //
 //     illustrationgen <directory>
@@ -217,6 +218,39 @@ std::vector<Picture> draw()
         fill(sheet, {8 + i - 1, 27 - i, 8 + i + 2, 28 - i}, RGB(200, 40, 40));
     out.push_back({11253, sheet});
     out.push_back({11254, sheetMask});
+
+    // The about button's face (11251) and its mask (11252): a small printer
+    // with a sheet coming out and an information badge, the mask black where
+    // the picture covers the button.
+    Surface logo = Surface::make(56, 22, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    Surface logoMask = Surface::make(56, 22, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    const auto both = [&](Box b, COLORREF colour) {
+        fill(logo, b, colour);
+        fill(logoMask, b, RGB(0, 0, 0));
+    };
+    both({3, 2, 15, 8}, RGB(255, 255, 255));   // the sheet fed in
+    fill(logo, {3, 2, 15, 3}, RGB(64, 64, 64));
+    fill(logo, {3, 2, 4, 8}, RGB(64, 64, 64));
+    fill(logo, {14, 2, 15, 8}, RGB(64, 64, 64));
+    both({0, 8, 18, 17}, RGB(96, 96, 104));    // the body
+    fill(logo, {1, 9, 17, 10}, RGB(150, 150, 160));
+    fill(logo, {13, 11, 16, 13}, RGB(80, 200, 80)); // the ready light
+    both({3, 15, 15, 21}, RGB(255, 255, 255)); // the printed sheet
+    fill(logo, {5, 17, 13, 18}, RGB(64, 64, 64));
+    fill(logo, {5, 19, 11, 20}, RGB(64, 64, 64));
+    for (int y = 0; y < 22; ++y) // the badge: a blue disc of radius 9
+        for (int x = 0; x < 22; ++x) {
+            const int dx = 2 * x - 21;
+            const int dy = 2 * y - 21;
+            if (dx * dx + dy * dy <= 19 * 19)
+                both({30 + x, y, 31 + x, y + 1}, RGB(30, 70, 170));
+        }
+    fill(logo, {39, 4, 43, 7}, kWhite);  // the i's dot
+    fill(logo, {39, 9, 43, 17}, kWhite); // its stem
+    fill(logo, {37, 9, 39, 10}, kWhite);
+    fill(logo, {37, 16, 45, 18}, kWhite);
+    out.push_back({11251, logo});
+    out.push_back({11252, logoMask});
     return out;
 }
 

@@ -296,6 +296,7 @@ using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
 #define ODS_DISABLED 0x4u
 #define ODS_CHECKED 0x8u
 #define ODS_FOCUS 0x10u
+#define ODS_COMBOBOXEDIT 0x1000u
 
 // ---- Records -------------------------------------------------------------------------
 

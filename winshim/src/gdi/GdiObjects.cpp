@@ -33,7 +33,7 @@ void makeStock(Table& t)
     system.log.lfWeight = 700;
     t.stock[SYSTEM_FONT] = add(Kind::Font, system, true);
     Font gui;
-    gui.log.lfHeight = -13;
+    gui.log.lfHeight = -8; // the dialogs' own text size, so captions fit their items
     gui.log.lfWeight = 400;
     t.stock[DEFAULT_GUI_FONT] = add(Kind::Font, gui, true);
     for (int index : {COLOR_WINDOW, COLOR_WINDOWTEXT, COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT, COLOR_BTNFACE,

@@ -5,6 +5,7 @@
 // table into controls.
 
 #include "GOptionControl.h"
+#include "GPageCatalogue.h"
 
 #include <cstdint>
 #include <span>
@@ -14,10 +15,8 @@ class GSettingsSession;
 
 namespace GPageContents {
 
-/// The printer language the quality details follow: the PCL classes (767,
-/// 788) take template 9000, PostScript (768) 13000; any other language has
-/// no details dialog.
-enum class Language : std::uint8_t { other, pcl, postScript };
+/// The printer language the quality details follow.
+using Language = GPageCatalogue::Language;
 
 /// The control class of a row, with its binding. One value per pair of the
 /// tables; the builder has one line making each.

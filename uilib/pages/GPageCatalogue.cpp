@@ -1,6 +1,7 @@
 #include "GPageCatalogue.h"
 
 #include "GDialogPage.h"
+#include "GPageContents.h"
 
 namespace {
 

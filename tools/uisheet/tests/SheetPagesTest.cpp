@@ -1,0 +1,123 @@
+// The pictures of the pages the sheet tool writes: every page of both
+// sheets of each printer against its golden, and the previews painted with
+// the settings the script left, so an act that changes a setting changes
+// its preview in the next picture, as a sheet opened on those settings
+// draws it.
+#include "SheetToolSupport.h"
+
+#include "GoldenBytes.h"
+#include "TempDir.h"
+
+#include "winshim/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace uisheet {
+namespace {
+
+TEST(SheetPages, EveryPageOfBothSheetsOnEachPrinterMatchesItsGolden)
+{
+    drvtest::TempDir folder{"uisheetpages"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    for (const char* printer : {"mono-pclxl", "colour-pcl5e", "postscript"}) {
+        for (const bool device : {false, true}) {
+            SCOPED_TRACE(std::string(printer) + (device ? " device" : " document"));
+            const std::string out = f + "/" + printer + (device ? "-device" : "");
+            std::string said;
+            ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + printer + (device ? " --device" : "") +
+                                                   " --pages " + out + " " + f + "/ok.sheet",
+                                 said),
+                      0)
+                << said;
+            std::vector<std::string> pages;
+            for (const auto& entry : std::filesystem::directory_iterator(out))
+                if (entry.path().extension() == ".png")
+                    pages.push_back(entry.path().filename().string());
+            EXPECT_EQ(pages.size(), device ? 2u : std::string(printer) == "postscript" ? 6u : 5u);
+            for (const std::string& page : pages) {
+                const std::string png = readFile(out + "/" + page);
+                EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/" + std::string(printer) + "/" + page,
+                                                       std::vector<std::uint8_t>(png.begin(), png.end())))
+                    << page;
+            }
+        }
+    }
+}
+
+struct Region {
+    int left, top, right, bottom;
+};
+
+/// The item at (x, y) measuring w x h dialog units, in pixels.
+Region itemAt(int x, int y, int w, int h)
+{
+    return {x * 6 / 4, y * 12 / 8, (x + w) * 6 / 4, (y + h) * 12 / 8};
+}
+
+bool sameRegion(const winshim::gdi::Surface& a, const winshim::gdi::Surface& b, const Region& r)
+{
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (a.colour(x, y) != b.colour(x, y))
+                return false;
+    return true;
+}
+
+TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettingsDrawsIt)
+{
+    // The page's preview (item 1070) in the templates.
+    const Region basics = itemAt(172, 110, 76, 80);
+    const Region finishing = itemAt(172, 6, 76, 80);
+    const Region paper = itemAt(188, 158, 60, 36);
+    const struct {
+        const char* what;
+        const char* page;
+        const char* acts;
+        Region preview;
+    } changes[] = {
+        {"orientation", "1000", "page 1000\nclick 1032\n", basics},
+        {"pages per sheet", "3000", "page 3000\nspin 3016 1\n", finishing},
+        {"booklet", "3000", "page 3000\ncheck 3011\nselect 3025 1\n", finishing},
+        // No fixture printer has a stapler, mailbox or binder: the page
+        // borders are the finishing mark the sheet can turn on.
+        {"page borders", "3000", "page 3000\nspin 3016 1\ncheck 3019\n", finishing},
+        {"paper size", "2000", "page 2000\nchoose 2015 \"Legal\"\n", paper},
+        {"watermark", "6000", "page 6000\nchoose 6011 \"Draft\"\n", finishing},
+    };
+    drvtest::TempDir folder{"uisheetpreviews"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/plain " + f + "/ok.sheet", said), 0) << said;
+    int run = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = f + "/changed" + std::to_string(run);
+        const std::string reopened = f + "/reopened" + std::to_string(run);
+        const std::string devMode = f + "/changed" + std::to_string(run) + ".dm";
+        ++run;
+        writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + changed + " -o " + devMode + " " + changed + ".sheet", said), 0)
+            << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string name = "/page-" + std::string(c.page) + ".png";
+        const std::optional<winshim::gdi::Surface> before = winshim::gdi::readPng(f + "/plain" + name);
+        const std::optional<winshim::gdi::Surface> after = winshim::gdi::readPng(changed + name);
+        const std::optional<winshim::gdi::Surface> again = winshim::gdi::readPng(reopened + name);
+        ASSERT_TRUE(before && after && again);
+        EXPECT_FALSE(sameRegion(*before, *after, c.preview)) << "the preview did not follow the act";
+        EXPECT_TRUE(sameRegion(*after, *again, c.preview)) << "the preview differs from one drawn on those settings";
+    }
+}
+
+} // namespace
+} // namespace uisheet
