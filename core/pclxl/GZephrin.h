@@ -136,6 +136,10 @@ public:
     /// The elements add to one path, painted once by the outermost path.
     std::int16_t visitPathGraphic(GPathGraphic* path) override;
     std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    /// Between BeginScan and EndScan the printer takes scan lines only: a
+    /// graphic attribute that changes there keeps its changed flag and goes
+    /// with the first command after the scan.
+    void applyStateChanges(const std::uint32_t& key) override;
     std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     /// The image's part inside the clip and the page (the page of a page

@@ -236,6 +236,13 @@ void GZephrin::setTransparentSources(std::uint8_t mode)
     }
 }
 
+void GZephrin::applyStateChanges(const std::uint32_t& key)
+{
+    if (isInScanLines() && key == graphicStateKey)
+        return;
+    GPrinterBackEnd::applyStateChanges(key);
+}
+
 std::int16_t GZephrin::visitStartScanLine(GStartScanLine*)
 {
     setInScanLines(1);

@@ -177,6 +177,15 @@ const std::vector<FidelityJob> jobs = {
     {"copies", 2, letter, false,
      {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
      pass, pass, pass},
+    // Pen and brush set before a run of scan lines: everything after the
+    // run prints, on this page and the next.
+    {"scan-lines", 2, letter, false,
+     {{{"box before", 294, 294, 1506, 906},
+       {"left runs", 300, 1200, 900, 1248},
+       {"right runs", 1200, 1200, 1800, 1248},
+       {"box after", 2094, 294, 3306, 906}},
+      {{"next page's box", 300, 3000, 1500, 4200}}},
+     pass, pass, pass},
 };
 // -----------------------------------------------------------------------------------------
 

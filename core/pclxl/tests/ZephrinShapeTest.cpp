@@ -279,6 +279,33 @@ TEST_F(Shapes, ScanLines)
     EXPECT_EQ(lang().isInScanLines(), 0);
 }
 
+// The printer takes nothing but scan lines between BeginScan and EndScan:
+// a pen and brush that change on the way go with the next command after.
+TEST_F(Shapes, StateChangesWaitForTheEndOfScanLines)
+{
+    const auto bundle = [](std::uint8_t grey, std::int16_t width) {
+        auto* b = new GGraphicBundle(GPeripheral::graphicStateKey);
+        b->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), 0));
+        b->setPen(new GPen(width, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0));
+        return b;
+    };
+    const std::size_t mark = job_.flushed().size();
+    job_.play(new GStartScanLine(bundle(0, 3), 0));
+    job_.play(new GScanLineGraphic(*owning({GPoint(0, 7), GPoint(10, 20)}), bundle(80, 9), 0));
+    job_.play(new GEndScanLine(bundle(80, 9), 0));
+    job_.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle(80, 9), 0));
+    const Bytes& all = job_.flushed();
+    const auto report = drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
+                                                   drvtest::pclxl::Options::fragment());
+    ASSERT_TRUE(report.ok()) << report.summary();
+    const std::string ops = operators(report.dump);
+    const std::size_t begin = ops.find("BeginScan "), end = ops.find("EndScan ");
+    ASSERT_NE(end, std::string::npos) << ops;
+    EXPECT_EQ(ops.substr(begin, end - begin), "BeginScan ScanLineRel ") << ops;
+    EXPECT_NE(ops.find("SetPenWidth", end), std::string::npos) << "the new pen after the scan: " << ops;
+    EXPECT_LT(ops.find("SetPenWidth", end), ops.find("PaintPath", end)) << ops;
+}
+
 TEST_F(Shapes, RasterCommandsAreClipped)
 {
     GBitmapDescription d;
