@@ -23,12 +23,12 @@ function(drv_use_test_tmpdir)
   endforeach()
 endfunction()
 
-# drv_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
+# drv_add_test(<name> LABEL <labels...> SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest executable, run by CTest as one test carrying the folder's
 # label (one process per executable keeps sanitizer start-up off the clock;
 # --gtest_filter picks single cases when working on one).
 function(drv_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE drvtestsupport ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
