@@ -186,6 +186,21 @@ const std::vector<FidelityJob> jobs = {
        {"box after", 2094, 294, 3306, 906}},
       {{"next page's box", 300, 3000, 1500, 4200}}},
      pass, pass, pass},
+    // Faces downloaded one after another, each line in its own face.
+    {"text-faces", 2, letter, false,
+     {{{"light 24 pt", 300, 300, 3600, 700},
+       {"serif bold 24 pt", 300, 900, 3600, 1300},
+       {"mono bold 36 pt", 300, 1500, 4800, 2100},
+       {"serif bold 48 pt", 300, 2300, 4800, 3000}},
+      {{"mono bold 24 pt", 300, 300, 3600, 700}, {"light 48 pt", 300, 1000, 4800, 1700}}},
+     pass, accepts, pass},
+    // Glyph indexes, then Unicode text in the same face.
+    {"text-encodings", 2, letter, false,
+     {{{"glyph indexes", 300, 250, 3600, 700},
+       {"Unicode line", 300, 1150, 3600, 1600},
+       {"underscores", 300, 2400, 3600, 2560}},
+      {{"underscores", 300, 600, 3600, 760}}},
+     pass, accepts, pass},
 };
 // -----------------------------------------------------------------------------------------
 
