@@ -201,6 +201,27 @@ const std::vector<FidelityJob> jobs = {
        {"underscores", 300, 2400, 3600, 2560}},
       {{"underscores", 300, 600, 3600, 760}}},
      pass, accepts, pass},
+    // A rounded rectangle that only shapes a clip.
+    {"clip-rounded", 1, letter, false,
+     {{{"bar inside the clip", 600, 1100, 2400, 1300}, {"box after", 600, 2400, 1800, 3000}}},
+     pass, pass, pass},
+    // What lies outside an ellipse and a rectangle: the ellipse's middle and
+    // the bar's middle stay blank.
+    {"clip-outside", 1, letter, false,
+     {{{"above the square in the ellipse", 600, 600, 2400, 1076},
+       {"below it", 600, 1924, 2400, 2400},
+       {"left of it", 600, 1076, 1076, 1924},
+       {"right of it", 1924, 1076, 2400, 1924},
+       {"bar's left end", 600, 3200, 1200, 3400},
+       {"bar's right end", 1800, 3200, 2400, 3400}}},
+     pass, accepts, pass},
+    // Shapes after a clip path whose bracket the job never closed.
+    {"clip-path-end", 1, letter, false,
+     {{{"clipped ellipse", 600, 600, 2400, 2400},
+       {"path's left square", 300, 3000, 1500, 4200},
+       {"path's right square", 2100, 3000, 3300, 4200},
+       {"box after", 300, 4800, 1500, 6000}}},
+     pass, pass, pass},
 };
 // -----------------------------------------------------------------------------------------
 
