@@ -144,6 +144,9 @@ public:
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     /// The image's part inside the clip and the page (the page of a page
     /// without medium is 32,767 square), through writeRaster.
+    /// A mirrored image goes turned over (the printer takes no mirrored
+    /// destination), and only the part of its source inside the bitmap
+    /// is sent, at its scale; an image that cannot be turned over is left out.
     std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
     /// Text in a resident font, or in a TrueType or bitmap download whose
     /// missing glyphs go first; a font that can be neither sends no text.
@@ -215,6 +218,9 @@ public:
     /// hold sends nothing). Returns 0, or outOfMemory (also made pending).
     std::int16_t writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                              const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+    /// A plain copy of `bitmap` turned over left to right and/or top to
+    /// bottom; an empty handle for banded or unreadable bits.
+    static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);
 
     // ---- Drawing helpers (the shape visits use them) ---------------------------
 

@@ -222,6 +222,12 @@ const std::vector<FidelityJob> jobs = {
        {"path's right square", 2100, 3000, 3300, 4200},
        {"box after", 300, 4800, 1500, 6000}}},
      pass, pass, pass},
+    // A transparent white pattern brush over a black square.
+    {"pattern-transparent", 1, letter, false,
+     {{{"square", 600, 600, 2400, 2400}, {"its quarter under the pattern", 1200, 1200, 2400, 2400}}},
+     pass, pass, pass},
+    // An image whose source passes its bitmap's edge.
+    {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
 };
 // -----------------------------------------------------------------------------------------
 
