@@ -835,7 +835,6 @@ std::int32_t GRenderSession::clipToPath(std::int32_t fillMode, std::int32_t oper
     // again instead of joining a path that is never painted.
     pathLevel_ = 0;
     savedPaths_.clear();
-    pathChanged_ = 0;
     if (path_) {
         clip_ = std::make_unique<GClipToPath>(new GPathGraphic(*path_), region, rule, clipKey);
         bundle->setClip(static_cast<GAttribute*>(clip_->copy()));
