@@ -39,12 +39,12 @@ if(NOT TARGET drvtestpch)
   target_precompile_headers(drvtestpch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
-# drv_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
+# drv_add_test(<name> LABEL <labels...> SOURCES <files...> [LIBS <targets...>])
 # One GoogleTest executable, run by CTest as one test carrying the folder's
 # label (one process per executable keeps sanitizer start-up off the clock;
 # --gtest_filter picks single cases when working on one).
 function(drv_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LABEL;SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE -O0)
   target_precompile_headers(${name} REUSE_FROM drvtestpch)

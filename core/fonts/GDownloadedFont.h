@@ -75,6 +75,17 @@ public:
     void setName(const RWCString& name) { name_ = name; }
     /// The back-end, null once invalidated.
     GPrinterLanguage* backEnd() const noexcept { return backEnd_; }
+    /// What else decides the glyphs a download holds: the font file it was
+    /// made from (0 unknown), which tells apart faces without a name, and
+    /// the encoding of the texts whose codes it holds (-1 any), since codes
+    /// of two encodings share one code space in the download.
+    std::uint32_t fontSource() const noexcept { return fontSource_; }
+    std::int32_t textEncoding() const noexcept { return textEncoding_; }
+    void setGlyphKey(std::uint32_t fontSource, std::int32_t textEncoding) noexcept
+    {
+        fontSource_ = fontSource;
+        textEncoding_ = textEncoding;
+    }
     /// Number of GDownloadedFontRef handles.
     std::uint16_t references() const noexcept { return references_; }
 
@@ -101,6 +112,8 @@ private:
     std::uint32_t sequence_ = 0;
     std::int32_t kind_ = 0;
     std::int32_t encoding_ = 0;
+    std::uint32_t fontSource_ = 0;
+    std::int32_t textEncoding_ = -1;
     GSparseBitSet codes_;
     std::uint16_t references_ = 0;
 };

@@ -2,7 +2,11 @@
 
 #include "GDeviceFontDescription.h"
 #include "GDownloadedFontRef.h"
+#include "GFont.h"
 #include "GFontImp.h"
+#include "GTTFontFile.h"
+#include "GTTFontImp.h"
+#include "GTrueTypeReader.h"
 
 GDownloadedFontList::GDownloadedFontList() noexcept = default;
 
@@ -108,9 +112,31 @@ bool GDownloadedFontList::sameFontSize(const GFontInfo& a, const GFontRequest& r
            a.yScale == b.yScale;
 }
 
+std::uint32_t GDownloadedFontList::fontSourceOf(const GFont& font)
+{
+    const auto* trueType = dynamic_cast<const GTTFontImp*>(font.implementation());
+    const GTTFontFile* file = trueType ? trueType->fontFile() : nullptr;
+    const GTrueTypeReader* reader = file ? file->reader() : nullptr;
+    return reader ? reader->id() : 0;
+}
+
+bool GDownloadedFontList::holdsGlyphsFor(const GDownloadedFontRef& ref, const GFontInfo& info,
+                                         std::uint32_t fontSource, std::int32_t textEncoding)
+{
+    const GDownloadedFont* record = ref.font();
+    if (!record || ref.kind() == GDownloadedFont::residentFont)
+        return true;
+    if (info.faceName.length() == 0 && fontSource != 0 && record->fontSource() != 0 &&
+        record->fontSource() != fontSource)
+        return false;
+    return textEncoding < 0 || record->textEncoding() < 0 || record->textEncoding() == textEncoding;
+}
+
 const GDownloadedFontList::Entry* GDownloadedFontList::firstServing(const GFontInfo& info,
                                                                    const GFontRequest& request,
-                                                                   std::uint16_t kinds, ScalableRule rule) const
+                                                                   std::uint16_t kinds, ScalableRule rule,
+                                                                   std::uint32_t fontSource,
+                                                                   std::int32_t textEncoding) const
 {
     const bool trueType = (kinds & GFontImp::trueTypeData) != 0;
     const bool bitmap = (kinds & GFontImp::bitmapGlyphs) != 0;
@@ -121,7 +147,7 @@ const GDownloadedFontList::Entry* GDownloadedFontList::firstServing(const GFontI
         const GDownloadedFontRef* ref = e->reference;
         if (!ref || ref->kind() != wanted || e->info.faceName != info.faceName ||
             e->info.italic != info.italic || e->info.weight != info.weight ||
-            e->info.characterSet != info.characterSet)
+            e->info.characterSet != info.characterSet || !holdsGlyphsFor(*ref, info, fontSource, textEncoding))
             continue;
         bool serves = false;
         if (wanted == GDownloadedFont::residentFont) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class GDownloadedFontRef;
+class GFont;
 
 class GDownloadedFontList {
 public:
@@ -53,6 +54,17 @@ public:
     /// Unloads every entry's record in list order; the entries stay.
     virtual void unloadAll();
 
+    /// The font file a font's glyphs come from, as a number that differs
+    /// between files (its TrueType reader's id); 0 when not known.
+    static std::uint32_t fontSourceOf(const GFont& font);
+    /// Whether a record can serve a font of this description, made from
+    /// `fontSource`, for text in `textEncoding`: a resident font always; a
+    /// download only when it came from the same font file where the face
+    /// has no name to tell it by, and when it holds codes of the same
+    /// encoding (or the encoding is not known on either side).
+    static bool holdsGlyphsFor(const GDownloadedFontRef& ref, const GFontInfo& info, std::uint32_t fontSource,
+                               std::int32_t textEncoding);
+
 protected:
     struct Entry {
         Entry* next = nullptr;
@@ -75,8 +87,11 @@ protected:
     /// serves when scalable by `rule` or of the same size; a TrueType one
     /// when the font has TrueType data in the same direction; a bitmap one
     /// when the font has bitmap glyphs of the same size. Null when none.
+    /// A download must also hold the glyphs the text needs (holdsGlyphsFor)
+    /// when `fontSource` or `textEncoding` is given.
     const Entry* firstServing(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
-                              ScalableRule rule) const;
+                              ScalableRule rule, std::uint32_t fontSource = 0,
+                              std::int32_t textEncoding = -1) const;
 
 private:
     /// unloadOldest's scan, passing over the download named `*keep` when given.

@@ -831,6 +831,10 @@ std::int32_t GRenderSession::clipToPath(std::int32_t fillMode, std::int32_t oper
     const std::int32_t region = operation == 2 ? 0 : 1;
     const std::int32_t rule = operation == 2 ? (fillMode == 1 ? 0 : 1) : 0;
     GGraphicBundle* bundle = currentGraphicBundle();
+    // The clip takes the path and ends its bracket: shapes after it draw
+    // again instead of joining a path that is never painted.
+    pathLevel_ = 0;
+    savedPaths_.clear();
     if (path_) {
         clip_ = std::make_unique<GClipToPath>(new GPathGraphic(*path_), region, rule, clipKey);
         bundle->setClip(static_cast<GAttribute*>(clip_->copy()));

@@ -136,10 +136,17 @@ public:
     /// The elements add to one path, painted once by the outermost path.
     std::int16_t visitPathGraphic(GPathGraphic* path) override;
     std::int16_t visitStartScanLine(GStartScanLine* command) override;
+    /// Between BeginScan and EndScan the printer takes scan lines only: a
+    /// graphic attribute that changes there keeps its changed flag and goes
+    /// with the first command after the scan.
+    void applyStateChanges(const std::uint32_t& key) override;
     std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     /// The image's part inside the clip and the page (the page of a page
     /// without medium is 32,767 square), through writeRaster.
+    /// A mirrored image goes turned over (the printer takes no mirrored
+    /// destination), and only the part of its source inside the bitmap
+    /// is sent, at its scale; an image that cannot be turned over is left out.
     std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
     /// Text in a resident font, or in a TrueType or bitmap download whose
     /// missing glyphs go first; a font that can be neither sends no text.
@@ -211,6 +218,9 @@ public:
     /// hold sends nothing). Returns 0, or outOfMemory (also made pending).
     std::int16_t writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                              const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+    /// A plain copy of `bitmap` turned over left to right and/or top to
+    /// bottom; an empty handle for banded or unreadable bits.
+    static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);
 
     // ---- Drawing helpers (the shape visits use them) ---------------------------
 

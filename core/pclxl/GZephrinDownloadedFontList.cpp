@@ -5,14 +5,15 @@
 #include "GFontImp.h"
 
 const GDownloadedFontList::Entry*
-GZephrinDownloadedFontList::match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const
+GZephrinDownloadedFontList::match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
+                                  std::uint32_t fontSource, std::int32_t textEncoding) const
 {
-    return firstServing(info, request, kinds, ScalableRule::scalabilityNonZero);
+    return firstServing(info, request, kinds, ScalableRule::scalabilityNonZero, fontSource, textEncoding);
 }
 
-GDownloadedFontRef* GZephrinDownloadedFontList::findFor(GFont& font)
+GDownloadedFontRef* GZephrinDownloadedFontList::findFor(GFont& font, std::int32_t textEncoding)
 {
-    const Entry* e = match(font.info(), font.request(), font.downloadKinds());
+    const Entry* e = match(font.info(), font.request(), font.downloadKinds(), fontSourceOf(font), textEncoding);
     if (!e)
         return nullptr;
     return font.setDownloadedFont(e->reference->clone());

@@ -11,10 +11,10 @@ class GFont;
 
 class GZephrinDownloadedFontList : public GDownloadedFontList {
 public:
-    /// The first entry that serves `font` (see the .cpp), whose clone is
-    /// attached to the font and returned (owned by the font); null when
-    /// none does.
-    GDownloadedFontRef* findFor(GFont& font);
+    /// The first entry that serves `font` for text in `textEncoding` (-1
+    /// any; see the .cpp), whose clone is attached to the font and returned
+    /// (owned by the font); null when none does.
+    GDownloadedFontRef* findFor(GFont& font, std::int32_t textEncoding = -1);
     /// The same matching without the font's download kinds (taken as
     /// both); the list's own handle, not attached.
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
@@ -22,5 +22,6 @@ public:
     void unloadEncoding(std::int32_t encoding);
 
 private:
-    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const;
+    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
+                       std::uint32_t fontSource = 0, std::int32_t textEncoding = -1) const;
 };

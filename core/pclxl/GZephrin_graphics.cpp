@@ -112,14 +112,18 @@ void GZephrin::paintPath()
     const auto opaqueSource = [](std::int32_t kind) { return kind == 0 || kind == 2; };
     const bool opaque =
         transparentMode_ == 1 && (opaqueSource(brushKind_) || (brushKind_ == 3 && opaqueSource(penKind_)));
-    if (opaque) {
-        xlSetPatternTxMode(stream_, 0);
-        xlSetSourceTxMode(stream_, 0);
+    // A transparent pattern leaves what lies under its white bits; the
+    // printer's patterns are opaque unless told otherwise.
+    const bool seeThrough =
+        transparentMode_ != 1 && (brushKind_ == 1 || (penKind_ == 1 && !opaqueSource(brushKind_)));
+    if (opaque || seeThrough) {
+        xlSetPatternTxMode(stream_, seeThrough ? 1 : 0);
+        xlSetSourceTxMode(stream_, seeThrough ? 1 : 0);
     }
     xlPaintPath(stream_);
-    if (opaque) {
-        xlSetPatternTxMode(stream_, 1);
-        xlSetSourceTxMode(stream_, 1);
+    if (opaque || seeThrough) {
+        xlSetPatternTxMode(stream_, seeThrough ? 0 : 1);
+        xlSetSourceTxMode(stream_, seeThrough ? 0 : 1);
     }
 }
 

@@ -310,13 +310,15 @@ GDownloadedFontRef* GZephrin::chooseRecord(GFont& font, std::int32_t encoding)
     if (!font.implementation())
         return nullptr;
     if (GDownloadedFontRef* held = font.downloadedFont()) {
-        // A record another back-end made stays with that back-end's list.
-        if (held->isValid() && held->font()->backEnd() == this)
+        // A record another back-end made stays with that back-end's list;
+        // one that holds another encoding's codes stays in the list.
+        if (held->isValid() && held->font()->backEnd() == this &&
+            GDownloadedFontList::holdsGlyphsFor(*held, font.info(), 0, encoding))
             return held;
         delete font.takeDownloadedFont();
     }
     auto* list = static_cast<GZephrinDownloadedFontList*>(downloadedFontList());
-    if (GDownloadedFontRef* found = list->findFor(font))
+    if (GDownloadedFontRef* found = list->findFor(font, encoding))
         return found;
     if (encoding != 1)
         if (GDownloadedFontRef* resident = matchResident(font))
@@ -357,6 +359,7 @@ GDownloadedFontRef* GZephrin::createDownload(GFont& font, std::int32_t encoding,
     record->setName(nextDownloadName(trueType ? "TT" : "BM", font.faceName()));
     record->setKind(trueType ? GDownloadedFont::trueTypeFont : GDownloadedFont::bitmapFont);
     record->setEncoding(encoding);
+    record->font()->setGlyphKey(GDownloadedFontList::fontSourceOf(font), textEncoding);
     font.setDownloadedFont(record);
 
     bool sent = false;

@@ -269,13 +269,9 @@ public:
 
     // Defined-font table: which (font number, sub-font) the printer holds
     // in this job. It grows with the font numbers (up to maxFontNumber).
+    // Text fonts and downloaded faces (GDownloadFace) take their numbers
+    // from one counter, so no two fonts share a "/F" or "/DDL" name.
     static constexpr std::int32_t maxFontNumber = 65535;
-    /// Download names of the text path take the counter's numbers below
-    /// this (the counter wraps); a downloaded face (GDownloadFace) takes
-    /// this plus its font's number modulo this, so the two never share a
-    /// "/F" name and every number keeps the three digits the procedures
-    /// expect.
-    static constexpr std::int32_t downloadFaceNumbers = 500;
     /// A font record could not be made.
     static constexpr std::int16_t outOfMemory = 6;
     std::int32_t ensureFontTable();

@@ -18,10 +18,11 @@ std::int32_t expectedKind(const GFont& font)
 
 GPostScriptFontList::~GPostScriptFontList() = default;
 
-GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font)
+GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font, std::int32_t textEncoding)
 {
     if (!font)
         return nullptr;
+    const std::uint32_t source = fontSourceOf(*font);
     const GFontInfo& info = font->info();
     const GFontRequest& request = font->request();
     const std::int32_t kind = expectedKind(*font);
@@ -32,7 +33,7 @@ GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font)
         if (e->info.faceName.compareTo(info.faceName) != 0 || (e->info.italic != 0) != (info.italic != 0) ||
             e->info.weight != info.weight || e->info.characterSet != info.characterSet)
             continue;
-        if (handle->kind() != kind)
+        if (handle->kind() != kind || !holdsGlyphsFor(*handle, info, source, textEncoding))
             continue;
         bool match = false;
         if (kind == GDownloadedFont::residentFont) {

@@ -22,7 +22,9 @@ public:
     /// set, then the kind the font needs and the kind's own tests): a clone
     /// of its handle is attached to the font and returned (the font owns
     /// it). Null when none suits; Type 42 records are never matched here.
-    GPostScriptFontRef* findFor(GFont* font);
+    /// A download must also hold the glyphs of the font's file and of text
+    /// in `textEncoding` (-1 any): see holdsGlyphsFor.
+    GPostScriptFontRef* findFor(GFont* font, std::int32_t textEncoding = -1);
     using GDownloadedFontList::findFor;
     /// Every record unloaded (entries stay) and no encoding sent.
     void unloadAll() override;

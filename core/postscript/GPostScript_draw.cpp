@@ -188,7 +188,8 @@ std::int16_t GPostScript::visitRoundedRectangleGraphic(GRoundedRectangleGraphic*
     if (graphic) {
         const GRect& box = graphic->boundingBox();
         const GPoint& corner = graphic->cornerSize();
-        writer_->psRoundRectangle(box.left(), box.top(), box.right(), box.bottom(), corner.x(), corner.y());
+        writer_->psRoundRectangle(box.left(), box.top(), box.right(), box.bottom(), corner.x(), corner.y(),
+                                  !isInPath());
         setCurrentPoint(box.left(), box.top());
     }
     closePath();

@@ -403,9 +403,9 @@ GPostScriptFontRef* GPostScript::createDownloadRecord(GFont* font, std::int32_t 
     if (!record)
         return nullptr;
     record->setKind(kind);
-    // The counter's numbers stay below those of downloaded faces.
-    record->setName(RWCString(std::to_string(fontCounter_ % downloadFaceNumbers) + tag +
-                              std::string(font->faceName().view())));
+    // Every new font takes a number of its own: a number in use would
+    // print this font with the other's glyphs.
+    record->setName(RWCString(std::to_string(fontCounter_) + tag + std::string(font->faceName().view())));
     ++fontCounter_;
     record->setEncoding(downloadEncoding);
     record->setDownloadTag(kind == GDownloadedFont::bitmapFont ? font->info().downloadTag
@@ -421,11 +421,13 @@ GPostScriptFontRef* GPostScript::recordFor(GFont* font, std::int32_t encoding)
 {
     if (GDownloadedFontRef* own = font->downloadedFont()) {
         auto* mine = dynamic_cast<GPostScriptFontRef*>(own);
-        if (own->isValid() && mine && own->font()->backEnd() == this)
+        // A download holding another encoding's codes stays in the list.
+        if (own->isValid() && mine && own->font()->backEnd() == this &&
+            GDownloadedFontList::holdsGlyphsFor(*own, font->info(), 0, encoding))
             return mine;
         delete font->takeDownloadedFont();
     }
-    if (GPostScriptFontRef* listed = fontList().findFor(font))
+    if (GPostScriptFontRef* listed = fontList().findFor(font, encoding))
         return listed;
     if (encoding != 1)
         if (GPostScriptFontRef* resident = findDeviceFont(font))
@@ -439,6 +441,8 @@ GPostScriptFontRef* GPostScript::recordFor(GFont* font, std::int32_t encoding)
     else
         return nullptr; // no way to the printer: the text is left out
     GPostScriptFontRef* record = createDownloadRecord(font, downloadEncodingFor(encoding), kind);
+    if (record)
+        record->font()->setGlyphKey(GDownloadedFontList::fontSourceOf(*font), encoding);
     if (isDoubleByteSet(font->characterSet()) || isDoubleByteSet(font->request().requestValue1))
         doubleByte_ = 1;
     return record;

@@ -79,6 +79,8 @@ struct GPostScript::Type42Font {
     std::vector<psfont::GlyfPiece> pieces;
     std::uint32_t elementZeroStrings = 1;
     bool usable = false;
+    // A font for text of glyph indexes: each code names its own glyph.
+    bool byGlyphIndex = false;
 
     // Reads cmap, head, maxp and loca and divides glyf; false when the font
     // lacks what a Type 42 font needs.
@@ -118,6 +120,18 @@ struct GPostScript::Type42Font {
         for (std::int32_t low = sub == 0 ? 32 : 0; low < 256; ++low) {
             const auto code = static_cast<std::uint16_t>(sub * 256 + low);
             std::uint16_t value = 0;
+            if (byGlyphIndex && !complete) {
+                // The cmap would name the glyph of the character of that
+                // number instead.
+                if (code + 1u < loca.size()) {
+                    Entry& e = table[static_cast<std::size_t>(low)];
+                    e.code = code;
+                    e.glyph = code;
+                    e.offset = loca[code];
+                    e.length = static_cast<std::uint16_t>(std::min<std::uint32_t>(loca[code + 1] - loca[code], 0xFFFF));
+                }
+                continue;
+            }
             if (subtable.format == 4)
                 value = complete ? psfont::winLatin1ToUnicode(static_cast<std::uint8_t>(code), true) : code;
             else if (subtable.format == 0)
@@ -378,6 +392,7 @@ bool GPostScript::downloadType42Glyphs(GFont* font, GPostScriptFontRef* record, 
         return true;
     Type42Font t;
     t.load(font);
+    t.byGlyphIndex = record->font()->textEncoding() == 1;
     const std::int32_t n = fontNumberOf(record->name());
     std::int32_t current = -1;
     Type42Font::CodeTable table;
@@ -422,8 +437,10 @@ std::int16_t GPostScript::visitDownloadFace(GDownloadFace* command)
         if (!record)
             return outOfMemory;
         record->setKind((kinds & 2) ? GDownloadedFont::postScriptTrueTypeFont : GDownloadedFont::bitmapFont);
-        record->setName(RWCString(std::to_string(downloadFaceNumbers + font->fontNumber() % downloadFaceNumbers) +
-                                  "TT" + std::string(font->faceName().view())));
+        // From the counter of the text path's fonts, so that no two faces
+        // share a number whatever their own numbers.
+        record->setName(RWCString(std::to_string(fontCounter_) + "TT" + std::string(font->faceName().view())));
+        ++fontCounter_;
         record->setEncoding(downloadEncodingFor(font->characterSet()));
         record->setDownloadTag(font->info().downloadTag);
         // Listed so that document end gives its memory back and unloads it.

@@ -18,10 +18,14 @@ constexpr std::string_view type1Text = R"PS(/GBufHex 2 string def
 /t1mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
  /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
 /insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
+/DDLName {/DS exch def /DN exch def
+ DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
+ DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
+ DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
 /GInitEncoding {0 1 255 {1 index exch dup 256 add 16 3 string cvrs 1 2 getinterval
  (G00) dup length string copy dup 1 4 -1 roll putinterval cvn put} for} bind def
 /T1InitFont {/T1N exch def /T1S exch def
- /t1newfontname (DDL000000) dup length string copy 3 T1N insertnum 6 T1S insertnum cvn def} bind def
+ /t1newfontname T1N T1S DDLName def} bind def
 /DefineNewType1Font {T1InitFont /T1U exch def 11 dict begin /FontName t1newfontname def
  /PaintType 0 def /FontType 1 def /FontMatrix [1 T1U div 0 0 1 T1U div 0 0] def
  /Encoding 256 array GInitEncoding def /FontBBox {0 0 0 0} def
@@ -33,6 +37,10 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
 /t3mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
  /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
 /insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
+/DDLName {/DS exch def /DN exch def
+ DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
+ DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
+ DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
 /T3ReadHex {/T3S exch def 0 1000 T3S length 1 sub {T3S exch dup 1000 add T3S length min 1 index sub
  getinterval currentfile exch readhexstring pop pop} for T3S} bind def
 /T3Data {dup 6 get 7 add 8 idiv 1 index 7 get mul 1 index 6 get 0 gt 2 index 7 get 0 gt and
@@ -42,7 +50,7 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
   T3A 6 get 0 gt T3A 7 get 0 gt and
   {T3A 6 get T3A 7 get true [1 0 0 1 T3A 4 get neg T3A 5 get neg] T3D /imagemask cvx} if] cvx} bind def
 /T3DdlChStd {T3DdlCh} bind def
-/T3Font {(DDL000000) dup length string copy 3 T3A 0 get insertnum 6 T3A 8 get insertnum cvn findfont} bind def
+/T3Font {T3A 0 get T3A 8 get DDLName findfont} bind def
 /T3Store {/T3G exch def /T3P exch def T3Font dup /CharProcs get T3G /T3P load put
  /Encoding get T3A 1 get T3G put} bind def
 /AddImg {T3Data T3DdlCh
@@ -50,7 +58,7 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
 /AddImgStd {T3Data T3DdlChStd StdWinLatin1Encoding T3A 1 get get
  dup /.notdef eq {pop pop} {T3Store} ifelse} bind def
 /T3initFont {/T3H exch def /T3W exch def /T3S exch def /T3N exch def
- /t3newfontname (DDL000000) dup length string copy 3 T3N insertnum 6 T3S insertnum cvn def} bind def
+ /t3newfontname T3N T3S DDLName def} bind def
 /PSNewDict {10 dict begin /FontType 3 def /FontName t3newfontname def
  /FontMatrix [1 T3W div 0 0 -1 T3H div 0 0] def /FontBBox [0 0 0 0] def
  /Encoding 256 array def 0 1 255 {Encoding exch /.notdef put} for
@@ -62,8 +70,12 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
 
 constexpr std::string_view type42Text = R"PS(/fM [1 0 0 1 0 0] def
 /insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
+/DDLName {/DS exch def /DN exch def
+ DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
+ DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
+ DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
 /initFont {/T42S exch def /T42N exch def
- /t42newfontname (DDL000000) dup length string copy 3 T42N insertnum 6 T42S insertnum cvn def} bind def
+ /t42newfontname T42N T42S DDLName def} bind def
 /t42mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
  /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
 /T42Name {3 string cvs dup length 1 add string dup 0 (G) putinterval dup 1 4 -1 roll putinterval cvn} bind def

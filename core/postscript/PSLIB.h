@@ -208,8 +208,10 @@ public:
     std::int32_t psEllipse(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     std::int32_t psRectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                              bool fill);
+    /// `AB` paints the shape at once; `ABP` (paint false) only adds it to
+    /// the path, for a path or a clip that goes on.
     std::int32_t psRoundRectangle(std::int32_t left, std::int32_t top, std::int32_t right,
-                                  std::int32_t bottom, std::int32_t w, std::int32_t h);
+                                  std::int32_t bottom, std::int32_t w, std::int32_t h, bool paint = true);
     std::int32_t psScanLine(std::int32_t y, std::int32_t x, std::int32_t count);
     /// The scan-line bracket writes nothing: the stream stays clean 8-bit.
     std::int32_t psStartScanLines();

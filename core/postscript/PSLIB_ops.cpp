@@ -117,7 +117,7 @@ std::int32_t PSLIB::psRectangle(std::int32_t left, std::int32_t top, std::int32_
 }
 
 std::int32_t PSLIB::psRoundRectangle(std::int32_t left, std::int32_t top, std::int32_t right,
-                                     std::int32_t bottom, std::int32_t w, std::int32_t h)
+                                     std::int32_t bottom, std::int32_t w, std::int32_t h, bool paint)
 {
     for (std::int32_t v : {left, top, right, bottom})
         psWriteInt(v);
@@ -125,7 +125,7 @@ std::int32_t PSLIB::psRoundRectangle(std::int32_t left, std::int32_t top, std::i
     psWriteInt(w);
     psWriteInt(h);
     psWriteOperator(op("d"));
-    psWriteOperatorLine(op("AB"));
+    psWriteOperatorLine(paint ? op("AB") : op("ABP"));
     return 0;
 }
 

@@ -74,12 +74,13 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /D {ESET ECX ERX add ECY moveto 0 360 2 EPATH closepath} def
 /BP {moveto 1 index 0 rlineto 0 exch rlineto neg 0 rlineto closepath} def
 /B {BP P} def
-/AB {ESET /RW ELLIPSEDX 2 div abs ERX 2 mul min def /RH ELLIPSEDY 2 div abs ERY 2 mul min def
+/ABP {ESET /RW ELLIPSEDX 2 div abs ERX 2 mul min def /RH ELLIPSEDY 2 div abs ERY 2 mul min def
  RW 0 eq RH 0 eq or {BBOXR BBOXL sub BBOXB BBOXT sub BBOXL BBOXT BP}
  {matrix currentmatrix BBOXL BBOXT translate RW RH scale
   /RX BBOXR BBOXL sub abs RW div def /RY BBOXB BBOXT sub abs RH div def
   1 0 moveto RX 0 RX RY 1 arct RX RY 0 RY 1 arct 0 RY 0 0 1 arct 0 0 RX 0 1 arct closepath
-  setmatrix} ifelse P} def
+  setmatrix} ifelse} def
+/AB {ABP P} def
 /S {TK TK TK /SN exch def /SY exch def /SX exch def
  ATTR 0 get 0 ne dup {SETBRUSH} if
  SN {TK TK 3 -1 roll {exch SX add dup 2 index add /SX exch def SY 3 -1 roll 1 rectfill true}
@@ -103,8 +104,13 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
 /Z {/TRANSPARENCY exch def} def
 /R3 {/ROPCODE exch def} def
 % Clipping and transforms.
-/CB {newpath BP initclip clip newpath} def
-/AG {initclip CLIPMODE 0 eq {eoclip} {clip} ifelse newpath} def
+% Keeping the outside: the page's clip box joins the path, and the
+% even-odd rule leaves the path's inside out.
+/XBOX {gsave initclip clippath pathbbox grestore /XU exch def /XR exch def /XT exch def /XL exch def
+ XL 1 sub XT 1 sub moveto XR 1 add XT 1 sub lineto XR 1 add XU 1 add lineto XL 1 sub XU 1 add lineto
+ closepath} def
+/CB {newpath BP initclip CLIPREGION 1 eq {XBOX eoclip} {clip} ifelse newpath} def
+/AG {initclip CLIPREGION 1 eq {XBOX eoclip} {CLIPMODE 0 eq {eoclip} {clip} ifelse} ifelse newpath} def
 /Y {initclip} def
 /AE {translate} def
 /AD {rotate} def

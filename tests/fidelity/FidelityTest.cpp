@@ -180,6 +180,57 @@ const std::vector<FidelityJob> jobs = {
     {"copies", 2, letter, false,
      {{{"block", 300, 300, 1500, 1500}}, {{"block", 300, 300, 1500, 1500}}},
      pass, pass, pass},
+    // Pen and brush set before a run of scan lines: everything after the
+    // run prints, on this page and the next.
+    {"scan-lines", 2, letter, false,
+     {{{"box before", 294, 294, 1506, 906},
+       {"left runs", 300, 1200, 900, 1248},
+       {"right runs", 1200, 1200, 1800, 1248},
+       {"box after", 2094, 294, 3306, 906}},
+      {{"next page's box", 300, 3000, 1500, 4200}}},
+     pass, pass, pass},
+    // Faces downloaded one after another, each line in its own face.
+    {"text-faces", 2, letter, false,
+     {{{"light 24 pt", 300, 300, 3600, 700},
+       {"serif bold 24 pt", 300, 900, 3600, 1300},
+       {"mono bold 36 pt", 300, 1500, 4800, 2100},
+       {"serif bold 48 pt", 300, 2300, 4800, 3000}},
+      {{"mono bold 24 pt", 300, 300, 3600, 700}, {"light 48 pt", 300, 1000, 4800, 1700}}},
+     pass, accepts, pass},
+    // Glyph indexes, then Unicode text in the same face.
+    {"text-encodings", 2, letter, false,
+     {{{"glyph indexes", 300, 250, 3600, 700},
+       {"Unicode line", 300, 1150, 3600, 1600},
+       {"underscores", 300, 2400, 3600, 2560}},
+      {{"underscores", 300, 600, 3600, 760}}},
+     pass, accepts, pass},
+    // A rounded rectangle that only shapes a clip.
+    {"clip-rounded", 1, letter, false,
+     {{{"bar inside the clip", 600, 1100, 2400, 1300}, {"box after", 600, 2400, 1800, 3000}}},
+     pass, pass, pass},
+    // What lies outside an ellipse and a rectangle: the ellipse's middle and
+    // the bar's middle stay blank.
+    {"clip-outside", 1, letter, false,
+     {{{"above the square in the ellipse", 600, 600, 2400, 1076},
+       {"below it", 600, 1924, 2400, 2400},
+       {"left of it", 600, 1076, 1076, 1924},
+       {"right of it", 1924, 1076, 2400, 1924},
+       {"bar's left end", 600, 3200, 1200, 3400},
+       {"bar's right end", 1800, 3200, 2400, 3400}}},
+     pass, accepts, pass},
+    // Shapes after a clip path whose bracket the job never closed.
+    {"clip-path-end", 1, letter, false,
+     {{{"clipped ellipse", 600, 600, 2400, 2400},
+       {"path's left square", 300, 3000, 1500, 4200},
+       {"path's right square", 2100, 3000, 3300, 4200},
+       {"box after", 300, 4800, 1500, 6000}}},
+     pass, pass, pass},
+    // A transparent white pattern brush over a black square.
+    {"pattern-transparent", 1, letter, false,
+     {{{"square", 600, 600, 2400, 2400}, {"its quarter under the pattern", 1200, 1200, 2400, 2400}}},
+     pass, pass, pass},
+    // An image whose source passes its bitmap's edge.
+    {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
     // The README's sample job as it stands, on each printer's own settings.
     {"sample", 2, letter, false,
      {{{"grey rectangle", 290, 290, 2110, 910}, {"polyline", 290, 1190, 2110, 1510}, {"title", 290, 1880, 1200, 2040}},

@@ -31,10 +31,6 @@ const std::map<std::string, std::string> pendingGoldens = {
     // gpcl6 renders no page and says nothing: the page has no media size
     // and no marks.
     {"core/pclxl/tests/golden/job.minimal.pxl", "no page rendered"},
-    // gpcl6: "PCL XL error ... Warning: Courier substituted for Sans-Resident"
-    // (error code -945), then an error page: the test's resident font is
-    // not one a printer has.
-    {"core/pclxl/tests/golden/text.dejavu.pxl", "resident font Sans-Resident unknown"},
 };
 
 struct Golden {

@@ -279,6 +279,33 @@ TEST_F(Shapes, ScanLines)
     EXPECT_EQ(lang().isInScanLines(), 0);
 }
 
+// The printer takes nothing but scan lines between BeginScan and EndScan:
+// a pen and brush that change on the way go with the next command after.
+TEST_F(Shapes, StateChangesWaitForTheEndOfScanLines)
+{
+    const auto bundle = [](std::uint8_t grey, std::int16_t width) {
+        auto* b = new GGraphicBundle(GPeripheral::graphicStateKey);
+        b->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), 0));
+        b->setPen(new GPen(width, new GColorPaint(new GRGBColor(0, 0, 0, 0)), 0));
+        return b;
+    };
+    const std::size_t mark = job_.flushed().size();
+    job_.play(new GStartScanLine(bundle(0, 3), 0));
+    job_.play(new GScanLineGraphic(*owning({GPoint(0, 7), GPoint(10, 20)}), bundle(80, 9), 0));
+    job_.play(new GEndScanLine(bundle(80, 9), 0));
+    job_.play(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle(80, 9), 0));
+    const Bytes& all = job_.flushed();
+    const auto report = drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
+                                                   drvtest::pclxl::Options::fragment());
+    ASSERT_TRUE(report.ok()) << report.summary();
+    const std::string ops = operators(report.dump);
+    const std::size_t begin = ops.find("BeginScan "), end = ops.find("EndScan ");
+    ASSERT_NE(end, std::string::npos) << ops;
+    EXPECT_EQ(ops.substr(begin, end - begin), "BeginScan ScanLineRel ") << ops;
+    EXPECT_NE(ops.find("SetPenWidth", end), std::string::npos) << "the new pen after the scan: " << ops;
+    EXPECT_LT(ops.find("SetPenWidth", end), ops.find("PaintPath", end)) << ops;
+}
+
 TEST_F(Shapes, RasterCommandsAreClipped)
 {
     GBitmapDescription d;
@@ -321,6 +348,72 @@ TEST_F(Shapes, RasterCommandsAreClipped)
     for (std::size_t y = 0; y < 8; ++y)
         EXPECT_EQ(report.images[0].rows[y], (Bytes{bits.begin() + static_cast<std::ptrdiff_t>(y * 16),
                                                    bits.begin() + static_cast<std::ptrdiff_t>(y * 16 + 8)}));
+}
+
+// The printer takes neither a mirrored destination nor a source past the
+// bitmap: the rows go turned over under an upright destination, and only
+// the bitmap's part of the source goes, at the scale of the whole.
+TEST_F(Shapes, MirroredAndOverlongImagesGoAsThePrinterTakesThem)
+{
+    GBitmapDescription d;
+    std::vector<std::uint8_t> bits(16 * 8);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        bits[i] = static_cast<std::uint8_t>(i);
+    d.bits = bits.data();
+    d.byteSize = static_cast<std::uint32_t>(bits.size());
+    d.rowAlignment = 1;
+    d.bounds = GRect(0, 0, 16, 8);
+    d.bitsPerPixel = 8;
+    d.channelOrder = 1;
+    const GBitmap image(d);
+    const auto row = [&](std::size_t y, std::size_t from, std::size_t to) {
+        return Bytes(bits.begin() + static_cast<std::ptrdiff_t>(y * 16 + from),
+                     bits.begin() + static_cast<std::ptrdiff_t>(y * 16 + to));
+    };
+    const auto sent = [&](const GRect& source, const GRect& destination) {
+        GRasterGraphic raster(image, nullptr, source, destination, GBitmap());
+        const std::size_t mark = job_.flushed().size();
+        EXPECT_EQ(lang().visitRasterGraphic(&raster), 0);
+        const Bytes& all = job_.flushed();
+        auto report = drvtest::pclxl::checkPclXl(Bytes(all.begin() + static_cast<std::ptrdiff_t>(mark), all.end()),
+                                                 drvtest::pclxl::Options::fragment());
+        EXPECT_TRUE(report.ok()) << report.summary();
+        return report;
+    };
+    struct Case {
+        const char* what;
+        GRect source, destination;
+        const char* size;
+        std::function<Bytes(std::size_t)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"left to right", GRect(0, 0, 16, 8), GRect(116, 0, 100, 8), "16 8",
+         [&](std::size_t y) {
+             Bytes r = row(y, 0, 16);
+             std::reverse(r.begin(), r.end());
+             return r;
+         }},
+        {"upside down", GRect(0, 0, 16, 8), GRect(100, 8, 116, 0), "16 8", [&](std::size_t y) { return row(7 - y, 0, 16); }},
+        {"mirrored source", GRect(16, 0, 0, 8), GRect(100, 0, 116, 8), "16 8",
+         [&](std::size_t y) {
+             Bytes r = row(y, 0, 16);
+             std::reverse(r.begin(), r.end());
+             return r;
+         }},
+        {"source past the right edge", GRect(8, 0, 24, 8), GRect(100, 0, 132, 8), "16 8",
+         [&](std::size_t y) { return row(y, 8, 16); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto report = sent(c.source, c.destination);
+        EXPECT_NE(report.dump.find("  Point sint16_xy 100 0\nSetCursor\n"), std::string::npos) << report.dump;
+        EXPECT_NE(report.dump.find(std::string("  DestinationSize uint16_xy ") + c.size + "\n"), std::string::npos)
+            << report.dump;
+        ASSERT_EQ(report.images.size(), 1u);
+        ASSERT_EQ(report.images[0].rows.size(), 8u);
+        for (std::size_t y = 0; y < 8; ++y)
+            EXPECT_EQ(report.images[0].rows[y], c.expected(y)) << "row " << y;
+    }
 }
 
 TEST(ZephrinShapes, RasterPageWithoutMedium)

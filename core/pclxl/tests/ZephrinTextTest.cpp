@@ -113,6 +113,38 @@ TEST_F(ZephrinText, ShortPrinterMemoryUnloadsTheLeastRecentlyUsedDownload)
                                         "BeginFontHeader \"1TTOne\"", "RemoveFont \"1TTOne\""}));
 }
 
+// Glyphs a download holds depend on the file and on the encoding of the
+// text's codes: two files whose faces have no name, and glyph indexes
+// beside Unicode in one face, each get a download of their own, while a
+// font seen before finds its own again.
+TEST_F(ZephrinText, EachFileAndEachTextEncodingHasItsOwnDownload)
+{
+    start();
+    GTTFont one(smallFont, info(""), request(), nullptr);
+    GTTFont two(verticalFont, info(""), request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("AB"), 16)), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf("AB"), 16, GPoint(300, 500))), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(one), {2, 1}, 1, GPoint(300, 600))), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("BA"), 16, GPoint(300, 700))), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf("C"), 16, GPoint(300, 800))), 0);
+    const auto data = finish();
+    const px::Report r = px::checkPclXl(data);
+    ASSERT_TRUE(r.ok()) << r.summary();
+    EXPECT_EQ(fontTraffic(px::dumpPclXl(data)),
+              (std::vector<std::string>{"BeginFontHeader \"1TT\"", "BeginFontHeader \"2TT\"",
+                                        "BeginFontHeader \"3TT\"", "RemoveFont \"1TT\"",
+                                        "RemoveFont \"2TT\"", "RemoveFont \"3TT\""}));
+    ASSERT_EQ(r.fonts.size(), 3u);
+    std::map<std::string, std::vector<std::uint16_t>> glyphsOf;
+    for (const auto& f : r.fonts)
+        for (const auto& c : f.chars)
+            if (c.code != 0xFFFF && c.data.size() >= 10)
+                glyphsOf[f.name].push_back(static_cast<std::uint16_t>(c.data[8] << 8 | c.data[9]));
+    EXPECT_EQ(glyphsOf["1TT"], (std::vector<std::uint16_t>{1, 2})) << "A and B of the first file";
+    EXPECT_EQ(glyphsOf["2TT"], (std::vector<std::uint16_t>{1, 2, 3})) << "A, B and C of the second";
+    EXPECT_EQ(glyphsOf["3TT"], (std::vector<std::uint16_t>{2, 1})) << "glyphs 2 and 1 by their indexes";
+}
+
 TEST_F(ZephrinText, DeclaredCharactersOverflowRemovesAndDownloadsAgain)
 {
     start();
@@ -493,7 +525,7 @@ TEST_F(ZephrinText, DejaVuPage)
 {
     if (!std::ifstream(dejaVuPath).good())
         GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    deviceFonts({residentFont("Sans", "Sans-Resident", 400)});
+    deviceFonts({residentFont("Sans", "Arial           ", 400)});
     start();
     GTTFont resident(dejaVu, info("Sans"), request(), nullptr);
     EXPECT_EQ(job_.play(text8(new GTTFont(resident), "Resident", 12, GPoint(300, 300))), 0);
@@ -506,7 +538,7 @@ TEST_F(ZephrinText, DejaVuPage)
     const auto data = finish();
 
     px::Options options;
-    options.residentFonts = {"Sans-Resident"};
+    options.residentFonts = {"Arial           "};
     EXPECT_TRUE(px::passesPclXlChecker(data, options));
     const auto dumper = [](std::span<const std::uint8_t> b) { return px::dumpPclXl(b); };
     EXPECT_TRUE(drvtest::matchesGoldenFile("core/pclxl/tests/golden/text.dejavu.pxl", data, dumper));

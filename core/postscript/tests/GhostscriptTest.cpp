@@ -197,11 +197,26 @@ TEST(PostScriptOperators, CorpusGivesTheExpectedBoundingBoxes)
          },
          {px(600), py(701), px(1260), py(600)}},
         {"clipped rectangle", [](PSLIB& w) {
-             w.psClipRectangle(600, 600, 1200, 1200, 1);
+             w.psClipRectangle(600, 600, 1200, 1200, 0);
              w.psRectangle(0, 0, 4800, 6000, true);
              w.psInitClip();
          },
          {px(600), py(1200), px(1200), py(600)}},
+        // Region 1 keeps what lies outside: the upper half of the bar is cut.
+        {"rectangle clipped outside", [](PSLIB& w) {
+             w.psClipRectangle(0, 0, 1800, 900, 1);
+             w.psRectangle(600, 600, 1200, 1800, true);
+             w.psInitClip();
+         },
+         {px(600), py(1800), px(1200), py(900)}},
+        {"rounded rectangle as a clip path", [](PSLIB& w) {
+             w.psNewPath();
+             w.psRoundRectangle(600, 600, 1800, 1200, 200, 200, false);
+             w.psClipPath(0);
+             w.psRectangle(0, 800, 4800, 1000, true);
+             w.psInitClip();
+         },
+         {px(600), py(1000), px(1800), py(800)}},
         {"stroked arc", [](PSLIB& w) {
              w.psBrushNull();
              w.psPenRGB(255, 0, 0);

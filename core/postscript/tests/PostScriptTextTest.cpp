@@ -718,29 +718,56 @@ TEST_F(PostScriptTextJob, PseudoBoldAndSkew)
         << "skew 0.31623 of an italic request";
 }
 
+// The "/F" names a job defines, in order.
+std::vector<std::string> definedFonts(const std::string& out)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = out.find("/F"); at != std::string::npos; at = out.find("/F", at + 1)) {
+        const std::size_t end = out.find(' ', at);
+        if (end != std::string::npos && out.compare(end, 23, " t42newfontname t42mF\r\n") == 0)
+            names.push_back(out.substr(at, end - at));
+    }
+    return names;
+}
+
 TEST_F(PostScriptTextJob, DownloadedFacesAndTextFontsNeverShareANumber)
 {
-    // The text path numbers its fonts from the back-end's counter (0, 1, 2
-    // for the first three fonts of a fresh back-end); a downloaded face from
-    // its font's number, in a range of its own: face 1 and the second text
-    // font once shared "/F001000".
-    struct Case {
-        std::uint16_t fontNumber;
-        const char* faceName;
-    };
-    int counter = 0;
-    for (const Case& c : {Case{0, "/F500000 t42newfontname"}, Case{1, "/F501000 t42newfontname"},
-                          Case{1234, "/F734000 t42newfontname"}}) {
-        SCOPED_TRACE(c.fontNumber);
+    // Text fonts and downloaded faces take their numbers from one counter:
+    // faces whose own numbers differ by 500, or a number past 999, once
+    // took a name in use and printed with another font's glyphs.
+    std::set<std::string> names;
+    for (std::uint16_t number : {0, 1, 500, 1001}) {
+        SCOPED_TRACE(number);
         GTTFont* face = dejaVu();
-        face->setFontNumber(c.fontNumber);
+        face->setFontNumber(number);
         ASSERT_EQ(job({type42}, {textRun(dejaVu(80), 16, {'A'}, {}, 0, 0), new GDownloadFace(face, 0)}), 0);
-        const std::string out = take();
-        // Each job's text font is a new one: the counter's next number.
-        const std::string textName = "/F00" + std::to_string(counter++) + "000 t42newfontname";
-        EXPECT_NE(out.find(textName), std::string::npos) << "the text's font";
-        EXPECT_NE(out.find(c.faceName), std::string::npos) << "the downloaded face";
+        const std::vector<std::string> defined = definedFonts(take());
+        EXPECT_EQ(defined.size(), 2u) << "the text's font and the face";
+        names.insert(defined.begin(), defined.end());
     }
+    EXPECT_EQ(names.size(), 8u);
+}
+
+TEST_F(PostScriptTextJob, EachFileAndEachTextEncodingHasItsOwnFont)
+{
+    // Two files whose faces have no name, and glyph indexes beside Unicode
+    // in one of them: three fonts, each with the glyphs of its own codes.
+    fonts_.add(2, pstest::fileBytes(pstest::dejaVuPath()));
+    GTTFont* one = FontPlatform::font(1, 100, 16, "");
+    GTTFont* two = FontPlatform::font(2, 100, 16, "");
+    ASSERT_EQ(job({type42}, {textRun(new GTTFont(*one), 16, {'H'}, {}, 0, 0),
+                             textRun(new GTTFont(*two), 16, {'H'}, {}, 0, 100),
+                             textRun(new GTTFont(*one), 1, {'H'}, {}, 0, 200)}),
+              0);
+    const std::string out = take();
+    EXPECT_EQ(definedFonts(out), (std::vector<std::string>{"/F000000", "/F001000", "/F002000"}));
+    // Code 0x48 is "H" in Unicode and glyph 72 ("e") as a glyph index.
+    const std::size_t third = out.find("2 0 initFont");
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_NE(out.find("/G72 72 ", third), std::string::npos) << "glyph 72 under code 0x48";
+    EXPECT_EQ(countOf(out, "initFont\r\n"), 3u);
+    delete one;
+    delete two;
 }
 
 TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
@@ -751,13 +778,14 @@ TEST_F(PostScriptTextJob, DownloadFaceSendsAWholeFont)
                             textRun(new GTTFont(*font), 16, {'A'}, {}, 0, 0)}),
               0);
     const std::string out = take();
-    EXPECT_NE(out.find("/fontstring507000 [<"), std::string::npos);
-    const std::size_t sfnts = out.find("/fontstring507000");
-    EXPECT_GT(out.find(" string ", sfnts), out.find("507 0 initFont", sfnts))
+    // The face is the back-end's first font: number 0.
+    EXPECT_NE(out.find("/fontstring000000 [<"), std::string::npos);
+    const std::size_t sfnts = out.find("/fontstring000000");
+    EXPECT_GT(out.find(" string ", sfnts), out.find("0 0 initFont", sfnts))
         << "the glyf data itself, not empty strings";
     EXPECT_NE(out.find("%%BeginResource: procset QV_Standard_Proc", out.find("t42mF")), std::string::npos)
         << "header 19 sends the main procset again";
-    EXPECT_NE(out.find("/F507000 t42newfontname t42mF"), std::string::npos);
+    EXPECT_NE(out.find("/F000000 t42newfontname t42mF"), std::string::npos);
     EXPECT_NE(out.find("/G233 "), std::string::npos) << "e-acute by its Latin 1 code";
     delete font;
 }

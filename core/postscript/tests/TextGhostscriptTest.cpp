@@ -9,6 +9,7 @@
 #include "GDownloadedFont.h"
 #include "GPostScriptFontRef.h"
 #include "PSFontCodec.h"
+#include "PSFontResources.h"
 #include "PsFontSupport.h"
 #include "TempDir.h"
 
@@ -272,6 +273,25 @@ TEST(GlyfCharstringGhostscript, ConvertedGlyphsDrawWherePlaced)
         in >> box[0] >> box[1] >> box[2] >> box[3];
         for (std::size_t i = 0; i < 4; ++i)
             EXPECT_NEAR(box[i], c.box[i], 1.0) << i << "\n" << run.err;
+    }
+}
+
+// Every font number keeps a base font name of its own: a number past 999
+// once lost its first digit and named the base font of another.
+TEST(FontNamesGhostscript, BaseFontNamesKeepEveryDigit)
+{
+    PS_REQUIRE_GS();
+    for (const std::string_view procedures :
+         {psfont::type1Procedures(), psfont::type3Procedures(), psfont::type42Procedures()}) {
+        std::string job = "%!PS\n" + std::string(procedures) + "\n";
+        if (procedures.find("/T1InitFont") != std::string_view::npos)
+            job += "3 7 T1InitFont t1newfontname == 5 1234 T1InitFont t1newfontname ==\n";
+        else if (procedures.find("/T3initFont") != std::string_view::npos)
+            job += "7 3 10 10 T3initFont t3newfontname == 1234 5 10 10 T3initFont t3newfontname ==\n";
+        else
+            job += "7 3 initFont t42newfontname == 1234 5 initFont t42newfontname ==\n";
+        const pstest::GsRun run = pstest::runGs(job, "-sDEVICE=nullpage");
+        EXPECT_NE(run.out.find("/DDL007003\n/DDL1234005\n"), std::string::npos) << run.out << run.err;
     }
 }
 
