@@ -548,15 +548,6 @@ bool Player::open(std::uint32_t line)
     job.resolution =
         static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
     drvtest::PrinterFixture::addJobSettings(*settings, job);
-    // A colour printer prints in colour until the job or its DEVMODE asks
-    // for grey (362/296 1) or black and white (3).
-    if (printer.colorCapability == 1 && printer.colorSetting != 0) {
-        JobEntry colour;
-        colour.kind = Kind::set;
-        colour.keys = {362, 296};
-        colour.numbers = {0};
-        applyOverride(*settings, colour);
-    }
     // The printer's watermark definitions, which a selection in the job's
     // settings (or its DEVMODE's) names.
     if (!printer.watermarks.empty()) {
