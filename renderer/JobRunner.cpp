@@ -59,6 +59,7 @@
 #include "GValueAttribute.h"
 #include "PbmImage.h"
 #include "PrinterFixture.h"
+#include "ResidentFontMetrics.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
@@ -73,6 +74,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -98,8 +100,9 @@ std::string hostPathOf(const RWWString& systemPath)
     return out;
 }
 
-// The PCL printers have a duplex unit installed (the installed option the
-// job header reads), so a two-sided job prints on both sides.
+// Every printer of the job tool has a duplex unit installed (the installed
+// option the job header and the PostScript page device read), so a
+// two-sided job prints on both sides.
 drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
 {
     d.optionValue204 = 1;
@@ -136,7 +139,7 @@ drvtest::PrinterDescription profileNamed(const std::string& name)
     if (name == "colour-pcl5e")
         return withSheetDefaults(withDuplexUnit(PrinterFixture::colourPcl5e()));
     if (name == "postscript")
-        return withSheetDefaults(PrinterFixture::postScript());
+        return withSheetDefaults(withDuplexUnit(PrinterFixture::postScript()));
     if (name == "trace")
         return PrinterFixture::traceLog();
     return withSheetDefaults(withDuplexUnit(PrinterFixture::monochromePclXl()));
@@ -346,6 +349,37 @@ std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const st
     return std::nullopt;
 }
 
+// The resident face nearest to `name`, which the printer lacks: one of the
+// same kind (fixed pitch, serif or sans serif) and weight, else the first
+// of its weight.
+std::optional<GDeviceFontDescription> nearestResidentFont(GObject* lists, const std::string& name)
+{
+    static constexpr std::string_view bold = " Bold";
+    const std::uint16_t weight = name.ends_with(bold) ? 700 : 400;
+    const std::int32_t family = residentFamily(name);
+    std::optional<GDeviceFontDescription> first;
+    std::optional<GDeviceFontDescription> same;
+    const auto search = [&](GObject* o) {
+        const auto* list = dynamic_cast<const GDeviceFontList*>(o);
+        GDeviceFontDescription d;
+        for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0 && !same; ++i) {
+            if (d.weight() != weight || d.italic() != 0 || d.faceName().length() == 0)
+                continue;
+            if (!first)
+                first = d;
+            if (family != 0 && (d.family() & 0xF0) == family)
+                same = d;
+        }
+    };
+    search(lists);
+    if (lists && lists->isComposite()) {
+        std::unique_ptr<GObjectIterator> it(lists->newIterator());
+        while (!same && it && (*it)())
+            search(it->key());
+    }
+    return same ? same : first;
+}
+
 // A font the printer has resident: the info names the description's face,
 // weight and default symbol set, so a back-end selects the printer's font;
 // the stand-in glyphs serve a back-end that sends the font instead.
@@ -375,9 +409,12 @@ GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, st
     GFontRequest request{};
     request.requestedWeight = d.weight();
     request.requestValue1 = d.defaultSymbolSet();
+    // The printer's own widths where a metric-compatible face is known.
+    std::unique_ptr<SfntGlyphSource> metrics(residentGlyphSource(face, d.weight(), height, info));
     auto* font = new GBitmapFont(residentFontHandle, info, request, session);
     if (GBitmapFontImp* imp = font->bitmapImplementation())
-        imp->setGlyphSource(new StandInGlyphSource(height));
+        imp->setGlyphSource(metrics ? static_cast<GFontGlyphSource*>(metrics.release())
+                                    : new StandInGlyphSource(height));
     return font;
 }
 
@@ -1008,9 +1045,19 @@ std::uint16_t Player::step(const JobEntry& e)
                 fontFace_.resize(fontFace_.size() - bold.size());
                 residentFont_ = residentFontNamed(lists, fontFace_, 700);
             }
-            if (!residentFont_)
-                result_.refusal =
-                    "line " + std::to_string(e.line) + ": the printer has no resident font " + e.text2;
+            if (!residentFont_) {
+                // As the platform's font mapper would: the nearest face the printer has.
+                residentFont_ = nearestResidentFont(lists, e.text2);
+                if (!residentFont_) {
+                    result_.refusal =
+                        "line " + std::to_string(e.line) + ": the printer has no resident font " + e.text2;
+                    return 0;
+                }
+                const std::string_view names = residentFont_->faceName().view();
+                fontFace_ = std::string(names.substr(0, names.find(',')));
+                std::cerr << "line " << e.line << ": the printer has no resident font " << e.text2
+                          << "; printing it in " << fontFace_ << "\n";
+            }
             return 0;
         }
         if (fontKind_ == "ttf") {

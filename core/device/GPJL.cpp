@@ -358,6 +358,16 @@ std::int16_t GPJL::visitDocumentStart(GDocumentStart* command)
     return 0;
 }
 
+bool GPJL::hasDuplexUnit(GRenderSession* session, GConfiguration* configuration)
+{
+    // The unit is an installed option of the session's printer.
+    GConfiguration* installed = session ? session->configuration() : nullptr;
+    if (!installed)
+        installed = configuration;
+    const std::optional<std::int16_t> unit = valueOf(installed ? installed->findByKey(kDuplexUnit) : nullptr);
+    return !unit || *unit != 0;
+}
+
 RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* command)
 {
     GAttribute* settings = stateFor(documentStateKey);
@@ -393,12 +403,8 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     if (auto duplex = value(kDuplex)) {
         // Without a duplex unit every sheet is printed on one side (manual
         // duplex turns the stack by hand): the header says what happens.
-        // The unit is an installed option of the session's printer.
-        GRenderSession* session = command ? command->session() : nullptr;
-        GConfiguration* installed = session ? session->configuration() : nullptr;
-        const std::optional<std::int16_t> unit =
-            valueOf(installed ? installed->findByKey(kDuplexUnit) : configured(kDuplexUnit));
-        if (*duplex == 0 || ((*duplex == 1 || *duplex == 2) && unit && *unit == 0)) {
+        const bool unit = hasDuplexUnit(command ? command->session() : nullptr, configuration);
+        if (*duplex == 0 || ((*duplex == 1 || *duplex == 2) && !unit)) {
             h.setting("DUPLEX=OFF");
         } else if (*duplex == 1 || *duplex == 2) {
             h.setting("DUPLEX=ON");

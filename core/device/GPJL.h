@@ -33,6 +33,8 @@
 
 #include <cstdint>
 
+class GRenderSession;
+
 class GPJL : public GPeripheralComposite {
     GOBJECT_DECLARE(GPJL)
 public:
@@ -40,6 +42,11 @@ public:
     static constexpr std::uint32_t version() noexcept { return 1; }
     /// The code of a document start or end that has no output channel.
     static constexpr std::int16_t noChannel = 601;
+
+    /// False when the printer's installed options say it has no duplex unit
+    /// (the session's configuration, else `configuration`): then no part of
+    /// a job asks for two-sided printing.
+    static bool hasDuplexUnit(GRenderSession* session, GConfiguration* configuration);
 
     /// The chain's default or keyed part, an empty job state and job name;
     /// empty GStates with keys 244, 256 and 246 in the default state and in

@@ -19,6 +19,7 @@
 #include "GMediaPool.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GPJL.h"
 #include "GRenderSession.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
@@ -126,7 +127,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         xResolution_ = 600;
         yResolution_ = 600;
     }
-    duplex_ = memberValueOf(settings, duplexKey).value_or(0);
+    // The back side's offsets only where the job header asked for duplex.
+    duplex_ = GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration())
+                  ? memberValueOf(settings, duplexKey).value_or(0)
+                  : 0;
     key277Flag_ = memberValueOf(settings, key277).value_or(0) == 1 ? 1 : 0;
     logicalPage_ = memberValueOf(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
     chooseDitherMatrix(settings);
@@ -344,16 +348,24 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
     // paper (A4 and its kin 59/300 inch), where the medium's printable area
     // may begin further in: the page is moved so that the job's origin is the
     // printable area's, as on a portrait page. A custom page is defined at its
-    // printable area already; a reversed landscape page is left as it was.
+    // printable area already. A reversed landscape page's logical page
+    // begins as far along from the paper's other end, so it moves the other
+    // way.
     std::int32_t shift = 0;
-    if (p == 1 && !customSize && medium.xResolution() > 0) {
+    if ((p == 1 || p == 3) && !customSize && medium.xResolution() > 0) {
         const std::int16_t code = medium.sizeCode();
         const bool isoA = code == 9 || code == 10 || code == 11 || code == 13;
         const std::int32_t logicalLeft = isoA ? 59 * 720 / 300 : 720 / 5;
         shift = std::max(0, decipoints(medium.printableOrigin().x(), medium.xResolution()) - logicalLeft);
+        if (p == 1)
+            shift = -shift;
     }
-    if (shift != landscapeShift_)
-        send(Tpl::topOffset, {shift});
+    if (shift != landscapeShift_) {
+        if (shift > 0)
+            send(Tpl::signedTopOffset, {shift});
+        else
+            send(Tpl::topOffset, {-shift});
+    }
     landscapeShift_ = shift;
 }
 

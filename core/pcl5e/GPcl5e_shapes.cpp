@@ -615,17 +615,16 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     const float sx = t.scale.x(), sy = t.scale.y();
     const GMedia* m = pageMedium_;
     const std::int32_t w = m ? m->printableSize().x() : 32767, h = m ? m->printableSize().y() : 32767;
-    const std::int32_t L = m ? m->printableOrigin().x() : 0, T = m ? m->printableOrigin().y() : 0;
     const std::int32_t preScaled = graphic->isPreScaled();
     GRect box;
     if (preScaled) {
         box = GRect(0, 0, clamp16(w), clamp16(h));
     } else {
-        box = GRect(clamp16(L - t.x), clamp16(T - t.y),
-                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x) +
-                                        static_cast<float>(L))),
-                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y) +
-                                        static_cast<float>(T))));
+        // The origin here counts from the printable area's corner, which is
+        // the device's 0: the page box starts there, not a margin further in.
+        box = GRect(clamp16(-t.x), clamp16(-t.y),
+                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x))),
+                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y))));
         box.normalize();
     }
     GRect clipBox;

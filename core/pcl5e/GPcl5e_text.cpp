@@ -310,7 +310,9 @@ GPcl5e::TextBox GPcl5e::textClipBox()
     const Transform t = currentTransform();
     const double sx = t.scale.x() != 0.0f ? t.scale.x() : 1.0f;
     const double sy = t.scale.y() != 0.0f ? t.scale.y() : 1.0f;
-    std::int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    // Without a medium the printer's page is all we know of: it cuts the
+    // text itself, so nothing is dropped here.
+    std::int32_t x0 = -32768, x1 = 32767, y0 = -32768, y1 = 32767;
     if (const GMedia* m = pageMedium()) {
         GRect r;
         m->printableRect(r);

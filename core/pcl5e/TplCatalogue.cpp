@@ -11,6 +11,7 @@ const TplEntry tplCatalogue[static_cast<std::size_t>(Tpl::count)] = {
     TPL(jobSetting900, "#1B&b%fA%A0F"),
     TPL(jobSetting901, "#1B*o%fA%A0M"),
     TPL(topOffset, "#1B&l-%fA%A0Z"),
+    TPL(signedTopOffset, "#1B&l%fA%A0Z"),
     TPL(logicalPage, "#1B&a10W#00#00#00#00%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L"),
     TPL(customLogicalPage, "#1B&a10W%fF720*D/%I2%fG720*E/%I2%fA%I1#00%fB720*D/%I2%fC720*E/%I2#1B&l0E#1B&a0L"),
     TPL(patternReference, "#1B*pR"),

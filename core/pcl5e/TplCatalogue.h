@@ -12,6 +12,7 @@ enum class Tpl : std::uint16_t {
     jobSetting900,
     jobSetting901,
     topOffset,
+    signedTopOffset,
     logicalPage,
     customLogicalPage,
     patternReference,

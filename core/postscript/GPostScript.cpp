@@ -16,6 +16,7 @@
 #include "GPeripheral.h"
 #include "GPostScriptCharCodeMap.h"
 #include "GPostScriptFontList.h"
+#include "GPJL.h"
 #include "GRenderSession.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -303,7 +304,8 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     w.psSetEconoMode(settingOf(doc, kEconoMode, v) ? v : 0);
     if (session && session->layoutFiltersDisabled() != 0)
         w.psSetLayoutFiltersDisabled();
-    w.psSetDuplex(settingOf(doc, kDuplex, v) ? v : 0);
+    // As the job header says: no duplex without a duplex unit.
+    w.psSetDuplex(settingOf(doc, kDuplex, v) && GPJL::hasDuplexUnit(session, configuration()) ? v : 0);
     w.psSetPostRenderingEnhance(settingOf(doc, kPostRenderingEnhance, v) ? v : 4);
     const std::int16_t copies = settingOf(doc, kCopies, v) ? v : 1;
     w.psSetNumCopies(copies);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace renderer {
 namespace {
@@ -312,29 +313,38 @@ TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
         EXPECT_NE(printed.find(entry), std::string::npos) << entry;
 }
 
-// The PCL printers have a duplex unit: the job header asks for what the
-// two-sided setting says.
-TEST_F(JobTool, ThePclPrintersPrintTwoSidedJobsTwoSided)
+// Every printer has a duplex unit: the job header, and the PostScript page
+// device with it, ask for what the two-sided setting says.
+TEST_F(JobTool, TwoSidedJobsAskForDuplexInTheHeaderAndThePageDevice)
 {
     const struct {
+        const char* printer;
         int setting;
-        const char* header;
-    } cases[] = {{0, "@PJL SET DUPLEX=OFF\r\n"},
-                 {1, "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"},
-                 {2, "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"}};
-    for (const char* printer : {"mono-pclxl", "colour-pcl5e"}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(printer) + " " + std::to_string(c.setting));
-            JobOptions options;
-            options.printer = printer;
-            options.outputPath = folder.path() + "/duplex.prn";
-            const JobResult result = environment->run(
-                "set 362/253 " + std::to_string(c.setting) + "\ndocument \"d\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n",
-                options);
-            ASSERT_EQ(result.refusal, "");
-            EXPECT_EQ(result.firstError, 0);
-            EXPECT_NE(readFile(options.outputPath).find(c.header), std::string::npos);
-        }
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {"colour-pcl5e", 0, {"@PJL SET DUPLEX=OFF\r\n"}, {"DUPLEX=ON"}},
+        {"colour-pcl5e", 1, {"@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"}, {"DUPLEX=OFF"}},
+        {"colour-pcl5e", 2, {"@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n"}, {"DUPLEX=OFF"}},
+        {"postscript", 1, {"@PJL SET DUPLEX=ON\r\n", "/Duplex true"}, {"DUPLEX=OFF", "/Duplex false"}},
+        {"postscript", 0, {"@PJL SET DUPLEX=OFF\r\n", "/Duplex false"}, {"DUPLEX=ON", "/Duplex true"}},
+        {"mono-pclxl", 1, {"@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"}, {"DUPLEX=OFF"}},
+        {"mono-pclxl", 0, {"@PJL SET DUPLEX=OFF\r\n"}, {"DUPLEX=ON"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + std::to_string(c.setting));
+        JobOptions options;
+        options.printer = c.printer;
+        options.outputPath = folder.path() + "/duplex.prn";
+        const JobResult result = environment->run(
+            "set 362/253 " + std::to_string(c.setting) + "\ndocument \"d\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n",
+            options);
+        ASSERT_EQ(result.refusal, "");
+        EXPECT_EQ(result.firstError, 0);
+        const std::string printed = readFile(options.outputPath);
+        for (const char* text : c.present)
+            EXPECT_NE(printed.find(text), std::string::npos) << text;
+        for (const char* text : c.absent)
+            EXPECT_EQ(printed.find(text), std::string::npos) << text;
     }
 }
 

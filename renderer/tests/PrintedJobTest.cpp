@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace renderer {
@@ -193,10 +194,28 @@ TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
     const JobResult resolution = environment->run(
         "printer postscript\nset 362/249/323 300\nset 362/249/324 300\ndocument \"R\"\npage\nendpage\n", options);
     EXPECT_EQ(resolution.refusal, "line 3: the printer has no resolution of 300 x 300 dpi");
-    const JobResult font = environment->run(
-        "printer mono-pclxl\ndocument \"F\"\npage\n font resident \"Zapf Chancery\" 12\nendpage\nenddocument\n",
-        options);
-    EXPECT_EQ(font.refusal, "line 4: the printer has no resident font Zapf Chancery");
+    std::filesystem::remove(options.outputPath);
+}
+
+TEST_F(PrintedJob, AResidentFaceThePrinterLacksPrintsInTheNearestOne)
+{
+    JobOptions options;
+    options.outputPath = folder.path() + "/substituted.prn";
+    for (const auto& [face, nearest] : {std::pair{"Zapf Chancery", "Courier"}, {"Bookman Serif", "CG Times"},
+                                        {"Gill Sans Bold", "Univers"}}) {
+        ::testing::internal::CaptureStderr();
+        const JobResult font = environment->run(std::string("printer mono-pclxl\ndocument \"F\"\npage\n font "
+                                                            "resident \"") +
+                                                    face + "\" 12\n text enc 4 at 300 300 \"x\"\nendpage\nenddocument\n",
+                                                options);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(font.refusal.empty()) << font.refusal;
+        EXPECT_EQ(font.firstError, 0);
+        EXPECT_NE(said.find(std::string("line 4: the printer has no resident font ") + face + "; printing it in " +
+                            nearest),
+                  std::string::npos)
+            << said;
+    }
     std::filesystem::remove(options.outputPath);
 }
 

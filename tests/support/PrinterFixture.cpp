@@ -60,6 +60,7 @@
 #include "GSpoolerProvider.h"
 #include "TestPlatformFactory.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -105,9 +106,10 @@ GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height,
                std::int32_t top, std::int32_t right, std::int32_t bottom, std::int32_t orientation,
                std::int16_t code, std::uint16_t dpi, const std::string& mediaType)
 {
-    // A landscape medium is the paper turned as the printer turns the page,
-    // a quarter turn counter-clockwise: the page's top is the paper's left
-    // edge and its left the paper's bottom. Sizes and margins turn with it.
+    // A turned medium is the paper turned as the printer turns the page:
+    // landscape a quarter turn counter-clockwise (the page's top is the
+    // paper's left edge and its left the paper's bottom), reversed landscape
+    // a quarter turn clockwise. Sizes and margins turn with it.
     if (orientation == landscape) {
         std::swap(width, height);
         const std::int32_t l = left;
@@ -115,6 +117,16 @@ GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height,
         bottom = right;
         right = top;
         top = l;
+    } else if (orientation == 180) {
+        std::swap(left, right);
+        std::swap(top, bottom);
+    } else if (orientation == 270) {
+        std::swap(width, height);
+        const std::int32_t l = left;
+        left = top;
+        top = right;
+        right = bottom;
+        bottom = l;
     }
     const auto d = [dpi](std::int32_t h) { return PrinterFixture::dots(h, dpi); };
     return new GMedia(name.c_str(), GPoint(d(width), d(height)),
@@ -128,7 +140,12 @@ GMediaPool* mediaPool(const PrinterDescription& d, const std::vector<PaperDescri
 {
     auto* pool = new GMediaPool(key);
     for (const std::uint16_t dpi : d.resolutions)
-        for (const std::int32_t orientation : {0, landscape}) {
+        // Every turn the printer offers; landscape either way round always,
+        // since a sheet offers reversed landscape on every printer.
+        for (const std::int32_t orientation : {0, landscape, 180, 270}) {
+            if (orientation == 180 && std::find(d.orientationAngles.begin(), d.orientationAngles.end(),
+                                                std::int16_t{180}) == d.orientationAngles.end())
+                continue;
             for (const PaperDescription& p : papers)
                 pool->append(medium(p.name, p.width, p.height, p.left, p.top, p.right, p.bottom, orientation,
                                     p.driverCode, dpi, p.mediaType));

@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -148,10 +150,14 @@ TEST_P(PrinterProfiles, RestoreIntoADriverInstanceAsDescribed)
     instance.enumerateMediaTypes(nullptr, nullptr, 0, count);
     EXPECT_EQ(count, static_cast<std::int32_t>(d.mediaTypes.size() + d.userMediaTypes.size()));
 
-    // Every paper at every resolution in both orientations, and the two
+    // Every paper at every resolution in each turn: portrait, landscape
+    // either way round, upside down where the printer offers it; and the two
     // custom-size limits when the printer takes custom sizes.
     const std::size_t perResolution = d.papers.size() + (d.customMaxWidth > 0 ? 2 : 0);
-    EXPECT_EQ(instance.mediaList()->entries(), static_cast<int>(perResolution * d.resolutions.size() * 2));
+    const bool upsideDown = std::find(d.orientationAngles.begin(), d.orientationAngles.end(), std::int16_t{180}) !=
+                            d.orientationAngles.end();
+    EXPECT_EQ(instance.mediaList()->entries(),
+              static_cast<int>(perResolution * d.resolutions.size() * (upsideDown ? 4 : 3)));
 
     // Custom sizes within the printer's limits.
     for (const auto& c : d.customSizes)

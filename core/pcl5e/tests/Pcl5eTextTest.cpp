@@ -339,6 +339,29 @@ TEST_F(Pcl5eTextTest, TheTextClipBoxKeepsThePageAroundAMovedOrTurnedOrigin)
     EXPECT_GE(box.bottom, 32767);
 }
 
+TEST_F(Pcl5eTextTest, TextOnAPageWithoutAMediumIsWritten)
+{
+    // An orientation the printer has no medium for: the printer cuts the
+    // text to its page, nothing is dropped here.
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    auto* state = new GState(GPeripheral::pageStateKey);
+    state->append(new GValueAttribute(270, 265));
+    ASSERT_EQ(job.play(new GPageStart(state, 0)), 0);
+    const GPcl5e::TextBox clip = job.lang().textClipBox();
+    EXPECT_LE(clip.left, 0);
+    EXPECT_LE(clip.top, 0);
+    EXPECT_GE(clip.right, 32767);
+    EXPECT_GE(clip.bottom, 32767);
+    GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    const std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(font), {'H', 'i'}, 300, 400)), 0);
+    EXPECT_NE(after(job.flushed(), at).find(ESC + "*p300x400YH" + ESC + "*p330Xi"), std::string::npos)
+        << visible(after(job.flushed(), at));
+}
+
 TEST_F(Pcl5eTextTest, APageStartsFromTheDefaultGraphicStateAndItsOwnTransform)
 {
     // A later page's state carries a transform to the printable area's

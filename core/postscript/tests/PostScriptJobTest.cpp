@@ -8,6 +8,7 @@
 #include "GJobAbort.h"
 #include "PsTestSupport.h"
 #include "GTintavoAttribute.h"
+#include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "TestPlatformFactory.h"
@@ -186,6 +187,22 @@ TEST_F(PostScriptJob, SettingsReachTheSetupSection)
                              "{1 exch sub} settransfer erasepage\r\n"})
         EXPECT_NE(out.find(text), std::string::npos) << text;
     EXPECT_EQ(out.find("FieryXJdict"), std::string::npos);
+}
+
+TEST_F(PostScriptJob, APrinterWithoutADuplexUnitIsNotAskedForDuplex)
+{
+    // The job header says DUPLEX=OFF there; the page device says the same.
+    PsPrinter p;
+    GConfiguration* config = p.backEnd()->configuration();
+    ASSERT_NE(config, nullptr);
+    config->append(new GValueAttribute(0, 204));
+    ASSERT_EQ(p.start({{253, 1}}), 0);
+    ASSERT_EQ(p.page({}), 0);
+    p.pageEnd();
+    p.end();
+    const std::string out = p.output();
+    EXPECT_NE(out.find("/Duplex false"), std::string::npos);
+    EXPECT_EQ(out.find("/Duplex true"), std::string::npos);
 }
 
 TEST_F(PostScriptJob, PaperSourceAndMediumPerPage)

@@ -1,0 +1,137 @@
+#include "ResidentFontMetrics.h"
+
+#include "GFontInfo.h"
+#include "SfntMemoryReader.h"
+#include "SfntOutlineReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace renderer {
+
+namespace {
+
+constexpr const char* liberation = "/usr/share/fonts/truetype/liberation/";
+
+enum class Family { none, mono, sans, serif };
+
+std::string lowered(const std::string& s)
+{
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Family familyOf(const std::string& face)
+{
+    const std::string f = lowered(face);
+    const auto has = [&f](const char* word) { return f.find(word) != std::string::npos; };
+    if (has("courier") || has("gothic") || has("mono"))
+        return Family::mono;
+    if (has("times") || has("roman") || has("serif"))
+        return Family::serif;
+    if (has("arial") || has("helvetica") || has("univers") || has("sans"))
+        return Family::sans;
+    return Family::none;
+}
+
+// Windows Latin 1's codes 0x80..0x9F in Unicode (0 where it has none).
+constexpr std::array<std::uint16_t, 32> latin1Upper = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+FontBytes cachedFile(const std::string& path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, FontBytes> files;
+    std::lock_guard guard(mutex);
+    auto [it, added] = files.try_emplace(path);
+    if (added) {
+        FontBytes b = readFontFile(path);
+        it->second = b && !b->empty() ? b : nullptr;
+    }
+    return it->second;
+}
+
+} // namespace
+
+std::string residentMetricsPath(const std::string& face, std::uint16_t weight)
+{
+    const bool bold = weight >= 600;
+    const char* stem = nullptr;
+    switch (familyOf(face)) {
+    case Family::mono:
+        stem = "LiberationMono";
+        break;
+    case Family::sans:
+        stem = "LiberationSans";
+        break;
+    case Family::serif:
+        stem = "LiberationSerif";
+        break;
+    case Family::none:
+        return {};
+    }
+    return std::string(liberation) + stem + (bold ? "-Bold.ttf" : "-Regular.ttf");
+}
+
+std::int32_t residentFamily(const std::string& face)
+{
+    switch (familyOf(face)) {
+    case Family::mono:
+        return 0x30;
+    case Family::serif:
+        return 0x10;
+    case Family::sans:
+        return 0x20;
+    case Family::none:
+        break;
+    }
+    return 0;
+}
+
+SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weight, std::int16_t height,
+                                     GFontInfo& info)
+{
+    const std::string path = residentMetricsPath(face, weight);
+    if (path.empty() || height < 1)
+        return nullptr;
+    const FontBytes font = cachedFile(path);
+    if (!font)
+        return nullptr;
+    const std::span<const std::uint8_t> bytes(*font);
+    const SfntFacts facts = sfntFacts(bytes);
+    if (!facts.ok || facts.unitsPerEm == 0)
+        return nullptr;
+    const double k = double(height) / facts.unitsPerEm;
+    const auto scaled = [k](double units) {
+        return static_cast<std::int16_t>(std::clamp(std::round(units * k), -32768.0, 32767.0));
+    };
+    std::uint16_t spaceUnits = 0;
+    sfntAdvance(bytes, sfntGlyphOf(bytes, 0x20), spaceUnits);
+    std::vector<std::int16_t> advances;
+    for (std::uint16_t c = 0x20; c <= 0xFF; ++c) {
+        const std::uint16_t unicode = c >= 0x80 && c < 0xA0 ? latin1Upper[c - 0x80] : c;
+        const std::uint16_t glyph = unicode ? sfntGlyphOf(bytes, unicode) : 0;
+        std::uint16_t units = 0;
+        // A code the face lacks prints as the printer's blank.
+        if (!glyph || !sfntAdvance(bytes, glyph, units))
+            units = spaceUnits;
+        advances.push_back(scaled(units));
+    }
+    const bool win = facts.hasOs2 && facts.winAscent + facts.winDescent > 0;
+    info.ascent = scaled(win ? facts.winAscent : facts.ascender);
+    if (facts.hasOs2 && facts.averageWidth > 0)
+        info.averageCharWidth = std::max<std::int16_t>(1, scaled(facts.averageWidth));
+    info.maxCharWidth = std::max<std::int16_t>(1, scaled(facts.advanceWidthMax));
+    return new SfntGlyphSource(0x20, std::move(advances));
+}
+
+} // namespace renderer
