@@ -269,10 +269,10 @@ struct LettersPending {
 const std::vector<LettersPending> lettersPending = {
     // Accented letters (composite glyphs) print 4-5 pixels left at 48 points.
     {"text-truetype", Language::pclXl},
-    // Proportional faces print at the stand-in's fixed advance.
-    {"text-resident", Language::pclXl},
-    {"text-resident", Language::pcl5e},
-    {"text-resident", Language::postScript},
+    // Glyph-index text is spaced by the widths of the characters of the
+    // same numbers, not by its glyphs' own widths.
+    {"text-encodings", Language::pclXl},
+    {"text-encodings", Language::postScript},
 };
 // -----------------------------------------------------------------------------------------
 
@@ -421,6 +421,7 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
         if (text.find(filter) != std::string::npos)
             return;
     const drvtest::JobLetters letters = drvtest::lettersOfJob(text, jobsDir, letterDpi, job.paper.origin);
+    const bool reversedLandscape = text.find("362/265 270") != std::string::npos;
     for (const std::string& s : letters.skipped)
         f.note("letters not checked: " + s);
     bool any = false;
@@ -446,6 +447,9 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
             GreyPage page = std::move(r.pages[n]);
             if (job.landscape && page.width() < page.height())
                 page = page.turnedClockwise();
+            // Reversed landscape reads the other way up.
+            if (reversedLandscape)
+                page = page.turnedClockwise().turnedClockwise();
             for (const drvtest::LetterRun& run : letters.pages[n]) {
                 const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
                 f.note("  letters of " + run.label + ": " + std::to_string(v.glyphs - v.wrong) + " of " +
