@@ -9,6 +9,7 @@
 #include "JobRunner.h"
 #include "LetterCheck.h"
 #include "PageInterpreter.h"
+#include "SuiteJobEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -391,24 +392,12 @@ struct Played {
 
 class Fidelity : public ::testing::TestWithParam<FidelityJob> {
 protected:
-    static void SetUpTestSuite()
-    {
-        state_ = drvtest::makeUnmanagedTempDir("fidelity-state");
-        environment_ = new renderer::JobEnvironment(state_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete environment_;
-        environment_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(state_, ignored);
-    }
+    static void SetUpTestSuite() { jobs_.open("fidelity-state"); }
+    static void TearDownTestSuite() { jobs_.close(); }
 
-    static std::string state_;
-    static renderer::JobEnvironment* environment_;
+    static drvtest::SuiteJobEnvironment jobs_;
 };
-std::string Fidelity::state_;
-renderer::JobEnvironment* Fidelity::environment_ = nullptr;
+drvtest::SuiteJobEnvironment Fidelity::jobs_;
 
 /// Every text line of the job against FreeType's drawing of it, at a
 /// resolution that shows letters. Pages moved by a page filter are not
@@ -465,7 +454,7 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
 TEST_P(Fidelity, PrintsWhatTheJobDrew)
 {
     const FidelityJob& job = GetParam();
-    ASSERT_TRUE(environment_ && environment_->error().empty());
+    ASSERT_TRUE(jobs_.get() && jobs_.get()->error().empty());
     const std::string jobsDir = std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs";
     const std::string text =
         readFile(job.path ? std::string(DRV_SOURCE_DIR) + "/" + job.path : jobsDir + "/" + job.name + ".job");
@@ -492,7 +481,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         options.baseDirectory = jobsDir;
         // Each printer at its own settings: the job's units are the same on all.
         options.printer = p.printer;
-        played[i].result = environment_->run(text, options);
+        played[i].result = jobs_.get()->run(text, options);
         played[i].ran = true;
         const std::string file = options.outputPath;
         files[i] = file;

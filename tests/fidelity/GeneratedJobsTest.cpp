@@ -16,6 +16,7 @@
 #include "JobRunner.h"
 #include "LetterCheck.h"
 #include "PageInterpreter.h"
+#include "SuiteJobEnvironment.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -131,23 +132,12 @@ struct Played {
 
 class GeneratedJobs : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        state_ = drvtest::makeUnmanagedTempDir("generated-state");
-        environment_ = new renderer::JobEnvironment(state_);
-    }
-    static void TearDownTestSuite()
-    {
-        delete environment_;
-        environment_ = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove_all(state_, ignored);
-    }
-    static std::string state_;
-    static renderer::JobEnvironment* environment_;
+    static void SetUpTestSuite() { jobs_.open("generated-state"); }
+    static void TearDownTestSuite() { jobs_.close(); }
+
+    static drvtest::SuiteJobEnvironment jobs_;
 };
-std::string GeneratedJobs::state_;
-renderer::JobEnvironment* GeneratedJobs::environment_ = nullptr;
+drvtest::SuiteJobEnvironment GeneratedJobs::jobs_;
 
 /// Plays one job everywhere and says what is wrong (empty when nothing).
 std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, const GeneratedJob& job,
@@ -253,7 +243,7 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
 
 TEST_F(GeneratedJobs, PrintWhatTheyDrew)
 {
-    ASSERT_TRUE(environment_ && environment_->error().empty());
+    ASSERT_TRUE(jobs_.get() && jobs_.get()->error().empty());
     for (const Printer& p : printers)
         DRV_REQUIRE_INTERPRETER(p.language);
     const std::uint64_t count = environmentNumber("QV_GENERATED_SEEDS", 24);
@@ -273,7 +263,7 @@ TEST_F(GeneratedJobs, PrintWhatTheyDrew)
         for (const auto& [name, bytes] : job.files)
             std::ofstream(folder / name, std::ios::binary) << bytes;
         std::string notes;
-        const std::vector<std::string> faults = playAndCheck(*environment_, job, folder.path(), notes);
+        const std::vector<std::string> faults = playAndCheck(*jobs_.get(), job, folder.path(), notes);
         std::cout << "seed " << seed << ":" << (faults.empty() ? " ok" : " FAILS") << " (" << job.pages
                   << " page(s);";
         for (const std::string& u : job.used)
