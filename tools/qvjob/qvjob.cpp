@@ -24,6 +24,7 @@
 
 #include "DevModeFile.h"
 #include "JobRunner.h"
+#include "PrinterState.h"
 #include "StandInSession.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -246,17 +248,44 @@ int main(int argc, char** argv)
         }
         text = quoted + "\" ; " + text;
     }
+    // A named printer is the spooler's printer of that name in the state
+    // folder: read through the interface module (which the job's platform
+    // services replace below) before the job is played.
+    const std::string stateDirectory =
+        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state;
+    std::unique_ptr<qvjob::PrinterState> spooler;
+    if (!printer.empty() && printer != "trace") {
+        std::string whole = text;
+        if (devModePath.empty() && jobPath != "-") {
+            std::ifstream job(jobPath, std::ios::binary);
+            whole.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+        }
+        std::error_code ec;
+        const std::string base =
+            jobPath == "-" ? std::string() : std::filesystem::absolute(jobPath, ec).parent_path().string();
+        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, printer, qvjob::jobDevModeFiles(whole, base));
+        if (!spooler->error().empty()) {
+            std::cerr << "qvjob: the printer " << printer << " in " << stateDirectory << ": " << spooler->error()
+                      << '\n';
+            return 126;
+        }
+    }
     // The interface module, linked for its DEVMODE class, made the process's
     // driver server and platform services when it was loaded: the jobs use
     // its server, and the job environment's platform services take the place
     // of its own (the core deletes the factory a new one replaces).
-    renderer::JobEnvironment environment(
-        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
+    renderer::JobEnvironment environment(stateDirectory);
+    if (spooler)
+        environment.platform().setDriverHostDirectory(spooler->driverFolder());
     renderer::JobOptions options;
     options.trace = trace;
     options.failAfterBytes = failAfter;
     options.printer = printer;
     options.devModeReader = &qvjob::readDevModeFile;
+    if (spooler) {
+        options.printerReader = spooler->reader();
+        options.devModeReader = spooler->devModeReader();
+    }
     options.refuseTerminalOutput = ::isatty(STDOUT_FILENO) != 0;
     if (output == "-") {
         options.outputPath = "-";
