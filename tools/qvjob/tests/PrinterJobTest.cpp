@@ -93,4 +93,102 @@ TEST(PrinterJob, TheDeviceSheetsDuplexUnitAndTrayReachTheJob)
     }
 }
 
+/// Installs, with the font installer's image file, an image holding the
+/// scalable face `face` (Windows Latin 1) on DIMM location 6 of the
+/// spooler's printer for `profile` in `state`, as the installer dialog's OK
+/// leaves it: the file in the driver's folder, the location's path value,
+/// the location enabled and the printer marked as having such fonts.
+void installFontImage(const std::string& state, const std::string& profile, const char16_t* face)
+{
+    winshim::setStateDir(state);
+    const winshim::PrinterSetup setup = qvprinter::printerSetup(profile);
+    {
+        const GPrinterDataLock lock{RWWString(setup.name)};
+        ASSERT_TRUE(lock.held());
+        std::string driverFolder;
+        ASSERT_EQ(qvprinter::installPrinter(profile, setup, driverFolder), "");
+        std::u16string name = setup.name;
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, GPrinterUI::adminAccess};
+        ASSERT_TRUE(OpenPrinterW(name.data(), &handle, &admin));
+        GDriverServer* server = GDriverServer::instance();
+        ASSERT_NE(server, nullptr);
+        std::int32_t bound = 0;
+        auto* ui = dynamic_cast<GPrinterUI*>(
+            server->acquireInterfaceSession(new GDriverUIPrinterKey(handle, RWWString(name), 0), bound));
+        ASSERT_NE(ui, nullptr);
+        constexpr std::int32_t location = 6;
+        EXPECT_EQ(enableMassStorageDevice(ui, location, 1), 1);
+        {
+            GFontImageFile image(location, ui);
+            image.setTitle(RWWString(u"Job fonts"));
+            // A scalable face of weight 400, upright, serif, Windows Latin 1 (code 210).
+            std::vector<std::uint8_t> record(28, 0);
+            record[16] = 400 & 0xFF;
+            record[17] = 400 >> 8;
+            record[20] = 0x10;
+            record[21] = 2;
+            record[24] = 1;
+            record[26] = 210;
+            EXPECT_TRUE(image.addFont(RWWString(face), RWWString(u"QV image face"), record.data(), record.size()));
+            static_cast<void>(image.saveIfDirty());
+            EXPECT_FALSE(image.writeFailed());
+        }
+        static_cast<void>(updateMassStorageFontsFlag(ui));
+        EXPECT_EQ(hasMassStorageFonts(ui), 1);
+        server->releaseInterfaceSession(bound);
+        ClosePrinter(handle);
+    }
+    winshim::setStateDir("");
+}
+
+// A face of a font image the font installer put on a PCL printer is one of
+// the printer's fonts for a job printed on it: `font resident` takes it and
+// the output selects it with the image's selection string (PCL XL: its font
+// name), sending no font of its own.
+TEST(PrinterJob, AFaceOfAnInstalledFontImageIsSelectedNotSent)
+{
+    drvtest::TempDir folder{"qvjobimage"};
+    const std::string f = folder.path();
+    writeFile(f + "/job.job", "document \"d\"\npage\nfont resident \"QV Image Serif\" 12\n"
+                              "text enc 4 at 600 600 \"Image\"\nendpage\nenddocument\n");
+    using Language = drvtest::PageInterpreter::Language;
+    const struct {
+        const char* printer;
+        Language language;
+        std::vector<const char*> selected, sent;
+    } printers[] = {
+        {"mono-pclxl", Language::pclXl, {"FontName ubyte_array[13] \"QV image face\""},
+         {"BeginFontHeader", "ReadChar"}},
+        {"colour-pcl5e", Language::pcl5e, {"QV image face"}, {"ESC )s", "ESC (s"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = f + "/state-" + printer;
+        std::string said;
+        // Before the image: the printer lacks the face and prints another.
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + state + " --printer " + printer + " -o " + f +
+                                             "/without.prn " + f + "/job.job",
+                             said),
+                  0)
+            << said;
+        EXPECT_TRUE(contains(said, "the printer has no resident font QV Image Serif")) << said;
+
+        installFontImage(state, printer, u"QV Image Serif");
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + state + " --printer " + printer + " -o " + f + "/with.prn " +
+                                             f + "/job.job",
+                             said),
+                  0)
+            << said;
+        EXPECT_FALSE(contains(said, "no resident font")) << said;
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(f + "/with.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        for (const char* part : p.selected)
+            EXPECT_TRUE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
+        for (const char* part : p.sent)
+            EXPECT_FALSE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
+    }
+}
+
 } // namespace
