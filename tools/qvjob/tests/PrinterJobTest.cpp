@@ -191,4 +191,67 @@ TEST(PrinterJob, AFaceOfAnInstalledFontImageIsSelectedNotSent)
     }
 }
 
+// Eight sheet runs of different scripts and eight jobs on the printer, all
+// on one state folder at once: every DEVMODE is the one its script gives
+// alone, every job prints what it prints alone, and no run fails (rounds:
+// QV_STRESS_ROUNDS, 1 by default; 10 for the long run).
+TEST(PrinterJob, SheetsAndJobsOnOnePrinterAtOnceGiveWhatEachGivesAlone)
+{
+    drvtest::TempDir folder{"qvjobstress"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl ";
+    const std::vector<std::string> scripts = {
+        "page 1000\nspin 1022 1\nok\n",
+        "page 1000\nspin 1022 2\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\nok\n",
+        "page 2000\nchoose 2015 \"Legal\"\npage 1000\nspin 1022 3\nok\n",
+        "page 3000\ncheck 3011\nok\n",
+        "page 3000\ncheck 3011\npage 2000\nchoose 2015 \"A4\"\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\ncancel\n",
+        "page 1000\nspin 1022 4\ntype 1011 \"Four copies\"\nclick 1012\nok\n",
+    };
+    writeFile(f + "/job.job", "document \"d\"\npage\nrect 600 600 1200 1200\nendpage\npage\n"
+                              "ellipse 600 600 1800 1200\nendpage\nenddocument\n");
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        writeFile(f + "/s" + std::to_string(i) + ".sheet", scripts[i]);
+    const auto sheet = [&](std::size_t i, const std::string& out, std::string& said) {
+        return runProgram(UISHEET_PATH, state + "-o " + out + " " + f + "/s" + std::to_string(i) + ".sheet", said);
+    };
+    const auto job = [&](std::size_t i, std::string& said) {
+        return runProgram(QVJOB_PATH, "--trace" + state + "--devmode " + f + "/solo" + std::to_string(i) + ".dm " +
+                                          f + "/job.job",
+                          said);
+    };
+    std::vector<std::string> soloTraces(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        std::string said;
+        ASSERT_EQ(sheet(i, f + "/solo" + std::to_string(i) + ".dm", said), 0) << said;
+        ASSERT_EQ(job(i, soloTraces[i]), 0) << soloTraces[i];
+    }
+    // The runs differ: A4 and two-sided printing show in the trace.
+    EXPECT_NE(soloTraces[0], soloTraces[2]);
+    EXPECT_NE(soloTraces[0], soloTraces[4]);
+    const char* env = std::getenv("QV_STRESS_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 1;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> said(scripts.size() * 2);
+        std::vector<int> status(scripts.size() * 2, -1);
+        std::vector<std::thread> runs;
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            runs.emplace_back([&, i] { status[i] = sheet(i, f + "/run" + std::to_string(i) + ".dm", said[i]); });
+            runs.emplace_back([&, i] { status[scripts.size() + i] = job(i, said[scripts.size() + i]); });
+        }
+        for (std::thread& t : runs)
+            t.join();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            EXPECT_EQ(status[i], 0) << said[i];
+            EXPECT_EQ(readFile(f + "/run" + std::to_string(i) + ".dm"), readFile(f + "/solo" + std::to_string(i) + ".dm"))
+                << "script " << i;
+            EXPECT_EQ(status[scripts.size() + i], 0) << said[scripts.size() + i];
+            EXPECT_EQ(said[scripts.size() + i], soloTraces[i]) << "job " << i;
+        }
+    }
+}
+
 } // namespace
