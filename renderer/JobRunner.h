@@ -61,7 +61,8 @@ struct JobOptions {
     /// `set` entries; without one such an entry refuses the job.
     DevModeReader devModeReader;
     /// When set, the job prints on the printer it reads (its installed
-    /// fonts included) rather than on the bare profile.
+    /// fonts included) rather than on the bare profile, and a printer whose
+    /// trays have forms assigned feeds each job from its paper's tray.
     PrinterReader printerReader;
 };
 

@@ -46,8 +46,11 @@ std::string readDevModeFileBytes(const std::string& path, std::vector<std::uint8
     if (!in.eof() || in.bad())
         return "not a readable DEVMODE file";
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (const char* fault = devModeFileFault(bytes.data(), bytes.size()))
-        return fault;
+    // The DEVMODE's own sizes must fit the file before the module reads it.
+    std::string entries;
+    std::string why;
+    if (!devModeSettings(bytes, entries, why))
+        return why;
     return {};
 }
 
@@ -208,9 +211,8 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
         // The file's DEVMODE, as an application hands it in.
         std::vector<std::uint8_t> in(file.begin() + sizeof(GDevModeFileHeader), file.end());
         std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
-        if (in.size() < 72 || DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                                                    reinterpret_cast<DEVMODEW*>(in.data()),
-                                                    DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
             refused_[path] = "the printer refuses the DEVMODE";
             continue;
         }

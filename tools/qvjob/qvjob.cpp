@@ -11,7 +11,8 @@
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
 // ~/.local/state/qv). --printer replaces the job's printer line, -o its
-// output line ("-" is standard output). The output is written beside its
+// output line ("-" is standard output); the printer --printer names is the
+// state folder's spooler printer of that profile, as uisheet leaves it. The output is written beside its
 // target and renamed into place when the job went through. --fail-after N
 // makes the output channel fail after N bytes (a full disk, for tests).
 // --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h),
@@ -67,7 +68,12 @@ int help()
                  "server and a render session, and writes the printer's output: a file in the\n"
                  "printer's language framed by PJL, to print as it is (a raw queue, or port 9100).\n"
                  "\nOptions:\n"
-                 "  --printer PROFILE  the printer, in place of the job's printer line\n"
+                 "  --printer PROFILE  the printer, in place of the job's printer line: the\n"
+                 "                     state folder's printer of that profile (the one uisheet\n"
+                 "                     configures; installed on first use), whose installed\n"
+                 "                     options, tray assignments, font images and DEVMODE the\n"
+                 "                     job takes, a DEVMODE given merged with its own. Without\n"
+                 "                     it the job prints on the bare profile its printer line names\n"
                  "  -o OUTPUT          the output file, in place of the job's output line;\n"
                  "                     - is standard output. With neither, the bytes go to\n"
                  "                     standard output, which must not be a terminal. The file\n"

@@ -91,6 +91,19 @@ TEST(PrinterJob, TheDeviceSheetsDuplexUnitAndTrayReachTheJob)
         for (const char* gone : p.twoSided)
             EXPECT_FALSE(contains(after, gone)) << gone;
     }
+
+    // A DEVMODE whose own sizes overrun its file never reaches the module.
+    std::string bytes = readFile(f + "/two-sided-mono-pclxl.dm");
+    ASSERT_GT(bytes.size(), 16u + 72u);
+    bytes[16 + 70] = '\xFF';
+    bytes[16 + 71] = '\x7F';
+    writeFile(f + "/overrun.dm", bytes);
+    std::string said;
+    EXPECT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state-mono-pclxl --printer mono-pclxl --devmode " + f +
+                                         "/overrun.dm -o " + f + "/overrun.prn " + f + "/job.job",
+                         said),
+              126);
+    EXPECT_TRUE(contains(said, "overrun.dm: the DEVMODE's sizes do not fit the file")) << said;
 }
 
 /// Installs, with the font installer's image file, an image holding the
