@@ -15,11 +15,14 @@
 #include "GConfiguration.h"
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
+#include "GDeviceFontListComposite.h"
 #include "GDriverServer.h"
 #include "GEllipseGraphic.h"
 #include "GEndScanLine.h"
 #include "GFillMode.h"
 #include "GFont.h"
+#include "GFormToTrayAssociation.h"
+#include "GFormToTrayDatabase.h"
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
 #include "GFontInfo.h"
@@ -183,6 +186,39 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
         group->append(new GStringAttribute(e.text.c_str(), key));
     else
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
+}
+
+// A printer whose trays have forms assigned feeds a job from the tray its
+// paper is assigned to (its driver takes no other source then): the first
+// page's source (364/258) and, when the later pages take their own, theirs
+// (263) become that tray.
+void feedByForm(GAttributeComposite& settings)
+{
+    GAttributeComposite* device = directChild(settings, 365);
+    GAttributeComposite* pageSetup = directChild(settings, 362);
+    GAttributeComposite* job = directChild(settings, 364);
+    const GFormToTrayDatabase* db = nullptr;
+    for (int i = 0; device && !db && i < device->entries(); ++i)
+        if (auto* d = dynamic_cast<GFormToTrayDatabase*>(device->at(static_cast<std::uint32_t>(i))); d && d->key() == 510)
+            db = d;
+    if (!db || !db->hasAssignments() || !pageSetup || !job)
+        return;
+    const auto valueOf = [](GAttributeComposite& group, std::uint32_t key) -> GValueAttribute* {
+        for (int i = 0; i < group.entries(); ++i)
+            if (auto* v = dynamic_cast<GValueAttribute*>(group.at(static_cast<std::uint32_t>(i))); v && v->key() == key)
+                return v;
+        return nullptr;
+    };
+    const GValueAttribute* paper = valueOf(*pageSetup, 260);
+    const GFormToTrayAssociation* assigned = paper && paper->value() != 0 ? db->findByForm(paper->value()) : nullptr;
+    if (!assigned)
+        return;
+    const auto tray = static_cast<std::int16_t>(assigned->tray());
+    for (const std::uint32_t key : {258u, 263u})
+        if (GValueAttribute* source = valueOf(*job, key))
+            source->setValue(tray);
+        else if (key == 258)
+            job->append(new GValueAttribute(tray, key));
 }
 
 // The x and y resolution of the settings' page setup (362/249); 0 when absent.
@@ -693,6 +729,18 @@ bool Player::open(std::uint32_t line)
             jobGroup->append(selection);
         }
     }
+    if (options_.printerReader) {
+        if (const std::string why = options_.printerReader(*session_, *settings); !why.empty()) {
+            delete settings;
+            result_.refusal = why;
+            return false;
+        }
+        // The fonts the printer's mass storage holds join its resident fonts.
+        if (session_->hasOwnValues()) {
+            const std::unique_ptr<GDeviceFontListComposite> added(session_->refreshAddedFonts());
+            static_cast<void>(session_->mergeAddedFonts(added.get()));
+        }
+    }
     // The job runs at the resolution of its settings after its own overrides;
     // the printer must have it.
     std::uint32_t resolutionLine = line;
@@ -712,6 +760,8 @@ bool Player::open(std::uint32_t line)
         if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)
             resolutionLine = e.line;
     }
+    if (options_.printerReader)
+        feedByForm(*settings);
     const auto [x, y] = resolutionOf(*settings);
     const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
                                             static_cast<std::uint16_t>(x)) != printer.resolutions.end();

@@ -34,6 +34,13 @@ namespace renderer {
 using DevModeReader =
     std::function<std::string(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)>;
 
+class StandInRenderSession;
+
+/// Puts a printer's state into a job's session and its `settings` (the
+/// profile's, before the job's own entries): a spooler printer's device
+/// configuration, stored settings and printer values. Empty when done, else why not.
+using PrinterReader = std::function<std::string(StandInRenderSession& session, GAttributeComposite& settings)>;
+
 struct JobOptions {
     /// Takes the place of the job's output line when not empty.
     std::string outputPath;
@@ -53,6 +60,10 @@ struct JobOptions {
     /// Takes the job text's `devmode FILE` entries, in their place among the
     /// `set` entries; without one such an entry refuses the job.
     DevModeReader devModeReader;
+    /// When set, the job prints on the printer it reads (its installed
+    /// fonts included) rather than on the bare profile, and a printer whose
+    /// trays have forms assigned feeds each job from its paper's tray.
+    PrinterReader printerReader;
 };
 
 struct JobResult {

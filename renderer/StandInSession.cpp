@@ -230,8 +230,10 @@ bool unhex(const std::string& text, std::string& out)
     return true;
 }
 
+} // namespace
+
 // Names compare without regard to ASCII case, as the platform's do.
-std::string foldedName(const RWWString& name)
+std::string printerValueKey(const RWWString& name)
 {
     std::string out;
     for (char16_t c : name.view()) {
@@ -242,6 +244,8 @@ std::string foldedName(const RWWString& name)
     }
     return out;
 }
+
+namespace {
 
 PrinterValues readValues(const std::string& path)
 {
@@ -333,11 +337,13 @@ std::string StandInPlatformFactory::valuesPath() const
     return state_ + "/printer-values";
 }
 
-bool StandInPlatformFactory::loadValue(const RWWString& name, Value& out)
+bool StandInPlatformFactory::loadValue(GDriverInstance* instance, const RWWString& name, Value& out)
 {
     std::lock_guard guard(valuesMutex_);
-    const PrinterValues values = readValues(valuesPath());
-    const auto it = values.find(foldedName(name));
+    auto* session = dynamic_cast<StandInRenderSession*>(instance);
+    const PrinterValues values =
+        session && session->hasOwnValues() ? session->ownValues() : readValues(valuesPath());
+    const auto it = values.find(printerValueKey(name));
     if (it == values.end())
         return false;
     out.kind = it->second.first;
@@ -345,13 +351,19 @@ bool StandInPlatformFactory::loadValue(const RWWString& name, Value& out)
     return true;
 }
 
-int StandInPlatformFactory::storeValue(const RWWString& name, const Value& value)
+int StandInPlatformFactory::storeValue(GDriverInstance* instance, const RWWString& name, const Value& value)
 {
+    std::lock_guard guard(valuesMutex_);
+    // A printer's own values stay with the session: the job never writes
+    // back to its printer.
+    if (auto* session = dynamic_cast<StandInRenderSession*>(instance); session && session->hasOwnValues()) {
+        session->ownValues()[printerValueKey(name)] = {value.kind, value.bytes};
+        return 1;
+    }
     if (!usable_)
         return 0;
-    std::lock_guard guard(valuesMutex_);
     PrinterValues values = readValues(valuesPath());
-    values[foldedName(name)] = {value.kind, value.bytes};
+    values[printerValueKey(name)] = {value.kind, value.bytes};
     // Written beside and renamed over, so a failed write loses nothing stored before.
     const std::string temporary = valuesPath() + ".new." + std::to_string(::getpid());
     {
@@ -369,55 +381,55 @@ int StandInPlatformFactory::storeValue(const RWWString& name, const Value& value
     return 1;
 }
 
-int StandInPlatformFactory::setPrinterDword(GDriverInstance*, const RWWString& name, std::uint32_t value)
+int StandInPlatformFactory::setPrinterDword(GDriverInstance* instance, const RWWString& name, std::uint32_t value)
 {
     Value v{'d', std::string(4, '\0')};
     std::memcpy(v.bytes.data(), &value, 4);
-    return storeValue(name, v);
+    return storeValue(instance, name, v);
 }
 
-int StandInPlatformFactory::setPrinterString(GDriverInstance*, const RWWString& name, const RWWString& value)
+int StandInPlatformFactory::setPrinterString(GDriverInstance* instance, const RWWString& name, const RWWString& value)
 {
     Value v{'s', std::string(reinterpret_cast<const char*>(value.data()), value.length() * 2)};
-    return storeValue(name, v);
+    return storeValue(instance, name, v);
 }
 
-int StandInPlatformFactory::setPrinterBinary(GDriverInstance*, const RWWString& name, const void* data,
+int StandInPlatformFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                                              std::uint32_t size)
 {
     if (!data && size != 0)
         return 0;
     Value v{'b', size ? std::string(static_cast<const char*>(data), size) : std::string()};
-    return storeValue(name, v);
+    return storeValue(instance, name, v);
 }
 
-std::uint32_t StandInPlatformFactory::printerDword(GDriverInstance*, const RWWString& name,
+std::uint32_t StandInPlatformFactory::printerDword(GDriverInstance* instance, const RWWString& name,
                                                    std::uint32_t defaultValue)
 {
     Value v;
-    if (!loadValue(name, v) || v.kind != 'd' || v.bytes.size() != 4)
+    if (!loadValue(instance, name, v) || v.kind != 'd' || v.bytes.size() != 4)
         return defaultValue;
     std::uint32_t out = 0;
     std::memcpy(&out, v.bytes.data(), 4);
     return out;
 }
 
-RWWString StandInPlatformFactory::printerString(GDriverInstance*, const RWWString& name,
+RWWString StandInPlatformFactory::printerString(GDriverInstance* instance, const RWWString& name,
                                                 const RWWString& defaultValue)
 {
     Value v;
-    if (!loadValue(name, v) || v.kind != 's' || v.bytes.size() % 2 != 0)
+    if (!loadValue(instance, name, v) || v.kind != 's' || v.bytes.size() % 2 != 0)
         return defaultValue;
     std::u16string text(v.bytes.size() / 2, u'\0');
     std::memcpy(text.data(), v.bytes.data(), v.bytes.size());
     return RWWString(std::move(text));
 }
 
-int StandInPlatformFactory::printerBinary(GDriverInstance*, const RWWString& name, void* buffer,
+int StandInPlatformFactory::printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
                                           std::uint32_t size, std::uint32_t& sizeOut)
 {
     Value v;
-    if (!loadValue(name, v) || v.kind != 'b')
+    if (!loadValue(instance, name, v) || v.kind != 'b')
         return 0;
     const auto stored = static_cast<std::uint32_t>(v.bytes.size());
     if (!buffer || size == 0 || size < stored) {

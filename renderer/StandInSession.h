@@ -69,6 +69,18 @@ public:
         return channelMaker_ ? channelMaker_(outputName) : nullptr;
     }
 
+    /// The printer's values as read from its printer (a spooler printer's,
+    /// read once under its lock): the session's printer values are these,
+    /// kept in memory, instead of the state folder's file. Keys as
+    /// printerValueKey gives them.
+    void setPrinterValues(std::map<std::string, std::pair<char, std::string>> values)
+    {
+        printerValues_ = std::move(values);
+        ownValues_ = true;
+    }
+    bool hasOwnValues() const noexcept { return ownValues_; }
+    std::map<std::string, std::pair<char, std::string>>& ownValues() noexcept { return printerValues_; }
+
 private:
     std::u16string driver_;
     std::uint32_t handle_ = 0;
@@ -78,6 +90,8 @@ private:
     std::int16_t watermarkAngle_ = 0;
     std::int16_t watermarkHeight_ = 0;
     std::int16_t resolution_ = 300;
+    std::map<std::string, std::pair<char, std::string>> printerValues_;
+    bool ownValues_ = false;
 };
 
 /// The output channel of a job: a host file, standard output ("-"), or a
@@ -119,6 +133,8 @@ private:
 /// value-hex"; lines that do not read are skipped.
 using PrinterValues = std::map<std::string, std::pair<char, std::string>>;
 PrinterValues parsePrinterValues(std::string_view text);
+/// The key of a value's name in PrinterValues (names compare without ASCII case).
+std::string printerValueKey(const RWWString& name);
 std::string formatPrinterValues(const PrinterValues& values);
 
 /// The printing process's platform services. Temporary files live in a
@@ -168,8 +184,8 @@ private:
         std::string bytes;
     };
     std::string valuesPath() const;
-    bool loadValue(const RWWString& name, Value& out);
-    int storeValue(const RWWString& name, const Value& value);
+    bool loadValue(GDriverInstance* instance, const RWWString& name, Value& out);
+    int storeValue(GDriverInstance* instance, const RWWString& name, const Value& value);
 
     std::string state_;
     bool usable_ = false;

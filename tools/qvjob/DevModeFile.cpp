@@ -108,6 +108,12 @@ std::string readDevModeFile(const std::string& path, GDriverInstance& instance, 
     if (!in.eof() || in.bad())
         return "not a readable DEVMODE file";
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return applyDevModeFile(bytes, instance, settings);
+}
+
+std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInstance& instance,
+                             GAttributeComposite& settings)
+{
     std::string entries;
     std::string error;
     if (!devModeSettings(bytes, entries, error))

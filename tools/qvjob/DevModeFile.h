@@ -22,5 +22,8 @@ bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entrie
 /// fields merged in), every document group replacing the job's; another
 /// driver's DEVMODE gives what devModeSettings reads. Empty when done, else why not.
 std::string readDevModeFile(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings);
+/// readDevModeFile for a DEVMODE file's bytes, already read.
+std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInstance& instance,
+                             GAttributeComposite& settings);
 
 } // namespace qvjob

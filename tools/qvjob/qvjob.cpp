@@ -11,7 +11,8 @@
 // JOB is a file or "-" (standard input). DIR holds the driver data files
 // and the printer values ($QV_STATE_DIR, else $XDG_STATE_HOME/qv, else
 // ~/.local/state/qv). --printer replaces the job's printer line, -o its
-// output line ("-" is standard output). The output is written beside its
+// output line ("-" is standard output); the printer --printer names is the
+// state folder's spooler printer of that profile, as uisheet leaves it. The output is written beside its
 // target and renamed into place when the job went through. --fail-after N
 // makes the output channel fail after N bytes (a full disk, for tests).
 // --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h),
@@ -24,6 +25,7 @@
 
 #include "DevModeFile.h"
 #include "JobRunner.h"
+#include "PrinterState.h"
 #include "StandInSession.h"
 
 #include <cstdint>
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -65,7 +68,12 @@ int help()
                  "server and a render session, and writes the printer's output: a file in the\n"
                  "printer's language framed by PJL, to print as it is (a raw queue, or port 9100).\n"
                  "\nOptions:\n"
-                 "  --printer PROFILE  the printer, in place of the job's printer line\n"
+                 "  --printer PROFILE  the printer, in place of the job's printer line: the\n"
+                 "                     state folder's printer of that profile (the one uisheet\n"
+                 "                     configures; installed on first use), whose installed\n"
+                 "                     options, tray assignments, font images and DEVMODE the\n"
+                 "                     job takes, a DEVMODE given merged with its own. Without\n"
+                 "                     it the job prints on the bare profile its printer line names\n"
                  "  -o OUTPUT          the output file, in place of the job's output line;\n"
                  "                     - is standard output. With neither, the bytes go to\n"
                  "                     standard output, which must not be a terminal. The file\n"
@@ -246,17 +254,44 @@ int main(int argc, char** argv)
         }
         text = quoted + "\" ; " + text;
     }
+    // A named printer is the spooler's printer of that name in the state
+    // folder: read through the interface module (which the job's platform
+    // services replace below) before the job is played.
+    const std::string stateDirectory =
+        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state;
+    std::unique_ptr<qvjob::PrinterState> spooler;
+    if (!printer.empty() && printer != "trace") {
+        std::string whole = text;
+        if (devModePath.empty() && jobPath != "-") {
+            std::ifstream job(jobPath, std::ios::binary);
+            whole.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+        }
+        std::error_code ec;
+        const std::string base =
+            jobPath == "-" ? std::string() : std::filesystem::absolute(jobPath, ec).parent_path().string();
+        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, printer, qvjob::jobDevModeFiles(whole, base));
+        if (!spooler->error().empty()) {
+            std::cerr << "qvjob: the printer " << printer << " in " << stateDirectory << ": " << spooler->error()
+                      << '\n';
+            return 126;
+        }
+    }
     // The interface module, linked for its DEVMODE class, made the process's
     // driver server and platform services when it was loaded: the jobs use
     // its server, and the job environment's platform services take the place
     // of its own (the core deletes the factory a new one replaces).
-    renderer::JobEnvironment environment(
-        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state);
+    renderer::JobEnvironment environment(stateDirectory);
+    if (spooler)
+        environment.platform().setDriverHostDirectory(spooler->driverFolder());
     renderer::JobOptions options;
     options.trace = trace;
     options.failAfterBytes = failAfter;
     options.printer = printer;
     options.devModeReader = &qvjob::readDevModeFile;
+    if (spooler) {
+        options.printerReader = spooler->reader();
+        options.devModeReader = spooler->devModeReader();
+    }
     options.refuseTerminalOutput = ::isatty(STDOUT_FILENO) != 0;
     if (output == "-") {
         options.outputPath = "-";

@@ -30,6 +30,7 @@
 #include "JobRunner.h"
 #include "PrinterFixture.h"
 #include "SheetScript.h"
+#include "SpoolerPrinter.h"
 
 #include "winshim/control.h"
 #include "winshim/dialogdriver.h"
@@ -38,8 +39,6 @@
 #include "winshim/spooler.h"
 #include "winshim/uicontrol.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +61,6 @@ namespace {
 
 using uisheet::Act;
 
-constexpr const char16_t* driverFolder = u"C:\\WINNT\\system32\\spool\\drivers\\w32x86\\2";
 constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_PROMPT = 4, DM_IN_BUFFER = 8;
 
 constexpr const char* usageText =
@@ -78,11 +76,6 @@ struct Options {
     std::string pages;
     std::string script;
 };
-
-std::u16string widen(const std::string& s)
-{
-    return std::u16string(s.begin(), s.end());
-}
 
 /// A whole file of at most `limit` bytes; nothing when unreadable or larger.
 std::optional<std::vector<std::uint8_t>> readBounded(const std::string& path, std::size_t limit)
@@ -433,52 +426,6 @@ private:
     bool usable_ = false;
 };
 
-/// Links (else copies) a loaded module's file into the driver's folder.
-bool installModule(const char* soname, const std::string& folder)
-{
-    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return false;
-    link_map* map = nullptr;
-    const bool found = ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name;
-    const std::string from = found ? map->l_name : "";
-    ::dlclose(handle);
-    if (from.empty())
-        return false;
-    const std::string to = folder + "/" + soname;
-    std::error_code ec;
-    if (std::filesystem::equivalent(from, to, ec))
-        return true;
-    std::filesystem::remove(to, ec);
-    std::filesystem::create_hard_link(from, to, ec);
-    if (ec) {
-        ec.clear();
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    }
-    return !ec;
-}
-
-/// Writes the driver data file beside its place and renames it there, so
-/// a run reading it meanwhile finds the old file or the new one, whole.
-bool installDriverData(const drvtest::PrinterDescription& printer, const std::string& hostFolder,
-                       const std::u16string& dataFile)
-{
-    const std::u16string temporary = dataFile + u".new" + widen(std::to_string(::getpid()));
-    const std::u16string windowsTemporary = std::u16string(driverFolder) + u"\\" + temporary;
-    const std::string from = hostFolder + "/" + std::string(dataFile.begin(), dataFile.end()) + ".new" +
-                             std::to_string(::getpid());
-    std::error_code ec;
-    std::filesystem::remove(from, ec);
-    if (!drvtest::PrinterFixture::write(printer, RWWString(windowsTemporary))) {
-        std::filesystem::remove(from, ec);
-        return false;
-    }
-    std::filesystem::rename(from, hostFolder + "/" + std::string(dataFile.begin(), dataFile.end()), ec);
-    if (ec)
-        std::filesystem::remove(from, ec);
-    return !ec;
-}
-
 // "SCRIPT:LINE: ..." for a message that begins "line N: ".
 std::string located(const std::string& script, const std::string& message)
 {
@@ -576,34 +523,17 @@ int run(const Options& options)
     if (!state.usable())
         return setupFailure("cannot make the state folder " + options.state);
     winshim::setStateDir(state.path());
-    const auto folder = winshim::mapPath(driverFolder);
-    std::error_code ec;
-    if (!folder || (std::filesystem::create_directories(*folder, ec), !std::filesystem::is_directory(*folder, ec)))
-        return setupFailure("cannot make the driver's folder in " + state.path());
-
-    // The driver's files as the spooler installs them: the modules (already
-    // loaded, so loading them again by path finds the same ones).
-    for (const char* module : {"libdrvui6.so", "libdrvuilib6.so", "libdrvuires.so"})
-        if (!installModule(module, *folder))
-            return setupFailure(std::string("cannot put ") + module + " into the driver's folder");
-
-    // The job tool's printer, with this library and its resources.
-    drvtest::PrinterDescription printer = renderer::jobPrinter(options.profile);
-    printer.resourceLibrary = "drvuires.dll";
-    printer.uiLibraries = {"drvuilib6.dll"};
-    winshim::PrinterSetup setup;
-    setup.name = u"QV " + widen(options.profile);
-    setup.driverName = u"QV " + widen(options.profile) + u" Driver";
-    setup.dataFile = u"qv-" + widen(options.profile) + u".dat";
-    setup.userIsAdmin = true;
-    setup.userCanWriteData = true;
-    // The printer's lock from here to the DEVMODE file: other runs on this
-    // state wait, so none reads what this one is writing.
+    // The job tool's printer, installed as the job tool installs it. Its
+    // lock from here to the DEVMODE file: other runs on this state wait, so
+    // none reads what this one is writing.
+    const winshim::PrinterSetup setup = qvprinter::printerSetup(options.profile);
     const GPrinterDataLock printerLock{RWWString(setup.name)};
     if (!printerLock.held())
         return setupFailure("cannot lock the printer in " + state.path());
-    if (!installDriverData(printer, *folder, setup.dataFile) || !winshim::addPrinter(setup))
-        return setupFailure("cannot install the printer " + options.profile);
+    std::string driverFolder;
+    if (const std::string why = qvprinter::installPrinter(options.profile, setup, driverFolder); !why.empty())
+        return setupFailure(why);
+    const drvtest::PrinterDescription printer = renderer::jobPrinter(options.profile);
 
     std::u16string name = setup.name;
     HANDLE handle = nullptr;

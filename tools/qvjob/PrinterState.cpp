@@ -1,0 +1,289 @@
+#include "PrinterState.h"
+
+#include "DevModeFile.h"
+#include "SpoolerPrinter.h"
+
+#include "GAttributeComposite.h"
+#include "GDevModeFileHeader.h"
+#include "GDriverServer.h"
+#include "GDriverUIPrinterKey.h"
+#include "GMassStorage.h"
+#include "GConfiguration.h"
+#include "GPeripheral.h"
+#include "GValueAttribute.h"
+#include "MAssociationList.h"
+#include "MPersistentAssociation.h"
+#include "GPrinterUI.h"
+#include "GSemaphoreLock.h"
+#include "JobText.h"
+#include "StandInSession.h"
+
+#include "winshim/control.h"
+#include "winshim/spooler.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+extern "C" LONG DrvDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) noexcept;
+
+namespace qvjob {
+namespace {
+
+constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_BUFFER = 8;
+constexpr std::uint32_t deviceConfigurationKey = 365;
+constexpr const char16_t* addedFontsValue = u"AddedFonts";
+
+/// A whole DEVMODE file of at most its largest size; why not otherwise.
+std::string readDevModeFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return "not a readable file";
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(sizeof(GDevModeFileHeader) + devModeFileMaxSize + 1, 0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in.eof() || in.bad())
+        return "not a readable DEVMODE file";
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // The DEVMODE's own sizes must fit the file before the module reads it.
+    std::string entries;
+    std::string why;
+    if (!devModeSettings(bytes, entries, why))
+        return why;
+    return {};
+}
+
+/// The printer's interface object, bound as the module binds it for a call.
+class Binding {
+public:
+    Binding(HANDLE printer, const std::u16string& name)
+    {
+        server_ = GDriverServer::instance();
+        if (!server_)
+            return;
+        GInterfaceSession* session =
+            server_->acquireInterfaceSession(new GDriverUIPrinterKey(printer, RWWString(name), 0), handle_);
+        ui_ = dynamic_cast<GPrinterUI*>(session);
+        if (!ui_ && handle_ != 0) {
+            server_->releaseInterfaceSession(handle_);
+            handle_ = 0;
+        }
+    }
+    ~Binding()
+    {
+        if (handle_ != 0)
+            server_->releaseInterfaceSession(handle_);
+    }
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+    GPrinterUI* ui() const noexcept { return ui_; }
+
+private:
+    GDriverServer* server_ = nullptr;
+    GPrinterUI* ui_ = nullptr;
+    std::int32_t handle_ = 0;
+};
+
+/// The device configuration as the module validates against it: the
+/// stored group, else the one its defaults give (with the installed options).
+std::unique_ptr<GAttributeComposite> deviceConfiguration(GPrinterUI& ui)
+{
+    if (std::unique_ptr<GAttributeComposite> stored{ui.restoreObject(deviceConfigurationKey)})
+        return stored;
+    std::unique_ptr<GAttributeComposite> defaults(ui.createDefaultSettings());
+    GObject* group = defaults ? defaults->findByKey(deviceConfigurationKey) : nullptr;
+    auto* device = dynamic_cast<GAttributeComposite*>(group);
+    if (!device)
+        return nullptr;
+    return std::unique_ptr<GAttributeComposite>(static_cast<GAttributeComposite*>(defaults->remove(device)));
+}
+
+/// What each tray of a profile's printer is called in its language (PCL XL
+/// media sources, PCL 5 paper sources, PostScript media positions), by tray
+/// id: the spooler's printer feeds from the tray a job's source names.
+std::vector<std::pair<std::int16_t, std::int16_t>> trayCodes(const std::string& profile)
+{
+    if (profile == "mono-pclxl")
+        return {{1, 4}, {2, 5}, {3, 2}};
+    if (profile == "colour-pcl5e")
+        return {{1, 1}};
+    if (profile == "postscript")
+        return {{1, 0}, {2, 1}};
+    return {};
+}
+
+constexpr std::uint32_t trayCodeListKey = 85;
+
+/// The printer's values of its installed fonts, as the job's session keeps them.
+std::map<std::string, std::pair<char, std::string>> fontValues(const std::u16string& printer, GPrinterUI& ui)
+{
+    std::map<std::string, std::pair<char, std::string>> values;
+    std::vector<std::u16string> names = {u"DisabledMSDs", u"MassStorageFonts"};
+    for (std::int32_t d = 0; d < gmassstorage::deviceCount; ++d)
+        names.emplace_back(gmassstorage::pathValueName(d));
+    for (const std::u16string& name : names) {
+        const std::optional<winshim::StoredValue> stored = winshim::printerData(printer, name);
+        if (!stored)
+            continue;
+        std::string bytes(stored->bytes.begin(), stored->bytes.end());
+        if (stored->type == REG_DWORD && bytes.size() == 4) {
+            values[renderer::printerValueKey(RWWString(name))] = {'d', bytes};
+        } else if (stored->type == REG_SZ && bytes.size() % 2 == 0) {
+            while (bytes.size() >= 2 && bytes[bytes.size() - 1] == 0 && bytes[bytes.size() - 2] == 0)
+                bytes.resize(bytes.size() - 2);
+            values[renderer::printerValueKey(RWWString(name))] = {'s', bytes};
+        }
+    }
+    // The font lists kept from the fonts' directory files, in the module's chunks.
+    if (GOSFactory* factory = GOSFactory::instance()) {
+        std::uint32_t size = 0;
+        if (factory->printerBinary(&ui, RWWString(addedFontsValue), nullptr, 0, size) == 1 && size != 0) {
+            std::string bytes(size, '\0');
+            std::uint32_t got = 0;
+            if (factory->printerBinary(&ui, RWWString(addedFontsValue), bytes.data(), size, got) == 1 && got <= size) {
+                bytes.resize(got);
+                values[renderer::printerValueKey(RWWString(addedFontsValue))] = {'b', bytes};
+            }
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+PrinterState::PrinterState(const std::string& stateDirectory, const std::string& profile,
+                           const std::vector<std::string>& devModeFiles)
+    : profile_(profile)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(stateDirectory, ec);
+    if (!std::filesystem::is_directory(stateDirectory, ec)) {
+        error_ = "cannot make the state folder " + stateDirectory;
+        return;
+    }
+    winshim::setStateDir(stateDirectory);
+    struct Restore {
+        ~Restore() { winshim::setStateDir(""); }
+    } restore;
+    const winshim::PrinterSetup setup = qvprinter::printerSetup(profile);
+    // Held while the printer is read, so no sheet's change is seen half made.
+    const GPrinterDataLock lock{RWWString(setup.name)};
+    if (!lock.held()) {
+        error_ = "cannot lock the printer in " + stateDirectory;
+        return;
+    }
+    if (const std::string why = qvprinter::installPrinter(profile, setup, driverFolder_); !why.empty()) {
+        error_ = why;
+        return;
+    }
+    std::u16string name = setup.name;
+    HANDLE handle = nullptr;
+    if (!OpenPrinterW(name.data(), &handle, nullptr) || !handle) {
+        error_ = "cannot open the printer " + profile;
+        return;
+    }
+    struct Close {
+        HANDLE h;
+        ~Close() { ClosePrinter(h); }
+    } close{handle};
+
+    const LONG size = DrvDocumentProperties(nullptr, handle, name.data(), nullptr, nullptr, 0);
+    if (size <= 0) {
+        error_ = "the printer answers no DEVMODE size";
+        return;
+    }
+    std::vector<std::uint8_t> own(static_cast<std::size_t>(size), 0);
+    if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(own.data()), nullptr,
+                              DM_OUT_BUFFER) != IDOK) {
+        error_ = "the printer gives no DEVMODE";
+        return;
+    }
+    printerDevMode_ = devModeFileBytes(own.data(), static_cast<std::uint32_t>(own.size()));
+    for (const std::string& path : devModeFiles) {
+        if (merged_.count(path) || refused_.count(path))
+            continue;
+        std::vector<std::uint8_t> file;
+        if (std::string why = readDevModeFileBytes(path, file); !why.empty()) {
+            refused_[path] = why;
+            continue;
+        }
+        // The file's DEVMODE, as an application hands it in.
+        std::vector<std::uint8_t> in(file.begin() + sizeof(GDevModeFileHeader), file.end());
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(size), 0);
+        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                  reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+            refused_[path] = "the printer refuses the DEVMODE";
+            continue;
+        }
+        merged_[path] = devModeFileBytes(out.data(), static_cast<std::uint32_t>(out.size()));
+    }
+
+    Binding binding(handle, name);
+    if (!binding.ui()) {
+        error_ = "the interface module does not bind the printer " + profile;
+        return;
+    }
+    device_ = deviceConfiguration(*binding.ui());
+    if (!device_) {
+        error_ = "the printer has no device configuration";
+        return;
+    }
+    values_ = fontValues(name, *binding.ui());
+}
+
+PrinterState::~PrinterState() = default;
+
+renderer::PrinterReader PrinterState::reader() const
+{
+    return [this](renderer::StandInRenderSession& session, GAttributeComposite& settings) -> std::string {
+        if (!error_.empty())
+            return error_;
+        delete settings.removeByKey(deviceConfigurationKey);
+        settings.append(static_cast<GAttributeComposite*>(device_->deepCopy()));
+        // The installed options and trays of the session's configuration, as
+        // the device sheet left them.
+        static_cast<void>(session.applyDeviceConfiguration(&settings));
+        // Beside the language's own settings, where every language looks.
+        GPeripheral* language = session.printerLanguage();
+        GConfiguration* config = language && language->configuration() ? language->configuration()
+                                                                        : session.configuration();
+        if (config && !config->findByKey(trayCodeListKey)) {
+            auto* trays = new MAssociationList(trayCodeListKey);
+            for (const auto& [tray, code] : trayCodes(profile_))
+                trays->replace(new MPersistentAssociation(new GValueAttribute(tray, 0), new GValueAttribute(code, 0), 0));
+            config->append(trays);
+        }
+        if (std::string why = applyDevModeFile(printerDevMode_, session, settings); !why.empty())
+            return "the printer's DEVMODE: " + why;
+        session.setPrinterValues(values_);
+        return {};
+    };
+}
+
+renderer::DevModeReader PrinterState::devModeReader() const
+{
+    return [this](const std::string& path, GDriverInstance& instance, GAttributeComposite& settings) -> std::string {
+        if (const auto refused = refused_.find(path); refused != refused_.end())
+            return refused->second;
+        const auto found = merged_.find(path);
+        if (found == merged_.end())
+            return "the DEVMODE was not merged with the printer's";
+        return applyDevModeFile(found->second, instance, settings);
+    };
+}
+
+std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory)
+{
+    std::vector<std::string> files;
+    const renderer::JobText job = renderer::readJobText(text);
+    for (const renderer::JobEntry& e : job.entries) {
+        if (e.kind != renderer::JobEntry::Kind::devMode)
+            continue;
+        const std::string& p = e.text;
+        files.push_back(p == "-" || p.empty() || p[0] == '/' || baseDirectory.empty() ? p : baseDirectory + '/' + p);
+    }
+    return files;
+}
+
+} // namespace qvjob

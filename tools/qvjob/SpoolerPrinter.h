@@ -1,0 +1,26 @@
+#pragma once
+// A job tool printer as a printer of the Windows stand-in's spooler: made
+// from its profile on first use, as installing the driver would, in the
+// stand-in's state folder. The sheet tool and the job tool both open their
+// printer this way, so the job prints on the printer the sheets configured.
+
+#include "winshim/control.h"
+
+#include <string>
+
+namespace qvprinter {
+
+/// The spooler's names for a profile's printer ("QV mono-pclxl" and its
+/// driver and data file). Its lock is GPrinterDataLock of `name`.
+winshim::PrinterSetup printerSetup(const std::string& profile);
+
+/// With the stand-in pointed at its state folder (winshim::setStateDir) and
+/// the printer's lock held: puts the driver's modules and the profile's
+/// driver data file into the driver's folder and adds the printer (its
+/// printer data and stored DEVMODE kept when it is there already).
+/// `driverFolder` gets the driver folder's host path. Empty when done, else
+/// what failed.
+std::string installPrinter(const std::string& profile, const winshim::PrinterSetup& setup,
+                           std::string& driverFolder);
+
+} // namespace qvprinter

@@ -1,0 +1,270 @@
+// The job tool on the spooler's printer in a state folder the sheet tool
+// configured: what the device sheet sets reaches the printout.
+#include "SheetToolSupport.h"
+#include "SpoolerPrinter.h"
+
+#include "GDriverServer.h"
+#include "GDriverUIPrinterKey.h"
+#include "GFontImageFile.h"
+#include "GMassStorage.h"
+#include "GPrinterUI.h"
+#include "GSemaphoreLock.h"
+#include "PrintedJobCheck.h"
+#include "TempDir.h"
+
+#include "winshim/control.h"
+#include "winshim/spooler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using uisheet::readFile;
+using uisheet::runProgram;
+using uisheet::writeFile;
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+const char* const onePageJob = "document \"d\"\npage\nrect 600 600 1200 1200\nendpage\nenddocument\n";
+
+// A document sheet asks for two-sided printing on A4; the device sheet then
+// removes the duplex unit and loads A4 into a tray. The job printed with the
+// sheet's DEVMODE on the same state is one-sided and fed from that tray.
+TEST(PrinterJob, TheDeviceSheetsDuplexUnitAndTrayReachTheJob)
+{
+    drvtest::TempDir folder{"qvjobprinter"};
+    const std::string f = folder.path();
+    writeFile(f + "/job.job", onePageJob);
+    writeFile(f + "/two-sided.sheet", "page 3000\ncheck 3011\npage 2000\nchoose 2015 \"A4\"\nok\n");
+    using Language = drvtest::PageInterpreter::Language;
+    // PCL XL and PCL 5 print two-sided by the job's PJL alone.
+    const struct {
+        const char* printer;
+        Language language;
+        int tray; // index in the device sheet's tray list
+        std::vector<const char*> twoSided, oneSided, firstTray, assignedTray;
+    } printers[] = {
+        {"mono-pclxl", Language::pclXl, 1, {"@PJL SET DUPLEX=ON"}, {"@PJL SET DUPLEX=OFF"},
+         {"MediaSource ubyte 4"}, {"MediaSource ubyte 5"}},
+        {"colour-pcl5e", Language::pcl5e, 0, {"@PJL SET DUPLEX=ON"}, {"@PJL SET DUPLEX=OFF"}, {"ESC &l1H"},
+         {"ESC &l1H"}},
+        {"postscript", Language::postScript, 1, {"@PJL SET DUPLEX=ON", "/Duplex true"},
+         {"@PJL SET DUPLEX=OFF", "/Duplex false"}, {"/MediaPosition 0"}, {"/MediaPosition 1"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        const std::string dm = f + "/two-sided-" + printer + ".dm";
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + dm + " " + f + "/two-sided.sheet", said), 0) << said;
+        const auto print = [&](const std::string& out) {
+            std::string said;
+            EXPECT_EQ(runProgram(QVJOB_PATH, "run" + state + " --devmode " + dm + " -o " + out + " " + f + "/job.job",
+                                 said),
+                      0)
+                << said;
+            const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(out));
+            EXPECT_TRUE(check.ok) << check.complaint;
+            return check.dump;
+        };
+        const std::string before = print(f + "/before-" + printer + ".prn");
+        for (const auto& shown : {p.twoSided, p.firstTray})
+            for (const char* part : shown)
+                EXPECT_TRUE(contains(before, part)) << part << "\n" << before.substr(0, 3000);
+
+        writeFile(f + "/device.sheet", "page 7000\nuncheck 7023\npage 12000\nselect 12003 " + std::to_string(p.tray) +
+                                           "\nchoose 12006 \"A4\"\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/device.sheet", said), 0) << said;
+        const std::string after = print(f + "/after-" + printer + ".prn");
+        for (const auto& shown : {p.oneSided, p.assignedTray})
+            for (const char* part : shown)
+                EXPECT_TRUE(contains(after, part)) << part << "\n" << after.substr(0, 3000);
+        for (const char* gone : p.twoSided)
+            EXPECT_FALSE(contains(after, gone)) << gone;
+    }
+
+    // A DEVMODE whose own sizes overrun its file never reaches the module.
+    std::string bytes = readFile(f + "/two-sided-mono-pclxl.dm");
+    ASSERT_GT(bytes.size(), 16u + 72u);
+    bytes[16 + 70] = '\xFF';
+    bytes[16 + 71] = '\x7F';
+    writeFile(f + "/overrun.dm", bytes);
+    std::string said;
+    EXPECT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state-mono-pclxl --printer mono-pclxl --devmode " + f +
+                                         "/overrun.dm -o " + f + "/overrun.prn " + f + "/job.job",
+                         said),
+              126);
+    EXPECT_TRUE(contains(said, "overrun.dm: the DEVMODE's sizes do not fit the file")) << said;
+}
+
+/// Installs, with the font installer's image file, an image holding the
+/// scalable face `face` (Windows Latin 1) on DIMM location 6 of the
+/// spooler's printer for `profile` in `state`, as the installer dialog's OK
+/// leaves it: the file in the driver's folder, the location's path value,
+/// the location enabled and the printer marked as having such fonts.
+void installFontImage(const std::string& state, const std::string& profile, const char16_t* face)
+{
+    winshim::setStateDir(state);
+    const winshim::PrinterSetup setup = qvprinter::printerSetup(profile);
+    {
+        const GPrinterDataLock lock{RWWString(setup.name)};
+        ASSERT_TRUE(lock.held());
+        std::string driverFolder;
+        ASSERT_EQ(qvprinter::installPrinter(profile, setup, driverFolder), "");
+        std::u16string name = setup.name;
+        HANDLE handle = nullptr;
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, GPrinterUI::adminAccess};
+        ASSERT_TRUE(OpenPrinterW(name.data(), &handle, &admin));
+        GDriverServer* server = GDriverServer::instance();
+        ASSERT_NE(server, nullptr);
+        std::int32_t bound = 0;
+        auto* ui = dynamic_cast<GPrinterUI*>(
+            server->acquireInterfaceSession(new GDriverUIPrinterKey(handle, RWWString(name), 0), bound));
+        ASSERT_NE(ui, nullptr);
+        constexpr std::int32_t location = 6;
+        EXPECT_EQ(enableMassStorageDevice(ui, location, 1), 1);
+        {
+            GFontImageFile image(location, ui);
+            image.setTitle(RWWString(u"Job fonts"));
+            // A scalable face of weight 400, upright, serif, Windows Latin 1 (code 210).
+            std::vector<std::uint8_t> record(28, 0);
+            record[16] = 400 & 0xFF;
+            record[17] = 400 >> 8;
+            record[20] = 0x10;
+            record[21] = 2;
+            record[24] = 1;
+            record[26] = 210;
+            EXPECT_TRUE(image.addFont(RWWString(face), RWWString(u"QV image face"), record.data(), record.size()));
+            static_cast<void>(image.saveIfDirty());
+            EXPECT_FALSE(image.writeFailed());
+        }
+        static_cast<void>(updateMassStorageFontsFlag(ui));
+        EXPECT_EQ(hasMassStorageFonts(ui), 1);
+        server->releaseInterfaceSession(bound);
+        ClosePrinter(handle);
+    }
+    winshim::setStateDir("");
+}
+
+// A face of a font image the font installer put on a PCL printer is one of
+// the printer's fonts for a job printed on it: `font resident` takes it and
+// the output selects it with the image's selection string (PCL XL: its font
+// name), sending no font of its own.
+TEST(PrinterJob, AFaceOfAnInstalledFontImageIsSelectedNotSent)
+{
+    drvtest::TempDir folder{"qvjobimage"};
+    const std::string f = folder.path();
+    writeFile(f + "/job.job", "document \"d\"\npage\nfont resident \"QV Image Serif\" 12\n"
+                              "text enc 4 at 600 600 \"Image\"\nendpage\nenddocument\n");
+    using Language = drvtest::PageInterpreter::Language;
+    const struct {
+        const char* printer;
+        Language language;
+        std::vector<const char*> selected, sent;
+    } printers[] = {
+        {"mono-pclxl", Language::pclXl, {"FontName ubyte_array[13] \"QV image face\""},
+         {"BeginFontHeader", "ReadChar"}},
+        {"colour-pcl5e", Language::pcl5e, {"QV image face"}, {"ESC )s", "ESC (s"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = f + "/state-" + printer;
+        std::string said;
+        // Before the image: the printer lacks the face and prints another.
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + state + " --printer " + printer + " -o " + f +
+                                             "/without.prn " + f + "/job.job",
+                             said),
+                  0)
+            << said;
+        EXPECT_TRUE(contains(said, "the printer has no resident font QV Image Serif")) << said;
+
+        installFontImage(state, printer, u"QV Image Serif");
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + state + " --printer " + printer + " -o " + f + "/with.prn " +
+                                             f + "/job.job",
+                             said),
+                  0)
+            << said;
+        EXPECT_FALSE(contains(said, "no resident font")) << said;
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(f + "/with.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        for (const char* part : p.selected)
+            EXPECT_TRUE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
+        for (const char* part : p.sent)
+            EXPECT_FALSE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
+    }
+}
+
+// Eight sheet runs of different scripts and eight jobs on the printer, all
+// on one state folder at once: every DEVMODE is the one its script gives
+// alone, every job prints what it prints alone, and no run fails (rounds:
+// QV_STRESS_ROUNDS, 1 by default; 10 for the long run).
+TEST(PrinterJob, SheetsAndJobsOnOnePrinterAtOnceGiveWhatEachGivesAlone)
+{
+    drvtest::TempDir folder{"qvjobstress"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl ";
+    const std::vector<std::string> scripts = {
+        "page 1000\nspin 1022 1\nok\n",
+        "page 1000\nspin 1022 2\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\nok\n",
+        "page 2000\nchoose 2015 \"Legal\"\npage 1000\nspin 1022 3\nok\n",
+        "page 3000\ncheck 3011\nok\n",
+        "page 3000\ncheck 3011\npage 2000\nchoose 2015 \"A4\"\nok\n",
+        "page 2000\nchoose 2015 \"A4\"\ncancel\n",
+        "page 1000\nspin 1022 4\ntype 1011 \"Four copies\"\nclick 1012\nok\n",
+    };
+    writeFile(f + "/job.job", "document \"d\"\npage\nrect 600 600 1200 1200\nendpage\npage\n"
+                              "ellipse 600 600 1800 1200\nendpage\nenddocument\n");
+    for (std::size_t i = 0; i < scripts.size(); ++i)
+        writeFile(f + "/s" + std::to_string(i) + ".sheet", scripts[i]);
+    const auto sheet = [&](std::size_t i, const std::string& out, std::string& said) {
+        return runProgram(UISHEET_PATH, state + "-o " + out + " " + f + "/s" + std::to_string(i) + ".sheet", said);
+    };
+    const auto job = [&](std::size_t i, std::string& said) {
+        return runProgram(QVJOB_PATH, "--trace" + state + "--devmode " + f + "/solo" + std::to_string(i) + ".dm " +
+                                          f + "/job.job",
+                          said);
+    };
+    std::vector<std::string> soloTraces(scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        std::string said;
+        ASSERT_EQ(sheet(i, f + "/solo" + std::to_string(i) + ".dm", said), 0) << said;
+        ASSERT_EQ(job(i, soloTraces[i]), 0) << soloTraces[i];
+    }
+    // The runs differ: A4 and two-sided printing show in the trace.
+    EXPECT_NE(soloTraces[0], soloTraces[2]);
+    EXPECT_NE(soloTraces[0], soloTraces[4]);
+    const char* env = std::getenv("QV_STRESS_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 1;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> said(scripts.size() * 2);
+        std::vector<int> status(scripts.size() * 2, -1);
+        std::vector<std::thread> runs;
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            runs.emplace_back([&, i] { status[i] = sheet(i, f + "/run" + std::to_string(i) + ".dm", said[i]); });
+            runs.emplace_back([&, i] { status[scripts.size() + i] = job(i, said[scripts.size() + i]); });
+        }
+        for (std::thread& t : runs)
+            t.join();
+        for (std::size_t i = 0; i < scripts.size(); ++i) {
+            EXPECT_EQ(status[i], 0) << said[i];
+            EXPECT_EQ(readFile(f + "/run" + std::to_string(i) + ".dm"), readFile(f + "/solo" + std::to_string(i) + ".dm"))
+                << "script " << i;
+            EXPECT_EQ(status[scripts.size() + i], 0) << said[scripts.size() + i];
+            EXPECT_EQ(said[scripts.size() + i], soloTraces[i]) << "job " << i;
+        }
+    }
+}
+
+} // namespace
