@@ -29,7 +29,7 @@ for printer in mono-pclxl colour-pcl5e postscript; do
   # The sample printer's pages are kept (out/pages/page-<template>.png).
   pages=()
   [ "$printer" = mono-pclxl ] && pages=(--pages "$folder/pages")
-  build/release/tools/uisheet/uisheet --state "$folder/sheet-state" --printer "$printer" "${pages[@]}" \
+  build/release/tools/uisheet/uisheet --state "$folder/state" --printer "$printer" "${pages[@]}" \
     -o "$folder/sample-$printer.dm" tools/uisheet/sample.sheet
   build/release/tools/qvjob/qvjob run --state "$folder/state" --printer "$printer" \
     --devmode "$folder/sample-$printer.dm" -o "$folder/sample-job-$printer.prn" tools/qvjob/sample.job
