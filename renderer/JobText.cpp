@@ -146,11 +146,7 @@ public:
             throw Failure{std::string("bad ") + what + " '" + text + "'"};
         return static_cast<float>(v);
     }
-    std::string string(const char* what)
-    {
-        const Token& t = word(what);
-        return std::string(t.text);
-    }
+    std::string_view string(const char* what) { return word(what).text; }
     void end()
     {
         if (!atEnd())
@@ -221,10 +217,19 @@ void box(Reader& r, JobEntry& e)
         e.numbers.push_back(r.coordinate(c));
 }
 
-JobEntry parseEntry(Reader& r, std::uint32_t line)
+// Fills `e`, which may be a used entry: its buffers are kept, not its values.
+void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
 {
-    JobEntry e;
+    e.kind = Kind::page;
     e.line = line;
+    e.numbers.clear();
+    e.keys.clear();
+    e.text.clear();
+    e.text2.clear();
+    e.flag = false;
+    e.bare = false;
+    e.real = 0;
+    e.bytes.clear();
     const Token& head = r.word("entry");
     const std::string_view w = head.text;
     if (head.quoted)
@@ -238,7 +243,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
             throw Failure{"unknown profile '" + e.text + "'"};
     } else if (w == "set") {
         e.kind = Kind::set;
-        const std::string path = r.string("key path");
+        const std::string path(r.string("key path"));
         std::size_t start = 0;
         while (start <= path.size()) {
             const std::size_t slash = path.find('/', start);
@@ -287,7 +292,7 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         e.numbers.push_back(r.number("copies", -32768, 32767));
     } else if (w == "document") {
         e.kind = Kind::document;
-        e.text = r.atEnd() ? std::string("Document") : r.string("name");
+        e.text = r.atEnd() ? std::string_view("Document") : r.string("name");
     } else if (w == "page") {
         e.kind = Kind::page;
     } else if (w == "endpage") {
@@ -459,15 +464,16 @@ JobEntry parseEntry(Reader& r, std::uint32_t line)
         throw Failure{"unknown entry '" + std::string(w) + "'"};
     }
     r.end();
-    return e;
 }
 
 } // namespace
 
 namespace {
 
-// Adds the entries of one line; "" or why the line is refused.
-std::string parseLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& out)
+// Adds the entries of one line, reusing the entries in `spare` (a page's
+// worth of lines then allocates nothing); "" or why the line is refused.
+std::string parseLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& out,
+                      std::vector<JobEntry>& spare)
 {
     // Kept from line to line: a page has thousands of lines.
     thread_local Tokens tokens;
@@ -483,7 +489,13 @@ std::string parseLine(std::string_view current, std::uint32_t line, std::vector<
         for (const std::size_t to : tokens.entryEnds) {
             if (to > from) {
                 Reader reader(tokens.tokens.data() + from, to - from);
-                out.push_back(parseEntry(reader, line));
+                if (spare.empty()) {
+                    out.emplace_back();
+                } else {
+                    out.push_back(std::move(spare.back()));
+                    spare.pop_back();
+                }
+                parseEntry(reader, line, out.back());
             }
             from = to;
         }
@@ -504,6 +516,7 @@ JobText readJobText(std::string_view text)
     }
     std::uint32_t line = 0;
     std::size_t start = 0;
+    std::vector<JobEntry> spare;
     while (start < text.size()) {
         ++line;
         std::size_t stop = text.find('\n', start);
@@ -511,7 +524,7 @@ JobText readJobText(std::string_view text)
             stop = text.size();
         const std::string_view current = text.substr(start, stop - start);
         start = stop + 1;
-        if (const std::string error = parseLine(current, line, out.entries); !error.empty()) {
+        if (const std::string error = parseLine(current, line, out.entries, spare); !error.empty()) {
             out.entries.clear();
             out.error = "line " + std::to_string(line) + ": " + error;
             return out;
@@ -549,6 +562,9 @@ bool JobTextStream::readLine(std::string& line)
 
 bool JobTextStream::next(std::vector<JobEntry>& entries)
 {
+    // The last page's entries are reused for this one, buffers and all.
+    for (JobEntry& e : entries)
+        spare_.push_back(std::move(e));
     entries.clear();
     if (!error_.empty() || done_)
         return false;
@@ -559,7 +575,7 @@ bool JobTextStream::next(std::vector<JobEntry>& entries)
         }
         ++line_;
         const std::string error = lineText_.size() > maxJobTextBytes ? std::string("the line is too long")
-                                                                      : parseLine(lineText_, line_, entries);
+                                                                      : parseLine(lineText_, line_, entries, spare_);
         if (!error.empty()) {
             entries.clear();
             error_ = "line " + std::to_string(line_) + ": " + error;

@@ -139,6 +139,7 @@ private:
     std::vector<char> buffer_;
     std::size_t at_ = 0;
     std::string lineText_;
+    std::vector<JobEntry> spare_; ///< entries handed out before, refilled in place
     std::uint32_t line_ = 0;
     bool done_ = false;
     std::string error_;

@@ -90,11 +90,21 @@ bool GState::keepRestoredChild(const GAttribute& child) const
 
 std::int64_t GState::memberLike(const GObject* attribute) const
 {
-    const RWClassID family = attribute->familyId();
+    // Asked for every member of every command's state: the key, a plain
+    // field, rules out most members before the family (a virtual call) is
+    // asked, and the family is asked of the incoming attribute only once.
     const std::uint32_t k = attribute->key();
+    RWClassID family = 0;
+    bool familyKnown = false;
     for (int i = 0, n = entries(); i < n; ++i) {
         const GAttribute* m = at(static_cast<std::uint32_t>(i));
-        if (m->familyId() == family && m->key() == k)
+        if (m->key() != k)
+            continue;
+        if (!familyKnown) {
+            family = attribute->familyId();
+            familyKnown = true;
+        }
+        if (m->familyId() == family)
             return i;
     }
     return -1;
@@ -148,6 +158,11 @@ std::int32_t GState::merge(GAttribute* other)
         for (int j = 0, n = o->entries(); j < n && j < o->entries(); ++j) {
             GCountedPtr m(o->at(static_cast<std::uint32_t>(j)));
             auto* member = static_cast<GAttribute*>(m.get());
+            // A copied state shares its members: one already installed here
+            // is equal to itself and changes nothing (a pointer scan, no
+            // family look-ups).
+            if (indexOf(member) >= 0)
+                continue;
             std::int64_t i = memberLike(member);
             if (i >= 0) {
                 GAttribute* t = at(static_cast<std::uint32_t>(i));

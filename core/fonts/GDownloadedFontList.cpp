@@ -114,7 +114,12 @@ bool GDownloadedFontList::sameFontSize(const GFontInfo& a, const GFontRequest& r
 
 std::uint32_t GDownloadedFontList::fontSourceOf(const GFont& font)
 {
-    const auto* trueType = dynamic_cast<const GTTFontImp*>(font.implementation());
+    // Asked at every font selection: the class id answers the common case
+    // without a dynamic_cast down the implementation hierarchy.
+    const GFontImp* imp = font.implementation();
+    const GTTFontImp* trueType = !imp                                   ? nullptr
+                                 : imp->isA() == GClassId::GTTFontImp ? static_cast<const GTTFontImp*>(imp)
+                                                                        : dynamic_cast<const GTTFontImp*>(imp);
     const GTTFontFile* file = trueType ? trueType->fontFile() : nullptr;
     const GTrueTypeReader* reader = file ? file->reader() : nullptr;
     return reader ? reader->id() : 0;

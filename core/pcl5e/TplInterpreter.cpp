@@ -2,8 +2,9 @@
 
 #include "TplBuffer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -39,10 +40,16 @@ void emitByte(TplInterpreter* t, std::uint8_t byte)
         ++t->emitted;
 }
 
-void emitText(TplInterpreter* t, const char* text)
+void emitBytes(TplInterpreter* t, const char* text, std::size_t count)
 {
-    for (; *text; ++text)
-        emitByte(t, static_cast<std::uint8_t>(*text));
+    if (t->toStream) {
+        tplWriteBytes(t->buffer, reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(count));
+        const std::int64_t emitted = std::int64_t{t->emitted} + static_cast<std::int64_t>(count);
+        t->emitted = static_cast<std::int32_t>(std::min<std::int64_t>(emitted, std::numeric_limits<std::int32_t>::max()));
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        emitByte(t, static_cast<std::uint8_t>(text[i]));
 }
 
 void push(TplInterpreter* t, float value)
@@ -71,11 +78,14 @@ float divide(float a, float b)
 // zeros stand before a minus sign too).
 void emitDecimal(TplInterpreter* t, std::int32_t v, int width)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", static_cast<int>(v));
-    for (int n = static_cast<int>(std::strlen(text)); n < width; ++n)
-        emitByte(t, '0');
-    emitText(t, text);
+    // Numbers are most of a vector page's bytes: no printf here.
+    char text[24];
+    char* const digits = text + 8; // room for the zeros of the widest width (7)
+    const char* const end = std::to_chars(digits, text + sizeof text, v).ptr;
+    char* begin = digits;
+    for (int n = static_cast<int>(end - digits); n < width && begin > text; ++n)
+        *--begin = '0';
+    emitBytes(t, begin, static_cast<std::size_t>(end - begin));
 }
 
 void emitBinary(TplInterpreter* t, std::uint32_t v, char digit, bool bigEndian)
@@ -126,11 +136,9 @@ bool formatValue(TplInterpreter* t, char letter, char digit, std::int32_t value,
         float fraction = std::fabs((real - static_cast<float>(value)) * 10000.0f);
         std::int32_t digits =
             std::isfinite(fraction) && fraction < 10000.0f ? static_cast<std::int32_t>(fraction) : 0;
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d", static_cast<int>(digits));
-        const int count = n < 0 ? 0 : (n > 4 ? 4 : n);
-        for (int i = 0; i < count; ++i)
-            emitByte(t, static_cast<std::uint8_t>(text[i]));
+        const char text[4] = {static_cast<char>('0' + digits / 1000), static_cast<char>('0' + digits / 100 % 10),
+                              static_cast<char>('0' + digits / 10 % 10), static_cast<char>('0' + digits % 10)};
+        emitBytes(t, text, static_cast<std::size_t>(n < 0 ? 0 : (n > 4 ? 4 : n)));
         return true;
     }
     case 'G': {

@@ -287,6 +287,37 @@ TEST(GState, MergeInstallsDifferingMembersAndFlagsExactlyThose)
     EXPECT_EQ(static_cast<GValueAttribute*>(mine.at(1))->value(), 22);
 }
 
+TEST(GState, MergeOfACopySharingItsMembersInstallsOnlyTheReplacedOne)
+{
+    // Commands carry copies of the state they were drawn with; the copies
+    // share the members that did not change.
+    GState mine(243);
+    auto* pen = new GValueAttribute(1, 1);
+    auto* brush = new GValueAttribute(2, 2);
+    auto* sub = new GState(244);
+    sub->append(new GValueAttribute(7, 70));
+    mine.append(pen);
+    mine.append(brush);
+    mine.append(sub);
+    mine.clearAllChanged();
+
+    auto copy = std::make_unique<GState>(mine);
+    ASSERT_EQ(copy->at(0), pen);
+    auto* newBrush = new GValueAttribute(3, 2);
+    copy->append(newBrush);
+    ASSERT_EQ(copy->at(1), newBrush);
+    newBrush->setChanged(0);
+
+    mine.merge(copy.get());
+    ASSERT_EQ(mine.entries(), 3);
+    EXPECT_EQ(mine.at(0), pen);
+    EXPECT_EQ(pen->changed(), 0);
+    EXPECT_EQ(mine.at(1), newBrush);
+    EXPECT_EQ(newBrush->changed(), 1);
+    EXPECT_EQ(mine.at(2), sub);
+    EXPECT_EQ(sub->changed(), 0);
+}
+
 TEST(GState, MergeOfAnotherKeyInstallsTheWholeState)
 {
     GState mine(243);

@@ -176,6 +176,41 @@ TEST(TplInterpreter, SoundTemplatesGiveTheirBytes)
     }
 }
 
+TEST(TplInterpreter, DecimalsMatchPrintfAtEveryWidth)
+{
+    // The writer once went through printf: the bytes must not move.
+    const std::int32_t values[] = {0,      1,       -1,      9,       10,       -10,     99,
+                                   100,    -999,    12345,   -12345,  999999,   1000000, -1000000,
+                                   65535,  -32768,  std::numeric_limits<std::int32_t>::max(),
+                                   std::numeric_limits<std::int32_t>::min(),
+                                   std::numeric_limits<std::int32_t>::min() + 1};
+    for (const std::int32_t v : values) {
+        for (int width = 0; width <= 7; ++width) {
+            char printed[32];
+            std::snprintf(printed, sizeof printed, "%d", static_cast<int>(v));
+            std::string expected(printed);
+            if (expected.size() < static_cast<std::size_t>(width))
+                expected.insert(0, static_cast<std::size_t>(width) - expected.size(), '0');
+            const std::string text = "%B%A" + std::to_string(width) + "|";
+            SCOPED_TRACE(std::to_string(v) + " at width " + std::to_string(width));
+            EXPECT_EQ(runToStream(text.c_str(), {{'B', v}}), expected + "|");
+            EXPECT_EQ(runToBuffer(text.c_str(), {{'B', v}}), expected + "|");
+        }
+    }
+    const std::vector<Case> fixed = {
+        {"large negative with two digits", "%f0 12345.5-%F2", {}, "-12345.50"},
+        {"zero at four digits", "%f0%F4", {}, "0.0000"},
+        {"large positive", "%f9999999%F1", {}, "9999999.0"},
+        {"fraction truncated, not rounded", "%f2 3/%F3", {}, "0.666"},
+        {"small negative keeps its sign", "%f0 1 10000/-%F4", {}, "-0.0001"},
+    };
+    for (const Case& c : fixed) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runToStream(c.text, c.vars), c.expected);
+        EXPECT_EQ(runToBuffer(c.text, c.vars), c.expected);
+    }
+}
+
 TEST(TplInterpreter, VariablesPersistAndRunsAreIndependent)
 {
     TplInterpreter t;
