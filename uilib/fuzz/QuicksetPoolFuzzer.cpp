@@ -1,17 +1,25 @@
 // The quick-set pool as a printer's data may hold it. The input: u8 mode,
 // then
-//   mode even: the bytes of the stored pool, written as the platform
-//              services chunk a binary value ("QuicksetPool" and its chunks);
-//   mode odd:  raw printer values, each u8 name (0 "QuicksetPool", k
-//              "QuicksetPool:<k-1>"), u32 type, u16 size and the bytes.
-// The pages of a whole sheet are then built over a fresh fixture printer
-// (UI_INITIALIZE: every binding of every page, which share state through
-// the UI-state group); a Quickset binding of that session lists the set
-// names, applies every set and stores one, and the sheet is destroyed.
+//   bit 0 clear: the bytes of the stored pool, written as the platform
+//                services chunk a binary value ("QuicksetPool" and its
+//                chunks);
+//   bit 0 set:   raw printer values, each u8 name (0 "QuicksetPool", k
+//                "QuicksetPool:<k-1>"), u32 type, u16 size and the bytes;
+//   bit 1 set:   the sheet is closed after the input (and built again for
+//                the next one).
+// A whole sheet's pages are built over a fixture printer (UI_INITIALIZE:
+// every binding of every page, which share state through the UI-state
+// group) once, and kept while inputs ask for nothing else: building one
+// took most of an input's time. A sheet built for an input reads its pool
+// itself; a kept one has its pool replaced by what the input stored, read
+// the way the session reads it. A Quickset binding of that session lists
+// the set names, applies every set and stores one; the settings the input
+// changed are then undone and its printer data dropped.
 // Oracle: no sanitizer report, and the session keeps its own pool and its
-// shared state whatever a set holds.
+// shared state, and every page's shared-state ids, whatever a set holds.
 #include "GPrinterUI.h"
 #include "GQuicksetBinding.h"
+#include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "PrinterFixture.h"
 #include "StandInState.h"
@@ -19,6 +27,7 @@
 #include "UiEntryPoints.h"
 
 #include "GAttributeComposite.h"
+#include "GClassIds.h"
 #include "GOSFactory.h"
 
 #include "winshim/control.h"
@@ -84,90 +93,162 @@ void writeValues(HANDLE handle, const std::uint8_t* data, std::size_t size)
     }
 }
 
+// The UI-state values naming the pages' shared state: the quick set's, the
+// watermark editor's and the printer picture's.
+constexpr std::uint32_t sharedIdKeys[] = {0x4000006A, 0x4000006B, 0x4000006D, 0x4000006E, 0x40000065, 0x40000066};
+
+std::vector<std::int16_t> sharedIds(GSettingsSession& session)
+{
+    std::vector<std::int16_t> ids;
+    GSettingsAccessor uiState = session.uiStateAccessor();
+    for (const std::uint32_t key : sharedIdKeys) {
+        std::int16_t id = -1;
+        ids.push_back(uiState.getValue(key, id) ? id : -1);
+    }
+    return ids;
+}
+
+/// Every page of a whole sheet over the printer, as the host builds them.
+class Sheet {
+public:
+    Sheet(FuzzUI& ui, const drvtest::PrinterDescription& description)
+        : settings_(drvtest::PrinterFixture::buildPrinterSettings(description))
+    {
+        drvtest::PrinterFixture::addJobSettings(*settings_, {});
+        context_.host = &ui;
+        context_.settings = settings_.get();
+        context_.printer = ui.printer();
+        context_.pageKinds = 7;
+        const std::int16_t count = UI_INITIALIZE(&context_, 0);
+        check(count > 0);
+        pages_.resize(static_cast<std::size_t>(count));
+        records_.resize(pages_.size());
+        for (std::size_t i = 0; i < pages_.size(); ++i) {
+            pages_[i].dwSize = sizeof(PROPSHEETPAGEW);
+            records_[i].context = &context_;
+            pages_[i].lParam = reinterpret_cast<LPARAM>(&records_[i]);
+        }
+        context_.pages = pages_.data();
+        context_.pageCount = count;
+        check(UI_INITIALIZE(&context_, 0) == count && context_.session != nullptr);
+    }
+    ~Sheet()
+    {
+        UI_DESTROY(&context_);
+        // The session may have replaced the settings; the context has the
+        // tree in use.
+        if (context_.settings != settings_.get()) {
+            static_cast<void>(settings_.release());
+            settings_.reset(context_.settings);
+        }
+        context_.settings = nullptr;
+        winshim::ui::reset();
+    }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+
+    GSettingsSession& session() { return *context_.session; }
+
+private:
+    std::unique_ptr<GAttributeComposite> settings_;
+    UI_CONTEXT context_{};
+    std::vector<PROPSHEETPAGEW> pages_;
+    std::vector<UI_PAGEDATA> records_;
+};
+
+/// The fixture printer with its UI object, and the sheet when one is open.
+struct FuzzPrinter {
+    FuzzPrinter()
+    {
+        // Links the resource library UI_INITIALIZE loads by name.
+        (void)winshim_resource_source[0];
+        winshim::PrinterSetup setup;
+        setup.name = printerName;
+        setup.driverName = u"QV Quickset Fuzz Driver";
+        setup.dataFile = u"Quickset_Fuzz.dat";
+        setup.userIsAdmin = true;
+        setup.userCanWriteData = true;
+        check(winshim::addPrinter(setup));
+        std::u16string name(printerName);
+        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        check(OpenPrinterW(name.data(), &handle, &admin) != 0);
+        ui = std::make_unique<FuzzUI>(handle, RWWString(printerName), RWWString(setup.driverName),
+                                      RWWString(u"LPT1:"));
+        check(drvtest::PrinterFixture::install(description, *ui));
+    }
+
+    const drvtest::PrinterDescription description = fuzzPrinter();
+    HANDLE handle = nullptr;
+    std::unique_ptr<FuzzUI> ui;
+    std::unique_ptr<Sheet> sheet;
+};
+
+/// Puts the pool the printer's data holds in place of the session's.
+void replacePool(GSettingsSession& session, FuzzUI& ui)
+{
+    std::int32_t loaded = 0;
+    GAttributeComposite* const pool = session.quicksetPool(loaded);
+    pool->clear();
+    std::unique_ptr<GObject> stored(GOSFactory::instance()->restoreObject(&ui, RWWString(u"QuicksetPool")));
+    auto* sets = dynamic_cast<GAttributeComposite*>(stored.get());
+    if (!sets || sets->isA() != GClassId::GAttributeComposite || sets->key() != GSettingsSession::quicksetPoolKey)
+        return;
+    while (sets->entries() > 0)
+        pool->append(sets->remove(sets->at(0)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static drvuitest::StandInState state;
-    static const drvtest::PrinterDescription description = fuzzPrinter();
+    // Never destroyed: closing a sheet at exit would run after statics it
+    // uses are gone. Its memory stays reachable.
+    static FuzzPrinter& printer = *new FuzzPrinter;
     if (size < 1)
         return 0;
-    // Links the resource library UI_INITIALIZE loads by name.
-    (void)winshim_resource_source[0];
 
-    // A fresh printer for every input: no value of an earlier one is left.
-    winshim::removePrinter(printerName);
-    winshim::PrinterSetup setup;
-    setup.name = printerName;
-    setup.driverName = u"QV Quickset Fuzz Driver";
-    setup.dataFile = u"Quickset_Fuzz.dat";
-    setup.userIsAdmin = true;
-    setup.userCanWriteData = true;
-    check(winshim::addPrinter(setup));
-    std::u16string name(printerName);
-    PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE handle = nullptr;
-    check(OpenPrinterW(name.data(), &handle, &admin) != 0);
+    // What the input and the sheet write to the printer's data is dropped
+    // at the end, so the next input starts from the installed printer.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
+    if (data[0] % 2 == 0)
+        GOSFactory::instance()->setPrinterBinary(printer.ui.get(), RWWString(u"QuicksetPool"), data + 1,
+                                                 static_cast<std::uint32_t>(size - 1));
+    else
+        writeValues(printer.handle, data + 1, size - 1);
+    if (printer.sheet)
+        replacePool(printer.sheet->session(), *printer.ui);
+    else
+        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
+
+    GSettingsSession& session = printer.sheet->session();
+    session.pushUndoFrame();
     {
-        FuzzUI ui(handle, RWWString(printerName), RWWString(setup.driverName), RWWString(u"LPT1:"));
-        check(drvtest::PrinterFixture::install(description, ui));
-        if (data[0] % 2 == 0)
-            GOSFactory::instance()->setPrinterBinary(&ui, RWWString(u"QuicksetPool"), data + 1,
-                                                     static_cast<std::uint32_t>(size - 1));
-        else
-            writeValues(handle, data + 1, size - 1);
-
-        std::unique_ptr<GAttributeComposite> settings(drvtest::PrinterFixture::buildPrinterSettings(description));
-        drvtest::PrinterFixture::addJobSettings(*settings, {});
-        UI_CONTEXT context;
-        context.host = &ui;
-        context.settings = settings.get();
-        context.printer = ui.printer();
-        context.pageKinds = 7;
-        const std::int16_t count = UI_INITIALIZE(&context, 0);
-        check(count > 0);
-        std::vector<PROPSHEETPAGEW> pages(static_cast<std::size_t>(count));
-        std::vector<UI_PAGEDATA> records(pages.size());
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            pages[i].dwSize = sizeof(PROPSHEETPAGEW);
-            records[i].context = &context;
-            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        const std::uint32_t sharedObjects = static_cast<std::uint32_t>(session.sharedObjects().entries());
+        GQuicksetBinding binding(session);
+        GQuicksetControlState* const controls = binding.controlState();
+        const std::vector<std::int16_t> ids = sharedIds(session);
+        binding.addDefaultSet(RWCString("Defaults"));
+        std::int32_t loaded = 0;
+        GAttributeComposite* const pool = session.quicksetPool(loaded);
+        std::vector<RWCString> names;
+        binding.restartIteration(binding.pool());
+        RWCString setName;
+        while (binding.nextName(setName))
+            names.push_back(setName);
+        for (const RWCString& n : names) {
+            binding.applySet(n);
+            check(session.quicksetPool(loaded) == pool);
+            check(binding.controlState() == controls);
+            check(session.sharedObjects().entries() == sharedObjects);
+            check(sharedIds(session) == ids);
         }
-        context.pages = pages.data();
-        context.pageCount = count;
-        check(UI_INITIALIZE(&context, 0) == count && context.session != nullptr);
-        GSettingsSession& session = *context.session;
-        {
-            const std::uint32_t sharedObjects = static_cast<std::uint32_t>(session.sharedObjects().entries());
-            GQuicksetBinding binding(session);
-            GQuicksetControlState* const controls = binding.controlState();
-            binding.addDefaultSet(RWCString("Defaults"));
-            std::int32_t loaded = 0;
-            GAttributeComposite* const pool = session.quicksetPool(loaded);
-            std::vector<RWCString> names;
-            binding.restartIteration(binding.pool());
-            RWCString setName;
-            while (binding.nextName(setName))
-                names.push_back(setName);
-            for (const RWCString& n : names) {
-                binding.applySet(n);
-                check(session.quicksetPool(loaded) == pool);
-                check(binding.controlState() == controls);
-                check(session.sharedObjects().entries() == sharedObjects);
-            }
-            static_cast<void>(binding.storeSet(RWCString("Fuzz")));
-            static_cast<void>(binding.isModified());
-        }
-        UI_DESTROY(&context);
-        // The session may have replaced the settings; the context has the
-        // tree in use.
-        if (context.settings != settings.get()) {
-            static_cast<void>(settings.release());
-            settings.reset(context.settings);
-        }
-        context.settings = nullptr;
+        static_cast<void>(binding.storeSet(RWCString("Fuzz")));
+        static_cast<void>(binding.isModified());
     }
-    ClosePrinter(handle);
-    winshim::ui::reset();
+    session.popUndoFrame(1);
+    if (data[0] & 2)
+        printer.sheet.reset();
     return 0;
 }

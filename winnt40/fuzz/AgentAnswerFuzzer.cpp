@@ -91,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static AgentPrinter printer;
     static const std::vector<std::u16string> names = valueNames();
+    // The answers the agent writes, and what the query writes from them, stay
+    // in memory and are dropped at the end: every input starts from the
+    // printer as installed.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
     FakePelorixAgent::Scenario scenario;
     std::size_t at = 0;
     // Records: name index, type, 16-bit length, bytes.

@@ -62,9 +62,12 @@ public:
         check(drvtest::PrinterFixture::install(description_, *ui_));
         settings_.reset(drvtest::PrinterFixture::buildPrinterSettings(description_));
         drvtest::PrinterFixture::addJobSettings(*settings_, {});
+        own_ = std::make_unique<GNT40DevMode>(ui_.get(), nullptr);
+        check(own_->storeSettings(settings_.get()) == 1);
     }
     ~Printer()
     {
+        own_.reset();
         ui_.reset();
         settings_.reset();
         ClosePrinter(handle_);
@@ -74,13 +77,10 @@ public:
     HANDLE handle() const { return handle_; }
     GAttributeComposite& settings() { return *settings_; }
 
-    /// A DEVMODE object holding the default settings, as the UI object makes it.
-    std::unique_ptr<GNT40DevMode> own()
-    {
-        auto dm = std::make_unique<GNT40DevMode>(ui_.get(), nullptr);
-        check(dm->storeSettings(settings_.get()) == 1);
-        return dm;
-    }
+    /// A DEVMODE object holding the default settings, as the UI object makes
+    /// it with no application flags: a copy of one made at start, since
+    /// storing the settings (compressed) was most of an input's time.
+    std::unique_ptr<GNT40DevMode> own() const { return std::make_unique<GNT40DevMode>(*own_); }
 
     /// The own object stays this driver's kind, whatever it adopted.
     static void checkKind(GNT40DevMode& dm)
@@ -110,6 +110,7 @@ private:
     HANDLE handle_ = nullptr;
     std::unique_ptr<FuzzPrinterUI> ui_;
     std::unique_ptr<GAttributeComposite> settings_;
+    std::unique_ptr<GNT40DevMode> own_;
 };
 
 /// The input as a caller's DEVMODE in a buffer exactly as long as it

@@ -30,23 +30,34 @@ void check(bool condition)
         std::abort();
 }
 
+struct FuzzPrinter {
+    FuzzPrinter()
+    {
+        winshim::PrinterSetup setup;
+        setup.name = printerName;
+        setup.userCanWriteData = true;
+        check(winshim::addPrinter(setup));
+        std::u16string name(printerName);
+        check(OpenPrinterW(name.data(), &handle, nullptr) != 0);
+    }
+    ~FuzzPrinter() { ClosePrinter(handle); }
+    drvuitest::StandInState state;
+    HANDLE handle = nullptr;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static drvuitest::StandInState state;
+    static FuzzPrinter printer;
     auto* factory = dynamic_cast<GWinOSFactory*>(GOSFactory::instance());
     check(factory != nullptr);
 
-    // A fresh printer for every input.
-    winshim::removePrinter(printerName);
-    winshim::PrinterSetup setup;
-    setup.name = printerName;
-    setup.userCanWriteData = true;
-    check(winshim::addPrinter(setup));
-    std::u16string name(printerName);
-    HANDLE handle = nullptr;
-    check(OpenPrinterW(name.data(), &handle, nullptr) != 0);
+    // The printer as installed for every input: what the input writes stays
+    // in memory and is dropped at the end.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
+    HANDLE handle = printer.handle;
     GPrinterUI ui(handle, RWWString(printerName), RWWString(), RWWString());
 
     std::size_t at = 0;
@@ -83,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(factory->printerString(&ui, v, RWWString()));
     static_cast<void>(factory->printerDword(&ui, RWWString(u"D"), 7));
     static_cast<void>(factory->tempDirectory(&ui));
-    ClosePrinter(handle);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "GMedia.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     GPrinterUI& ui = printer.ui();
     const std::vector<GPrinterUI::SpoolerForm> forms = ui.spoolerForms();
-    for (std::size_t i = 0; i < forms.size() + 2; ++i) {
+    // The built-in forms answer the same for every input: all of them are
+    // asked about once, then only the first, the last and what follows
+    // (each question reads the whole form list again).
+    static std::size_t builtIn = 0;
+    const std::size_t from = builtIn > 0 ? builtIn - 1 : 0;
+    builtIn = std::max<std::size_t>(builtIn, forms.size() - added.size());
+    for (std::size_t i = 0; i < forms.size() + 2; i = i == 0 && from > 0 ? from : i + 1) {
         const auto code = static_cast<std::uint16_t>(i);
         std::int16_t driver = 0;
         if (ui.driverPaperCode(code, driver) == 1) {

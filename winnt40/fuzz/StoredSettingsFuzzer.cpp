@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* bytes = data + 2;
     const std::size_t n = size - 2;
     if (data[0] % 3 != 1) {
-        check(ui.makeDevMode(nullptr) != 0);
+        // The printer's settings stored once, as its first DEVMODE stores
+        // them; every input starts from that data.
+        static const bool settingsStored = ui.makeDevMode(nullptr) != 0;
+        check(settingsStored);
+        const drvuitest::DiscardedPrinterData scratch;
+        check(scratch.held());
         const std::uint32_t groups[] = {365, 366, 368};
         const std::uint32_t group = groups[choice % 3];
         const RWWString name = GPrinterDataStore::numberName(group);

@@ -49,4 +49,19 @@ private:
     drvtest::TempDir dir_{"drvui"};
 };
 
+/// Printer data written while it lives is kept in memory and dropped at its
+/// end, so the printers' data is again what was stored before: a fuzz input
+/// starts from the same printer without one written and read back.
+class DiscardedPrinterData {
+public:
+    DiscardedPrinterData() = default;
+    ~DiscardedPrinterData() { hold_.discard(); }
+    DiscardedPrinterData(const DiscardedPrinterData&) = delete;
+    DiscardedPrinterData& operator=(const DiscardedPrinterData&) = delete;
+    bool held() const noexcept { return hold_.held(); }
+
+private:
+    winshim::StateHold hold_;
+};
+
 } // namespace drvuitest

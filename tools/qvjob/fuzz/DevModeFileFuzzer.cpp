@@ -48,28 +48,50 @@ std::string treeText(const GObject* tree)
 // Versions and sizes: offsets 64 to 71 of the public part.
 constexpr std::size_t kindStart = 64, kindEnd = 72;
 
+/// The platform and the installed printer, made once: installing wrote
+/// and read back the printer's data file, most of an input's time.
+struct Fixture {
+    Fixture()
+    {
+        if (!drvtest::PrinterFixture::install(description, printer))
+            std::abort();
+        const std::unique_ptr<GAttributeComposite> defaults(settings());
+        own = std::make_unique<OwnDevMode>(&printer);
+        own->setDefaults();
+        if (own->storeSettings(defaults.get()) != 1)
+            std::abort();
+    }
+    /// The printer's settings with the job settings, new for each input.
+    GAttributeComposite* settings() const
+    {
+        GAttributeComposite* tree = drvtest::PrinterFixture::buildPrinterSettings(description);
+        drvtest::PrinterFixture::addJobSettings(*tree, {});
+        return tree;
+    }
+
+    drvtest::TestPlatformFactory platform;
+    drvtest::TestDriverInstance printer;
+    const drvtest::PrinterDescription description = drvtest::PrinterFixture::colourPcl5e();
+    /// This driver's DEVMODE of the default settings, copied for each input.
+    std::unique_ptr<OwnDevMode> own;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0 || size > (1u << 18))
         return 0;
-    drvtest::TestPlatformFactory platform;
-    drvtest::TestDriverInstance printer;
-    const drvtest::PrinterDescription description = drvtest::PrinterFixture::colourPcl5e();
-    if (!drvtest::PrinterFixture::install(description, printer))
-        std::abort();
-    std::unique_ptr<GAttributeComposite> settings(drvtest::PrinterFixture::buildPrinterSettings(description));
-    drvtest::PrinterFixture::addJobSettings(*settings, {});
+    static Fixture fixture;
+    drvtest::TestPlatformFactory& platform = fixture.platform;
+    drvtest::TestDriverInstance& printer = fixture.printer;
+    std::unique_ptr<GAttributeComposite> settings(fixture.settings());
 
     std::vector<std::uint8_t> file;
     if (data[0] == 0) {
         file.assign(data + 1, data + size);
     } else {
-        OwnDevMode own(&printer);
-        own.setDefaults();
-        if (own.storeSettings(settings.get()) != 1)
-            std::abort();
+        OwnDevMode own(*fixture.own);
         std::uint8_t* dm = own.buffer();
         for (std::size_t i = 0; i + 1 < size && i < devmode::publicSize; ++i)
             if (i < kindStart || i >= kindEnd)
