@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 
 namespace winshim {
 namespace {
@@ -67,12 +69,6 @@ std::string formsPath()
     return statePath("spool/forms.txt");
 }
 
-std::vector<FormRecord> loadForms()
-{
-    const auto text = readStateFile(formsPath());
-    return text ? parseForms(*text) : builtInForms();
-}
-
 std::shared_ptr<PrinterHandle> printerOf(HANDLE h)
 {
     return objectAs<PrinterHandle>(h);
@@ -104,6 +100,38 @@ FileStamp stampOf(const std::string& path)
     stamp.size = st.st_size;
     stamp.modified = st.st_mtim;
     return stamp;
+}
+
+// Every DEVMODE merge, validation and form lookup enumerates the forms, so
+// the last list read is kept while its file's stamp stays the same (writes
+// rename a new file in, which changes the stamp).
+std::shared_ptr<const std::vector<FormRecord>> sharedForms()
+{
+    static std::mutex mutex;
+    static std::string cachedPath;
+    static FileStamp cachedStamp;
+    static std::shared_ptr<const std::vector<FormRecord>> cached;
+    const std::string path = formsPath();
+    const FileStamp before = stampOf(path);
+    {
+        std::lock_guard hold(mutex);
+        if (cached && path == cachedPath && before == cachedStamp)
+            return cached;
+    }
+    const auto text = readStateFile(path);
+    auto forms = std::make_shared<const std::vector<FormRecord>>(text ? parseForms(*text) : builtInForms());
+    if (stampOf(path) == before) {
+        std::lock_guard hold(mutex);
+        cachedPath = path;
+        cachedStamp = before;
+        cached = forms;
+    }
+    return forms;
+}
+
+std::vector<FormRecord> loadForms()
+{
+    return *sharedForms();
 }
 
 // A printer's data kept parsed between calls: a binary value is stored as
@@ -527,7 +555,8 @@ BOOL EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD 
         return fail(error);
     if (!needed || !returned)
         return fail(ERROR_INVALID_PARAMETER);
-    const auto forms = loadForms();
+    const auto shared = sharedForms();
+    const auto& forms = *shared;
     *returned = 0;
     *needed = packForms(forms, buffer, size);
     if (!packedAnswer(*needed, buffer, size))
@@ -542,7 +571,8 @@ BOOL GetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE buffer, DWORD siz
         return fail(error);
     if (!needed)
         return fail(ERROR_INVALID_PARAMETER);
-    const auto forms = loadForms();
+    const auto shared = sharedForms();
+    const auto& forms = *shared;
     const auto at = formIndex(forms, wideView(name));
     if (!at)
         return fail(ERROR_INVALID_FORM_NAME);
