@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace uisheet {
@@ -216,6 +218,97 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
             const double ratio = static_cast<double>(page.height()) / page.width();
             EXPECT_NEAR(ratio, 1169.0 / 827.0, 0.03) << page.width() << " x " << page.height();
         }
+    }
+}
+
+/// Pixels of a raw colour map (P6, 8 bits) whose red stands well above its
+/// green and blue, and pixels with any ink; -1 when it is no such map.
+std::pair<long, long> redAndInk(const std::string& ppm)
+{
+    std::size_t at = 0;
+    std::vector<long> header;
+    if (ppm.compare(0, 2, "P6") != 0)
+        return {-1, -1};
+    at = 2;
+    while (header.size() < 3 && at < ppm.size()) {
+        if (ppm[at] == '#') {
+            at = ppm.find('\n', at);
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(ppm[at]))) {
+            long v = 0;
+            while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) && v < 100000)
+                v = v * 10 + (ppm[at++] - '0');
+            header.push_back(v);
+        } else {
+            ++at;
+        }
+    }
+    if (header.size() != 3 || header[2] != 255 || at >= ppm.size())
+        return {-1, -1};
+    ++at;
+    const std::size_t bytes = static_cast<std::size_t>(header[0]) * static_cast<std::size_t>(header[1]) * 3;
+    if (ppm.size() - at < bytes)
+        return {-1, -1};
+    long red = 0, ink = 0;
+    for (std::size_t i = at; i < at + bytes; i += 3) {
+        const int r = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
+                  b = static_cast<unsigned char>(ppm[i + 2]);
+        red += r > 160 && g < 100 && b < 100;
+        ink += r < 250 || g < 250 || b < 250;
+    }
+    return {red, ink};
+}
+
+// The colour printer's finishing page offers colour and greys; each choice
+// reaches the DEVMODE, and the job printed with it has red ink or none.
+TEST(SheetEndToEnd, ColourChosenInTheSheetPrintsInColour)
+{
+    drvtest::TempDir folder{"sheetcolour"};
+    const std::string f = folder.path();
+    writeFile(f + "/job.txt", "document \"Red\"\n"
+                              "page ; nopen ; brush rgb 255 0 0 ; rect 600 600 1800 1800 ; endpage\n"
+                              "enddocument\n");
+    const struct {
+        const char* name;
+        int item;
+        std::int16_t stored;
+        bool red;
+    } choices[] = {{"colour", 3042, 0, true}, {"grey", 3043, 1, false}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        std::string said;
+        writeFile(f + "/" + name + ".sheet", "page 3000\nclick " + std::to_string(c.item) + "\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--printer colour-pcl5e --pages " + f + "/" + name + " -o " + f + "/" +
+                                               name + ".dm " + f + "/" + name + ".sheet",
+                             said),
+                  0)
+            << said;
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/" + name + ".dm"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(value(settings.get(), 362, 296), c.stored);
+        const std::string dump = readFile(f + "/" + name + "/sheet.txt");
+        EXPECT_NE(itemLine(dump, c.item).find("checked"), std::string::npos) << itemLine(dump, c.item);
+
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state --printer colour-pcl5e --devmode " + f + "/" +
+                                             name + ".dm -o " + f + "/" + name + ".prn " + f + "/job.txt",
+                             said),
+                  0)
+            << said;
+        DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pcl5e);
+        const std::string gpcl6 = drvtest::PageInterpreter::program(drvtest::PageInterpreter::Language::pcl5e);
+        ASSERT_EQ(runProgram(gpcl6, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r30 -sOutputFile=" + f + "/" + name +
+                                        ".ppm " + f + "/" + name + ".prn",
+                             said),
+                  0)
+            << said;
+        const auto [red, ink] = redAndInk(readFile(f + "/" + name + ".ppm"));
+        ASSERT_GT(ink, 100) << "the square prints";
+        if (c.red)
+            EXPECT_GT(red, ink / 2) << "red ink";
+        else
+            EXPECT_EQ(red, 0) << "greys only";
     }
 }
 
