@@ -270,6 +270,24 @@ void GWatermarkBinding::beginEdit()
     shared_->editState = known ? existingUnchanged : templateShown;
 }
 
+bool GWatermarkBinding::viewSelection()
+{
+    shared_->buffer.reset();
+    const RWCString selected = storedSelection(session());
+    GAttributeComposite* definition = selected.length() != 0 ? definitionNamed(session(), selected) : nullptr;
+    const bool known = definition != nullptr;
+    if (definition == nullptr)
+        definition = definitionNamed(session(), RWCString());
+    if (definition != nullptr) {
+        shared_->buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
+    } else {
+        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+        shared_->buffer->append(new GStringAttribute("", nameKey));
+    }
+    shared_->editState = known ? existingUnchanged : templateShown;
+    return known;
+}
+
 std::int16_t GWatermarkBinding::commitEdit()
 {
     const std::int16_t previous = shared_->editState;
