@@ -1,16 +1,11 @@
 cmake_minimum_required(VERSION 3.20)
 # The framework reads without the pages that stand on it: no file of
-# framework/ includes a header of pages/. The quick sets' binding still keeps
-# the watermark and custom-size bindings of the pages it saves and applies.
-set(allowed GQuicksetBinding.cpp)
+# framework/ includes a header of pages/.
 file(GLOB page_headers RELATIVE "${PAGES}" "${PAGES}/*.h")
 file(GLOB framework_files "${FRAMEWORK}/*.h" "${FRAMEWORK}/*.cpp")
 set(faults "")
 foreach(file IN LISTS framework_files)
   get_filename_component(name "${file}" NAME)
-  if(name IN_LIST allowed)
-    continue()
-  endif()
   file(STRINGS "${file}" includes REGEX "^#include \"[A-Za-z0-9_]+\\.h\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"([A-Za-z0-9_]+\\.h)\".*" "\\1" header "${line}")

@@ -589,7 +589,8 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.ditherMatrices = true;
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper tray", false, false, true, {{"Tray", 1, 1}}, {1}},
+        // A sheet tray and the manual slot, as an office inkjet has.
+        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, {"Manual feed", 3, 4}}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
         {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
     };

@@ -293,8 +293,8 @@ public:
     /// Mono PCL XL laser: 600 and 1200 dpi, two trays and an optional
     /// envelope feeder, memory options.
     static PrinterDescription monochromePclXl();
-    /// Colour PCL 5e printer: 300 and 600 dpi, a stacker, media types and
-    /// dither matrices.
+    /// Colour PCL 5e printer: 300 and 600 dpi, an upper tray and a manual
+    /// feed, a stacker, media types and dither matrices.
     static PrinterDescription colourPcl5e();
     /// PostScript printer: 600 dpi, Executive too, presets and a resource
     /// library.

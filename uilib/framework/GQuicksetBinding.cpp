@@ -1,11 +1,11 @@
 #include "GQuicksetBinding.h"
 
 #include "GChangeRecord.h"
-#include "GPaperSize.h"
+#include "GSavedCustomSizes.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
-#include "GWatermark.h"
+#include "GWatermarkSelection.h"
 
 #include "GAttributeComposite.h"
 #include "GClassIds.h"
@@ -79,7 +79,7 @@ GQuicksetSharedState::~GQuicksetSharedState() = default;
 // ---- Attaching and detaching ------------------------------------------------------------------
 
 GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
-    : GOptionBinding(session), watermarks_(std::make_unique<GWatermarkSelectionBinding>(session))
+    : GOptionBinding(session)
 {
     GSettingsAccessor uiState = session.uiStateAccessor();
     uiState.ensureValue(handleLowKey, 0);
@@ -87,7 +87,6 @@ GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
     shared_ = session.findShared<GQuicksetSharedState>(handleHighKey, handleLowKey);
     if (shared_ == nullptr) {
         auto made = std::make_unique<GQuicksetSharedState>();
-        made->customSizes = std::make_unique<GCustomPaperSizeBinding>(session);
         GQuicksetSharedState* raw = made.get();
         if (uiState.composite() != nullptr && session.keepShared(handleHighKey, handleLowKey, std::move(made)) != 0) {
             shared_ = raw;
@@ -95,8 +94,7 @@ GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
             // Without a UI state to keep its id, this binding keeps its own.
             if (made == nullptr) {
                 made = std::make_unique<GQuicksetSharedState>();
-                made->customSizes = std::make_unique<GCustomPaperSizeBinding>(session);
-            }
+                    }
             ownShared_ = std::move(made);
             shared_ = ownShared_.get();
         }
@@ -106,7 +104,6 @@ GQuicksetBinding::GQuicksetBinding(GSettingsSession& session)
 
 GQuicksetBinding::~GQuicksetBinding()
 {
-    watermarks_.reset();
     if (--shared_->users > 0)
         return;
     // The default set is made anew by every session and never stored. Taking
@@ -282,10 +279,9 @@ GAttributeComposite* GQuicksetBinding::makeSetFromSettings()
                 set->append(copy);
         }
     }
-    GCustomPaperSizeBinding& sizes = *shared_->customSizes;
-    const std::int16_t current = sizes.value();
+    const std::int16_t current = settingValue(paperSizeKey);
     if (GSettingsAccessor::isCustomSizeId(current))
-        if (const GCustomMediaSize* size = sizes.findById(current))
+        if (const GCustomMediaSize* size = savedCustomSizeById(session(), current))
             set->append(new GStringAttribute(size->name(), customSizeNameKey));
     return set;
 }
@@ -408,9 +404,8 @@ void GQuicksetBinding::applySet(const RWCString& name)
     records.clear();
 
     if (hasCustomName) {
-        GCustomPaperSizeBinding& sizes = *shared_->customSizes;
-        const std::int16_t current = sizes.value();
-        const GCustomMediaSize* size = sizes.findByName(customName);
+        const std::int16_t current = settingValue(paperSizeKey);
+        const GCustomMediaSize* size = savedCustomSizeByName(session(), customName);
         if (!(size != nullptr && size->id() == current) && GSettingsAccessor::isCustomSizeId(current)) {
             session().settingsAccessor().setValue(paperSizeKey, 1);
             storeSet(name);
@@ -424,10 +419,12 @@ bool GQuicksetBinding::watermarkLost()
 {
     // Without a watermark there is nothing to lose; asking would rewrite
     // the no-watermark mode.
-    if (!GWatermarkModeBinding(session()).hasWatermark())
+    const RWCString name = GWatermarkSelection::selectedName(session());
+    if (name.length() == 0 || GWatermarkSelection::definitionNamed(session(), name) != nullptr)
         return false;
-    RWCString name;
-    return !watermarks_->selectedName(name);
+    // The lost selection is cleared as choosing an empty name does.
+    GWatermarkSelection::store(session(), GWatermarkSelection::mode(session()) == 2, 0, RWCString());
+    return true;
 }
 
 void GQuicksetBinding::addDefaultSet(const RWCString& name)

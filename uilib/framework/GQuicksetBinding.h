@@ -27,8 +27,6 @@
 
 class GAttribute;
 class GAttributeComposite;
-class GCustomPaperSizeBinding;
-class GWatermarkSelectionBinding;
 
 /// What the Quickset controls of a session share.
 struct GQuicksetControlState {
@@ -61,7 +59,6 @@ public:
     /// Sets the pool takes before it refuses; it refuses only above it, so
     /// one more fits.
     std::int16_t capacity = 10;
-    std::unique_ptr<GCustomPaperSizeBinding> customSizes;
     /// Made by the first Quickset control, deleted with the last one.
     std::unique_ptr<GQuicksetControlState> controlState;
     /// Whether the default set is ours to take out at the end.
@@ -163,7 +160,6 @@ private:
     /// is then cleared).
     bool watermarkLost();
 
-    std::unique_ptr<GWatermarkSelectionBinding> watermarks_;
     std::size_t iteration_ = 0;
     GAttributeComposite* iterated_ = nullptr;
     GQuicksetSharedState* shared_ = nullptr;

@@ -216,12 +216,16 @@ bool GLayoutPreviewSource::watermark(GPreviewWatermark& out)
     GWatermarkBinding& w = *watermark_;
     std::int16_t state = w.editState();
     // Unless a definition is being edited, the buffer shows the selection.
+    // Painting only reads: a selection without its definition shows nothing
+    // and stays as it is.
+    bool shown = false;
     if (state == GWatermarkBinding::templateShown || state == GWatermarkBinding::existingUnchanged) {
-        w.beginEdit();
+        shown = w.viewSelection();
         state = w.editState();
+    } else {
+        shown = w.selectedName().length() != 0;
     }
     const RWCString text = w.text();
-    bool shown = w.selectedName().length() != 0;
     if (!shown && (state == GWatermarkBinding::newTyped || state == GWatermarkBinding::existingChanged) &&
         text.length() != 0) {
         RWWString none;

@@ -1,6 +1,9 @@
 #include "GOptionFamilies.h"
 
 #include "GSettingsAccessor.h"
+
+#include "GAttributeComposite.h"
+#include "GValueAttribute.h"
 #include "GSettingsSession.h"
 #include "GUiHelpers.h"
 
@@ -67,6 +70,42 @@ std::int16_t GFourChoiceBinding::offered()
     return value;
 }
 
+std::int16_t GColourModeBinding::state()
+{
+    std::int16_t offered = 0;
+    session().capabilitiesAccessor().getValue(294, offered);
+    return offered == 0 ? 2 : 0;
+}
+
+bool GColourModeBinding::colour()
+{
+    return session().settingsAccessor().findValueAttribute(modeKey) != nullptr && value() == 0;
+}
+
+std::int16_t GColourModeBinding::greyValue()
+{
+    std::int16_t capability = 0;
+    session().capabilitiesAccessor().getValue(339, capability);
+    return capability == 2 ? 3 : 1;
+}
+
+bool GColourModeBinding::setValue(std::int16_t value)
+{
+    if (state() == 2)
+        return false;
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (settings.findValueAttribute(modeKey) == nullptr) {
+        // Absent reads as grey: the key starts so, and the change below is
+        // recorded from there.
+        GAttributeComposite* root = session().documentSettings();
+        auto* pageSetup = root != nullptr ? dynamic_cast<GAttributeComposite*>(root->findByKey(362)) : nullptr;
+        if (pageSetup == nullptr)
+            return false;
+        pageSetup->append(new GValueAttribute(greyValue(), modeKey));
+    }
+    return GValueBinding::setValue(value);
+}
+
 std::int16_t GTwoChoiceBinding::state()
 {
     std::int16_t value = 0;
@@ -128,6 +167,23 @@ void GTwoChoiceRadioB::store()
         valueBinding().setValue(1);
     else if (checked(1))
         valueBinding().setValue(0);
+}
+
+void GColourModeRadio::load(bool force)
+{
+    if (!mustLoad(force))
+        return;
+    auto& b = static_cast<GColourModeBinding&>(valueBinding());
+    CheckRadioButton(window(), controlId(0), controlId(1), controlId(b.colour() ? 0 : 1));
+}
+
+void GColourModeRadio::store()
+{
+    auto& b = static_cast<GColourModeBinding&>(valueBinding());
+    if (checked(0))
+        b.setValue(0);
+    else if (checked(1))
+        b.setValue(b.greyValue());
 }
 
 void GZeroOrThreeRadio::load(bool force)

@@ -68,6 +68,21 @@ public:
     std::int16_t state() override;
 };
 
+/// The colour mode (296): 0 colour; grey is 1 on a printer of colour
+/// capability 1 and 3 on one of capability 2, as a DEVMODE's monochrome
+/// choice writes it. Hidden unless the capabilities offer a colour setting
+/// (294). Settings without the key print grey; the first choice adds it to
+/// the page setup group.
+class GColourModeBinding : public GValueBinding {
+public:
+    static constexpr std::uint32_t modeKey = 296;
+    explicit GColourModeBinding(GSettingsSession& session) : GValueBinding(session, modeKey) {}
+    std::int16_t state() override;
+    bool setValue(std::int16_t value) override;
+    bool colour();
+    std::int16_t greyValue();
+};
+
 class GPlainValueBinding : public GValueBinding {
 public:
     explicit GPlainValueBinding(GSettingsSession& session) : GValueBinding(session, 585) {}
@@ -168,6 +183,17 @@ public:
 class GTwoChoiceRadioB : public GTwoChoiceRadio {
 public:
     using GTwoChoiceRadio::GTwoChoiceRadio;
+    void store() override;
+};
+
+/// Item 0 colour, item 1 grey.
+class GColourModeRadio : public GValueControl {
+public:
+    GColourModeRadio(GSettingsSession& session, const GControlTableEntry* table)
+        : GValueControl(new GColourModeBinding(session), table)
+    {
+    }
+    void load(bool force) override;
     void store() override;
 };
 

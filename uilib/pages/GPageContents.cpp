@@ -79,6 +79,8 @@ constexpr Row kPage3000[] = {
     {page, M::finishingPreview, {{1070, 901}}},
     {page, M::quickset, {{1011, 902}, {1012, 903}}},
     {page, M::indicator, {{1013, none}}, 0, accessState, accessMessage, 1},
+    // Last, so that the rows before keep their order.
+    {page, M::colourMode, {{3042, none}, {3043, none}}},
 };
 
 constexpr Row kPage6000[] = {
@@ -243,6 +245,7 @@ GOptionControl* makeControl(const Row& row, GSettingsSession& s, GSubDialog* sub
     case M::qualityDetails:
         return sub != nullptr ? new GQualityDetailsButton(s, t, sub) : new GUnavailableDetailsButton(s, t);
     case M::lightenCheckBox: return makeLightenCheckBox(s, t);
+    case M::colourMode: return new GColourModeRadio(s, t);
     case M::aboutButton: return new GAboutButton(new GAboutBinding(s), t);
     case M::quickset: return new GQuicksetControl(s, t);
     case M::picture: return new GPictureControl(s, t);

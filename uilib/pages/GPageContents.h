@@ -44,6 +44,7 @@ enum class Make : std::uint8_t {
     radioPair,          ///< GRadioPairControl on GResolutionOptionBinding
     qualityDetails,     ///< GQualityDetailsButton on GPrintQualityBinding
     lightenCheckBox,    ///< GValueCheckBox on GLightenBinding
+    colourMode,         ///< GColourModeRadio on GColourModeBinding
     aboutButton,        ///< GAboutButton on GAboutBinding
     quickset,           ///< GQuicksetControl on GQuicksetBinding
     picture,            ///< GPictureControl on GOptionBinding

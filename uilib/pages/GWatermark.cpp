@@ -11,6 +11,7 @@
 #include "GUiHelpers.h"
 #include "GValueAttribute.h"
 #include "GVersionInfo.h"
+#include "GWatermarkSelection.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,70 +91,26 @@ std::vector<GAttributeComposite*> definitionsOf(const GAttributeComposite* list)
     return out;
 }
 
+// The selection's stored form is the framework's; these read as the rest
+// of this file names them.
 GAttributeComposite* definitionNamed(GSettingsSession& session, const RWCString& name)
 {
-    for (GAttributeComposite* d : definitionsOf(listOf(session, false)))
-        if (sameString(nameOf(d), name))
-            return d;
-    return nullptr;
-}
-
-// Group 379 of the job group; made when absent so that a selection can be
-// stored (382 and 383 only: 381 belongs to the printer side).
-GAttributeComposite* selectionGroupOf(GSettingsSession& session, bool create)
-{
-    GAttributeComposite* settings = session.documentSettings();
-    if (settings == nullptr)
-        return nullptr;
-    if (auto* group = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::selectionGroupKey)))
-        return group;
-    if (!create)
-        return nullptr;
-    auto* parent = dynamic_cast<GAttributeComposite*>(settings->findByKey(W::jobGroupKey));
-    if (parent == nullptr)
-        parent = settings;
-    auto* group = new GAttributeComposite(W::selectionGroupKey);
-    parent->append(group);
-    return group;
+    return GWatermarkSelection::definitionNamed(session, name);
 }
 
 RWCString storedSelection(GSettingsSession& session)
 {
-    RWCString name;
-    session.settingsAccessor().getString(W::selectedNameKey, name);
-    return name;
+    return GWatermarkSelection::selectedName(session);
 }
 
-// Writes 382 (when `setMode`) and 383 with the session recording both;
-// missing attributes are added to the selection group first.
 void storeSelection(GSettingsSession& session, bool setMode, std::int16_t mode, const RWCString& name)
 {
-    GSettingsAccessor settings = session.settingsAccessor();
-    const bool needMode = setMode && settings.findValueAttribute(W::modeKey) == nullptr;
-    const bool needName = settings.findStringAttribute(W::selectedNameKey) == nullptr;
-    if (needMode || needName) {
-        GAttributeComposite* group = selectionGroupOf(session, true);
-        if (group == nullptr)
-            return;
-        if (needMode) {
-            delete group->removeByKey(W::modeKey);
-            group->append(new GValueAttribute(mode, W::modeKey));
-        }
-        if (needName) {
-            delete group->removeByKey(W::selectedNameKey);
-            group->append(new GStringAttribute("", W::selectedNameKey));
-        }
-    }
-    if (setMode)
-        settings.setValue(W::modeKey, mode);
-    settings.setString(W::selectedNameKey, name);
+    GWatermarkSelection::store(session, setMode, mode, name);
 }
 
 std::int16_t storedMode(GSettingsSession& session)
 {
-    std::int16_t mode = 0;
-    session.settingsAccessor().getValue(W::modeKey, mode);
-    return mode;
+    return GWatermarkSelection::mode(session);
 }
 
 std::uint16_t resourceCodePage()
@@ -268,6 +225,24 @@ void GWatermarkBinding::beginEdit()
         shared_->buffer->append(new GStringAttribute("", nameKey));
     }
     shared_->editState = known ? existingUnchanged : templateShown;
+}
+
+bool GWatermarkBinding::viewSelection()
+{
+    shared_->buffer.reset();
+    const RWCString selected = storedSelection(session());
+    GAttributeComposite* definition = selected.length() != 0 ? definitionNamed(session(), selected) : nullptr;
+    const bool known = definition != nullptr;
+    if (definition == nullptr)
+        definition = definitionNamed(session(), RWCString());
+    if (definition != nullptr) {
+        shared_->buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
+    } else {
+        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
+        shared_->buffer->append(new GStringAttribute("", nameKey));
+    }
+    shared_->editState = known ? existingUnchanged : templateShown;
+    return known;
 }
 
 std::int16_t GWatermarkBinding::commitEdit()

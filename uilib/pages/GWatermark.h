@@ -111,6 +111,11 @@ public:
     /// when none has the selected name, which is then cleared), filling an
     /// empty list with the defaults first. State 3 with a selection, else 0.
     void beginEdit();
+    /// As beginEdit for a reader that must not change the settings (a
+    /// preview being painted): neither the list nor the selection is
+    /// written; a selection without its definition shows the template.
+    /// True when the buffer holds the selected definition.
+    bool viewSelection();
     /// In states 1, 2 and 4 with a non-empty edited name: puts the buffer in
     /// the list (replacing the selected definition in state 4), selects it,
     /// state 3. The state before; 0 when nothing was committed.

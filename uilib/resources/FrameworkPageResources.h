@@ -53,6 +53,8 @@
     "  autoradiobutton 3033 176 116 72 10 \"Custom\"\n" \
     "  pushbutton 3034 176 130 60 14 group \"Details...\"\n" \
     "  autocheckbox 3035 176 150 72 10 \"Lighten\"\n" \
+    "  autoradiobutton 3042 176 164 72 10 group \"Colour\"\n" \
+    "  autoradiobutton 3043 176 176 72 10 \"Greyscale\"\n" \
     "  combobox 1011 8 198 110 12 editable tabstop\n" \
     "  pushbutton 1012 122 197 40 14 \"Save\"\n" \
     "  ownerdrawbutton 1013 166 198 12 12\n" \

@@ -6,6 +6,7 @@
 #include "GPaperSize.h"
 #include "GQuicksetBinding.h"
 #include "GQuicksetControl.h"
+#include "GSavedCustomSizes.h"
 #include "GSettingsSession.h"
 #include "PageTestSupport.h"
 #include "PaperPageSupport.h"
@@ -378,9 +379,9 @@ TEST_F(QuicksetTest, ApplyingWritesTheSetAndRewritesOneWhoseCustomSizeIsGone)
 
     // The saved size goes (under its name); applying the set again puts
     // paper 1 in its place and stores the set without the lost size.
-    GCustomPaperSizeBinding& sizes = *b.shared().customSizes;
-    ASSERT_NE(sizes.findById(16385), nullptr);
-    sizes.findById(16385)->setName(RWCString("Renamed elsewhere"));
+    GCustomMediaSize* saved = savedCustomSizeById(*session, 16385);
+    ASSERT_NE(saved, nullptr);
+    saved->setName(RWCString("Renamed elsewhere"));
     ASSERT_TRUE(d.selectText(kCombo, u"Defaults"));
     ASSERT_TRUE(session->settingsAccessor().setValue(260, 16385));
     ASSERT_TRUE(d.selectText(kCombo, u"On card"));

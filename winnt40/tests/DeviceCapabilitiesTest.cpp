@@ -177,7 +177,7 @@ TEST_F(DeviceCapabilities, TrayNamesAreCutTo23CharactersAndAZero)
 {
     auto d = profile();
     d.resourceLibrary = "qvrestest.dll";
-    d.devices[0].slots.push_back({"Second", 2, 2});
+    d.devices[0].slots = {{"Tray", 1, 1}, {"Second", 2, 2}};
     bindPrinter(d);
     std::vector<GTray*> trays;
     std::int32_t count = 0;
@@ -234,7 +234,7 @@ TEST_F(DeviceCapabilities, FlagsDevModeAndSettingsAnswers)
     EXPECT_EQ(ask(DC_NUP), -1);
     EXPECT_EQ(ui_->devModeObject(), nullptr);
     EXPECT_EQ(ask(DC_BINNAMES), -1) << "no resource library";
-    EXPECT_EQ(ask(DC_BINS), 1) << "the trays need none";
+    EXPECT_EQ(ask(DC_BINS), 2) << "the upper tray and the manual feed; the trays need no resource library";
 
     ASSERT_EQ(ui_->makeDevMode(nullptr), 1);
     ui_->devModeObject()->setField16(GDevModeView::offPrintQuality, 600);

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace uisheet {
@@ -219,6 +221,97 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
     }
 }
 
+/// Pixels of a raw colour map (P6, 8 bits) whose red stands well above its
+/// green and blue, and pixels with any ink; -1 when it is no such map.
+std::pair<long, long> redAndInk(const std::string& ppm)
+{
+    std::size_t at = 0;
+    std::vector<long> header;
+    if (ppm.compare(0, 2, "P6") != 0)
+        return {-1, -1};
+    at = 2;
+    while (header.size() < 3 && at < ppm.size()) {
+        if (ppm[at] == '#') {
+            at = ppm.find('\n', at);
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(ppm[at]))) {
+            long v = 0;
+            while (at < ppm.size() && std::isdigit(static_cast<unsigned char>(ppm[at])) && v < 100000)
+                v = v * 10 + (ppm[at++] - '0');
+            header.push_back(v);
+        } else {
+            ++at;
+        }
+    }
+    if (header.size() != 3 || header[2] != 255 || at >= ppm.size())
+        return {-1, -1};
+    ++at;
+    const std::size_t bytes = static_cast<std::size_t>(header[0]) * static_cast<std::size_t>(header[1]) * 3;
+    if (ppm.size() - at < bytes)
+        return {-1, -1};
+    long red = 0, ink = 0;
+    for (std::size_t i = at; i < at + bytes; i += 3) {
+        const int r = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
+                  b = static_cast<unsigned char>(ppm[i + 2]);
+        red += r > 160 && g < 100 && b < 100;
+        ink += r < 250 || g < 250 || b < 250;
+    }
+    return {red, ink};
+}
+
+// The colour printer's finishing page offers colour and greys; each choice
+// reaches the DEVMODE, and the job printed with it has red ink or none.
+TEST(SheetEndToEnd, ColourChosenInTheSheetPrintsInColour)
+{
+    drvtest::TempDir folder{"sheetcolour"};
+    const std::string f = folder.path();
+    writeFile(f + "/job.txt", "document \"Red\"\n"
+                              "page ; nopen ; brush rgb 255 0 0 ; rect 600 600 1800 1800 ; endpage\n"
+                              "enddocument\n");
+    const struct {
+        const char* name;
+        int item;
+        std::int16_t stored;
+        bool red;
+    } choices[] = {{"colour", 3042, 0, true}, {"grey", 3043, 1, false}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        std::string said;
+        writeFile(f + "/" + name + ".sheet", "page 3000\nclick " + std::to_string(c.item) + "\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, "--printer colour-pcl5e --pages " + f + "/" + name + " -o " + f + "/" +
+                                               name + ".dm " + f + "/" + name + ".sheet",
+                             said),
+                  0)
+            << said;
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/" + name + ".dm"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(value(settings.get(), 362, 296), c.stored);
+        const std::string dump = readFile(f + "/" + name + "/sheet.txt");
+        EXPECT_NE(itemLine(dump, c.item).find("checked"), std::string::npos) << itemLine(dump, c.item);
+
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state --printer colour-pcl5e --devmode " + f + "/" +
+                                             name + ".dm -o " + f + "/" + name + ".prn " + f + "/job.txt",
+                             said),
+                  0)
+            << said;
+        DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pcl5e);
+        const std::string gpcl6 = drvtest::PageInterpreter::program(drvtest::PageInterpreter::Language::pcl5e);
+        ASSERT_EQ(runProgram(gpcl6, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r30 -sOutputFile=" + f + "/" + name +
+                                        ".ppm " + f + "/" + name + ".prn",
+                             said),
+                  0)
+            << said;
+        const auto [red, ink] = redAndInk(readFile(f + "/" + name + ".ppm"));
+        ASSERT_GT(ink, 100) << "the square prints";
+        if (c.red)
+            EXPECT_GT(red, ink / 2) << "red ink";
+        else
+            EXPECT_EQ(red, 0) << "greys only";
+    }
+}
+
 // Run 1: A4, four pages a sheet and the "Draft" watermark, saved as a quick set.
 constexpr const char* fourUpScript = "page 2000\n"
                                      "choose 2015 \"A4\"\n"
@@ -270,12 +363,9 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     const std::unique_ptr<GAttributeComposite> settings1 = privateSettings(run1);
     ASSERT_NE(settings1, nullptr);
     EXPECT_EQ(child(settings1.get(), 283), nullptr);
-    // The plain run's pictures painted its previews with no watermark
-    // chosen, which stores the mode of none (382 is 2); run 1's had Draft.
     EXPECT_EQ(changes(plain, run1),
               (std::vector<std::string>{"362/260: 1 -> 23", "362/329/266: 1 -> 4", "364/379/383: \"\" -> \"Draft\"",
-                                        "376: \"Untitled\" -> \"Four up draft\"", "377: 1 -> 0",
-                                        "364/379/382: 2 -> -"}));
+                                        "376: \"Untitled\" -> \"Four up draft\"", "377: 1 -> 0"}));
 
     // Reopened from it: the sheet shows those values and the saved set.
     ASSERT_EQ(sheet("look1", "cancel\n", "run1"), 0) << said;
@@ -316,7 +406,7 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     ASSERT_NE(settings2, nullptr);
     EXPECT_EQ(child(settings2.get(), 283), nullptr);
     EXPECT_EQ(changes(plain, run2), (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1",
-                                                              "362/280: 0 -> 1", "364/379/382: 2 -> 0"}));
+                                                              "362/280: 0 -> 1", "364/379/382: - -> 0"}));
     ASSERT_EQ(sheet("look3", "cancel\n", "run2"), 0) << said;
     dump = readFile(f + "/look3/sheet.txt");
     EXPECT_NE(itemLine(dump, 2015).find("\"Letter\""), std::string::npos) << dump;

@@ -1,0 +1,35 @@
+#pragma once
+// The watermark selection as the document settings store it: the selected
+// definition's name (383) and the mode (382) in group 379 of the job group,
+// and the definitions (380, named by 384) in list 378. The watermark page
+// edits them; the quick sets check that a stored selection still names a
+// definition.
+
+#include "RWCString.h"
+
+#include <cstdint>
+
+class GAttributeComposite;
+class GSettingsSession;
+
+namespace GWatermarkSelection {
+
+inline constexpr std::uint32_t jobGroupKey = 364;
+inline constexpr std::uint32_t listKey = 378;
+inline constexpr std::uint32_t selectionGroupKey = 379;
+inline constexpr std::uint32_t definitionKey = 380;
+inline constexpr std::uint32_t modeKey = 382;
+inline constexpr std::uint32_t selectedNameKey = 383;
+inline constexpr std::uint32_t nameKey = 384;
+
+/// The selected name; empty when none is stored.
+RWCString selectedName(GSettingsSession& session);
+/// The mode (0 when absent).
+std::int16_t mode(GSettingsSession& session);
+/// The definition of that name in the list, or null.
+GAttributeComposite* definitionNamed(GSettingsSession& session, const RWCString& name);
+/// Writes the mode (when `setMode`) and the name, the session recording
+/// both; missing attributes are added to the selection group first.
+void store(GSettingsSession& session, bool setMode, std::int16_t mode, const RWCString& name);
+
+} // namespace GWatermarkSelection
