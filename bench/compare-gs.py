@@ -8,8 +8,8 @@ which Ghostscript reads through a font map). Before anything is timed, page
 1 of both sides of every pair is rendered at 50 dpi (PCL by gpcl6,
 PostScript by gs) and held against each other with the fidelity tests'
 measures (ink differing beyond a pixel, tone of 8 x 8 cells) and their 1%
-threshold: a pair whose pages differ fails the run, so a wrong page is never
-timed.
+threshold: a pair whose pages differ is not timed (a wrong page is never
+timed) and the run fails at its end.
 
 Pairs, each timed on its own (A B A B ..., one warm-up, medians):
 PCL XL (mono-pclxl, 600 dpi) against pxlmono at 600 dpi, PostScript
@@ -278,6 +278,7 @@ def main():
             # Page 1 of both sides of each pair, before any timing.
             print("== %s: page 1 of each pair at %d dpi (ink, tone differing; at most %.0f%% each)" % (
                 kind, CHECK_DPI, THRESHOLD * 100))
+            timed = []
             for label, profile, dpi, device, lang in pairs:
                 a, a_out = ours(small, profile, False)
                 b, b_out = theirs(small, device, dpi)
@@ -288,15 +289,17 @@ def main():
                                              render_page1(renderer, b_out, work, "b"))
                 bad = ink > THRESHOLD or tone > THRESHOLD
                 failed |= bad
+                if not bad:
+                    timed.append((label, profile, dpi, device, lang))
                 print("  %-10s against %-8s ink %5.2f%%  tone %5.2f%%  %s" % (
                     label, device, ink * 100, tone * 100, "DIFFERENT: not timed" if bad else "same page"))
-            if failed or args.no_timing:
+            if not timed or args.no_timing:
                 print()
                 continue
 
             span = large - small
             rows, reverse_rows = [], []
-            for label, profile, dpi, device, lang in pairs:
+            for label, profile, dpi, device, lang in timed:
                 got = {}
                 for n in (small, large):
                     got[n] = paired(ours(n, profile, False), theirs(n, device, dpi), args.runs, peak)
@@ -306,7 +309,7 @@ def main():
                 gb = (got[large][1][-1][2] - got[small][1][-1][2]) / span
                 rows.append((label, device, dpi, o, g, ob, gb))
             if not args.no_reverse:
-                for profile in dict.fromkeys(p[1] for p in pairs):
+                for profile in dict.fromkeys(p[1] for p in timed):
                     got = {}
                     for n in (small, large):
                         got[n] = paired(ours(n, profile, True), ours(n, profile, False), args.runs, peak)
@@ -335,7 +338,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failed:
-        sys.exit("a pair's page 1 differs between the two sides: nothing of that kind was timed")
+        sys.exit("a pair's page 1 differs between the two sides: that pair was not timed")
 
 
 if __name__ == "__main__":
