@@ -1,12 +1,18 @@
 #!/bin/sh
-# Plays one generated job of N pages (60 text lines and 40 shapes a page) to
-# each printer language with the job tool, and the same content as a
-# PostScript file through Ghostscript, as whole processes in alternating
-# runs; prints per-added-page CPU for both sides, their ratio, output sizes
-# and peak memory. See compare-gs.py --help for the options.
+# Times the job tool against Ghostscript on the same physical page, like for
+# like: three kinds of content (text in 3 TrueType faces x 4 sizes, vector
+# shapes with grey fills, a 1-bit 600-dpi image), each printed in the three
+# languages and converted by gs from PostScript drawing the same page with
+# the same font files; page 1 of both sides is rendered and compared first,
+# and a pair whose pages differ is not timed. Whole processes, pairs in
+# alternating runs, medians; per-added-page CPU, ratios, output bytes, peak
+# memory, reverse order paired with in order. Short by default (10 and 100
+# pages); --full for 10 and 1000. See compare-gs.py --help. Not for CI.
 #
-#   bench/compare-gs.sh [--qvjob PATH] [--runs N] [--pages 100,1000] [--memory-pages 10]
+#   bench/compare-gs.sh [--qvjob PATH] [--kinds text,vector,image] [--languages pclxl,ps,pcl5e]
+#                       [--runs N] [--pages 10,100 | --full] [--no-reverse] [--no-timing]
 #
 # The job tool should come from a Release tree built without sanitizers:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release --target qvjob
+# The PCL pages are rendered by gpcl6 ($GPCL6, else ../shared/oracles/gpcl6).
 exec python3 "$(dirname "$0")/compare-gs.py" "$@"

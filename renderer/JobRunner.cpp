@@ -79,6 +79,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <mutex>
 #include <optional>
@@ -499,6 +502,19 @@ struct JobEnvironment::Impl {
 
 JobEnvironment::JobEnvironment(const std::string& stateDirectory)
 {
+#ifdef __GLIBC__
+    // Pages pass buffers of a few hundred KB (an image's rows, a spooled
+    // page file held whole): left to its defaults the allocator maps or
+    // grows the heap for each and gives it back after, and every page then
+    // pays the kernel for fresh zeroed memory, most of an image page's
+    // cost. Kept below these bounds the freed memory is taken again.
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        mallopt(M_TRIM_THRESHOLD, 8 << 20);
+        return true;
+    }();
+    (void)tuned;
+#endif
     auto platform = std::make_unique<StandInPlatformFactory>(stateDirectory);
     if (!platform->usable())
         error_ = "cannot make the state folder " + stateDirectory;

@@ -254,6 +254,49 @@ TEST_F(JobTool, ThePbmReaderTakesPlainAndRawImagesAndRefusesBrokenOnes)
     }
 }
 
+// A file reads as its bytes decode, whether its rows go straight into the
+// bitmap (a raw image past the reader's first 4 KB), or the whole file is
+// read (small files, plain images, headers longer than 4 KB).
+TEST_F(JobTool, AnImageFileReadsAsItsBytesDecodeOnEveryReadingPath)
+{
+    const auto rows = [](std::size_t n) {
+        std::string s(n, '\0');
+        for (std::size_t i = 0; i < n; ++i)
+            s[i] = static_cast<char>(i * 37 + i / 251);
+        return s;
+    };
+    const std::string longComment = "# " + std::string(5000, 'c') + "\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"small raw", "P4 16 3\n" + rows(6), ""},
+        {"raw, head full", "P4\n8 4088\n" + rows(4088), ""},
+        {"raw past the head", "P4\n1200 300\n" + rows(150 * 300), ""},
+        {"raw, header past the head", "P4\n" + longComment + "1200 300\n" + rows(150 * 300), ""},
+        {"plain past the head", "P1\n3000 1\n" + std::string(3000, '1'), ""},
+        {"raw cut short past the head", "P4\n1200 300\n" + rows(150 * 300 - 1), "the PBM image is short"},
+        {"raw with bytes after the rows", "P4\n1200 300\n" + rows(150 * 300) + "tail", ""},
+        {"too large past the head", "P4\n32767 32767\n" + rows(5000), "the image is too large"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / "image.pbm";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        for (const PbmPalette palette : {PbmPalette::withPalette, PbmPalette::bare}) {
+            GBitmap fromFile, fromBytes;
+            const std::string why = readPbmFile(path, fromFile, palette);
+            EXPECT_EQ(why, c.error) << c.name;
+            EXPECT_EQ(decodePbm(c.bytes, fromBytes, palette), c.error) << c.name;
+            EXPECT_EQ(fromFile.isNull(), !why.empty()) << c.name;
+            if (why.empty() && !fromBytes.isNull())
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(fromFile.bits()), fromFile.bitsSize()),
+                          std::string(reinterpret_cast<const char*>(fromBytes.bits()), fromBytes.bitsSize()))
+                    << c.name;
+        }
+    }
+}
+
 TEST_F(JobTool, AnImageIsReadOnlyFromARegularFileWithinTheSizeLimit)
 {
     ASSERT_EQ(::mkfifo((folder / "fifo.pbm").c_str(), 0600), 0);
