@@ -411,6 +411,30 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
             Ring ring{arc.points[0]};
             appendBeziers(ring, arc.points[0], &arc.points[1], static_cast<std::uint32_t>(arc.count - 1));
             rings.push_back(std::move(ring));
+        } else if (auto* rounded = dynamic_cast<GRoundedRectangleGraphic*>(element)) {
+            const GRect& b = rounded->boundingBox();
+            const std::int32_t w = b.right() - b.left(), h = b.bottom() - b.top();
+            const std::int32_t rx = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().x()) / 2, 0, w / 2);
+            const std::int32_t ry = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().y()) / 2, 0, h / 2);
+            // Quarter ellipses as one Bezier each, clockwise from the top edge.
+            const double k = 0.5523;
+            const auto at = [](double x, double y) {
+                return GPoint(static_cast<std::int16_t>(std::lround(x)), static_cast<std::int16_t>(std::lround(y)));
+            };
+            const double l = b.left(), t = b.top(), r = b.right(), bo = b.bottom();
+            Ring ring{at(l + rx, t), at(r - rx, t)};
+            const auto corner = [&ring](const GPoint& c1, const GPoint& c2, const GPoint& end) {
+                const GPoint from = ring.back();
+                appendBezier(ring, from, c1, c2, end);
+            };
+            corner(at(r - rx + k * rx, t), at(r, t + ry - k * ry), at(r, t + ry));
+            ring.push_back(at(r, bo - ry));
+            corner(at(r, bo - ry + k * ry), at(r - rx + k * rx, bo), at(r - rx, bo));
+            ring.push_back(at(l + rx, bo));
+            corner(at(l + rx - k * rx, bo), at(l, bo - ry + k * ry), at(l, bo - ry));
+            ring.push_back(at(l, t + ry));
+            corner(at(l, t + ry - k * ry), at(l + rx - k * rx, t), at(l + rx, t));
+            rings.push_back(std::move(ring));
         } else if (auto* rectangle = dynamic_cast<GRectangleGraphic*>(element)) {
             const GRect& b = rectangle->boundingBox();
             rings.push_back({GPoint(b.left(), b.top()), GPoint(b.right(), b.top()), GPoint(b.right(), b.bottom()),
@@ -443,7 +467,7 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
                 appendBeziers(rings.back(), from, curvesTo->pointAt(0), curvesTo->pointCount());
             }
         } else {
-            // Arcs, chords, pies and rounded corners keep the bounds alone.
+            // Arcs, chords and pies keep the bounds alone.
             return false;
         }
     }
@@ -453,6 +477,24 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
 void GPcl5e::drawClippedRectangle(const GRect& box)
 {
     std::string text;
+    if (clipOutlineOutside_) {
+        // The rectangle's ring holds the outline's rings; even-odd leaves
+        // their inside unfilled.
+        text += "PU";
+        appendNumber(text, box.left());
+        text += ',';
+        appendNumber(text, box.top());
+        text += "PM0PD";
+        const GPoint corners[4] = {GPoint(box.right(), box.top()), GPoint(box.right(), box.bottom()),
+                                   GPoint(box.left(), box.bottom()), GPoint(box.left(), box.top())};
+        for (int i = 0; i < 4; ++i) {
+            appendNumber(text, corners[i].x());
+            text += ',';
+            appendNumber(text, corners[i].y());
+            if (i < 3)
+                text += ',';
+        }
+    }
     for (const std::vector<GPoint>& ring : clipOutline_) {
         const std::vector<GPoint> cut = cutToBox(ring, box);
         if (cut.size() < 3)

@@ -635,17 +635,20 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     GPcl5eDownloadedFontRef* ref = nullptr;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
-        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+        // A download made for text of another encoding holds other glyphs
+        // under the same codes: the list may hold one for this encoding.
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this ||
+            !GDownloadedFontList::holdsGlyphsFor(*attached, font.info(), 0, e)) {
             delete font.takeDownloadedFont();
             ref = nullptr;
         }
     }
     if (!ref)
-        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font));
+        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font, e));
     if (!ref && e != 1)
         ref = findResidentFont(font);
     if (!ref)
-        ref = createSoftFont(font, downloadEncoding(e));
+        ref = createSoftFont(font, downloadEncoding(e), e);
     if (!ref)
         return static_cast<std::int16_t>(takeOutputError());
     GPcl5eDownloadedFont& record = *ref->record();

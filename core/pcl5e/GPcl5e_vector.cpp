@@ -156,6 +156,7 @@ void GPcl5e::setClip(std::int32_t kind, const GRect& rectangle)
 {
     clipKind_ = kind;
     clipOutline_.clear();
+    clipOutlineOutside_ = false;
     clipRect_[0] = rectangle.left();
     clipRect_[1] = rectangle.top();
     clipRect_[2] = rectangle.right();

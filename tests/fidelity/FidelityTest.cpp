@@ -219,14 +219,14 @@ const std::vector<FidelityJob> jobs = {
        {"mono bold 36 pt", 300, 1500, 4800, 2100},
        {"serif bold 48 pt", 300, 2300, 4800, 3000}},
       {{"mono bold 24 pt", 300, 300, 3600, 700}, {"light 48 pt", 300, 1000, 4800, 1700}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // Glyph indexes, then Unicode text in the same face.
     {"text-encodings", 2, letter, false,
      {{{"glyph indexes", 300, 250, 3600, 700},
        {"Unicode line", 300, 1150, 3600, 1600},
        {"underscores", 300, 2400, 3600, 2560}},
       {{"underscores", 300, 600, 3600, 760}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // A rounded rectangle that only shapes a clip.
     {"clip-rounded", 1, letter, false,
      {{{"bar inside the clip", 600, 1100, 2400, 1300}, {"box after", 600, 2400, 1800, 3000}}},
@@ -240,7 +240,18 @@ const std::vector<FidelityJob> jobs = {
        {"right of it", 1924, 1076, 2400, 1924},
        {"bar's left end", 600, 3200, 1200, 3400},
        {"bar's right end", 1800, 3200, 2400, 3400}}},
-     pass, accepts, pass},
+     pass, pass, pass},
+    // What lies outside a rounded rectangle: its corners keep their ink.
+    {"clip-outside-rounded", 1, letter, false,
+     {{{"above it", 600, 600, 2400, 900},
+       {"below it", 600, 2100, 2400, 2400},
+       {"left of it", 600, 900, 900, 2100},
+       {"right of it", 2100, 900, 2400, 2100},
+       {"top left corner", 900, 900, 1200, 1200},
+       {"top right corner", 1800, 900, 2100, 1200},
+       {"bottom left corner", 900, 1800, 1200, 2100},
+       {"bottom right corner", 1800, 1800, 2100, 2100}}},
+     pass, pass, pass},
     // Shapes after a clip path whose bracket the job never closed.
     {"clip-path-end", 1, letter, false,
      {{{"clipped ellipse", 600, 600, 2400, 2400},
@@ -274,6 +285,7 @@ const std::vector<LettersPending> lettersPending = {
     // same numbers, not by its glyphs' own widths.
     {"text-encodings", Language::pclXl},
     {"text-encodings", Language::postScript},
+    {"text-encodings", Language::pcl5e},
 };
 // -----------------------------------------------------------------------------------------
 

@@ -195,6 +195,35 @@ TEST_F(Pcl5eTextTest, TrueTypeBoldSimulationIsSentOnceAndEnded)
     EXPECT_EQ(out.find(ESC + "(s3B"), std::string::npos);
 }
 
+// Two font files of one unnamed description, and one face's glyph indexes
+// beside its characters, each get a download of their own: the same code
+// means another glyph in each.
+TEST_F(Pcl5eTextTest, DownloadsAreKeptApartByFontFileAndTextEncoding)
+{
+    Job job(Backend().caps({0}));
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    world.pool->registerFont(7, fontBytes(hintedTables()));
+    world.pool->registerFont(8, fontBytes(hintedTables()));
+    const GFontInfo unnamed = fontInfo("", 50, 400);
+    const GTTFont first(7, unnamed, GFontRequest{}, nullptr);
+    const GTTFont second(8, unnamed, GFontRequest{}, nullptr);
+    const std::size_t at = job.flushed().size();
+    const auto headers = [&] { return count(after(job.flushed(), at), ESC + ")s"); };
+
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 400)), 0);
+    EXPECT_EQ(headers(), 1u);
+    ASSERT_EQ(job.play(run16(new GTTFont(second), {'A'}, 300, 500)), 0);
+    EXPECT_EQ(headers(), 2u) << "the second file's glyphs are not the first's";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 600)), 0);
+    EXPECT_EQ(headers(), 2u) << "the first file's download serves it again";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 700, 1)), 0);
+    EXPECT_EQ(headers(), 3u) << "glyph index 65 is not the character 65";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 800)), 0);
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 900, 1)), 0);
+    EXPECT_EQ(headers(), 3u) << "each encoding finds its own download";
+}
+
 TEST_F(Pcl5eTextTest, ACutCharacterBecomesALabelAfterTheRun)
 {
     Job job;
