@@ -571,6 +571,10 @@ private:
     void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
                  std::int32_t kind);
     void drawRectangle(GRect rectangle);
+    /// An open figure outside a fill has nothing to show without a pen:
+    /// it only moves the vector pen, up, to its end.
+    bool strokeHidden() const noexcept;
+    void moveWithoutStroke(const GPoint& to);
     /// A brush-only rectangle under a path clip: the clip outline cut to
     /// the rectangle, filled as one polygon set (for a clip keeping the
     /// outside, with the rectangle's own ring around it, even-odd).

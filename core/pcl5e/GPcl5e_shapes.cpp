@@ -63,6 +63,17 @@ GClip* stateClip(GAttribute* graphic)
 
 // ---- Points ---------------------------------------------------------------------
 
+bool GPcl5e::strokeHidden() const noexcept
+{
+    return !(figureFlags_ & 1) && !penBit();
+}
+
+void GPcl5e::moveWithoutStroke(const GPoint& to)
+{
+    send(Tpl::penUpPoint, {to.x(), to.y()});
+    setCursorPosition(to.x(), to.y());
+}
+
 void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i)
@@ -108,6 +119,10 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
         return;
     }
     send(Tpl::penUpPoint, {first.x(), first.y()});
+    if (kind == openArc && strokeHidden()) {
+        moveWithoutStroke(last);
+        return;
+    }
     beginFigure(kind == openArc ? 0 : 1);
     if (curve) {
         send(Tpl::penDownBezier);
@@ -163,6 +178,11 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
     closeSubFigure();
     const GPoint& start = graphic->startPoint();
     send(Tpl::penUpPoint, {start.x(), start.y()});
+    if (!graphic->isClosed() && strokeHidden()) {
+        const auto count = static_cast<std::uint32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+        moveWithoutStroke(*graphic->pointAt(count - 1));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     const std::uint8_t saved = figureFlags_;
     beginFigure(graphic->isClosed());
     setCursorPosition(start.x(), start.y());
@@ -184,9 +204,13 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
     pendingPolygon_.clear();
+    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+    if (strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(static_cast<std::uint32_t>(n - 1)));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     beginFigure(0);
     send(Tpl::penDownBezier);
-    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
     sendPointList(graphic->pointAt(0), n);
     const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
     setCursorPosition(last->x(), last->y());
@@ -205,7 +229,9 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
     const GPoint& start = graphic->startPoint();
     send(Tpl::encodedFirstPoint, {start.x(), start.y()});
     setCursorPosition(start.x(), start.y());
-    if (graphic->pointCount() > 0) {
+    if (graphic->pointCount() > 0 && strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
+    } else if (graphic->pointCount() > 0) {
         enterPath();
         beginFigure(0);
         sendText("PE");
@@ -224,6 +250,10 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
     pendingPolygon_.clear();
+    if (strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     beginFigure(0);
     sendText("PE");
     const auto n = static_cast<std::int32_t>(graphic->pointCount());
@@ -300,7 +330,7 @@ void GPcl5e::drawRectangle(GRect r)
         } else if (cut.width() > 0 && cut.height() > 0) {
             pendingPolygon_.clear();
             enterVectorMode(5);
-            selectColor(brushColorKind_, 2);
+            selectWithTransparency(brushColorKind_, 2);
             const bool reset = resetClipWindow();
             send(reset ? Tpl::rectangleWindowRelative : Tpl::rectangleRelative,
                  {cut.left(), cut.top(), cut.width(), cut.height()});
@@ -520,7 +550,7 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
         return;
     pendingPolygon_.clear();
     enterVectorMode(5);
-    selectColor(brushColorKind_, 2);
+    selectWithTransparency(brushColorKind_, 2);
     text += "PM2FP";
     appendNumber(text, clipOutlineRule_);
     writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));

@@ -727,7 +727,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     GPcl5eDownloadedFontRef* ref = nullptr;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
-        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this ||
+            !GDownloadedFontList::holdsGlyphsFor(*attached, font.info(), 0, text.encoding())) {
             delete font.takeDownloadedFont();
             ref = nullptr;
         }
@@ -736,6 +737,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         ref = new GPcl5eDownloadedFontRef(this);
         ref->setKind(GDownloadedFont::bitmapFont);
         ref->setEncoding(2);
+        ref->record()->setGlyphKey(GDownloadedFontList::fontSourceOf(font), text.encoding());
         font.setDownloadedFont(ref);
         fontList().append(font.info(), font.request(), ref->clone());
     }

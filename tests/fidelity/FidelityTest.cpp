@@ -84,6 +84,8 @@ const std::vector<FidelityJob> jobs = {
        {"curve", 2080, 1780, 3320, 2720},
        {"arc", 580, 3280, 2420, 4220}}},
      pass, pass, pass},
+    // Lines, an arc and a curve without a pen: only the square prints.
+    {"lines-without-pen", 1, letter, false, {{{"square", 600, 4800, 1800, 6000}}}, pass, pass, pass},
     {"fills", 1, letter, false,
      {{{"black rect", 300, 300, 1500, 1200},
        {"black ellipse", 2100, 300, 3300, 1200},
@@ -262,6 +264,11 @@ const std::vector<FidelityJob> jobs = {
     // A transparent white pattern brush over a black square.
     {"pattern-transparent", 1, letter, false,
      {{{"square", 600, 600, 2400, 2400}, {"its quarter under the pattern", 1200, 1200, 2400, 2400}}},
+     pass, pass, pass},
+    // An opaque checked pattern brush over a black square: the quarter under
+    // it shows the checks, white bits and all.
+    {"pattern-opaque", 1, letter, false,
+     {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
     // An image whose source passes its bitmap's edge.
     {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
