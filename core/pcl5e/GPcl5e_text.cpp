@@ -645,7 +645,9 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     }
     if (!ref)
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font, e));
-    if (!ref && e != 1)
+    // Codes of encoding 1 are a printer font's own codes in its own symbol
+    // set; only a TrueType font's are glyph indexes, which no printer font has.
+    if (!ref && (e != 1 || !(font.downloadKinds() & GFontImp::trueTypeData)))
         ref = findResidentFont(font);
     if (!ref)
         ref = createSoftFont(font, downloadEncoding(e), e);
@@ -659,7 +661,11 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     switch (record.kind()) {
     case GDownloadedFont::residentFont: {
         std::int32_t unconverted = 0;
-        const std::int32_t s = symbolSetFor(record, font, e, unconverted);
+        std::int32_t s = symbolSetFor(record, font, e, unconverted);
+        if (e == 1) {
+            s = font.characterSet();
+            unconverted = 1;
+        }
         if (record.description())
             selectResidentFont(font, *record.description(), s);
         if (unconverted) {

@@ -129,6 +129,32 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
         drvtest::pcl5e::Options::bare()));
 }
 
+// A printer font's own codes (encoding 1) print in that font; a TrueType
+// font's glyph indexes never do.
+TEST_F(Pcl5eTextTest, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFont resident(new KindsFontImp(GFontImp::bitmapGlyphs, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(resident), {'H', 'i'}, 300, 400, 1)), 0);
+    std::string out = after(job.flushed(), at);
+    EXPECT_NE(out.find("4148T"), std::string::npos) << visible(out);
+    EXPECT_NE(out.find(ESC + "*p300x475YH"), std::string::npos) << visible(out);
+    EXPECT_EQ(out.find(ESC + ")s"), std::string::npos) << "no download: " << visible(out);
+
+    GFont trueType(new KindsFontImp(GFontImp::trueTypeData | GFontImp::bitmapGlyphs, fontInfo("Courier", 83),
+                                    GFontRequest{}),
+                   nullptr);
+    at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(trueType), {'H', 'i'}, 300, 600, 1)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(out.find("4148T"), std::string::npos) << visible(out);
+}
+
 TEST_F(Pcl5eTextTest, AZeroScaleCountsAsOne)
 {
     Backend setup;
