@@ -359,6 +359,10 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
         shift = std::max(0, decipoints(medium.printableOrigin().x(), medium.xResolution()) - logicalLeft);
         if (p == 1)
             shift = -shift;
+        // The back of a sheet bound at its short edge is turned end over
+        // end: its registration runs the other way along the paper.
+        if (duplex_ == 1 && pageCounter_ % 2 == 0)
+            shift = -shift;
     }
     if (shift != landscapeShift_) {
         if (shift > 0)

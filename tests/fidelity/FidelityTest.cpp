@@ -143,6 +143,18 @@ const std::vector<FidelityJob> jobs = {
     {"landscape", 1, letter, true,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
      pass, pass, pass},
+    // Both sides of landscape sheets, bound at either edge: the back side
+    // prints where the front does.
+    {"landscape-duplex-short", 3, letter, true,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
+     pass, pass, pass},
+    {"landscape-duplex-long", 3, letter, true,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
+     pass, pass, pass},
     // Reversed landscape: each drawing is its own picture turned half a
     // turn, so it lands in the same boxes whichever way a printer turns the
     // sheet.
