@@ -322,7 +322,9 @@ void GPcl5e::fillAndEdge()
         send(Tpl::fillPolygon, {fillRule_});
     }
     if (penBit()) {
-        selectColor(penColorKind_, 1);
+        // A dithered grey pen is opaque, as a stroke's is: the interpreter
+        // leaves a transparent one's edge out.
+        selectWithTransparency(penColorKind_, 1);
         send(Tpl::edgePolygon);
     }
 }

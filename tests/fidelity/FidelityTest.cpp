@@ -84,6 +84,12 @@ const std::vector<FidelityJob> jobs = {
        {"curve", 2080, 1780, 3320, 2720},
        {"arc", 580, 3280, 2420, 4220}}},
      pass, pass, pass},
+    // Outlines in a grey pen, with and without a fill.
+    {"grey-pen", 1, letter, false,
+     {{{"rounded outline", 590, 590, 2410, 1810},
+       {"square outline", 580, 2380, 2420, 3620},
+       {"filled square", 580, 4180, 2420, 5420}}},
+     pass, pass, pass},
     // Lines, an arc and a curve without a pen: only the square prints.
     {"lines-without-pen", 1, letter, false, {{{"square", 600, 4800, 1800, 6000}}}, pass, pass, pass},
     {"fills", 1, letter, false,
