@@ -123,6 +123,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     std::memcpy(clipRect_, o.clipRect_, sizeof clipRect_);
     clipOutline_ = o.clipOutline_;
     clipOutlineRule_ = o.clipOutlineRule_;
+    clipOutlineOutside_ = o.clipOutlineOutside_;
     penColorKind_ = o.penColorKind_;
     brushColorKind_ = o.brushColorKind_;
     paperSizeCode_ = o.paperSizeCode_;

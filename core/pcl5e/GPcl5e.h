@@ -256,8 +256,9 @@ public:
     /// header sent: TrueType when the font has TrueType data (a bitmap
     /// download when its header cannot be sent in the 2-byte segment sizes
     /// of format 15), else bitmap; attached and listed. Null for a font
-    /// that can download neither.
-    GPcl5eDownloadedFontRef* createSoftFont(GFont& font, std::int32_t encoding);
+    /// that can download neither. The download holds the glyphs of text in
+    /// `textEncoding` (-1 any) from `font`'s own font file only.
+    GPcl5eDownloadedFontRef* createSoftFont(GFont& font, std::int32_t encoding, std::int32_t textEncoding = -1);
     /// Encoding in which text reaches a soft font made for `encoding`.
     static std::int32_t downloadEncoding(std::int32_t encoding) noexcept;
     /// PCL symbol-set value (number x 32 + letter - 64) of an encoding; 0 for none.
@@ -570,8 +571,13 @@ private:
     void drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
                  std::int32_t kind);
     void drawRectangle(GRect rectangle);
+    /// An open figure outside a fill has nothing to show without a pen:
+    /// it only moves the vector pen, up, to its end.
+    bool strokeHidden() const noexcept;
+    void moveWithoutStroke(const GPoint& to);
     /// A brush-only rectangle under a path clip: the clip outline cut to
-    /// the rectangle, filled as one polygon set.
+    /// the rectangle, filled as one polygon set (for a clip keeping the
+    /// outside, with the rectangle's own ring around it, even-odd).
     void drawClippedRectangle(const GRect& rectangle);
     /// The rings of `path`'s figures in dots, curves cut into lines; false
     /// (and rings of no use) when an element has no outline here.
@@ -602,10 +608,12 @@ private:
     std::int32_t clipKind_ = 0;
     std::int32_t clipWindowSent_ = 0;
     std::int16_t clipRect_[4] = {0, 0, 0, 0};
-    /// The outline of a path clip keeping its inside, in dots, curves cut
-    /// into lines: one ring per figure; empty for any other clip.
+    /// The outline of a path clip, in dots, curves cut into lines: one
+    /// ring per figure; empty for any other clip.
     std::vector<std::vector<GPoint>> clipOutline_;
     std::int32_t clipOutlineRule_ = 0;
+    /// The outline's clip keeps what lies outside it.
+    bool clipOutlineOutside_ = false;
     std::int32_t penColorKind_ = 3;
     std::int32_t brushColorKind_ = 3;
     std::int16_t paperSizeCode_ = -1;

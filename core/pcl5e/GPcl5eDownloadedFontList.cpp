@@ -5,14 +5,15 @@
 #include "GFontImp.h"
 
 const GDownloadedFontList::Entry*
-GPcl5eDownloadedFontList::match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const
+GPcl5eDownloadedFontList::match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
+                                std::uint32_t fontSource, std::int32_t textEncoding) const
 {
-    return firstServing(info, request, kinds, ScalableRule::scalabilityOne);
+    return firstServing(info, request, kinds, ScalableRule::scalabilityOne, fontSource, textEncoding);
 }
 
-GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(GFont& font)
+GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(GFont& font, std::int32_t textEncoding)
 {
-    const Entry* e = match(font.info(), font.request(), font.downloadKinds());
+    const Entry* e = match(font.info(), font.request(), font.downloadKinds(), fontSourceOf(font), textEncoding);
     return e ? font.setDownloadedFont(e->reference->clone()) : nullptr;
 }
 

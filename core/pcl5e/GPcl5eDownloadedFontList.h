@@ -8,7 +8,10 @@
 //  - TrueType: the font downloads TrueType data and the vertical flag agrees;
 //  - bitmap: the font downloads bitmaps and the size agrees;
 // where the size is height, requested italic and weight, vertical flag,
-// orientation angle and both scales.
+// orientation angle and both scales. A download must also hold the glyphs
+// of the text: made from the same font file and for text of the same
+// encoding (GDownloadedFontList::holdsGlyphsFor), since glyph indexes and
+// characters share the download's code space.
 
 #include "GDownloadedFontList.h"
 
@@ -20,13 +23,15 @@ class GPcl5eDownloadedFontList : public GDownloadedFontList {
 public:
     GPcl5eDownloadedFontList() noexcept = default;
 
-    /// The first entry serving `font`: a clone of its handle is attached to
-    /// the font (which owns it) and returned; null when none serves.
-    GDownloadedFontRef* findFor(GFont& font);
+    /// The first entry serving `font` for text in `textEncoding`: a clone
+    /// of its handle is attached to the font (which owns it) and returned;
+    /// null when none serves.
+    GDownloadedFontRef* findFor(GFont& font, std::int32_t textEncoding = -1);
     /// The same matching for a font with both download kinds; the list's
     /// own handle (not attached), or null.
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
 
 private:
-    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds) const;
+    const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,
+                       std::uint32_t fontSource = 0, std::int32_t textEncoding = -1) const;
 };

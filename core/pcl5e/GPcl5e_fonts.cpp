@@ -182,7 +182,7 @@ GPcl5eDownloadedFontRef* GPcl5e::findResidentFont(GFont& font)
     return ref;
 }
 
-GPcl5eDownloadedFontRef* GPcl5e::createSoftFont(GFont& font, std::int32_t encoding)
+GPcl5eDownloadedFontRef* GPcl5e::createSoftFont(GFont& font, std::int32_t encoding, std::int32_t textEncoding)
 {
     if (!font.implementation())
         return nullptr;
@@ -206,6 +206,7 @@ GPcl5eDownloadedFontRef* GPcl5e::createSoftFont(GFont& font, std::int32_t encodi
     ref->setEncoding(encoding);
     font.setDownloadedFont(ref);
     GPcl5eDownloadedFont& record = *ref->record();
+    record.setGlyphKey(GDownloadedFontList::fontSourceOf(font), textEncoding);
     if (asTrueType) {
         if (trueType && downloadTrueTypeFont(*trueType, record) == headerSent) {
             downloadStandardGlyphs(*trueType, record);

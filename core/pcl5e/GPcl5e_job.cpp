@@ -359,6 +359,10 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
         shift = std::max(0, decipoints(medium.printableOrigin().x(), medium.xResolution()) - logicalLeft);
         if (p == 1)
             shift = -shift;
+        // The back of a sheet bound at its short edge is turned end over
+        // end: its registration runs the other way along the paper.
+        if (duplex_ == 1 && pageCounter_ % 2 == 0)
+            shift = -shift;
     }
     if (shift != landscapeShift_) {
         if (shift > 0)
@@ -639,17 +643,25 @@ std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
     // The vector language clips to rectangles only: a path keeping its
     // inside clips to its bounds, so nothing marks beyond them, and a
     // brush-only rectangle under it is filled as the outline cut to it.
+    // A path keeping its outside has no window; a brush-only rectangle
+    // under it is filled around the outline.
     if (clip) {
         GRect bounds;
+        std::vector<std::vector<GPoint>> rings;
+        const bool outline = clip->path() && outlineOf(*clip->path(), rings);
         if (clip->region() != 1 && clip->bounds(bounds)) {
             setClip(1, bounds);
-            std::vector<std::vector<GPoint>> rings;
-            if (clip->path() && outlineOf(*clip->path(), rings)) {
+            if (outline) {
                 clipOutline_ = std::move(rings);
                 clipOutlineRule_ = clip->fillRule() == 1 ? 1 : 0;
             }
         } else {
             setClip(0, GRect());
+            if (clip->region() == 1 && outline) {
+                clipOutline_ = std::move(rings);
+                clipOutlineRule_ = 0;
+                clipOutlineOutside_ = true;
+            }
         }
     }
     return cleared(clip, takeOutputError());

@@ -63,6 +63,17 @@ GClip* stateClip(GAttribute* graphic)
 
 // ---- Points ---------------------------------------------------------------------
 
+bool GPcl5e::strokeHidden() const noexcept
+{
+    return !(figureFlags_ & 1) && !penBit();
+}
+
+void GPcl5e::moveWithoutStroke(const GPoint& to)
+{
+    send(Tpl::penUpPoint, {to.x(), to.y()});
+    setCursorPosition(to.x(), to.y());
+}
+
 void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
 {
     for (std::int32_t i = 0; i < count; ++i)
@@ -108,6 +119,10 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
         return;
     }
     send(Tpl::penUpPoint, {first.x(), first.y()});
+    if (kind == openArc && strokeHidden()) {
+        moveWithoutStroke(last);
+        return;
+    }
     beginFigure(kind == openArc ? 0 : 1);
     if (curve) {
         send(Tpl::penDownBezier);
@@ -163,6 +178,11 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
     closeSubFigure();
     const GPoint& start = graphic->startPoint();
     send(Tpl::penUpPoint, {start.x(), start.y()});
+    if (!graphic->isClosed() && strokeHidden()) {
+        const auto count = static_cast<std::uint32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+        moveWithoutStroke(*graphic->pointAt(count - 1));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     const std::uint8_t saved = figureFlags_;
     beginFigure(graphic->isClosed());
     setCursorPosition(start.x(), start.y());
@@ -184,9 +204,13 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
     pendingPolygon_.clear();
+    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
+    if (strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(static_cast<std::uint32_t>(n - 1)));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     beginFigure(0);
     send(Tpl::penDownBezier);
-    const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
     sendPointList(graphic->pointAt(0), n);
     const GPoint* last = graphic->pointAt(static_cast<std::uint32_t>(n - 1));
     setCursorPosition(last->x(), last->y());
@@ -205,7 +229,9 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
     const GPoint& start = graphic->startPoint();
     send(Tpl::encodedFirstPoint, {start.x(), start.y()});
     setCursorPosition(start.x(), start.y());
-    if (graphic->pointCount() > 0) {
+    if (graphic->pointCount() > 0 && strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
+    } else if (graphic->pointCount() > 0) {
         enterPath();
         beginFigure(0);
         sendText("PE");
@@ -224,6 +250,10 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
     pendingPolygon_.clear();
+    if (strokeHidden()) {
+        moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     beginFigure(0);
     sendText("PE");
     const auto n = static_cast<std::int32_t>(graphic->pointCount());
@@ -300,7 +330,7 @@ void GPcl5e::drawRectangle(GRect r)
         } else if (cut.width() > 0 && cut.height() > 0) {
             pendingPolygon_.clear();
             enterVectorMode(5);
-            selectColor(brushColorKind_, 2);
+            selectWithTransparency(brushColorKind_, 2);
             const bool reset = resetClipWindow();
             send(reset ? Tpl::rectangleWindowRelative : Tpl::rectangleRelative,
                  {cut.left(), cut.top(), cut.width(), cut.height()});
@@ -411,6 +441,30 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
             Ring ring{arc.points[0]};
             appendBeziers(ring, arc.points[0], &arc.points[1], static_cast<std::uint32_t>(arc.count - 1));
             rings.push_back(std::move(ring));
+        } else if (auto* rounded = dynamic_cast<GRoundedRectangleGraphic*>(element)) {
+            const GRect& b = rounded->boundingBox();
+            const std::int32_t w = b.right() - b.left(), h = b.bottom() - b.top();
+            const std::int32_t rx = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().x()) / 2, 0, w / 2);
+            const std::int32_t ry = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().y()) / 2, 0, h / 2);
+            // Quarter ellipses as one Bezier each, clockwise from the top edge.
+            const double k = 0.5523;
+            const auto at = [](double x, double y) {
+                return GPoint(static_cast<std::int16_t>(std::lround(x)), static_cast<std::int16_t>(std::lround(y)));
+            };
+            const double l = b.left(), t = b.top(), r = b.right(), bo = b.bottom();
+            Ring ring{at(l + rx, t), at(r - rx, t)};
+            const auto corner = [&ring](const GPoint& c1, const GPoint& c2, const GPoint& end) {
+                const GPoint from = ring.back();
+                appendBezier(ring, from, c1, c2, end);
+            };
+            corner(at(r - rx + k * rx, t), at(r, t + ry - k * ry), at(r, t + ry));
+            ring.push_back(at(r, bo - ry));
+            corner(at(r, bo - ry + k * ry), at(r - rx + k * rx, bo), at(r - rx, bo));
+            ring.push_back(at(l + rx, bo));
+            corner(at(l + rx - k * rx, bo), at(l, bo - ry + k * ry), at(l, bo - ry));
+            ring.push_back(at(l, t + ry));
+            corner(at(l, t + ry - k * ry), at(l + rx - k * rx, t), at(l + rx, t));
+            rings.push_back(std::move(ring));
         } else if (auto* rectangle = dynamic_cast<GRectangleGraphic*>(element)) {
             const GRect& b = rectangle->boundingBox();
             rings.push_back({GPoint(b.left(), b.top()), GPoint(b.right(), b.top()), GPoint(b.right(), b.bottom()),
@@ -443,7 +497,7 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
                 appendBeziers(rings.back(), from, curvesTo->pointAt(0), curvesTo->pointCount());
             }
         } else {
-            // Arcs, chords, pies and rounded corners keep the bounds alone.
+            // Arcs, chords and pies keep the bounds alone.
             return false;
         }
     }
@@ -453,6 +507,24 @@ bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>
 void GPcl5e::drawClippedRectangle(const GRect& box)
 {
     std::string text;
+    if (clipOutlineOutside_) {
+        // The rectangle's ring holds the outline's rings; even-odd leaves
+        // their inside unfilled.
+        text += "PU";
+        appendNumber(text, box.left());
+        text += ',';
+        appendNumber(text, box.top());
+        text += "PM0PD";
+        const GPoint corners[4] = {GPoint(box.right(), box.top()), GPoint(box.right(), box.bottom()),
+                                   GPoint(box.left(), box.bottom()), GPoint(box.left(), box.top())};
+        for (int i = 0; i < 4; ++i) {
+            appendNumber(text, corners[i].x());
+            text += ',';
+            appendNumber(text, corners[i].y());
+            if (i < 3)
+                text += ',';
+        }
+    }
     for (const std::vector<GPoint>& ring : clipOutline_) {
         const std::vector<GPoint> cut = cutToBox(ring, box);
         if (cut.size() < 3)
@@ -478,7 +550,7 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
         return;
     pendingPolygon_.clear();
     enterVectorMode(5);
-    selectColor(brushColorKind_, 2);
+    selectWithTransparency(brushColorKind_, 2);
     text += "PM2FP";
     appendNumber(text, clipOutlineRule_);
     writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));

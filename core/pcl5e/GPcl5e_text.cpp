@@ -635,17 +635,22 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     GPcl5eDownloadedFontRef* ref = nullptr;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
-        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+        // A download made for text of another encoding holds other glyphs
+        // under the same codes: the list may hold one for this encoding.
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this ||
+            !GDownloadedFontList::holdsGlyphsFor(*attached, font.info(), 0, e)) {
             delete font.takeDownloadedFont();
             ref = nullptr;
         }
     }
     if (!ref)
-        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font));
-    if (!ref && e != 1)
+        ref = dynamic_cast<GPcl5eDownloadedFontRef*>(fontList().findFor(font, e));
+    // Codes of encoding 1 are a printer font's own codes in its own symbol
+    // set; only a TrueType font's are glyph indexes, which no printer font has.
+    if (!ref && (e != 1 || !(font.downloadKinds() & GFontImp::trueTypeData)))
         ref = findResidentFont(font);
     if (!ref)
-        ref = createSoftFont(font, downloadEncoding(e));
+        ref = createSoftFont(font, downloadEncoding(e), e);
     if (!ref)
         return static_cast<std::int16_t>(takeOutputError());
     GPcl5eDownloadedFont& record = *ref->record();
@@ -656,7 +661,11 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
     switch (record.kind()) {
     case GDownloadedFont::residentFont: {
         std::int32_t unconverted = 0;
-        const std::int32_t s = symbolSetFor(record, font, e, unconverted);
+        std::int32_t s = symbolSetFor(record, font, e, unconverted);
+        if (e == 1) {
+            s = font.characterSet();
+            unconverted = 1;
+        }
         if (record.description())
             selectResidentFont(font, *record.description(), s);
         if (unconverted) {
@@ -724,7 +733,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     GPcl5eDownloadedFontRef* ref = nullptr;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
-        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this) {
+        if (!attached->isValid() || !ref || ref->record()->pcl5e() != this ||
+            !GDownloadedFontList::holdsGlyphsFor(*attached, font.info(), 0, text.encoding())) {
             delete font.takeDownloadedFont();
             ref = nullptr;
         }
@@ -733,6 +743,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         ref = new GPcl5eDownloadedFontRef(this);
         ref->setKind(GDownloadedFont::bitmapFont);
         ref->setEncoding(2);
+        ref->record()->setGlyphKey(GDownloadedFontList::fontSourceOf(font), text.encoding());
         font.setDownloadedFont(ref);
         fontList().append(font.info(), font.request(), ref->clone());
     }

@@ -156,6 +156,7 @@ void GPcl5e::setClip(std::int32_t kind, const GRect& rectangle)
 {
     clipKind_ = kind;
     clipOutline_.clear();
+    clipOutlineOutside_ = false;
     clipRect_[0] = rectangle.left();
     clipRect_[1] = rectangle.top();
     clipRect_[2] = rectangle.right();
@@ -321,7 +322,9 @@ void GPcl5e::fillAndEdge()
         send(Tpl::fillPolygon, {fillRule_});
     }
     if (penBit()) {
-        selectColor(penColorKind_, 1);
+        // A dithered grey pen is opaque, as a stroke's is: the interpreter
+        // leaves a transparent one's edge out.
+        selectWithTransparency(penColorKind_, 1);
         send(Tpl::edgePolygon);
     }
 }

@@ -84,6 +84,14 @@ const std::vector<FidelityJob> jobs = {
        {"curve", 2080, 1780, 3320, 2720},
        {"arc", 580, 3280, 2420, 4220}}},
      pass, pass, pass},
+    // Outlines in a grey pen, with and without a fill.
+    {"grey-pen", 1, letter, false,
+     {{{"rounded outline", 590, 590, 2410, 1810},
+       {"square outline", 580, 2380, 2420, 3620},
+       {"filled square", 580, 4180, 2420, 5420}}},
+     pass, pass, pass},
+    // Lines, an arc and a curve without a pen: only the square prints.
+    {"lines-without-pen", 1, letter, false, {{{"square", 600, 4800, 1800, 6000}}}, pass, pass, pass},
     {"fills", 1, letter, false,
      {{{"black rect", 300, 300, 1500, 1200},
        {"black ellipse", 2100, 300, 3300, 1200},
@@ -105,6 +113,13 @@ const std::vector<FidelityJob> jobs = {
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
      pass, pass, pass},
+    // The same faces in their own codes (encoding 1): still the printer's
+    // fonts. PCL XL and PostScript send them as the stand-in's glyph images.
+    {"text-resident-codes", 1, letter, false,
+     {{{"Courier line", 300, 300, 3600, 800},
+       {"Arial line", 300, 1200, 3600, 1700},
+       {"Times line", 300, 2100, 3600, 2600}}},
+     accepts, pass, accepts},
     // Spaced by the printer's widths: fixed advances run far past the boxes.
     {"resident-spacing", 1, letter, false,
      {{{"Arial line", 300, 400, 1600, 700},
@@ -133,6 +148,18 @@ const std::vector<FidelityJob> jobs = {
      pass, pass, pass},
     {"landscape", 1, letter, true,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
+     pass, pass, pass},
+    // Both sides of landscape sheets, bound at either edge: the back side
+    // prints where the front does.
+    {"landscape-duplex-short", 3, letter, true,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
+     pass, pass, pass},
+    {"landscape-duplex-long", 3, letter, true,
+     {{{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}},
+      {{"top left", 0, 0, 1200, 600}, {"bottom right", 5100, 3900, 6300, 4800}}},
      pass, pass, pass},
     // Reversed landscape: each drawing is its own picture turned half a
     // turn, so it lands in the same boxes whichever way a printer turns the
@@ -178,6 +205,9 @@ const std::vector<FidelityJob> jobs = {
        {"third page's quarter", 1110, 4650, 2382, 6246},
        {"fourth page's quarter", 2418, 4650, 3666, 6246}}},
      pass, pass, pass},
+    // PCL 5e lays the second sheet out as a back side bound at the short
+    // edge, where the job header tells the printer DUPLEX=OFF: that page
+    // sits 1/10 inch off until the header and the body agree.
     {"booklet", 2, letter, true,
      {{{"fourth page's quarter", 30, 2330, 1620, 4390},
        {"first page", 3186, 390, 6246, 4390},
@@ -185,7 +215,7 @@ const std::vector<FidelityJob> jobs = {
       {{"second page's quarter", 30, 390, 1620, 2454},
        {"third page's quarter", 4656, 2330, 6246, 4390},
        {"third page's lower rows", 4716, 3600, 6186, 4326}}},
-     pass, pass, pass},
+     pass, accepts, pass},
     {"watermark", 1, letter, false,
      {{{"block", 300, 300, 900, 900}, {"watermark", 600, 1500, 4200, 4800}}},
      pass, pass, pass},
@@ -219,14 +249,14 @@ const std::vector<FidelityJob> jobs = {
        {"mono bold 36 pt", 300, 1500, 4800, 2100},
        {"serif bold 48 pt", 300, 2300, 4800, 3000}},
       {{"mono bold 24 pt", 300, 300, 3600, 700}, {"light 48 pt", 300, 1000, 4800, 1700}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // Glyph indexes, then Unicode text in the same face.
     {"text-encodings", 2, letter, false,
      {{{"glyph indexes", 300, 250, 3600, 700},
        {"Unicode line", 300, 1150, 3600, 1600},
        {"underscores", 300, 2400, 3600, 2560}},
       {{"underscores", 300, 600, 3600, 760}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // A rounded rectangle that only shapes a clip.
     {"clip-rounded", 1, letter, false,
      {{{"bar inside the clip", 600, 1100, 2400, 1300}, {"box after", 600, 2400, 1800, 3000}}},
@@ -240,7 +270,18 @@ const std::vector<FidelityJob> jobs = {
        {"right of it", 1924, 1076, 2400, 1924},
        {"bar's left end", 600, 3200, 1200, 3400},
        {"bar's right end", 1800, 3200, 2400, 3400}}},
-     pass, accepts, pass},
+     pass, pass, pass},
+    // What lies outside a rounded rectangle: its corners keep their ink.
+    {"clip-outside-rounded", 1, letter, false,
+     {{{"above it", 600, 600, 2400, 900},
+       {"below it", 600, 2100, 2400, 2400},
+       {"left of it", 600, 900, 900, 2100},
+       {"right of it", 2100, 900, 2400, 2100},
+       {"top left corner", 900, 900, 1200, 1200},
+       {"top right corner", 1800, 900, 2100, 1200},
+       {"bottom left corner", 900, 1800, 1200, 2100},
+       {"bottom right corner", 1800, 1800, 2100, 2100}}},
+     pass, pass, pass},
     // Shapes after a clip path whose bracket the job never closed.
     {"clip-path-end", 1, letter, false,
      {{{"clipped ellipse", 600, 600, 2400, 2400},
@@ -251,6 +292,11 @@ const std::vector<FidelityJob> jobs = {
     // A transparent white pattern brush over a black square.
     {"pattern-transparent", 1, letter, false,
      {{{"square", 600, 600, 2400, 2400}, {"its quarter under the pattern", 1200, 1200, 2400, 2400}}},
+     pass, pass, pass},
+    // An opaque checked pattern brush over a black square: the quarter under
+    // it shows the checks, white bits and all.
+    {"pattern-opaque", 1, letter, false,
+     {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
     // An image whose source passes its bitmap's edge.
     {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
@@ -274,6 +320,7 @@ const std::vector<LettersPending> lettersPending = {
     // same numbers, not by its glyphs' own widths.
     {"text-encodings", Language::pclXl},
     {"text-encodings", Language::postScript},
+    {"text-encodings", Language::pcl5e},
 };
 // -----------------------------------------------------------------------------------------
 

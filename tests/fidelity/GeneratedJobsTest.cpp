@@ -40,7 +40,7 @@ using drvtest::PixelBox;
 using Language = PageInterpreter::Language;
 
 // What all three printers print correctly today; the rest waits for its mend.
-constexpr const char* passingFeatures = "truetype,bitmap,sloped-text,shapes,clip-rect,clip-inside,clip-curves,scan,image,papers,landscape,"
+constexpr const char* passingFeatures = "truetype,bitmap,sloped-text,shapes,open-without-pen,clip-rect,clip-inside,clip-curves,scan,image,papers,landscape,"
                                         "copies";
 
 constexpr int dpi = 150;

@@ -129,6 +129,32 @@ TEST_F(Pcl5eTextTest, ResidentFontSelectionAndARunOfText)
         drvtest::pcl5e::Options::bare()));
 }
 
+// A printer font's own codes (encoding 1) print in that font; a TrueType
+// font's glyph indexes never do.
+TEST_F(Pcl5eTextTest, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
+{
+    Backend setup;
+    setup.more = deviceFonts({printerFont("Courier", "#1B(s1p#HEIGHTv0s0b4148T")});
+    Job job(setup);
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    GFont resident(new KindsFontImp(GFontImp::bitmapGlyphs, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+    std::size_t at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(resident), {'H', 'i'}, 300, 400, 1)), 0);
+    std::string out = after(job.flushed(), at);
+    EXPECT_NE(out.find("4148T"), std::string::npos) << visible(out);
+    EXPECT_NE(out.find(ESC + "*p300x475YH"), std::string::npos) << visible(out);
+    EXPECT_EQ(out.find(ESC + ")s"), std::string::npos) << "no download: " << visible(out);
+
+    GFont trueType(new KindsFontImp(GFontImp::trueTypeData | GFontImp::bitmapGlyphs, fontInfo("Courier", 83),
+                                    GFontRequest{}),
+                   nullptr);
+    at = job.flushed().size();
+    ASSERT_EQ(job.play(run16(new GFont(trueType), {'H', 'i'}, 300, 600, 1)), 0);
+    out = after(job.flushed(), at);
+    EXPECT_EQ(out.find("4148T"), std::string::npos) << visible(out);
+}
+
 TEST_F(Pcl5eTextTest, AZeroScaleCountsAsOne)
 {
     Backend setup;
@@ -193,6 +219,35 @@ TEST_F(Pcl5eTextTest, TrueTypeBoldSimulationIsSentOnceAndEnded)
     out = after(job.flushed(), mark);
     EXPECT_EQ(count(out, ESC + "(s0B"), 1u);
     EXPECT_EQ(out.find(ESC + "(s3B"), std::string::npos);
+}
+
+// Two font files of one unnamed description, and one face's glyph indexes
+// beside its characters, each get a download of their own: the same code
+// means another glyph in each.
+TEST_F(Pcl5eTextTest, DownloadsAreKeptApartByFontFileAndTextEncoding)
+{
+    Job job(Backend().caps({0}));
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    world.pool->registerFont(7, fontBytes(hintedTables()));
+    world.pool->registerFont(8, fontBytes(hintedTables()));
+    const GFontInfo unnamed = fontInfo("", 50, 400);
+    const GTTFont first(7, unnamed, GFontRequest{}, nullptr);
+    const GTTFont second(8, unnamed, GFontRequest{}, nullptr);
+    const std::size_t at = job.flushed().size();
+    const auto headers = [&] { return count(after(job.flushed(), at), ESC + ")s"); };
+
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 400)), 0);
+    EXPECT_EQ(headers(), 1u);
+    ASSERT_EQ(job.play(run16(new GTTFont(second), {'A'}, 300, 500)), 0);
+    EXPECT_EQ(headers(), 2u) << "the second file's glyphs are not the first's";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 600)), 0);
+    EXPECT_EQ(headers(), 2u) << "the first file's download serves it again";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 700, 1)), 0);
+    EXPECT_EQ(headers(), 3u) << "glyph index 65 is not the character 65";
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 800)), 0);
+    ASSERT_EQ(job.play(run16(new GTTFont(first), {'A'}, 300, 900, 1)), 0);
+    EXPECT_EQ(headers(), 3u) << "each encoding finds its own download";
 }
 
 TEST_F(Pcl5eTextTest, ACutCharacterBecomesALabelAfterTheRun)
