@@ -105,7 +105,8 @@ GBitmap turnedOverBitmap(const GBitmap& original, bool acrossX, bool acrossY)
     return made && made->stride() == stride ? result : GBitmap();
 }
 
-bool uprightRaster(const GBitmap& image, const GRect& source, const GRect& destination, UprightRaster& out)
+bool uprightRaster(const GBitmap& image, const GRect& source, const GRect& destination, UprightRaster& out,
+                   const GRect* visible)
 {
     std::int32_t sl = source.left(), st = source.top(), sr = source.right(), sb = source.bottom();
     std::int32_t dl = destination.left(), dt = destination.top(), dr = destination.right(),
@@ -157,5 +158,22 @@ bool uprightRaster(const GBitmap& image, const GRect& source, const GRect& desti
     out.source = GRect(fitted(acrossX ? bl + br - cr : cl), fitted(acrossY ? bt + bb - cb : ct),
                        fitted(acrossX ? bl + br - cl : cr), fitted(acrossY ? bt + bb - ct : cb));
     out.destination = GRect(fitted(nl), fitted(nt), fitted(nr), fitted(nb));
-    return true;
+    if (!visible)
+        return true;
+    // Cut to what is visible, whole source pixels at a time.
+    const std::int64_t osl = out.source.left(), ost = out.source.top();
+    const std::int64_t ow = out.source.right() - osl, oh = out.source.bottom() - ost;
+    const std::int64_t vw = nr - nl, vh = nb - nt;
+    const auto floorDiv = [](std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const auto ceilDiv = [&floorDiv](std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); };
+    const std::int64_t left = std::max<std::int64_t>(floorDiv((visible->left() - nl) * ow, vw), 0);
+    const std::int64_t top = std::max<std::int64_t>(floorDiv((visible->top() - nt) * oh, vh), 0);
+    const std::int64_t right = std::min(ceilDiv((visible->right() - nl) * ow, vw), ow);
+    const std::int64_t bottom = std::min(ceilDiv((visible->bottom() - nt) * oh, vh), oh);
+    if (right <= left || bottom <= top)
+        return false;
+    out.destination = GRect(fitted(nl + floorDiv(left * vw, ow)), fitted(nt + floorDiv(top * vh, oh)),
+                            fitted(nl + floorDiv(right * vw, ow)), fitted(nt + floorDiv(bottom * vh, oh)));
+    out.source = GRect(fitted(osl + left), fitted(ost + top), fitted(osl + right), fitted(ost + bottom));
+    return !out.destination.isEmpty();
 }

@@ -19,5 +19,8 @@ struct UprightRaster {
 
 /// The picture `source` of `image` drawn into `destination` (either may
 /// be mirrored), as an unmirrored source of the (turned) bitmap cut to its
-/// bounds and the destination of that part. False when nothing is left.
-bool uprightRaster(const GBitmap& image, const GRect& source, const GRect& destination, UprightRaster& out);
+/// bounds and the destination of that part. With `visible`, the picture
+/// is cut to it too (source edges outward, so no visible pixel is lost).
+/// False when nothing is left.
+bool uprightRaster(const GBitmap& image, const GRect& source, const GRect& destination, UprightRaster& out,
+                   const GRect* visible = nullptr);

@@ -640,7 +640,7 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
         box.intersection(graphic->destination(), destination);
     // A mirrored picture goes as its bitmap turned over.
     UprightRaster upright;
-    if (!uprightRaster(graphic->image(), source, destination, upright))
+    if (!uprightRaster(graphic->image(), source, destination, upright, &box))
         return static_cast<std::int16_t>(takeOutputError());
     source = upright.source;
     destination = upright.destination;

@@ -332,7 +332,7 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
     // The printer takes neither a mirrored rectangle nor a source beyond
     // the bitmap: the picture is turned over and cut to the bitmap here.
     UprightRaster upright;
-    if (!uprightRaster(graphic->image(), source, destination, upright))
+    if (!uprightRaster(graphic->image(), source, destination, upright, &area))
         return finish();
     (void)writeRaster(upright.image, &visible, upright.source, upright.destination, 0, 0);
     return finish();

@@ -336,7 +336,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     // A mirrored picture reads as empty rectangles: it goes as its bitmap
     // turned over, and a source past the bitmap's edge is cut to it.
     UprightRaster upright;
-    if (!uprightRaster(bitmap, source, destination, upright))
+    if (!uprightRaster(bitmap, source, destination, upright, &area))
         return static_cast<std::int16_t>(takeWriteError());
     RasterDescription d;
     d.bitmap = &upright.image;
