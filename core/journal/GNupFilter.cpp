@@ -486,11 +486,13 @@ void GNupFilter::turnMedium(GMedia*& medium, std::int32_t angle)
         return;
     if (session_)
         session_->setMediumOrientation(medium, angle);
-    if (normalizeDegrees(medium->orientation()) == angle)
+    const std::int32_t from = normalizeDegrees(medium->orientation());
+    if (from == angle)
         return;
     // Without a session, or when it knows no such paper, the medium is
-    // turned here: x and y exchanged.
-    const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
+    // turned here: x and y exchanged by a quarter turn only.
+    const bool quarter = (from - angle) % 180 != 0;
+    const auto swapped = [quarter](const GPoint& p) { return quarter ? GPoint(p.y(), p.x()) : p; };
     auto* turned = new GMedia(medium->name().data(), swapped(medium->size()),
                               swapped(medium->printableSize()), swapped(medium->printableOrigin()), angle,
                               medium->sizeCode(), medium->xResolution(), medium->yResolution(), medium->key(),
@@ -738,7 +740,9 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
             if (state) {
                 state->append(
                     new GValueAttribute(static_cast<std::int16_t>(sheetOrientation_), orientationKey));
-                auto* medium = new GMedia(jobMedia_);
+                // The sheet's medium in the sheet's orientation: a back-end
+                // that names a custom size by its turn reads the two together.
+                auto* medium = new GMedia(sheetMedia_);
                 medium->setKey(mediumKey);
                 state->append(medium);
             }

@@ -33,6 +33,8 @@
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t clipKey = 177;
@@ -78,6 +80,34 @@ void putValue(GAttributeComposite* group, std::uint32_t key, std::int16_t value)
         existing->setValue(value);
     else
         group->append(new GValueAttribute(value, key));
+}
+
+// `medium` turned from its own orientation to `angle` as the printer turns
+// the page: a quarter turn exchanges width and height, and the margins go
+// round with the paper (landscape is the paper turned a quarter
+// counter-clockwise).
+GMedia* turnedMedium(const GMedia& medium, std::int32_t angle)
+{
+    const auto normal = [](std::int32_t a) { return ((a % 360) + 360) % 360; };
+    const std::int32_t to = normal(angle);
+    const std::int32_t delta = normal(to - normal(medium.orientation()));
+    std::int32_t w = medium.size().x(), h = medium.size().y();
+    std::int32_t left = medium.printableOrigin().x(), top = medium.printableOrigin().y();
+    std::int32_t right = w - medium.printableSize().x() - left, bottom = h - medium.printableSize().y() - top;
+    for (std::int32_t turn = delta; turn >= 90; turn -= 90) {
+        // One quarter turn counter-clockwise.
+        std::swap(w, h);
+        const std::int32_t l = left;
+        left = bottom;
+        bottom = right;
+        right = top;
+        top = l;
+    }
+    const auto fit = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    return new GMedia(medium.name().data(), GPoint(fit(w), fit(h)), GPoint(fit(w - left - right), fit(h - top - bottom)),
+                      GPoint(fit(left), fit(top)), to, medium.sizeCode(), medium.xResolution(),
+                      medium.yResolution(), medium.key(), medium.auxValue(), medium.auxName().data(),
+                      medium.mediaTypeName().data());
 }
 
 } // namespace
@@ -630,6 +660,11 @@ GMedia* GRenderSession::mediumFor(std::int16_t code, std::uint16_t x, std::uint1
     } else if (GMediaPool* pool = mediaList()) {
         if (const GMedia* found = pool->findBySizeCode(code, orientation, x, y))
             medium = new GMedia(*found);
+        // A turn the pool does not list (a job that asks for the page
+        // upside down, say) is the upright paper turned: the printer turns
+        // the page itself, and its margins stay where the paper has them.
+        else if (const GMedia* upright = pool->findBySizeCode(code, 0, x, y))
+            medium = turnedMedium(*upright, orientation);
     }
     const GValueAttribute* margins = valueAt(printerSettings(), 442);
     if (medium != nullptr && margins != nullptr && margins->value() == 1)
@@ -738,7 +773,9 @@ void GRenderSession::setMediumOrientation(GMedia*& medium, std::int32_t angle)
         medium = turned;
         return;
     }
-    const auto swapped = [](const GPoint& p) { return GPoint(p.y(), p.x()); };
+    // A half turn keeps the paper's width and height.
+    const bool quarter = (current - ((angle % 360) + 360) % 360) % 180 != 0;
+    const auto swapped = [quarter](const GPoint& p) { return quarter ? GPoint(p.y(), p.x()) : p; };
     auto* turned = new GMedia(medium->name().data(), swapped(medium->size()),
                               swapped(medium->printableSize()), swapped(medium->printableOrigin()), angle,
                               code, medium->xResolution(), medium->yResolution(), medium->key(),

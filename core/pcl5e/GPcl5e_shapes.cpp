@@ -28,6 +28,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GState.h"
+#include "UprightRaster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -709,8 +710,12 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     const GClipToRectangle boxClip(box, 0, 1, 0);
     if (!graphic->clipRects(&boxClip, source, destination))
         box.intersection(graphic->destination(), destination);
-    if (source.width() <= 0 || source.height() <= 0 || destination.width() <= 0 || destination.height() <= 0)
+    // A mirrored picture goes as its bitmap turned over.
+    UprightRaster upright;
+    if (!uprightRaster(graphic->image(), source, destination, upright, &box))
         return static_cast<std::int16_t>(takeOutputError());
+    source = upright.source;
+    destination = upright.destination;
     const auto toDevice = [&](const GRect& r) {
         if (preScaled)
             return GRect(clamp16(r.left() + t.x), clamp16(r.top() + t.y), clamp16(r.right() + t.x),
@@ -727,7 +732,7 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     const GRect deviceBox = toDevice(box);
     if (deviceBox.width() > 0 && deviceBox.height() > 0) {
         const GClipToRectangle deviceClip(deviceBox, 0, 1, 0);
-        writeRaster(graphic->image(), clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
+        writeRaster(upright.image, clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
                     preScaled);
     }
     return static_cast<std::int16_t>(takeOutputError());

@@ -372,6 +372,12 @@ private:
     std::int32_t transparentMode_ = 0;
     std::int32_t penKind_ = 0;
     std::int32_t brushKind_ = 0;
+    /// The page transform last sent (SetPageOrigin, rotation, scale): images
+    /// are cut to the printable area as it lies in page coordinates.
+    GPoint sentOrigin_;
+    std::int32_t sentAngle_ = 0;
+    float sentScaleX_ = 1.0f, sentScaleY_ = 1.0f;
+    bool sentTransform_ = false;
     std::int16_t storedWord_ = 1;
     // Counted: the page start that brought it may be gone before the page ends.
     GCountedPtr currentMedium_;

@@ -628,6 +628,11 @@ std::int16_t GZephrin::visitTransformAttribute(GTransformAttribute* transform)
         xlSetPageOrigin(stream_, origin.x(), origin.y());
         xlSetPageRotation(stream_, transform->angle());
         xlSetPageScale(stream_, scale.x(), scale.y());
+        sentOrigin_ = origin;
+        sentAngle_ = transform->angle();
+        sentScaleX_ = scale.x();
+        sentScaleY_ = scale.y();
+        sentTransform_ = true;
         transform->setChanged(0);
     }
     return finish();

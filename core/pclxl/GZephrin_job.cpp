@@ -306,6 +306,7 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     // the last page was dropped by the append above and still counts as sent,
     // so everything is sent again before this page uses it.
     markAllChanged(graphic);
+    sentTransform_ = false;
     resetFontSelection();
 
     const GDitherMatrix* matrix = ditherMatrix();

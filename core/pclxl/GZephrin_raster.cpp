@@ -15,6 +15,7 @@
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GUncompressedStage.h"
+#include "UprightRaster.h"
 #include "XlOperators.h"
 
 #include <algorithm>
@@ -45,33 +46,6 @@ GBitmap unpacked(const GBitmap& packed)
     return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
 }
 
-// Pixel `x` of a row of `bits` bits per pixel (1 and 4 from the high bits
-// of each byte): read and written for turning rows over.
-std::uint32_t pixelAt(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits)
-{
-    if (bits >= 8) {
-        std::uint32_t v = 0;
-        for (std::uint32_t i = 0; i < bits / 8; ++i)
-            v = v << 8 | row[x * (bits / 8) + i];
-        return v;
-    }
-    const std::uint32_t at = x * bits;
-    return (row[at / 8] >> (8 - bits - at % 8)) & ((1u << bits) - 1);
-}
-
-void putPixel(std::uint8_t* row, std::uint32_t x, std::uint32_t bits, std::uint32_t v)
-{
-    if (bits >= 8) {
-        for (std::uint32_t i = bits / 8; i-- > 0; v >>= 8)
-            row[x * (bits / 8) + i] = static_cast<std::uint8_t>(v);
-        return;
-    }
-    const std::uint32_t at = x * bits;
-    const std::uint32_t shift = 8 - bits - at % 8;
-    const auto mask = static_cast<std::uint8_t>(((1u << bits) - 1) << shift);
-    row[at / 8] = static_cast<std::uint8_t>((row[at / 8] & ~mask) | ((v << shift) & mask));
-}
-
 std::uint8_t colorDepth(std::uint8_t bitsPerPixel)
 {
     if (bitsPerPixel <= 1)
@@ -85,40 +59,7 @@ std::uint8_t colorDepth(std::uint8_t bitsPerPixel)
 
 GBitmap GZephrin::turnedOver(const GBitmap& original, bool acrossX, bool acrossY)
 {
-    GBitmap bitmap = original.isCompressed() ? unpacked(original) : original;
-    const GBitmapImp* imp = bitmap.imp();
-    if (!imp || !imp->bits() || imp->bandStep() != 0 || imp->width() <= 0 || imp->height() <= 0)
-        return GBitmap();
-    const std::uint32_t bits = imp->storedBitsPerPixel();
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return GBitmap();
-    const auto width = static_cast<std::uint32_t>(imp->width());
-    const auto rows = static_cast<std::uint32_t>(imp->height()) * std::max<std::uint32_t>(imp->planes(), 1);
-    const std::uint32_t stride = imp->stride();
-    const std::uint64_t size = std::uint64_t{stride} * rows;
-    if (stride < (std::uint64_t{width} * bits + 7) / 8 || size > imp->bitsSize() || size == 0)
-        return GBitmap();
-    std::unique_ptr<std::uint8_t[]> turned(new (std::nothrow) std::uint8_t[size]());
-    if (!turned)
-        return GBitmap();
-    const std::uint32_t planes = std::max<std::uint32_t>(imp->planes(), 1);
-    const std::uint32_t height = rows / planes;
-    for (std::uint32_t r = 0; r < height; ++r)
-        for (std::uint32_t k = 0; k < planes; ++k) {
-            const std::uint8_t* from = imp->bits() + std::size_t{(r * planes + k)} * stride;
-            const std::uint32_t target = acrossY ? height - 1 - r : r;
-            std::uint8_t* to = turned.get() + std::size_t{(target * planes + k)} * stride;
-            if (!acrossX) {
-                std::copy(from, from + stride, to);
-                continue;
-            }
-            for (std::uint32_t x = 0; x < width; ++x)
-                putPixel(to, width - 1 - x, bits, pixelAt(from, x, bits));
-        }
-    GBitmap result = plainBitmapLike(*imp, std::move(turned), static_cast<std::uint32_t>(size),
-                                     imp->rowAlignment(), false);
-    const GBitmapImp* made = result.imp();
-    return made && made->stride() == stride ? result : GBitmap();
+    return turnedOverBitmap(original, acrossX, acrossY);
 }
 
 std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t patternId)
@@ -221,9 +162,12 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     const GRect out = pipeline.bounds();
     const auto height = static_cast<std::uint16_t>(std::max<std::int16_t>(out.height(), 0));
     const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(out.width(), 0));
-    xlSetCursor(stream_, placed.left(), placed.top());
     const auto destinationWidth = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.width(), 0));
     const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
+    // The printer refuses an image of no rows or columns: nothing is visible.
+    if (width == 0 || height == 0 || destinationWidth == 0 || destinationHeight == 0)
+        return 0;
+    xlSetCursor(stream_, placed.left(), placed.top());
     if (pattern)
         xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight,
                            patternId, 0);

@@ -23,6 +23,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
+#include "UprightRaster.h"
 #include "XlOperators.h"
 
 #include <algorithm>
@@ -297,9 +298,22 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
         }
     // Without a medium the page is as large as coordinates go.
     GRect page(0, 0, 32767, 32767);
-    if (const GMedia* medium = currentMedium())
+    if (const GMedia* medium = currentMedium()) {
         page = GRect(0, 0, fitted(std::trunc(medium->printableSize().x() / static_cast<double>(sx))),
                      fitted(std::trunc(medium->printableSize().y() / static_cast<double>(sy))));
+        // Under a page filter's unturned transform (a cell of a sheet) the
+        // printable area lies where that transform puts it.
+        if (sentTransform_ && sentAngle_ % 360 == 0 && sentScaleX_ > 0.0f && sentScaleY_ > 0.0f) {
+            const double ox = medium->printableOrigin().x(), oy = medium->printableOrigin().y();
+            const auto local = [](double device, double origin, float scale) {
+                return (device - origin) / static_cast<double>(scale);
+            };
+            page = GRect(fitted(std::floor(local(ox, sentOrigin_.x(), sentScaleX_))),
+                         fitted(std::floor(local(oy, sentOrigin_.y(), sentScaleY_))),
+                         fitted(std::ceil(local(ox + medium->printableSize().x(), sentOrigin_.x(), sentScaleX_))),
+                         fitted(std::ceil(local(oy + medium->printableSize().y(), sentOrigin_.y(), sentScaleY_))));
+        }
+    }
     GRect area = page;
     const auto* clip =
         graphicState ? dynamic_cast<const GClip*>(graphicState->findByKind(GClassId::GClip)) : nullptr;
@@ -317,53 +331,9 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
         return finish();
     // The printer takes neither a mirrored rectangle nor a source beyond
     // the bitmap: the picture is turned over and cut to the bitmap here.
-    std::int32_t sl = source.left(), st = source.top(), sr = source.right(), sb = source.bottom();
-    std::int32_t dl = destination.left(), dt = destination.top(), dr = destination.right(),
-                 db = destination.bottom();
-    bool acrossX = false, acrossY = false;
-    if (sr < sl) {
-        std::swap(sl, sr);
-        acrossX = !acrossX;
-    }
-    if (dr < dl) {
-        std::swap(dl, dr);
-        acrossX = !acrossX;
-    }
-    if (sb < st) {
-        std::swap(st, sb);
-        acrossY = !acrossY;
-    }
-    if (db < dt) {
-        std::swap(dt, db);
-        acrossY = !acrossY;
-    }
-    const GRect bounds = graphic->image().bounds();
-    const std::int64_t sw = sr - sl, sh = sb - st, dw = dr - dl, dh = db - dt;
-    const std::int32_t cl = std::max<std::int32_t>(sl, bounds.left()), cr = std::min<std::int32_t>(sr, bounds.right());
-    const std::int32_t ct = std::max<std::int32_t>(st, bounds.top()), cb = std::min<std::int32_t>(sb, bounds.bottom());
-    if (cr <= cl || cb <= ct)
+    UprightRaster upright;
+    if (!uprightRaster(graphic->image(), source, destination, upright, &area))
         return finish();
-    // The destination keeps the scale of the whole source; a cut edge of a
-    // mirrored picture lands on the destination's far side.
-    const auto along = [](std::int64_t from, std::int64_t cut, std::int64_t span, std::int64_t size) {
-        return static_cast<std::int32_t>(from + cut * size / span);
-    };
-    const std::int32_t nl = acrossX ? along(dl, sr - cr, sw, dw) : along(dl, cl - sl, sw, dw);
-    const std::int32_t nr = acrossX ? along(dl, sr - cl, sw, dw) : along(dl, cr - sl, sw, dw);
-    const std::int32_t nt = acrossY ? along(dt, sb - cb, sh, dh) : along(dt, ct - st, sh, dh);
-    const std::int32_t nb = acrossY ? along(dt, sb - ct, sh, dh) : along(dt, cb - st, sh, dh);
-    if (nr <= nl || nb <= nt)
-        return finish();
-    GBitmap image = graphic->image();
-    if (acrossX || acrossY) {
-        image = turnedOver(image, acrossX, acrossY);
-        if (image.isNull())
-            return finish();
-    }
-    // In the turned bitmap the cut source lies mirrored across the bounds.
-    const std::int32_t bl = bounds.left(), bt = bounds.top(), br = bounds.right(), bb = bounds.bottom();
-    const GRect cut(fitted(acrossX ? bl + br - cr : cl), fitted(acrossY ? bt + bb - cb : ct),
-                    fitted(acrossX ? bl + br - cl : cr), fitted(acrossY ? bt + bb - ct : cb));
-    (void)writeRaster(image, &visible, cut, GRect(fitted(nl), fitted(nt), fitted(nr), fitted(nb)), 0, 0);
+    (void)writeRaster(upright.image, &visible, upright.source, upright.destination, 0, 0);
     return finish();
 }

@@ -25,6 +25,7 @@
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GUncompressedStage.h"
+#include "UprightRaster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,15 +331,18 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     GRect source;
     GRect destination;
     graphic->clipRects(&visible, source, destination);
-    if (source.width() <= 0 || source.height() <= 0 || destination.width() <= 0 || destination.height() <= 0)
-        return static_cast<std::int16_t>(takeWriteError());
     GBitmap bitmap;
     graphic->bitmap(bitmap);
+    // A mirrored picture reads as empty rectangles: it goes as its bitmap
+    // turned over, and a source past the bitmap's edge is cut to it.
+    UprightRaster upright;
+    if (!uprightRaster(bitmap, source, destination, upright, &area))
+        return static_cast<std::int16_t>(takeWriteError());
     RasterDescription d;
-    d.bitmap = &bitmap;
+    d.bitmap = &upright.image;
     d.clip = &visible;
-    d.source = source;
-    d.destination = destination;
+    d.source = upright.source;
+    d.destination = upright.destination;
     writeRaster(d);
     return static_cast<std::int16_t>(takeWriteError());
 }

@@ -65,7 +65,10 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
   ATTR 8 get 0 ne {SETPEN stroke} if newpath} ifelse /MOVE 1 def} def
 % Open figures: stroked with the pen, never filled.
 /PL {ROPCODE 170 ne ATTR 8 get 0 ne and {SETPEN stroke} if newpath /MOVE 1 def} def
-/Q {MOVE 1 eq {moveto ATTR 8 get 0 eq {/MOVE 0 def} if} {lineto} ifelse} def
+% A clip or a page cell's set-up clears the path: with no current point
+% left the next point starts one.
+/Q {MOVE 1 eq {true} {{currentpoint} stopped {true} {pop pop false} ifelse} ifelse
+ {moveto ATTR 8 get 0 eq {/MOVE 0 def} if} {lineto} ifelse} def
 /M {NUMPTS {TK TK lineto} repeat} def
 /BZ {NUMPTS 3 idiv {TK TK TK TK TK TK curveto} repeat} def
 /A {ARCP ARCDIR EPATH} def

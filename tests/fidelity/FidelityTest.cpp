@@ -180,6 +180,10 @@ const std::vector<FidelityJob> jobs = {
     {"paper-legal", 1, legal, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 3900, 7200, 4800, 8100}}},
      pass, pass, pass},
+    // Half a turn: each rectangle lands in the opposite corner, 1/4 inch in.
+    {"upside-down-legal", 1, legal, false,
+     {{{"top left rect, turned", 3600, 7500, 4800, 8100}, {"bottom right square, turned", 0, 0, 900, 900}}},
+     pass, pass, pass},
     {"paper-custom", 1, indexCard, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 900, 2100, 1500, 2700}}},
      pass, pass, pass},
@@ -204,6 +208,10 @@ const std::vector<FidelityJob> jobs = {
        {"second page's quarter", 2418, 30, 3666, 1626},
        {"third page's quarter", 1110, 4650, 2382, 6246},
        {"fourth page's quarter", 2418, 4650, 3666, 6246}}},
+     pass, pass, pass},
+    // An image placed after text on the sheet's page before.
+    {"nup-image-after-text", 1, letter, false,
+     {{{"first page's text", 150, 150, 1100, 700}, {"second page's image", 2418, 30, 3666, 1626}}},
      pass, pass, pass},
     // PCL 5e lays the second sheet out as a back side bound at the short
     // edge, where the job header tells the printer DUPLEX=OFF: that page
@@ -299,6 +307,10 @@ const std::vector<FidelityJob> jobs = {
      {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
     // An image whose source passes its bitmap's edge.
+    // Destinations mirrored across and upside down.
+    {"image-mirrored", 1, letter, false,
+     {{{"mirrored across", 600, 600, 2520, 2520}, {"upside down", 600, 2600, 2520, 4520}}},
+     pass, pass, pass},
     {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
     // The README's sample job as it stands, on each printer's own settings.
     {"sample", 2, letter, false,

@@ -371,9 +371,17 @@ void Builder::image(Cell c, JobPageExpectation& e)
     if (!(c.left == 0 || c.top == 0) || !want(JobFeature::imageNearEdge, 50))
         d = {std::max(d.left, 200), std::max(d.top, 200), d.right, d.bottom};
     std::string source = "src 0 0 " + std::to_string(w) + " " + std::to_string(h);
-    if (want(JobFeature::imageOffPage, 30)) {
-        // Moved over an edge of the printable area.
-        switch (r_.below(3)) {
+    // Moved over an edge of the printable area that its cell touches, so
+    // that it never lands in another cell.
+    std::vector<int> edges;
+    if (c.left == 0)
+        edges.push_back(0);
+    if (c.top == 0)
+        edges.push_back(1);
+    if (c.right > width_ - 100) // the last cell (cells share the width in whole dots)
+        edges.push_back(2);
+    if (!edges.empty() && want(JobFeature::imageOffPage, 30)) {
+        switch (edges[static_cast<std::size_t>(r_.below(int(edges.size())))]) {
         case 0:
             d = {d.left - c.left - d.width() / 2, d.top, d.right - c.left - d.width() / 2, d.bottom};
             break;
@@ -487,6 +495,7 @@ GeneratedJob Builder::build()
 {
     std::ostringstream head;
     head << "# Generated job, seed " << job_.seed << "\n";
+    int paperCode = 1; // Letter
     if (want(JobFeature::papers, 50)) {
         struct PaperChoice {
             const char* name;
@@ -500,6 +509,7 @@ GeneratedJob Builder::build()
         job_.paperHeight = p.height;
         job_.originDots = p.origin;
         head << "set 362/260 " << p.code << "\n";
+        paperCode = p.code;
     }
     std::vector<int> turns = {0};
     if (f_.has(JobFeature::landscape))
@@ -529,7 +539,8 @@ GeneratedJob Builder::build()
     } else if (want(JobFeature::booklet, 15)) {
         job_.booklet = true;
         job_.pages = r_.between(2, 5);
-        head << "set 362/279 1 ; set 362/280 1\n";
+        // The booklet's sheets are the job's paper.
+        head << "set 362/279 1 ; set 362/280 " << paperCode << "\n";
     }
     if (want(JobFeature::duplex, 15)) {
         job_.duplex = true;
