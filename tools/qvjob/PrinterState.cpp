@@ -105,9 +105,9 @@ std::unique_ptr<GAttributeComposite> deviceConfiguration(GPrinterUI& ui)
 std::vector<std::pair<std::int16_t, std::int16_t>> trayCodes(const std::string& profile)
 {
     if (profile == "mono-pclxl")
-        return {{1, 4}, {2, 5}, {3, 2}};
+        return {{1, 4}, {2, 5}, {3, 2}, {5, 6}};
     if (profile == "colour-pcl5e")
-        return {{1, 1}};
+        return {{1, 1}, {3, 2}};
     if (profile == "postscript")
         return {{1, 0}, {2, 1}};
     return {};

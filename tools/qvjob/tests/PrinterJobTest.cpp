@@ -54,8 +54,8 @@ TEST(PrinterJob, TheDeviceSheetsDuplexUnitAndTrayReachTheJob)
     } printers[] = {
         {"mono-pclxl", Language::pclXl, 1, {"@PJL SET DUPLEX=ON"}, {"@PJL SET DUPLEX=OFF"},
          {"MediaSource ubyte 4"}, {"MediaSource ubyte 5"}},
-        {"colour-pcl5e", Language::pcl5e, 0, {"@PJL SET DUPLEX=ON"}, {"@PJL SET DUPLEX=OFF"}, {"ESC &l1H"},
-         {"ESC &l1H"}},
+        {"colour-pcl5e", Language::pcl5e, 1, {"@PJL SET DUPLEX=ON"}, {"@PJL SET DUPLEX=OFF"}, {"ESC &l1H"},
+         {"ESC &l2H"}},
         {"postscript", Language::postScript, 1, {"@PJL SET DUPLEX=ON", "/Duplex true"},
          {"@PJL SET DUPLEX=OFF", "/Duplex false"}, {"/MediaPosition 0"}, {"/MediaPosition 1"}},
     };
