@@ -11,27 +11,6 @@
 
 namespace {
 
-// The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
-// empty handle when the packing does not hold. The declared size is
-// believed only up to what the bitmap's bounds and depth need.
-GBitmap unpacked(const GBitmap& packed)
-{
-    const GBitmapImp* imp = packed.imp();
-    if (!imp || !imp->bits() || imp->bitsSize() < 4)
-        return GBitmap();
-    const std::uint64_t needed = plainSizeAligned4(*imp);
-    const std::uint32_t declared = lzwDeclaredSize(*imp);
-    if (declared == 0 || declared > needed)
-        return GBitmap();
-    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
-    if (!bits)
-        return GBitmap();
-    GBoundedByteBuf outBuffer(bits.get(), declared);
-    if (!expandLzwBits(*imp, outBuffer) || outBuffer.written() != declared)
-        return GBitmap();
-    return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
-}
-
 // Pixel `x` of a row of `bits` bits per pixel (1 and 4 from the high bits
 // of each byte).
 std::uint32_t pixelAt(const std::uint8_t* row, std::uint32_t x, std::uint32_t bits)
@@ -67,9 +46,27 @@ std::int16_t fitted(std::int64_t v)
 
 } // namespace
 
+GBitmap unpackedBitmap(const GBitmap& packed)
+{
+    const GBitmapImp* imp = packed.imp();
+    if (!imp || !imp->bits() || imp->bitsSize() < 4)
+        return GBitmap();
+    const std::uint64_t needed = plainSizeAligned4(*imp);
+    const std::uint32_t declared = lzwDeclaredSize(*imp);
+    if (declared == 0 || declared > needed)
+        return GBitmap();
+    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
+    if (!bits)
+        return GBitmap();
+    GBoundedByteBuf outBuffer(bits.get(), declared);
+    if (!expandLzwBits(*imp, outBuffer) || outBuffer.written() != declared)
+        return GBitmap();
+    return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
+}
+
 GBitmap turnedOverBitmap(const GBitmap& original, bool acrossX, bool acrossY)
 {
-    GBitmap bitmap = original.isCompressed() ? unpacked(original) : original;
+    GBitmap bitmap = original.isCompressed() ? unpackedBitmap(original) : original;
     const GBitmapImp* imp = bitmap.imp();
     if (!imp || !imp->bits() || imp->bandStep() != 0 || imp->width() <= 0 || imp->height() <= 0)
         return GBitmap();

@@ -25,27 +25,6 @@
 
 namespace {
 
-// The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
-// empty handle when the packing does not hold. The declared size is
-// believed only up to what the bitmap's bounds and depth need.
-GBitmap unpacked(const GBitmap& packed)
-{
-    const GBitmapImp* imp = packed.imp();
-    if (!imp || !imp->bits() || imp->bitsSize() < 4)
-        return GBitmap();
-    const std::uint64_t needed = plainSizeAligned4(*imp);
-    const std::uint32_t declared = lzwDeclaredSize(*imp);
-    if (declared == 0 || declared > needed)
-        return GBitmap();
-    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
-    if (!bits)
-        return GBitmap();
-    GBoundedByteBuf outBuffer(bits.get(), declared);
-    if (!expandLzwBits(*imp, outBuffer) || outBuffer.written() != declared)
-        return GBitmap();
-    return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
-}
-
 std::uint8_t colorDepth(std::uint8_t bitsPerPixel)
 {
     if (bitsPerPixel <= 1)
@@ -96,7 +75,7 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     };
     GBitmap bitmap = original;
     if (bitmap.isCompressed()) {
-        bitmap = unpacked(original);
+        bitmap = unpackedBitmap(original);
         // Packed bits are no pixels: an image whose packing fails is left out.
         if (bitmap.isNull())
             return 0;
