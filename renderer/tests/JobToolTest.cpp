@@ -289,10 +289,11 @@ TEST_F(JobTool, AnImageFileReadsAsItsBytesDecodeOnEveryReadingPath)
             EXPECT_EQ(why, c.error) << c.name;
             EXPECT_EQ(decodePbm(c.bytes, fromBytes, palette), c.error) << c.name;
             EXPECT_EQ(fromFile.isNull(), !why.empty()) << c.name;
-            if (why.empty() && !fromBytes.isNull())
+            if (why.empty() && !fromBytes.isNull()) {
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(fromFile.bits()), fromFile.bitsSize()),
                           std::string(reinterpret_cast<const char*>(fromBytes.bits()), fromBytes.bitsSize()))
                     << c.name;
+            }
         }
     }
 }
