@@ -205,6 +205,22 @@ void GWatermarkBinding::select(const RWCString& name)
         storeSelection(session(), mode == 2, 0, name);
 }
 
+namespace {
+
+// The edit buffer as a copy of `definition`; a list without the template
+// starts it as a bare template.
+void fillBuffer(std::unique_ptr<GAttributeComposite>& buffer, GAttributeComposite* definition)
+{
+    if (definition != nullptr) {
+        buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
+        return;
+    }
+    buffer = std::make_unique<GAttributeComposite>(GWatermarkBinding::definitionKey);
+    buffer->append(new GStringAttribute("", GWatermarkBinding::nameKey));
+}
+
+} // namespace
+
 void GWatermarkBinding::beginEdit()
 {
     shared_->buffer.reset();
@@ -217,13 +233,7 @@ void GWatermarkBinding::beginEdit()
         select(RWCString());
         definition = definitionNamed(session(), RWCString());
     }
-    if (definition != nullptr) {
-        shared_->buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
-    } else {
-        // A list without the template: the buffer starts as a bare template.
-        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
-        shared_->buffer->append(new GStringAttribute("", nameKey));
-    }
+    fillBuffer(shared_->buffer, definition);
     shared_->editState = known ? existingUnchanged : templateShown;
 }
 
@@ -235,12 +245,7 @@ bool GWatermarkBinding::viewSelection()
     const bool known = definition != nullptr;
     if (definition == nullptr)
         definition = definitionNamed(session(), RWCString());
-    if (definition != nullptr) {
-        shared_->buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
-    } else {
-        shared_->buffer = std::make_unique<GAttributeComposite>(definitionKey);
-        shared_->buffer->append(new GStringAttribute("", nameKey));
-    }
+    fillBuffer(shared_->buffer, definition);
     shared_->editState = known ? existingUnchanged : templateShown;
     return known;
 }

@@ -19,7 +19,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -244,27 +243,7 @@ TEST(PrinterJob, SheetsAndJobsOnOnePrinterAtOnceGiveWhatEachGivesAlone)
     // The runs differ: A4 and two-sided printing show in the trace.
     EXPECT_NE(soloTraces[0], soloTraces[2]);
     EXPECT_NE(soloTraces[0], soloTraces[4]);
-    const char* env = std::getenv("QV_STRESS_ROUNDS");
-    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 1;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
-        std::vector<std::string> said(scripts.size() * 2);
-        std::vector<int> status(scripts.size() * 2, -1);
-        std::vector<std::thread> runs;
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            runs.emplace_back([&, i] { status[i] = sheet(i, f + "/run" + std::to_string(i) + ".dm", said[i]); });
-            runs.emplace_back([&, i] { status[scripts.size() + i] = job(i, said[scripts.size() + i]); });
-        }
-        for (std::thread& t : runs)
-            t.join();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            EXPECT_EQ(status[i], 0) << said[i];
-            EXPECT_EQ(readFile(f + "/run" + std::to_string(i) + ".dm"), readFile(f + "/solo" + std::to_string(i) + ".dm"))
-                << "script " << i;
-            EXPECT_EQ(status[scripts.size() + i], 0) << said[scripts.size() + i];
-            EXPECT_EQ(said[scripts.size() + i], soloTraces[i]) << "job " << i;
-        }
-    }
+    uisheet::expectRunsAtOnceAsAlone(f, soloTraces, 1, sheet, job);
 }
 
 } // namespace

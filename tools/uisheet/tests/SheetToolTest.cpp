@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace uisheet {
@@ -276,27 +275,7 @@ TEST(SheetTool, RunsOnOneStateAtOnceGiveWhatEachGivesAlone)
         ASSERT_EQ(sheet(i, f + "/solo" + std::to_string(i) + ".dm", said), 0) << said;
         ASSERT_EQ(job(i, soloTraces[i]), 0) << soloTraces[i];
     }
-    const char* env = std::getenv("QV_STRESS_ROUNDS");
-    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 2;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE(round);
-        std::vector<std::string> said(scripts.size() * 2);
-        std::vector<int> status(scripts.size() * 2, -1);
-        std::vector<std::thread> runs;
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            runs.emplace_back([&, i] { status[i] = sheet(i, f + "/run" + std::to_string(i) + ".dm", said[i]); });
-            runs.emplace_back([&, i] { status[scripts.size() + i] = job(i, said[scripts.size() + i]); });
-        }
-        for (std::thread& t : runs)
-            t.join();
-        for (std::size_t i = 0; i < scripts.size(); ++i) {
-            EXPECT_EQ(status[i], 0) << said[i];
-            EXPECT_EQ(readFile(f + "/run" + std::to_string(i) + ".dm"), readFile(f + "/solo" + std::to_string(i) + ".dm"))
-                << "script " << i;
-            EXPECT_EQ(status[scripts.size() + i], 0) << said[scripts.size() + i];
-            EXPECT_EQ(said[scripts.size() + i], soloTraces[i]) << "job " << i;
-        }
-    }
+    expectRunsAtOnceAsAlone(f, soloTraces, 2, sheet, job);
 }
 
 } // namespace
