@@ -23,6 +23,7 @@
 // file; 127 for a bad command line.
 
 #include "GDevModeFileHeader.h"
+#include "Utf8.h"
 #include "GPageCatalogue.h"
 #include "GResourceModule.h"
 #include "GPrinterUI.h"
@@ -448,21 +449,9 @@ std::string utf8(const std::u16string& s)
             c = 0xFFFD;
         if (c == '\r')
             continue;
-        if (c < 0x80) {
-            out.push_back(c == '\n' ? ' ' : static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        if (c == '\n')
+            c = ' ';
+        appendUtf8(out, c);
     }
     return out;
 }
