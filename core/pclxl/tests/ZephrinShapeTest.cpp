@@ -306,19 +306,30 @@ TEST_F(Shapes, StateChangesWaitForTheEndOfScanLines)
     EXPECT_LT(ops.find("SetPenWidth", end), ops.find("PaintPath", end)) << ops;
 }
 
-TEST_F(Shapes, RasterCommandsAreClipped)
+namespace {
+
+// A 16 x 8 picture of 8 bits a pixel whose bytes count up from 0, held in `bits`.
+GBitmap rampImage(std::vector<std::uint8_t>& bits)
 {
-    GBitmapDescription d;
-    std::vector<std::uint8_t> bits(16 * 8);
+    bits.resize(16 * 8);
     for (std::size_t i = 0; i < bits.size(); ++i)
         bits[i] = static_cast<std::uint8_t>(i);
+    GBitmapDescription d;
     d.bits = bits.data();
     d.byteSize = static_cast<std::uint32_t>(bits.size());
     d.rowAlignment = 1;
     d.bounds = GRect(0, 0, 16, 8);
     d.bitsPerPixel = 8;
     d.channelOrder = 1;
-    const GBitmap image(d);
+    return GBitmap(d);
+}
+
+} // namespace
+
+TEST_F(Shapes, RasterCommandsAreClipped)
+{
+    std::vector<std::uint8_t> bits;
+    const GBitmap image = rampImage(bits);
 
     // The clip is the graphic state's (sent when the state changed); the
     // raster visit itself is looked at here.
@@ -355,17 +366,8 @@ TEST_F(Shapes, RasterCommandsAreClipped)
 // the bitmap's part of the source goes, at the scale of the whole.
 TEST_F(Shapes, MirroredAndOverlongImagesGoAsThePrinterTakesThem)
 {
-    GBitmapDescription d;
-    std::vector<std::uint8_t> bits(16 * 8);
-    for (std::size_t i = 0; i < bits.size(); ++i)
-        bits[i] = static_cast<std::uint8_t>(i);
-    d.bits = bits.data();
-    d.byteSize = static_cast<std::uint32_t>(bits.size());
-    d.rowAlignment = 1;
-    d.bounds = GRect(0, 0, 16, 8);
-    d.bitsPerPixel = 8;
-    d.channelOrder = 1;
-    const GBitmap image(d);
+    std::vector<std::uint8_t> bits;
+    const GBitmap image = rampImage(bits);
     const auto row = [&](std::size_t y, std::size_t from, std::size_t to) {
         return Bytes(bits.begin() + static_cast<std::ptrdiff_t>(y * 16 + from),
                      bits.begin() + static_cast<std::ptrdiff_t>(y * 16 + to));
