@@ -321,13 +321,24 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
         j = back ? 0 : -fw + w;
         break;
     }
+    // A printer that turns a custom page on the paper itself (bit 8), not in
+    // its widest paper path, needs no offset on the front: offsets taken from
+    // the widest paper put a turned page's picture off the sheet.
+    if (capability(8) && full && !back)
+        i = j = 0;
     send(Tpl::registrationOffsets, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), i, j});
     // A printer's logical page on a custom paper sits where it chooses (a
     // quarter inch in), where the medium's printable area may reach the
     // paper's edge: the page is defined at the printable area itself, so the
     // cursor's origin is the one the job's coordinates start from.
-    if (!logicalPage_)
-        send(Tpl::customLogicalPage, {code, PW, PH, XR, YR, medium.printableOrigin().x(), medium.printableOrigin().y()});
+    // The definition measures the paper as it is fed, whatever the page's
+    // turn: a medium turned sideways gives its sizes the other way round.
+    const std::int32_t ox = medium.printableOrigin().x(), oy = medium.printableOrigin().y();
+    const std::int32_t turn = ((medium.orientation() % 360) + 360) % 360;
+    if (!logicalPage_ && (turn == 90 || turn == 270))
+        send(Tpl::customLogicalPage, {code, PH, PW, YR, XR, oy, ox});
+    else if (!logicalPage_)
+        send(Tpl::customLogicalPage, {code, PW, PH, XR, YR, ox, oy});
 }
 
 void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize)

@@ -187,6 +187,13 @@ const std::vector<FidelityJob> jobs = {
     {"paper-custom", 1, indexCard, false,
      {{{"top left", 0, 0, 1200, 600}, {"bottom right", 900, 2100, 1500, 2700}}},
      pass, pass, pass},
+    // The custom size turned: text and blocks land in the same boxes.
+    {"custom-upside-down", 1, indexCard, false,
+     {{{"top left", 0, 0, 600, 300}, {"bottom right", 1200, 2700, 1800, 3000}, {"text", 200, 1200, 1600, 1800}}},
+     pass, pass, pass},
+    {"custom-turned-270", 1, indexCard, true,
+     {{{"top left", 0, 0, 600, 300}, {"bottom right", 2400, 1500, 3000, 1800}, {"text", 800, 500, 2200, 1300}}},
+     pass, pass, pass},
     // Sheets of the page filters (pages of jobs/nup-2.job: the whole area,
     // then its top left, bottom right and bottom left quarter); "lower rows"
     // boxes catch a page cut short at the bottom.
@@ -470,6 +477,7 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
             return;
     const drvtest::JobLetters letters = drvtest::lettersOfJob(text, jobsDir, letterDpi, job.paper.origin);
     const bool reversedLandscape = text.find("362/265 270") != std::string::npos;
+    const bool upsideDown = text.find("362/265 180") != std::string::npos;
     for (const std::string& s : letters.skipped)
         f.note("letters not checked: " + s);
     bool any = false;
@@ -496,7 +504,7 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
             if (job.landscape && page.width() < page.height())
                 page = page.turnedClockwise();
             // Reversed landscape reads the other way up.
-            if (reversedLandscape)
+            if (reversedLandscape || upsideDown)
                 page = page.turnedClockwise().turnedClockwise();
             for (const drvtest::LetterRun& run : letters.pages[n]) {
                 const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);

@@ -205,6 +205,7 @@ TEST(Pcl5eJob, CustomSizeRegistrationOffsets)
         bool full;
         bool swap;
         std::string expected;
+        bool turnedOnPaper = false;
     };
     const std::string p02 = ESC + "&f7560f6120G" + ESC + "&l";
     const std::string p13 = ESC + "&f5760f7920G" + ESC + "&l";
@@ -231,16 +232,26 @@ TEST(Pcl5eJob, CustomSizeRegistrationOffsets)
         {270, false, false, true, p13 + "-1080u0Z"},
         {270, true, false, true, p13 + "1080u360Z"},
         {0, true, false, true, p02 + "-120u2160Z"},
+        // Bit 8: a turned custom page is turned on its own paper, the front
+        // needs no offset; the back keeps its own.
+        {90, false, true, false, p13 + "0u0Z", true},
+        {180, false, true, false, p02 + "0u0Z", true},
+        {270, false, true, false, p13 + "0u0Z", true},
+        {180, false, false, false, p02 + "-120u-2160Z", true},
+        {90, true, true, false, p13 + "0u360Z", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + (c.back ? " back" : " front") +
-                     (c.full ? " full" : " half") + (c.swap ? " swapped" : ""));
+                     (c.full ? " full" : " half") + (c.swap ? " swapped" : "") +
+                     (c.turnedOnPaper ? " turned on paper" : ""));
         Backend setup;
         setup.customBounds = true;
         if (c.full)
             setup.capabilities.push_back(4);
         if (c.swap)
             setup.capabilities.push_back(3);
+        if (c.turnedOnPaper)
+            setup.capabilities.push_back(8);
         Job job(setup);
         ASSERT_EQ(job.start(c.back ? std::vector<std::pair<std::uint32_t, std::int16_t>>{{253, 1}}
                                    : std::vector<std::pair<std::uint32_t, std::int16_t>>{}),
@@ -320,6 +331,32 @@ TEST(Pcl5eJob, CustomSizePageIsDefinedAtItsPrintableArea)
         job.endPage();
         job.end();
         EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(job.channel().bytes(), drvtest::pcl5e::Options::bare()));
+    }
+}
+
+// A sideways custom page is defined on the paper as it is fed: its sizes
+// and margins the other way round from the turned medium's.
+TEST(Pcl5eJob, SidewaysCustomPageIsDefinedOnThePaperAsFed)
+{
+    const auto decipoints = [](std::int32_t dots) {
+        const std::int32_t d = dots * 720 / 600;
+        return std::string{static_cast<char>(d >> 8), static_cast<char>(d & 0xFF)};
+    };
+    for (const std::int16_t degrees : {90, 270}) {
+        SCOPED_TRACE(degrees);
+        Job job;
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().size(300).orient(degrees).mediumTurned(degrees));
+        const std::string out = job.flushed();
+        const GMedia* medium = job.lang().pageMedium();
+        ASSERT_NE(medium, nullptr);
+        ASSERT_GT(medium->printableSize().x(), medium->printableSize().y());
+        const std::string definition = ESC + "&a10W" + decipoints(medium->printableOrigin().y()) +
+                                       decipoints(medium->printableOrigin().x()) +
+                                       std::string{static_cast<char>(degrees / 90), 0} +
+                                       decipoints(medium->printableSize().y()) +
+                                       decipoints(medium->printableSize().x());
+        EXPECT_NE(out.find(definition), std::string::npos);
     }
 }
 

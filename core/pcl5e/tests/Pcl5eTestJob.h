@@ -68,6 +68,7 @@ struct PageSetup {
     std::optional<std::int16_t> copies;
     std::string mediaType;
     std::int32_t left = 75;
+    std::int16_t mediumTurn = 0;
 
     PageSetup& size(std::int16_t code)
     {
@@ -97,6 +98,12 @@ struct PageSetup {
     PageSetup& margin(std::int32_t value)
     {
         left = value;
+        return *this;
+    }
+    /// The medium as the render session turns it for the page.
+    PageSetup& mediumTurned(std::int16_t degrees)
+    {
+        mediumTurn = degrees;
         return *this;
     }
 };
@@ -143,10 +150,15 @@ inline GConfiguration* configurationFor(const Backend& s)
 }
 
 // Letter at 600 dpi: 5100 x 6600 dots, printable 4800 x 6300 from (left, 75).
+// A medium turned sideways has its sizes and margins exchanged.
 inline GMedia* letter(const PageSetup& p)
 {
-    return new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(p.left, 75), 0, p.sizeCode,
-                      600, 600, 259, 0, nullptr, p.mediaType.empty() ? nullptr : p.mediaType.c_str());
+    const char* type = p.mediaType.empty() ? nullptr : p.mediaType.c_str();
+    if (p.mediumTurn == 90 || p.mediumTurn == 270)
+        return new GMedia("Letter", GPoint(6600, 5100), GPoint(6300, 4800), GPoint(75, p.left), p.mediumTurn,
+                          p.sizeCode, 600, 600, 259, 0, nullptr, type);
+    return new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(p.left, 75), p.mediumTurn,
+                      p.sizeCode, 600, 600, 259, 0, nullptr, type);
 }
 
 inline GState* pageState(const PageSetup& p)
