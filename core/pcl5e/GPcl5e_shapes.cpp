@@ -708,8 +708,10 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     }
     GRect source, destination;
     const GClipToRectangle boxClip(box, 0, 1, 0);
-    if (!graphic->clipRects(&boxClip, source, destination))
-        box.intersection(graphic->destination(), destination);
+    // A cut through a source pixel keeps the whole pixel, its destination
+    // reaching past the box: the box then cuts the rows and columns, where
+    // squeezing that source into the box would shift the picture.
+    const bool pastBox = !graphic->clipRects(&boxClip, source, destination);
     // A mirrored picture goes as its bitmap turned over.
     UprightRaster upright;
     if (!uprightRaster(graphic->image(), source, destination, upright, &box))
@@ -732,7 +734,7 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     const GRect deviceBox = toDevice(box);
     if (deviceBox.width() > 0 && deviceBox.height() > 0) {
         const GClipToRectangle deviceClip(deviceBox, 0, 1, 0);
-        writeRaster(upright.image, clip ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
+        writeRaster(upright.image, clip || pastBox ? &deviceClip : nullptr, source, deviceDestination, 0, 0,
                     preScaled);
     }
     return static_cast<std::int16_t>(takeOutputError());

@@ -142,6 +142,11 @@ const std::vector<FidelityJob> jobs = {
     {"image", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, pass, pass, pass},
     {"image-offset", 1, letter, false, {{{"image's part on the printable area", 0, 0, 1440, 1440}}}, pass, pass,
      pass},
+    // Cut through a source pixel at the printable area's edges: the bars
+    // keep their places, nothing squeezed into the printable part.
+    {"image-off-edge", 1, letter, false,
+     {{{"bar below the top edge", 1200, 200, 1800, 600}, {"bar right of the left edge", 200, 1200, 600, 1800}}},
+     pass, pass, pass},
     {"image-bare", 1, letter, false, {{{"image", 600, 600, 2520, 2520}}}, pass, pass, pass},
     {"pages", 3, letter, false,
      {{{"first", 300, 300, 1500, 1500}}, {{"second", 2100, 300, 3300, 1500}}, {{"third", 300, 3000, 1500, 4200}}},
