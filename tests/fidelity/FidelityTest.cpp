@@ -209,6 +209,8 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
+    // The card turned sideways for two pages: the sheet must carry them.
+    {"nup-card", 1, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}}, pass, pass, pass},
     // Text and images under the cells' transforms, on landscape pages whose
     // logical page begins 0.2 inch in (the printable area 1/4 inch), after
     // the border of the cell before.
