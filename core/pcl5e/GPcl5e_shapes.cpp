@@ -639,6 +639,9 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
     if (clipKind_ == 1 && (y < clipRect_[1] || y > clipRect_[3]))
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(5);
+    // The start of the scan lines may have selected the brush in PCL (after
+    // text): the runs are QV-GL/2 fills and need it there.
+    selectColor(brushColorKind_, 2);
     applyPatternTransparency(transparencyForKind(brushColorKind_));
     if (resetClipWindow())
         send(Tpl::inputWindowReset);
