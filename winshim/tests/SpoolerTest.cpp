@@ -391,3 +391,51 @@ TEST_F(SpoolerTest, HoldWritesPrinterDataOnce)
     EXPECT_EQ(dwordValue(printer, u"Chunk1"), 1u);
     ClosePrinter(printer);
 }
+
+// A printer's switches are kept parsed too; a change made elsewhere, or the
+// printer removed and added again at once, must be seen by the next call.
+TEST_F(SpoolerTest, PrinterSwitchesSeeChangesFromElsewhere)
+{
+    winshim::PrinterSetup setup;
+    setup.name = u"QV Switches";
+    ASSERT_TRUE(winshim::addPrinter(setup));
+    HANDLE printer = open(u"QV Switches");
+    EXPECT_EQ(setDword(printer, u"Tray", 1), 5u);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        winshim::PrinterSetup writable = setup;
+        writable.userCanWriteData = true;
+        ::_exit(winshim::addPrinter(writable) ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(setDword(printer, u"Tray", 2), 0u);
+
+    // Removed and added again, as it was: the new file may take the old
+    // one's inode, size and time.
+    for (const bool canWrite : {false, true, false}) {
+        SCOPED_TRACE(canWrite);
+        ASSERT_TRUE(winshim::removePrinter(setup.name));
+        winshim::PrinterSetup again = setup;
+        again.userCanWriteData = canWrite;
+        ASSERT_TRUE(winshim::addPrinter(again));
+        EXPECT_EQ(setDword(printer, u"Tray", 3), canWrite ? 0u : 5u);
+    }
+
+    // A hand edit of the file.
+    const std::string ini = state_.path() + "/spool/printers/qv switches/printer.ini";
+    std::string text = read(ini);
+    const auto at = text.find("UserCanWriteData=0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "UserCanWriteData=1");
+    std::ofstream(ini + ".edit", std::ios::binary) << text;
+    std::filesystem::rename(ini + ".edit", ini);
+    EXPECT_EQ(setDword(printer, u"Tray", 4), 0u);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 4u);
+
+    std::filesystem::remove(ini);
+    EXPECT_EQ(setDword(printer, u"Tray", 5), 6u);
+    ClosePrinter(printer);
+}
