@@ -519,11 +519,14 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     auto p = loadPrinter(h->folder);
     if (!p)
         return fail(ERROR_INVALID_PRINTER_NAME);
+    // A call that hands over only a DEVMODE leaves printer.ini as it is.
+    const bool same = (!pi.pComment || p->comment == wideView(pi.pComment)) &&
+                      (!pi.pLocation || p->location == wideView(pi.pLocation));
     if (pi.pComment)
         p->comment = wideView(pi.pComment);
     if (pi.pLocation)
         p->location = wideView(pi.pLocation);
-    bool ok = writePrinterIni(h->folder, *p);
+    bool ok = same || writePrinterIni(h->folder, *p);
     if (ok && devMode)
         ok = writeStateFile(h->folder + "/devmode.bin",
                             std::string_view(reinterpret_cast<const char*>(devMode->data()), devMode->size()));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,23 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
     const std::string stored = read(state_ / "spool/printers/qv test printer/devmode.bin");
     EXPECT_EQ(stored, std::string(dm.begin(), dm.end()));
+
+    // The comment is kept; a call with only a DEVMODE leaves printer.ini alone.
+    const std::string ini = state_ / "spool/printers/qv test printer/printer.ini";
+    const auto inode = [&ini] {
+        struct stat st {};
+        return ::stat(ini.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    std::u16string comment = u"By the door";
+    pi.pComment = comment.data();
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    pi.pComment = nullptr;
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    EXPECT_EQ(inode(), written);
+    EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
 
     auto tiny = sampleDevMode(60, 0);
     tiny.resize(220);
