@@ -66,7 +66,7 @@ echo "$targets" | while read -r name binary corpus; do
         "$build/$binary" -max_total_time="$secs" -print_final_stats=1 new "$root/$corpus" >log 2>&1)
     runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")
     rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")
-    cpu=$(awk -v n="${runs:-0}" '/^cpu / {c = $2 + $3; printf "%d", c > 0 ? n / c : 0}' "$work/log")
+    cpu=$(awk -v n="${runs:-0}" '/^cpu / {c = $2 + $3; printf "%d", (c > 0 ? n / c : 0)}' "$work/log")
     printf '%-26s %10s %12s\n' "$name" "${rate:-failed}" "${cpu:--}"
     rm -rf "$work"
 done
