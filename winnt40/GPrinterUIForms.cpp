@@ -152,6 +152,7 @@ std::vector<GPrinterUI::SpoolerForm> GPrinterUI::spoolerForms()
         return forms;
     const std::size_t fit = needed / sizeof(FORM_INFO_1W);
     const auto* records = reinterpret_cast<const FORM_INFO_1W*>(bytes);
+    forms.reserve(std::min<std::size_t>(count, fit));
     for (DWORD i = 0; i < count && i < fit; ++i) {
         SpoolerForm f;
         f.flags = records[i].Flags;

@@ -1,7 +1,9 @@
 #include "GStreamCompressor.h"
 
+#include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <zlib.h>
 
 namespace {
@@ -50,6 +52,78 @@ bool writeAll(std::ostream& out, const std::uint8_t* p, std::size_t n)
     return static_cast<bool>(out);
 }
 
+// A zlib stream set up once and reset for each blob: setting up a deflate
+// stream allocates about 270 KB (window, hash chains, pending buffer),
+// which cost far more than coding a settings blob of a few kilobytes. A
+// reset stream codes exactly as a fresh one.
+class Coder {
+public:
+    explicit Coder(bool deflating) : deflating_(deflating)
+    {
+        ready_ = (deflating ? deflateInit(&z_, Z_DEFAULT_COMPRESSION) : inflateInit(&z_)) == Z_OK;
+    }
+    ~Coder()
+    {
+        if (ready_)
+            static_cast<void>(deflating_ ? deflateEnd(&z_) : inflateEnd(&z_));
+    }
+    Coder(const Coder&) = delete;
+    Coder& operator=(const Coder&) = delete;
+
+    /// The stream at its start, or null when it could not be set up.
+    z_stream* fresh()
+    {
+        if (ready_)
+            ready_ = (deflating_ ? deflateReset(&z_) : inflateReset(&z_)) == Z_OK;
+        return ready_ ? &z_ : nullptr;
+    }
+
+private:
+    z_stream z_{};
+    bool deflating_;
+    bool ready_ = false;
+};
+
+// Set once this thread's coders are destroyed: a static destroyed after
+// them at exit gets a coder of its own.
+thread_local bool threadCodersGone = false;
+
+struct ThreadCoders {
+    Coder deflater{true};
+    Coder inflater{false};
+    ~ThreadCoders() { threadCodersGone = true; }
+};
+
+// One pass of the whole input into the output; the return of the last
+// call to the coder (Z_STREAM_END when the output took all of it).
+int code(bool deflating, const std::uint8_t* in, std::size_t inLength, std::uint8_t* out, std::size_t& outLength)
+{
+    constexpr std::size_t most = std::numeric_limits<uInt>::max();
+    if (inLength > most || outLength > most)
+        return Z_BUF_ERROR;
+    std::optional<Coder> own;
+    Coder* coder = nullptr;
+    if (!threadCodersGone) {
+        thread_local ThreadCoders coders;
+        coder = deflating ? &coders.deflater : &coders.inflater;
+    } else {
+        coder = &own.emplace(deflating);
+    }
+    z_stream* z = coder->fresh();
+    if (!z)
+        return Z_MEM_ERROR;
+    z->next_in = const_cast<Bytef*>(in);
+    z->avail_in = static_cast<uInt>(inLength);
+    z->next_out = out;
+    z->avail_out = static_cast<uInt>(outLength);
+    const int result = deflating ? deflate(z, Z_FINISH) : inflate(z, Z_FINISH);
+    outLength -= z->avail_out;
+    // Nothing of the caller's stays reachable from the kept stream.
+    z->next_in = nullptr;
+    z->next_out = nullptr;
+    return result;
+}
+
 } // namespace
 
 GStreamCompressor::~GStreamCompressor() = default;
@@ -65,8 +139,8 @@ int GStreamCompressor::compressStream(std::istream& in, std::ostream& out)
     Buffer packed = allocate(n);
     if (!packed)
         return 0;
-    uLongf packedLength = static_cast<uLongf>(n);
-    if (compress(packed.get(), &packedLength, source.get(), static_cast<uLong>(n)) != Z_OK)
+    std::size_t packedLength = n;
+    if (code(true, source.get(), n, packed.get(), packedLength) != Z_STREAM_END)
         return 0;
     std::size_t room = 0;
     if (!roomOf(out, room) || packedLength > room)
@@ -83,8 +157,8 @@ int GStreamCompressor::uncompressStream(std::istream& in, std::ostream& out)
     Buffer expanded = allocate(maxExpandedSize);
     if (!expanded)
         return 0;
-    uLongf expandedLength = maxExpandedSize;
-    if (uncompress(expanded.get(), &expandedLength, source.get(), static_cast<uLong>(n)) != Z_OK)
+    std::size_t expandedLength = maxExpandedSize;
+    if (code(false, source.get(), n, expanded.get(), expandedLength) != Z_STREAM_END)
         return 0;
     // An output that cannot take every byte would leave truncated settings.
     return writeAll(out, expanded.get(), expandedLength) ? 1 : 0;

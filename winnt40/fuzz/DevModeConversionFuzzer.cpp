@@ -11,6 +11,9 @@ using namespace devmodefuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
+    // What the input has stored in the printer's data is dropped at its end.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
     std::size_t length = 0;
     auto in = devModeOf(data, size, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());

@@ -27,6 +27,9 @@ std::int32_t count(std::int32_t, std::int16_t, const std::u16string& name, void*
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
+    // What the input has stored in the printer's data is dropped at its end.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
     std::vector<std::u16string> added;
     std::size_t at = 0;
     while (at < size && added.size() < 64) {

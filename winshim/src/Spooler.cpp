@@ -1,4 +1,5 @@
-// The spooler calls over the files of SpoolerState.h, re-read on every call.
+// The spooler calls over the files of SpoolerState.h. Forms, printer.ini and
+// a printer's data are kept parsed while their files stay as read.
 #include "winshim/spooler.h"
 
 #include "KernelObject.h"
@@ -47,12 +48,11 @@ std::string printerFolder(std::u16string_view name)
     return out;
 }
 
+std::optional<PrinterRecord> printerIni(const std::string& folder);
+
 std::optional<PrinterRecord> loadPrinter(const std::string& folder, bool withDevMode = true)
 {
-    const auto ini = readStateFile(folder + "/printer.ini", 1u << 20);
-    if (!ini)
-        return std::nullopt;
-    auto p = parsePrinterIni(*ini);
+    auto p = printerIni(folder);
     if (!p)
         return std::nullopt;
     if (!withDevMode)
@@ -132,6 +132,61 @@ std::shared_ptr<const std::vector<FormRecord>> sharedForms()
 std::vector<FormRecord> loadForms()
 {
     return *sharedForms();
+}
+
+struct CachedIni {
+    FileStamp stamp;
+    PrinterRecord printer;
+};
+
+std::mutex iniMutex;
+
+std::map<std::string, CachedIni>& iniCache()
+{
+    static std::map<std::string, CachedIni> cache;
+    return cache;
+}
+
+// Every printer-data call first checks its printer, so a printer's parsed
+// printer.ini is kept while the file's stamp stays the same. Our own writes
+// drop the entry: a printer removed and added again at once may get the
+// old file's inode, size and time.
+std::optional<PrinterRecord> printerIni(const std::string& folder)
+{
+    const std::string path = folder + "/printer.ini";
+    const FileStamp before = stampOf(path);
+    if (!before.exists)
+        return std::nullopt;
+    {
+        std::lock_guard hold(iniMutex);
+        const auto it = iniCache().find(folder);
+        if (it != iniCache().end() && it->second.stamp == before)
+            return it->second.printer;
+    }
+    const auto ini = readStateFile(path, 1u << 20);
+    if (!ini)
+        return std::nullopt;
+    auto p = parsePrinterIni(*ini);
+    if (p && stampOf(path) == before) {
+        std::lock_guard hold(iniMutex);
+        if (iniCache().size() >= 16)
+            iniCache().clear();
+        iniCache()[folder] = {before, *p};
+    }
+    return p;
+}
+
+void forgetPrinterIni(const std::string& folder)
+{
+    std::lock_guard hold(iniMutex);
+    iniCache().erase(folder);
+}
+
+bool writePrinterIni(const std::string& folder, const PrinterRecord& p)
+{
+    const bool written = writeStateFile(folder + "/printer.ini", formatPrinterIni(p));
+    forgetPrinterIni(folder);
+    return written;
 }
 
 // A printer's data kept parsed between calls: a binary value is stored as
@@ -337,7 +392,7 @@ bool addPrinter(const PrinterSetup& s)
     p.userCanWriteData = s.userCanWriteData;
     p.openFails = s.openFails;
     StateLock lock;
-    return writeStateFile(printerFolder(s.name) + "/printer.ini", formatPrinterIni(p));
+    return writePrinterIni(printerFolder(s.name), p);
 }
 
 bool removePrinter(std::u16string_view name)
@@ -349,6 +404,7 @@ bool removePrinter(std::u16string_view name)
     const std::string folder = printerFolder(name);
     dataCache().erase(folder);
     const bool removed = std::filesystem::remove_all(folder, ec) > 0 && !ec;
+    forgetPrinterIni(folder);
     noteStateChange();
     return removed;
 }
@@ -416,7 +472,7 @@ BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
     if (wideView(name).empty())
         return fail(ERROR_INVALID_PRINTER_NAME);
     const std::string folder = printerFolder(wideView(name));
-    const auto p = loadPrinter(folder);
+    const auto p = loadPrinter(folder, false);
     if (!p)
         return fail(ERROR_INVALID_PRINTER_NAME);
     ACCESS_MASK access = defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
@@ -463,11 +519,14 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     auto p = loadPrinter(h->folder);
     if (!p)
         return fail(ERROR_INVALID_PRINTER_NAME);
+    // A call that hands over only a DEVMODE leaves printer.ini as it is.
+    const bool same = (!pi.pComment || p->comment == wideView(pi.pComment)) &&
+                      (!pi.pLocation || p->location == wideView(pi.pLocation));
     if (pi.pComment)
         p->comment = wideView(pi.pComment);
     if (pi.pLocation)
         p->location = wideView(pi.pLocation);
-    bool ok = writeStateFile(h->folder + "/printer.ini", formatPrinterIni(*p));
+    bool ok = same || writePrinterIni(h->folder, *p);
     if (ok && devMode)
         ok = writeStateFile(h->folder + "/devmode.bin",
                             std::string_view(reinterpret_cast<const char*>(devMode->data()), devMode->size()));

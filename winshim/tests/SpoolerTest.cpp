@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,6 +172,23 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
     const std::string stored = read(state_ / "spool/printers/qv test printer/devmode.bin");
     EXPECT_EQ(stored, std::string(dm.begin(), dm.end()));
+
+    // The comment is kept; a call with only a DEVMODE leaves printer.ini alone.
+    const std::string ini = state_ / "spool/printers/qv test printer/printer.ini";
+    const auto inode = [&ini] {
+        struct stat st {};
+        return ::stat(ini.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    std::u16string comment = u"By the door";
+    pi.pComment = comment.data();
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    const auto written = inode();
+    ASSERT_NE(written, 0u);
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    pi.pComment = nullptr;
+    ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    EXPECT_EQ(inode(), written);
+    EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
 
     auto tiny = sampleDevMode(60, 0);
     tiny.resize(220);
@@ -389,5 +407,53 @@ TEST_F(SpoolerTest, HoldWritesPrinterDataOnce)
     }
     EXPECT_EQ(dwordValue(printer, u"Kept"), 1u);
     EXPECT_EQ(dwordValue(printer, u"Chunk1"), 1u);
+    ClosePrinter(printer);
+}
+
+// A printer's switches are kept parsed too; a change made elsewhere, or the
+// printer removed and added again at once, must be seen by the next call.
+TEST_F(SpoolerTest, PrinterSwitchesSeeChangesFromElsewhere)
+{
+    winshim::PrinterSetup setup;
+    setup.name = u"QV Switches";
+    ASSERT_TRUE(winshim::addPrinter(setup));
+    HANDLE printer = open(u"QV Switches");
+    EXPECT_EQ(setDword(printer, u"Tray", 1), 5u);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        winshim::PrinterSetup writable = setup;
+        writable.userCanWriteData = true;
+        ::_exit(winshim::addPrinter(writable) ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(setDword(printer, u"Tray", 2), 0u);
+
+    // Removed and added again, as it was: the new file may take the old
+    // one's inode, size and time.
+    for (const bool canWrite : {false, true, false}) {
+        SCOPED_TRACE(canWrite);
+        ASSERT_TRUE(winshim::removePrinter(setup.name));
+        winshim::PrinterSetup again = setup;
+        again.userCanWriteData = canWrite;
+        ASSERT_TRUE(winshim::addPrinter(again));
+        EXPECT_EQ(setDword(printer, u"Tray", 3), canWrite ? 0u : 5u);
+    }
+
+    // A hand edit of the file.
+    const std::string ini = state_.path() + "/spool/printers/qv switches/printer.ini";
+    std::string text = read(ini);
+    const auto at = text.find("UserCanWriteData=0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 18, "UserCanWriteData=1");
+    std::ofstream(ini + ".edit", std::ios::binary) << text;
+    std::filesystem::rename(ini + ".edit", ini);
+    EXPECT_EQ(setDword(printer, u"Tray", 4), 0u);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 4u);
+
+    std::filesystem::remove(ini);
+    EXPECT_EQ(setDword(printer, u"Tray", 5), 6u);
     ClosePrinter(printer);
 }

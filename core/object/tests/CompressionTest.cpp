@@ -24,6 +24,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -171,6 +172,46 @@ TEST(StreamCompressor, UncompressReportsEveryFailure)
     }
 }
 
+// The coder keeps its zlib streams from one blob to the next: after
+// successes and failures of either kind, and on another thread, each blob
+// must still code to exactly the bytes of a fresh zlib stream.
+TEST(StreamCompressor, KeptStreamsCodeAsFreshOnes)
+{
+    Bytes text(3000);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<std::uint8_t>("paper size 260 = 1;"[i % 19]);
+    Bytes damaged = zlibOf(text);
+    damaged[damaged.size() / 2] ^= 0x55;
+    auto round = [&] {
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            for (std::size_t size : {std::size_t{2}, std::size_t{100}, std::size_t{3000}, std::size_t{16000}}) {
+                Bytes input(size);
+                for (std::size_t i = 0; i < size; ++i)
+                    input[i] = text[(i * 7 + size) % text.size()];
+                Coded packed = compressInto(input, size);
+                const Bytes fresh = zlibOf(input);
+                ASSERT_EQ(packed.result, fresh.size() <= size ? 1 : 0) << size;
+                if (!packed.result)
+                    continue;
+                EXPECT_EQ(Bytes(packed.block.begin(), packed.block.begin() + static_cast<std::ptrdiff_t>(packed.written)),
+                          fresh)
+                    << size;
+                // A stream left mid-way by a failure: no room, damaged data.
+                EXPECT_EQ(compressInto(input, 3).result, 0);
+                EXPECT_EQ(uncompressInto(damaged, 16000).result, 0);
+                EXPECT_EQ(uncompressInto(fresh, size - 1).result, 0);
+                Coded back = uncompressInto(fresh, size);
+                EXPECT_EQ(back.result, 1);
+                EXPECT_EQ(back.block, input);
+            }
+        }
+    };
+    round();
+    std::thread other(round);
+    other.join();
+}
+
 // The settings blob of a DEVMODE: a stored composite of records, compressed
 // into the 952-byte private area and expanded and restored again.
 std::unique_ptr<MPersistentComposite> settingsTree()
@@ -255,6 +296,11 @@ TEST(StreamCompressor, FuzzSeedsAreSettingsBlobs)
         ASSERT_EQ(expanded.result, 1);
         expanded.block.resize(expanded.written);
         EXPECT_EQ(expanded.block, read(rawPath));
+        // Stored DEVMODEs compare byte for byte: compressing must not drift.
+        Coded again = compressInto(expanded.block, 952);
+        ASSERT_EQ(again.result, 1);
+        again.block.resize(again.written);
+        EXPECT_EQ(again.block, read(packedPath));
         GInputStreamHolder in(expanded.block.data(), expanded.block.size(), format);
         RWCollectable* back = nullptr;
         *in.stream() >> back;
