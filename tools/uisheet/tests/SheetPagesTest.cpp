@@ -80,6 +80,7 @@ TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettin
         const char* page;
         const char* acts;
         Region preview;
+        const char* printer = "mono-pclxl";
     } changes[] = {
         {"orientation", "1000", "page 1000\nclick 1032\n", basics},
         {"pages per sheet", "3000", "page 3000\nspin 3016 1\n", finishing},
@@ -88,28 +89,43 @@ TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettin
         {"paper size", "2000", "page 2000\nchoose 2015 \"Legal\"\n", paper},
         {"watermark", "6000", "page 6000\nchoose 6011 \"Draft\"\n", finishing},
         // Stapling needs the stapler installed first: the next test.
+        // The colour printer's settings start in greys, as its jobs print.
+        {"colour", "3000", "page 3000\nclick 3042\n", finishing, "colour-pcl5e"},
     };
     drvtest::TempDir folder{"uisheetpreviews"};
     const std::string f = folder.path();
     writeFile(f + "/ok.sheet", "ok\n");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/plain " + f + "/ok.sheet", said), 0) << said;
+    for (const std::string printer : {"mono-pclxl", "colour-pcl5e"})
+        ASSERT_EQ(
+            runProgram(UISHEET_PATH,
+                       "--printer " + printer + " --pages " + f + "/plain-" + printer + " " + f + "/ok.sheet",
+                       said),
+            0)
+            << said;
     int run = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         const std::string changed = f + "/changed" + std::to_string(run);
         const std::string reopened = f + "/reopened" + std::to_string(run);
         const std::string devMode = f + "/changed" + std::to_string(run) + ".dm";
+        const std::string printer = "--printer " + std::string(c.printer) + " ";
         ++run;
         writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
-        ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + changed + " -o " + devMode + " " + changed + ".sheet", said), 0)
-            << said;
-        ASSERT_EQ(runProgram(UISHEET_PATH, "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
+        ASSERT_EQ(runProgram(UISHEET_PATH,
+                             printer + "--pages " + changed + " -o " + devMode + " " + changed + ".sheet",
                              said),
                   0)
             << said;
+        ASSERT_EQ(
+            runProgram(UISHEET_PATH,
+                       printer + "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
+                       said),
+            0)
+            << said;
         const std::string name = "/page-" + std::string(c.page) + ".png";
-        const std::optional<winshim::gdi::Surface> before = winshim::gdi::readPng(f + "/plain" + name);
+        const std::optional<winshim::gdi::Surface> before =
+            winshim::gdi::readPng(f + "/plain-" + std::string(c.printer) + name);
         const std::optional<winshim::gdi::Surface> after = winshim::gdi::readPng(changed + name);
         const std::optional<winshim::gdi::Surface> again = winshim::gdi::readPng(reopened + name);
         ASSERT_TRUE(before && after && again);
