@@ -131,6 +131,21 @@ drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
     return d;
 }
 
+// The monochrome printer takes the stapler unit as an option, not installed
+// on the shipped printer so its jobs print as they did; the device sheet
+// installs it. Its one bin is the stapling bin (bin value 3).
+drvtest::PrinterDescription withOptionalStapler(drvtest::PrinterDescription d)
+{
+    drvtest::PaperDeviceDescription stapler;
+    stapler.name = "R6218";
+    stapler.output = true;
+    stapler.optional = true;
+    stapler.installed = false;
+    stapler.slots = {{"Stapler bin", 24, 0}};
+    d.devices.push_back(std::move(stapler));
+    return d;
+}
+
 drvtest::PrinterDescription profileNamed(const std::string& name)
 {
     using drvtest::PrinterFixture;
@@ -148,7 +163,7 @@ drvtest::PrinterDescription profileNamed(const std::string& name)
         return withSheetDefaults(withDuplexUnit(PrinterFixture::postScript()));
     if (name == "trace")
         return PrinterFixture::traceLog();
-    return withSheetDefaults(withDuplexUnit(PrinterFixture::monochromePclXl()));
+    return withSheetDefaults(withDuplexUnit(withOptionalStapler(PrinterFixture::monochromePclXl())));
 }
 
 GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)

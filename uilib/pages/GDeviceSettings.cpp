@@ -13,6 +13,8 @@
 #include "GMassStorage.h"
 #include "GObjectIterator.h"
 #include "GPaperHandlingDevice.h"
+#include "GStringAttribute.h"
+#include "GValueAttribute.h"
 
 #include "winshim/user.h"
 
@@ -255,6 +257,8 @@ void GOutputDeviceBinding::setDevice(const RWCString& name)
 {
     GSettingsAccessor settings = session().settingsAccessor();
     const RWCString previous = device();
+    if (!name.isNull())
+        addDeviceKeys();
     settings.setString(deviceKey, name);
     const GPaperHandlingDevice* d = findDevice(session(), name);
     settings.setValue(modeKey, d != nullptr ? static_cast<std::int16_t>(d->selectedId()) : std::int16_t{0});
@@ -269,6 +273,25 @@ void GOutputDeviceBinding::setDevice(const RWCString& name)
         }
     }
     session().settingsToConfiguration();
+}
+
+void GOutputDeviceBinding::addDeviceKeys()
+{
+    // The settings of a printer shipped without an output device may name
+    // none: absent reads as none, and the device group takes the keys so a
+    // chosen device is kept rather than the choice dropped.
+    GSettingsAccessor settings = session().settingsAccessor();
+    GAttributeComposite* root = session().documentSettings();
+    auto* group =
+        root != nullptr
+            ? dynamic_cast<GAttributeComposite*>(root->findByKey(GDriverInstance::deviceConfigurationKey))
+            : nullptr;
+    if (group == nullptr)
+        return;
+    if (settings.findStringAttribute(deviceKey) == nullptr)
+        group->append(new GStringAttribute(RWCString(), deviceKey));
+    if (settings.findValueAttribute(modeKey) == nullptr)
+        group->append(new GValueAttribute(0, modeKey));
 }
 
 void GOutputDeviceBinding::setMode(std::uint16_t id)

@@ -193,6 +193,10 @@ public:
     /// 0 when the mode has no text.
     static std::uint16_t modeTextId(std::uint16_t id);
     static std::uint16_t deviceTextId(const RWCString& name);
+
+private:
+    /// Adds an absent 316 (empty) and 213 (0) to the device group.
+    void addDeviceKeys();
 };
 
 class GOutputDeviceControl : public GOptionControl {

@@ -1,5 +1,6 @@
 #include "GLayoutPreview.h"
 
+#include "GOptionFamilies.h"
 #include "GOrientationCopies.h"
 #include "GPageLayout.h"
 #include "GPaperSize.h"
@@ -121,7 +122,11 @@ bool GLayoutPreviewSource::borders()
 
 bool GLayoutPreviewSource::greyscale()
 {
-    const std::int16_t mode = settingValue(296);
+    // Where the printer has the colour setting, settings without the mode
+    // print grey and the sheet's colour choice shows grey: so does the picture.
+    if (session().settingsAccessor().findValueAttribute(GColourModeBinding::modeKey) == nullptr)
+        return GColourModeBinding(session()).state() == 0;
+    const std::int16_t mode = settingValue(GColourModeBinding::modeKey);
     return mode == 1 || mode == 3;
 }
 

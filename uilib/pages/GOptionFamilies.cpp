@@ -14,6 +14,24 @@
 #include <algorithm>
 #include <string>
 
+namespace {
+
+/// Adds `key` as `absent` to the page setup group (362) when the settings
+/// lack it, so a write to it is recorded from the value it read as.
+bool ensurePageSetupValue(GSettingsSession& session, std::uint32_t key, std::int16_t absent)
+{
+    if (session.settingsAccessor().findValueAttribute(key) != nullptr)
+        return true;
+    GAttributeComposite* root = session.documentSettings();
+    auto* pageSetup = root != nullptr ? dynamic_cast<GAttributeComposite*>(root->findByKey(362)) : nullptr;
+    if (pageSetup == nullptr)
+        return false;
+    pageSetup->append(new GValueAttribute(absent, key));
+    return true;
+}
+
+} // namespace
+
 // ---- Value bindings -------------------------------------------------------------------------
 
 GUiStateValueBinding::GUiStateValueBinding(GSettingsSession& session, std::uint32_t key, std::uint32_t stateKey,
@@ -91,18 +109,17 @@ std::int16_t GColourModeBinding::greyValue()
 
 bool GColourModeBinding::setValue(std::int16_t value)
 {
-    if (state() == 2)
+    // Absent reads as grey.
+    if (state() == 2 || !ensurePageSetupValue(session(), modeKey, greyValue()))
         return false;
-    GSettingsAccessor settings = session().settingsAccessor();
-    if (settings.findValueAttribute(modeKey) == nullptr) {
-        // Absent reads as grey: the key starts so, and the change below is
-        // recorded from there.
-        GAttributeComposite* root = session().documentSettings();
-        auto* pageSetup = root != nullptr ? dynamic_cast<GAttributeComposite*>(root->findByKey(362)) : nullptr;
-        if (pageSetup == nullptr)
-            return false;
-        pageSetup->append(new GValueAttribute(greyValue(), modeKey));
-    }
+    return GValueBinding::setValue(value);
+}
+
+bool GStaplingBinding::setValue(std::int16_t value)
+{
+    // Off needs no key: absent reads as off.
+    if (value != 0 && !ensurePageSetupValue(session(), staplingKey, 0))
+        return false;
     return GValueBinding::setValue(value);
 }
 

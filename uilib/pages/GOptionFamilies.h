@@ -93,9 +93,17 @@ public:
     explicit GBinderOptionBinding(GSettingsSession& session) : GUiStateValueBinding(session, 612, 0x40000079) {}
 };
 
+/// Stapling (278). A printer leaves the key out of its defaults while it
+/// has no stapler, so its jobs say nothing of finishing; turning stapling
+/// on adds it to the page setup group, as absent it reads as off.
 class GStaplingBinding : public GUiStateValueBinding {
 public:
-    explicit GStaplingBinding(GSettingsSession& session) : GUiStateValueBinding(session, 278, 0x4000003A) {}
+    static constexpr std::uint32_t staplingKey = 278;
+    explicit GStaplingBinding(GSettingsSession& session)
+        : GUiStateValueBinding(session, staplingKey, 0x4000003A)
+    {
+    }
+    bool setValue(std::int16_t value) override;
 };
 
 class GTemplateValueBinding : public GValueBinding {

@@ -36,6 +36,24 @@ void DevicePageTest::setString(std::uint32_t key, const std::string& text)
         settings->append(new GStringAttribute(RWCString(text.c_str()), key));
 }
 
+namespace {
+
+void removeEverywhere(GAttributeComposite& group, std::uint32_t key)
+{
+    while (GObject* found = group.removeByKey(key))
+        delete found;
+    for (int i = 0; i < group.entries(); ++i)
+        if (auto* inner = dynamic_cast<GAttributeComposite*>(group.at(static_cast<std::uint32_t>(i))))
+            removeEverywhere(*inner, key);
+}
+
+} // namespace
+
+void DevicePageTest::removeSetting(std::uint32_t key)
+{
+    removeEverywhere(*session->documentSettings(), key);
+}
+
 std::u16string DevicePageTest::wideText(std::uint32_t key)
 {
     RWWString s(u"<absent>");

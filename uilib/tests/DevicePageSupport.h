@@ -22,6 +22,8 @@ class DevicePageTest : public papertest::PaperTest {
 protected:
     /// Adds or replaces a string setting at the top of the settings.
     void setString(std::uint32_t key, const std::string& text);
+    /// Removes the setting wherever the settings hold it.
+    void removeSetting(std::uint32_t key);
     std::u16string wideText(std::uint32_t key);
     /// A session whose host is a TrayHost.
     GSettingsSession& openWithTrayHost(const drvtest::PrinterDescription& printer,

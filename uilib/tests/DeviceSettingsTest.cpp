@@ -6,6 +6,7 @@
 
 #include "GDeviceControls.h"
 #include "GDeviceSettings.h"
+#include "GSettingsAccessor.h"
 
 #include "GAttributeComposite.h"
 #include "GMassStorage.h"
@@ -92,6 +93,34 @@ TEST_F(DeviceSettingsTest, OutputDeviceChangeAndItsSideEffects)
     binding.setMode(2);
     EXPECT_EQ(refreshes(), before);
     EXPECT_EQ(value(213), 1);
+}
+
+TEST_F(DeviceSettingsTest, ADeviceChosenOnSettingsThatNameNoneIsKept)
+{
+    // Settings of a printer shipped without its optional output device
+    // carry neither the device's name nor its mode.
+    drvtest::PrinterDescription printer = withoutOutputDevices(papertest::paperPrinter());
+    printer.devices.push_back(outputDevice("R6218", true, {24}, {1}));
+    open(printer, papertest::paperJob({}));
+    removeSetting(316);
+    removeSetting(213);
+    auto* group = dynamic_cast<GAttributeComposite*>(session->documentSettings()->findByKey(365));
+    ASSERT_NE(group, nullptr);
+    const auto named = [&] { return session->settingsAccessor().findStringAttribute(316) != nullptr; };
+    ASSERT_FALSE(named());
+    runPage(7000, new GOutputDeviceControl(*session, kDeviceTable), [&](winshim::DialogDriver& d) {
+        EXPECT_FALSE(named()) << "opening names nothing";
+        EXPECT_EQ(d.selection(7033), 0);
+        ASSERT_TRUE(d.select(7033, 1));
+        EXPECT_EQ(d.selection(7033), 1);
+        EXPECT_EQ(value(213), 1);
+        // In the device group, where the configuration takes it from.
+        RWCString name;
+        GSettingsAccessor(*session, group).getString(316, name);
+        EXPECT_EQ(std::string(name.data()), "R6218");
+        ASSERT_TRUE(d.select(7033, 0));
+        EXPECT_EQ(text(316), "");
+    });
 }
 
 TEST_F(DeviceSettingsTest, CollationFollows925And451Follows310)

@@ -372,6 +372,39 @@ TEST_F(LayoutPreviewTest, PicturesMatchTheirGoldens)
     }
 }
 
+TEST_F(LayoutPreviewTest, GreysWhereTheJobPrintsGrey)
+{
+    // The colour mode 296 (-1: absent); with the printer's colour setting
+    // 294 an absent mode prints grey, as the sheet's colour choice shows it.
+    struct Case {
+        const char* name;
+        std::int16_t colourSetting;
+        std::int16_t mode;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"no colour setting, no mode", 0, -1, false},
+        {"no colour setting, grey", 0, 1, true},
+        {"colour setting, no mode", 1, -1, true},
+        {"colour setting, colour", 1, 0, false},
+        {"colour setting, grey", 1, 1, true},
+        {"colour setting, grey of a colour printer", 1, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        winshim::ui::reset();
+        openWith(c.mode < 0 ? Values{} : Values{{296, c.mode}});
+        delete session->capabilities()->removeByKey(294);
+        session->capabilities()->append(new GValueAttribute(c.colourSetting, 294));
+        EXPECT_EQ(GFinishingPreviewSource(*session).greyscale(), c.grey);
+        const auto picture = paint(finishing());
+        ASSERT_TRUE(picture);
+        // The first page's picture: blue, or dark grey.
+        EXPECT_EQ(countColour(*picture, RGB(0, 0, 255)) == 0, c.grey);
+        EXPECT_EQ(countColour(*picture, RGB(64, 64, 64)) > 0, c.grey);
+    }
+}
+
 TEST_F(LayoutPreviewTest, WatermarkAt45Degrees)
 {
     openWith({});

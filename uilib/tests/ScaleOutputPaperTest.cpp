@@ -99,6 +99,22 @@ TEST_F(ScaleOutputPaperTest, CheckBoxesLoadOneAndStoreTheirState)
             });
         }
 
+    {
+        // Settings from a printer without a stapler have no stapling key:
+        // off, and checking the box adds it on.
+        SCOPED_TRACE("stapling absent");
+        openWith({});
+        removeSetting(278);
+        ASSERT_EQ(session->settingsAccessor().findValueAttribute(278), nullptr);
+        runPage(3000, new GStaplingCheckBox(*session, kCheckTable), [&](winshim::DialogDriver& d) {
+            EXPECT_EQ(d.checked(3027), static_cast<UINT>(BST_UNCHECKED));
+            ASSERT_TRUE(d.click(3027));
+            EXPECT_EQ(value(278), 1);
+            ASSERT_TRUE(d.click(3027));
+            EXPECT_EQ(value(278), 0);
+        });
+    }
+
     for (bool shown : {true, false}) {
         openWith({{278, 1}});
         runPage(3000, new GHideableCheckBox(new VisibleFlagBinding(*session, shown), kCheckTable),

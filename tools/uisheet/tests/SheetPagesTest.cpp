@@ -80,42 +80,134 @@ TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettin
         const char* page;
         const char* acts;
         Region preview;
+        const char* printer = "mono-pclxl";
     } changes[] = {
         {"orientation", "1000", "page 1000\nclick 1032\n", basics},
         {"pages per sheet", "3000", "page 3000\nspin 3016 1\n", finishing},
         {"booklet", "3000", "page 3000\ncheck 3011\nselect 3025 1\n", finishing},
-        // No fixture printer has a stapler, mailbox or binder: the page
-        // borders are the finishing mark the sheet can turn on.
         {"page borders", "3000", "page 3000\nspin 3016 1\ncheck 3019\n", finishing},
         {"paper size", "2000", "page 2000\nchoose 2015 \"Legal\"\n", paper},
         {"watermark", "6000", "page 6000\nchoose 6011 \"Draft\"\n", finishing},
+        // Stapling needs the stapler installed first: the next test.
+        // The colour printer's settings start in greys, as its jobs print.
+        {"colour", "3000", "page 3000\nclick 3042\n", finishing, "colour-pcl5e"},
     };
     drvtest::TempDir folder{"uisheetpreviews"};
     const std::string f = folder.path();
     writeFile(f + "/ok.sheet", "ok\n");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/plain " + f + "/ok.sheet", said), 0) << said;
+    for (const std::string printer : {"mono-pclxl", "colour-pcl5e"})
+        ASSERT_EQ(
+            runProgram(UISHEET_PATH,
+                       "--printer " + printer + " --pages " + f + "/plain-" + printer + " " + f + "/ok.sheet",
+                       said),
+            0)
+            << said;
     int run = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
         const std::string changed = f + "/changed" + std::to_string(run);
         const std::string reopened = f + "/reopened" + std::to_string(run);
         const std::string devMode = f + "/changed" + std::to_string(run) + ".dm";
+        const std::string printer = "--printer " + std::string(c.printer) + " ";
         ++run;
         writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
-        ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + changed + " -o " + devMode + " " + changed + ".sheet", said), 0)
-            << said;
-        ASSERT_EQ(runProgram(UISHEET_PATH, "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
+        ASSERT_EQ(runProgram(UISHEET_PATH,
+                             printer + "--pages " + changed + " -o " + devMode + " " + changed + ".sheet",
                              said),
                   0)
             << said;
+        ASSERT_EQ(
+            runProgram(UISHEET_PATH,
+                       printer + "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
+                       said),
+            0)
+            << said;
         const std::string name = "/page-" + std::string(c.page) + ".png";
-        const std::optional<winshim::gdi::Surface> before = winshim::gdi::readPng(f + "/plain" + name);
+        const std::optional<winshim::gdi::Surface> before =
+            winshim::gdi::readPng(f + "/plain-" + std::string(c.printer) + name);
         const std::optional<winshim::gdi::Surface> after = winshim::gdi::readPng(changed + name);
         const std::optional<winshim::gdi::Surface> again = winshim::gdi::readPng(reopened + name);
         ASSERT_TRUE(before && after && again);
         EXPECT_FALSE(sameRegion(*before, *after, c.preview)) << "the preview did not follow the act";
         EXPECT_TRUE(sameRegion(*after, *again, c.preview)) << "the preview differs from one drawn on those settings";
+    }
+}
+
+TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnThoseSettingsDrawsIt)
+{
+    const Region finishing = itemAt(172, 6, 76, 80);
+    drvtest::TempDir folder{"uisheetstapler"};
+    const std::string f = folder.path();
+    const std::string state = "--state " + f + "/state ";
+    writeFile(f + "/ok.sheet", "ok\n");
+    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
+    std::string said;
+    // The shipped printer has no stapler: the sheet offers no stapling.
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + "--pages " + f + "/bare " + f + "/ok.sheet", said), 0) << said;
+    EXPECT_NE(readFile(f + "/bare/sheet.txt").find("3027 autocheckbox hidden \"Staple\""), std::string::npos);
+    ASSERT_EQ(
+        runProgram(UISHEET_PATH, state + "--device --pages " + f + "/device " + f + "/install.sheet", said),
+        0)
+        << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + "--pages " + f + "/plain " + f + "/ok.sheet", said), 0)
+        << said;
+    EXPECT_NE(readFile(f + "/plain/sheet.txt").find("3027 autocheckbox \"Staple\"\n"), std::string::npos);
+    const std::optional<winshim::gdi::Surface> plain = winshim::gdi::readPng(f + "/plain/page-3000.png");
+    ASSERT_TRUE(plain);
+
+    const struct {
+        const char* what;
+        const char* acts;
+        bool marked;
+    } changes[] = {
+        {"one staple", "page 3000\ncheck 3027\n", true},
+        {"two staples, chosen in the staple options",
+         "page 3000\ncheck 3027\ndialog 3500\nclick 3504\nok\nend\nclick 3029\n", true},
+        {"stapling turned on and off again", "page 3000\ncheck 3027\nuncheck 3027\n", false},
+    };
+    std::vector<winshim::gdi::Surface> marked;
+    int run = 0;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::string changed = f + "/changed" + std::to_string(run);
+        const std::string reopened = f + "/reopened" + std::to_string(run);
+        ++run;
+        writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH,
+                             state + "--pages " + changed + " -o " + changed + ".dm " + changed + ".sheet",
+                             said),
+                  0)
+            << said;
+        ASSERT_EQ(
+            runProgram(UISHEET_PATH,
+                       state + "--devmode " + changed + ".dm --pages " + reopened + " " + f + "/ok.sheet",
+                       said),
+            0)
+            << said;
+        const std::optional<winshim::gdi::Surface> after = winshim::gdi::readPng(changed + "/page-3000.png");
+        const std::optional<winshim::gdi::Surface> again = winshim::gdi::readPng(reopened + "/page-3000.png");
+        ASSERT_TRUE(after && again);
+        EXPECT_EQ(!sameRegion(*plain, *after, finishing), c.marked) << "the preview did not follow the act";
+        EXPECT_TRUE(sameRegion(*after, *again, finishing))
+            << "the preview differs from one drawn on those settings";
+        if (c.marked)
+            marked.push_back(*after);
+    }
+    // One staple and two are different marks.
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_FALSE(sameRegion(marked[0], marked[1], finishing));
+
+    // As a person sees them: the device page with the stapler chosen, the
+    // finishing page and the staple options with two staples.
+    for (const auto& [picture, golden] :
+         std::vector<std::pair<std::string, std::string>>{{"/device/page-7000.png", "page-7000.png"},
+                                                          {"/changed1/page-3000.png", "page-3000.png"},
+                                                          {"/changed1/dialog-3500.png", "dialog-3500.png"}}) {
+        const std::string png = readFile(f + picture);
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/mono-pclxl-stapler/" + golden,
+                                               std::vector<std::uint8_t>(png.begin(), png.end())))
+            << picture;
     }
 }
 
