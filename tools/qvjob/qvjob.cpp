@@ -37,6 +37,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,16 @@ constexpr const char* usageText =
     "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
     "       qvjob --trace [--state DIR] [--printer PROFILE] JOB\n"
     "       qvjob --help\n";
+
+// A character at a time through istreambuf_iterator costs as much as
+// playing a text page; the buffer copies in blocks.
+std::string readAll(std::istream& in)
+{
+    std::ostringstream text;
+    if (in.rdbuf())
+        text << in.rdbuf();
+    return std::move(text).str();
+}
 
 int badCommandLine(const std::string& why)
 {
@@ -221,7 +232,7 @@ int main(int argc, char** argv)
 
     std::string text;
     if (jobPath == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        text = readAll(std::cin);
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(jobPath, ec)) {
@@ -250,7 +261,7 @@ int main(int argc, char** argv)
         }
         if (jobPath != "-") {
             std::ifstream job(jobPath, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+            text = readAll(job);
         }
         text = quoted + "\" ; " + text;
     }
@@ -264,7 +275,7 @@ int main(int argc, char** argv)
         std::string whole = text;
         if (devModePath.empty() && jobPath != "-") {
             std::ifstream job(jobPath, std::ios::binary);
-            whole.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+            whole = readAll(job);
         }
         std::error_code ec;
         const std::string base =
