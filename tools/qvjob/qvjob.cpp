@@ -38,6 +38,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +57,24 @@ std::string readAll(std::istream& in)
     if (in.rdbuf())
         text << in.rdbuf();
     return std::move(text).str();
+}
+
+// Whether the file holds `word`, read a block at a time: a long job need not
+// be held whole to learn that it names no DEVMODE.
+bool fileMentions(const std::string& path, std::string_view word)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string window;
+    std::vector<char> block(1 << 16);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        if (window.find(word) != std::string::npos)
+            return true;
+        if (window.size() >= word.size())
+            window.erase(0, window.size() - (word.size() - 1));
+    }
+    return false;
 }
 
 int badCommandLine(const std::string& why)
@@ -273,7 +292,7 @@ int main(int argc, char** argv)
     std::unique_ptr<qvjob::PrinterState> spooler;
     if (!printer.empty() && printer != "trace") {
         std::string whole = text;
-        if (devModePath.empty() && jobPath != "-") {
+        if (devModePath.empty() && jobPath != "-" && fileMentions(jobPath, "devmode")) {
             std::ifstream job(jobPath, std::ios::binary);
             whole = readAll(job);
         }
