@@ -13,6 +13,9 @@
 // PostScript document (the same polylines, stroked and filled) to PCL XL with
 // its pxlmono device at 600 dpi into /dev/null, timed as a subprocess, and
 // prints how many times faster the back-end is (goal: at least 2).
+//
+// pclxl/text-faces: three TrueType faces line by line under the default
+// printer memory, against the same lines in one face (see facesJob).
 
 #include "LeftOut.h"
 #include "GCommandRef.h"
@@ -36,6 +39,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -238,6 +242,66 @@ void pathsJob(benchmark::State& state)
     state.counters["bytes/page"] = static_cast<double>(backEndBytes) / pages;
 }
 
+// Text pages of 80 lines, each line in a TrueType font of its own object,
+// with the printer's default memory (1 MB) and download overhead (1,024 KB
+// a font): a font's estimate is more than the printer has. "faces in turn"
+// cycles three faces line by line; "one face" sets the same lines in one,
+// the reference (nothing there is ever unloaded). Unloading a font the page
+// still draws with used to resend a font and its glyphs on every line (5x
+// the reference); now the two run alike.
+const char* const dejaVuFaces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+constexpr int faceLines = 80;
+double oneFaceSeconds = 0.0;
+
+std::vector<GCommandRef> faceCommands(bool inTurn)
+{
+    std::vector<GCommandRef> commands;
+    GFontRequest request;
+    request.requestedWeight = 400;
+    const char* const names[] = {"Sans", "Serif", "Mono"};
+    for (int line = 0; line < faceLines; ++line) {
+        const int face = inTurn ? line % 3 : 0;
+        GFontInfo info = fontInfo(names[face]);
+        info.height = static_cast<std::int16_t>(50 + 8 * ((line / 3) % 4));
+        const std::string text = lineText(line).substr(0, 60);
+        auto* codes = new std::uint16_t[text.size()];
+        std::vector<GPoint> positions;
+        const GPoint at(300, static_cast<std::int16_t>(300 + 75 * line));
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            codes[i] = static_cast<unsigned char>(text[i]);
+            positions.emplace_back(static_cast<std::int16_t>(at.x() + 28 * static_cast<int>(i)), at.y());
+        }
+        commands.emplace_back(new GTextStringGraphic(new GTTFont(10 + face, info, request, nullptr), codes, 1, 16,
+                                                     positions.data(), static_cast<std::uint16_t>(text.size()),
+                                                     nullptr));
+    }
+    return commands;
+}
+
+void facesJob(benchmark::State& state)
+{
+    const bool inTurn = state.range(0) == 1;
+    const std::vector<GCommandRef> commands = faceCommands(inTurn);
+    std::uint64_t bytes = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        GZephrin z("PCLXL", nullptr, new GConfiguration(GPeripheral::configurationKey), 101, 64, 6, 2);
+        const auto t0 = std::chrono::steady_clock::now();
+        bytes = playJob(z, commands);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(bytes);
+    }
+    seconds /= static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (!inTurn)
+        oneFaceSeconds = seconds;
+    state.SetLabel(inTurn ? "faces in turn" : "one face (reference)");
+    state.counters["bytes/page"] = static_cast<double>(bytes) / pages;
+    if (inTurn && oneFaceSeconds > 0)
+        state.counters["x reference"] = seconds / oneFaceSeconds;
+}
+
 void appendNumber(std::string& out, int value)
 {
     out += std::to_string(value);
@@ -321,6 +385,20 @@ int main(int argc, char** argv)
         std::printf("DejaVu Sans not installed: paths only\n");
     }
     benchmark::RegisterBenchmark("pclxl/paths/100pages", pathsJob)->Unit(benchmark::kMillisecond);
+    bool faces = withText;
+    for (int f = 0; f < 3 && faces; ++f) {
+        if (!std::ifstream(dejaVuFaces[f]).good()) {
+            faces = false;
+            break;
+        }
+        static_cast<renderer::StandInFontFilePool*>(GFontFilePool::instance())
+            ->registerFont(static_cast<std::uint32_t>(10 + f), renderer::readFontFile(dejaVuFaces[f]));
+    }
+    if (faces)
+        benchmark::RegisterBenchmark("pclxl/text-faces/100pages", facesJob)
+            ->Arg(0)
+            ->Arg(1)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

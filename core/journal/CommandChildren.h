@@ -230,5 +230,5 @@ private:
             delete children_.remove(child);
     }
 
-    MPersistentComposite children_;
+    MPersistentComposite children_{MPersistentComposite::outsideChangeStamp};
 };

@@ -67,9 +67,11 @@ MPersistentComposite::MPersistentComposite() = default;
 
 MPersistentComposite::MPersistentComposite(const std::uint32_t& key) : GObject(key) {}
 
+MPersistentComposite::MPersistentComposite(OutsideChangeStamp) noexcept : movesChangeStamp_(false) {}
+
 MPersistentComposite::MPersistentComposite(const MPersistentComposite& other)
     : GObject(other), children_(other.children_), capacity_(other.capacity_),
-      restoredTreeSize_(other.restoredTreeSize_)
+      restoredTreeSize_(other.restoredTreeSize_), movesChangeStamp_(other.movesChangeStamp_)
 {
 }
 
@@ -78,7 +80,7 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
     if (this == &other || equalTo(&other))
         return *this;
     GObject::operator=(other);
-    noteChange();
+    changed();
     std::vector<GCountedPtr> shared(other.children_); // before the old children go
     children_.swap(shared);
     capacity_ = other.capacity_;
@@ -88,7 +90,7 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
 
 MPersistentComposite::~MPersistentComposite()
 {
-    noteChange();
+    changed();
 }
 
 void MPersistentComposite::growIfFull()
@@ -101,7 +103,7 @@ void MPersistentComposite::growIfFull()
 
 void MPersistentComposite::pushChild(GCountedPtr child)
 {
-    noteChange();
+    changed();
     growIfFull();
     children_.push_back(std::move(child));
 }
@@ -201,14 +203,14 @@ void MPersistentComposite::prepend(GObject* object)
     if (!object || object == this)
         return;
     growIfFull();
-    noteChange();
+    changed();
     children_.insert(children_.begin(), GCountedPtr(object));
 }
 
 template <typename Match, typename Recurse>
 GObject* MPersistentComposite::removeWhere(Match match, Recurse recurse)
 {
-    noteChange();
+    changed();
     return childlist::change<GObject*>(
         children_, match, [this](std::size_t i) { return childlist::take(children_, i); }, recurse);
 }
@@ -240,7 +242,7 @@ int MPersistentComposite::replaceWhere(Match match, Recurse recurse, const GObje
         GObject* copy = replacement->deepCopy();
         if (!copy)
             return 0;
-        noteChange();
+        changed();
         children_[i] = copy;
         return 1;
     };
@@ -273,7 +275,7 @@ int MPersistentComposite::replaceByKind(const RWClassID& id, const GObject* repl
 
 void MPersistentComposite::clear()
 {
-    noteChange();
+    changed();
     std::vector<GCountedPtr> old;
     old.swap(children_); // children may reach back into this list while they go
     capacity_ = clearedCapacity;
@@ -382,7 +384,7 @@ GObjectIterator* MPersistentComposite::newIterator() const
 
 void MPersistentComposite::forEach(ForEachFn fn, void* userData)
 {
-    noteChange(); // fn may change what the handles hold
+    changed(); // fn may change what the handles hold
     for (std::size_t i = 0, n = children_.size(); i < n && i < children_.size(); ++i)
         fn(children_[i], userData);
 }

@@ -35,12 +35,21 @@ public:
     /// The largest child count that append accepts.
     static constexpr std::uint32_t maxEntries = 0x1FFFFFBF;
 
+    /// Tag of a list that leaves changeStamp alone (see below).
+    struct OutsideChangeStamp {};
+    static constexpr OutsideChangeStamp outsideChangeStamp{};
+
     /// Key 0, a fresh serial, no children.
     MPersistentComposite();
+    /// Key 0, no children, and changes to this list (its children going in,
+    /// out or being replaced, its restore and its end) do not move
+    /// changeStamp: for lists no configuration ever holds, such as a
+    /// command's children, which change with every command played.
+    explicit MPersistentComposite(OutsideChangeStamp) noexcept;
     /// The given key, a fresh serial, no children.
     explicit MPersistentComposite(const std::uint32_t& key);
-    /// Key and serial of the source, its capacity, and its children shared
-    /// (each gains one reference).
+    /// Key and serial of the source, its capacity, whether it moves
+    /// changeStamp, and its children shared (each gains one reference).
     MPersistentComposite(const MPersistentComposite& other);
     /// Nothing when `other` is this object or equalTo it; otherwise copies key
     /// and serial and shares the source's children in place of this list's.
@@ -119,9 +128,10 @@ public:
     GObject* detect(DetectFn fn, void* userData) const;
 
     /// A number that changes whenever any list of this class (configurations
-    /// among them) gains, loses or replaces a child, is restored or assigned,
-    /// and whenever a peripheral's configuration or observers change: a
-    /// search result remembered with it holds while it stays the same.
+    /// among them, lists made outsideChangeStamp not) gains, loses or
+    /// replaces a child, is restored, assigned or destroyed, and whenever a
+    /// peripheral's configuration or observers change: a search of the
+    /// configurations remembered with it holds while it stays the same.
     static std::uint64_t changeStamp() noexcept;
     /// Moves changeStamp on.
     static void noteChange() noexcept;
@@ -142,10 +152,16 @@ private:
     int replaceWhere(Match match, Recurse recurse, const GObject* replacement);
     template <typename Collect> MPersistentComposite* selectWith(Collect collect) const;
     void growIfFull();
+    void changed() noexcept
+    {
+        if (movesChangeStamp_)
+            noteChange();
+    }
 
     std::vector<GCountedPtr> children_;
     std::uint32_t capacity_ = initialCapacity;
     // Node count of this tree as restored, shared children counted once per
     // holder; read only while a restore is in progress.
     std::uint32_t restoredTreeSize_ = 1;
+    bool movesChangeStamp_ = true;
 };

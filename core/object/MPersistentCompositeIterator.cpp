@@ -14,6 +14,6 @@ void MPersistentCompositeIterator::replaceCurrent(GObject* object)
     const std::size_t index = currentIndex();
     if (!object || object == composite_)
         return;
-    MPersistentComposite::noteChange();
+    composite_->changed();
     composite_->children_[index] = object;
 }

@@ -351,8 +351,8 @@ private:
     const GDeviceFontDescription* findDeviceFont(GFont& font, const GDeviceFontList** list);
     GDownloadedFontRef* createDownload(GFont& font, std::int32_t encoding, std::int32_t textEncoding);
     /// Unloads the least recently used downloads until `bytes` are free,
-    /// never the one named `keep`: a text run's own font stays on the
-    /// printer while its glyphs go out.
+    /// never the one named `keep` (a text run's own font stays on the
+    /// printer while its glyphs go out) nor one the current page has used.
     void freePrinterMemory(std::uint64_t bytes, const RWCString& keep = RWCString());
     void restartCodeMap();
     void sendHeaderBlock(const std::uint8_t* data, std::uint32_t length, std::uint32_t padding = 0);
@@ -395,6 +395,9 @@ private:
     std::int16_t lastMediaSource_ = -1;
     RWCString lastMediaType_;
     std::uint32_t lastStatusCount_ = 0;
+    // The use sequence the page's first font use gets: downloads with a
+    // lower one are all the page may unload.
+    std::uint32_t pageFirstSequence_ = 0;
     // Font selection cache, reset at page start and document end; the text
     // output fills it.
     FontSelection fontSelection_;

@@ -20,6 +20,9 @@ public:
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
     /// Unloads every download whose text arrives in `encoding`.
     void unloadEncoding(std::int32_t encoding);
+    /// As unloadOldest, among the downloads last used before `sequence`
+    /// and not named `keep`; the memory freed, 0 when there is none.
+    std::uint32_t unloadOldestBefore(std::uint32_t sequence, const RWCString& keep);
 
 private:
     const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,

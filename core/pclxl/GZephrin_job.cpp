@@ -183,6 +183,7 @@ std::int16_t GZephrin::visitJobAbort(GJobAbort* command)
         setBuildingClipPath(0);
         setBackEndWord(0, 0);
         setBackEndWord(1, 0);
+        pageFirstSequence_ = 0;
     }
     currentMedium_ = GCountedPtr();
     (void)GPeripheral::visitJobAbort(command);
@@ -308,6 +309,7 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
     markAllChanged(graphic);
     sentTransform_ = false;
     resetFontSelection();
+    pageFirstSequence_ = backEndWord(0) + 1;
 
     const GDitherMatrix* matrix = ditherMatrix();
     if (matrix && matrix->downloadFlag() == 0 && matrix->selection1() == 2 && matrix->xResolution() == 600 &&

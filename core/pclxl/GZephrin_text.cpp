@@ -410,8 +410,13 @@ void GZephrin::bitmapScale(GFont& font, float& x, float& y)
 void GZephrin::freePrinterMemory(std::uint64_t bytes, const RWCString& keep)
 {
     auto* list = static_cast<GZephrinDownloadedFontList*>(downloadedFontList());
+    // Only downloads this page has not used go: one the page draws with is
+    // needed again before the page ends, so unloading it frees nothing the
+    // page could use and only sends it once more (with the default budget a
+    // single font's estimate exceeds the whole printer, and every line in
+    // another face would unload and resend the rest).
     while (list && memoryBudget().available() < bytes)
-        if (list->unloadOldestExcept(keep) == 0)
+        if (list->unloadOldestBefore(pageFirstSequence_, keep) == 0)
             break;
 }
 

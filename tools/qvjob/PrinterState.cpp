@@ -276,6 +276,10 @@ renderer::DevModeReader PrinterState::devModeReader() const
 std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory)
 {
     std::vector<std::string> files;
+    // Keywords are matched as written: a text without the word has no such
+    // entry, and reading a long job twice over costs a third of playing it.
+    if (text.find("devmode") == std::string::npos)
+        return files;
     const renderer::JobText job = renderer::readJobText(text);
     for (const renderer::JobEntry& e : job.entries) {
         if (e.kind != renderer::JobEntry::Kind::devMode)

@@ -37,6 +37,8 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +48,34 @@ constexpr const char* usageText =
     "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
     "       qvjob --trace [--state DIR] [--printer PROFILE] JOB\n"
     "       qvjob --help\n";
+
+// A character at a time through istreambuf_iterator costs as much as
+// playing a text page; the buffer copies in blocks.
+std::string readAll(std::istream& in)
+{
+    std::ostringstream text;
+    if (in.rdbuf())
+        text << in.rdbuf();
+    return std::move(text).str();
+}
+
+// Whether the file holds `word`, read a block at a time: a long job need not
+// be held whole to learn that it names no DEVMODE.
+bool fileMentions(const std::string& path, std::string_view word)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string window;
+    std::vector<char> block(1 << 16);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
+        if (window.find(word) != std::string::npos)
+            return true;
+        if (window.size() >= word.size())
+            window.erase(0, window.size() - (word.size() - 1));
+    }
+    return false;
+}
 
 int badCommandLine(const std::string& why)
 {
@@ -221,7 +251,7 @@ int main(int argc, char** argv)
 
     std::string text;
     if (jobPath == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        text = readAll(std::cin);
     } else {
         std::error_code ec;
         if (std::filesystem::is_directory(jobPath, ec)) {
@@ -250,7 +280,7 @@ int main(int argc, char** argv)
         }
         if (jobPath != "-") {
             std::ifstream job(jobPath, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+            text = readAll(job);
         }
         text = quoted + "\" ; " + text;
     }
@@ -262,9 +292,9 @@ int main(int argc, char** argv)
     std::unique_ptr<qvjob::PrinterState> spooler;
     if (!printer.empty() && printer != "trace") {
         std::string whole = text;
-        if (devModePath.empty() && jobPath != "-") {
+        if (devModePath.empty() && jobPath != "-" && fileMentions(jobPath, "devmode")) {
             std::ifstream job(jobPath, std::ios::binary);
-            whole.assign(std::istreambuf_iterator<char>(job), std::istreambuf_iterator<char>());
+            whole = readAll(job);
         }
         std::error_code ec;
         const std::string base =

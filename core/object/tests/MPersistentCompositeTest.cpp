@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 using drvtest::LeBytes;
 using drvtest::restoreRecord;
@@ -447,6 +448,63 @@ TEST(MPersistentCompositeRestore, SizesCountASharedChildOnce)
                              static_cast<const GObject*>(outer)}) {
         SCOPED_TRACE(g->key());
         drvtest::expectStoreSizesExact(*g, dir.path() + "/sizes.bin");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A search of the configurations is remembered with changeStamp: every
+// change to an ordinary list moves it, a list made outsideChangeStamp (a
+// command's children) never does, nor does its end, while a list it holds
+// still moves it. Copies keep the kind of their source.
+TEST(MPersistentCompositeChangeStamp, OrdinaryListsMoveItOutsideListsDoNot)
+{
+    struct Step {
+        const char* what;
+        void (*change)(MPersistentComposite&);
+    };
+    const Step steps[] = {
+        {"append", [](MPersistentComposite& l) { l.append(new TestLeaf(5, 1)); }},
+        {"prepend", [](MPersistentComposite& l) { l.prepend(new TestLeaf(6, 2)); }},
+        {"remove", [](MPersistentComposite& l) { delete l.removeByKey(5); }},
+        {"replace", [](MPersistentComposite& l) { (void)l.replaceByKey(6, &*std::make_unique<TestLeaf>(6, 3)); }},
+        {"forEach", [](MPersistentComposite& l) { l.forEach([](GCountedPtr&, void*) {}, nullptr); }},
+        {"clear", [](MPersistentComposite& l) { l.clear(); }},
+        {"restore", [](MPersistentComposite& l) {
+             MPersistentComposite stored(MPersistentComposite::outsideChangeStamp); // its own end moves nothing
+             stored.append(new TestLeaf(7, 4));
+             std::stringstream bytes;
+             stored.saveGuts(*drvtest::openOutput(bytes, RWStreamFormat::binary));
+             l.restoreGuts(*drvtest::openInput(bytes, RWStreamFormat::binary));
+         }},
+    };
+    for (const bool outside : {false, true}) {
+        auto list = outside ? std::make_unique<MPersistentComposite>(MPersistentComposite::outsideChangeStamp)
+                            : std::make_unique<MPersistentComposite>(2);
+        for (const Step& step : steps) {
+            const std::uint64_t before = MPersistentComposite::changeStamp();
+            step.change(*list);
+            EXPECT_EQ(MPersistentComposite::changeStamp() != before, !outside)
+                << step.what << (outside ? " on an outside list" : "");
+        }
+        const MPersistentComposite copy(*list);
+        std::uint64_t before = MPersistentComposite::changeStamp();
+        const_cast<MPersistentComposite&>(copy).append(new TestLeaf(8, 5));
+        EXPECT_EQ(MPersistentComposite::changeStamp() != before, !outside) << "a copy";
+
+        auto* inner = new MPersistentComposite(9);
+        list->append(inner);
+        before = MPersistentComposite::changeStamp();
+        inner->append(new TestLeaf(10, 6));
+        EXPECT_NE(MPersistentComposite::changeStamp(), before) << "an ordinary list inside";
+
+        before = MPersistentComposite::changeStamp();
+        auto* alone = new MPersistentComposite(MPersistentComposite::outsideChangeStamp);
+        alone->append(new TestLeaf(11, 7));
+        delete alone;
+        EXPECT_EQ(MPersistentComposite::changeStamp(), before) << "an outside list's life";
     }
 }
 

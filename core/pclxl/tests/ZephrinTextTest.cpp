@@ -103,7 +103,11 @@ TEST_F(ZephrinText, ShortPrinterMemoryUnloadsTheLeastRecentlyUsedDownload)
     GTTFont one(smallFont, info("One"), request(), nullptr);
     GTTFont two(smallFont, info("Two"), request(), nullptr);
     EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("AB"), 16)), 0);
+    ASSERT_EQ(job_.endPage(), 0);
+    ASSERT_EQ(job_.page(), 0);
     EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf("AB"), 16)), 0);
+    ASSERT_EQ(job_.endPage(), 0);
+    ASSERT_EQ(job_.page(), 0);
     EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf("BC"), 16)), 0);
     const auto data = finish();
     EXPECT_TRUE(px::passesPclXlChecker(data));
@@ -111,6 +115,44 @@ TEST_F(ZephrinText, ShortPrinterMemoryUnloadsTheLeastRecentlyUsedDownload)
               (std::vector<std::string>{"BeginFontHeader \"1TTOne\"", "RemoveFont \"1TTOne\"",
                                         "BeginFontHeader \"2TTTwo\"", "RemoveFont \"2TTTwo\"",
                                         "BeginFontHeader \"1TTOne\"", "RemoveFont \"1TTOne\""}));
+}
+
+// A download the page has drawn with is needed again before the page ends:
+// unloading it frees nothing and sends it again. With the default budget
+// (one font's estimate is more than the whole printer) three faces in turn
+// used to unload and resend a font on every line.
+TEST_F(ZephrinText, ShortPrinterMemoryKeepsTheFontsOfThePage)
+{
+    printerMemory(1);
+    start(4);
+    GTTFont one(smallFont, info("One"), request(), nullptr);
+    GTTFont two(smallFont, info("Two"), request(), nullptr);
+    GTTFont three(smallFont, info("Three"), request(), nullptr);
+    for (const char* codes : {"AB", "BC", "CF"}) {
+        EXPECT_EQ(job_.play(text16(new GTTFont(one), codesOf(codes), 16)), 0);
+        EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf(codes), 16)), 0);
+    }
+    ASSERT_EQ(job_.endPage(), 0);
+    ASSERT_EQ(job_.page(), 0);
+    // On the next page the downloads of the last one go, least recently
+    // used first, to make room for Three; Two, back on this page, then
+    // comes again without unloading Three.
+    EXPECT_EQ(job_.play(text16(new GTTFont(three), codesOf("AB"), 16)), 0);
+    EXPECT_EQ(job_.play(text16(new GTTFont(two), codesOf("AB"), 16)), 0);
+    const auto data = finish();
+    const px::Report r = px::checkPclXl(data);
+    ASSERT_TRUE(r.ok()) << r.summary();
+    EXPECT_EQ(fontTraffic(px::dumpPclXl(data)),
+              (std::vector<std::string>{"BeginFontHeader \"1TTOne\"", "BeginFontHeader \"2TTTwo\"",
+                                        "RemoveFont \"1TTOne\"", "BeginFontHeader \"3TTThree\"",
+                                        "RemoveFont \"2TTTwo\"", "BeginFontHeader \"2TTTwo\"",
+                                        "RemoveFont \"2TTTwo\"", "RemoveFont \"3TTThree\""}));
+    std::map<std::string, std::vector<std::uint16_t>> codesOfFont;
+    for (const auto& f : r.fonts)
+        for (const auto& c : f.chars)
+            codesOfFont[f.name].push_back(c.code);
+    EXPECT_EQ(codesOfFont["1TTOne"], (std::vector<std::uint16_t>{0xFFFF, 'A', 'B', 'C', 'F'}))
+        << "each glyph once";
 }
 
 // Glyphs a download holds depend on the file and on the encoding of the
