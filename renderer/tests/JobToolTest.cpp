@@ -408,7 +408,9 @@ TEST_F(JobTool, LaidOutSheetsAskForTheSidesTheHeaderNames)
     } cases[] = {
         {"colour-pcl5e", booklet, {shortEdge, "\x1b&l2S"}, {"DUPLEX=OFF", "\x1b&l0S", "\x1b&l1S"}},
         {"postscript", booklet, {shortEdge, "/Duplex true"}, {"DUPLEX=OFF", "/Duplex false"}},
-        {"mono-pclxl", booklet, {shortEdge}, {"DUPLEX=OFF"}},
+        // DuplexPageMode ubyte 0 (the short edge) on every BeginPage.
+        {"mono-pclxl", booklet, {shortEdge, std::string("\xC0\x00\xF8\x35", 4)}, {"DUPLEX=OFF"}},
+        {"mono-pclxl", twoUpShort, {longEdge, std::string("\xC0\x01\xF8\x35", 4)}, {"SHORTEDGE"}},
         {"colour-pcl5e", twoUpShort, {longEdge, "\x1b&l1S"}, {"SHORTEDGE", "\x1b&l2S"}},
         {"postscript", twoUpShort, {longEdge, "{/Duplex true /Tumble false} ifelse"}, {"SHORTEDGE"}},
     };
