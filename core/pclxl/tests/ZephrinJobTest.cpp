@@ -197,8 +197,9 @@ TEST(ZephrinJob, PageSidesAsTheJobHeaderSaysThem)
             const std::size_t size = report.dump.rfind("MediaSize", begin);
             const std::string attributes = report.dump.substr(report.dump.find('\n', size) + 1);
             EXPECT_EQ(attributes.substr(0, lines.size()), lines) << report.dump.substr(size, begin - size);
-            if (lines.empty())
+            if (lines.empty()) {
                 EXPECT_NE(attributes.rfind("BeginPage", 0), std::string::npos) << attributes.substr(0, 80);
+            }
             at = begin + 1;
         }
     }
