@@ -1,5 +1,6 @@
 #include "GPJL.h"
 
+#include "GAttributeComposite.h"
 #include "GCommand.h"
 #include "GCommandRef.h"
 #include "GConfiguration.h"
@@ -400,10 +401,16 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
         h.setting(std::string("RET=") + (*retention < 5 ? names[*retention] : ""));
     }
 
-    if (auto duplex = value(kDuplex)) {
+    // The two-sided value the sheets will carry: a booklet prints two-sided
+    // and a sheet turned against the pages changes the binding edge.
+    std::optional<std::int16_t> sheetDuplex = value(kDuplex);
+    GRenderSession* session = command ? command->session() : nullptr;
+    if (sheetRoute_)
+        sheetDuplex = sheetRoute_->sheetDuplex(dynamic_cast<GAttributeComposite*>(settings), session, sheetDuplex);
+    if (auto duplex = sheetDuplex) {
         // Without a duplex unit every sheet is printed on one side (manual
         // duplex turns the stack by hand): the header says what happens.
-        const bool unit = hasDuplexUnit(command ? command->session() : nullptr, configuration);
+        const bool unit = hasDuplexUnit(session, configuration);
         if (*duplex == 0 || ((*duplex == 1 || *duplex == 2) && !unit)) {
             h.setting("DUPLEX=OFF");
         } else if (*duplex == 1 || *duplex == 2) {

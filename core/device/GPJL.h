@@ -114,6 +114,11 @@ public:
     /// The trailer for the remembered job name.
     RWCString buildTrailer() const;
 
+    /// The peripherals that lay the document's sheets out (the printer's
+    /// route to its language), asked by the header what their two-sided
+    /// value will be; not owned. Null: the settings' own value.
+    void setSheetRoute(GPeripheral* route) noexcept { sheetRoute_ = route; }
+
     const RWCString& jobName() const noexcept { return jobName_; }
     const GState& jobState() const noexcept { return jobState_; }
 
@@ -129,4 +134,5 @@ private:
     RWCString jobName_;
     // The document start this stage attached a channel of its own to.
     GCommandRef documentStart_;
+    GPeripheral* sheetRoute_ = nullptr;
 };

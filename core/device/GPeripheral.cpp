@@ -642,6 +642,12 @@ GScaleFactors GPeripheral::pageScale(GAttributeComposite*, GAttributeComposite*,
     return GScaleFactors(0.0f, 0.0f);
 }
 
+std::optional<std::int16_t> GPeripheral::sheetDuplex(GAttributeComposite*, GRenderSession*,
+                                                     std::optional<std::int16_t> duplex)
+{
+    return duplex;
+}
+
 // ---- Output channel -----------------------------------------------------------------------
 
 void GPeripheral::setOutputChannel(GOutputChannel* channel, ChannelOwnership ownership)

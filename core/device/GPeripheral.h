@@ -43,6 +43,7 @@
 #include "RWCString.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class GAttributeComposite;
@@ -50,6 +51,7 @@ class GCommand;
 class GConfiguration;
 class GObjectIterator;
 class GOutputChannel;
+class GRenderSession;
 class GState;
 class GArcGraphic;
 class GBrush;
@@ -282,6 +284,12 @@ public:
                                     std::uint32_t pageNumber, std::uint32_t* word);
     /// What the peripheral does to a job, as bits; every concrete class says.
     virtual std::uint32_t effectFlags() const = 0;
+    /// The two-sided setting (253) the sheets of a document with these
+    /// settings carry after this peripheral, given the value that reaches it
+    /// (empty: none). Asked before the document starts, so that the job
+    /// header can say what the body will do; the base passes it on.
+    virtual std::optional<std::int16_t> sheetDuplex(GAttributeComposite* documentSettings, GRenderSession* session,
+                                                   std::optional<std::int16_t> duplex);
 
     // ---- Visit operations ---------------------------------------------------
     // Each is called by the accept of the class it names (and of the classes

@@ -786,6 +786,16 @@ GScaleFactors GPeripheralComposite::pageScale(GAttributeComposite* documentSetti
     return GScaleFactors(x, y);
 }
 
+std::optional<std::int16_t> GPeripheralComposite::sheetDuplex(GAttributeComposite* documentSettings,
+                                                              GRenderSession* session,
+                                                              std::optional<std::int16_t> duplex)
+{
+    for (GCountedPtr& handle : childHandles())
+        if (auto* child = dynamic_cast<GPeripheral*>(handle.get()))
+            duplex = child->sheetDuplex(documentSettings, session, duplex);
+    return duplex;
+}
+
 std::uint32_t GPeripheralComposite::effectFlags() const
 {
     std::uint32_t flags = 0;

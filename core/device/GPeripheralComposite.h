@@ -179,6 +179,10 @@ public:
                             std::uint32_t pageNumber, std::uint32_t* word) override;
     /// The bitwise OR of the active children's effect flags (0 for none).
     std::uint32_t effectFlags() const override;
+    /// The value through every child in chain order, active or not: each
+    /// decides from the settings, as it will at the document start.
+    std::optional<std::int16_t> sheetDuplex(GAttributeComposite* documentSettings, GRenderSession* session,
+                                           std::optional<std::int16_t> duplex) override;
 
     /// The own state, own default state and own configuration (owned by the chain).
     GObject* ownState() const noexcept { return ownState_.get(); }

@@ -257,7 +257,14 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
             language_->loadAddOns();
         failWith(command, visitDocumentStart(static_cast<GDocumentStart*>(original)));
         jobStart_ = GCommandRef(original);
-        passTo(pjl_, command, hasState, key);
+        // The header tells the printer what the route will make of the sheets.
+        if (auto* pjl = dynamic_cast<GPJL*>(pjl_)) {
+            pjl->setSheetRoute(route_ ? route_ : language_);
+            passTo(pjl_, command, hasState, key);
+            pjl->setSheetRoute(nullptr);
+        } else {
+            passTo(pjl_, command, hasState, key);
+        }
         passToBackEnd(language_, route_, command, hasState, key);
         break;
     case GClassId::GManualDuplexFirstHalf:

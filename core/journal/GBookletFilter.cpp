@@ -156,27 +156,49 @@ std::int16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     nupFilter_.reset();
     spool().startDocument(command);
 
+    bookletSettings(*state);
+    documentState_.reset(dynamic_cast<GState*>(state->deepCopy()));
+    return 0;
+}
+
+void GBookletFilter::bookletSettings(GObject& state)
+{
     auto* group = new GAttributeComposite(GNupFilter::groupKey);
     group->append(new GValueAttribute(2, GNupFilter::pagesPerSheetKey));
     group->append(new GValueAttribute(0, GNupFilter::cellOrderKey));
     group->append(new GValueAttribute(0, GNupFilter::bordersKey));
-    if (GObject* old = state->removeByKey(GNupFilter::groupKey))
+    if (GObject* old = state.removeByKey(GNupFilter::groupKey))
         GCountedPtr dropped(old);
-    state->append(group);
-    if (GObject* old = state->removeByKey(duplexKey))
+    state.append(group);
+    if (GObject* old = state.removeByKey(duplexKey))
         GCountedPtr dropped(old);
-    state->append(new GValueAttribute(2, duplexKey));
-    const GMedia* job = mediumAt(state, mediumKey);
-    const GMedia* sheet = mediumAt(state, sheetMediumKey);
+    state.append(new GValueAttribute(2, duplexKey));
+    const GMedia* job = mediumAt(&state, mediumKey);
+    const GMedia* sheet = mediumAt(&state, sheetMediumKey);
     if (job && sheet) {
-        const GValueAttribute* orientation = valueAt(state, orientationKey);
+        const GValueAttribute* orientation = valueAt(&state, orientationKey);
         GMedia* medium = sheetMedium(*sheet, *job, orientation ? orientation->value() : 0);
-        if (GObject* old = state->removeByKey(mediumKey))
+        if (GObject* old = state.removeByKey(mediumKey))
             GCountedPtr dropped(old);
-        state->append(medium);
+        state.append(medium);
     }
-    documentState_.reset(dynamic_cast<GState*>(state->deepCopy()));
-    return 0;
+}
+
+std::optional<std::int16_t> GBookletFilter::sheetDuplex(GAttributeComposite* documentSettings,
+                                                        GRenderSession* session, std::optional<std::int16_t> duplex)
+{
+    const GValueAttribute* booklet = documentSettings ? valueAt(documentSettings, bookletKey) : nullptr;
+    if (!booklet || booklet->value() == 0 || (session && session->layoutFiltersDisabled()))
+        return duplex;
+    // The sheets are two-sided, turned as the private two-up pass will
+    // turn them.
+    const GCountedPtr settings(static_cast<GObject*>(documentSettings->deepCopy()));
+    auto* composite = dynamic_cast<GAttributeComposite*>(settings.get());
+    if (!composite)
+        return duplex;
+    bookletSettings(*composite);
+    GNupFilter probe("Booklet::NupFilter", new GState(), new GConfiguration(), GClassId::GNupFilter, session);
+    return probe.sheetDuplex(composite, session, std::int16_t{2});
 }
 
 std::int16_t GBookletFilter::visitPageStart(GPageStart* command)

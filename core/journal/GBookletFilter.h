@@ -59,6 +59,10 @@ public:
                             std::uint32_t pageNumber, std::uint32_t* word) override;
     /// 62 from a document start with a positive binding on, else 0.
     std::uint32_t effectFlags() const override;
+    /// With booklet printing on: the two-sided value the private two-up
+    /// pass leaves on the sheets (2, turned with the sheet).
+    std::optional<std::int16_t> sheetDuplex(GAttributeComposite* documentSettings, GRenderSession* session,
+                                           std::optional<std::int16_t> duplex) override;
 
     std::int16_t visitDocumentStart(GDocumentStart* command) override;
     std::int16_t visitDocumentEnd(GDocumentEnd* command) override;
@@ -81,6 +85,9 @@ protected:
 private:
     template <typename In> void restoreParts(In& in);
     std::int16_t emit(GCommand* end);
+    /// The document settings of a booklet: two pages a sheet, two-sided,
+    /// on the booklet's sheet medium.
+    static void bookletSettings(GObject& state);
 
     GCountedPtr firstPageState_;
     std::int32_t afterFirstHalf_ = 0;

@@ -649,6 +649,30 @@ void GNupFilter::startDocument(GCommand* start)
     }
 }
 
+std::optional<std::int16_t> GNupFilter::sheetDuplex(GAttributeComposite* documentSettings, GRenderSession* session,
+                                                    std::optional<std::int16_t> duplex)
+{
+    if (!duplex || *duplex == 0)
+        return duplex;
+    bool turned = false;
+    if (isSetUp_ != 0) {
+        turned = isActive() && jobOrientation_ != sheetOrientation_;
+    } else {
+        // The layout the document start will set up, on a probe: this
+        // filter stays as it is until then.
+        GNupFilter probe;
+        probe.setMargins(leftMargin_, rightMargin_, topMargin_, bottomMargin_);
+        probe.setVerticalGap(static_cast<std::int16_t>(verticalGap_));
+        probe.setHorizontalGap(static_cast<std::int16_t>(horizontalGap_));
+        probe.session_ = session;
+        probe.setUp(documentSettings);
+        turned = probe.isActive() && probe.jobOrientation_ != probe.sheetOrientation_;
+    }
+    if (!turned)
+        return duplex;
+    return static_cast<std::int16_t>(*duplex == 1 ? 2 : 1);
+}
+
 GCommand* GNupFilter::borderCommand(std::int16_t position)
 {
     const GPageFrame& cell = cellAt(position);

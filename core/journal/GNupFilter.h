@@ -99,6 +99,11 @@ public:
                             std::uint32_t pageNumber, std::uint32_t* word) override;
     /// 42 when set up with N above 1 and active, else 0.
     std::uint32_t effectFlags() const override;
+    /// A two-sided value other than 0 changes between 1 and 2 when the sheet
+    /// turns against the job's pages (the layout this filter has, or would
+    /// set up for these settings).
+    std::optional<std::int16_t> sheetDuplex(GAttributeComposite* documentSettings, GRenderSession* session,
+                                           std::optional<std::int16_t> duplex) override;
 
     // ---- Layout ---------------------------------------------------------------------
 

@@ -128,14 +128,17 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         yResolution_ = 600;
     }
     // The back side's offsets only where the job header asked for duplex.
-    duplex_ = GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration())
-                  ? memberValueOf(settings, duplexKey).value_or(0)
-                  : 0;
+    const std::optional<std::int16_t> duplex = memberValueOf(settings, duplexKey);
+    duplex_ = GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration()) ? duplex.value_or(0) : 0;
     key277Flag_ = memberValueOf(settings, key277).value_or(0) == 1 ? 1 : 0;
     logicalPage_ = memberValueOf(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
     chooseDitherMatrix(settings);
 
     send(capabilityBit1_ ? Tpl::resetExtendedUnitResolution : Tpl::resetUnitResolution, {yResolution_});
+    // The sides as the job header says them (the reset returned to the
+    // printer's own): one, or two bound at the long (1) or short (2) edge.
+    if (duplex && *duplex >= 0 && *duplex <= 2)
+        sendText("#1B&l%fA%A0S", {duplex_ == 1 ? 2 : duplex_ == 2 ? 1 : 0});
     if (const auto v = memberValueOf(settings, jobSetting901Key))
         send(Tpl::jobSetting901, {*v});
     if (const auto v = memberValueOf(settings, jobSetting900Key))

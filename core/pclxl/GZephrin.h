@@ -332,6 +332,8 @@ private:
     GConfiguration* configurationHolding(std::uint32_t key) const;
     void chooseDitherMatrix(const GObject* settings);
     void sendBeginPage(GPageStart* command);
+    /// The page's sides on BeginPage, as the job header names them.
+    void sendPageSides(std::int16_t sizeCode);
     void resetFontSelection();
     std::int16_t finish() noexcept { return static_cast<std::int16_t>(takePendingResult()); }
     void setTransparency(std::int32_t mode);
@@ -393,6 +395,13 @@ private:
     std::int16_t currentX_ = 0;
     std::int16_t currentY_ = 0;
     std::int16_t lastMediaSource_ = -1;
+    // The sides of the document's sheets as the job header names them: -1
+    // nothing said, 0 one side, 1 and 2 bound at the short and long edge.
+    std::int16_t sheetSides_ = -1;
+    // Sides begun in the document (a new paper size starts a sheet) and the
+    // size code of the last page.
+    std::int32_t sideCount_ = 0;
+    std::int16_t lastSideSizeCode_ = -1;
     RWCString lastMediaType_;
     std::uint32_t lastStatusCount_ = 0;
     // The use sequence the page's first font use gets: downloads with a

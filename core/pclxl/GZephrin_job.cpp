@@ -12,6 +12,7 @@
 #include "GMedia.h"
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
+#include "GPJL.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
@@ -44,6 +45,7 @@ constexpr std::uint32_t copiesKey = 257;
 constexpr std::uint32_t paperSourceKey = 258;
 constexpr std::uint32_t mediumKey = 259;
 constexpr std::uint32_t orientationKey = 265;
+constexpr std::uint32_t duplexKey = 253;
 constexpr std::uint16_t defaultResolution = 600;
 
 void writeUByteAttribute(XlStream* s, std::uint8_t value, std::uint8_t id)
@@ -128,6 +130,14 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
     if (const auto v = memberValueOf(&settings, rasterCompressionKey))
         rasterCompression_ = *v;
     chooseDitherMatrix(&settings);
+    // A printer without a duplex unit is not asked about sides at all.
+    sheetSides_ = -1;
+    if (const auto duplex = memberValueOf(&settings, duplexKey);
+        duplex && *duplex >= 0 && *duplex <= 2 &&
+        GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration()))
+        sheetSides_ = *duplex;
+    sideCount_ = 0;
+    lastSideSizeCode_ = -1;
 
     xlBeginSession(stream_, xResolution_, yResolution_, 0, 3);
     xlOpenDataSource(stream_, 0, 1);
@@ -273,7 +283,27 @@ void GZephrin::sendBeginPage(GPageStart* command)
             writeUByteAttribute(stream_, 0, xaCustomMediaSizeUnits);
         }
     }
+    sendPageSides(medium ? medium->sizeCode() : lastSideSizeCode_);
     xlWriteOperator(stream_, opBeginPage);
+}
+
+void GZephrin::sendPageSides(std::int16_t sizeCode)
+{
+    if (sheetSides_ < 0)
+        return;
+    if (sheetSides_ == 0) {
+        writeUByteAttribute(stream_, 0, xaSimplexPageMode); // front side only
+        return;
+    }
+    // The binding as the job header's BINDING names it: horizontal for the
+    // short edge, vertical for the long one. A page of another size than
+    // the last begins a sheet.
+    ++sideCount_;
+    if (sizeCode != lastSideSizeCode_ && sideCount_ % 2 == 0)
+        ++sideCount_;
+    lastSideSizeCode_ = sizeCode;
+    writeUByteAttribute(stream_, sheetSides_ == 1 ? 0 : 1, xaDuplexPageMode);
+    writeUByteAttribute(stream_, sideCount_ % 2 == 0 ? 1 : 0, xaDuplexPageSide);
 }
 
 std::int16_t GZephrin::visitPageStart(GPageStart* command)

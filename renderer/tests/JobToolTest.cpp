@@ -392,6 +392,47 @@ TEST_F(JobTool, TwoSidedJobsAskForDuplexInTheHeaderAndThePageDevice)
     }
 }
 
+// A booklet's sheets are two-sided, turned across the job's pages (bound at
+// their short edge): the job header says so and the body asks for the same.
+// Two pages a sheet turn the binding edge of a two-sided job the same way.
+TEST_F(JobTool, LaidOutSheetsAskForTheSidesTheHeaderNames)
+{
+    const std::string booklet = "set 362/279 1 ; set 362/280 1\n";
+    const std::string twoUpShort = "set 362/329/266 2 ; set 362/253 1\n";
+    const std::string shortEdge = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n";
+    const std::string longEdge = "@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=LONGEDGE\r\n";
+    const struct {
+        const char* printer;
+        std::string settings;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"colour-pcl5e", booklet, {shortEdge, "\x1b&l2S"}, {"DUPLEX=OFF", "\x1b&l0S", "\x1b&l1S"}},
+        {"postscript", booklet, {shortEdge, "/Duplex true"}, {"DUPLEX=OFF", "/Duplex false"}},
+        // DuplexPageMode ubyte 0 (the short edge) on every BeginPage.
+        {"mono-pclxl", booklet, {shortEdge, std::string("\xC0\x00\xF8\x35", 4)}, {"DUPLEX=OFF"}},
+        {"mono-pclxl", twoUpShort, {longEdge, std::string("\xC0\x01\xF8\x35", 4)}, {"SHORTEDGE"}},
+        {"colour-pcl5e", twoUpShort, {longEdge, "\x1b&l1S"}, {"SHORTEDGE", "\x1b&l2S"}},
+        {"postscript", twoUpShort, {longEdge, "{/Duplex true /Tumble false} ifelse"}, {"SHORTEDGE"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.settings);
+        JobOptions options;
+        options.printer = c.printer;
+        options.outputPath = folder.path() + "/sheets.prn";
+        std::string job = c.settings + "document \"d\"\n";
+        for (int page = 0; page < 4; ++page)
+            job += "page\nrect 1 1 9 9\nendpage\n";
+        const JobResult result = environment->run(job + "enddocument\n", options);
+        ASSERT_EQ(result.refusal, "");
+        EXPECT_EQ(result.firstError, 0);
+        const std::string printed = readFile(options.outputPath);
+        for (const std::string& text : c.present)
+            EXPECT_NE(printed.find(text), std::string::npos) << text;
+        for (const std::string& text : c.absent)
+            EXPECT_EQ(printed.find(text), std::string::npos) << text;
+    }
+}
+
 // The job's coordinates are 1/600 inch (or what a units line says) on every
 // printer; the visit log of each printer shows them in its own dots, and a
 // trace is of the printer the job or the caller names.

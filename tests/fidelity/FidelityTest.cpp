@@ -230,9 +230,8 @@ const std::vector<FidelityJob> jobs = {
     {"nup-image-after-text", 1, letter, false,
      {{{"first page's text", 150, 150, 1100, 700}, {"second page's image", 2418, 30, 3666, 1626}}},
      pass, pass, pass},
-    // PCL 5e lays the second sheet out as a back side bound at the short
-    // edge, where the job header tells the printer DUPLEX=OFF: that page
-    // sits 1/10 inch off until the header and the body agree.
+    // The second sheet is a back side bound at the short edge, as the job
+    // header and the body both say.
     {"booklet", 2, letter, true,
      {{{"fourth page's quarter", 30, 2330, 1620, 4390},
        {"first page", 3186, 390, 6246, 4390},
@@ -240,7 +239,7 @@ const std::vector<FidelityJob> jobs = {
       {{"second page's quarter", 30, 390, 1620, 2454},
        {"third page's quarter", 4656, 2330, 6246, 4390},
        {"third page's lower rows", 4716, 3600, 6186, 4326}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     {"watermark", 1, letter, false,
      {{{"block", 300, 300, 900, 900}, {"watermark", 600, 1500, 4200, 4800}}},
      pass, pass, pass},

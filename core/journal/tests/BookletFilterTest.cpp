@@ -63,11 +63,21 @@ TEST(BookletFilter, PutsThePagesIntoSheetOrder)
     }
 }
 
+TEST(BookletFilter, WithoutABookletTheTwoSidedValuePasses)
+{
+    GState* state = bookletState(0, 0);
+    GCountedPtr keep(state);
+    EXPECT_EQ(GBookletFilter().sheetDuplex(state, nullptr, std::int16_t{2}), std::int16_t{2});
+    EXPECT_EQ(GBookletFilter().sheetDuplex(state, nullptr, std::nullopt), std::nullopt);
+}
+
 TEST(BookletFilter, PrintsTwoPagesPerSideInSheetOrder)
 {
     Bench bench({new GBookletFilter()});
     GState* state = bookletState(1, 1);
     GCountedPtr keep(state);
+    // Asked before the document (by the job header): two-sided, turned with the sheet.
+    EXPECT_EQ(GBookletFilter().sheetDuplex(state, nullptr, std::int16_t{0}), std::int16_t{1});
     bench.document(8, state).release();
     EXPECT_EQ(printedOrder(bench.recorder()), (Pages{6, 3, 4, 5, 8, 1, 2, 7}));
     // Each side starts with its left page and ends with its right one.

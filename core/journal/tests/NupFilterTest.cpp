@@ -265,6 +265,27 @@ TEST(NupFilter, SwapsTheDuplexBindingWhenTheSheetTurns)
     }
 }
 
+// What the job header asks before the document starts is what the document
+// start then leaves on the sheets.
+TEST(NupFilter, TellsTheSheetsTwoSidedValueBeforeTheDocument)
+{
+    for (std::int16_t n : {1, 2, 4}) {
+        for (std::int16_t duplex : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(n) + " up, duplex " + std::to_string(duplex));
+            Bench bench({new GNupFilter()});
+            GState* state = nupState(n, 0, 0, false, duplex);
+            GCountedPtr keep(state);
+            const std::optional<std::int16_t> told = GNupFilter().sheetDuplex(state, &bench.session(), duplex);
+            bench.play(new GDocumentStart(u"doc", u"out", &bench.session(), state, 0u));
+            const auto* v = dynamic_cast<const GValueAttribute*>(state->findByKey(253));
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(told, v->value());
+        }
+    }
+    GCountedPtr state(nupState(2));
+    EXPECT_EQ(GNupFilter().sheetDuplex(static_cast<GState*>(state.get()), nullptr, std::nullopt), std::nullopt);
+}
+
 TEST(NupFilter, ComposesSharedStatesOnCopies)
 {
     Bench bench({new GNupFilter()});

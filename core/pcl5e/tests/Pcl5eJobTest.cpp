@@ -105,6 +105,39 @@ TEST(Pcl5eJob, PaperSourceTableAndDuplexCounter)
     EXPECT_EQ(job.lang().pageCounter(), 4);
 }
 
+// The body asks for the sides the job header names: ESC &l#S counts the
+// long edge 1 and the short edge 2, where the setting's 1 is the short edge;
+// a printer without a duplex unit is asked for one side.
+TEST(Pcl5eJob, SidesAsTheJobHeaderSaysThem)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::int16_t> duplex;
+        bool unit;
+        std::string expected; // after the reset, unit and resolution
+    };
+    const std::vector<Case> cases = {
+        {"no setting", std::nullopt, true, ""},
+        {"one side", 0, true, ESC + "&l0S"},
+        {"short edge", 1, true, ESC + "&l2S"},
+        {"long edge", 2, true, ESC + "&l1S"},
+        {"no duplex unit", 1, false, ESC + "&l0S"},
+        {"a value the header leaves out", 3, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend setup;
+        if (!c.unit)
+            setup.more = [](GConfiguration* config) { config->append(new GValueAttribute(0, 204)); };
+        Job job(setup);
+        std::vector<std::pair<std::uint32_t, std::int16_t>> settings;
+        if (c.duplex)
+            settings.emplace_back(253, *c.duplex);
+        ASSERT_EQ(job.start(settings), 0);
+        EXPECT_EQ(job.flushed(), ESC + "E" + ESC + "&u600D" + ESC + "*t600R" + c.expected);
+    }
+}
+
 TEST(Pcl5eJob, MediaTypeByTableOrByName)
 {
     struct Case {

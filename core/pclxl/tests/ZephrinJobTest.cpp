@@ -6,12 +6,15 @@
 #include "GJobAbort.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GPassThroughCommand.h"
+#include "GValueAttribute.h"
+#include "PageInterpreter.h"
 #include "StoredForms.h"
 #include "TempDir.h"
 #include "XlOperators.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 using namespace xltest;
@@ -141,6 +144,92 @@ TEST(ZephrinJob, OrientationAndCustomSize)
         std::snprintf(expected, sizeof expected, "  CustomMediaSize real32_xy %g %g\n", c.width, c.height);
         EXPECT_NE(d.find(expected), std::string::npos) << d;
         EXPECT_NE(d.find("  CustomMediaSizeUnits ubyte 0\n"), std::string::npos);
+    }
+}
+
+// Each BeginPage names the sides the job header names, where the printer
+// has a duplex unit: one side, or the binding edge (horizontal for the short
+// edge, vertical for the long) and the side; a new paper size begins a sheet.
+TEST(ZephrinJob, PageSidesAsTheJobHeaderSaysThem)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::int16_t> duplex;
+        bool unit;
+        std::vector<std::string> lines; // per page, in the BeginPage dump
+    };
+    const std::string simplex = "  SimplexPageMode ubyte 0\n";
+    const auto duplex = [](int mode, int side) {
+        return "  DuplexPageMode ubyte " + std::to_string(mode) + "\n  DuplexPageSide ubyte " +
+               std::to_string(side) + "\n";
+    };
+    const Case cases[] = {
+        {"no setting", std::nullopt, true, {"", "", ""}},
+        {"one side", 0, true, {simplex, simplex, simplex}},
+        // Pages of letter, legal, legal: the legal page begins a sheet.
+        {"short edge", 1, true, {duplex(0, 0), duplex(0, 0), duplex(0, 1)}},
+        {"long edge", 2, true, {duplex(1, 0), duplex(1, 0), duplex(1, 1)}},
+        {"no duplex unit", 1, false, {"", "", ""}},
+        {"a value the header leaves out", 3, true, {"", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend setup;
+        setup.sizes = {{1, "LETTER"}, {5, "LEGAL"}};
+        Job job(setup);
+        if (!c.unit)
+            job.lang().configuration()->append(new GValueAttribute(0, 204));
+        Settings settings;
+        if (c.duplex)
+            settings.emplace_back(253, *c.duplex);
+        ASSERT_EQ(job.start(settings), 0);
+        for (std::int16_t size : {1, 5, 5}) {
+            ASSERT_EQ(job.page(Page().size(size)), 0);
+            ASSERT_EQ(job.endPage(), 0);
+        }
+        ASSERT_EQ(job.end(), 0);
+        const auto report = drvtest::pclxl::checkPclXl(job.bytes());
+        EXPECT_TRUE(report.ok()) << report.summary();
+        std::size_t at = 0;
+        for (const std::string& lines : c.lines) {
+            const std::size_t begin = report.dump.find("BeginPage", at);
+            ASSERT_NE(begin, std::string::npos);
+            const std::size_t size = report.dump.rfind("MediaSize", begin);
+            const std::string attributes = report.dump.substr(report.dump.find('\n', size) + 1);
+            EXPECT_EQ(attributes.substr(0, lines.size()), lines) << report.dump.substr(size, begin - size);
+            if (lines.empty()) {
+                EXPECT_NE(attributes.rfind("BeginPage", 0), std::string::npos) << attributes.substr(0, 80);
+            }
+            at = begin + 1;
+        }
+    }
+}
+
+// The page modes read back by the printer's side.
+TEST(ZephrinJob, PageSidesReadBack)
+{
+    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pclXl);
+    drvtest::TempDir folder("xlsides");
+    for (const std::int16_t duplex : {0, 1, 2}) {
+        SCOPED_TRACE(duplex);
+        Job job;
+        ASSERT_EQ(job.start({{253, duplex}}), 0);
+        for (int page = 0; page < 3; ++page) {
+            ASSERT_EQ(job.page(), 0);
+            ASSERT_EQ(job.endPage(), 0);
+        }
+        ASSERT_EQ(job.end(), 0);
+        const std::string file = folder / "sides.pxl";
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "\x1b%-12345X@PJL ENTER LANGUAGE = PCLXL\r\n";
+            out.write(reinterpret_cast<const char*>(job.bytes().data()),
+                      static_cast<std::streamsize>(job.bytes().size()));
+        }
+        const auto r = drvtest::PageInterpreter::render(drvtest::PageInterpreter::Language::pclXl, file, 20);
+        ASSERT_EQ(r.error, "");
+        EXPECT_TRUE(r.complaints.empty()) << r.output;
+        EXPECT_EQ(r.pages.size(), 3u);
     }
 }
 
