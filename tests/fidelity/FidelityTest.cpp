@@ -113,13 +113,12 @@ const std::vector<FidelityJob> jobs = {
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
      pass, pass, pass},
-    // The same faces in their own codes (encoding 1): still the printer's
-    // fonts. PCL XL and PostScript send them as the stand-in's glyph images.
+    // The same faces in their own codes (encoding 1): still the printer's fonts.
     {"text-resident-codes", 1, letter, false,
      {{{"Courier line", 300, 300, 3600, 800},
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
-     accepts, pass, accepts},
+     pass, pass, pass},
     // Spaced by the printer's widths: fixed advances run far past the boxes.
     {"resident-spacing", 1, letter, false,
      {{{"Arial line", 300, 400, 1600, 700},

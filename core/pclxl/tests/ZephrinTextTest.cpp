@@ -283,6 +283,36 @@ TEST_F(ZephrinText, ResidentBoldIsSimulatedOnceAndTheSecondTextSelectsNothing)
     EXPECT_EQ(count(dump, "BeginFontHeader"), 0);
 }
 
+/// Glyph images only, like a printer font's stand-in: no TrueType data.
+class BitmapOnlyImp : public GTTFontImp {
+public:
+    using GTTFontImp::GTTFontImp;
+    std::uint16_t downloadKinds() const override { return GFontImp::bitmapGlyphs; }
+};
+
+// A printer font's own codes (encoding 1) select that printer font, codes
+// as they are in its own symbol set; a TrueType font's glyph indexes never do.
+TEST_F(ZephrinText, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
+{
+    deviceFonts({residentFont("Sans", "Sans-Resident", 400)});
+    start();
+    GTTFont resident(new BitmapOnlyImp(smallFont, info("Sans", 50, 12), request()), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(resident), {'H', 0xE9, 0x1E9}, 1)), 0);
+    GTTFont trueType(smallFont, info("Sans", 50, 12), request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(trueType), {1, 2}, 1, GPoint(300, 500))), 0);
+    const auto data = finish();
+    px::Options options;
+    options.residentFonts = {"Sans-Resident"};
+    EXPECT_TRUE(px::passesPclXlChecker(data, options));
+    const std::string dump = px::dumpPclXl(data);
+    const std::size_t selected = dump.find("FontName ubyte_array[13] \"Sans-Resident\"");
+    ASSERT_NE(selected, std::string::npos) << dump;
+    EXPECT_NE(dump.find("SymbolSet uint16 620\nSetFont", selected), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TextData ubyte_array[3] 72 233 0\n", selected), std::string::npos) << dump;
+    EXPECT_LT(selected, dump.find("BeginFontHeader")) << "only the glyph indexes are downloaded: " << dump;
+    EXPECT_EQ(count(dump, "BeginFontHeader"), 1) << dump;
+}
+
 TEST_F(ZephrinText, SizeZeroAndSetFontAfterRemoveFont)
 {
     deviceFonts({residentFont("Sans", "Sans-Resident", 400)});
