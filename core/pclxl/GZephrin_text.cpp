@@ -655,8 +655,15 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
     xlReadChar(stream_, code, length + headerSize);
     xlWriteDataLength(stream_, length + headerSize);
     xlWriteRawBytes(stream_, header.data(), headerSize);
-    if (length)
-        xlWriteRawBytes(stream_, data, length);
+    if (length) {
+        // The header carries this glyph's own metrics. A component's, named
+        // by the use-my-metrics flag, would take their place, and some
+        // interpreters then move the whole glyph left by that component's
+        // side bearing; the glyph's metrics are the same by the font's rules.
+        std::vector<std::uint8_t> outline(data, data + length);
+        xlClearComponentMetrics(outline.data(), outline.size());
+        xlWriteRawBytes(stream_, outline.data(), length);
+    }
 
     if (depth < maxGlyphDepth && data) {
         std::vector<std::uint16_t> parts;

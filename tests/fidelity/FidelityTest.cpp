@@ -331,15 +331,7 @@ struct LettersPending {
     const char* job;
     Language language;
 };
-const std::vector<LettersPending> lettersPending = {
-    // Accented letters (composite glyphs) print 4-5 pixels left at 48 points.
-    {"text-truetype", Language::pclXl},
-    // Glyph-index text is spaced by the widths of the characters of the
-    // same numbers, not by its glyphs' own widths.
-    {"text-encodings", Language::pclXl},
-    {"text-encodings", Language::postScript},
-    {"text-encodings", Language::pcl5e},
-};
+const std::vector<LettersPending> lettersPending = {};
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;

@@ -78,6 +78,39 @@ TEST_F(ZephrinText, ComponentsAreSentOnceAndCyclesEnd)
     EXPECT_EQ(glyphs, (std::vector<std::uint16_t>{0, 3, 1, 2, 4, 5, 6}));
 }
 
+// A composite goes with the metrics of its own character header: the
+// use-my-metrics flag of its components is cleared, the rest of its bytes
+// as the font has them.
+TEST_F(ZephrinText, CompositesGoWithTheirOwnMetrics)
+{
+    if (!std::ifstream(dejaVuPath).good())
+        GTEST_SKIP() << dejaVuPath << " is missing";
+    start();
+    GTTFont font(dejaVu, info("DejaVu Sans"), request(), nullptr);
+    const std::uint16_t composite = font.glyphIndex(0xE9, 16);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), {0xE9}, 16)), 0);
+    const px::Report r = px::checkPclXl(finish());
+    ASSERT_EQ(r.fonts.size(), 1u) << r.summary();
+    const renderer::FontBytes file = renderer::readFontFile(dejaVuPath);
+    ASSERT_TRUE(file);
+    const auto outlines = px::sfntGlyphs(*file);
+    ASSERT_LT(composite, outlines.size());
+    std::vector<std::uint8_t> expected = outlines[composite];
+    ASSERT_GE(expected.size(), 12u);
+    ASSERT_LT(static_cast<std::int16_t>(expected[0] << 8 | expected[1]), 0) << "e acute is a composite";
+    ASSERT_TRUE(expected[10] & 0x02) << "its first component lends its metrics";
+    expected[10] &= static_cast<std::uint8_t>(~0x02);
+    bool found = false;
+    for (const auto& c : r.fonts[0].chars) {
+        const px::CharInfo info = px::parseChar(c);
+        if (info.glyphIndex != composite)
+            continue;
+        found = true;
+        EXPECT_EQ(std::vector<std::uint8_t>(info.data.begin(), info.data.end()), expected);
+    }
+    EXPECT_TRUE(found);
+}
+
 // The operators that load and unload fonts, with the font they name.
 std::vector<std::string> fontTraffic(const std::string& dump)
 {
@@ -600,7 +633,10 @@ TEST_F(ZephrinText, DejaVuPage)
         const px::CharInfo ch = px::parseChar(c);
         ASSERT_FALSE(ch.bitmap);
         ASSERT_LT(ch.glyphIndex, glyphs.size());
-        EXPECT_EQ(sfnt::Bytes(ch.data.begin(), ch.data.end()), glyphs[ch.glyphIndex]) << ch.glyphIndex;
+        // The font's bytes, but for the use-my-metrics flags of composites.
+        sfnt::Bytes expected = glyphs[ch.glyphIndex];
+        xlClearComponentMetrics(expected.data(), expected.size());
+        EXPECT_EQ(sfnt::Bytes(ch.data.begin(), ch.data.end()), expected) << ch.glyphIndex;
         if (c.code == 0xFFFF)
             composites.insert(ch.glyphIndex);
     }
