@@ -459,7 +459,12 @@ GTextString* GPostScript::convertForDeviceFont(const GTextString& text, const GD
     auto narrow = [&](const std::vector<std::uint8_t>& bytes, std::int32_t encoding) {
         return new GTextString(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), n, encoding);
     };
-    if (id == 3 || (id >= 53 && id <= 55)) {
+    // Codes of a single-byte code page given as 16-bit codes (text placed
+    // glyph by glyph) are that code page's bytes already.
+    bool ownBytes = isSingleByteCodePage(id) != 0;
+    for (std::uint16_t i = 0; i < n && ownBytes; ++i)
+        ownBytes = text.codeAt(i) < 256;
+    if (id == 3 || (id >= 53 && id <= 55) || ownBytes) {
         std::vector<std::uint8_t> bytes(n);
         for (std::uint16_t i = 0; i < n; ++i)
             bytes[i] = static_cast<std::uint8_t>(text.codeAt(i));

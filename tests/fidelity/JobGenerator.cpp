@@ -157,10 +157,10 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
             points = r_.pick(pointSizes);
         }
         line(std::string("font ttf ") + fontDir + face + " " + std::to_string(points));
+        // Glyph indexes in 30 lines of 100, or in all when Unicode text is not asked for.
         const bool unicode = f_.has(JobFeature::trueType) &&
                              !(f_.has(JobFeature::trueTypeGlyphIndex) && want(JobFeature::trueTypeGlyphIndex, 30));
-        if (unicode)
-            want(JobFeature::trueType, 100);
+        want(unicode ? JobFeature::trueType : JobFeature::trueTypeGlyphIndex, 100);
         encoding = unicode ? 16 : 1;
     } else if (kind == bitmap) {
         want(JobFeature::bitmapText, 100);

@@ -725,6 +725,23 @@ TEST_F(PostScriptTextJob, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
     EXPECT_NE(out.find("initFont"), std::string::npos);
 }
 
+// Text placed glyph by glyph carries 16-bit codes whatever its encoding:
+// a printer font's code page still takes them as its bytes.
+TEST_F(PostScriptTextJob, PlacedCodePageTextKeepsThePrinterFont)
+{
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times New Roman,Times,", "Times-Roman", {4, 5})}));
+    auto* codes = new std::uint16_t[2]{'A', 0xE9};
+    const std::vector<GPoint> at{GPoint(10, 10), GPoint(80, 10)};
+    ASSERT_EQ(job({}, {new GTextStringGraphic(FontPlatform::font(1, 100, 4, "Times"), codes, 1, 4, at.data(), 2,
+                                              nullptr)}),
+              0);
+    const std::string out = take();
+    EXPECT_NE(out.find("(Times-Roman000) DF"), std::string::npos) << out;
+    EXPECT_NE(out.find("<41E9>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("/F000"), std::string::npos) << "nothing downloaded";
+}
+
 TEST_F(PostScriptTextJob, WideTextNoCodePageHoldsIsDownloaded)
 {
     ps()->configuration()->append(
