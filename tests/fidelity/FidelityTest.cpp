@@ -126,6 +126,10 @@ const std::vector<FidelityJob> jobs = {
        {"Univers line", 300, 2200, 1600, 2500},
        {"CG Times Bold line", 300, 3100, 1600, 3400}}},
      pass, pass, pass},
+    // The same faces placed glyph by glyph (16-bit codes of encoding 4).
+    {"resident-placed", 1, letter, false,
+     {{{"Courier letters", 250, 450, 1600, 1000}, {"Arial letters", 250, 1450, 1600, 2000}}},
+     pass, pass, pass},
     {"text-truetype", 1, letter, false,
      {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
      pass, pass, pass},
