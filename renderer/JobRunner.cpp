@@ -75,6 +75,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -85,6 +86,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <unistd.h>
@@ -377,6 +379,31 @@ bool facesInclude(const RWCString& faceName, const std::string& name)
         at = end + 1;
     }
     return false;
+}
+
+// Glyph-index text without advances is spaced by the glyphs' own widths,
+// as the platform's text call measures it: the font's widths are those of
+// character codes, not of the glyphs of the same numbers. Rounded as the
+// TrueType font's widths are; empty when the file cannot be read.
+std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t pointSize, std::int16_t resolution,
+                                        const std::string& codes)
+{
+    if (!font)
+        return {};
+    const std::span<const std::uint8_t> bytes(*font);
+    const SfntFacts facts = sfntFacts(bytes);
+    if (!facts.ok)
+        return {};
+    const double pixelsPerEm = static_cast<double>(
+        std::clamp<std::int64_t>(std::llround(double(pointSize) * (resolution < 1 ? 300 : resolution) / 72), 1, 32767));
+    std::vector<std::int16_t> out;
+    for (const char c : codes) {
+        std::uint16_t units = 0;
+        if (!sfntAdvance(bytes, static_cast<std::uint8_t>(c), units))
+            units = 0;
+        out.push_back(static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm / facts.unitsPerEm), 32767.0)));
+    }
+    return out;
 }
 
 // The printer's resident font named `name` at `weight`, from the device-font
@@ -1186,8 +1213,13 @@ std::uint16_t Player::step(const JobEntry& e)
             for (std::size_t i = 0; i < wide.size(); ++i)
                 wide[i] = static_cast<std::uint8_t>(e.text[i]);
             const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
+            const std::vector<std::int16_t> advances =
+                fontKind_ == "ttf" && n[0] == 1
+                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, e.text)
+                    : std::vector<std::int16_t>{};
             auto* run = new GTextStringGraphic(
-                font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(), nullptr, count,
+                font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(),
+                advances.size() == count ? advances.data() : nullptr, count,
                 GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
                 textStateCopy());
             run->ownData();

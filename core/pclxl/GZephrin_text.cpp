@@ -177,6 +177,19 @@ Bytes tableBytes(const GTTFont& font, std::uint32_t index)
     return Bytes(raw->data(), raw->data() + std::min(n, raw->length()));
 }
 
+/// The codes of an encoding-1 text as single bytes in the printer font's
+/// own symbol set: a code past a byte has no place there and prints nothing.
+GTextString ownCodes(const GTextString& text, std::int32_t symbolSet)
+{
+    const std::uint16_t n = static_cast<std::uint16_t>(text.length());
+    std::vector<std::uint8_t> bytes(n);
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint16_t c = text.codeAt(i);
+        bytes[i] = static_cast<std::uint8_t>(c < 256 ? c : 0);
+    }
+    return GTextString(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), n, symbolSet);
+}
+
 std::uint32_t padded(std::size_t n)
 {
     return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3});
@@ -320,7 +333,9 @@ GDownloadedFontRef* GZephrin::chooseRecord(GFont& font, std::int32_t encoding)
     auto* list = static_cast<GZephrinDownloadedFontList*>(downloadedFontList());
     if (GDownloadedFontRef* found = list->findFor(font, encoding))
         return found;
-    if (encoding != 1)
+    // Codes of encoding 1 are a printer font's own codes in its own symbol
+    // set; only a TrueType font's are glyph indexes, which no printer font has.
+    if (encoding != 1 || !(font.downloadKinds() & GFontImp::trueTypeData))
         if (GDownloadedFontRef* resident = matchResident(font))
             return resident;
     const std::int32_t downloadEncoding =
@@ -645,8 +660,15 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
     xlReadChar(stream_, code, length + headerSize);
     xlWriteDataLength(stream_, length + headerSize);
     xlWriteRawBytes(stream_, header.data(), headerSize);
-    if (length)
-        xlWriteRawBytes(stream_, data, length);
+    if (length) {
+        // The header carries this glyph's own metrics. A component's, named
+        // by the use-my-metrics flag, would take their place, and some
+        // interpreters then move the whole glyph left by that component's
+        // side bearing; the glyph's metrics are the same by the font's rules.
+        std::vector<std::uint8_t> outline(data, data + length);
+        xlClearComponentMetrics(outline.data(), outline.size());
+        xlWriteRawBytes(stream_, outline.data(), length);
+    }
 
     if (depth < maxGlyphDepth && data) {
         std::vector<std::uint16_t> parts;
@@ -910,7 +932,8 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
             const GDeviceFontDescription& d = *record->description();
             const GSymbolSetVector* sets = d.symbolSets();
             std::int32_t symbolSet = font.characterSet();
-            if ((sets && sets->contains(encoding)) || (encoding == 16 && d.defaultSymbolSet() == 16)) {
+            if (encoding != 1 &&
+                ((sets && sets->contains(encoding)) || (encoding == 16 && d.defaultSymbolSet() == 16))) {
                 symbolSet = encoding;
                 if (symbolSet == 3 &&
                     (d.defaultSymbolSet() == 53 || d.defaultSymbolSet() == 55 || d.defaultSymbolSet() == 54))
@@ -932,6 +955,9 @@ std::int16_t GZephrin::visitTextStringGraphic(GTextStringGraphic* graphic)
             selectFont(r);
             if (symbolSet == encoding) {
                 writeText(*graphic, text);
+            } else if (encoding == 1) {
+                // Already the font's own codes: no conversion knows encoding 1.
+                writeText(*graphic, ownCodes(text, symbolSet));
             } else {
                 if (symbolSet == GTextString::downloadedFontEncoding && text.codeSize() == 2 &&
                     static_cast<GZephrinCodeMap*>(charCodeMap())->remaining() < text.length())

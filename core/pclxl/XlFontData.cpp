@@ -12,7 +12,11 @@ std::uint16_t xlSymbolSetOf(std::int32_t encoding) noexcept
 
 // ---- Composite glyphs --------------------------------------------------------------
 
-bool xlCompositeComponents(const std::uint8_t* glyph, std::size_t length, std::vector<std::uint16_t>& out)
+namespace {
+
+/// Calls `visit` (offset of the record, flags, glyph index) for each
+/// complete component record; false when the records run past the outline.
+template <typename Visit> bool forEachComponent(const std::uint8_t* glyph, std::size_t length, Visit visit)
 {
     constexpr std::uint16_t argsAreWords = 0x0001, haveScale = 0x0008, moreComponents = 0x0020,
                             haveXYScale = 0x0040, haveTwoByTwo = 0x0080;
@@ -40,10 +44,28 @@ bool xlCompositeComponents(const std::uint8_t* glyph, std::size_t length, std::v
             size += 8;
         if (length - p < size)
             return false;
-        out.push_back(index);
+        visit(p, flags, index);
         p += size;
         if (!(flags & moreComponents))
             return true;
     }
     return true;
+}
+
+} // namespace
+
+bool xlCompositeComponents(const std::uint8_t* glyph, std::size_t length, std::vector<std::uint16_t>& out)
+{
+    return forEachComponent(glyph, length, [&](std::size_t, std::uint16_t, std::uint16_t index) {
+        out.push_back(index);
+    });
+}
+
+void xlClearComponentMetrics(std::uint8_t* glyph, std::size_t length)
+{
+    constexpr std::uint16_t useMyMetrics = 0x0200;
+    (void)forEachComponent(glyph, length, [&](std::size_t p, std::uint16_t flags, std::uint16_t) {
+        if (flags & useMyMetrics)
+            glyph[p] = static_cast<std::uint8_t>((flags & ~useMyMetrics) >> 8);
+    });
 }

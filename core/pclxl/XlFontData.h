@@ -14,3 +14,8 @@ std::uint16_t xlSymbolSetOf(std::int32_t encoding) noexcept;
 /// appended to `out` in order; nothing for a simple glyph. False when the
 /// component records run past the outline (the complete ones are kept).
 bool xlCompositeComponents(const std::uint8_t* glyph, std::size_t length, std::vector<std::uint16_t>& out);
+
+/// Clears the use-my-metrics flag of every complete component record of a
+/// TrueType composite outline (`glyf` bytes, changed in place); nothing for
+/// a simple glyph.
+void xlClearComponentMetrics(std::uint8_t* glyph, std::size_t length);

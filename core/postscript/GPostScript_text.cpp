@@ -8,6 +8,7 @@
 #include "GDeviceFontList.h"
 #include "GDownloadHeaderCommand.h"
 #include "GFont.h"
+#include "GFontImp.h"
 #include "GObjectIterator.h"
 #include "GPostScriptCharCodeMap.h"
 #include "GPostScriptFontList.h"
@@ -429,7 +430,10 @@ GPostScriptFontRef* GPostScript::recordFor(GFont* font, std::int32_t encoding)
     }
     if (GPostScriptFontRef* listed = fontList().findFor(font, encoding))
         return listed;
-    if (encoding != 1)
+    // Codes of encoding 1 are a printer font's own codes in its own
+    // encoding; only a TrueType font's are glyph indexes, which no printer
+    // font has.
+    if (encoding != 1 || !(font->downloadKinds() & GFontImp::trueTypeData))
         if (GPostScriptFontRef* resident = findDeviceFont(font))
             return resident;
     const std::uint16_t kinds = font->downloadKinds();
@@ -455,7 +459,12 @@ GTextString* GPostScript::convertForDeviceFont(const GTextString& text, const GD
     auto narrow = [&](const std::vector<std::uint8_t>& bytes, std::int32_t encoding) {
         return new GTextString(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), n, encoding);
     };
-    if (id == 3 || (id >= 53 && id <= 55)) {
+    // Codes of a single-byte code page given as 16-bit codes (text placed
+    // glyph by glyph) are that code page's bytes already.
+    bool ownBytes = isSingleByteCodePage(id) != 0;
+    for (std::uint16_t i = 0; i < n && ownBytes; ++i)
+        ownBytes = text.codeAt(i) < 256;
+    if (id == 3 || (id >= 53 && id <= 55) || ownBytes) {
         std::vector<std::uint8_t> bytes(n);
         for (std::uint16_t i = 0; i < n; ++i)
             bytes[i] = static_cast<std::uint8_t>(text.codeAt(i));
@@ -640,7 +649,19 @@ std::int16_t GPostScript::visitTextStringGraphic(GTextStringGraphic* graphic)
         if (encoding == 3 && (own == 53 || own == 54 || own == 55))
             encoding = own;
         std::unique_ptr<GTextString> converted;
-        if (text->codeSize() == 2) {
+        if (encoding == 1) {
+            // Already the font's own codes, in its own character set; a
+            // code past a byte has no place there and prints nothing.
+            encoding = font->characterSet();
+            const std::uint16_t n = text->length();
+            std::vector<std::uint8_t> bytes(n);
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::uint16_t c = text->codeAt(i);
+                bytes[i] = static_cast<std::uint8_t>(c < 256 ? c : 0);
+            }
+            converted = std::make_unique<GTextString>(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), n,
+                                                      encoding);
+        } else if (text->codeSize() == 2) {
             if (d)
                 converted.reset(convertForDeviceFont(*text, *d));
             if (converted && converted->encoding() != 0)

@@ -113,19 +113,22 @@ const std::vector<FidelityJob> jobs = {
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
      pass, pass, pass},
-    // The same faces in their own codes (encoding 1): still the printer's
-    // fonts. PCL XL and PostScript send them as the stand-in's glyph images.
+    // The same faces in their own codes (encoding 1): still the printer's fonts.
     {"text-resident-codes", 1, letter, false,
      {{{"Courier line", 300, 300, 3600, 800},
        {"Arial line", 300, 1200, 3600, 1700},
        {"Times line", 300, 2100, 3600, 2600}}},
-     accepts, pass, accepts},
+     pass, pass, pass},
     // Spaced by the printer's widths: fixed advances run far past the boxes.
     {"resident-spacing", 1, letter, false,
      {{{"Arial line", 300, 400, 1600, 700},
        {"Times line", 300, 1300, 1600, 1600},
        {"Univers line", 300, 2200, 1600, 2500},
        {"CG Times Bold line", 300, 3100, 1600, 3400}}},
+     pass, pass, pass},
+    // The same faces placed glyph by glyph (16-bit codes of encoding 4).
+    {"resident-placed", 1, letter, false,
+     {{{"Courier letters", 250, 450, 1600, 1000}, {"Arial letters", 250, 1450, 1600, 2000}}},
      pass, pass, pass},
     {"text-truetype", 1, letter, false,
      {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
@@ -322,6 +325,13 @@ const std::vector<FidelityJob> jobs = {
     {"pattern-opaque", 1, letter, false,
      {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
+    // Scan lines in a black brush after a transparent pattern brush and an
+    // image. PCL 5e prints them in the pattern.
+    {"pattern-then-scan", 1, letter, false,
+     {{{"the pattern", 600, 600, 2400, 1200},
+       {"the image", 3000, 600, 3600, 1200},
+       {"the scan lines", 600, 1800, 2400, 2400}}},
+     pass, accepts, pass},
     // An image whose source passes its bitmap's edge.
     // Destinations mirrored across and upside down.
     {"image-mirrored", 1, letter, false,
@@ -341,15 +351,7 @@ struct LettersPending {
     const char* job;
     Language language;
 };
-const std::vector<LettersPending> lettersPending = {
-    // Accented letters (composite glyphs) print 4-5 pixels left at 48 points.
-    {"text-truetype", Language::pclXl},
-    // Glyph-index text is spaced by the widths of the characters of the
-    // same numbers, not by its glyphs' own widths.
-    {"text-encodings", Language::pclXl},
-    {"text-encodings", Language::postScript},
-    {"text-encodings", Language::pcl5e},
-};
+const std::vector<LettersPending> lettersPending = {};
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;

@@ -131,6 +131,7 @@ private:
     // One face and size for the job unless several are asked for.
     std::string face_;
     int size_ = 0;
+    bool patterns_ = false;
 };
 
 void Builder::textRow(Cell row, JobPageExpectation& e)
@@ -156,10 +157,10 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
             points = r_.pick(pointSizes);
         }
         line(std::string("font ttf ") + fontDir + face + " " + std::to_string(points));
+        // Glyph indexes in 30 lines of 100, or in all when Unicode text is not asked for.
         const bool unicode = f_.has(JobFeature::trueType) &&
                              !(f_.has(JobFeature::trueTypeGlyphIndex) && want(JobFeature::trueTypeGlyphIndex, 30));
-        if (unicode)
-            want(JobFeature::trueType, 100);
+        want(unicode ? JobFeature::trueType : JobFeature::trueTypeGlyphIndex, 100);
         encoding = unicode ? 16 : 1;
     } else if (kind == bitmap) {
         want(JobFeature::bitmapText, 100);
@@ -417,10 +418,20 @@ void Builder::pattern(Cell c, JobPageExpectation& e)
     const bool transparent = f_.has(JobFeature::patternTransparent) &&
                              (!f_.has(JobFeature::patternOpaque) || r_.chance(50));
     want(transparent ? JobFeature::patternTransparent : JobFeature::patternOpaque, 100);
-    std::vector<bool> bits(64);
-    for (std::size_t i = 0; i < bits.size(); ++i)
-        bits[i] = (i % 8 + i / 8) % 4 == 0 || r_.chance(15);
-    const std::string file = fileNamed("tile", pbm(8, 8, bits));
+    // A brush pattern is the printer's own pixels. Each bit of the 8 by 8
+    // design is a block of them, so the pages read at a few pixels a
+    // millimetre still tell the bits apart: the interpreters paint a mask's
+    // pixel wherever a bit touches it, so single printer pixels would read
+    // as solid black in one language and as grey in another.
+    constexpr int block = 16, side = 8 * block;
+    std::vector<bool> design(64), bits(side * side);
+    for (std::size_t i = 0; i < design.size(); ++i)
+        design[i] = (i % 8 + i / 8) % 4 == 0 || r_.chance(15);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            bits[static_cast<std::size_t>(y * side + x)] = design[static_cast<std::size_t>(y / block * 8 + x / block)];
+    patterns_ = true;
+    const std::string file = fileNamed("tile", pbm(side, side, bits));
     const Cell s = c.inset(80);
     // Bars under the pattern: a transparent one leaves them to show.
     line("nopen ; brush rgb 0 0 0");
@@ -562,6 +573,9 @@ GeneratedJob Builder::build()
         job_.printedPages = 2 * ((job_.pages + 3) / 4);
     else if (!job_.duplex)
         job_.printedPages = (job_.pages + job_.nUp - 1) / job_.nUp * job_.copies;
+    // Pattern pixels are printer pixels: the printers compared print at one resolution.
+    if (patterns_)
+        head << "set 362/249/323 600 ; set 362/249/324 600\n";
     std::ostringstream used;
     for (const std::string& u : job_.used)
         used << ' ' << u;

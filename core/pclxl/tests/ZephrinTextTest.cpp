@@ -78,6 +78,39 @@ TEST_F(ZephrinText, ComponentsAreSentOnceAndCyclesEnd)
     EXPECT_EQ(glyphs, (std::vector<std::uint16_t>{0, 3, 1, 2, 4, 5, 6}));
 }
 
+// A composite goes with the metrics of its own character header: the
+// use-my-metrics flag of its components is cleared, the rest of its bytes
+// as the font has them.
+TEST_F(ZephrinText, CompositesGoWithTheirOwnMetrics)
+{
+    if (!std::ifstream(dejaVuPath).good())
+        GTEST_SKIP() << dejaVuPath << " is missing";
+    start();
+    GTTFont font(dejaVu, info("DejaVu Sans"), request(), nullptr);
+    const std::uint16_t composite = font.glyphIndex(0xE9, 16);
+    EXPECT_EQ(job_.play(text16(new GTTFont(font), {0xE9}, 16)), 0);
+    const px::Report r = px::checkPclXl(finish());
+    ASSERT_EQ(r.fonts.size(), 1u) << r.summary();
+    const renderer::FontBytes file = renderer::readFontFile(dejaVuPath);
+    ASSERT_TRUE(file);
+    const auto outlines = px::sfntGlyphs(*file);
+    ASSERT_LT(composite, outlines.size());
+    std::vector<std::uint8_t> expected = outlines[composite];
+    ASSERT_GE(expected.size(), 12u);
+    ASSERT_LT(static_cast<std::int16_t>(expected[0] << 8 | expected[1]), 0) << "e acute is a composite";
+    ASSERT_TRUE(expected[10] & 0x02) << "its first component lends its metrics";
+    expected[10] &= static_cast<std::uint8_t>(~0x02);
+    bool found = false;
+    for (const auto& c : r.fonts[0].chars) {
+        const px::CharInfo info = px::parseChar(c);
+        if (info.glyphIndex != composite)
+            continue;
+        found = true;
+        EXPECT_EQ(std::vector<std::uint8_t>(info.data.begin(), info.data.end()), expected);
+    }
+    EXPECT_TRUE(found);
+}
+
 // The operators that load and unload fonts, with the font they name.
 std::vector<std::string> fontTraffic(const std::string& dump)
 {
@@ -323,6 +356,36 @@ TEST_F(ZephrinText, ResidentBoldIsSimulatedOnceAndTheSecondTextSelectsNothing)
     EXPECT_EQ(count(dump, "SetCharBoldValue"), 1);
     EXPECT_EQ(count(dump, "SetFont"), 1);
     EXPECT_EQ(count(dump, "BeginFontHeader"), 0);
+}
+
+/// Glyph images only, like a printer font's stand-in: no TrueType data.
+class BitmapOnlyImp : public GTTFontImp {
+public:
+    using GTTFontImp::GTTFontImp;
+    std::uint16_t downloadKinds() const override { return GFontImp::bitmapGlyphs; }
+};
+
+// A printer font's own codes (encoding 1) select that printer font, codes
+// as they are in its own symbol set; a TrueType font's glyph indexes never do.
+TEST_F(ZephrinText, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
+{
+    deviceFonts({residentFont("Sans", "Sans-Resident", 400)});
+    start();
+    GTTFont resident(new BitmapOnlyImp(smallFont, info("Sans", 50, 12), request()), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(resident), {'H', 0xE9, 0x1E9}, 1)), 0);
+    GTTFont trueType(smallFont, info("Sans", 50, 12), request(), nullptr);
+    EXPECT_EQ(job_.play(text16(new GTTFont(trueType), {1, 2}, 1, GPoint(300, 500))), 0);
+    const auto data = finish();
+    px::Options options;
+    options.residentFonts = {"Sans-Resident"};
+    EXPECT_TRUE(px::passesPclXlChecker(data, options));
+    const std::string dump = px::dumpPclXl(data);
+    const std::size_t selected = dump.find("FontName ubyte_array[13] \"Sans-Resident\"");
+    ASSERT_NE(selected, std::string::npos) << dump;
+    EXPECT_NE(dump.find("SymbolSet uint16 620\nSetFont", selected), std::string::npos) << dump;
+    EXPECT_NE(dump.find("TextData ubyte_array[3] 72 233 0\n", selected), std::string::npos) << dump;
+    EXPECT_LT(selected, dump.find("BeginFontHeader")) << "only the glyph indexes are downloaded: " << dump;
+    EXPECT_EQ(count(dump, "BeginFontHeader"), 1) << dump;
 }
 
 TEST_F(ZephrinText, SizeZeroAndSetFontAfterRemoveFont)
@@ -612,7 +675,10 @@ TEST_F(ZephrinText, DejaVuPage)
         const px::CharInfo ch = px::parseChar(c);
         ASSERT_FALSE(ch.bitmap);
         ASSERT_LT(ch.glyphIndex, glyphs.size());
-        EXPECT_EQ(sfnt::Bytes(ch.data.begin(), ch.data.end()), glyphs[ch.glyphIndex]) << ch.glyphIndex;
+        // The font's bytes, but for the use-my-metrics flags of composites.
+        sfnt::Bytes expected = glyphs[ch.glyphIndex];
+        xlClearComponentMetrics(expected.data(), expected.size());
+        EXPECT_EQ(sfnt::Bytes(ch.data.begin(), ch.data.end()), expected) << ch.glyphIndex;
         if (c.code == 0xFFFF)
             composites.insert(ch.glyphIndex);
     }

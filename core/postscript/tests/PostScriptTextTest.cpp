@@ -697,6 +697,51 @@ TEST_F(PostScriptTextJob, ResidentFontsAreReencodedOncePerJob)
     EXPECT_EQ(out.find("eexec"), std::string::npos);
 }
 
+/// Glyph images only, like a printer font's stand-in: no TrueType data.
+class BitmapOnlyImp : public GTTFontImp {
+public:
+    using GTTFontImp::GTTFontImp;
+    std::uint16_t downloadKinds() const override { return GFontImp::bitmapGlyphs; }
+};
+
+// A printer font's own codes (encoding 1) show in that printer font in its
+// own encoding; a TrueType font's glyph indexes are downloaded.
+TEST_F(PostScriptTextJob, APrinterFontTakesItsOwnCodesButNotGlyphIndexes)
+{
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times New Roman,Times,", "Times-Roman", {4, 5})}));
+    std::unique_ptr<GTTFont> like(FontPlatform::font(1, 100, 5, "Times"));
+    auto* resident = new GTTFont(new BitmapOnlyImp(1, like->info(), like->request()), nullptr);
+    ASSERT_EQ(job({type42}, {textRun(resident, 1, {'H', 0x8A, 0x18A}, {}, 10, 10)}), 0);
+    std::string out = take();
+    EXPECT_NE(out.find("mappings 1 ["), std::string::npos) << "the font's own encoding: " << out;
+    EXPECT_NE(out.find("(Times-Roman001) DF"), std::string::npos) << out;
+    EXPECT_NE(out.find("<488A00>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("initFont"), std::string::npos) << "nothing downloaded";
+
+    ASSERT_EQ(job({type42}, {textRun(FontPlatform::font(1, 100, 5, "Times"), 1, {43, 44}, {}, 10, 10)}), 0);
+    out = take();
+    EXPECT_EQ(out.find("(Times-Roman"), std::string::npos) << "glyph indexes need the face's own glyphs";
+    EXPECT_NE(out.find("initFont"), std::string::npos);
+}
+
+// Text placed glyph by glyph carries 16-bit codes whatever its encoding:
+// a printer font's code page still takes them as its bytes.
+TEST_F(PostScriptTextJob, PlacedCodePageTextKeepsThePrinterFont)
+{
+    ps()->configuration()->append(
+        pstest::residentFonts({pstest::residentFont("Times New Roman,Times,", "Times-Roman", {4, 5})}));
+    auto* codes = new std::uint16_t[2]{'A', 0xE9};
+    const std::vector<GPoint> at{GPoint(10, 10), GPoint(80, 10)};
+    ASSERT_EQ(job({}, {new GTextStringGraphic(FontPlatform::font(1, 100, 4, "Times"), codes, 1, 4, at.data(), 2,
+                                              nullptr)}),
+              0);
+    const std::string out = take();
+    EXPECT_NE(out.find("(Times-Roman000) DF"), std::string::npos) << out;
+    EXPECT_NE(out.find("<41E9>"), std::string::npos) << out;
+    EXPECT_EQ(out.find("/F000"), std::string::npos) << "nothing downloaded";
+}
+
 TEST_F(PostScriptTextJob, WideTextNoCodePageHoldsIsDownloaded)
 {
     ps()->configuration()->append(
