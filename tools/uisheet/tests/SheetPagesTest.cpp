@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uisheet {
@@ -69,6 +70,24 @@ bool sameRegion(const winshim::gdi::Surface& a, const winshim::gdi::Surface& b, 
     return true;
 }
 
+// Plays `acts` on a sheet (`options` name the printer or state) and saves its
+// DEVMODE, then opens a sheet on that DEVMODE: the page pictures of both go to
+// the folders answered, `stem` and `stem-reopened`.
+std::pair<std::string, std::string> playedAndReopened(const std::string& options, const std::string& stem,
+                                                      const std::string& acts, const std::string& okSheet)
+{
+    const std::string reopened = stem + "-reopened";
+    writeFile(stem + ".sheet", acts + "ok\n");
+    std::string said;
+    EXPECT_EQ(runProgram(UISHEET_PATH, options + "--pages " + stem + " -o " + stem + ".dm " + stem + ".sheet", said),
+              0)
+        << said;
+    EXPECT_EQ(runProgram(UISHEET_PATH, options + "--devmode " + stem + ".dm --pages " + reopened + " " + okSheet, said),
+              0)
+        << said;
+    return {stem, reopened};
+}
+
 TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettingsDrawsIt)
 {
     // The page's preview (item 1070) in the templates.
@@ -106,23 +125,9 @@ TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettin
     int run = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        const std::string changed = f + "/changed" + std::to_string(run);
-        const std::string reopened = f + "/reopened" + std::to_string(run);
-        const std::string devMode = f + "/changed" + std::to_string(run) + ".dm";
-        const std::string printer = "--printer " + std::string(c.printer) + " ";
-        ++run;
-        writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
-        ASSERT_EQ(runProgram(UISHEET_PATH,
-                             printer + "--pages " + changed + " -o " + devMode + " " + changed + ".sheet",
-                             said),
-                  0)
-            << said;
-        ASSERT_EQ(
-            runProgram(UISHEET_PATH,
-                       printer + "--devmode " + devMode + " --pages " + reopened + " " + f + "/ok.sheet",
-                       said),
-            0)
-            << said;
+        const auto [changed, reopened] = playedAndReopened("--printer " + std::string(c.printer) + " ",
+                                                           f + "/changed" + std::to_string(run++), c.acts,
+                                                           f + "/ok.sheet");
         const std::string name = "/page-" + std::string(c.page) + ".png";
         const std::optional<winshim::gdi::Surface> before =
             winshim::gdi::readPng(f + "/plain-" + std::string(c.printer) + name);
@@ -170,21 +175,8 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
     int run = 0;
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
-        const std::string changed = f + "/changed" + std::to_string(run);
-        const std::string reopened = f + "/reopened" + std::to_string(run);
-        ++run;
-        writeFile(changed + ".sheet", std::string(c.acts) + "ok\n");
-        ASSERT_EQ(runProgram(UISHEET_PATH,
-                             state + "--pages " + changed + " -o " + changed + ".dm " + changed + ".sheet",
-                             said),
-                  0)
-            << said;
-        ASSERT_EQ(
-            runProgram(UISHEET_PATH,
-                       state + "--devmode " + changed + ".dm --pages " + reopened + " " + f + "/ok.sheet",
-                       said),
-            0)
-            << said;
+        const auto [changed, reopened] =
+            playedAndReopened(state, f + "/changed" + std::to_string(run++), c.acts, f + "/ok.sheet");
         const std::optional<winshim::gdi::Surface> after = winshim::gdi::readPng(changed + "/page-3000.png");
         const std::optional<winshim::gdi::Surface> again = winshim::gdi::readPng(reopened + "/page-3000.png");
         ASSERT_TRUE(after && again);
