@@ -714,13 +714,16 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     // A cut through a source pixel keeps the whole pixel, its destination
     // reaching past the box: the box then cuts the rows and columns, where
     // squeezing that source into the box would shift the picture.
-    const bool pastBox = !graphic->clipRects(&boxClip, source, destination);
-    // A mirrored picture goes as its bitmap turned over.
+    const bool cutInPixel = !graphic->clipRects(&boxClip, source, destination);
+    // A mirrored picture goes as its bitmap turned over, cut the same way.
     UprightRaster upright;
     if (!uprightRaster(graphic->image(), source, destination, upright, &box))
         return static_cast<std::int16_t>(takeOutputError());
     source = upright.source;
     destination = upright.destination;
+    GRect inBox;
+    box.intersection(destination, inBox);
+    const bool pastBox = cutInPixel || !(inBox == destination);
     const auto toDevice = [&](const GRect& r) {
         if (preScaled)
             return GRect(clamp16(r.left() + t.x), clamp16(r.top() + t.y), clamp16(r.right() + t.x),

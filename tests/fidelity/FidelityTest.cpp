@@ -148,7 +148,10 @@ const std::vector<FidelityJob> jobs = {
     // Cut through a source pixel at the printable area's edges: the bars
     // keep their places, nothing squeezed into the printable part.
     {"image-off-edge", 1, letter, false,
-     {{{"bar below the top edge", 1200, 200, 1800, 600}, {"bar right of the left edge", 200, 1200, 600, 1800}}},
+     {{{"bar below the top edge", 1200, 200, 1800, 600},
+       {"bar right of the left edge", 200, 1200, 600, 1800},
+       {"mirrored bar right of the left edge", 200, 2400, 600, 3000},
+       {"mirrored bar below the top edge", 2400, 200, 3000, 600}}},
      pass, pass, pass},
     {"scan-grey-after-text", 1, letter, false,
      {{{"text", 500, 150, 2400, 500}, {"grey square", 600, 1200, 3000, 3000}}},
