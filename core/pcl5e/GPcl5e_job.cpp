@@ -325,9 +325,9 @@ void GPcl5e::sendCustomSizeOffsets(const GMedia& medium, std::int32_t p)
         break;
     }
     // A printer that turns a custom page on the paper itself (bit 8), not in
-    // its widest paper path, needs no offset on the front: offsets taken from
-    // the widest paper put a turned page's picture off the sheet.
-    if (capability(8) && full && !back)
+    // its widest paper path, needs no offset on either side: offsets taken
+    // from the widest paper put a turned page's picture off the sheet.
+    if (capability(8) && full)
         i = j = 0;
     send(Tpl::registrationOffsets, {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), i, j});
     // A printer's logical page on a custom paper sits where it chooses (a

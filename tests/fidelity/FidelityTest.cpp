@@ -220,6 +220,9 @@ const std::vector<FidelityJob> jobs = {
      pass, pass, pass},
     // The card turned sideways for two pages: the sheet must carry them.
     {"nup-card", 1, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}}, pass, pass, pass},
+    // The back of a two-sided card sheet is registered like its front.
+    {"booklet-card", 2, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}, {{"the sheet", 0, 0, 3000, 1800}}},
+     pass, pass, pass},
     // Text and images under the cells' transforms, on landscape pages whose
     // logical page begins 0.2 inch in (the printable area 1/4 inch), after
     // the border of the cell before.

@@ -265,13 +265,14 @@ TEST(Pcl5eJob, CustomSizeRegistrationOffsets)
         {270, false, false, true, p13 + "-1080u0Z"},
         {270, true, false, true, p13 + "1080u360Z"},
         {0, true, false, true, p02 + "-120u2160Z"},
-        // Bit 8: a turned custom page is turned on its own paper, the front
-        // needs no offset; the back keeps its own.
+        // Bit 8: a turned custom page is turned on its own paper: neither
+        // side is moved by offsets taken from the widest paper.
         {90, false, true, false, p13 + "0u0Z", true},
         {180, false, true, false, p02 + "0u0Z", true},
         {270, false, true, false, p13 + "0u0Z", true},
         {180, false, false, false, p02 + "-120u-2160Z", true},
-        {90, true, true, false, p13 + "0u360Z", true},
+        {90, true, true, false, p13 + "0u0Z", true},
+        {0, true, true, false, p02 + "0u0Z", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + (c.back ? " back" : " front") +
