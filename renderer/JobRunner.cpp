@@ -168,11 +168,12 @@ drvtest::PrinterDescription profileNamed(const std::string& name)
     return withSheetDefaults(withDuplexUnit(withOptionalStapler(PrinterFixture::monochromePclXl())));
 }
 
-GAttributeComposite* directChild(GAttributeComposite& parent, std::uint32_t key)
+// The entry of `parent` under `key` when it is a T (keys are unique in a group).
+template <typename T = GAttributeComposite> T* directChild(GAttributeComposite& parent, std::uint32_t key)
 {
     for (int i = 0; i < parent.entries(); ++i)
         if (GAttribute* a = parent.at(static_cast<std::uint32_t>(i)); a && a->key() == key)
-            return dynamic_cast<GAttributeComposite*>(a) ? static_cast<GAttributeComposite*>(a) : nullptr;
+            return dynamic_cast<T*>(a);
     return nullptr;
 }
 
@@ -217,25 +218,16 @@ void feedByForm(GAttributeComposite& settings)
     GAttributeComposite* device = directChild(settings, 365);
     GAttributeComposite* pageSetup = directChild(settings, 362);
     GAttributeComposite* job = directChild(settings, 364);
-    const GFormToTrayDatabase* db = nullptr;
-    for (int i = 0; device && !db && i < device->entries(); ++i)
-        if (auto* d = dynamic_cast<GFormToTrayDatabase*>(device->at(static_cast<std::uint32_t>(i))); d && d->key() == 510)
-            db = d;
+    const GFormToTrayDatabase* db = device ? directChild<GFormToTrayDatabase>(*device, 510) : nullptr;
     if (!db || !db->hasAssignments() || !pageSetup || !job)
         return;
-    const auto valueOf = [](GAttributeComposite& group, std::uint32_t key) -> GValueAttribute* {
-        for (int i = 0; i < group.entries(); ++i)
-            if (auto* v = dynamic_cast<GValueAttribute*>(group.at(static_cast<std::uint32_t>(i))); v && v->key() == key)
-                return v;
-        return nullptr;
-    };
-    const GValueAttribute* paper = valueOf(*pageSetup, 260);
+    const GValueAttribute* paper = directChild<GValueAttribute>(*pageSetup, 260);
     const GFormToTrayAssociation* assigned = paper && paper->value() != 0 ? db->findByForm(paper->value()) : nullptr;
     if (!assigned)
         return;
     const auto tray = static_cast<std::int16_t>(assigned->tray());
     for (const std::uint32_t key : {258u, 263u})
-        if (GValueAttribute* source = valueOf(*job, key))
+        if (auto* source = directChild<GValueAttribute>(*job, key))
             source->setValue(tray);
         else if (key == 258)
             job->append(new GValueAttribute(tray, key));
@@ -247,11 +239,8 @@ std::pair<std::int16_t, std::int16_t> resolutionOf(GAttributeComposite& settings
     GAttributeComposite* pageSetup = directChild(settings, 362);
     GAttributeComposite* resolution = pageSetup ? directChild(*pageSetup, 249) : nullptr;
     const auto value = [resolution](std::uint32_t key) -> std::int16_t {
-        for (int i = 0; resolution && i < resolution->entries(); ++i)
-            if (auto* v = dynamic_cast<GValueAttribute*>(resolution->at(static_cast<std::uint32_t>(i)));
-                v && v->key() == key)
-                return v->value();
-        return 0;
+        const GValueAttribute* v = resolution ? directChild<GValueAttribute>(*resolution, key) : nullptr;
+        return v ? v->value() : 0;
     };
     return {value(323), value(324)};
 }
