@@ -3,7 +3,7 @@
 // script of the user's acts on it (SheetScript.h) and writes what came out.
 //
 //   uisheet [--state DIR] [--printer PROFILE] [--device] [--devmode FILE]
-//           [-o FILE] [--pages DIR] SCRIPT
+//           [-o FILE] [--pages DIR] SCRIPT   (SCRIPT - : standard input)
 //
 // DIR is the Windows stand-in's state folder (kept, so quick sets and the
 // printer's stored DEVMODE carry over to the next run; a private folder
@@ -78,21 +78,31 @@ struct Options {
     std::string script;
 };
 
-/// A whole file of at most `limit` bytes; nothing when unreadable or larger.
-std::optional<std::vector<std::uint8_t>> readBounded(const std::string& path, std::size_t limit)
+/// All of `in`, at most `limit` bytes; nothing when unreadable or larger.
+std::optional<std::vector<std::uint8_t>> readBounded(std::istream& in, std::size_t limit)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     std::vector<std::uint8_t> bytes(limit + 1);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (in.bad() || static_cast<std::size_t>(in.gcount()) > limit)
         return std::nullopt;
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
+}
+
+/// A whole file of at most `limit` bytes ("-": standard input); nothing when
+/// unreadable or larger. A pipe reads as a file; a folder or device does not.
+std::optional<std::vector<std::uint8_t>> readBounded(const std::string& path, std::size_t limit)
+{
+    if (path == "-")
+        return readBounded(std::cin, limit);
+    std::error_code ec;
+    const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return readBounded(in, limit);
 }
 
 /// The DEVMODE of a DEVMODE file, checked against its header.
@@ -619,8 +629,9 @@ int help()
                  "  --state DIR        the state folder (quick sets and the printer's stored\n"
                  "                     DEVMODE carry over between runs); without it a private\n"
                  "                     folder, removed at the end\n"
-                 "\nScript acts, one a line, '#' starts a comment; ID is a control id, TEMPLATE a\n"
-                 "page's or dialog's template id (both as sheet.txt lists them):\n"
+                 "\nSCRIPT is a file, or - for standard input. Script acts, one a line, '#' starts\n"
+                 "a comment; ID is a control id, TEMPLATE a page's or dialog's template id (both\n"
+                 "as sheet.txt lists them):\n"
                  "  page TEMPLATE          show that page (the first page is shown at the start)\n"
                  "  click ID               a button, check box or radio button\n"
                  "  check ID | uncheck ID  a check box, clicked only when it is not so already\n"
@@ -669,7 +680,7 @@ int main(int argc, char** argv)
                 return badCommandLine("unknown printer '" + value + "' (printers: mono-pclxl, colour-pcl5e, postscript)");
             else
                 options.profile = value;
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             return badCommandLine("unknown option '" + arg + "'");
         } else if (options.script.empty()) {
             options.script = arg;

@@ -57,6 +57,18 @@ TEST(SheetTool, OkGivesTheDriversDevModeAndCancelKeepsTheOneItStartedFrom)
         << said;
     EXPECT_EQ(readFile(f + "/cancel.dm"), ok);
 
+    // The same script from standard input ("-"), and a pipe named as the script.
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state -o " + f + "/file.dm " + f + "/ok.sheet", said), 0)
+        << said;
+    const std::string piped = "--state " + f + "/state -o " + f + "/piped.dm ";
+    for (const std::string& command :
+         {std::string(UISHEET_PATH) + " " + piped + "- < " + f + "/ok.sheet",
+          "cat " + f + "/ok.sheet | " + UISHEET_PATH + " " + piped + "/dev/stdin"}) {
+        SCOPED_TRACE(command);
+        ASSERT_EQ(runProgram("sh -c", "'" + command + "'", said), 0) << said;
+        EXPECT_EQ(readFile(f + "/piped.dm"), readFile(f + "/file.dm"));
+    }
+
     ASSERT_EQ(runProgram(UISHEET_PATH, "--printer postscript --pages " + f + "/ps " + f + "/ok.sheet", said), 0)
         << said;
     EXPECT_TRUE(std::filesystem::exists(f + "/ps/page-6500.png"));
