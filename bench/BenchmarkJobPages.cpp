@@ -9,7 +9,9 @@
 //
 // The table times a job file of `pagesLarge` pages per language and kind,
 // played as the job tool plays it (checked whole, then read and played a
-// page at a time), and the job-text reading alone (one pass). The summary then gives each side's CPU per
+// page at a time), and the job-text reading alone (one pass); a first summary
+// sets that reading against a plain scan of the same text (lines cut,
+// numbers converted by std::from_chars). The summary then gives each side's CPU per
 // added page (a job of `pagesLarge` less one of `pagesSmall`, medians of
 // paired runs), next to Ghostscript (when installed) converting a
 // PostScript document with the same shapes and lines (its own Helvetica,
@@ -26,7 +28,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -270,6 +274,67 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The floor the job-text reading is set against: the same text cut into
+// lines and words, every number in it converted by std::from_chars.
+std::size_t referenceScan(const std::string& job)
+{
+    std::size_t numbers = 0;
+    std::int64_t sum = 0;
+    const char* p = job.data();
+    const char* const end = p + job.size();
+    while (p < end) {
+        const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!stop)
+            stop = end;
+        while (p < stop) {
+            while (p < stop && *p == ' ')
+                ++p;
+            const char* word = p;
+            while (p < stop && *p != ' ')
+                ++p;
+            int v = 0;
+            if (const auto r = std::from_chars(word, p, v); r.ec == std::errc() && r.ptr == p) {
+                sum += v;
+                ++numbers;
+            }
+        }
+        p = stop + 1;
+    }
+    benchmark::DoNotOptimize(sum);
+    return numbers;
+}
+
+// Job-text reading (one pass, a page at a time) against the reference scan,
+// both timed in this run: CPU ms per page and their ratio.
+void readingSummary()
+{
+    constexpr int repeats = 9;
+    std::printf("\nJob-text reading, one pass, CPU ms per page (median of %d runs of %d pages):\n", repeats,
+                pagesLarge);
+    std::printf("%-8s %10s %10s %9s\n", "page", "reading", "reference", "ratio");
+    for (const bool text : {true, false}) {
+        const std::string job = jobText(text, pagesLarge);
+        std::vector<double> reading, reference;
+        std::vector<renderer::JobEntry> entries;
+        for (int run = 0; run < repeats; ++run) {
+            double t0 = cpuSeconds(RUSAGE_SELF);
+            std::istringstream in(job);
+            renderer::JobTextStream stream(in);
+            while (stream.next(entries))
+                benchmark::DoNotOptimize(entries.data());
+            double t1 = cpuSeconds(RUSAGE_SELF);
+            // The clock's grain is coarse: the scan is repeated and divided.
+            for (int k = 0; k < 4; ++k)
+                benchmark::DoNotOptimize(referenceScan(job));
+            double t2 = cpuSeconds(RUSAGE_SELF);
+            reading.push_back((t1 - t0) / pagesLarge);
+            reference.push_back((t2 - t1) / 4 / pagesLarge);
+        }
+        const double r = median(reading) * 1e3, f = median(reference) * 1e3;
+        std::printf("%-8s %10.4f %10.4f %9.2f\n", text ? "text" : "vector", r, f, f > 0 ? r / f : 0.0);
+    }
+}
+
 void summary()
 {
     const bool gs = haveGhostscript();
@@ -331,6 +396,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
+    readingSummary();
     summary();
     benchmark::Shutdown();
     return 0;

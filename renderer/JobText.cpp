@@ -217,8 +217,8 @@ void box(Reader& r, JobEntry& e)
         e.numbers.push_back(r.coordinate(c));
 }
 
-// Fills `e`, which may be a used entry: its buffers are kept, not its values.
-void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
+// Empties `e`, which may be a used entry: its buffers are kept, not its values.
+void clearEntry(JobEntry& e, std::uint32_t line)
 {
     e.kind = Kind::page;
     e.line = line;
@@ -230,6 +230,11 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
     e.bare = false;
     e.real = 0;
     e.bytes.clear();
+}
+
+void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
+{
+    clearEntry(e, line);
     const Token& head = r.word("entry");
     const std::string_view w = head.text;
     if (head.quoted)
@@ -470,11 +475,229 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
 
 namespace {
 
-// Adds the entries of one line, reusing the entries in `spare` (a page's
-// worth of lines then allocates nothing); "" or why the line is refused.
-std::string parseLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& out,
-                      std::vector<JobEntry>& spare)
+// Where a line's entries go: the entries of `v` from `used` on are reused
+// in place, buffers and all (a page's worth of lines then allocates nothing).
+struct EntrySink {
+    std::vector<JobEntry>& v;
+    std::size_t used = 0;
+
+    JobEntry& take()
+    {
+        if (used == v.size())
+            v.emplace_back();
+        return v[used++];
+    }
+};
+
+// Reads the lines a vector page is made of (shapes, pens, brushes) straight
+// from the text, with no token list. It takes only the plain form: on
+// anything else (quotes, comments, other entries, a number out of range or
+// written another way, a missing part) it gives up and the full reader
+// reads the line, with the same entries or the same refusal.
+class QuickLine {
+public:
+    explicit QuickLine(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+
+    bool read(std::uint32_t line, EntrySink& out)
+    {
+        while (true) {
+            blanks();
+            if (p_ == end_)
+                return true;
+            if (*p_ == ';') {
+                ++p_;
+                continue;
+            }
+            const std::string_view w = word();
+            if (w.empty())
+                return false;
+            JobEntry& e = out.take();
+            clearEntry(e, line);
+            if (!entry(w, e))
+                return false;
+            blanks();
+            if (p_ != end_ && *p_ != ';')
+                return false;
+        }
+    }
+
+private:
+    static constexpr std::array<bool, 256> blank = [] {
+        std::array<bool, 256> t{};
+        t[' '] = t['\t'] = t['\r'] = true;
+        return t;
+    }();
+    void blanks()
+    {
+        while (p_ != end_ && blank[static_cast<unsigned char>(*p_)])
+            ++p_;
+    }
+    bool atEntryEnd()
+    {
+        blanks();
+        return p_ == end_ || *p_ == ';';
+    }
+    // A word or number ends where the full reader's does, at a blank, ';'
+    // or the line's end; a '#' or '"' there is left to the full reader.
+    bool separated() const { return p_ == end_ || blank[static_cast<unsigned char>(*p_)] || *p_ == ';'; }
+    std::string_view word()
+    {
+        blanks();
+        const char* from = p_;
+        while (p_ != end_ && *p_ >= 'a' && *p_ <= 'z')
+            ++p_;
+        if (!separated())
+            return {};
+        return std::string_view(from, static_cast<std::size_t>(p_ - from));
+    }
+    bool keyword(std::string_view k) { return word() == k; }
+    bool number(std::int32_t low, std::int32_t high, std::vector<std::int32_t>& to)
+    {
+        const char* p = p_;
+        while (p != end_ && blank[static_cast<unsigned char>(*p)])
+            ++p;
+        const bool negative = p != end_ && *p == '-';
+        if (negative)
+            ++p;
+        // Nine digits at most: no overflow; longer ones go to the full reader.
+        const char* const last = end_ - p > 9 ? p + 9 : end_;
+        const char* const from = p;
+        std::int32_t v = 0;
+        for (unsigned digit = 0; p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+            v = v * 10 + static_cast<std::int32_t>(digit);
+        p_ = p;
+        if (p == from || !separated())
+            return false;
+        if (negative)
+            v = -v;
+        if (v < low || v > high)
+            return false;
+        to.push_back(v);
+        return true;
+    }
+    bool coordinate(std::vector<std::int32_t>& to) { return number(-32768, 32767, to); }
+    bool rgb(JobEntry& e)
+    {
+        return number(0, 255, e.numbers) && number(0, 255, e.numbers) && number(0, 255, e.numbers);
+    }
+    bool points(JobEntry& e, std::size_t minimum)
+    {
+        while (!atEntryEnd()) {
+            if (e.numbers.size() >= 2 * maxPointsPerEntry || !coordinate(e.numbers) || !coordinate(e.numbers))
+                return false;
+        }
+        return e.numbers.size() >= 2 * minimum;
+    }
+
+    bool entry(std::string_view w, JobEntry& e)
+    {
+        switch (w.size()) {
+        case 3:
+            if (w == "pen") {
+                e.kind = Kind::pen;
+                return number(0, 32767, e.numbers) && keyword("rgb") && rgb(e);
+            }
+            break;
+        case 4:
+            if (w == "page") {
+                e.kind = Kind::page;
+                return true;
+            }
+            if (w == "rect") {
+                e.kind = Kind::rect;
+                return box(e);
+            }
+            if (w == "path") {
+                const std::string_view what = word();
+                if (what == "begin") {
+                    e.kind = Kind::pathBegin;
+                    return true;
+                }
+                if (what != "end")
+                    return false;
+                e.kind = Kind::pathEnd;
+                if (atEntryEnd()) {
+                    e.numbers.push_back(0);
+                    return true;
+                }
+                if (*p_ >= 'a' && *p_ <= 'z') {
+                    if (!keyword("close"))
+                        return false;
+                    e.numbers.push_back(1);
+                    return true;
+                }
+                return number(0, 3, e.numbers);
+            }
+            break;
+        case 5:
+            if (w == "brush") {
+                e.kind = Kind::brush;
+                return keyword("rgb") && rgb(e);
+            }
+            if (w == "nopen") {
+                e.kind = Kind::noPen;
+                return true;
+            }
+            break;
+        case 6:
+            if (w == "bezier")
+                return shape(Kind::bezier, 4, e);
+            break;
+        case 7:
+            if (w == "endpage") {
+                e.kind = Kind::endPage;
+                return true;
+            }
+            if (w == "ellipse") {
+                e.kind = Kind::ellipse;
+                return box(e);
+            }
+            if (w == "nobrush") {
+                e.kind = Kind::noBrush;
+                return true;
+            }
+            if (w == "polygon")
+                return shape(Kind::polygon, 2, e);
+            break;
+        case 8:
+            if (w == "polyline")
+                return shape(Kind::polyline, 2, e);
+            if (w == "bezierto")
+                return shape(Kind::bezierTo, 1, e);
+            break;
+        case 10:
+            if (w == "polylineto")
+                return shape(Kind::polylineTo, 1, e);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    bool box(JobEntry& e)
+    {
+        return coordinate(e.numbers) && coordinate(e.numbers) && coordinate(e.numbers) && coordinate(e.numbers);
+    }
+    bool shape(Kind kind, std::size_t minimum, JobEntry& e)
+    {
+        e.kind = kind;
+        if (!points(e, minimum))
+            return false;
+        const std::size_t n = e.numbers.size() / 2;
+        return !(kind == Kind::bezier && (n - 1) % 3 != 0) && !(kind == Kind::bezierTo && n % 3 != 0);
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// Adds the entries of one line to `out`; "" or why the line is refused.
+std::string parseLine(std::string_view current, std::uint32_t line, EntrySink& out)
 {
+    const std::size_t before = out.used;
+    if (QuickLine(current).read(line, out))
+        return {};
+    out.used = before;
     // Kept from line to line: a page has thousands of lines.
     thread_local Tokens tokens;
     if (tokens.unescaped.capacity() > 64 * 1024 || tokens.tokens.capacity() > 16 * 1024)
@@ -489,13 +712,7 @@ std::string parseLine(std::string_view current, std::uint32_t line, std::vector<
         for (const std::size_t to : tokens.entryEnds) {
             if (to > from) {
                 Reader reader(tokens.tokens.data() + from, to - from);
-                if (spare.empty()) {
-                    out.emplace_back();
-                } else {
-                    out.push_back(std::move(spare.back()));
-                    spare.pop_back();
-                }
-                parseEntry(reader, line, out.back());
+                parseEntry(reader, line, out.take());
             }
             from = to;
         }
@@ -516,7 +733,7 @@ JobText readJobText(std::string_view text)
     }
     std::uint32_t line = 0;
     std::size_t start = 0;
-    std::vector<JobEntry> spare;
+    EntrySink sink{out.entries};
     while (start < text.size()) {
         ++line;
         std::size_t stop = text.find('\n', start);
@@ -524,37 +741,49 @@ JobText readJobText(std::string_view text)
             stop = text.size();
         const std::string_view current = text.substr(start, stop - start);
         start = stop + 1;
-        if (const std::string error = parseLine(current, line, out.entries, spare); !error.empty()) {
+        if (const std::string error = parseLine(current, line, sink); !error.empty()) {
             out.entries.clear();
             out.error = "line " + std::to_string(line) + ": " + error;
             return out;
         }
     }
+    out.entries.resize(sink.used); // a line given up by the quick reader may leave one behind
     return out;
 }
 
-bool JobTextStream::readLine(std::string& line)
+bool JobTextStream::readLine(std::string_view& line)
 {
-    line.clear();
+    lineText_.clear();
+    bool started = false;
     while (true) {
         if (at_ == buffer_.size()) {
             buffer_.resize(64 * 1024);
             in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
             buffer_.resize(static_cast<std::size_t>(in_.gcount()));
             at_ = 0;
-            if (buffer_.empty())
-                return !line.empty();
+            if (buffer_.empty()) {
+                line = lineText_;
+                return started;
+            }
         }
         const char* from = buffer_.data() + at_;
         const std::size_t left = buffer_.size() - at_;
         const auto* stop = static_cast<const char*>(std::memchr(from, '\n', left));
         const std::size_t take = stop ? static_cast<std::size_t>(stop - from) : left;
+        if (stop && !started) {
+            // A line whole in the buffer is read where it lies, not copied.
+            line = std::string_view(from, take);
+            at_ += take + 1;
+            return true;
+        }
         // Past the cap the rest of the line is not kept: it is refused anyway.
-        if (line.size() <= maxJobTextBytes)
-            line.append(from, std::min(take, maxJobTextBytes + 1 - line.size()));
+        if (lineText_.size() <= maxJobTextBytes)
+            lineText_.append(from, std::min(take, maxJobTextBytes + 1 - lineText_.size()));
+        started = true;
         at_ += take;
         if (stop) {
             ++at_;
+            line = lineText_;
             return true;
         }
     }
@@ -562,27 +791,31 @@ bool JobTextStream::readLine(std::string& line)
 
 bool JobTextStream::next(std::vector<JobEntry>& entries)
 {
-    // The last page's entries are reused for this one, buffers and all.
-    for (JobEntry& e : entries)
-        spare_.push_back(std::move(e));
-    entries.clear();
-    if (!error_.empty() || done_)
+    if (!error_.empty() || done_) {
+        entries.clear();
         return false;
+    }
+    // The last page's entries are refilled in place for this one.
+    EntrySink sink{entries};
+    std::string_view text;
     while (true) {
-        if (!readLine(lineText_)) {
+        if (!readLine(text)) {
             done_ = true;
+            entries.resize(sink.used);
             return !entries.empty();
         }
         ++line_;
-        const std::string error = lineText_.size() > maxJobTextBytes ? std::string("the line is too long")
-                                                                      : parseLine(lineText_, line_, entries, spare_);
+        const std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
+                                                                 : parseLine(text, line_, sink);
         if (!error.empty()) {
             entries.clear();
             error_ = "line " + std::to_string(line_) + ": " + error;
             return false;
         }
-        if (!entries.empty() && entries.back().kind == JobEntry::Kind::endPage)
+        if (sink.used > 0 && entries[sink.used - 1].kind == JobEntry::Kind::endPage) {
+            entries.resize(sink.used);
             return true;
+        }
     }
 }
 

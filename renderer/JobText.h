@@ -133,13 +133,12 @@ public:
     const std::string& error() const noexcept { return error_; }
 
 private:
-    bool readLine(std::string& line);
+    bool readLine(std::string_view& line);
 
     std::istream& in_;
     std::vector<char> buffer_;
     std::size_t at_ = 0;
     std::string lineText_;
-    std::vector<JobEntry> spare_; ///< entries handed out before, refilled in place
     std::uint32_t line_ = 0;
     bool done_ = false;
     std::string error_;

@@ -120,6 +120,43 @@ TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
     }
 }
 
+// Drawing lines in their plain form are read by a quicker path than the
+// rest; a trailing comment sends the same line down the full one. Both
+// must give the same entries, or the same refusal.
+TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
+{
+    const char* lines[] = {
+        "page", "endpage", "nopen", "nobrush", "page ; endpage", ";; page ;", "\tpage\r",
+        "pen 4 rgb 0 0 0", "pen 0 rgb 255 255 255", "pen 32767 rgb 1 2 3", "brush rgb 70 70 70",
+        "  brush rgb 1 2 3 ; ellipse 12 10 292 270", "rect -32768 -0 32767 007", "ellipse 1 2 3 4",
+        "polygon 472 10 612 110 562 270 382 270 332 110", "polyline 1 2 3 4", "polylineto 5 6",
+        "bezier 1 1 2 2 3 3 4 4", "bezierto 1 1 2 2 3 3", "path begin ; bezier 652 140 692 -10 892 -10 932 140 ; path end close",
+        "path end", "path end 3", "path end 0", "rect 000000001 2 3 4",
+        // From here each is refused, or needs the full reader for its form.
+        "pen 32768 rgb 0 0 0", "pen 4 rgb 0 0 256", "pen 4 rgb 0 0", "pen 4 cmyk 0 0 0", "pen -1 rgb 0 0 0",
+        "brush rgb 1 2", "brush rgb 1 2 3 4", "brush pattern \"x.pbm\"", "rect 1 2 3", "rect 1 2 3 40000",
+        "rect 1 2 3 -32769", "rect 1 2 3 4 5", "rect 1 2 3 +4", "rect 1 2 3 0x4", "rect 1 2 3 0000000004",
+        "rect 1 2 3 4x", "rect 1 2 3 -", "rect 1 2 3 --4", "rect 1 2 3 99999999999999", "ellipse 1 2 3 \"4\"",
+        "polygon 1 2", "polygon 1 2 3", "bezier 1 1 2 2 3 3 4 4 5 5", "bezierto 1 1", "polyline", "path",
+        "path end 4", "path end closed", "path end close 1", "path middle", "page 1", "Page", "rect;1 2 3 4",
+        "rect 1 2 3 4;rect", "endpage ; frobnicate", "text enc 1 at 1 2 \"a\"", "units 300",
+    };
+    for (const char* line : lines) {
+        const JobText quick = readJobText(line);
+        const JobText full = readJobText(std::string(line) + " # full reader");
+        EXPECT_EQ(quick.error, full.error) << line;
+        ASSERT_EQ(quick.entries.size(), full.entries.size()) << line;
+        for (std::size_t i = 0; i < quick.entries.size(); ++i) {
+            EXPECT_EQ(quick.entries[i].kind, full.entries[i].kind) << line;
+            EXPECT_EQ(quick.entries[i].numbers, full.entries[i].numbers) << line;
+            EXPECT_EQ(quick.entries[i].text, full.entries[i].text) << line;
+            EXPECT_EQ(quick.entries[i].line, 1u) << line;
+        }
+    }
+    EXPECT_EQ(readJobText("rect 1 2 3 4 ; rect 1 2").error, "line 1: missing right");
+    EXPECT_EQ(readJobText(std::string("pen 4 rgb 0 0 0\0", 16)).error, "line 1: NUL byte in the line");
+}
+
 TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
 {
     const std::string text = "document \"d\"\npage\nrect 1 2 3 4\nendpage\npage ; ellipse 1 2 3 4 ; endpage\n"
@@ -144,6 +181,27 @@ TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
     for (const auto& c : chunks)
         total += c.size();
     EXPECT_EQ(total, readJobText(text).entries.size());
+
+    // Lines that run over the stream's read blocks, a long one among them.
+    std::string blocks = "page\n";
+    std::size_t rects = 0;
+    while (blocks.size() < 200 * 1024) {
+        blocks += "rect 1 2 3 " + std::to_string(rects++ % 1000) + "\n";
+        if (rects % 5000 == 0)
+            blocks += "polyline" + std::string(70 * 1024, ' ') + "1 2 3 4\n";
+    }
+    blocks += "endpage\n";
+    std::istringstream blockIn(blocks);
+    JobTextStream blockStream(blockIn);
+    ASSERT_TRUE(blockStream.next(entries)) << blockStream.error();
+    EXPECT_EQ(blockStream.error(), "");
+    const JobText whole = readJobText(blocks);
+    ASSERT_EQ(entries.size(), whole.entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].numbers, whole.entries[i].numbers) << i;
+        EXPECT_EQ(entries[i].line, whole.entries[i].line) << i;
+    }
+    EXPECT_EQ(entries.size(), rects + rects / 5000 + 2);
 
     std::istringstream bad("page\nrect 1 2 3 4\nendpage\npage\nrect 1 2\n");
     JobTextStream refused(bad);
