@@ -28,9 +28,11 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GState.h"
+#include "TplBuffer.h"
 #include "UprightRaster.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <memory>
@@ -75,18 +77,101 @@ void GPcl5e::moveWithoutStroke(const GPoint& to)
     setCursorPosition(to.x(), to.y());
 }
 
+namespace {
+
+// Point lists are most of a vector page's bytes: they are written here as
+// the point templates (pointPair, pointPairComma, encodedPoint,
+// encodedPointEnd) write them, without running a template per point.
+class PointText {
+public:
+    explicit PointText(TplBuffer* out) : out_(out) {}
+    ~PointText() { flush(); }
+    PointText(const PointText&) = delete;
+    PointText& operator=(const PointText&) = delete;
+
+    // Room for one point at least (two 11-character numbers and two marks).
+    void makeRoom()
+    {
+        if (used_ > sizeof text_ - 32)
+            flush();
+    }
+    void decimal(std::int32_t v)
+    {
+        used_ = static_cast<std::size_t>(std::to_chars(text_ + used_, text_ + sizeof text_, v).ptr - text_);
+    }
+    // Polyline encoding without fraction bits: the sign in the lowest bit,
+    // then six bits a byte, low first, the last one marked.
+    void encoded(std::int32_t v)
+    {
+        std::uint64_t code = v >= 0 ? static_cast<std::uint64_t>(v) * 2
+                                    : static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) * 2 + 1;
+        while (code >= 64) {
+            mark(static_cast<char>(63 + (code & 63)));
+            code >>= 6;
+        }
+        mark(static_cast<char>(191 + code));
+    }
+    void mark(char c)
+    {
+        if (used_ < sizeof text_) // makeRoom leaves room: never false
+            text_[used_++] = c;
+    }
+
+private:
+    void flush()
+    {
+        if (used_ > 0)
+            tplWriteBytes(out_, reinterpret_cast<const std::uint8_t*>(text_), static_cast<std::int32_t>(used_));
+        used_ = 0;
+    }
+
+    TplBuffer* out_;
+    char text_[512];
+    std::size_t used_ = 0;
+};
+
+} // namespace
+
 void GPcl5e::sendPointList(const GPoint* points, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; ++i)
-        send(i + 1 < count ? Tpl::pointPairComma : Tpl::pointPair, {points[i].x(), points[i].y()});
+    if (count <= 0)
+        return;
+    {
+        PointText text(buffer_);
+        for (std::int32_t i = 0; i < count; ++i) {
+            text.makeRoom();
+            text.decimal(points[i].x());
+            text.mark(',');
+            text.decimal(points[i].y());
+            if (i + 1 < count)
+                text.mark(',');
+        }
+    }
+    // The variables stay as the last point's template left them.
+    interpreter_.variables[0] = points[count - 1].x();
+    interpreter_.variables[1] = points[count - 1].y();
 }
 
 void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count)
 {
-    for (std::int32_t i = 0; i < count; ++i) {
-        send(i + 1 < count ? Tpl::encodedPoint : Tpl::encodedPointEnd,
-             {points[i].x() - from.x(), points[i].y() - from.y()});
-        from = points[i];
+    std::int32_t dx = 0, dy = 0;
+    {
+        PointText text(buffer_);
+        for (std::int32_t i = 0; i < count; ++i) {
+            dx = points[i].x() - from.x();
+            dy = points[i].y() - from.y();
+            text.makeRoom();
+            text.encoded(dx);
+            text.encoded(dy);
+            if (i + 1 == count)
+                text.mark(';');
+            from = points[i];
+        }
+    }
+    // The variables stay as the last point's template left them.
+    if (count > 0) {
+        interpreter_.variables[0] = dx;
+        interpreter_.variables[1] = dy;
     }
 }
 

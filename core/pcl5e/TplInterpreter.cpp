@@ -29,10 +29,34 @@ bool isDigit(char c) noexcept
     return c >= '0' && c <= '9';
 }
 
+// Whether `count` bytes go straight into the output buffer's free room: the
+// buffer's own writers do the same, and flush or drop the rest.
+bool fitsInBuffer(const TplInterpreter* t, std::size_t count)
+{
+    const TplBuffer* b = t->buffer;
+    return b && b->error == 0 && static_cast<std::size_t>(b->room) >= count;
+}
+
+void putInBuffer(TplInterpreter* t, const char* bytes, std::size_t count)
+{
+    TplBuffer* b = t->buffer;
+    std::memcpy(b->position, bytes, count);
+    b->position += count;
+    b->room -= static_cast<std::int32_t>(count);
+    b->total += static_cast<std::int64_t>(count);
+}
+
 void emitByte(TplInterpreter* t, std::uint8_t byte)
 {
     if (t->toStream) {
-        tplWriteByte(t->buffer, byte);
+        if (fitsInBuffer(t, 1)) {
+            TplBuffer* b = t->buffer;
+            *b->position++ = byte;
+            --b->room;
+            ++b->total;
+        } else {
+            tplWriteByte(t->buffer, byte);
+        }
     } else if (t->callerBuffer && t->emitted >= 0 && t->emitted < t->callerCapacity) {
         t->callerBuffer[t->emitted] = byte;
     }
@@ -43,7 +67,10 @@ void emitByte(TplInterpreter* t, std::uint8_t byte)
 void emitBytes(TplInterpreter* t, const char* text, std::size_t count)
 {
     if (t->toStream) {
-        tplWriteBytes(t->buffer, reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(count));
+        if (fitsInBuffer(t, count))
+            putInBuffer(t, text, count);
+        else
+            tplWriteBytes(t->buffer, reinterpret_cast<const std::uint8_t*>(text), static_cast<std::int32_t>(count));
         const std::int64_t emitted = std::int64_t{t->emitted} + static_cast<std::int64_t>(count);
         t->emitted = static_cast<std::int32_t>(std::min<std::int64_t>(emitted, std::numeric_limits<std::int32_t>::max()));
         return;
@@ -190,6 +217,12 @@ const char* skip(const char* p, char target)
 // the position of that "%" (or the NUL) and the popped result.
 const char* evaluate(TplInterpreter* t, const char* p, float& result)
 {
+    // Most fields are one variable: what its push and pop would give.
+    if (const int v = tplVariable(*p); v >= 0 && (p[1] == '%' || p[1] == '\0') &&
+                                       t->depth < TplInterpreter::stackSize) {
+        result = static_cast<float>(t->variables[v]);
+        return p + 1;
+    }
     while (*p && *p != '%') {
         const char c = *p;
         if (tplVariable(c) >= 0) {
@@ -320,8 +353,12 @@ void run(TplInterpreter* t)
             continue;
         }
         if (c != '%') {
-            emitByte(t, static_cast<std::uint8_t>(c));
-            ++p;
+            // A run of plain characters goes out at once.
+            const char* q = p + 1;
+            while (*q && *q != '%' && *q != '#')
+                ++q;
+            emitBytes(t, p, static_cast<std::size_t>(q - p));
+            p = q;
             continue;
         }
         const char next = p[1];

@@ -36,6 +36,8 @@
 #include "GoldenBytes.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TplCatalogue.h"
+#include "TplInterpreter.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,51 @@ TEST(Pcl5eShape, PolylinePointsComeBackFromTheirEncoding)
     for (const GPoint& p : more)
         expected.push_back({p.x(), p.y(), true});
     EXPECT_EQ(report.vectorPoints, expected);
+}
+
+// Point lists are written without running a template per point: their
+// bytes must be the point templates' own, for the widest numbers and steps
+// and for lists longer than one write.
+TEST(Pcl5eShape, PointListsAreThePointTemplatesBytes)
+{
+    std::vector<GPoint> points{{-32768, 32767}, {32767, -32768}, {0, 0}, {-1, 1}, {1, -1}, {-32768, -32768}};
+    std::uint32_t x = 7;
+    while (points.size() < 301) {
+        x = x * 1103515245u + 12345u;
+        points.emplace_back(static_cast<std::int16_t>(x >> 16), static_cast<std::int16_t>(x >> 8));
+    }
+    const auto run = [](Tpl id, std::int32_t a, std::int32_t b) {
+        TplInterpreter t;
+        tplInit(&t);
+        t.templateText = tplText(id);
+        t.variables[0] = a;
+        t.variables[1] = b;
+        std::uint8_t out[64];
+        const std::int32_t n = tplRunToBuffer(&t, out, sizeof out);
+        return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+    };
+    // A polyline's first point is its start; the steps lead from it.
+    std::string steps, pairs;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const bool last = i + 1 == points.size();
+        steps += run(last ? Tpl::encodedPointEnd : Tpl::encodedPoint, points[i].x() - points[i - 1].x(),
+                     points[i].y() - points[i - 1].y());
+        pairs += run(last ? Tpl::pointPair : Tpl::pointPairComma, points[i].x(), points[i].y());
+    }
+    ASSERT_GT(pairs.size(), 2000u);
+
+    ShapePage page;
+    page.penOnly();
+    page.next();
+    auto list = borrow(points);
+    GPolyLineGraphic polyline(*list, nullptr, 0);
+    page.lang().visitPolyLineGraphic(&polyline);
+    EXPECT_NE(page.next().find("PE" + steps), std::string::npos);
+    GPolyBezierGraphic bezier(*list, nullptr, 0);
+    page.lang().visitPolyBezierGraphic(&bezier);
+    EXPECT_EQ(page.next(), "PU-32768,32767PDBZ" + pairs);
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
 }
 
 // The points of the polygon set a brush-only rectangle under a path clip
