@@ -262,6 +262,7 @@ GRect boxOf(const std::vector<std::int32_t>& n, std::size_t first = 0)
 std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t first)
 {
     std::vector<GPoint> points;
+    points.reserve(n.size() > first ? (n.size() - first) / 2 : 0);
     for (std::size_t i = first; i + 1 < n.size(); i += 2)
         points.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
     return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));

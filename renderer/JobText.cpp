@@ -550,7 +550,12 @@ private:
             return {};
         return std::string_view(from, static_cast<std::size_t>(p_ - from));
     }
-    bool keyword(std::string_view k) { return word() == k; }
+    // A fixed-length compare, inlined: a keyword test per entry.
+    template <std::size_t n> static bool is(std::string_view w, const char (&k)[n])
+    {
+        return w.size() == n - 1 && std::memcmp(w.data(), k, n - 1) == 0;
+    }
+    template <std::size_t n> bool keyword(const char (&k)[n]) { return is(word(), k); }
     bool number(std::int32_t low, std::int32_t high, std::vector<std::int32_t>& to)
     {
         const char* p = p_;
@@ -593,27 +598,27 @@ private:
     {
         switch (w.size()) {
         case 3:
-            if (w == "pen") {
+            if (is(w, "pen")) {
                 e.kind = Kind::pen;
                 return number(0, 32767, e.numbers) && keyword("rgb") && rgb(e);
             }
             break;
         case 4:
-            if (w == "page") {
+            if (is(w, "page")) {
                 e.kind = Kind::page;
                 return true;
             }
-            if (w == "rect") {
+            if (is(w, "rect")) {
                 e.kind = Kind::rect;
                 return box(e);
             }
-            if (w == "path") {
+            if (is(w, "path")) {
                 const std::string_view what = word();
-                if (what == "begin") {
+                if (is(what, "begin")) {
                     e.kind = Kind::pathBegin;
                     return true;
                 }
-                if (what != "end")
+                if (!is(what, "end"))
                     return false;
                 e.kind = Kind::pathEnd;
                 if (atEntryEnd()) {
@@ -630,43 +635,43 @@ private:
             }
             break;
         case 5:
-            if (w == "brush") {
+            if (is(w, "brush")) {
                 e.kind = Kind::brush;
                 return keyword("rgb") && rgb(e);
             }
-            if (w == "nopen") {
+            if (is(w, "nopen")) {
                 e.kind = Kind::noPen;
                 return true;
             }
             break;
         case 6:
-            if (w == "bezier")
+            if (is(w, "bezier"))
                 return shape(Kind::bezier, 4, e);
             break;
         case 7:
-            if (w == "endpage") {
+            if (is(w, "endpage")) {
                 e.kind = Kind::endPage;
                 return true;
             }
-            if (w == "ellipse") {
+            if (is(w, "ellipse")) {
                 e.kind = Kind::ellipse;
                 return box(e);
             }
-            if (w == "nobrush") {
+            if (is(w, "nobrush")) {
                 e.kind = Kind::noBrush;
                 return true;
             }
-            if (w == "polygon")
+            if (is(w, "polygon"))
                 return shape(Kind::polygon, 2, e);
             break;
         case 8:
-            if (w == "polyline")
+            if (is(w, "polyline"))
                 return shape(Kind::polyline, 2, e);
-            if (w == "bezierto")
+            if (is(w, "bezierto"))
                 return shape(Kind::bezierTo, 1, e);
             break;
         case 10:
-            if (w == "polylineto")
+            if (is(w, "polylineto"))
                 return shape(Kind::polylineTo, 1, e);
             break;
         default:

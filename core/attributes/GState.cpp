@@ -23,9 +23,15 @@ bool holds(const GObject* node, const GObject* target)
         id == GClassId::GState || id == GClassId::GGraphicBundle || id == GClassId::GAttributeComposite) {
         // These walk their members in order: read them in place, no iterator.
         const auto* composite = static_cast<const GAttributeComposite*>(node);
-        for (int i = 0, n = composite->entries(); i < n; ++i)
-            if (const GObject* c = composite->at(static_cast<std::uint32_t>(i)); c && holds(c, target))
+        // Asked for every command's state: a member is compared before it
+        // is asked whether it holds more.
+        for (int i = 0, n = composite->entries(); i < n; ++i) {
+            const GObject* c = composite->at(static_cast<std::uint32_t>(i));
+            if (c == target)
                 return true;
+            if (c && c->isComposite() && holds(c, target))
+                return true;
+        }
         return false;
     }
     std::unique_ptr<GObjectIterator> it(node->newIterator());
