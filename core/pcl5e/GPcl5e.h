@@ -279,9 +279,10 @@ public:
                                  GDeviceFontDescription* descriptionOut) override;
     /// Nothing: fonts are deleted by PCL font id.
     void removeFont(const RWCString& name) override;
-    /// Unloads old downloads while less than `bytes` are free, stopping when
-    /// nothing more can be unloaded.
-    void makeRoom(std::uint64_t bytes);
+    /// Unloads downloads this page has not used, least recently used first
+    /// and never `keep`, while less than `bytes` are free; stops when
+    /// nothing more can be unloaded (the download then goes on).
+    void makeRoom(std::uint64_t bytes, const GPcl5eDownloadedFont* keep);
     /// The next use sequence of a downloaded font.
     std::uint32_t nextUseSequence();
 
@@ -639,6 +640,9 @@ private:
     std::int16_t currentPatternId_ = 1;
     std::uint8_t orientation_ = 0;
     std::int16_t vectorRotation_ = -1;
+    /// The first use sequence of the current page: downloads stamped from it
+    /// on are in use on this page.
+    std::uint32_t pageFirstSequence_ = 0;
     std::int32_t cursorXUnknown_ = 1;
     std::int32_t cursorYUnknown_ = 1;
     const GMedia* pageMedium_ = nullptr;

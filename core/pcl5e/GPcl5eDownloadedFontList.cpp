@@ -1,6 +1,7 @@
 #include "GPcl5eDownloadedFontList.h"
 
 #include "GDownloadedFontRef.h"
+#include "GPcl5eDownloadedFont.h"
 #include "GFont.h"
 #include "GFontImp.h"
 
@@ -21,4 +22,23 @@ GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(const GFontInfo& info, con
 {
     const Entry* e = match(info, request, GFontImp::trueTypeData | GFontImp::bitmapGlyphs);
     return e ? e->reference : nullptr;
+}
+
+std::uint32_t GPcl5eDownloadedFontList::unloadOldestBefore(std::uint32_t sequence, const GPcl5eDownloadedFont* keep)
+{
+    GDownloadedFontRef* oldest = nullptr;
+    for (const Entry* e = first(); e; e = e->next) {
+        GDownloadedFontRef* ref = e->reference;
+        const std::int32_t kind = ref ? ref->kind() : 0;
+        if ((kind != GDownloadedFont::bitmapFont && kind != GDownloadedFont::trueTypeFont) || ref->memory() == 0 ||
+            ref->sequence() >= sequence || ref->font() == keep)
+            continue;
+        if (!oldest || ref->sequence() < oldest->sequence())
+            oldest = ref;
+    }
+    if (!oldest)
+        return 0;
+    const std::uint32_t freed = oldest->memory();
+    oldest->unload();
+    return freed;
 }

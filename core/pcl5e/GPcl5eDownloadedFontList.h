@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class GFont;
+class GPcl5eDownloadedFont;
 
 class GPcl5eDownloadedFontList : public GDownloadedFontList {
 public:
@@ -30,6 +31,9 @@ public:
     /// The same matching for a font with both download kinds; the list's
     /// own handle (not attached), or null.
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request) override;
+    /// As unloadOldest, among the bitmap and TrueType downloads last used
+    /// before `sequence`, passing over `keep`; the bytes freed, 0 when none.
+    std::uint32_t unloadOldestBefore(std::uint32_t sequence, const GPcl5eDownloadedFont* keep);
 
 private:
     const Entry* match(const GFontInfo& info, const GFontRequest& request, std::uint16_t kinds,

@@ -266,7 +266,7 @@ void GPcl5e::downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& r
     const std::int32_t banks = n <= 255 ? 1 : (n + 255) / 256;
     const std::int32_t twoByte = n <= 255 ? 0 : 1;
     const std::uint64_t e = (std::uint64_t{memoryBudget().downloadOverheadKB()} + banks + twoByte) * 1024;
-    makeRoom(e + 658);
+    makeRoom(e + 658, &record);
     const Bytes header =
         buildBitmapFontHeader(font, record.pclFontId(), fontFormatCapability_ ? format16 : bitmapFormat20);
     enterPclMode(0, 0);
@@ -341,7 +341,7 @@ void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont&
         m = sent.length();
     }
     const std::uint64_t h = font.height() > 0 ? static_cast<std::uint64_t>(font.height()) : 0;
-    makeRoom(std::uint64_t{m} * (h / 8) * h);
+    makeRoom(std::uint64_t{m} * (h / 8) * h, &record);
     if (record.memory() == 0)
         downloadBitmapFont(font, record);
     std::uint64_t accounted = 0;
@@ -370,7 +370,7 @@ void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, s
     const GScaleFactors scale = currentScale();
     const GScaledFont scaled(font, scale.x(), scale.y());
     const std::uint64_t overhead = std::uint64_t{memoryBudget().downloadOverheadKB()} * 1024;
-    makeRoom(overhead + 1682);
+    makeRoom(overhead + 1682, &record);
     const Bytes header = buildBankFontHeader(scaled);
     send(Tpl::fontId, {bankFontId});
     send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
@@ -559,7 +559,7 @@ std::int32_t GPcl5e::downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedF
     const Bytes header = buildTrueTypeHeader(font, record.pclFontId(), result);
     if (result != headerSent)
         return result;
-    makeRoom(2 * std::uint64_t{header.size()} + 6);
+    makeRoom(2 * std::uint64_t{header.size()} + 6, &record);
     enterPclMode(0, 0);
     send(Tpl::fontId, {record.pclFontId()});
     send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
@@ -614,7 +614,7 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
         record.unload();
         m = sent.length();
     }
-    makeRoom(std::uint64_t{m} * 250);
+    makeRoom(std::uint64_t{m} * 250, &record);
     if (record.memory() == 0) {
         if (downloadTrueTypeFont(font, record) != headerSent) {
             record.setCapacity(0);

@@ -122,11 +122,15 @@ std::uint32_t GPcl5e::nextUseSequence()
     return next;
 }
 
-void GPcl5e::makeRoom(std::uint64_t bytes)
+void GPcl5e::makeRoom(std::uint64_t bytes, const GPcl5eDownloadedFont* keep)
 {
+    // A download this page has drawn with is wanted again before the page
+    // ends: unloading it frees nothing the page can use and only sends it
+    // once more (the default overhead alone makes one font's estimate as
+    // large as the default budget, so every new face would unload the rest).
     GPcl5eDownloadedFontList& list = fontList();
     while (memoryBudget().available() < bytes)
-        if (list.unloadOldest() == 0)
+        if (list.unloadOldestBefore(pageFirstSequence_, keep) == 0)
             break;
 }
 

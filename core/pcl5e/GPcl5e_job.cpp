@@ -456,6 +456,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     const std::int32_t code = orientationCodeOf(pageSettings.value(orientationKey).value_or(0));
     resetPageCaches();
     text_.startPage();
+    pageFirstSequence_ = backEndWord(0) + 1;
     orientation_ = static_cast<std::uint8_t>(~code);
     setOrientation(code);
 

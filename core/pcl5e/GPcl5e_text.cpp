@@ -764,7 +764,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     applySourceTransparency(1);
     textColour();
     const std::uint64_t h = scaled.height() > 0 ? static_cast<std::uint64_t>(scaled.height()) : 0;
-    makeRoom(h * (h / 8) * m);
+    makeRoom(h * (h / 8) * m, &record);
 
     CharacterClassifier classify(font, textClipBox(), GDownloadedFont::bitmapFont);
     const GPoint& at = graphic->startPoint();

@@ -344,6 +344,21 @@ const std::vector<FidelityJob> jobs = {
      {{{"mirrored across", 600, 600, 2520, 2520}, {"upside down", 600, 2600, 2520, 4520}}},
      pass, pass, pass},
     {"image-source-past-edge", 1, letter, false, {{{"bitmap's part of the source", 600, 600, 1560, 2520}}}, pass, pass, pass},
+    // Bitmap text in 4-up cells: each line where its square's page put it.
+    {"nup-bitmap-text", 1, letter, false,
+     {{{"first page's 48 pt line", 218, 222, 1076, 426},
+       {"first page's square", 200, 643, 504, 948},
+       {"second page's 36 pt line", 2622, 262, 3118, 390},
+       {"second page's square", 2608, 643, 2916, 948},
+       {"third page's 24 pt line", 206, 3450, 697, 3550},
+       {"third page's square", 198, 3800, 504, 4110},
+       {"fourth page's 18 pt line", 2615, 3468, 2991, 3550},
+       {"fourth page's square", 2608, 3800, 2916, 4110}}},
+     pass, pass, pass},
+    // Bitmap capitals placed one by one along slopes.
+    {"text-sloped-bitmap", 1, letter, false,
+     {{{"18 pt rising", 290, 410, 980, 950}, {"18 pt falling", 290, 1140, 980, 1680}, {"36 pt rising", 1490, 280, 2560, 1090}}},
+     pass, pass, pass},
     // The README's sample job as it stands, on each printer's own settings.
     {"sample", 2, letter, false,
      {{{"grey rectangle", 290, 290, 2110, 910}, {"polyline", 290, 1190, 2110, 1510}, {"title", 290, 1880, 1200, 2040}},

@@ -150,14 +150,6 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
     int points = size_;
     int encoding = 16;
     std::string text;
-    bool courier = false;
-    // The letter check's metric-compatible stand-in for the printers' Courier
-    // shapes 'j' its own way: a right 'j' would read as a wrong letter.
-    const auto unlessCourierJ = [&courier](std::string t) {
-        if (courier)
-            std::replace(t.begin(), t.end(), 'j', 'i');
-        return t;
-    };
     if (kind == trueType) {
         std::string face = face_;
         if (want(JobFeature::severalFaces, 60)) {
@@ -179,7 +171,6 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
         want(JobFeature::residentText, 100);
         points = r_.pick(pointSizes);
         const std::string face = r_.pick(residentFaces);
-        courier = face == "Courier";
         line("font resident \"" + face + "\" " + std::to_string(points));
         encoding = want(JobFeature::residentOtherEncoding, 30) ? 1 : 4;
     }
@@ -192,8 +183,7 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
         const double angle = r_.between(-40, 40) * 3.14159265358979 / 180;
         const double step = em * 0.75, rise = std::fabs(std::sin(angle)) * step;
         const int fits = rise < 1 ? room : 1 + static_cast<int>((row.height() - em * 1.4) / rise);
-        text = unlessCourierJ(
-            someText(r_, std::clamp(r_.between(3, 12), 1, std::max(1, std::min(room, fits))), accents));
+        text = someText(r_, std::clamp(r_.between(3, 12), 1, std::max(1, std::min(room, fits))), accents);
         const int length = static_cast<int>(text.size());
         const int start = angle > 0 ? row.bottom - em * 2 / 5 : row.top + em;
         std::string positions;
@@ -212,7 +202,7 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
             e.mustInk.push_back({x - em / 4, highest - em, rightmost + em, lowest + em / 3, "sloped text"});
         return;
     }
-    text = unlessCourierJ(someText(r_, std::clamp(r_.between(4, 18), 1, room), accents));
+    text = someText(r_, std::clamp(r_.between(4, 18), 1, room), accents);
     const int length = static_cast<int>(text.size());
     const int baseline = row.top + em;
     line("text enc " + std::to_string(encoding) + " at " + std::to_string(x) + " " + std::to_string(baseline) +

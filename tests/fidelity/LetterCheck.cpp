@@ -239,11 +239,17 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
     area = {area.left - 4, area.top - 4, area.right + 4, area.bottom + 4};
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(aw) * ah, 0);
+    const auto inkOnly = [&run](std::uint32_t code) {
+        return std::find(run.inkOnly.begin(), run.inkOnly.end(), code) != run.inkOnly.end();
+    };
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = glyphs[i];
+        // A glyph of another shape may ink anywhere in its box: none of
+        // that is a neighbour's extra ink.
+        const bool whole = inkOnly(g.code);
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x)
-                if (g.at(x, y))
+                if (whole || g.at(x, y))
                     line[static_cast<std::size_t>(g.top + shift[i].second + y - area.top) * aw + g.left +
                          shift[i].first + x - area.left] = 1;
     }
@@ -266,6 +272,24 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
             continue;
         ++v.glyphs;
         const int ox = g.left + shift[i].first, oy = g.top + shift[i].second;
+        if (inkOnly(g.code)) {
+            // Only that the letter is there: ink over a part of its box (a
+            // printer's thin face inks about half what the stand-in does).
+            int inked = 0;
+            for (int y = -reach; y < g.height + reach; ++y)
+                for (int x = -reach; x < g.width + reach; ++x)
+                    if (inkAt(page, ox + x, oy + y))
+                        ++inked;
+            if (inked * 4 < g.inked) {
+                ++v.wrong;
+                char text[160];
+                std::snprintf(text, sizeof text, "%s: glyph %zu (%s) at %d,%d: %d of its %d pixels inked\n",
+                              run.label.c_str(), i + 1, codeName(g.code, run.glyphIndexes).c_str(), ox, oy, inked,
+                              g.inked);
+                v.report += text;
+            }
+            continue;
+        }
         int missing = 0, extra = 0;
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x)
@@ -324,6 +348,15 @@ std::string residentStandIn(const std::string& name)
     return {};
 }
 
+std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name)
+{
+    // Liberation Mono hooks 'j' under its stem; the printers' Courier
+    // reaches far left with a serifed tail.
+    if (name.starts_with("Courier"))
+        return {'j'};
+    return {};
+}
+
 JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots)
 {
     JobLetters out;
@@ -366,6 +399,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
                 run.fontFile = residentStandIn(face);
                 run.pixelsPerEm = points * dpi / 72.0;
                 run.approximate = true;
+                run.inkOnly = residentShapesThatDiffer(face);
                 if (run.fontFile.empty()) {
                     out.skipped.push_back(run.label + ": no metric-compatible face of \"" + face +
                                           "\" is installed");

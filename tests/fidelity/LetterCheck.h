@@ -36,6 +36,9 @@ struct LetterRun {
     /// printer's resident face): its shapes differ, so only a letter far
     /// off or missing counts (approximateTolerance).
     bool approximate = false;
+    /// Codes whose reference glyph is known to be shaped otherwise than the
+    /// printed face's: held only to having ink where the glyph stands.
+    std::vector<std::uint32_t> inkOnly;
     std::string label;
 };
 
@@ -86,5 +89,8 @@ inline constexpr const char* bitmapFace = "/usr/share/fonts/truetype/dejavu/Deja
 /// A metric-compatible face for the resident face `name` ("NAME Bold" for
 /// its bold); empty when none is installed.
 std::string residentStandIn(const std::string& name);
+/// The characters the stand-in of the resident face `name` shapes unlike
+/// the printers' face (its metrics still agree).
+std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name);
 
 } // namespace drvtest

@@ -99,6 +99,58 @@ TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
     EXPECT_NE(v.report.find("glyph 6 ('r')"), std::string::npos) << v.report;
 }
 
+// A printer's Courier 'j' is shaped unlike its stand-in's: only its ink is
+// held, so a right 'j' reads right and a missing one still fails.
+TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    if (drvtest::residentStandIn("Courier").empty())
+        GTEST_SKIP() << "no metric-compatible Courier (fonts-liberation) is installed";
+    const std::string courierJob = "document \"Courier\"\n"
+                                   "page\n"
+                                   "  font resident \"Courier\" 24\n"
+                                   "  text enc 4 at 300 600 \"jojo jar j\"\n"
+                                   "endpage\n"
+                                   "enddocument\n";
+    const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
+    drvtest::TempDir out("letters");
+    drvtest::GreyPage page;
+    {
+        renderer::JobEnvironment environment(state);
+        ASSERT_TRUE(environment.error().empty()) << environment.error();
+        renderer::JobOptions options;
+        options.outputPath = out / "job.prn";
+        const char* profile = language == Language::pclXl  ? "mono-pclxl"
+                              : language == Language::pcl5e ? "colour-pcl5e"
+                                                            : "postscript";
+        const renderer::JobResult played = environment.run(
+            "printer " + std::string(profile) + "\nset 362/249/323 600 ; set 362/249/324 600\n" + courierJob, options);
+        ASSERT_TRUE(played.refusal.empty() && played.firstError == 0) << played.refusal;
+        PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
+        ASSERT_EQ(r.pages.size(), 1u) << r.error << r.output;
+        page = std::move(r.pages[0]);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(state, ignored);
+
+    drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin);
+    ASSERT_EQ(letters.pages.size(), 1u);
+    ASSERT_EQ(letters.pages[0].size(), 1u);
+    const drvtest::LetterRun run = letters.pages[0][0];
+    const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+    EXPECT_TRUE(v.error.empty()) << v.error;
+    EXPECT_GE(v.glyphs, 8);
+    EXPECT_EQ(v.wrong, 0) << v.report;
+
+    // A 'j' where the page has a space.
+    drvtest::LetterRun missing = run;
+    missing.codes[4] = 'j';
+    const drvtest::LetterVerdict gap = drvtest::checkLetters(page, missing);
+    EXPECT_GE(gap.wrong, 1);
+    EXPECT_NE(gap.report.find("glyph 5 ('j')"), std::string::npos) << gap.report;
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, LetterCheck,
                          ::testing::Values(Language::pclXl, Language::pcl5e, Language::postScript),
                          [](const ::testing::TestParamInfo<Language>& info) {

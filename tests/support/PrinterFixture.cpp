@@ -429,18 +429,23 @@ GPeripheral* languageBackEnd(const PrinterDescription& d)
     return nullptr;
 }
 
-// The back-end, keeping the resident fonts in its own configuration, where
-// every language looks for them.
+// The back-end, keeping the resident fonts and the installed memory in its
+// own configuration, where every language looks for them.
 GPeripheral* languagePeripheral(const PrinterDescription& d)
 {
     GPeripheral* language = languageBackEnd(d);
-    if (language && !d.deviceFonts.empty()) {
+    if (language && (!d.deviceFonts.empty() || d.memory > 0)) {
         GConfiguration* own = language->configuration();
         if (!own) {
             own = new GConfiguration(GPeripheral::configurationKey);
             language->setConfiguration(own);
         }
-        own->append(residentFontLists(d));
+        if (!d.deviceFonts.empty())
+            own->append(residentFontLists(d));
+        // The installed memory, as applying the device configuration leaves
+        // it: the language's font-download budget.
+        if (d.memory > 0)
+            own->append(new GRangeAttribute(d.memoryMinimum, d.memoryMaximum, 1, d.memory, 202));
     }
     return language;
 }
@@ -596,6 +601,10 @@ PrinterDescription PrinterFixture::colourPcl5e()
         {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
+    // The memory a font download budget counts on.
+    d.memoryMinimum = 2048;
+    d.memoryMaximum = 16384;
+    d.memory = 4096;
     d.duplexUnit = 1;
     d.duplexMaximum = 2;
     d.collate = 1;

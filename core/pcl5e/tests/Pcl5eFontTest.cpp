@@ -651,6 +651,9 @@ TEST_F(Pcl5eFontFixture, MemoryEstimatesOfLargeGlyphsDoNotWrap)
     GPcl5eDownloadedFontRef* old = job.lang().createSoftFont(small, 2);
     ASSERT_NE(old, nullptr);
     ASSERT_GT(old->memory(), 0u);
+    // Downloads the page draws with stay; the old one is of an earlier page.
+    job.endPage();
+    job.page();
     // 299 x (10720 / 8) x 10720 is 107,904 modulo 2^32: far less than the
     // free memory, though the true estimate is far more.
     GBitmapFont huge(2, fontInfo("Huge", 10720), GFontRequest{}, nullptr);

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,4 +68,57 @@ TEST(Pcl5eSampleJob, TheReadmeSampleJobOnThePcl5eProfilePassesTheChecker)
         next = std::min(bytes.find(std::string("X") + c, next), bytes.find(std::string("Y") + c, next));
         ASSERT_NE(next, std::string::npos) << "character " << c << ": " << report.dump;
     }
+}
+
+TEST(Pcl5eSampleJob, EachFontOfAJobIsDownloadedOnceWhileThePrintersMemoryHoldsThem)
+{
+    const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/";
+    const std::vector<std::string> faces = {"DejaVuSans-ExtraLight.ttf", "DejaVuSerif-Bold.ttf",
+                                            "DejaVuSansMono-Bold.ttf"};
+    for (const std::string& face : faces)
+        if (!std::ifstream(dejaVu + face))
+            GTEST_SKIP() << "fonts-dejavu is not installed";
+    // Four pages of three TrueType faces and a bitmap font, sizes changing.
+    std::string text = "printer colour-pcl5e\ndocument \"Fonts\"\n";
+    for (int page = 0; page < 4; ++page) {
+        text += "page\n";
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            text += "font ttf " + dejaVu + faces[i] + " " + std::to_string(24 + 12 * (page % 2)) +
+                    "\ntext enc 16 at 300 " + std::to_string(600 + 600 * i) + " \"Hamburg " +
+                    std::to_string(page) + "\"\n";
+        text += "font bitmap 24\ntext enc 1 at 300 2600 \"Bitmap\"\nendpage\n";
+    }
+    text += "enddocument\n";
+
+    drvtest::TempDir folder{"pcl5e-fonts"};
+    renderer::JobEnvironment environment(folder.path() + "/state");
+    ASSERT_EQ(environment.error(), "");
+    renderer::JobOptions options;
+    options.outputPath = folder.path() + "/fonts.prn";
+    const renderer::JobResult result = environment.run(text, options);
+    ASSERT_EQ(result.refusal, "");
+    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+
+    const std::string bytes = readFile(options.outputPath);
+    const auto report = drvtest::pcl5e::checkPcl5e(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.pages, 4);
+    std::size_t headers = 0;
+    for (std::size_t at = bytes.find(ESC + ")s"); at != std::string::npos; at = bytes.find(ESC + ")s", at + 1))
+        ++headers;
+    EXPECT_EQ(headers, 4u) << "three faces and a bitmap font, each once";
+    // Deletions (ESC *c <id> d 2F) come only at the end of the document.
+    std::size_t firstDeletion = std::string::npos;
+    for (std::size_t at = bytes.find(ESC + "*c"); at != std::string::npos && firstDeletion == std::string::npos;
+         at = bytes.find(ESC + "*c", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[end])))
+            ++end;
+        if (end > at + 3 && bytes.compare(end, 3, "d2F") == 0)
+            firstDeletion = at;
+    }
+    ASSERT_NE(firstDeletion, std::string::npos);
+    EXPECT_GT(firstDeletion, bytes.rfind(ESC + "*c", bytes.rfind(ESC + ")s"))) << "no font is deleted before the last header";
+    EXPECT_EQ(bytes.find("\f", firstDeletion), std::string::npos) << "nor before the last page";
 }

@@ -588,3 +588,50 @@ TEST_F(Pcl5eTextTest, APageOfTextInResidentTrueTypeAndBitmapFontsMatchesItsGolde
             [](std::span<const std::uint8_t> b) { return drvtest::pcl5e::dumpPcl5e(b); }));
     }
 }
+
+TEST_F(Pcl5eTextTest, AFullPrinterUnloadsOnlyDownloadsOfEarlierPagesLeastRecentlyUsedFirst)
+{
+    // The default budget with the default overhead: one bitmap font's
+    // estimate is the whole printer, so every download finds it full.
+    Job job;
+    job.start();
+    job.page();
+    const GBitmapFont a(1, fontInfo("Alpha", 40), GFontRequest{}, nullptr);
+    const GBitmapFont b(1, fontInfo("Beta", 40), GFontRequest{}, nullptr);
+    const GBitmapFont c(1, fontInfo("Gamma", 40), GFontRequest{}, nullptr);
+    // Each header's font id, in the order the headers went.
+    const auto headers = [&job] {
+        std::vector<std::string> ids;
+        const std::string out = job.flushed();
+        for (std::size_t at = out.find(ESC + ")s"); at != std::string::npos; at = out.find(ESC + ")s", at + 1)) {
+            const std::size_t id = out.rfind(ESC + "*c", at);
+            ids.push_back(out.substr(id + 3, at - id - 4));
+        }
+        return ids;
+    };
+    const auto deleted = [&job](const std::string& id) { return job.flushed().find(ESC + "*c" + id + "d2F"); };
+
+    ASSERT_EQ(job.play(run8(new GBitmapFont(a), "ab", 300, 400)), 0);
+    ASSERT_EQ(job.play(run8(new GBitmapFont(b), "ab", 300, 500)), 0);
+    ASSERT_EQ(job.play(run8(new GBitmapFont(a), "cd", 300, 600)), 0);
+    ASSERT_EQ(job.play(run8(new GBitmapFont(b), "cd", 300, 700)), 0);
+    auto ids = headers();
+    ASSERT_EQ(ids.size(), 2u) << "a font the page uses is never unloaded for another";
+    const std::string idA = ids[0], idB = ids[1];
+    EXPECT_EQ(deleted(idA), std::string::npos);
+    EXPECT_EQ(deleted(idB), std::string::npos);
+
+    job.endPage();
+    job.page();
+    ASSERT_EQ(job.play(run8(new GBitmapFont(b), "ab", 300, 400)), 0);
+    EXPECT_EQ(headers().size(), 2u) << "a download of an earlier page serves the next";
+    ASSERT_EQ(job.play(run8(new GBitmapFont(c), "ab", 300, 500)), 0);
+    ids = headers();
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(deleted(idA), std::string::npos) << "the least recently used download makes room";
+    EXPECT_EQ(deleted(idB), std::string::npos) << "this page drew with it";
+    ASSERT_EQ(job.play(run8(new GBitmapFont(a), "ab", 300, 600)), 0);
+    ids = headers();
+    ASSERT_EQ(ids.size(), 4u) << "the unloaded font is sent again";
+    EXPECT_EQ(deleted(ids[2]), std::string::npos) << "this page drew with it";
+}
