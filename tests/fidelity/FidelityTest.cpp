@@ -332,12 +332,12 @@ const std::vector<FidelityJob> jobs = {
      {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
-    // image. PCL 5e prints them in the pattern.
+    // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
      {{{"the pattern", 600, 600, 2400, 1200},
        {"the image", 3000, 600, 3600, 1200},
        {"the scan lines", 600, 1800, 2400, 2400}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // An image whose source passes its bitmap's edge.
     // Destinations mirrored across and upside down.
     {"image-mirrored", 1, letter, false,
