@@ -470,8 +470,11 @@ public:
                                          std::uint8_t& renderValue);
     /// The side of the square the paint's pattern is defined on, with the
     /// bitmap that goes out in `bitmap`; 0 for no pattern, -1 for one whose
-    /// definition exceeds what one record carries even unenlarged.
-    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap);
+    /// definition exceeds what one record carries even unenlarged. The
+    /// resolution a black-and-white definition names goes to `resolution`
+    /// when given: the x resolution, or less for a pattern that carries its
+    /// enlargement in the resolution.
+    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int32_t* resolution = nullptr);
     /// The palette and render value for rows of `bitsPerPixel`; 1 when a
     /// palette was sent.
     std::int32_t setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,
@@ -649,6 +652,8 @@ private:
     std::int32_t pageColorFlag_ = 1;
     std::uint16_t xResolution_ = 600;
     std::uint16_t yResolution_ = 600;
+    /// The resolution the next black-and-white pattern definition names (0: the x resolution).
+    std::int32_t patternResolution_ = 0;
     std::int32_t colorMode_ = 2;
     std::int32_t colorCapability_ = 2;
     std::int32_t key277Flag_ = 1;

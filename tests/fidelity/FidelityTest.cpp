@@ -331,6 +331,10 @@ const std::vector<FidelityJob> jobs = {
     {"pattern-opaque", 1, letter, false,
      {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
+    // A large opaque tile enlarged as the printers' defaults say, and the
+    // same tile with enlarging turned off.
+    {"pattern-enlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
+    {"pattern-unenlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
     // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
