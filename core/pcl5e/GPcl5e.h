@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <functional>
 #include <vector>
 
 class GBitmap;
@@ -588,6 +589,18 @@ private:
     /// Resets a sent input window as part of a brush-only command: true when
     /// the command is to carry the reset.
     bool resetClipWindow();
+    /// The four bands around a keep-outside clip whose outline is one
+    /// upright rectangle; false (and no bands) under any other clip.
+    bool outsideBands(std::vector<GRect>& bands) const;
+    /// Runs `draw` once in each band around a keep-outside rectangle, the
+    /// band the clip rectangle of that pass, or once as it is under any
+    /// other clip or inside a path. Returns the first pass's error.
+    std::int16_t drawInOutsideBands(const std::function<std::int16_t()>& draw);
+    bool hasOutsideBands() const
+    {
+        std::vector<GRect> bands;
+        return outsideBands(bands);
+    }
     /// The rows of one image or pattern (after the LZW expansion); 0 when
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).
