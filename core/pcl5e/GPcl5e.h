@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <functional>
 #include <vector>
 
 class GBitmap;
@@ -471,8 +472,11 @@ public:
                                          std::uint8_t& renderValue);
     /// The side of the square the paint's pattern is defined on, with the
     /// bitmap that goes out in `bitmap`; 0 for no pattern, -1 for one whose
-    /// definition exceeds what one record carries even unenlarged.
-    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap);
+    /// definition exceeds what one record carries even unenlarged. The
+    /// resolution a black-and-white definition names goes to `resolution`
+    /// when given: the x resolution, or less for a pattern that carries its
+    /// enlargement in the resolution.
+    std::int32_t patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int32_t* resolution = nullptr);
     /// The palette and render value for rows of `bitsPerPixel`; 1 when a
     /// palette was sent.
     std::int32_t setRasterColours(const GPaletteTable* palette, std::int32_t bitsPerPixel,
@@ -586,6 +590,18 @@ private:
     /// Resets a sent input window as part of a brush-only command: true when
     /// the command is to carry the reset.
     bool resetClipWindow();
+    /// The four bands around a keep-outside clip whose outline is one
+    /// upright rectangle; false (and no bands) under any other clip.
+    bool outsideBands(std::vector<GRect>& bands) const;
+    /// Runs `draw` once in each band around a keep-outside rectangle, the
+    /// band the clip rectangle of that pass, or once as it is under any
+    /// other clip or inside a path. Returns the first pass's error.
+    std::int16_t drawInOutsideBands(const std::function<std::int16_t()>& draw);
+    bool hasOutsideBands() const
+    {
+        std::vector<GRect> bands;
+        return outsideBands(bands);
+    }
     /// The rows of one image or pattern (after the LZW expansion); 0 when
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).
@@ -653,6 +669,8 @@ private:
     std::int32_t pageColorFlag_ = 1;
     std::uint16_t xResolution_ = 600;
     std::uint16_t yResolution_ = 600;
+    /// The resolution the next black-and-white pattern definition names (0: the x resolution).
+    std::int32_t patternResolution_ = 0;
     std::int32_t colorMode_ = 2;
     std::int32_t colorCapability_ = 2;
     std::int32_t key277Flag_ = 1;

@@ -130,7 +130,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     // The back side's offsets only where the job header asked for duplex.
     const std::optional<std::int16_t> duplex = memberValueOf(settings, duplexKey);
     duplex_ = GPJL::hasDuplexUnit(command ? command->session() : nullptr, configuration()) ? duplex.value_or(0) : 0;
-    key277Flag_ = memberValueOf(settings, key277).value_or(0) == 1 ? 1 : 0;
+    // Absent, pattern enlarging stays as it was (on at first), as the other
+    // languages keep it: an opaque pattern prints the same size in each.
+    if (const auto enlarge = memberValueOf(settings, key277))
+        key277Flag_ = *enlarge == 1 ? 1 : 0;
     logicalPage_ = memberValueOf(settings, logicalPageKey).value_or(0) == 1 ? 1 : 0;
     chooseDitherMatrix(settings);
 

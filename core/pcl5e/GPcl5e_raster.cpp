@@ -165,8 +165,10 @@ void GPcl5e::setRasterPalette(std::int32_t bitsPerPixel, std::int32_t renderValu
 
 // ---- Patterns -------------------------------------------------------------------
 
-std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap)
+std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int32_t* resolution)
 {
+    if (resolution)
+        *resolution = xResolution_;
     if (!paint)
         return 0;
     bitmap = paint->bitmap();
@@ -190,6 +192,17 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap)
     // The definition's header: 12 bytes in format 20 (black and white), else 8.
     const std::int64_t header = colorMode_ == 2 ? 12 : 8;
     const auto patternBytes = [&](std::int64_t side) { return header + (side * bits + 7) / 8 * side; };
+    // Black and white names the definition's resolution: a pattern too large
+    // enlarged goes out less enlarged at a lower resolution, the same size
+    // on paper.
+    if (colorMode_ == 2 && factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
+        for (std::int32_t g = factor - 1; g >= 1; --g) {
+            if (factor % g != 0 || xResolution_ * g % factor != 0 || patternBytes(sideFor(g)) > transferLimit)
+                continue;
+            if (resolution)
+                *resolution = xResolution_ * g / factor;
+            return sideFor(g);
+        }
     while (factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
         --factor;
     const std::int32_t side = sideFor(factor);
@@ -200,11 +213,14 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap)
 std::int32_t GPcl5e::downloadPattern(GRasterPaint* paint, std::int16_t patternId, std::uint8_t& renderValue)
 {
     GBitmap bitmap;
-    const std::int32_t side = patternSide(paint, bitmap);
+    std::int32_t resolution = 0;
+    const std::int32_t side = patternSide(paint, bitmap, &resolution);
     if (side <= 0)
         return 0;
     const GRect square(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side));
+    patternResolution_ = resolution;
     writeRaster(bitmap, nullptr, bitmap.bounds(), square, 1, patternId, 0);
+    patternResolution_ = 0;
     renderValue = renderMode_;
     return 1;
 }
@@ -308,7 +324,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
     if (pattern) {
         enterPclMode(0, 0);
         if (blackAndWhite)
-            send(Tpl::patternDefineMono, {patternId, W, H, xResolution_});
+            send(Tpl::patternDefineMono, {patternId, W, H, patternResolution_ > 0 ? patternResolution_ : xResolution_});
         else
             send(Tpl::patternDefineColour, {patternId, W, H, 0, d});
     } else {

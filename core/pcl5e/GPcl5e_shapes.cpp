@@ -223,6 +223,8 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 
 std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitArcGraphic(graphic); });
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 openArc);
@@ -231,6 +233,8 @@ std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 
 std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitChordGraphic(graphic); });
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 chordArc);
@@ -239,6 +243,8 @@ std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 
 std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitPieGraphic(graphic); });
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 pieArc);
@@ -247,6 +253,8 @@ std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 
 std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitEllipseGraphic(graphic); });
     if (graphic) {
         const GRect& box = graphic->boundingBox();
         const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
@@ -257,6 +265,8 @@ std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitPolyBezierGraphic(graphic); });
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
@@ -307,6 +317,8 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitPolyLineGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
@@ -351,6 +363,8 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitPolygonGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
@@ -392,6 +406,70 @@ bool GPcl5e::resetClipWindow()
         pendingVector_ &= ~std::uint32_t{pendingClipWindow};
     clipWindowSent_ = 0;
     return true;
+}
+
+bool GPcl5e::outsideBands(std::vector<GRect>& bands) const
+{
+    bands.clear();
+    if (!clipOutlineOutside_ || clipOutline_.size() != 1)
+        return false;
+    std::vector<GPoint> ring = clipOutline_.front();
+    if (ring.size() == 5 && ring.front() == ring.back())
+        ring.pop_back();
+    if (ring.size() != 4)
+        return false;
+    std::int32_t l = ring[0].x(), r = l, t = ring[0].y(), b = t;
+    for (const GPoint& q : ring) {
+        l = std::min<std::int32_t>(l, q.x());
+        r = std::max<std::int32_t>(r, q.x());
+        t = std::min<std::int32_t>(t, q.y());
+        b = std::max<std::int32_t>(b, q.y());
+    }
+    if (r <= l || b <= t)
+        return false;
+    // Every edge runs along the box: a turned or crossed ring is no rectangle.
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const GPoint& p = ring[i];
+        const GPoint& q = ring[(i + 1) % ring.size()];
+        if ((p.x() != l && p.x() != r) || (p.y() != t && p.y() != b) || (p.x() != q.x()) == (p.y() != q.y()))
+            return false;
+    }
+    constexpr std::int16_t far = 32000;
+    const auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
+    bands = {GRect(-far, -far, far, s16(t)), GRect(-far, s16(b), far, far), GRect(-far, s16(t), s16(l), s16(b)),
+             GRect(s16(r), s16(t), far, s16(b))};
+    return true;
+}
+
+std::int16_t GPcl5e::drawInOutsideBands(const std::function<std::int16_t()>& draw)
+{
+    std::vector<GRect> bands;
+    if (isInPath() || !outsideBands(bands))
+        return draw();
+    // The vector language has windows, not holes: what lies outside the
+    // rectangle is the four bands around it, each a window.
+    std::vector<std::vector<GPoint>> outline;
+    outline.swap(clipOutline_);
+    clipOutlineOutside_ = false;
+    std::int16_t result = 0;
+    for (const GRect& band : bands) {
+        clipKind_ = 1;
+        clipRect_[0] = band.left();
+        clipRect_[1] = band.top();
+        clipRect_[2] = band.right();
+        clipRect_[3] = band.bottom();
+        pendingVector_ |= pendingClipWindow;
+        pendingPolygon_.clear();
+        if ((result = draw()) != 0)
+            break;
+    }
+    clipKind_ = 0;
+    std::fill(std::begin(clipRect_), std::end(clipRect_), std::int16_t{0});
+    clipOutline_.swap(outline);
+    clipOutlineOutside_ = true;
+    pendingVector_ |= pendingClipWindow;
+    pendingPolygon_.clear();
+    return result;
 }
 
 void GPcl5e::drawRectangle(GRect r)
@@ -644,6 +722,8 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
 
 std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
 {
+    if (!isInPath() && penBit() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitRectangleGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     const GRect& box = graphic->boundingBox();
@@ -665,6 +745,8 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
 
 std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitRoundedRectangleGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(13);
@@ -686,6 +768,8 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
 
 std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitPathGraphic(path); });
     if (!path)
         return static_cast<std::int16_t>(takeOutputError());
     const std::uint8_t saved = figureFlags_;
@@ -718,6 +802,8 @@ std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
 
 std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
+    if (!isInPath() && hasOutsideBands())
+        return drawInOutsideBands([&] { return visitScanLineGraphic(graphic); });
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     const std::int16_t y = graphic->pointAt(0)->y();
@@ -753,6 +839,14 @@ std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
 {
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
+    if (std::vector<GRect> bands; outsideBands(bands)) {
+        for (const GRect& band : bands) {
+            const GClipToSingleRectangle one(band, 0, 1, 0);
+            if (const std::int16_t result = drawRaster(graphic, &one); result != 0)
+                return result;
+        }
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     GClip* clip = stateClip(stateFor(graphicStateKey));
     auto* rectangles = dynamic_cast<GClipToRectangle*>(clip);
     if (rectangles && rectangles->rectangleCount() != 1) {

@@ -304,6 +304,22 @@ const std::vector<FidelityJob> jobs = {
        {"bar's left end", 600, 3200, 1200, 3400},
        {"bar's right end", 1800, 3200, 2400, 3400}}},
      pass, pass, pass},
+    // Other shapes outside rectangles: each keeps a blank hole.
+    {"clip-outside-shapes", 1, letter, false,
+     {{{"ellipse above the hole", 600, 600, 2400, 1200},
+       {"below it", 600, 1800, 2400, 2400},
+       {"left of it", 600, 1200, 1200, 1800},
+       {"right of it", 1800, 1200, 2400, 1800},
+       {"line's left end", 2670, 1470, 3300, 1530},
+       {"line's right end", 3900, 1470, 4530, 1530},
+       {"image's bar left of the hole", 600, 3600, 1200, 3900},
+       {"right of it", 1800, 3600, 2400, 3900},
+       {"below it", 600, 3900, 2400, 4050},
+       {"scan lines above the hole", 2700, 2700, 4500, 3300},
+       {"below it", 2700, 3900, 4500, 4500},
+       {"left of it", 2700, 3300, 3300, 3900},
+       {"right of it", 3900, 3300, 4500, 3900}}},
+     pass, pass, pass},
     // What lies outside a rounded rectangle: its corners keep their ink.
     {"clip-outside-rounded", 1, letter, false,
      {{{"above it", 600, 600, 2400, 900},
@@ -331,13 +347,17 @@ const std::vector<FidelityJob> jobs = {
     {"pattern-opaque", 1, letter, false,
      {{{"square", 600, 600, 2400, 2400}, {"the pattern", 1200, 1200, 3000, 3000}}},
      pass, pass, pass},
+    // A large opaque tile enlarged as the printers' defaults say, and the
+    // same tile with enlarging turned off.
+    {"pattern-enlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
+    {"pattern-unenlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
-    // image. PCL 5e prints them in the pattern.
+    // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
      {{{"the pattern", 600, 600, 2400, 1200},
        {"the image", 3000, 600, 3600, 1200},
        {"the scan lines", 600, 1800, 2400, 2400}}},
-     pass, accepts, pass},
+     pass, pass, pass},
     // An image whose source passes its bitmap's edge.
     // Destinations mirrored across and upside down.
     {"image-mirrored", 1, letter, false,

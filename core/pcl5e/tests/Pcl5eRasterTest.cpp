@@ -302,8 +302,9 @@ TEST(Pcl5eRaster, FlaggedBrushPatternIsScaledToTheResolution)
 }
 
 // At 1,200 dpi a 64 x 64 pattern enlarged 8 times would not fit one
-// definition: it is enlarged 7 times (448 x 448, 25,100 bytes).
-TEST(Pcl5eRaster, PatternIsEnlargedOnlyAsFarAsOneDefinitionHolds)
+// definition: it goes out enlarged 4 times at 600 dpi (256 x 256, 8,204
+// bytes), the same size on paper.
+TEST(Pcl5eRaster, APatternTooLargeEnlargedNamesALowerResolution)
 {
     RasterPage page(std::nullopt, 1200);
     GBitmapDescription d;
@@ -317,8 +318,8 @@ TEST(Pcl5eRaster, PatternIsEnlargedOnlyAsFarAsOneDefinitionHolds)
     std::uint8_t renderValue = 0;
     EXPECT_EQ(page.job.lang().downloadPattern(&paint, 3, renderValue), 1);
     const std::string out = page.next();
-    EXPECT_EQ(out.substr(0, 14), ESC + "*c3G" + ESC + "*c25100W");
-    EXPECT_EQ(out.size(), 14u + 25100u);
+    EXPECT_EQ(out.substr(0, 25), ESC + "*c3G" + ESC + "*c8204W" + std::string("\x14\x00\x01\x00\x01\x00\x01\x00\x02\x58\x02\x58", 12));
+    EXPECT_EQ(out.size(), 13u + 8204u);
     EXPECT_TRUE(page.finish().ok());
 }
 
@@ -333,7 +334,8 @@ TEST(Pcl5eRaster, APatternTooLargeForOneRecordFallsBackToTheGreyPattern)
         std::uint8_t bits;
         std::string definition; ///< the pattern header's "*c#W", empty for the grey
     } cases[] = {
-        {"1-bit 200 x 200", std::nullopt, 200, 200, 1, "*c5012W"},
+        // Enlarged 4 times it would not fit: twice, at 300 dpi.
+        {"1-bit 200 x 200", std::nullopt, 200, 200, 1, "*c20012W"},
         {"1-bit 520 x 600", std::nullopt, 520, 600, 1, ""},
         {"8-bit grey 180 x 180", 1, 180, 180, 8, "*c32408W"},
         {"8-bit grey 182 x 190", 1, 182, 190, 8, ""},
