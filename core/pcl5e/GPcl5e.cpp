@@ -128,6 +128,9 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     brushColorKind_ = o.brushColorKind_;
     paperSizeCode_ = o.paperSizeCode_;
     landscapeShift_ = o.landscapeShift_;
+    logicalPageBottom_ = o.logicalPageBottom_;
+    logicalPageRight_ = o.logicalPageRight_;
+    printDirection_ = o.printDirection_;
     pageCounter_ = o.pageCounter_;
     duplex_ = o.duplex_;
     logicalPage_ = o.logicalPage_;

@@ -560,6 +560,8 @@ private:
     void sendMediaType(const GMedia& medium);
     void sendCustomSizeOffsets(const GMedia& medium, std::int32_t orientationCode);
     void sendTopOffset(const GMedia& medium, std::int32_t orientationCode, bool customSize);
+    /// The logical page's right and lower edges for the page's medium.
+    void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
     std::int32_t penBit() const noexcept { return penAndBrush_ & 1; }
     std::int32_t brushBit() const noexcept { return penAndBrush_ & 2; }
@@ -639,6 +641,14 @@ private:
     /// Decipoints the last landscape page's logical page was moved along
     /// the paper (0: none in force).
     std::int32_t landscapeShift_ = 0;
+    /// Where the printer's logical page ends down the page, in dots: a
+    /// print direction of 180 degrees counts from there.
+    std::int32_t logicalPageBottom_ = 0;
+    /// Where it ends across the page, in dots: a print direction of 180
+    /// degrees counts from there.
+    std::int32_t logicalPageRight_ = 0;
+    /// The print direction last sent in the page, degrees.
+    std::int16_t printDirection_ = 0;
     std::int16_t pageCounter_ = 0;
     std::int16_t duplex_ = 0;
     std::int32_t logicalPage_ = 0;

@@ -390,6 +390,35 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
     landscapeShift_ = shift;
 }
 
+void GPcl5e::logicalPageEdges(const GMedia& m, std::int32_t p, bool customSize)
+{
+    const std::int32_t L = m.printableOrigin().x(), T = m.printableOrigin().y();
+    const std::int32_t PW = m.printableSize().x(), PH = m.printableSize().y();
+    if (logicalPage_) {
+        logicalPageRight_ = PW;
+        logicalPageBottom_ = PH;
+        return;
+    }
+    if (customSize) {
+        // Defined at the printable area.
+        logicalPageRight_ = L + PW;
+        logicalPageBottom_ = T + PH;
+        return;
+    }
+    // A standard paper's logical page runs its whole length down the page
+    // and stops short of its sides by the printer's own offset (1/4 inch
+    // portrait, 1/5 inch landscape, a little less on A sizes); a landscape
+    // page moved to the printable area moves its right edge as far.
+    const std::int16_t sizeCode = m.sizeCode();
+    const bool isoA = sizeCode == 9 || sizeCode == 10 || sizeCode == 11 || sizeCode == 13;
+    const bool landscape = p == 1 || p == 3;
+    const std::int32_t per300 = landscape ? (isoA ? 59 : 60) : (isoA ? 71 : 75);
+    const std::int32_t offset = m.xResolution() * per300 / 300;
+    const std::int32_t moved = landscape && landscapeShift_ != 0 ? std::max(0, L - offset) : 0;
+    logicalPageRight_ = m.size().x() - offset + moved;
+    logicalPageBottom_ = m.size().y();
+}
+
 void GPcl5e::startGraphicState(GPageStart* command)
 {
     // The page starts from the default graphic state, as a bundle, so that
@@ -462,6 +491,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     pageFirstSequence_ = backEndWord(0) + 1;
     orientation_ = static_cast<std::uint8_t>(~code);
     setOrientation(code);
+    printDirection_ = 0; // the orientation command turns it back
 
     if (const auto source = pageSettings.value(paperSourceKey); source && *source != paperSource_) {
         paperSource_ = *source;
@@ -521,8 +551,10 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     if (logicalPage_ && pageMedium_)
         send(Tpl::logicalPage, {code, pageMedium_->printableSize().x(), pageMedium_->printableSize().y(),
                                 pageMedium_->xResolution(), pageMedium_->yResolution()});
-    if (pageMedium_)
+    if (pageMedium_) {
         sendTopOffset(*pageMedium_, code, customSize);
+        logicalPageEdges(*pageMedium_, code, customSize);
+    }
     pageCopies_ = pageSettings.value(copiesKey).value_or(1);
     setInPage();
     return static_cast<std::int16_t>(takeOutputError());
@@ -569,12 +601,24 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
     const GMedia& m = *pageMedium_;
     enterPclMode(0, 0);
     send(Tpl::printDirectionZero);
+    // Each turn of the print direction moves the margins with the page:
+    // the top margin taken away under a half turn comes back as half an
+    // inch when the page turns back.
+    if (printDirection_ == 180)
+        send(Tpl::topMarginZero);
+    printDirection_ = 0;
     send(Tpl::pictureFrameSize,
          {m.printableSize().x(), m.printableSize().y(), m.xResolution(), m.yResolution()});
     moveCursor(0, m.printableOrigin().y(), 1, 1);
     send(Tpl::pictureFrameAnchor);
     transformFrame_ = 1;
     send(Tpl::printDirection, {angle});
+    // Turning the page over makes the printer's half-inch bottom margin
+    // the top one, which no cursor move may pass: a page printable to its
+    // edge needs it gone to place anything in that half inch.
+    if (angle == 180)
+        send(Tpl::topMarginZero);
+    printDirection_ = static_cast<std::int16_t>(angle);
     enterVectorMode(0);
     const float sx = scaleX_ != 0.0f ? scaleX_ : 1.0f;
     const float sy = scaleY_ != 0.0f ? scaleY_ : 1.0f;
@@ -736,8 +780,12 @@ GPcl5e::Transform GPcl5e::currentTransform()
         t.y = static_cast<std::int16_t>(ox - L);
         break;
     case 180:
-        t.x = static_cast<std::int16_t>(2 * L - ox + m.printableSize().x());
-        t.y = static_cast<std::int16_t>(m.printableSize().y() - T - oy);
+        // The cursor's 0 lies at the logical page's far corner (its top
+        // margin is 0 there too). The printable area's corners would serve
+        // only on a paper whose logical page and printable area share their
+        // edges.
+        t.x = static_cast<std::int16_t>(logicalPageRight_ - ox);
+        t.y = static_cast<std::int16_t>(logicalPageBottom_ - T - oy);
         break;
     case 270:
         t.x = static_cast<std::int16_t>(L + oy);

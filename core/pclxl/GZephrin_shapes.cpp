@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -301,17 +302,26 @@ std::int16_t GZephrin::visitRasterGraphic(GRasterGraphic* graphic)
     if (const GMedia* medium = currentMedium()) {
         page = GRect(0, 0, fitted(std::trunc(medium->printableSize().x() / static_cast<double>(sx))),
                      fitted(std::trunc(medium->printableSize().y() / static_cast<double>(sy))));
-        // Under a page filter's unturned transform (a cell of a sheet) the
-        // printable area lies where that transform puts it.
-        if (sentTransform_ && sentAngle_ % 360 == 0 && sentScaleX_ > 0.0f && sentScaleY_ > 0.0f) {
+        // Under a page filter's transform (a cell of a sheet, turned or
+        // not) the printable area lies where that transform puts it: its
+        // corners taken back through the transform bound it.
+        const std::int32_t turn = ((sentAngle_ % 360) + 360) % 360;
+        if (sentTransform_ && turn % 90 == 0 && sentScaleX_ > 0.0f && sentScaleY_ > 0.0f) {
             const double ox = medium->printableOrigin().x(), oy = medium->printableOrigin().y();
-            const auto local = [](double device, double origin, float scale) {
-                return (device - origin) / static_cast<double>(scale);
-            };
-            page = GRect(fitted(std::floor(local(ox, sentOrigin_.x(), sentScaleX_))),
-                         fitted(std::floor(local(oy, sentOrigin_.y(), sentScaleY_))),
-                         fitted(std::ceil(local(ox + medium->printableSize().x(), sentOrigin_.x(), sentScaleX_))),
-                         fitted(std::ceil(local(oy + medium->printableSize().y(), sentOrigin_.y(), sentScaleY_))));
+            const double pw = medium->printableSize().x(), ph = medium->printableSize().y();
+            const double c = turn == 0 ? 1 : turn == 180 ? -1 : 0, s = turn == 90 ? 1 : turn == 270 ? -1 : 0;
+            double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (const auto& [x, y] : {std::pair<double, double>{ox, oy}, {ox + pw, oy}, {ox, oy + ph}, {ox + pw, oy + ph}}) {
+                const double dx = x - sentOrigin_.x(), dy = y - sentOrigin_.y();
+                const double lx = (dx * c + dy * s) / static_cast<double>(sentScaleX_);
+                const double ly = (-dx * s + dy * c) / static_cast<double>(sentScaleY_);
+                left = std::min(left, lx);
+                right = std::max(right, lx);
+                top = std::min(top, ly);
+                bottom = std::max(bottom, ly);
+            }
+            page = GRect(fitted(std::floor(left)), fitted(std::floor(top)), fitted(std::ceil(right)),
+                         fitted(std::ceil(bottom)));
         }
     }
     GRect area = page;

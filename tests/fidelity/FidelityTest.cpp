@@ -220,14 +220,36 @@ const std::vector<FidelityJob> jobs = {
      pass, pass, pass},
     // The card turned sideways for two pages: the sheet must carry them.
     {"nup-card", 1, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}}, pass, pass, pass},
+    // Four pages a card, upside down: the first page's quarter, turned, at
+    // the card's top left; its text and image where the shapes put them.
+    {"nup-card-upside-down", 1, indexCard, false,
+     {{{"block, turned", 420, 1170, 900, 1490}, {"image, turned", 60, 280, 800, 1020}, {"text, turned", 480, 90, 850, 240}}},
+     pass, pass, pass},
     // The back of a two-sided card sheet is registered like its front.
     {"booklet-card", 2, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}, {{"the sheet", 0, 0, 3000, 1800}}},
+     pass, pass, pass},
+    // The same upside down: the back's image reaches the card's edge.
+    {"booklet-card-upside-down", 2, indexCard, true,
+     {{{"first page's block", 2410, 1420, 2800, 1800}},
+      {{"second page's block", 900, 1420, 1300, 1800}, {"third page's image", 1730, 1400, 2690, 1800}}},
      pass, pass, pass},
     // Text and images under the cells' transforms, on landscape pages whose
     // logical page begins 0.2 inch in (the printable area 1/4 inch), after
     // the border of the cell before.
     {"nup-text", 1, letter, true,
      {{{"first page's cell", 30, 390, 3090, 4390}, {"second page's cell", 3186, 390, 6246, 4390}}},
+     pass, pass, pass},
+    // Two pages a sheet upside down: images anywhere in the turned halves,
+    // one mirrored.
+    {"nup-2-upside-down", 1, legal, true,
+     {{{"first page's block", 2680, 4350, 3400, 4720},
+       {"first page's image", 2030, 1130, 2680, 1610},
+       {"second page's mirrored image", 5400, 1640, 6050, 2120}}},
+     pass, pass, pass},
+    // Four pages a sheet upside down: the first page's quarter, turned, its
+    // image and text where its block puts them.
+    {"nup-4-upside-down", 1, letter, false,
+     {{{"block, turned", 1730, 2740, 2330, 3060}, {"image, turned", 1200, 1505, 1745, 1910}, {"text, turned", 1680, 750, 2180, 925}}},
      pass, pass, pass},
     {"nup-4", 1, letter, false,
      {{{"first page", 6, 30, 2382, 3090},

@@ -511,9 +511,11 @@ TEST(Pcl5eJob, CurrentTransformAdjustsTheOriginByAngle)
     };
     // Letter: 5100 x 6600, printable 4800 x 6300 from (75, 75); origin (10, 20).
     // Unturned (and off the quarter turns) the origin, a point of the paper,
-    // counts from the printable area's corner as text and images do.
+    // counts from the printable area's corner as text and images do. Half
+    // a turn counts from the logical page's far corner: 1/4 inch in from the
+    // paper's right edge, at its foot (the top margin is 0 there).
     const std::vector<Case> cases = {
-        {0, -65, -55}, {90, 6656, -65}, {180, 4940, 6205}, {270, 95, 5015}, {45, -65, -55}};
+        {0, -65, -55}, {90, 6656, -65}, {180, 4940, 6505}, {270, 95, 5015}, {45, -65, -55}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
         Job job;
