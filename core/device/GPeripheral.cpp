@@ -354,7 +354,7 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
         GCountedPtr stored; // keeps a child read back from a file alive
         GCommandRef child;
         if (onDisk) {
-            if (const RWClassID id = it->currentClassId(); id != GObjectIterator::noClassId && passesUnread(id))
+            if (const RWClassID id = it->currentClassId(); id != GObjectIterator::noClassId && (passesUnread(id) || passesUnreadComposite(id, *it)))
                 continue;
             stored = it->current();
             child = GCommandRef(dynamic_cast<GCommand*>(stored.get()));
@@ -367,16 +367,17 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
         GCommandRef result(process(child.get()));
         if (!result)
             continue;
-        if (auto* error = dynamic_cast<GErrorCommand*>(result.get())) {
+        // Class ids name one class each: cheaper than dynamic_cast per child.
+        if (result->isA() == GClassId::GErrorCommand) {
+            auto* error = static_cast<GErrorCommand*>(result.get());
             // The failed child stays as it was and the later children are not
             // played; the failure reaches the caller instead of a composite
             // that looks printed.
             return GCommandRef(new GErrorCommand(error->errorCode(), composite, 0));
         }
-        auto* resultComposite = dynamic_cast<GCommandComposite*>(result.get());
         const bool changed = result.get() != child.get() || result->notEqualTo(child.get()) ||
-                             (resultComposite && resultComposite->isA() == GClassId::GCommandComposite &&
-                              resultComposite->isModified());
+                             (result->isA() == GClassId::GCommandComposite &&
+                              static_cast<GCommandComposite*>(result.get())->isModified());
         if (!changed)
             continue;
         if (onDisk)
@@ -388,6 +389,11 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
 }
 
 bool GPeripheral::passesUnread(RWClassID) const
+{
+    return false;
+}
+
+bool GPeripheral::passesUnreadComposite(RWClassID, const GObjectIterator&) const
 {
     return false;
 }

@@ -238,6 +238,10 @@ public:
     /// over a disk-backed composite then passes such a child without
     /// reading it back. Default: false.
     virtual bool passesUnread(RWClassID id) const;
+    /// The same for a stored composite of class `id` at `at`, whose record
+    /// tells which classes it may hold (GObjectIterator::currentMayHold).
+    /// Default: false.
+    virtual bool passesUnreadComposite(RWClassID id, const GObjectIterator& at) const;
     /// Merges `state` (null ignored) into the sub-state of its key
     /// (stateFor); appends it to the current state when there is none.
     virtual void mergeState(GAttribute* state);

@@ -10,9 +10,14 @@
 #include "GStringConversion.h"
 #include "RWFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +37,14 @@ std::string fileSystemName(const RWWString& path)
         if (c == '\\')
             c = '/';
     return name;
+}
+
+// True when both names lead to one existing file (links included).
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 GFontImp* asFont(GObject* object) noexcept
@@ -236,16 +249,80 @@ int GFontDatabase::saveToStream(RWvostream& s)
 int GFontDatabase::saveToFile(const RWWString& path)
 {
     const std::string name = fileSystemName(path);
+    // The loaded file (by any of its names) is being rewritten: its next
+    // load must read it.
+    if (!loadedFile_.isNull() && (loadedFile_ == path || sameFile(name, fileSystemName(loadedFile_))))
+        loadedFile_ = RWWString();
     RWFile file(name.c_str(), "wb");
     if (!file.isValid())
         return 0;
-    // The loaded file is being rewritten: its next load must read it.
-    if (loadedFile_ == path)
-        loadedFile_ = RWWString();
     const int result = saveTo(file);
     if (savedPaths_.emplace(path.data(), path.length()).second)
         savedFiles_.push_back({path, name});
     return result;
+}
+
+int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& previous)
+{
+    const std::string name = fileSystemName(path);
+    int result = 0;
+    bool same = false;
+    std::vector<std::uint8_t> written;
+    if (!loadedFile_.isNull() && (loadedFile_ == path || sameFile(name, fileSystemName(loadedFile_))))
+        loadedFile_ = RWWString();
+    // A new file, never the shared one of a link under this name.
+    (void)std::remove(name.c_str());
+    {
+        RWFile file(name.c_str(), "wb");
+        if (!file.isValid())
+            return 0;
+        result = saveSections(file);
+        std::size_t size = 0;
+        const std::uint8_t* bytes = result == 1 ? file.heldBytes(size) : nullptr;
+        if (bytes) {
+            // Held in memory: compared before anything reaches the disk.
+            same = !previous.isNull() && previous == lastSavedPath_ && size == lastSavedBytes_.size() &&
+                   std::equal(bytes, bytes + size, lastSavedBytes_.begin());
+            if (same)
+                (void)file.Erase();
+            else
+                written.assign(bytes, bytes + size);
+        }
+        if (!same && result == 1 && !file.Flush())
+            result = 0;
+    }
+    if (result == 1 && !same && written.empty()) {
+        // Written through: its bytes as they are on disk.
+        std::ifstream in(name, std::ios::binary);
+        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            written.clear();
+        same = !written.empty() && !previous.isNull() && previous == lastSavedPath_ && written == lastSavedBytes_;
+    }
+    if (same) {
+        // The file of the same bytes again, as a link: nothing to write.
+        (void)std::remove(name.c_str());
+        bool linked = ::link(fileSystemName(previous).c_str(), name.c_str()) == 0;
+        if (!linked) {
+            std::ofstream out(name, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(lastSavedBytes_.data()),
+                      static_cast<std::streamsize>(lastSavedBytes_.size()));
+            linked = static_cast<bool>(out.flush());
+        }
+        purgeUnused();
+        if (savedPaths_.emplace(path.data(), path.length()).second)
+            savedFiles_.push_back({path, name});
+        lastSavedPath_ = linked ? path : RWWString();
+        return linked ? 2 : 0;
+    }
+    lastSavedBytes_ = std::move(written);
+    lastSavedPath_ = result == 1 && !lastSavedBytes_.empty() ? path : RWWString();
+    if (result == 1)
+        purgeUnused();
+    if (savedPaths_.emplace(path.data(), path.length()).second)
+        savedFiles_.push_back({path, name});
+    // Any failure is 0 here: 2 means the link.
+    return result == 1 ? 1 : 0;
 }
 
 template <typename In> int GFontDatabase::loadSections(In& in)
@@ -277,6 +354,12 @@ int GFontDatabase::loadFromFile(const RWWString& path)
     if (!loadedFile_.isNull() && loadedFile_ == path)
         return 1;
     const std::string name = fileSystemName(path);
+    // Another name of the file loaded last (spooled pages of one font
+    // state share their file as links) is that file.
+    if (!loadedFile_.isNull() && sameFile(name, fileSystemName(loadedFile_))) {
+        loadedFile_ = path;
+        return 1;
+    }
     RWFile file(name.c_str(), "rb");
     if (!file.isValid())
         return 0;
@@ -394,6 +477,8 @@ void GFontDatabase::clear()
     savedPaths_.clear();
     loadedFile_ = RWWString();
     lastLoad_ = LastLoad();
+    lastSavedPath_ = RWWString();
+    lastSavedBytes_.clear();
     ++clears_;
 }
 

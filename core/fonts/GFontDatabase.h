@@ -97,6 +97,12 @@ public:
     /// to the path loaded last makes the next load read it again. 0 when
     /// the file cannot be created.
     int saveToFile(const RWWString& path);
+    /// As saveToFile, except when `previous` is the file this database
+    /// saved last by this call and the state has exactly the bytes saved
+    /// there: then `path` becomes a link to that file (nothing is written;
+    /// a copy where links cannot be made) and the result is 2. 1 when
+    /// written, 0 on any failure.
+    int saveToFileUnlessSame(const RWWString& path, const RWWString& previous);
     /// The pool's readers of this session, then the marked implementations
     /// (each mark consumed), then purgeUnused. 1 on success; 0 on a file
     /// error or without a font-file pool; the pool's own failure as it is.
@@ -104,7 +110,7 @@ public:
     /// The same on a stream, without the purge.
     int saveToStream(RWvostream& s);
     /// Loads the file at `path` (loadFrom); 1 at once when it is the file
-    /// loaded last. Also 1 without restoring anything when the file's bytes
+    /// loaded last, by that name or another (a link). Also 1 without restoring anything when the file's bytes
     /// equal those of the file loaded last and neither the database nor the
     /// font-file pool was used since that load: loading them again would
     /// leave everything as it is. The path becomes the loaded file on success; a failed
@@ -190,5 +196,8 @@ private:
     // Moves on with every use of the database that may change its entries.
     std::uint64_t changes_ = 0;
     LastLoad lastLoad_;
+    // What saveToFileUnlessSame wrote last, and where.
+    RWWString lastSavedPath_;
+    std::vector<std::uint8_t> lastSavedBytes_;
     std::uint32_t clears_ = 0;
 };

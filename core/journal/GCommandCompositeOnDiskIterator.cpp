@@ -90,6 +90,11 @@ RWClassID GCommandCompositeOnDiskIterator::currentClassId() const
     return records_ ? records_->currentClassId() : noClassId;
 }
 
+bool GCommandCompositeOnDiskIterator::currentMayHold(RWClassID id) const
+{
+    return records_ ? records_->currentMayHold(id) : true;
+}
+
 GCountedPtr GCommandCompositeOnDiskIterator::current()
 {
     if (records_)

@@ -42,6 +42,7 @@ public:
     /// The current record read back from the file (or the error command).
     GCountedPtr current() override;
     RWClassID currentClassId() const override;
+    bool currentMayHold(RWClassID id) const override;
     void removeCurrent() override;
     void replaceCurrent(const GCountedPtr& object) override;
     int previous() override;

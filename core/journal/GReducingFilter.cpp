@@ -8,6 +8,7 @@
 #include "GCommandComposite.h"
 #include "GGraphicBundle.h"
 #include "GNoCommand.h"
+#include "GObjectIterator.h"
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
 #include "GRectangleGraphic.h"
@@ -194,6 +195,13 @@ bool GReducingFilter::passesUnread(RWClassID id) const
     default:
         return false;
     }
+}
+
+bool GReducingFilter::passesUnreadComposite(RWClassID id, const GObjectIterator& at) const
+{
+    if (!pending_.empty() || (id != GClassId::GPathGraphic && id != GClassId::GGraphicComposite))
+        return false;
+    return !at.currentMayHold(GClassId::GRectangleGraphic) && !at.currentMayHold(GClassId::GDocumentStart);
 }
 
 GCommandRef GReducingFilter::dispatch(GCommandRef& command)

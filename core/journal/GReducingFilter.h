@@ -100,6 +100,9 @@ public:
     /// While nothing is pending: the page commands and the shapes and text
     /// runs other than rectangles, which pass unchanged.
     bool passesUnread(RWClassID id) const override;
+    /// While nothing is pending: a path or graphic composite that holds no
+    /// rectangle and no document start (every command in it passes unchanged).
+    bool passesUnreadComposite(RWClassID id, const GObjectIterator& at) const override;
     void mergeState(GAttribute* state) override;
     void applyStateChanges(const std::uint32_t& key) override;
     std::uint32_t effectFlags() const override;

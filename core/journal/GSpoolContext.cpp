@@ -87,6 +87,7 @@ void GSpoolContext::startDocument(GDocumentStart* start)
 {
     session_ = start ? start->session() : nullptr;
     pageCount_ = 0;
+    lastFontPath_ = RWWString();
     pages_.clear();
     handleAttribute_ = GCountedPtr();
     output_.release();
@@ -209,11 +210,24 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
         current_.release();
         pageHostPath_.clear();
         GFontDatabase* database = session_ ? session_->fontDatabase() : nullptr;
-        if (database && database->saveToFile(fontPath_) != 1)
-            result = spoolError;
+        if (database)
+            result = saveFontState(*database);
     }
     pageLock_.release();
     return result;
+}
+
+std::int16_t GSpoolContext::saveFontState(GFontDatabase& database)
+{
+    // A state with the bytes of the page before's is that file again (a
+    // link), read once when the pages are replayed one after the other.
+    const int saved = database.saveToFileUnlessSame(fontPath_, lastFontPath_);
+    if (saved != 1 && saved != 2) {
+        lastFontPath_ = RWWString();
+        return spoolError;
+    }
+    lastFontPath_ = fontPath_;
+    return 0;
 }
 
 void GSpoolContext::dropCurrentPage() noexcept
@@ -229,6 +243,7 @@ void GSpoolContext::dropCurrentPage() noexcept
 
 void GSpoolContext::discard()
 {
+    lastFontPath_ = RWWString();
     pages_.clear();
     output_.release();
     dropCurrentPage();

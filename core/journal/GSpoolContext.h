@@ -21,7 +21,10 @@
 // use is never deleted). The page file is created exclusively before the
 // store opens it. The page file goes with the last copy of its page, the
 // font-state file with it (and with the session's font database); a page
-// that could not be set up leaves no file behind.
+// that could not be set up leaves no file behind. A page whose font state
+// has the very bytes of the page before's gets its font-state file as a
+// link to that page's (nothing written; replaying them one after another
+// loads the file once).
 //
 // The page lock: pageLock is this context's holding of the process-wide
 // page lock. startPage and endPage expect the filter to have taken it;
@@ -42,6 +45,7 @@ class GCommand;
 class GCommandComposite;
 class GCommandCompositeOnDisk;
 class GDocumentStart;
+class GFontDatabase;
 class GPageEnd;
 class GPageStart;
 class GRenderSession;
@@ -90,7 +94,11 @@ public:
     /// The listed pages in page order.
     const std::vector<GCommandRef>& pages() const noexcept { return pages_; }
     /// Drops the list (the output composite keeps what it holds).
-    void dropPages() noexcept { pages_.clear(); }
+    void dropPages() noexcept
+    {
+        lastFontPath_ = RWWString();
+        pages_.clear();
+    }
     /// The output composite (null when none).
     GCommandComposite* output() const noexcept;
     /// Replaces the output composite by a new empty one.
@@ -126,6 +134,9 @@ private:
     /// paths; false when no file could be created.
     bool claimNames(std::uint32_t number);
     void dropCurrentPage() noexcept;
+    /// Saves the font state of the page just closed (a link to the page
+    /// before's file when the state is the same). 0 or spoolError.
+    std::int16_t saveFontState(GFontDatabase& database);
     /// The 408 attribute of the session, shared by its pages.
     GObject* handleAttribute();
 
@@ -142,6 +153,8 @@ private:
     GCommandRef current_;
     GCommandRef output_;
     GCountedPtr handleAttribute_;
+    // The font-state file saved last in this document.
+    RWWString lastFontPath_;
     std::uint32_t pageCount_ = 0;
     GRenderSession* session_ = nullptr;
     GPageLock pageLock_;

@@ -7,8 +7,11 @@
 #include "RWvostream.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -38,6 +41,35 @@ template <typename In> void dropRead(In& in, std::size_t mark, RWCollectable* ob
         delete object;
 }
 
+// dynamic_cast<GObject*> of every object read back costs a walk of the
+// class hierarchy (names compared across libraries); the answer depends on
+// the dynamic type only, so a small per-thread table keeps it by type. The
+// class id is checked too, so a library unloaded and another loaded in its
+// place cannot reuse an answer.
+GObject* asObject(RWCollectable* got)
+{
+    struct Entry {
+        const std::type_info* type = nullptr;
+        std::ptrdiff_t offset = 0;
+        RWClassID id = 0;
+        bool object = false;
+    };
+    constexpr std::size_t slots = 64;
+    thread_local Entry table[slots];
+    const std::type_info* type = &typeid(*got);
+    const RWClassID id = got->isA();
+    Entry& e = table[(reinterpret_cast<std::uintptr_t>(type) >> 4) % slots];
+    if (e.type != type || e.id != id) {
+        GObject* cast = dynamic_cast<GObject*>(got);
+        e.type = type;
+        e.id = id;
+        e.object = cast != nullptr;
+        e.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(got) : 0;
+        return cast;
+    }
+    return e.object ? reinterpret_cast<GObject*>(reinterpret_cast<char*>(got) + e.offset) : nullptr;
+}
+
 template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holding)
 {
     // A record of an object read earlier in the same operation comes back as
@@ -51,7 +83,7 @@ template <typename In> GObject* restoreChildFrom(In& in, GObject::Holding holdin
         return nullptr;
     bool fresh = before == 0 ||
                  (RWCollectable::restoreMark(in) > before && RWCollectable::restoredAt(in, before) == got);
-    GObject* obj = dynamic_cast<GObject*>(got);
+    GObject* obj = asObject(got);
 
     if (!fresh) {
         if (!obj)

@@ -20,3 +20,8 @@ RWClassID GObjectIterator::currentClassId() const
 {
     return noClassId;
 }
+
+bool GObjectIterator::currentMayHold(RWClassID) const
+{
+    return true;
+}

@@ -46,6 +46,10 @@ public:
     /// known without reading it back; noClassId when the iterator cannot
     /// tell (the default) or stands on no child.
     virtual RWClassID currentClassId() const;
+    /// Stored children: false only when neither the current child nor
+    /// anything stored inside it is of class `id`, known without reading
+    /// it back; true when it may be, or the iterator cannot tell (the default).
+    virtual bool currentMayHold(RWClassID id) const;
     static constexpr RWClassID noClassId = 0xFFFF;
 
 protected:

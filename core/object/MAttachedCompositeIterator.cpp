@@ -66,6 +66,11 @@ RWClassID MAttachedCompositeIterator::currentClassId() const
     return inner_ ? inner_->currentClassId() : noClassId;
 }
 
+bool MAttachedCompositeIterator::currentMayHold(RWClassID id) const
+{
+    return inner_ ? inner_->currentMayHold(id) : true;
+}
+
 GCountedPtr MAttachedCompositeIterator::current()
 {
     return inner_ ? inner_->current() : GCountedPtr();

@@ -37,6 +37,7 @@ public:
     void reset() override;
     GCountedPtr current() override;
     RWClassID currentClassId() const override;
+    bool currentMayHold(RWClassID id) const override;
     void removeCurrent() override;
     void replaceCurrent(const GCountedPtr& object) override;
     int previous() override;

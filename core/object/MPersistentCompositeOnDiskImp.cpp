@@ -1,11 +1,14 @@
 #include "MPersistentCompositeOnDiskImp.h"
 
+#include "GRecordProxy.h"
 #include "GStoredFields.h"
 #include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
 #include "MPersistentCompositeOnDiskIterator.h"
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
+
+#include <vector>
 
 GOBJECT_DEFINE(MPersistentCompositeOnDiskImp)
 
@@ -266,6 +269,29 @@ RWClassID MPersistentCompositeOnDiskImp::recordClassId(std::uint32_t position) c
     if (position >= index_.count())
         return GObjectIterator::noClassId;
     return index_.child(position)->classId();
+}
+
+bool MPersistentCompositeOnDiskImp::recordMayHold(std::uint32_t position, RWClassID id) const
+{
+    MOnDiskLock lock;
+    if (position >= index_.count())
+        return true;
+    // An explicit stack: an index read back from a file may nest deeply.
+    std::vector<const GRecord*> pending{index_.child(position)};
+    while (!pending.empty()) {
+        const GRecord* record = pending.back();
+        pending.pop_back();
+        if (!record)
+            continue;
+        if (record->classId() == id || GRecordProxy::isDiskComposite(record->classId()))
+            return true;
+        if (GRecord* children = const_cast<GRecord*>(record)->children()) {
+            const auto& composite = static_cast<const GRecordComposite&>(*children);
+            for (std::uint32_t i = 0; i < composite.count(); ++i)
+                pending.push_back(composite.child(i));
+        }
+    }
+    return false;
 }
 
 bool MPersistentCompositeOnDiskImp::extractAt(std::uint32_t position)

@@ -169,6 +169,10 @@ public:
     /// The class id of the top-level record at `position` (nothing is
     /// read); GObjectIterator::noClassId when there is none.
     RWClassID recordClassId(std::uint32_t position) const;
+    /// True when the top-level record at `position` or one of its child
+    /// records, at any depth, has class `id`, or one of them is a nested
+    /// disk-backed composite; true also when there is no such record.
+    bool recordMayHold(std::uint32_t position, RWClassID id) const;
     /// Removes the object of the top-level record at `position` and its
     /// record; false when there is no such record.
     bool extractAt(std::uint32_t position);

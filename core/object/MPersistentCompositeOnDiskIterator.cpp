@@ -45,6 +45,11 @@ RWClassID MPersistentCompositeOnDiskIterator::currentClassId() const
     return onRecord() ? store_->recordClassId(static_cast<std::uint32_t>(position_)) : noClassId;
 }
 
+bool MPersistentCompositeOnDiskIterator::currentMayHold(RWClassID id) const
+{
+    return onRecord() ? store_->recordMayHold(static_cast<std::uint32_t>(position_), id) : true;
+}
+
 GCountedPtr MPersistentCompositeOnDiskIterator::current()
 {
     if (!onRecord())

@@ -36,6 +36,10 @@ public:
     /// handle without target when the iterator stands on no record.
     /// The class id in the current record (the record index holds it).
     RWClassID currentClassId() const override;
+    /// From the record index: the current record or one of its child
+    /// records has class `id`, or it holds a nested store (whose records
+    /// are not known here).
+    bool currentMayHold(RWClassID id) const override;
     GCountedPtr current() override;
     /// Removes the current record's object from the file and its record
     /// from the store; the next operator() moves to the record that

@@ -12,11 +12,14 @@
 #include "GCommandCompositeOnDisk.h"
 #include "GEllipseGraphic.h"
 #include "GGraphicBundle.h"
+#include "GGraphicComposite.h"
 #include "GHalftone.h"
 #include "GNoCommand.h"
 #include "GNoPen.h"
 #include "GObjectIterator.h"
+#include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GPathGraphic.h"
 #include "GPen.h"
 #include "GRGBColor.h"
 #include "GRasterOperation.h"
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -302,6 +306,75 @@ TEST(ReducingFilter, SpooledPagePlaysAsInMemory)
                                               GClassId::GCommandComposite, GClassId::GRectangleGraphic,
                                               GClassId::GNoCommand, GClassId::GCommandComposite}));
     EXPECT_EQ(sizes, (std::vector<std::size_t>{0, 0, 0, 2, 0, 0, 2}));
+}
+
+// Spooled paths and graphic composites: the index tells which may hold a
+// fill; one holding none passes unread while nothing is pending, one
+// holding a fill is read and the fill is taken out of it, as in memory.
+TEST(ReducingFilter, SpooledCompositesWithoutFillsPassUnread)
+{
+    drvtest::TempDir dir("journal-reduce");
+    const std::string path = dir / "p.rpg";
+    auto pathOf = [](GCommand* inner) {
+        auto* shape = new GPathGraphic(new GGraphicBundle, 0u);
+        shape->append(inner);
+        return shape;
+    };
+    auto ellipse = [] { return new GEllipseGraphic(GRect(0, 0, 40, 20), 0, new GGraphicBundle, 0u); };
+    auto* filled = new GGraphicComposite(new GGraphicBundle, 0u);
+    filled->append(pathOf(ellipse()));
+    filled->append(rectangle({0, 0, 10, 10, red}));
+    const std::vector<GCommand*> commands = {new GPageStart(0u), pathOf(ellipse()), filled, pathOf(ellipse()),
+                                             pathOf(ellipse()), new GPageEnd(0u)};
+    // Class ids of a command tree, depth first, a composite's children in brackets.
+    std::function<void(const GObject&, std::string&)> describe = [&](const GObject& o, std::string& out) {
+        out += std::to_string(o.isA());
+        if (!o.isComposite())
+            return;
+        out += "[";
+        std::unique_ptr<GObjectIterator> it(o.newIterator());
+        while (it && (*it)())
+            if (GObject* child = it->key())
+                describe(*child, out), out += " ";
+        out += "]";
+    };
+    GCommandRef held(new GCommandCompositeOnDisk(RWWString(std::u16string(path.begin(), path.end()).c_str()), 1, 0u));
+    auto& page = static_cast<GCommandCompositeOnDisk&>(*held);
+    for (GCommand* c : commands)
+        page.appendRef(GCountedPtr(c));
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+    auto records = [&] {
+        std::vector<std::string> out;
+        std::unique_ptr<GObjectIterator> it(page.newIterator());
+        while ((*it)()) {
+            GCountedPtr record = it->current();
+            describe(*record, out.emplace_back());
+        }
+        return out;
+    };
+    const std::vector<std::string> before = records();
+    {
+        std::unique_ptr<GObjectIterator> it(page.newIterator());
+        std::vector<bool> mayHold;
+        while ((*it)())
+            mayHold.push_back(it->currentMayHold(GClassId::GRectangleGraphic));
+        EXPECT_EQ(mayHold, (std::vector<bool>{false, false, true, false, false, false}));
+        EXPECT_TRUE(it->currentMayHold(GClassId::GRectangleGraphic)) << "past the end it cannot tell";
+    }
+
+    GReducingFilter filter;
+    ASSERT_EQ(filtertest::play(filter, &page).get(), &page);
+    EXPECT_EQ(filter.pendingCount(), 0);
+    const std::vector<std::string> after = records();
+    ASSERT_EQ(after.size(), before.size());
+    // The fill waited (read out of the composite that holds it) and came
+    // out with the shape of the path after it, which was read because a
+    // fill was pending; the paths before and after passed as they were.
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[3], before[3]);
+    EXPECT_NE(after[3].find(std::to_string(GClassId::GRectangleGraphic)), std::string::npos);
+    EXPECT_EQ(after[4], before[4]);
 }
 
 // The pieces keep the members the merge does not use, share the pen and

@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -232,6 +234,108 @@ TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
     EXPECT_EQ(trace->runs, std::vector<std::string>{});
     play(new GDocumentEnd()).release();
     EXPECT_EQ(trace->runs, expected);
+}
+
+// Pages whose font state is the same as the page before's get their
+// font-state file as a link to that page's instead of writing it again;
+// replayed in reverse, every run still finds its font, and no file is left
+// behind.
+TEST_F(SpoolFontState, PagesWithTheSameFontStateShareOneFile)
+{
+    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+    const std::string files[] = {dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf"};
+    for (const std::string& f : files)
+        if (!std::filesystem::exists(f))
+            GTEST_SKIP() << f << " is not installed";
+    pool_->registerFont(1, renderer::readFontFile(files[0]));
+    pool_->registerFont(2, renderer::readFontFile(files[1]));
+    GFontInfo info{};
+    info.height = 40;
+    info.ascent = 32;
+    info.characterSet = 16;
+    GFontRequest request{};
+    request.requestValue1 = 16;
+
+    GPeripheralComposite chain;
+    chain.append(new GReverseFilter());
+    auto* trace = new TextTrace();
+    chain.append(trace);
+    auto play = [&chain](GCommand* c) {
+        GCommandRef in(c);
+        return GCommandRef(chain.process(in.get()));
+    };
+    auto count = [this](const std::string& extension) {
+        std::size_t n = 0;
+        for (const std::string& f : platform_.tempHostFiles())
+            n += f.size() >= extension.size() && f.compare(f.size() - extension.size(), extension.size(), extension) == 0;
+        return n;
+    };
+
+    play(new GDocumentStart(u"doc", u"out", session_,
+                            spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}}), 0u));
+    static const char text[] = "AB";
+    const std::uint32_t fonts[] = {1, 1, 1, 2, 2};
+    // One implementation per face, made where the face is first used, as a
+    // job's text shares its fonts: two font states in all.
+    std::unique_ptr<GTTFont> faces[2];
+    std::vector<std::string> expected;
+    for (std::uint32_t n = 0; n < std::size(fonts); ++n) {
+        std::unique_ptr<GTTFont>& face = faces[fonts[n] - 1];
+        if (!face)
+            face = std::make_unique<GTTFont>(fonts[n], info, request, session_);
+        auto* font = static_cast<GTTFont*>(face->copy());
+        ASSERT_NE(font->implementation(), nullptr);
+        expected.insert(expected.begin(), "text font " + std::to_string(font->implementation()->uniqueId()) +
+                                              " glyph " + std::to_string(font->glyphIndex('A', 16)));
+        play(new GPageStart(n + 1));
+        play(new GTextStringGraphic(font, 0, text, nullptr, 2, GPoint(100, 100), nullptr, new GGraphicBundle()));
+        play(new GPageEnd(n + 1));
+    }
+    EXPECT_EQ(count(".rpg"), std::size(fonts));
+    EXPECT_EQ(count(".rft"), std::size(fonts));
+    // Each font state is written once; its repeats are links of that file.
+    std::set<ino_t> written;
+    for (const std::string& f : platform_.tempHostFiles()) {
+        struct stat st {};
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".rft") == 0 && ::stat(tempHost(f).c_str(), &st) == 0)
+            written.insert(st.st_ino);
+    }
+    EXPECT_EQ(written.size(), 2u);
+    play(new GDocumentEnd()).release();
+    EXPECT_EQ(trace->runs, expected);
+    EXPECT_EQ(count(".rpg"), 0u);
+}
+
+// The database's side: a state with the bytes of the one it saved last to
+// `previous` is a link to that file; any other previous file writes. A
+// link of the file loaded last loads as that file, and rewriting one name
+// leaves the other's bytes alone.
+TEST_F(SpoolFontState, SavingTheSameStateAgainLinksTheFile)
+{
+    namespace fs = std::filesystem;
+    GFontDatabase* database = session_->fontDatabase();
+    const std::string a = tempHost("a.rft"), b = tempHost("b.rft"), c = tempHost("c.rft");
+    EXPECT_EQ(database->saveToFileUnlessSame(wide(a), RWWString()), 1);
+    EXPECT_EQ(database->saveToFileUnlessSame(wide(b), wide(a)), 2);
+    EXPECT_TRUE(fs::equivalent(a, b));
+    EXPECT_EQ(database->saveToFileUnlessSame(wide(c), wide(a)), 1) << "b was saved last";
+    EXPECT_FALSE(fs::equivalent(a, c));
+
+    ASSERT_EQ(database->loadFromFile(wide(a)), 1);
+    EXPECT_EQ(database->loadFromFile(wide(b)), 1);
+    EXPECT_EQ(database->loadedFileName(), wide(b));
+    const auto size = fs::file_size(a);
+    std::ofstream(c, std::ios::app) << "more";
+    EXPECT_EQ(database->saveToFileUnlessSame(wide(b), RWWString()), 1);
+    EXPECT_FALSE(fs::equivalent(a, b)) << "b is a file of its own again";
+    EXPECT_EQ(fs::file_size(a), size);
+    EXPECT_EQ(database->loadedFileName(), RWWString()) << "its next load reads it";
+    // Cleared, the database removes what it saved and compares with nothing.
+    session_->clearFontDatabase();
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(database->saveToFileUnlessSame(wide(a), wide(c)), 1);
+    EXPECT_TRUE(fs::exists(a));
 }
 
 } // namespace

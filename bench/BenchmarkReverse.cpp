@@ -1,0 +1,209 @@
+// Reverse page order against the same job in order, through the job tool's
+// pipeline in this process, per printer language and kind of page:
+//   text    80 lines a page, three TrueType faces (DejaVu Sans, Serif and
+//           Sans Mono) in four sizes, a font line before each text line
+//   vector  300 shapes a page: ellipses, polygons and closed Bezier paths,
+//           each with a grey brush of its own
+//   image   a 1-bit picture of 1200 x 1500 pixels (2 x 2.5 in at 600 dpi)
+// Reverse order spools every page to a file of its own with its font state
+// and reads it back at the end; the goal is a reversed job costing at most
+// three times the same job in order.
+//
+// The table times each job of `pages` pages reversed and in order. The
+// summary then gives, per language and kind, the CPU of the two (medians of
+// paired runs, reversed then in order, in the same run) and their ratio.
+
+#include "JobRunner.h"
+#include "TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int pages = 40;
+constexpr int pairedRuns = 5;
+
+const char* const faces[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"};
+const char* const printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
+const char* const kinds[] = {"text", "vector", "image"};
+
+struct Fixture {
+    drvtest::TempDir folder{"benchreverse"};
+    std::unique_ptr<renderer::JobEnvironment> environment =
+        std::make_unique<renderer::JobEnvironment>(folder.path() + "/state");
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// A 1-bit picture: stripes and a frame, so its rows differ.
+std::string pictureFile()
+{
+    const std::string path = fixture().folder / "picture.pbm";
+    if (std::filesystem::exists(path))
+        return path;
+    constexpr int w = 1200, h = 1500;
+    std::string out = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; x += 8) {
+            unsigned char bits = 0;
+            for (int b = 0; b < 8; ++b)
+                if ((x + b + y) % 37 < 9 || y < 20 || y >= h - 20 || x + b < 20 || x + b >= w - 20)
+                    bits |= static_cast<unsigned char>(0x80 >> b);
+            out += static_cast<char>(bits);
+        }
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+// The job text (600 units an inch); reverse order set or not.
+std::string jobText(int kind, bool reverse)
+{
+    std::string out = reverse ? "set 362/710 1\n" : "";
+    out += "document \"bench\"\n";
+    for (int p = 1; p <= pages; ++p) {
+        out += "page\n";
+        if (kind == 0) {
+            for (int row = 0; row < 80; ++row)
+                out += "font ttf " + std::string(faces[row % 3]) + " " + std::to_string(6 + (row / 3) % 4) +
+                       "\ntext enc 16 at 300 " + std::to_string(400 + row * 75) + " \"" + std::to_string(p) + "." +
+                       std::to_string(row) + " the quick brown fox jumps over a lazy dog\"\n";
+        } else if (kind == 1) {
+            for (int k = 0; k < 300; ++k) {
+                const int x = 300 + (k % 15) * 300 + (p % 5) * 4, y = 300 + (k / 15) * 300;
+                const std::string g = std::to_string((k * 37 + p * 11) % 230);
+                out += "brush rgb " + g + " " + g + " " + g + "\n";
+                char line[256];
+                if (k % 3 == 0)
+                    std::snprintf(line, sizeof line, "ellipse %d %d %d %d\n", x, y, x + 260, y + 200);
+                else if (k % 3 == 1)
+                    std::snprintf(line, sizeof line, "polygon %d %d %d %d %d %d %d %d %d %d\n", x, y + 200,
+                                  x + 130, y, x + 260, y + 200, x + 200, y + 250, x + 60, y + 250);
+                else
+                    std::snprintf(line, sizeof line,
+                                  "path begin\nbezier %d %d %d %d %d %d %d %d %d %d %d %d %d %d\npath end close\n", x,
+                                  y + 120, x + 60, y - 40, x + 200, y + 280, x + 260, y + 120, x + 200, y + 20,
+                                  x + 60, y + 260, x, y + 120);
+                out += line;
+            }
+        } else {
+            out += "image pbm " + pictureFile() + " src 0 0 1200 1500 dst 600 600 1800 2100\n";
+        }
+        out += "endpage\n";
+    }
+    return out + "enddocument\n";
+}
+
+std::string jobFile(int kind, bool reverse)
+{
+    const std::string path =
+        fixture().folder / (std::string(kinds[kind]) + (reverse ? "-reversed" : "") + ".job");
+    if (!std::filesystem::exists(path))
+        std::ofstream(path, std::ios::binary) << jobText(kind, reverse);
+    return path;
+}
+
+// Plays a job file as the job tool does; false when refused or failed.
+bool play(const std::string& path, const char* printer)
+{
+    renderer::JobOptions options;
+    options.printer = printer;
+    options.outputPath = fixture().folder / "out.bin";
+    const renderer::JobResult r = fixture().environment->runFile(path, options);
+    if (!r.refusal.empty() || r.firstError != 0) {
+        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.c_str(), r.firstError);
+        return false;
+    }
+    return true;
+}
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+void BM_Job(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const char* printer = printers[state.range(1)];
+    const bool reverse = state.range(2) != 0;
+    const std::string job = jobFile(kind, reverse);
+    bool ok = true;
+    for (auto _ : state)
+        ok = play(job, printer) && ok;
+    if (!ok)
+        state.SkipWithError("the job failed");
+    state.SetLabel(std::string(kinds[kind]) + " " + printer + (reverse ? " reversed" : " in order"));
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Job)->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void summary()
+{
+    std::printf("\nReversed against in order, %d pages, median of %d paired runs, CPU ms of the job:\n", pages,
+                pairedRuns);
+    std::printf("%-8s %-14s %10s %10s %7s\n", "page", "printer", "in order", "reversed", "ratio");
+    for (int kind = 0; kind < 3; ++kind) {
+        const std::string forward = jobFile(kind, false), reversed = jobFile(kind, true);
+        for (const char* printer : printers) {
+            std::vector<double> inOrder, backwards;
+            (void)play(reversed, printer); // warm-up
+            for (int run = 0; run < pairedRuns; ++run) {
+                const double t0 = cpuSeconds();
+                const bool a = play(reversed, printer);
+                const double t1 = cpuSeconds();
+                const bool b = play(forward, printer);
+                const double t2 = cpuSeconds();
+                if (a && b) {
+                    backwards.push_back(t1 - t0);
+                    inOrder.push_back(t2 - t1);
+                }
+            }
+            const double f = median(inOrder) * 1e3, r = median(backwards) * 1e3;
+            std::printf("%-8s %-14s %10.1f %10.1f %7.2f\n", kinds[kind], printer, f, r, f > 0 ? r / f : 0.0);
+        }
+    }
+    std::printf("\nWhole jobs in this process (start-up left out); the figures move on a loaded machine.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!fixture().environment->error().empty()) {
+        std::fprintf(stderr, "no job environment: %s\n", fixture().environment->error().c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    summary();
+    benchmark::Shutdown();
+    return 0;
+}
