@@ -13,8 +13,9 @@
 // took most of an input's time. A sheet built for an input reads its pool
 // itself; a kept one has its pool replaced by what the input stored, read
 // the way the session reads it. A Quickset binding of that session lists
-// the set names, applies every set and stores one; the settings the input
-// changed are then undone and its printer data dropped.
+// the set names, applies the first 32 (each costs about as much as the rest
+// of the input: a pool of a thousand sets took seconds) and stores one; the
+// settings the input changed are then undone and its printer data dropped.
 // Oracle: no sanitizer report, and the session keeps its own pool and its
 // shared state, and every page's shared-state ids, whatever a set holds.
 #include "GPrinterUI.h"
@@ -236,7 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         binding.restartIteration(binding.pool());
         RWCString setName;
         while (binding.nextName(setName))
-            names.push_back(setName);
+            if (names.size() < 32)
+                names.push_back(setName);
         for (const RWCString& n : names) {
             binding.applySet(n);
             check(session.quicksetPool(loaded) == pool);
@@ -248,7 +250,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<void>(binding.isModified());
     }
     session.popUndoFrame(1);
-    if (data[0] & 2)
+    if (data[0] & 2) {
         printer.sheet.reset();
+    } else {
+        // The next input replaces the pool anyway; dropped here, what this
+        // input read is freed inside it (what an input allocates and keeps
+        // would make libFuzzer look for leaks after every input).
+        std::int32_t loaded = 0;
+        session.quicksetPool(loaded)->clear();
+    }
     return 0;
 }

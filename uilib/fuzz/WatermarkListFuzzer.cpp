@@ -7,6 +7,9 @@
 // holds at 31. The sheet preview then paints the outcome. The same bytes
 // are also read as the printer's stored watermark group (data value "366",
 // attribute classes only), and what that gives goes through the same steps.
+// One host over the fixture printer is built once (installing the printer
+// was most of an input's time); each session gets a fresh copy of the
+// host's default settings, so no input sees what another left.
 #include "GWatermark.h"
 #include "GFinishingPreview.h"
 
@@ -237,8 +240,38 @@ struct Environment {
         winshim::ui::reset();
         (void)winshim_resource_source[0];
         GResourceModule::load(u"drvuires.dll");
+        host = new drvtest::UiTestHost;
+        pristine = static_cast<GAttributeComposite*>(host->settings()->deepCopy());
+        delete host->context().settings;
+        host->context().settings = nullptr;
     }
+    ~Environment()
+    {
+        // Before the folder goes: the host's platform removes its own.
+        delete pristine;
+        delete host;
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    /// The host's settings as it made them, for one session; dropped at
+    /// its end, inside the input (what an input allocates and keeps would
+    /// make libFuzzer look for leaks after every input).
+    struct FreshSettings {
+        explicit FreshSettings(Environment& e) : host(*e.host)
+        {
+            host.context().settings = static_cast<GAttributeComposite*>(e.pristine->deepCopy());
+        }
+        ~FreshSettings()
+        {
+            delete host.context().settings;
+            host.context().settings = nullptr;
+            winshim::gdi::clearLogs();
+        }
+        drvtest::UiTestHost& host;
+    };
     drvtest::TempDir state{"watermark-fuzz"};
+    drvtest::UiTestHost* host = nullptr;
+    const GAttributeComposite* pristine = nullptr;
 };
 
 } // namespace
@@ -248,10 +281,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (1u << 14))
         return 0;
     static Environment environment;
+    drvtest::UiTestHost& host = *environment.host;
     {
-        // One host at a time: each makes the platform of its own.
         Reader in(data, size);
-        drvtest::UiTestHost host;
+        const Environment::FreshSettings settings(environment);
         GSettingsSession session(host.context());
         Input input;
         build(session, in, input);
@@ -262,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<GAttributeComposite> group(storedGroup(data, size));
     if (!group)
         return 0;
-    drvtest::UiTestHost host;
+    const Environment::FreshSettings settings(environment);
     delete host.settings()->removeByKey(366);
     Input stored;
     stored.definitions = definitionsIn(*group);

@@ -22,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PRINTER_INFO_2W info{};
     info.pDevMode = devMode;
     if (SetPrinterW(printer.handle(), 2, reinterpret_cast<LPBYTE>(&info), 0)) {
+        // The next input sees the printer's own DEVMODE again.
+        struct Restore {
+            Printer& printer;
+            ~Restore() { printer.restoreStoredDevMode(); }
+        } restore{printer};
         GNT40DevMode adopted(&printer.ui(), printer.handle());
         std::unique_ptr<GAttributeComposite> tree(adopted.restoreSettings());
         if (!adopted.isAdopted()) {

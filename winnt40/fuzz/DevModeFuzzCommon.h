@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace devmodefuzz {
 
@@ -35,6 +36,8 @@ public:
     using GPrinterUI::GPrinterUI;
     void loadApplicationFlags() override {}
     void setApplicationFlags(std::uint32_t flags) { applicationFlags_ = flags; }
+    /// Forgets the DEVMODE object a request left behind.
+    void dropDevMode() { devMode_.reset(); }
 };
 
 class Printer {
@@ -64,6 +67,16 @@ public:
         drvtest::PrinterFixture::addJobSettings(*settings_, {});
         own_ = std::make_unique<GNT40DevMode>(ui_.get(), nullptr);
         check(own_->storeSettings(settings_.get()) == 1);
+        // The printer as one in use: its first DEVMODE stored its settings
+        // groups in its data and became its own DEVMODE, which a request
+        // adopts. Without one every request builds and commits the whole
+        // default settings; an input asks for that printer with
+        // useStoredDevMode(false).
+        check(ui_->makeDevMode(nullptr) == 1);
+        stored_.assign(devmode::totalSize, 0);
+        check(ui_->devModeObject()->copyTo(reinterpret_cast<DEVMODEW*>(stored_.data())) == 1);
+        ui_->dropDevMode();
+        check(winshim::setPrinterDevMode(name, stored_));
     }
     ~Printer()
     {
@@ -81,6 +94,17 @@ public:
     /// it with no application flags: a copy of one made at start, since
     /// storing the settings (compressed) was most of an input's time.
     std::unique_ptr<GNT40DevMode> own() const { return std::make_unique<GNT40DevMode>(*own_); }
+
+    /// Whether the printer has its own DEVMODE stored for what follows;
+    /// written only when that changes.
+    void useStoredDevMode(bool with)
+    {
+        if (with != hasStored_)
+            restoreStoredDevMode(with);
+    }
+    /// Stores the printer's DEVMODE (or none) again, after an input that
+    /// may have replaced it, so the next input sees the same printer.
+    void restoreStoredDevMode() { restoreStoredDevMode(hasStored_); }
 
     /// The own object stays this driver's kind, whatever it adopted.
     static void checkKind(GNT40DevMode& dm)
@@ -105,12 +129,20 @@ public:
     }
 
 private:
+    void restoreStoredDevMode(bool with)
+    {
+        check(winshim::setPrinterDevMode(name, with ? stored_ : std::vector<BYTE>()));
+        hasStored_ = with;
+    }
+
     drvuitest::StandInState state_;
     drvtest::PrinterDescription description_;
     HANDLE handle_ = nullptr;
     std::unique_ptr<FuzzPrinterUI> ui_;
     std::unique_ptr<GAttributeComposite> settings_;
     std::unique_ptr<GNT40DevMode> own_;
+    std::vector<BYTE> stored_;
+    bool hasStored_ = true;
 };
 
 /// The input as a caller's DEVMODE in a buffer exactly as long as it

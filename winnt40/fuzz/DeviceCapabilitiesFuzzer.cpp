@@ -1,6 +1,7 @@
-// Device capabilities of a caller's DEVMODE. The input: u8 index choice, u8
-// flag choice, then the DEVMODE held in a buffer exactly as long as it
-// declares. Each index is asked for its count, then with an output of that
+// Device capabilities of a caller's DEVMODE. The input: u8 index choice
+// (the low seven bits; the top bit leaves the printer without a stored
+// DEVMODE), u8 flag choice, then the DEVMODE held in a buffer exactly as
+// long as it declares. Each index is asked for its count, then with an output of that
 // many entries between guard bytes. Oracle: no sanitizer report, the same
 // count both times, the guards untouched, and no DEVMODE object left.
 #include "DevModeFuzzCommon.h"
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const drvuitest::DiscardedPrinterData scratch;
     if (size < 2)
         return 0;
-    const Index& which = indices[data[0] % std::size(indices)];
+    printer.useStoredDevMode((data[0] & 0x80) == 0);
+    const Index& which = indices[(data[0] & 0x7Fu) % std::size(indices)];
     printer.ui().setApplicationFlags(flagChoices[data[1] % std::size(flagChoices)]);
     std::size_t length = 0;
     auto in = devModeOf(data + 2, size - 2, length);

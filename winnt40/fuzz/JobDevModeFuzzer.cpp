@@ -1,8 +1,11 @@
-// A job's DEVMODE as GDI hands it over: the copy handed back at device-
-// context creation and reset (any declared size), taken back at the POST
-// event, and DevQueryPrintEx over it with an error buffer of any length.
-// Oracle: no sanitizer report; the copy is as long as promised and carries
-// the flags; the error text stays inside its buffer and is terminated.
+// A job's DEVMODE as GDI hands it over. The input: u8 choice, then the
+// DEVMODE. The choice's low seven bits pick (modulo 3) the copy handed back
+// at device-context creation or at reset (any declared size) and taken back
+// at the POST event, or DevQueryPrintEx over it with an error buffer of the
+// input's last byte modulo 40 characters; its top bit leaves the printer
+// without a stored DEVMODE. Oracle: no sanitizer report; the copy is as long
+// as promised and carries the flags; the error text stays inside its buffer
+// and is terminated.
 #include "DevModeFuzzCommon.h"
 
 using namespace devmodefuzz;
@@ -10,21 +13,26 @@ using namespace devmodefuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
+    if (size < 1)
+        return 0;
     // What the input has stored in the printer's data is dropped at its end.
     const drvuitest::DiscardedPrinterData scratch;
+    printer.useStoredDevMode((data[0] & 0x80) == 0);
+    const unsigned operation = (data[0] & 0x7Fu) % 3;
     std::size_t length = 0;
-    auto in = devModeOf(data, size, length);
+    auto in = devModeOf(data + 1, size - 1, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());
     FuzzPrinterUI& ui = printer.ui();
     ui.setApplicationFlags(0x12345678);
 
-    for (const INT pre : {nt40::DOCUMENTEVENT_CREATEDCPRE, nt40::DOCUMENTEVENT_RESETDCPRE}) {
+    if (operation < 2) {
+        const INT pre = operation == 0 ? nt40::DOCUMENTEVENT_CREATEDCPRE : nt40::DOCUMENTEVENT_RESETDCPRE;
         DEVMODEW* array[3] = {devMode, nullptr, devMode};
         DEVMODEW* copy = nullptr;
         const INT answer = ui.documentEvent(printer.handle(), nullptr, pre, sizeof array, array, sizeof copy, &copy);
         if (answer != 1) {
             check(copy == nullptr);
-            continue;
+            return 0;
         }
         check(copy != nullptr);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(copy);
@@ -37,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(flags == 0x12345678);
         const INT post = ui.documentEvent(printer.handle(), nullptr, pre + 1, sizeof copy, &copy, 0, nullptr);
         check(post == 1 || post == -1);
+        return 0;
     }
 
     const DWORD room = size > 0 ? data[size - 1] % 40 : 0;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace devmodefuzz;
@@ -60,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::size_t builtIn = 0;
     const std::size_t from = builtIn > 0 ? builtIn - 1 : 0;
     builtIn = std::max<std::size_t>(builtIn, forms.size() - added.size());
+    // The device group restored once for the list, as the paper list does.
+    std::optional<std::unique_ptr<GAttributeComposite>> device;
     for (std::size_t i = 0; i < forms.size() + 2; i = i == 0 && from > 0 ? from : i + 1) {
         const auto code = static_cast<std::uint16_t>(i);
         std::int16_t driver = 0;
@@ -69,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(back == code);
         }
         static_cast<void>(ui.isPaperAvailable(0, 600, 1, code));
-        static_cast<void>(ui.isFormUsable(forms, i, 600, 600, 90, 1));
+        static_cast<void>(ui.isFormUsable(forms, i, 600, 600, 90, 1, device));
         std::unique_ptr<GMedia> medium(ui.mediumForFormIndex(static_cast<std::int32_t>(i), 0, 600, 600));
     }
     static_cast<void>(ui.enumerateSupportedForms(reinterpret_cast<void*>(&count), nullptr, reinterpret_cast<void*>(1),

@@ -173,6 +173,39 @@ TEST_F(DeviceCapabilities, FormToTrayAssignmentsGiveOneFormSelectedBin)
     EXPECT_EQ(names[48], 0xAA);
 }
 
+/// Counts the restores of the printer's device group.
+class DeviceGroupCountingUI : public FlagsPrinterUI {
+public:
+    using FlagsPrinterUI::FlagsPrinterUI;
+    GAttributeComposite* restoreObject(std::uint32_t number) override
+    {
+        deviceGroupRestores += number == 365 ? 1 : 0;
+        return FlagsPrinterUI::restoreObject(number);
+    }
+    int deviceGroupRestores = 0;
+};
+
+// Each form the list offers passed the limit test and was checked against
+// the form-to-tray assignments; those are read from the printer's data once.
+TEST_F(DeviceCapabilities, ThePaperListRestoresTheFormAssignmentsOnce)
+{
+    auto counting = std::make_unique<DeviceGroupCountingUI>(handle_, RWWString(testPrinter), RWWString(testDriver),
+                                                            RWWString(u"LPT1:"));
+    ASSERT_TRUE(drvtest::PrinterFixture::install(description_, *counting));
+    DeviceGroupCountingUI& ui = *counting;
+    ui_ = std::move(counting);
+    const std::size_t forms = ui.spoolerForms().size();
+    std::vector<WORD> papers(forms + 1, 0xAAAA);
+    const std::int32_t count = ask(DC_PAPERS, papers.data());
+    ASSERT_GT(count, 1);
+    EXPECT_EQ(ui.deviceGroupRestores, 1);
+    EXPECT_EQ(papers[static_cast<std::size_t>(count)], 0xAAAA);
+    std::vector<std::uint8_t> names(128 * forms, 0);
+    ui.deviceGroupRestores = 0;
+    EXPECT_EQ(ask(DC_PAPERNAMES, names.data()), count);
+    EXPECT_EQ(ui.deviceGroupRestores, 1);
+}
+
 TEST_F(DeviceCapabilities, TrayNamesAreCutTo23CharactersAndAZero)
 {
     auto d = profile();

@@ -1,5 +1,7 @@
-// The registry: two hives kept as value files, re-read on every call, so
-// a reload or another process always sees what was last written.
+// The registry: two hives kept as value files. A hive is kept parsed
+// between calls while the state's change number and the file's stamp stay
+// those it was read or written with, so a reload, another process or a hand
+// edit is still seen, and a change writes the file once.
 #include "winshim/registry.h"
 
 #include "KernelObject.h"
@@ -8,6 +10,7 @@
 #include "WinText.h"
 #include "winshim/control.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -40,14 +43,55 @@ std::string hivePath(Hive hive)
     return statePath(hive == Hive::User ? "registry/HKCU.txt" : "registry/HKLM.txt");
 }
 
-ValueFile readHive(Hive hive)
+// Used only under a StateLock, whose mutex guards it.
+struct CachedHive {
+    std::string path;
+    std::uint64_t generation = 0;
+    FileStamp stamp;
+    ValueFile file;
+    bool trusted = false;
+};
+
+CachedHive& hiveCache(Hive hive)
 {
-    return ValueFile::parse(readStateFile(hivePath(hive)).value_or(""));
+    static CachedHive cache[2];
+    return cache[hive == Hive::User ? 0 : 1];
 }
 
-bool writeHive(Hive hive, const ValueFile& file)
+// The hive, parsed; to be called under `lock`. A caller that changes it
+// must store it with writeHive.
+ValueFile& readHive(const StateLock& lock, Hive hive)
 {
-    return writeStateFile(hivePath(hive), file.format());
+    CachedHive& c = hiveCache(hive);
+    const std::string path = hivePath(hive);
+    const FileStamp stamp = stampOf(path);
+    if (c.trusted && lock.held() && c.path == path && c.generation == stateGeneration() && c.stamp == stamp)
+        return c.file;
+    c.file = ValueFile::parse(readStateFile(path).value_or(""));
+    c.path = path;
+    c.generation = stateGeneration();
+    c.stamp = stamp;
+    // Without the lock file another process's change would go unseen.
+    c.trusted = lock.held() && stampOf(path) == stamp;
+    return c.file;
+}
+
+// Writes the hive once and keeps it as written; a failed write forgets it.
+bool writeHive(const StateLock&, Hive hive, const ValueFile& file)
+{
+    CachedHive& c = hiveCache(hive);
+    const std::string path = hivePath(hive);
+    if (!writeStateFile(path, file.format())) {
+        c.trusted = false;
+        return false;
+    }
+    if (&c.file != &file)
+        c.file = file;
+    c.path = path;
+    c.generation = stateGeneration();
+    c.stamp = stampOf(path);
+    c.trusted = true;
+    return true;
 }
 
 bool machineReadOnly()
@@ -131,9 +175,9 @@ bool regSet(HKEY root, std::u16string_view key, std::u16string_view name, const 
     if (!hive || value.bytes.size() > kValueLimit)
         return false;
     StateLock lock;
-    ValueFile file = readHive(*hive);
+    ValueFile& file = readHive(lock, *hive);
     file.set({normalise(key), std::u16string(name), value.type, value.bytes});
-    return writeHive(*hive, file);
+    return writeHive(lock, *hive, file);
 }
 
 std::optional<StoredValue> regGet(HKEY root, std::u16string_view key, std::u16string_view name)
@@ -141,8 +185,8 @@ std::optional<StoredValue> regGet(HKEY root, std::u16string_view key, std::u16st
     const auto hive = hiveOf(root);
     if (!hive)
         return std::nullopt;
-    const ValueFile file = readHive(*hive);
-    const ValueEntry* e = file.find(normalise(key), name);
+    StateLock lock;
+    const ValueEntry* e = readHive(lock, *hive).find(normalise(key), name);
     if (!e)
         return std::nullopt;
     return StoredValue{e->type, e->bytes};
@@ -158,8 +202,11 @@ LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR path, DWORD, REGSAM access, HKEY* resul
     const auto base = beginOpen(root, path, result, full);
     if (!base)
         return result ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
-    if (!full.empty() && !readHive(base->hive).hasKey(full))
-        return ERROR_FILE_NOT_FOUND;
+    {
+        StateLock lock;
+        if (!full.empty() && !readHive(lock, base->hive).hasKey(full))
+            return ERROR_FILE_NOT_FOUND;
+    }
     *result = enter({base->hive, full, access});
     return ERROR_SUCCESS;
 }
@@ -172,13 +219,13 @@ LSTATUS RegCreateKeyExW(HKEY root, LPCWSTR path, DWORD, LPWSTR, DWORD, REGSAM ac
     if (!base)
         return result ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
     StateLock lock;
-    ValueFile file = readHive(base->hive);
+    ValueFile& file = readHive(lock, base->hive);
     const bool existed = full.empty() || file.hasKey(full);
     if (!existed) {
         if (base->hive == Hive::Machine && machineReadOnly())
             return ERROR_ACCESS_DENIED;
         file.addKey(full);
-        if (!writeHive(base->hive, file))
+        if (!writeHive(lock, base->hive, file))
             return ERROR_ACCESS_DENIED;
     }
     if (disposition)
@@ -196,8 +243,8 @@ LSTATUS RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE d
         return ERROR_ACCESS_DENIED;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    const ValueFile file = readHive(k->hive);
-    const ValueEntry* e = file.find(k->path, wideView(name));
+    StateLock lock;
+    const ValueEntry* e = readHive(lock, k->hive).find(k->path, wideView(name));
     if (!e)
         return ERROR_FILE_NOT_FOUND;
     if (type)
@@ -227,11 +274,11 @@ LSTATUS RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* da
     StateLock lock;
     if (k->hive == Hive::Machine && machineReadOnly())
         return ERROR_ACCESS_DENIED;
-    ValueFile file = readHive(k->hive);
+    ValueFile& file = readHive(lock, k->hive);
     if (!k->path.empty() && !file.hasKey(k->path))
         return ERROR_FILE_NOT_FOUND; // the key went away since it was opened
     file.set({k->path, std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
-    return writeHive(k->hive, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return writeHive(lock, k->hive, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
@@ -244,10 +291,10 @@ LSTATUS RegDeleteValueW(HKEY key, LPCWSTR name)
     StateLock lock;
     if (k->hive == Hive::Machine && machineReadOnly())
         return ERROR_ACCESS_DENIED;
-    ValueFile file = readHive(k->hive);
+    ValueFile& file = readHive(lock, k->hive);
     if (!file.remove(k->path, wideView(name)))
         return ERROR_FILE_NOT_FOUND;
-    return writeHive(k->hive, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return writeHive(lock, k->hive, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 LSTATUS RegCloseKey(HKEY key)

@@ -11,8 +11,6 @@
 #include "WinText.h"
 #include "winshim/control.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -72,34 +70,6 @@ std::string formsPath()
 std::shared_ptr<PrinterHandle> printerOf(HANDLE h)
 {
     return objectAs<PrinterHandle>(h);
-}
-
-// What identifies a version of a file on disk; a missing file has none.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    bool operator==(const FileStamp& o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-};
-
-FileStamp stampOf(const std::string& path)
-{
-    struct stat st {};
-    FileStamp stamp;
-    if (::lstat(path.c_str(), &st) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified = st.st_mtim;
-    return stamp;
 }
 
 // Every DEVMODE merge, validation and form lookup enumerates the forms, so

@@ -118,6 +118,20 @@ void noteStateChange()
     static_cast<void>(::pwrite(lockFd, &generation, sizeof generation, 0));
 }
 
+FileStamp stampOf(const std::string& path)
+{
+    struct stat st {};
+    FileStamp stamp;
+    if (::lstat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return stamp;
+}
+
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);

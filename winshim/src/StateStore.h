@@ -3,8 +3,11 @@
 // is untrusted), replaced atomically, and changed under one lock that holds
 // across threads (a mutex) and across processes (flock).
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +40,22 @@ private:
 std::uint64_t stateGeneration();
 /// Moves the number on; writeStateFile does this itself.
 void noteStateChange();
+
+/// What identifies a version of a file on disk; a missing file has none.
+/// Writes rename a new file in, which changes it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+FileStamp stampOf(const std::string& path);
 
 /// `relative` inside the state directory.
 std::string statePath(std::string_view relative);

@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using winshimtest::WinshimTest;
 
 namespace {
@@ -211,4 +214,53 @@ TEST_F(CodeTableTest, DamagedLinesCostOnlyThemselves)
            "key\tname\t3\tzz\n";
     std::ofstream(hive, std::ios::binary) << text;
     checkTable();
+}
+
+// A hive is kept parsed between calls; it must still see every change made
+// elsewhere: another process's write (of the same size, so only the file's
+// identity tells), a hand edit, a removal, and the read-only switch.
+TEST_F(CodeTableTest, HiveSeesChangesFromElsewhere)
+{
+    const auto dword = [](std::uint32_t v) { return std::vector<BYTE>{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; };
+    const auto readBack = [&](const char16_t* name) { return registry(name, false, 4).bytes; };
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), 0);
+    ASSERT_EQ(RegSetValueExW(key, u"Tray", 0, REG_DWORD, dword(1).data(), 4), 0);
+    ASSERT_EQ(readBack(u"Tray"), dword(1));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        HKEY child = nullptr;
+        const bool ok = RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &child) == 0 &&
+                        RegSetValueExW(child, u"Tray", 0, REG_DWORD, dword(2).data(), 4) == 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readBack(u"Tray"), dword(2));
+    // Written over the other process's hive, not a stale copy.
+    ASSERT_EQ(RegSetValueExW(key, u"Other", 0, REG_DWORD, dword(8).data(), 4), 0);
+    EXPECT_EQ(readBack(u"Tray"), dword(2));
+    EXPECT_EQ(readBack(u"Other"), dword(8));
+
+    const std::string hive = state_ / "registry/HKCU.txt";
+    std::string text = read(hive);
+    const auto at = text.find("02000000");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "03000000");
+    std::ofstream(hive + ".edit", std::ios::binary) << text;
+    std::filesystem::rename(hive + ".edit", hive);
+    EXPECT_EQ(readBack(u"Tray"), dword(3));
+
+    std::filesystem::remove(hive);
+    EXPECT_EQ(registry(u"Tray", false, 4).code, 2u);
+    RegCloseKey(key);
+
+    const auto one = dword(1);
+    ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"Before", 0, REG_DWORD, one.data(), 4), 0);
+    ASSERT_TRUE(winshim::setSystemValue("Registry", "MachineReadOnly", "1"));
+    EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"After", 0, REG_DWORD, one.data(), 4), 5);
+    ASSERT_TRUE(winshim::setSystemValue("Registry", "MachineReadOnly", "0"));
+    EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"After", 0, REG_DWORD, one.data(), 4), 0);
 }

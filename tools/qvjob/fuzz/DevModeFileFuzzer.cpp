@@ -55,14 +55,17 @@ struct Fixture {
     {
         if (!drvtest::PrinterFixture::install(description, printer))
             std::abort();
-        const std::unique_ptr<GAttributeComposite> defaults(settings());
+        const std::unique_ptr<GAttributeComposite> defaults(build(description));
+        pristine.reset(static_cast<GAttributeComposite*>(defaults->deepCopy()));
         own = std::make_unique<OwnDevMode>(&printer);
         own->setDefaults();
         if (own->storeSettings(defaults.get()) != 1)
             std::abort();
     }
-    /// The printer's settings with the job settings, new for each input.
-    GAttributeComposite* settings() const
+    /// The printer's settings with the job settings, new for each input (a
+    /// copy: building them was a good part of an input's time).
+    GAttributeComposite* settings() const { return static_cast<GAttributeComposite*>(pristine->deepCopy()); }
+    static GAttributeComposite* build(const drvtest::PrinterDescription& description)
     {
         GAttributeComposite* tree = drvtest::PrinterFixture::buildPrinterSettings(description);
         drvtest::PrinterFixture::addJobSettings(*tree, {});
@@ -74,6 +77,7 @@ struct Fixture {
     const drvtest::PrinterDescription description = drvtest::PrinterFixture::colourPcl5e();
     /// This driver's DEVMODE of the default settings, copied for each input.
     std::unique_ptr<OwnDevMode> own;
+    std::unique_ptr<GAttributeComposite> pristine;
 };
 
 } // namespace

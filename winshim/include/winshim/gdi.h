@@ -478,6 +478,9 @@ std::size_t liveObjects();
 /// Deletes every object, forgets the logs, the resources and the screen
 /// caps. Handles made before stay stale.
 void reset();
+/// Forgets the object log and the stale uses only: a long run (a fuzz
+/// target) would otherwise keep every call it made.
+void clearLogs();
 
 /// The PNG of a bitmap resource; LoadBitmapW asks the provider (when set)
 /// before the registered bitmaps.

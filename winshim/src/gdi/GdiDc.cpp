@@ -817,6 +817,13 @@ std::size_t liveObjects()
     return n;
 }
 
+void clearLogs()
+{
+    Lock lock(table().mutex);
+    table().objectLog.clear();
+    table().staleUses.clear();
+}
+
 void reset()
 {
     Lock lock(table().mutex);
