@@ -72,20 +72,20 @@ void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& requ
 
 std::uint32_t GDownloadedFontList::unloadOldest()
 {
-    return unloadOldestOf(nullptr);
+    return unloadOldestWhere([](const GDownloadedFontRef&) { return true; });
 }
 
 std::uint32_t GDownloadedFontList::unloadOldestExcept(const RWCString& keep)
 {
-    return unloadOldestOf(&keep);
+    return unloadOldestWhere([&keep](const GDownloadedFontRef& ref) { return ref.name() != keep; });
 }
 
-std::uint32_t GDownloadedFontList::unloadOldestOf(const RWCString* keep)
+std::uint32_t GDownloadedFontList::unloadOldestWhere(const std::function<bool(const GDownloadedFontRef&)>& eligible)
 {
     Entry* oldest = nullptr;
     for (Entry* e = first_; e; e = e->next) {
         const std::int32_t kind = e->reference->kind();
-        if ((kind != 2 && kind != 3) || e->reference->memory() == 0 || (keep && e->reference->name() == *keep))
+        if ((kind != 2 && kind != 3) || e->reference->memory() == 0 || !eligible(*e->reference))
             continue;
         if (!oldest || e->reference->sequence() < oldest->reference->sequence())
             oldest = e;

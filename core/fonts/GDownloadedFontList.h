@@ -17,6 +17,7 @@
 #include "GFontRequest.h"
 
 #include <cstdint>
+#include <functional>
 
 class GDownloadedFontRef;
 class GFont;
@@ -93,9 +94,11 @@ protected:
                               ScalableRule rule, std::uint32_t fontSource = 0,
                               std::int32_t textEncoding = -1) const;
 
+    /// unloadOldest among the downloads `eligible` answers true for; the
+    /// bytes freed, 0 when none.
+    std::uint32_t unloadOldestWhere(const std::function<bool(const GDownloadedFontRef&)>& eligible);
+
 private:
-    /// unloadOldest's scan, passing over the download named `*keep` when given.
-    std::uint32_t unloadOldestOf(const RWCString* keep);
 
     Entry* first_ = nullptr;
     Entry* last_ = nullptr;

@@ -26,19 +26,6 @@ GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(const GFontInfo& info, con
 
 std::uint32_t GPcl5eDownloadedFontList::unloadOldestBefore(std::uint32_t sequence, const GPcl5eDownloadedFont* keep)
 {
-    GDownloadedFontRef* oldest = nullptr;
-    for (const Entry* e = first(); e; e = e->next) {
-        GDownloadedFontRef* ref = e->reference;
-        const std::int32_t kind = ref ? ref->kind() : 0;
-        if ((kind != GDownloadedFont::bitmapFont && kind != GDownloadedFont::trueTypeFont) || ref->memory() == 0 ||
-            ref->sequence() >= sequence || ref->font() == keep)
-            continue;
-        if (!oldest || ref->sequence() < oldest->sequence())
-            oldest = ref;
-    }
-    if (!oldest)
-        return 0;
-    const std::uint32_t freed = oldest->memory();
-    oldest->unload();
-    return freed;
+    return unloadOldestWhere(
+        [&](const GDownloadedFontRef& ref) { return ref.sequence() < sequence && ref.font() != keep; });
 }

@@ -27,21 +27,8 @@ GDownloadedFontRef* GZephrinDownloadedFontList::findFor(const GFontInfo& info, c
 
 std::uint32_t GZephrinDownloadedFontList::unloadOldestBefore(std::uint32_t sequence, const RWCString& keep)
 {
-    GDownloadedFontRef* oldest = nullptr;
-    for (const Entry* e = first(); e; e = e->next) {
-        GDownloadedFontRef* ref = e->reference;
-        const std::int32_t kind = ref ? ref->kind() : 0;
-        if ((kind != GDownloadedFont::bitmapFont && kind != GDownloadedFont::trueTypeFont) || ref->memory() == 0 ||
-            ref->sequence() >= sequence || ref->name() == keep)
-            continue;
-        if (!oldest || ref->sequence() < oldest->sequence())
-            oldest = ref;
-    }
-    if (!oldest)
-        return 0;
-    const std::uint32_t freed = oldest->memory();
-    oldest->unload();
-    return freed;
+    return unloadOldestWhere(
+        [&](const GDownloadedFontRef& ref) { return ref.sequence() < sequence && ref.name() != keep; });
 }
 
 void GZephrinDownloadedFontList::unloadEncoding(std::int32_t encoding)
