@@ -30,15 +30,12 @@ const std::string job = "document \"Letters\"\n"
                         "endpage\n"
                         "enddocument\n";
 
-class LetterCheck : public ::testing::TestWithParam<Language> {};
-
-TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
+// Prints a one-page job at 600 dpi on the language's printer and reads its
+// page back.
+void printOnePage(Language language, const std::string& job, drvtest::GreyPage& page)
 {
-    const Language language = GetParam();
-    DRV_REQUIRE_INTERPRETER(language);
     const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
     drvtest::TempDir out("letters");
-    drvtest::GreyPage page;
     {
         renderer::JobEnvironment environment(state);
         ASSERT_TRUE(environment.error().empty()) << environment.error();
@@ -56,6 +53,16 @@ TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
     }
     std::error_code ignored;
     std::filesystem::remove_all(state, ignored);
+}
+
+class LetterCheck : public ::testing::TestWithParam<Language> {};
+
+TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    drvtest::GreyPage page;
+    ASSERT_NO_FATAL_FAILURE(printOnePage(language, job, page));
 
     drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
     ASSERT_EQ(letters.pages.size(), 1u);
@@ -113,26 +120,8 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
                                    "  text enc 4 at 300 600 \"jojo jar j\"\n"
                                    "endpage\n"
                                    "enddocument\n";
-    const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
-    drvtest::TempDir out("letters");
     drvtest::GreyPage page;
-    {
-        renderer::JobEnvironment environment(state);
-        ASSERT_TRUE(environment.error().empty()) << environment.error();
-        renderer::JobOptions options;
-        options.outputPath = out / "job.prn";
-        const char* profile = language == Language::pclXl  ? "mono-pclxl"
-                              : language == Language::pcl5e ? "colour-pcl5e"
-                                                            : "postscript";
-        const renderer::JobResult played = environment.run(
-            "printer " + std::string(profile) + "\nset 362/249/323 600 ; set 362/249/324 600\n" + courierJob, options);
-        ASSERT_TRUE(played.refusal.empty() && played.firstError == 0) << played.refusal;
-        PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
-        ASSERT_EQ(r.pages.size(), 1u) << r.error << r.output;
-        page = std::move(r.pages[0]);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(state, ignored);
+    ASSERT_NO_FATAL_FAILURE(printOnePage(language, courierJob, page));
 
     drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin);
     ASSERT_EQ(letters.pages.size(), 1u);

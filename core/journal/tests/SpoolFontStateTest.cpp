@@ -68,6 +68,23 @@ public:
     std::vector<std::string> runs;
 };
 
+// A reverse filter in front of a text trace (owned by the chain).
+struct ReversedTrace {
+    GPeripheralComposite chain;
+    TextTrace* trace = new TextTrace();
+
+    ReversedTrace()
+    {
+        chain.append(new GReverseFilter());
+        chain.append(trace);
+    }
+    GCommandRef play(GCommand* c)
+    {
+        GCommandRef in(c);
+        return GCommandRef(chain.process(in.get()));
+    }
+};
+
 // A render session registered with a driver server, and a font-file pool
 // holding two TrueType files.
 class SpoolFontState : public ::testing::Test {
@@ -97,6 +114,33 @@ protected:
     }
 
     std::string tempHost(const std::string& name) const { return platform_.tempHostDirectory() + "/" + name; }
+    // Font files 1 and 2: DejaVu Sans and its bold face; false when either
+    // is not installed.
+    bool registerTwoFaces()
+    {
+        const std::string dir = "/usr/share/fonts/truetype/dejavu/";
+        const std::string files[] = {dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf"};
+        for (const std::string& f : files)
+            if (!std::filesystem::exists(f))
+                return false;
+        pool_->registerFont(1, renderer::readFontFile(files[0]));
+        pool_->registerFont(2, renderer::readFontFile(files[1]));
+        return true;
+    }
+    static GFontInfo textInfo()
+    {
+        GFontInfo info{};
+        info.height = 40;
+        info.ascent = 32;
+        info.characterSet = 16;
+        return info;
+    }
+    static GFontRequest textRequest()
+    {
+        GFontRequest request{};
+        request.requestValue1 = 16;
+        return request;
+    }
     static RWWString wide(const std::string& text)
     {
         return RWWString(std::u16string(text.begin(), text.end()).c_str());
@@ -192,28 +236,14 @@ TEST_F(SpoolFontState, ADamagedFontStateStopsThePageWithError2)
 
 TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
 {
-    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-    const std::string files[] = {dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf"};
-    for (const std::string& f : files)
-        if (!std::filesystem::exists(f))
-            GTEST_SKIP() << f << " is not installed";
-    pool_->registerFont(1, renderer::readFontFile(files[0]));
-    pool_->registerFont(2, renderer::readFontFile(files[1]));
-    GFontInfo info{};
-    info.height = 40;
-    info.ascent = 32;
-    info.characterSet = 16;
-    GFontRequest request{};
-    request.requestValue1 = 16;
+    if (!registerTwoFaces())
+        GTEST_SKIP() << "the DejaVu Sans faces are not installed";
+    const GFontInfo info = textInfo();
+    const GFontRequest request = textRequest();
 
-    GPeripheralComposite chain;
-    chain.append(new GReverseFilter());
-    auto* trace = new TextTrace();
-    chain.append(trace);
-    auto play = [&chain](GCommand* c) {
-        GCommandRef in(c);
-        return GCommandRef(chain.process(in.get()));
-    };
+    ReversedTrace reversed;
+    TextTrace* trace = reversed.trace;
+    auto play = [&reversed](GCommand* c) { return reversed.play(c); };
 
     play(new GDocumentStart(u"doc", u"out", session_,
                             spooltest::documentState({{GReverseFilter::reverseOrderKey, 1}}), 0u));
@@ -242,28 +272,14 @@ TEST_F(SpoolFontState, ReversedTextInTwoTrueTypeFontsFindsItsFonts)
 // behind.
 TEST_F(SpoolFontState, PagesWithTheSameFontStateShareOneFile)
 {
-    const std::string dir = "/usr/share/fonts/truetype/dejavu/";
-    const std::string files[] = {dir + "DejaVuSans.ttf", dir + "DejaVuSans-Bold.ttf"};
-    for (const std::string& f : files)
-        if (!std::filesystem::exists(f))
-            GTEST_SKIP() << f << " is not installed";
-    pool_->registerFont(1, renderer::readFontFile(files[0]));
-    pool_->registerFont(2, renderer::readFontFile(files[1]));
-    GFontInfo info{};
-    info.height = 40;
-    info.ascent = 32;
-    info.characterSet = 16;
-    GFontRequest request{};
-    request.requestValue1 = 16;
+    if (!registerTwoFaces())
+        GTEST_SKIP() << "the DejaVu Sans faces are not installed";
+    const GFontInfo info = textInfo();
+    const GFontRequest request = textRequest();
 
-    GPeripheralComposite chain;
-    chain.append(new GReverseFilter());
-    auto* trace = new TextTrace();
-    chain.append(trace);
-    auto play = [&chain](GCommand* c) {
-        GCommandRef in(c);
-        return GCommandRef(chain.process(in.get()));
-    };
+    ReversedTrace reversed;
+    TextTrace* trace = reversed.trace;
+    auto play = [&reversed](GCommand* c) { return reversed.play(c); };
     auto count = [this](const std::string& extension) {
         std::size_t n = 0;
         for (const std::string& f : platform_.tempHostFiles())
