@@ -652,6 +652,10 @@ std::int16_t GPcl5e::visitTransformAttribute(GTransformAttribute* transform)
         vectorRotation_ = static_cast<std::int16_t>(angle);
     }
     send(Tpl::vectorInputRelative);
+    // A page shrunk into a cell starts its pattern tiles at its own origin,
+    // as the other printers do; unscaled pages keep the dither's anchor.
+    if (sx != 1.0f || sy != 1.0f)
+        sendText("AC0,0");
     transform->setChanged(0);
     return static_cast<std::int16_t>(takeOutputError());
 }

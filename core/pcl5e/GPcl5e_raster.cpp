@@ -18,6 +18,7 @@
 #include "GUncompressedStage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -188,7 +189,17 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int3
     factor = std::max(factor, 1);
     const std::int32_t bits =
         colorMode_ == 2 ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
-    const auto sideFor = [&](std::int32_t f) { return std::min(f * bounds.height(), f * bounds.width()); };
+    // The other printers draw the tile in the page's own units, so a page
+    // shrunk into a cell (or enlarged) shrinks its tile with it; here the
+    // definition is in printer pixels and takes that scale itself.
+    const float pageScale =
+        std::isfinite(scaleX_) && scaleX_ >= 1.0f / 64 && scaleX_ <= 64.0f ? scaleX_ : 1.0f;
+    const auto sideFor = [&](std::int32_t f) {
+        const std::int64_t unscaled = std::min<std::int64_t>(std::int64_t{f} * bounds.height(),
+                                                             std::int64_t{f} * bounds.width());
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::llround(static_cast<double>(unscaled) * pageScale), 1, 32767));
+    };
     // The definition's header: 12 bytes in format 20 (black and white), else 8.
     const std::int64_t header = colorMode_ == 2 ? 12 : 8;
     const auto patternBytes = [&](std::int64_t side) { return header + (side * bits + 7) / 8 * side; };

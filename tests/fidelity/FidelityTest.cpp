@@ -218,6 +218,16 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
+    // A pattern brush on each page of jobs/nup-pattern.job, opaque then
+    // transparent: the tile shrinks with the page into its cell.
+    {"nup-pattern", 1, letter, true,
+     {{{"first page's pattern", 411, 771, 2697, 3438}, {"second page's pattern", 3567, 771, 5853, 3438}}},
+     pass, pass, pass},
+    // The same as a booklet: the first page on the front's right half, the
+    // second on the back's left half.
+    {"booklet-pattern", 2, letter, true,
+     {{{"first page's pattern", 3567, 771, 5853, 3438}}, {{"second page's pattern", 411, 771, 2697, 3438}}},
+     pass, pass, pass},
     // The card turned sideways for two pages: the sheet must carry them.
     {"nup-card", 1, indexCard, true, {{{"the sheet", 0, 0, 3000, 1800}}}, pass, pass, pass},
     // Four pages a card, upside down: the first page's quarter, turned, at

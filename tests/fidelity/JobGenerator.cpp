@@ -475,9 +475,7 @@ void Builder::page(int index)
                 kinds.push_back(2);
             if (f_.has(JobFeature::image))
                 kinds.push_back(3);
-            // Not on shrunk pages: there PCL 5e prints a pattern's tile larger
-            // than PCL XL and PostScript (a known difference).
-            if ((f_.has(JobFeature::patternOpaque) || f_.has(JobFeature::patternTransparent)) && !job_.filtered())
+            if (f_.has(JobFeature::patternOpaque) || f_.has(JobFeature::patternTransparent))
                 kinds.push_back(4);
             if (kinds.empty() || r_.chance(30))
                 continue;

@@ -408,7 +408,7 @@ TEST(Pcl5eJob, TransformSetsFrameAndScaleAndTreatsOddAnglesAsZero)
     };
     const std::string zero = run(0);
     EXPECT_EQ(zero, ESC + "&a0P" + ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*c0T" + ESC + "&a0P" +
-                        ESC + "%BWUAC1,4SP1PW0TD1IWSC37,3.3866,37,-3.3866,2RO0IR0,100,0,100");
+                        ESC + "%BWUAC1,4SP1PW0TD1IWSC37,3.3866,37,-3.3866,2RO0IR0,100,0,100AC0,0");
     EXPECT_EQ(run(45), zero);
     EXPECT_NE(run(90), zero);
 }

@@ -10,6 +10,7 @@
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
+#include "GTransformAttribute.h"
 #include "GUncompressedStage.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
@@ -321,6 +322,56 @@ TEST(Pcl5eRaster, APatternTooLargeEnlargedNamesALowerResolution)
     EXPECT_EQ(out.substr(0, 25), ESC + "*c3G" + ESC + "*c8204W" + std::string("\x14\x00\x01\x00\x01\x00\x01\x00\x02\x58\x02\x58", 12));
     EXPECT_EQ(out.size(), 13u + 8204u);
     EXPECT_TRUE(page.finish().ok());
+}
+
+// A page shrunk into a cell shrinks its brush tiles with it, as the page
+// scale does on the other printers: the definition is in printer pixels.
+TEST(Pcl5eRaster, APatternOnAScaledPageIsDefinedAtThatScale)
+{
+    struct Case {
+        std::int16_t resolution, side;
+        float scale;
+        int definedSide, definedResolution;
+    } cases[] = {
+        {600, 8, 1.0f, 32, 600},
+        {600, 8, 0.5f, 16, 600},
+        {600, 8, 0.635f, 20, 600},
+        {600, 8, 2.0f, 64, 600},
+        // Enlarged 8 times and halved it fits one definition; enlarged 8
+        // times and half again it does not: 4 times at 600 dpi, then scaled.
+        {1200, 64, 0.5f, 256, 1200},
+        {1200, 64, 1.5f, 384, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.resolution) + " dpi, scale " + std::to_string(c.scale));
+        RasterPage page(std::nullopt, c.resolution);
+        GTransformAttribute transform(0, GPoint(0, 0), GScaleFactors(c.scale, c.scale));
+        EXPECT_EQ(page.job.lang().visitTransformAttribute(&transform), 0);
+        const std::string frame = page.next();
+        // Tiles start at the page's own origin once the page is scaled.
+        EXPECT_EQ(frame.find("AC0,0") != std::string::npos, c.scale != 1.0f);
+        GBitmapDescription d;
+        d.ownsBits = 1;
+        d.byteSize = static_cast<std::uint32_t>(c.side / 8 * c.side);
+        d.bits = new std::uint8_t[d.byteSize];
+        std::fill(d.bits, d.bits + d.byteSize, 0x3C);
+        d.bounds = GRect(0, 0, c.side, c.side);
+        d.bitsPerPixel = 1;
+        GRasterPaint paint(GBitmap(d), 1, 0);
+        std::uint8_t renderValue = 0;
+        EXPECT_EQ(page.job.lang().downloadPattern(&paint, 2, renderValue), 1);
+        const std::string out = page.next();
+        const std::size_t start = out.find('W');
+        ASSERT_NE(start, std::string::npos);
+        const auto word = [&](std::size_t at) {
+            return static_cast<std::uint8_t>(out[start + 1 + at]) << 8 | static_cast<std::uint8_t>(out[start + 2 + at]);
+        };
+        EXPECT_EQ(word(4), c.definedSide);
+        EXPECT_EQ(word(6), c.definedSide);
+        EXPECT_EQ(word(8), c.definedResolution);
+        EXPECT_EQ(out.size(), start + 1 + 12 + static_cast<std::size_t>((c.definedSide + 7) / 8 * c.definedSide));
+        EXPECT_TRUE(page.finish().ok());
+    }
 }
 
 // A brush pattern whose definition would exceed one record even
