@@ -228,10 +228,9 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
     if (angle != 0.0f && !massStorage) {
         sendLabelSelection(selection, v, {heightIn7200ths(font), b, 1, length});
     } else {
-        if (angle != 0.0f)
-            enterVectorMode(0);
-        else
-            enterPclMode(0, 0);
+        // A font from mass storage is selected in PCL, where "\033*c6F"
+        // below gives it to the vector language.
+        enterPclMode(0, 0);
         sendText(selection.c_str(), {heightIn7200ths(font), b, angle != 0.0f ? 1 : 0, length});
     }
     if (angle != 0.0f && massStorage) {
@@ -302,13 +301,13 @@ void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d,
     const std::int32_t length = static_cast<std::int32_t>(d.selectionString().length());
     if (massStorage) {
         selectLabelSymbolSet(v, massStorage);
-        if (angle != 0.0f)
-            enterVectorMode(0);
+        enterPclMode(0, 0);
         sendText(selection.c_str(), {heightIn7200ths(font), b, 1, length});
     } else {
         sendLabelSelection(selection, v, {heightIn7200ths(font), b, 1, length});
     }
-    if (angle != 0.0f && massStorage) {
+    // The label needs the font upright too.
+    if (massStorage) {
         enterPclMode(0, 0);
         writeRaw("\033*c6F", 5);
         enterVectorMode(0);

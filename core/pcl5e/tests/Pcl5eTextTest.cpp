@@ -193,6 +193,8 @@ TEST_F(Pcl5eTextTest, RotatedMassStorageFontIsSelectedInTheVectorLanguage)
     EXPECT_LT(select, massStorage);
     EXPECT_LT(massStorage, end);
     EXPECT_LT(end, fi);
+    EXPECT_EQ(out.substr(select, end - select).find(ESC + "%B"), std::string::npos)
+        << "the font is selected in PCL, where the vector language can take it: " << visible(out);
     EXPECT_NE(out.find(ESC + "&n10W\0Disk Face", 0), std::string::npos);
     EXPECT_NE(out.find("SB0DI0,8192"), std::string::npos) << "a quarter of the 32,768 scale at 90 degrees";
 }
