@@ -714,6 +714,10 @@ private:
     void flushTextRun();
     void appendToRun(const char* bytes, std::int32_t length);
     std::string residentSelection(const GDeviceFontDescription& description) const;
+    /// A resident font's selection for labels, in the vector language: its
+    /// PCL selection turned into the vector language's font definition.
+    void sendLabelSelection(const std::string& selection, std::uint16_t symbolSetValue,
+                            std::initializer_list<std::int32_t> variables);
     std::int32_t heightIn7200ths(const GFont& font);
     std::int32_t symbolSetFor(const GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
                               std::int32_t& unconverted) const;

@@ -29,8 +29,10 @@
 #include "GTextEscapements.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
+#include "TplInterpreter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -57,6 +59,47 @@ void replaceFirst(std::string& text, const char* marker, const char* replacement
 {
     if (const std::size_t at = text.find(marker); at != std::string::npos)
         text.replace(at, std::char_traits<char>::length(marker), replacement);
+}
+
+// A printer font's PCL selection ("ESC(s1p12.00v0s0b4148T") as the vector
+// language's font definition: the vector language never reads PCL escapes,
+// and would label in its default font at its default size. Empty when the
+// text holds no such escape.
+std::string labelFontDefinition(const std::string& selection, std::uint16_t symbolSet)
+{
+    std::string pairs;
+    for (std::size_t at = selection.find("\033(s"); at != std::string::npos;
+         at = selection.find("\033(s", at)) {
+        at += 3;
+        while (at < selection.size()) {
+            const std::size_t start = at;
+            while (at < selection.size() && (std::isdigit(static_cast<unsigned char>(selection[at])) ||
+                                              selection[at] == '.' || selection[at] == '-' || selection[at] == '+'))
+                ++at;
+            if (at >= selection.size())
+                break;
+            const char letter = selection[at];
+            const std::string value = selection.substr(start, at - start);
+            ++at;
+            const char* kind = nullptr;
+            switch (std::tolower(static_cast<unsigned char>(letter))) {
+            case 'p': kind = "2"; break;
+            case 'h': kind = "3"; break;
+            case 'v': kind = "4"; break;
+            case 's': kind = "5"; break;
+            case 'b': kind = "6"; break;
+            case 't': kind = "7"; break;
+            default: break;
+            }
+            if (kind && !value.empty())
+                pairs += std::string(",") + kind + "," + value;
+            if (!std::islower(static_cast<unsigned char>(letter)))
+                break;
+        }
+    }
+    if (pairs.empty())
+        return {};
+    return "SD1," + std::to_string(symbolSet) + pairs + ";SS;";
 }
 
 GClip* clipOf(GAttribute* graphic)
@@ -176,17 +219,20 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
         char bytes[16];
         const int n = std::snprintf(bytes, sizeof bytes, "\033(%d%c", v >> 5, (v & 31) + 64);
         writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
-    } else {
+    } else if (massStorage) {
         selectLabelSymbolSet(v, massStorage);
     }
-    if (angle != 0.0f)
-        enterVectorMode(0);
-    else
-        enterPclMode(0, 0);
     const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
     const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
-    sendText(selection.c_str(), {heightIn7200ths(font), b, angle != 0.0f ? 1 : 0,
-                                 static_cast<std::int32_t>(d.selectionString().length())});
+    const std::int32_t length = static_cast<std::int32_t>(d.selectionString().length());
+    if (angle != 0.0f && !massStorage) {
+        sendLabelSelection(selection, v, {heightIn7200ths(font), b, 1, length});
+    } else {
+        // A font from mass storage is selected in PCL, where "\033*c6F"
+        // below gives it to the vector language.
+        enterPclMode(0, 0);
+        sendText(selection.c_str(), {heightIn7200ths(font), b, angle != 0.0f ? 1 : 0, length});
+    }
     if (angle != 0.0f && massStorage) {
         enterPclMode(0, 0);
         writeRaw("\033*c6F", 5);
@@ -211,6 +257,33 @@ void GPcl5e::selectLabelSymbolSet(std::uint16_t v, bool massStorage)
     writeRaw(bytes, std::clamp(n, 0, static_cast<int>(sizeof bytes) - 1));
 }
 
+void GPcl5e::sendLabelSelection(const std::string& selection, std::uint16_t v,
+                                std::initializer_list<std::int32_t> variables)
+{
+    TplInterpreter expander{};
+    tplInit(&expander);
+    int i = 0;
+    for (std::int32_t value : variables)
+        if (i < 8)
+            expander.variables[i++] = value;
+    expander.templateText = selection.c_str();
+    std::uint8_t bytes[512];
+    const std::int32_t n = tplRunToBuffer(&expander, bytes, sizeof bytes);
+    const std::string expanded(reinterpret_cast<const char*>(bytes),
+                               static_cast<std::size_t>(std::clamp(n, 0, static_cast<std::int32_t>(sizeof bytes))));
+    enterVectorMode(0);
+    const std::string definition = labelFontDefinition(expanded, v);
+    if (!definition.empty()) {
+        writeRaw(definition.data(), static_cast<std::int32_t>(definition.size()));
+        return;
+    }
+    // A selection already in the vector language goes as it stands.
+    char bytesSd[16];
+    const int m = std::snprintf(bytesSd, sizeof bytesSd, "SD1,%d", v);
+    writeRaw(bytesSd, std::clamp(m, 0, static_cast<int>(sizeof bytesSd) - 1));
+    sendText(selection.c_str(), variables);
+}
+
 void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d, std::int32_t symbolSet)
 {
     const std::string selection = residentSelection(d);
@@ -223,14 +296,18 @@ void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d,
     text_.currentSymbolSet = v;
     text_.currentVertical = scalable && font.isVertical() ? -1 : 0;
     const bool massStorage = d.location() == 2;
-    selectLabelSymbolSet(v, massStorage);
-    if (angle != 0.0f)
-        enterVectorMode(0);
     const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
     const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
-    sendText(selection.c_str(),
-             {heightIn7200ths(font), b, 1, static_cast<std::int32_t>(d.selectionString().length())});
-    if (angle != 0.0f && massStorage) {
+    const std::int32_t length = static_cast<std::int32_t>(d.selectionString().length());
+    if (massStorage) {
+        selectLabelSymbolSet(v, massStorage);
+        enterPclMode(0, 0);
+        sendText(selection.c_str(), {heightIn7200ths(font), b, 1, length});
+    } else {
+        sendLabelSelection(selection, v, {heightIn7200ths(font), b, 1, length});
+    }
+    // The label needs the font upright too.
+    if (massStorage) {
         enterPclMode(0, 0);
         writeRaw("\033*c6F", 5);
         enterVectorMode(0);

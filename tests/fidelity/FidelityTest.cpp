@@ -256,6 +256,16 @@ const std::vector<FidelityJob> jobs = {
        {"first page's image", 2030, 1130, 2680, 1610},
        {"second page's mirrored image", 5400, 1640, 6050, 2120}}},
      pass, pass, pass},
+    // The printer's own fonts on two pages a sheet upside down: lines cut by
+    // the page's edges keep their face and size.
+    {"nup-2-upside-down-resident", 1, legal, true,
+     {{{"Courier cut at the page's edge", 2410, 4610, 3410, 4880},
+       {"Arial cut at the page's edge", 420, 4610, 2310, 4880},
+       {"Courier inside", 1280, 3990, 3230, 4200},
+       {"Arial inside", 2070, 3140, 3230, 3380},
+       {"block", 3010, 3480, 3420, 3720},
+       {"second page's line", 6070, 3960, 7120, 4190}}},
+     pass, pass, pass},
     // Four pages a sheet upside down: the first page's quarter, turned, its
     // image and text where its block puts them.
     {"nup-4-upside-down", 1, letter, false,

@@ -193,6 +193,8 @@ TEST_F(Pcl5eTextTest, RotatedMassStorageFontIsSelectedInTheVectorLanguage)
     EXPECT_LT(select, massStorage);
     EXPECT_LT(massStorage, end);
     EXPECT_LT(end, fi);
+    EXPECT_EQ(out.substr(select, end - select).find(ESC + "%B"), std::string::npos)
+        << "the font is selected in PCL, where the vector language can take it: " << visible(out);
     EXPECT_NE(out.find(ESC + "&n10W\0Disk Face", 0), std::string::npos);
     EXPECT_NE(out.find("SB0DI0,8192"), std::string::npos) << "a quarter of the 32,768 scale at 90 degrees";
 }
@@ -267,6 +269,38 @@ TEST_F(Pcl5eTextTest, ACutCharacterBecomesALabelAfterTheRun)
     ASSERT_NE(label, std::string::npos) << visible(out);
     EXPECT_LT(run, label) << "the run before the label is written first";
     EXPECT_NE(out.find("SSPU4800,400LBc\x03", label), std::string::npos) << visible(out);
+}
+
+// The vector language reads no PCL escapes: a printer font's cut character
+// is labelled in that font defined in the vector language's own terms.
+TEST_F(Pcl5eTextTest, ACutPrinterFontCharacterIsLabelledInThatFont)
+{
+    const struct {
+        const char* selection;
+        const char* definition;
+    } cases[] = {
+        {"#1B(s1p#HEIGHTv0s0b4148T", "SD1,629,2,1,4,10.00,5,0,6,0,7,4148;SS;"},
+        {"#1B(s0p#PITCHh#HEIGHTv0s3b4099T", "SD1,629,2,0,3,12.00,4,10.00,5,0,6,3,7,4099;SS;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selection);
+        Backend setup;
+        setup.more = deviceFonts({printerFont("Courier", c.selection)});
+        Job job(setup);
+        job.start({{932, 1}, {202, 100}});
+        job.page();
+        GFont font(new KindsFontImp(0, fontInfo("Courier", 83), GFontRequest{}), nullptr);
+        const std::size_t at = job.flushed().size();
+        ASSERT_EQ(job.play(run16(new GFont(font), {'a', 'b', 'c'}, 4740, 400)), 0);
+        const std::string out = after(job.flushed(), at);
+        const std::size_t label = out.find("LO21");
+        ASSERT_NE(label, std::string::npos) << visible(out);
+        const std::size_t text = out.find("LB", label);
+        ASSERT_NE(text, std::string::npos) << visible(out);
+        const std::string selection = out.substr(label + 4, text - label - 4);
+        EXPECT_EQ(selection.find('\033'), std::string::npos) << "no PCL escape in the vector language: " << visible(out);
+        EXPECT_NE(selection.find(c.definition), std::string::npos) << visible(out);
+    }
 }
 
 TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
