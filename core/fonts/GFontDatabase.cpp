@@ -246,19 +246,27 @@ int GFontDatabase::saveToStream(RWvostream& s)
     return saveSections(s);
 }
 
+void GFontDatabase::forgetLoadedIfSame(const RWWString& path, const std::string& name)
+{
+    if (!loadedFile_.isNull() && (loadedFile_ == path || sameFile(name, fileSystemName(loadedFile_))))
+        loadedFile_ = RWWString();
+}
+
+void GFontDatabase::rememberSaved(const RWWString& path, const std::string& name)
+{
+    if (savedPaths_.emplace(path.data(), path.length()).second)
+        savedFiles_.push_back({path, name});
+}
+
 int GFontDatabase::saveToFile(const RWWString& path)
 {
     const std::string name = fileSystemName(path);
-    // The loaded file (by any of its names) is being rewritten: its next
-    // load must read it.
-    if (!loadedFile_.isNull() && (loadedFile_ == path || sameFile(name, fileSystemName(loadedFile_))))
-        loadedFile_ = RWWString();
+    forgetLoadedIfSame(path, name);
     RWFile file(name.c_str(), "wb");
     if (!file.isValid())
         return 0;
     const int result = saveTo(file);
-    if (savedPaths_.emplace(path.data(), path.length()).second)
-        savedFiles_.push_back({path, name});
+    rememberSaved(path, name);
     return result;
 }
 
@@ -268,8 +276,7 @@ int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& 
     int result = 0;
     bool same = false;
     std::vector<std::uint8_t> written;
-    if (!loadedFile_.isNull() && (loadedFile_ == path || sameFile(name, fileSystemName(loadedFile_))))
-        loadedFile_ = RWWString();
+    forgetLoadedIfSame(path, name);
     // A new file, never the shared one of a link under this name.
     (void)std::remove(name.c_str());
     {
@@ -310,8 +317,7 @@ int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& 
             linked = static_cast<bool>(out.flush());
         }
         purgeUnused();
-        if (savedPaths_.emplace(path.data(), path.length()).second)
-            savedFiles_.push_back({path, name});
+        rememberSaved(path, name);
         lastSavedPath_ = linked ? path : RWWString();
         return linked ? 2 : 0;
     }
@@ -319,8 +325,7 @@ int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& 
     lastSavedPath_ = result == 1 && !lastSavedBytes_.empty() ? path : RWWString();
     if (result == 1)
         purgeUnused();
-    if (savedPaths_.emplace(path.data(), path.length()).second)
-        savedFiles_.push_back({path, name});
+    rememberSaved(path, name);
     // Any failure is 0 here: 2 means the link.
     return result == 1 ? 1 : 0;
 }

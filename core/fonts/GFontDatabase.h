@@ -186,6 +186,11 @@ private:
     void rememberLoad(const std::uint8_t* bytes, std::size_t size);
     /// True when loading `bytes` again would change nothing (see loadFromFile).
     bool sameAsLastLoad(const std::uint8_t* bytes, std::size_t size);
+    /// `path` (file-system `name`) is being rewritten: when it is the loaded
+    /// file by any of its names, its next load must read it.
+    void forgetLoadedIfSame(const RWWString& path, const std::string& name);
+    /// Keeps `path` among the files this database saved, once.
+    void rememberSaved(const RWWString& path, const std::string& name);
 
     std::unique_ptr<GIdDictionary> dictionary_;
     GRenderSession* session_;
