@@ -85,6 +85,7 @@
 #endif
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -265,7 +266,12 @@ std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t
     points.reserve(n.size() > first ? (n.size() - first) / 2 : 0);
     for (std::size_t i = first; i + 1 < n.size(); i += 2)
         points.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
-    return std::unique_ptr<Points>(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+    // The holder's copy is made without throwing; out of memory is thrown
+    // here as every other allocation of the runner throws it.
+    std::unique_ptr<Points> holder(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+    if (!holder)
+        throw std::bad_alloc();
+    return holder;
 }
 
 // The job's units per inch when it names none: a page comes out the same

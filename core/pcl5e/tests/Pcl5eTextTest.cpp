@@ -195,7 +195,7 @@ TEST_F(Pcl5eTextTest, RotatedMassStorageFontIsSelectedInTheVectorLanguage)
     EXPECT_LT(end, fi);
     EXPECT_EQ(out.substr(select, end - select).find(ESC + "%B"), std::string::npos)
         << "the font is selected in PCL, where the vector language can take it: " << visible(out);
-    EXPECT_NE(out.find(ESC + "&n10W\0Disk Face", 0), std::string::npos);
+    EXPECT_NE(out.find(ESC + "&n10W" + std::string("\0Disk Face", 10)), std::string::npos) << "the selection string after its kind byte 0";
     EXPECT_NE(out.find("SB0DI0,8192"), std::string::npos) << "a quarter of the 32,768 scale at 90 degrees";
 }
 
