@@ -211,11 +211,11 @@ std::string dataPath(const std::string& folder)
 ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
 {
     auto& cache = dataCache();
-    const std::string path = dataPath(folder);
-    const FileStamp stamp = stampOf(path);
     const auto it = cache.find(folder);
     if (it != cache.end() && it->second.pending)
         return it->second.file;
+    const std::string path = dataPath(folder);
+    const FileStamp stamp = stampOf(path);
     if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.file;
     if (cache.size() >= 16)
@@ -279,12 +279,12 @@ std::optional<std::string> storedDevMode(const std::string& folder)
 {
     StateLock lock;
     auto& cache = devModeCache();
+    auto it = cache.find(folder);
+    if (it != cache.end() && it->second.pending)
+        return it->second.bytes;
     const std::string path = devModePath(folder);
     const FileStamp stamp = stampOf(path);
-    const auto it = cache.find(folder);
-    if (it != cache.end() &&
-        (it->second.pending ||
-         (lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)))
+    if (it != cache.end() && lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.bytes;
     auto bytes = readStateFile(path);
     if (!lock.held() || stampOf(path) != stamp)
