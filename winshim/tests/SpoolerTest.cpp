@@ -428,8 +428,9 @@ TEST_F(SpoolerTest, HoldKeepsFormChangesBack)
         ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&label)));
         EXPECT_TRUE(known());
         EXPECT_EQ(std::filesystem::exists(file), hadFile);
-        if (hadFile)
+        if (hadFile) {
             EXPECT_EQ(read(file), before);
+        }
         bool elsewhere = true;
         std::thread([&] { elsewhere = known(); }).join();
         EXPECT_FALSE(elsewhere);
