@@ -15,6 +15,7 @@
 #include "MPersistentAssociation.h"
 #include "RWCollectable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,35 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))
         return nullptr;
     return static_cast<GAttributeComposite*>(object.release());
+}
+
+std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::uint32_t number)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (!factory)
+        return nullptr;
+    const RWWString name = GPrinterDataStore::numberName(number);
+    // The bytes compared and the bytes restored are one version.
+    const auto lock = GPrinterDataLock::ofPlatform(printerName());
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t size = 0;
+    if (factory->printerBinary(this, name, nullptr, 0, size) == 1 && size > 0) {
+        bytes.resize(size);
+        std::uint32_t got = 0;
+        if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size)
+            return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
+        bytes.resize(got);
+    }
+    const std::lock_guard hold(keptMutex_);
+    auto it = std::find_if(kept_.begin(), kept_.end(), [number](const KeptGroup& k) { return k.number == number; });
+    if (it != kept_.end() && it->bytes == bytes)
+        return it->group;
+    std::shared_ptr<const GAttributeComposite> group(restoreObject(number));
+    if (it == kept_.end())
+        it = kept_.insert(kept_.end(), KeptGroup{number, {}, nullptr});
+    it->bytes = std::move(bytes);
+    it->group = group;
+    return group;
 }
 
 std::int32_t GDriverUIInstance::storeObject(const GObject* object)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class GAttributeComposite;
 class GNT40DevMode;
@@ -44,6 +46,12 @@ public:
     /// The attribute composite stored under the decimal text of `number`, or
     /// null (anything else stored there is deleted).
     virtual GAttributeComposite* restoreObject(std::uint32_t number);
+    /// What restoreObject(number) answers, for reading only: kept while the
+    /// printer's stored bytes stay the same (compared on every call, so a
+    /// change from anywhere is seen), since paper lookups ask for the
+    /// device group again and again and restoring it cost far more than
+    /// reading its bytes.
+    std::shared_ptr<const GAttributeComposite> storedGroup(std::uint32_t number);
     /// Stores `object` under the decimal text of its key; the platform's result.
     virtual std::int32_t storeObject(const GObject* object);
     /// Copies the printer-data values that configuration item 950 names into
@@ -57,4 +65,13 @@ public:
 
 protected:
     std::unique_ptr<GNT40DevMode> devMode_;
+
+private:
+    struct KeptGroup {
+        std::uint32_t number = 0;
+        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<const GAttributeComposite> group;
+    };
+    std::mutex keptMutex_;
+    std::vector<KeptGroup> kept_;
 };

@@ -224,11 +224,12 @@ public:
     /// assignments, is assigned (built-in forms through their paper mapping).
     std::int32_t isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
                               std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits);
-    /// The same, with the device group restored into `device` on the first
-    /// call that needs it and reused by later ones over the same list.
+    /// The same, with the device group (storedGroup) put into `device` on
+    /// the first call that needs it and reused by later ones over the same
+    /// list.
     std::int32_t isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
                               std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits,
-                              std::optional<std::unique_ptr<GAttributeComposite>>& device);
+                              std::optional<std::shared_ptr<const GAttributeComposite>>& device);
     /// Appends one custom size per user or printer form; the count.
     std::int32_t collectUserForms(GObject* list);
     /// Refills list 276 of the settings from the spooler's forms; 0 without it.

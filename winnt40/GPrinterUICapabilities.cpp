@@ -371,8 +371,8 @@ std::int32_t GPrinterUI::fittingForms(void* names, void* paperNumbers, void* siz
     const auto* noLimits = itemOf<GValueAttribute>(printerSettings(), noLimitTestKey);
     const std::int32_t checkLimits = noLimits && noLimits->value() != 0 ? 0 : 1;
     std::size_t count = 0;
-    // The device group is restored once for the whole list, not per form.
-    std::optional<std::unique_ptr<GAttributeComposite>> device;
+    // The device group is read once for the whole list, not per form.
+    std::optional<std::shared_ptr<const GAttributeComposite>> device;
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (!isFormUsable(forms, i, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), angle, checkLimits,
                           device))

@@ -186,21 +186,21 @@ std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t x
 std::int32_t GPrinterUI::isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
                                       std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits)
 {
-    std::optional<std::unique_ptr<GAttributeComposite>> device;
+    std::optional<std::shared_ptr<const GAttributeComposite>> device;
     return isFormUsable(forms, i, xres, yres, angle, checkLimits, device);
 }
 
 std::int32_t GPrinterUI::isFormUsable(const std::vector<SpoolerForm>& forms, std::size_t i, std::uint16_t xres,
                                       std::uint16_t yres, std::int32_t angle, std::int32_t checkLimits,
-                                      std::optional<std::unique_ptr<GAttributeComposite>>& restored)
+                                      std::optional<std::shared_ptr<const GAttributeComposite>>& restored)
 {
     if (i >= forms.size() || i >= maxFormIndex)
         return 0;
     if (!formFitsLimits(forms[i], xres, yres, angle, checkLimits))
         return 0;
     if (!restored)
-        restored.emplace(restoreObject(deviceGroupKey));
-    const std::unique_ptr<GAttributeComposite>& device = *restored;
+        restored.emplace(storedGroup(deviceGroupKey));
+    const std::shared_ptr<const GAttributeComposite>& device = *restored;
     const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
     const bool assigned = db && db->hasAssignments();
     if (forms[i].flags == FORM_BUILTIN) {

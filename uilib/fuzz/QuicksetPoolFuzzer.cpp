@@ -224,6 +224,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
 
     GSettingsSession& session = printer.sheet->session();
+    // One change of the user's, as a page makes it: the session keeps the
+    // change's records until the next change begins.
+    session.beginChange(nullptr);
     session.pushUndoFrame();
     {
         const std::uint32_t sharedObjects = static_cast<std::uint32_t>(session.sharedObjects().entries());
@@ -250,6 +253,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<void>(binding.isModified());
     }
     session.popUndoFrame(1);
+    session.endChange();
+    // The next change begins inside this input, so what this one recorded
+    // is freed in it (what an input allocates and keeps would make
+    // libFuzzer look for leaks after every input).
+    session.beginChange(nullptr);
+    session.endChange();
     if (data[0] & 2) {
         printer.sheet.reset();
     } else {

@@ -11,7 +11,8 @@ using namespace devmodefuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
-    // What the input has stored in the printer's data is dropped at its end.
+    // What the input stores in the printer's data and as its DEVMODE is
+    // dropped at its end.
     const drvuitest::DiscardedPrinterData scratch;
     check(scratch.held());
     std::size_t length = 0;
@@ -22,11 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PRINTER_INFO_2W info{};
     info.pDevMode = devMode;
     if (SetPrinterW(printer.handle(), 2, reinterpret_cast<LPBYTE>(&info), 0)) {
-        // The next input sees the printer's own DEVMODE again.
-        struct Restore {
-            Printer& printer;
-            ~Restore() { printer.restoreStoredDevMode(); }
-        } restore{printer};
         GNT40DevMode adopted(&printer.ui(), printer.handle());
         std::unique_ptr<GAttributeComposite> tree(adopted.restoreSettings());
         if (!adopted.isAdopted()) {

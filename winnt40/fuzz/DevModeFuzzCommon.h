@@ -95,16 +95,15 @@ public:
     /// storing the settings (compressed) was most of an input's time.
     std::unique_ptr<GNT40DevMode> own() const { return std::make_unique<GNT40DevMode>(*own_); }
 
-    /// Whether the printer has its own DEVMODE stored for what follows;
-    /// written only when that changes.
+    /// Whether the printer has its own DEVMODE stored for what follows.
+    /// Called inside the input's DiscardedPrinterData, which holds the
+    /// change in memory and drops it at the input's end, as it drops any
+    /// DEVMODE the input stores: every input starts from the printer's own.
     void useStoredDevMode(bool with)
     {
-        if (with != hasStored_)
-            restoreStoredDevMode(with);
+        if (!with)
+            check(winshim::setPrinterDevMode(name, {}));
     }
-    /// Stores the printer's DEVMODE (or none) again, after an input that
-    /// may have replaced it, so the next input sees the same printer.
-    void restoreStoredDevMode() { restoreStoredDevMode(hasStored_); }
 
     /// The own object stays this driver's kind, whatever it adopted.
     static void checkKind(GNT40DevMode& dm)
@@ -129,12 +128,6 @@ public:
     }
 
 private:
-    void restoreStoredDevMode(bool with)
-    {
-        check(winshim::setPrinterDevMode(name, with ? stored_ : std::vector<BYTE>()));
-        hasStored_ = with;
-    }
-
     drvuitest::StandInState state_;
     drvtest::PrinterDescription description_;
     HANDLE handle_ = nullptr;
@@ -142,7 +135,6 @@ private:
     std::unique_ptr<GAttributeComposite> settings_;
     std::unique_ptr<GNT40DevMode> own_;
     std::vector<BYTE> stored_;
-    bool hasStored_ = true;
 };
 
 /// The input as a caller's DEVMODE in a buffer exactly as long as it

@@ -29,7 +29,8 @@ constexpr std::size_t guard = 32;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
-    // What the input has stored in the printer's data is dropped at its end.
+    // What the input stores in the printer's data, its DEVMODE and the form
+    // list is dropped at its end.
     const drvuitest::DiscardedPrinterData scratch;
     if (size < 2)
         return 0;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Printer printer;
     if (size < 1)
         return 0;
-    // What the input has stored in the printer's data is dropped at its end.
+    // What the input stores in the printer's data, its DEVMODE and the form
+    // list is dropped at its end.
     const drvuitest::DiscardedPrinterData scratch;
     printer.useStoredDevMode((data[0] & 0x80) == 0);
     const unsigned operation = (data[0] & 0x7Fu) % 3;

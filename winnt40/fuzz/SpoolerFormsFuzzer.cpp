@@ -28,7 +28,8 @@ std::int32_t count(std::int32_t, std::int16_t, const std::u16string& name, void*
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Printer printer;
-    // What the input has stored in the printer's data is dropped at its end.
+    // What the input stores in the printer's data, its DEVMODE and the form
+    // list is dropped at its end.
     const drvuitest::DiscardedPrinterData scratch;
     check(scratch.held());
     std::vector<std::u16string> added;
@@ -61,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static std::size_t builtIn = 0;
     const std::size_t from = builtIn > 0 ? builtIn - 1 : 0;
     builtIn = std::max<std::size_t>(builtIn, forms.size() - added.size());
-    // The device group restored once for the list, as the paper list does.
-    std::optional<std::unique_ptr<GAttributeComposite>> device;
+    // The device group read once for the list, as the paper list does.
+    std::optional<std::shared_ptr<const GAttributeComposite>> device;
     for (std::size_t i = 0; i < forms.size() + 2; i = i == 0 && from > 0 ? from : i + 1) {
         const auto code = static_cast<std::uint16_t>(i);
         std::int16_t driver = 0;

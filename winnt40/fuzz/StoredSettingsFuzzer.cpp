@@ -10,6 +10,7 @@
 //           REG_BINARY, or REG_SZ for an odd choice), trimmed for an
 //           application asking for the short DEVMODE; a copy either stays
 //           as it was or becomes its first 220 bytes with a whole public part.
+//           The user's copy is put back as it was after the input.
 // Oracle: no sanitizer report and the checks above.
 #include "DevModeFuzzCommon.h"
 
@@ -18,6 +19,7 @@
 
 #include "winshim/registry.h"
 
+#include <optional>
 #include <vector>
 
 using namespace devmodefuzz;
@@ -62,6 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::u16string key = u"Printers\\DevModes2";
+    // The user's copy as it was is put back after the input, so no input
+    // leaves one for the next.
+    struct PutBack {
+        const std::u16string& key;
+        const std::optional<winshim::StoredValue> before =
+            winshim::regGet(HKEY_CURRENT_USER, key, Printer::name);
+        ~PutBack()
+        {
+            if (before) {
+                check(winshim::regSet(HKEY_CURRENT_USER, key, Printer::name, *before));
+                return;
+            }
+            std::u16string path = key;
+            std::u16string name(Printer::name);
+            HKEY opened = nullptr;
+            check(RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, &opened) == ERROR_SUCCESS);
+            check(RegDeleteValueW(opened, name.c_str()) == ERROR_SUCCESS);
+            RegCloseKey(opened);
+        }
+    } putBack{key};
     winshim::StoredValue value{static_cast<DWORD>(choice % 2 ? REG_SZ : REG_BINARY),
                                std::vector<BYTE>(bytes, bytes + n)};
     check(winshim::regSet(HKEY_CURRENT_USER, key, Printer::name, value));

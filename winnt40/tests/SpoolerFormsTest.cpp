@@ -7,6 +7,7 @@
 #include "GMedia.h"
 #include "GObjectIterator.h"
 #include "GPaperSizeCode.h"
+#include "GPrinterDataStore.h"
 #include "GResourceMapping.h"
 #include "GResourceMappingList.h"
 
@@ -140,6 +141,44 @@ TEST_F(SpoolerForms, AssignmentsLimitTheSupportedFormsToTheAssignedOnes)
     Reported every;
     ui_->enumerateForms(reinterpret_cast<void*>(&collect), &every, s.get());
     EXPECT_EQ(every.codes.size(), 5u);
+}
+
+// The device group a paper lookup reads is kept while its stored bytes stay
+// the same, and read again when they change.
+TEST_F(SpoolerForms, TheKeptDeviceGroupFollowsItsStoredBytes)
+{
+    const std::size_t first = addUserForm(handle_, u"First user", 100000, 150000);
+    const std::size_t second = addUserForm(handle_, u"Second user", 110000, 160000);
+    auto s = settings();
+    GObject* device = s->findByKey(365);
+    ASSERT_NE(device, nullptr);
+    auto* db = dynamic_cast<GFormToTrayDatabase*>(device->findByKey(510));
+    ASSERT_NE(db, nullptr);
+    db->assign(1, static_cast<std::int16_t>(0x3FFF + second), 11101);
+    ASSERT_EQ(ui_->storeObject(device), 1);
+    const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
+    const auto usable = [&](std::size_t form) { return ui_->isFormUsable(forms, form - 1, 600, 600, 0, 0); };
+    EXPECT_EQ(usable(first), 0);
+    EXPECT_EQ(usable(second), 1);
+    const auto kept = ui_->storedGroup(365);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(ui_->storedGroup(365), kept) << "the same bytes are not restored again";
+    std::int16_t code = 0;
+    auto dm = std::make_unique<GNT40DevMode>(ui_.get(), nullptr);
+    EXPECT_EQ(dm->findForm(u"first user", code, 600, 600, 0, 0), 0);
+
+    db->clear();
+    ASSERT_EQ(ui_->storeObject(device), 1);
+    EXPECT_NE(ui_->storedGroup(365), kept);
+    EXPECT_EQ(usable(first), 1);
+    EXPECT_EQ(dm->findForm(u"first user", code, 600, 600, 0, 0), 1);
+    EXPECT_EQ(code, static_cast<std::int16_t>(first));
+
+    // Removed from the printer's data: no group, no assignments.
+    const std::u16string name = GPrinterDataStore::numberName(365).str();
+    ASSERT_EQ(SetPrinterDataW(handle_, const_cast<LPWSTR>(name.c_str()), REG_BINARY, nullptr, 0), 0u);
+    EXPECT_EQ(ui_->storedGroup(365), nullptr);
+    EXPECT_EQ(usable(first), 1);
 }
 
 TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)

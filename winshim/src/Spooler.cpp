@@ -1,5 +1,6 @@
-// The spooler calls over the files of SpoolerState.h. Forms, printer.ini and
-// a printer's data are kept parsed while their files stay as read.
+// The spooler calls over the files of SpoolerState.h. Forms, printer.ini, a
+// printer's DEVMODE and its data are kept parsed while their files stay as
+// read.
 #include "winshim/spooler.h"
 
 #include "KernelObject.h"
@@ -47,6 +48,7 @@ std::string printerFolder(std::u16string_view name)
 }
 
 std::optional<PrinterRecord> printerIni(const std::string& folder);
+std::optional<std::string> storedDevMode(const std::string& folder);
 
 std::optional<PrinterRecord> loadPrinter(const std::string& folder, bool withDevMode = true)
 {
@@ -55,7 +57,7 @@ std::optional<PrinterRecord> loadPrinter(const std::string& folder, bool withDev
         return std::nullopt;
     if (!withDevMode)
         return p;
-    if (const auto dm = readStateFile(folder + "/devmode.bin", kDevModeLimit)) {
+    if (const auto dm = storedDevMode(folder); dm && dm->size() <= kDevModeLimit) {
         if (auto accepted = acceptDevMode(reinterpret_cast<const BYTE*>(dm->data()), dm->size()))
             p->devMode = std::move(*accepted);
     }
@@ -72,12 +74,18 @@ std::shared_ptr<PrinterHandle> printerOf(HANDLE h)
     return objectAs<PrinterHandle>(h);
 }
 
+std::mutex formsMutex;
+// The form list changed inside a StateHold, not yet written; guarded by
+// formsMutex.
+std::shared_ptr<const std::vector<FormRecord>> pendingForms;
+thread_local int holdDepth = 0;
+
 // Every DEVMODE merge, validation and form lookup enumerates the forms, so
 // the last list read is kept while its file's stamp stays the same (writes
 // rename a new file in, which changes the stamp).
 std::shared_ptr<const std::vector<FormRecord>> sharedForms()
 {
-    static std::mutex mutex;
+    std::mutex& mutex = formsMutex;
     static std::string cachedPath;
     static FileStamp cachedStamp;
     static std::shared_ptr<const std::vector<FormRecord>> cached;
@@ -85,6 +93,9 @@ std::shared_ptr<const std::vector<FormRecord>> sharedForms()
     const FileStamp before = stampOf(path);
     {
         std::lock_guard hold(mutex);
+        // Only the holding thread sees what its hold has not written.
+        if (pendingForms && holdDepth > 0)
+            return pendingForms;
         if (cached && path == cachedPath && before == cachedStamp)
             return cached;
     }
@@ -102,6 +113,19 @@ std::shared_ptr<const std::vector<FormRecord>> sharedForms()
 std::vector<FormRecord> loadForms()
 {
     return *sharedForms();
+}
+
+// Writes the form list; inside a StateHold the write waits for the commit.
+// Under a held StateLock.
+bool storeForms(std::vector<FormRecord> forms)
+{
+    if (holdDepth > 0) {
+        auto kept = std::make_shared<const std::vector<FormRecord>>(std::move(forms));
+        std::lock_guard hold(formsMutex);
+        pendingForms = std::move(kept);
+        return true;
+    }
+    return writeStateFile(formsPath(), formatForms(forms));
 }
 
 struct CachedIni {
@@ -172,8 +196,6 @@ struct CachedData {
     bool pending = false; ///< changed in a StateHold, not yet written
 };
 
-thread_local int holdDepth = 0;
-
 std::map<std::string, CachedData>& dataCache()
 {
     static std::map<std::string, CachedData> cache;
@@ -189,11 +211,11 @@ std::string dataPath(const std::string& folder)
 ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
 {
     auto& cache = dataCache();
-    const std::string path = dataPath(folder);
-    const FileStamp stamp = stampOf(path);
     const auto it = cache.find(folder);
     if (it != cache.end() && it->second.pending)
         return it->second.file;
+    const std::string path = dataPath(folder);
+    const FileStamp stamp = stampOf(path);
     if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.file;
     if (cache.size() >= 16)
@@ -232,10 +254,96 @@ bool storePrinterData(const std::string& folder, const ValueFile& file)
     return true;
 }
 
-// Writes every printer's pending data; what fails to write is dropped.
+// A printer's stored DEVMODE, kept and held back like its data: every
+// GetPrinter read the file again, and every SetPrinter wrote it.
+struct CachedDevMode {
+    std::uint64_t generation = 0;
+    FileStamp stamp;
+    std::optional<std::string> bytes; ///< none stored
+    bool pending = false;
+};
+
+std::map<std::string, CachedDevMode>& devModeCache()
+{
+    static std::map<std::string, CachedDevMode> cache;
+    return cache;
+}
+
+std::string devModePath(const std::string& folder)
+{
+    return folder + "/devmode.bin";
+}
+
+// The stored DEVMODE's bytes as the file holds them (unchecked).
+std::optional<std::string> storedDevMode(const std::string& folder)
+{
+    StateLock lock;
+    auto& cache = devModeCache();
+    auto it = cache.find(folder);
+    if (it != cache.end() && it->second.pending)
+        return it->second.bytes;
+    const std::string path = devModePath(folder);
+    const FileStamp stamp = stampOf(path);
+    if (it != cache.end() && lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
+        return it->second.bytes;
+    auto bytes = readStateFile(path);
+    if (!lock.held() || stampOf(path) != stamp)
+        return bytes;
+    if (cache.size() >= 16)
+        std::erase_if(cache, [](const auto& entry) { return !entry.second.pending; });
+    cache[folder] = {stateGeneration(), stamp, bytes, false};
+    return bytes;
+}
+
+// Stores the DEVMODE (nothing: removes it); inside a StateHold the write
+// waits for the commit. Under a held StateLock.
+bool storeDevMode(const std::string& folder, std::optional<std::string> bytes)
+{
+    auto& cache = devModeCache();
+    if (holdDepth > 0) {
+        CachedDevMode& entry = cache[folder];
+        entry.bytes = std::move(bytes);
+        entry.pending = true;
+        return true;
+    }
+    cache.erase(folder);
+    const std::string path = devModePath(folder);
+    if (!bytes) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        noteStateChange();
+        return !ec;
+    }
+    return writeStateFile(path, *bytes);
+}
+
+// Writes the pending form list and every printer's pending DEVMODE and
+// data; what fails to write is dropped.
 bool commitPendingData()
 {
     bool ok = true;
+    std::shared_ptr<const std::vector<FormRecord>> forms;
+    {
+        std::lock_guard hold(formsMutex);
+        forms = std::move(pendingForms);
+        pendingForms.reset();
+    }
+    if (forms)
+        ok = writeStateFile(formsPath(), formatForms(*forms));
+    auto& devModes = devModeCache();
+    for (auto it = devModes.begin(); it != devModes.end();) {
+        if (!it->second.pending) {
+            ++it;
+            continue;
+        }
+        std::optional<std::string> bytes = std::move(it->second.bytes);
+        const std::string folder = it->first;
+        it = devModes.erase(it);
+        const int depth = holdDepth;
+        holdDepth = 0;
+        ok = storeDevMode(folder, std::move(bytes)) && ok;
+        holdDepth = depth;
+    }
     auto& cache = dataCache();
     for (auto it = cache.begin(); it != cache.end();) {
         if (!it->second.pending) {
@@ -338,6 +446,9 @@ bool StateHold::held() const noexcept
 void StateHold::discard()
 {
     std::erase_if(dataCache(), [](const auto& entry) { return entry.second.pending; });
+    std::erase_if(devModeCache(), [](const auto& entry) { return entry.second.pending; });
+    std::lock_guard hold(formsMutex);
+    pendingForms.reset();
 }
 
 bool StateHold::commit()
@@ -373,6 +484,7 @@ bool removePrinter(std::u16string_view name)
     std::error_code ec;
     const std::string folder = printerFolder(name);
     dataCache().erase(folder);
+    devModeCache().erase(folder);
     const bool removed = std::filesystem::remove_all(folder, ec) > 0 && !ec;
     forgetPrinterIni(folder);
     noteStateChange();
@@ -385,22 +497,18 @@ bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMod
     const std::string folder = printerFolder(name);
     if (!lock.held() || !loadPrinter(folder, false))
         return false;
-    if (devMode.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(folder + "/devmode.bin", ec);
-        noteStateChange();
-        return !ec;
-    }
-    return writeStateFile(folder + "/devmode.bin", std::string_view(reinterpret_cast<const char*>(devMode.data()), devMode.size()));
+    if (devMode.empty())
+        return storeDevMode(folder, std::nullopt);
+    return storeDevMode(folder, std::string(reinterpret_cast<const char*>(devMode.data()), devMode.size()));
 }
 
 std::vector<BYTE> printerDevMode(std::u16string_view name)
 {
     StateLock lock;
     const std::string folder = printerFolder(name);
-    if (!loadPrinter(folder))
+    if (!loadPrinter(folder, false))
         return {};
-    const std::string bytes = readStateFile(folder + "/devmode.bin").value_or("");
+    const std::string bytes = storedDevMode(folder).value_or("");
     return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
@@ -498,8 +606,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
         p->location = wideView(pi.pLocation);
     bool ok = same || writePrinterIni(h->folder, *p);
     if (ok && devMode)
-        ok = writeStateFile(h->folder + "/devmode.bin",
-                            std::string_view(reinterpret_cast<const char*>(devMode->data()), devMode->size()));
+        ok = storeDevMode(h->folder, std::string(reinterpret_cast<const char*>(devMode->data()), devMode->size()));
     return ok ? TRUE : fail(ERROR_ACCESS_DENIED);
 }
 
@@ -621,7 +728,7 @@ BOOL AddFormW(HANDLE printer, DWORD level, LPBYTE form)
     if (formIndex(forms, record->name))
         return fail(ERROR_FILE_EXISTS);
     forms.push_back(*record);
-    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+    return storeForms(std::move(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
 }
 
 BOOL SetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE form)
@@ -641,7 +748,7 @@ BOOL SetFormW(HANDLE printer, LPWSTR name, DWORD level, LPBYTE form)
     // The form keeps its name and place; the record changes its size and kind.
     record->name = forms[*at].name;
     forms[*at] = *record;
-    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+    return storeForms(std::move(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
 }
 
 BOOL DeleteFormW(HANDLE printer, LPWSTR name)
@@ -656,5 +763,5 @@ BOOL DeleteFormW(HANDLE printer, LPWSTR name)
     if (forms[*at].flags == FORM_BUILTIN)
         return fail(ERROR_ACCESS_DENIED);
     forms.erase(forms.begin() + static_cast<std::ptrdiff_t>(*at));
-    return writeStateFile(formsPath(), formatForms(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
+    return storeForms(std::move(forms)) ? TRUE : fail(ERROR_ACCESS_DENIED);
 }

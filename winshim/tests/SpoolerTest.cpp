@@ -11,6 +11,7 @@
 #include <tuple>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -408,6 +409,81 @@ TEST_F(SpoolerTest, HoldWritesPrinterDataOnce)
     EXPECT_EQ(dwordValue(printer, u"Kept"), 1u);
     EXPECT_EQ(dwordValue(printer, u"Chunk1"), 1u);
     ClosePrinter(printer);
+}
+
+// The form list is held back too, and seen only by the holder.
+TEST_F(SpoolerTest, HoldKeepsFormChangesBack)
+{
+    HANDLE h = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    FORM_INFO_1W label{FORM_USER, w(u"Held Label"), {101600, 152400}, {0, 0, 101600, 152400}};
+    const auto known = [h] {
+        DWORD needed = 0;
+        return GetFormW(h, w(u"held label"), 1, nullptr, 0, &needed) || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    };
+    const std::string file = state_.path() + "/spool/forms.txt";
+    const bool hadFile = std::filesystem::exists(file);
+    const std::string before = hadFile ? read(file) : std::string();
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&label)));
+        EXPECT_TRUE(known());
+        EXPECT_EQ(std::filesystem::exists(file), hadFile);
+        if (hadFile) {
+            EXPECT_EQ(read(file), before);
+        }
+        bool elsewhere = true;
+        std::thread([&] { elsewhere = known(); }).join();
+        EXPECT_FALSE(elsewhere);
+        hold.discard();
+    }
+    EXPECT_FALSE(known());
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(AddFormW(h, 1, reinterpret_cast<LPBYTE>(&label)));
+    }
+    EXPECT_TRUE(known());
+    EXPECT_NE(read(file).find("Held Label"), std::string::npos);
+    EXPECT_TRUE(DeleteFormW(h, w(u"Held Label")));
+    ClosePrinter(h);
+}
+
+// The printer's DEVMODE is held back the same way, and kept read: a change
+// by another process, or the file removed, is seen by the next call.
+TEST_F(SpoolerTest, HoldKeepsThePrinterDevModeBack)
+{
+    const std::u16string name = u"QV Test Printer";
+    const std::string file = state_.path() + "/spool/printers/qv test printer/devmode.bin";
+    const std::vector<BYTE> first = sampleDevMode();
+    std::vector<BYTE> second = first;
+    second[100] ^= 0xFF;
+    ASSERT_TRUE(winshim::setPrinterDevMode(name, first));
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(hold.held());
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, second));
+        EXPECT_EQ(winshim::printerDevMode(name), second);
+        EXPECT_EQ(read(file), std::string(first.begin(), first.end()));
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, {}));
+        EXPECT_TRUE(winshim::printerDevMode(name).empty());
+        EXPECT_TRUE(std::filesystem::exists(file));
+        hold.discard();
+    }
+    EXPECT_EQ(winshim::printerDevMode(name), first);
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, second));
+    }
+    EXPECT_EQ(read(file), std::string(second.begin(), second.end()));
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(winshim::setPrinterDevMode(name, first) ? 0 : 1);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(winshim::printerDevMode(name), first);
+    std::filesystem::remove(file);
+    EXPECT_TRUE(winshim::printerDevMode(name).empty());
 }
 
 // A printer's switches are kept parsed too; a change made elsewhere, or the

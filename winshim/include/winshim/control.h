@@ -86,8 +86,9 @@ std::vector<BYTE> printerDevMode(std::u16string_view name);
 bool setPrinterData(std::u16string_view printer, std::u16string_view name, const StoredValue& value);
 std::optional<StoredValue> printerData(std::u16string_view printer, std::u16string_view name);
 /// Holds the state lock across several calls of this thread, as one change:
-/// printer data they change is kept in memory and written once, at commit
-/// (or at the end of the hold). Another process sees all of it or none.
+/// printer data, printers' DEVMODEs and the form list they change are kept
+/// in memory and written once, at commit (or at the end of the hold).
+/// Another process sees all of it or none.
 class StateHold {
 public:
     StateHold();
