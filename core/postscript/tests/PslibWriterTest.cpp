@@ -259,6 +259,53 @@ TEST(PslibHex, RunsWordsAndFraming)
               "\xAB\x80\r\n\r\n");
 }
 
+// Image data goes out in long writes that cross many flushes and start at
+// any offset of the buffer; the digits must be those of a byte-by-byte
+// writer, pairs never split by a flush, and hex runs keep their 78-digit lines.
+TEST(PslibHex, LongWritesAcrossFlushesMatchPlainDigits)
+{
+    std::vector<std::uint8_t> bytes(3 * PSLIB::capacity + 37);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    const auto plain = [&](std::size_t from, std::size_t count) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (std::size_t i = from; i < from + count; ++i) {
+            out += digits[bytes[i] >> 4];
+            out += digits[bytes[i] & 0x0F];
+        }
+        return out;
+    };
+    for (std::size_t head : {0u, 1u, 15u, 8191u}) {
+        Capture c;
+        PSLIB w(&c);
+        const std::string lead(head, 'h');
+        w.psWriteBytes(lead.data(), static_cast<std::uint32_t>(head));
+        EXPECT_EQ(w.psWriteHex(bytes.data() + 3, static_cast<std::uint32_t>(bytes.size() - 3)), 0);
+        EXPECT_EQ(allOf(w, c), lead + plain(3, bytes.size() - 3)) << head;
+    }
+
+    Capture c;
+    PSLIB w(&c);
+    w.psWriteHexRun(bytes.data(), 5);
+    w.psWriteHexRun(bytes.data() + 5, static_cast<std::uint32_t>(bytes.size() - 5));
+    std::string expected;
+    const std::string digits = plain(0, bytes.size());
+    for (std::size_t at = 0; at < digits.size(); at += 78)
+        expected += digits.substr(at, 78) + (at + 78 <= digits.size() ? "\r\n" : "");
+    EXPECT_EQ(allOf(w, c), expected);
+    EXPECT_EQ(w.hexColumn(), static_cast<std::int32_t>(digits.size() % 78));
+
+    // Without a callback, a pair that does not fit keeps only its first digit.
+    PSLIB lost(nullptr);
+    const std::string fill(PSLIB::capacity - 1, 'f');
+    lost.psWriteBytes(fill.data(), static_cast<std::uint32_t>(fill.size()));
+    const std::uint8_t ab = 0xAB;
+    EXPECT_EQ(lost.psWriteHex(&ab, 1), 5);
+    EXPECT_EQ(lost.length(), PSLIB::capacity);
+    EXPECT_EQ(lost.buffer()[PSLIB::capacity - 1], 'A');
+}
+
 TEST(PslibProcSets, ResourcesAndDictionariesOnce)
 {
     Capture c;
