@@ -464,7 +464,8 @@ std::int32_t PSLIB::writeHexDigits(const std::uint8_t* in, std::uint32_t count)
             const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
             const __m128i low = _mm_and_si128(x, nibble);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(high, low)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), digits(_mm_unpackhi_epi8(high, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                             digits(_mm_unpackhi_epi8(high, low)));
         }
 #endif
         for (; i < n; ++i)

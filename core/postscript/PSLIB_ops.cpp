@@ -464,7 +464,8 @@ std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, c
         count /= 2;
     } else {
         static constexpr char digits[] = "0123456789ABCDEF";
-        text.reserve(2 * std::size_t{count} + 5 + (xAdvances || yAdvances ? 14 * std::size_t{count} : 0) + 16);
+        const std::size_t advanceRoom = xAdvances || yAdvances ? 14 * std::size_t{count} : 0;
+        text.reserve(2 * std::size_t{count} + advanceRoom + 24);
         text += "\r\n<";
         for (std::uint32_t i = 0; i < count; ++i) {
             text += digits[codes[i] >> 4];
