@@ -1,6 +1,7 @@
 #include "PSLIB.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -9,12 +10,30 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char numberErrorText[] = "\r\n%% PSLIB error in converting GReal to asc\r\n";
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-bool needsQuote(std::uint8_t b) noexcept
+// Both digits of every byte value, so that image data costs one look-up
+// and one two-byte store per byte.
+struct HexPairs {
+    char digits[512];
+    constexpr HexPairs() : digits()
+    {
+        for (int b = 0; b < 256; ++b) {
+            digits[2 * b] = hexDigits[b >> 4];
+            digits[2 * b + 1] = hexDigits[b & 0x0F];
+        }
+    }
+};
+constexpr HexPairs hexPairs;
+
+constexpr bool needsQuote(std::uint8_t b) noexcept
 {
     switch (b) {
     case 0x01: case 0x03: case 0x04: case 0x05: case 0x11: case 0x13: case 0x14: case 0x1B: case 0x1C:
@@ -207,18 +226,35 @@ std::int32_t PSLIB::psWriteBinarySafe(const void* bytes, std::uint32_t count)
 {
     if (!buffer_)
         return noCallback;
+    static constexpr auto quoted = [] {
+        std::array<bool, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            table[static_cast<std::size_t>(b)] = needsQuote(static_cast<std::uint8_t>(b));
+        return table;
+    }();
     const auto* in = static_cast<const std::uint8_t*>(bytes);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t i = 0;
+    while (i < count) {
         if (capacity - length_ < 2) {
             if (const std::int32_t flushed = psFlush(); flushed != 0)
                 return flushed;
         }
-        if (needsQuote(in[i])) {
-            buffer_[length_++] = 0x01;
-            buffer_[length_++] = static_cast<std::uint8_t>(in[i] ^ 0x40);
-        } else {
-            buffer_[length_++] = in[i];
+        // Room for a quoted pair before every byte, as the flush rule has
+        // it: half the free space is bytes that fit whatever they are.
+        std::uint8_t* out = buffer_.get() + length_;
+        std::uint8_t* const start = out;
+        const std::uint32_t n = std::min(count - i, (capacity - length_) / 2);
+        for (const std::uint8_t* p = in + i; p != in + i + n; ++p) {
+            const std::uint8_t b = *p;
+            if (quoted[b]) {
+                *out++ = 0x01;
+                *out++ = static_cast<std::uint8_t>(b ^ 0x40);
+            } else {
+                *out++ = b;
+            }
         }
+        i += n;
+        length_ += static_cast<std::uint32_t>(out - start);
     }
     return 0;
 }
@@ -395,15 +431,55 @@ std::int32_t PSLIB::psWriteRealPairOp(float a, float b, std::uint32_t token)
 
 // ---- Hexadecimal and arrays ----------------------------------------------------------------
 
-std::int32_t PSLIB::psWriteHex(const void* bytes, std::uint32_t count)
+std::int32_t PSLIB::writeHexDigits(const std::uint8_t* in, std::uint32_t count)
 {
-    const auto* in = static_cast<const std::uint8_t*>(bytes);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const char pair[2] = {hexDigits[in[i] >> 4], hexDigits[in[i] & 0x0F]};
-        if (const std::int32_t r = writeText(std::string_view(pair, 2)); r != 0)
-            return r;
+    if (count == 0)
+        return 0;
+    if (!buffer_)
+        return noCallback;
+    while (count > 0) {
+        // A pair is never split across a flush, as when written pair by pair.
+        if (capacity - length_ < 2) {
+            if (const std::int32_t flushed = psFlush(); flushed != 0) {
+                if (length_ < capacity)
+                    buffer_[length_++] = static_cast<std::uint8_t>(hexPairs.digits[2 * in[0]]);
+                return flushed;
+            }
+        }
+        const std::uint32_t n = std::min(count, (capacity - length_) / 2);
+        std::uint8_t* out = buffer_.get() + length_;
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: nibbles interleaved high first, then
+        // '0' added and 7 more above 9.
+        const __m128i nibble = _mm_set1_epi8(0x0F);
+        const __m128i zero = _mm_set1_epi8('0');
+        const __m128i nine = _mm_set1_epi8(9);
+        const __m128i letters = _mm_set1_epi8('A' - '0' - 10);
+        const auto digits = [&](__m128i v) {
+            return _mm_add_epi8(_mm_add_epi8(v, zero), _mm_and_si128(_mm_cmpgt_epi8(v, nine), letters));
+        };
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i high = _mm_and_si128(_mm_srli_epi16(x, 4), nibble);
+            const __m128i low = _mm_and_si128(x, nibble);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), digits(_mm_unpacklo_epi8(high, low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16),
+                             digits(_mm_unpackhi_epi8(high, low)));
+        }
+#endif
+        for (; i < n; ++i)
+            std::memcpy(out + 2 * i, hexPairs.digits + 2 * in[i], 2);
+        length_ += 2 * n;
+        in += n;
+        count -= n;
     }
     return 0;
+}
+
+std::int32_t PSLIB::psWriteHex(const void* bytes, std::uint32_t count)
+{
+    return writeHexDigits(static_cast<const std::uint8_t*>(bytes), count);
 }
 
 std::int32_t PSLIB::psWriteHexBytes(const void* bytes, std::uint32_t count)
@@ -418,20 +494,23 @@ std::int32_t PSLIB::psWriteHexBytes(const void* bytes, std::uint32_t count)
 std::int32_t PSLIB::psWriteHexRun(const void* bytes, std::uint32_t count)
 {
     const auto* in = static_cast<const std::uint8_t*>(bytes);
-    std::string line;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        line += hexDigits[in[i] >> 4];
-        line += hexDigits[in[i] & 0x0F];
-        hexColumn_ += 2;
+    while (count > 0) {
+        // Pairs up to the one that takes the line past 76 digits.
+        const std::uint32_t toLineEnd =
+            hexColumn_ > 76 || hexColumn_ < 0 ? 1 : static_cast<std::uint32_t>(76 - hexColumn_) / 2 + 1;
+        const std::uint32_t n = std::min(count, toLineEnd);
+        if (const std::int32_t r = writeHexDigits(in, n); r != 0)
+            return r;
+        hexColumn_ += static_cast<std::int32_t>(2 * n);
+        in += n;
+        count -= n;
         if (hexColumn_ > 76) {
-            line += "\r\n";
-            if (const std::int32_t r = writeText(line); r != 0)
-                return r;
-            line.clear();
             hexColumn_ = 0;
+            if (const std::int32_t r = writeText("\r\n"); r != 0)
+                return r;
         }
     }
-    return writeText(line);
+    return 0;
 }
 
 std::int32_t PSLIB::psWriteHexWords(const std::uint16_t* values, std::uint32_t count)
@@ -507,30 +586,39 @@ std::int32_t PSLIB::psEndData(std::int32_t compression, bool closing)
 std::int32_t PSLIB::psWriteAscii85(const void* bytes, std::uint32_t count, bool final)
 {
     const auto* in = static_cast<const std::uint8_t*>(bytes);
-    std::string line;
-    auto encode = [](std::uint32_t group, char out[5]) {
+    // A line ends once it holds 65 characters: at most 69 and CR LF.
+    char line[72];
+    std::size_t used = 0;
+    auto encode = [](std::uint32_t group, char* out) {
         for (int i = 4; i >= 0; --i) {
             out[i] = static_cast<char>('!' + group % 85);
             group /= 85;
         }
     };
     for (std::uint32_t i = 0; i < count; ++i) {
-        ascii85Group_ = (ascii85Group_ << 8) | in[i];
-        if (++ascii85Count_ < 4)
-            continue;
-        if (ascii85Group_ == 0) {
-            line += 'z';
+        if (ascii85Count_ == 0 && count - i >= 4) {
+            // A whole group at once, first byte most significant.
+            ascii85Group_ = (std::uint32_t{in[i]} << 24) | (std::uint32_t{in[i + 1]} << 16) |
+                            (std::uint32_t{in[i + 2]} << 8) | in[i + 3];
+            i += 3;
         } else {
-            char out[5];
-            encode(ascii85Group_, out);
-            line.append(out, 5);
+            ascii85Group_ = (ascii85Group_ << 8) | in[i];
+            if (++ascii85Count_ < 4)
+                continue;
+        }
+        if (ascii85Group_ == 0) {
+            line[used++] = 'z';
+        } else {
+            encode(ascii85Group_, line + used);
+            used += 5;
         }
         ascii85Group_ = 0;
         ascii85Count_ = 0;
-        if (line.size() >= 65) {
-            line += "\r\n";
-            writeText(line);
-            line.clear();
+        if (used >= 65) {
+            line[used++] = '\r';
+            line[used++] = '\n';
+            writeText(std::string_view(line, used));
+            used = 0;
         }
     }
     std::int32_t consumed = static_cast<std::int32_t>(count);
@@ -538,12 +626,13 @@ std::int32_t PSLIB::psWriteAscii85(const void* bytes, std::uint32_t count, bool 
         const std::uint32_t left = ascii85Count_;
         char out[5];
         encode(ascii85Group_ << (8 * (4 - left)), out);
-        line.append(out, left + 1);
+        std::memcpy(line + used, out, left + 1);
+        used += left + 1;
         consumed += static_cast<std::int32_t>(left);
         ascii85Group_ = 0;
         ascii85Count_ = 0;
     }
-    writeText(line);
+    writeText(std::string_view(line, used));
     return consumed;
 }
 

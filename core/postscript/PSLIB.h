@@ -308,6 +308,8 @@ private:
     };
 
     std::int32_t writeText(std::string_view text);
+    /// Two hex digits per byte straight into the buffer, no line breaks.
+    std::int32_t writeHexDigits(const std::uint8_t* in, std::uint32_t count);
     std::int32_t writeInteger(std::int32_t value);
     std::int32_t writeFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     std::int32_t numberError();

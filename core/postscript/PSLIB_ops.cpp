@@ -4,6 +4,7 @@
 
 #include "PSLIB.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -447,6 +448,14 @@ std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, c
 {
     if (!codes)
         count = 0;
+    // One text per show, so that a line of text is one write.
+    std::string text;
+    const auto number = [&text](std::int32_t value) {
+        char digits[12];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        *end++ = ' ';
+        text.append(digits, static_cast<std::size_t>(end - digits));
+    };
     if (codeSize == 2) {
         std::vector<std::uint16_t> words(count / 2);
         for (std::size_t i = 0; i < words.size(); ++i)
@@ -455,33 +464,33 @@ std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, c
         count /= 2;
     } else {
         static constexpr char digits[] = "0123456789ABCDEF";
-        std::string text;
-        text.reserve(2 * std::size_t{count} + 5);
+        const std::size_t advanceRoom = xAdvances || yAdvances ? 14 * std::size_t{count} : 0;
+        text.reserve(2 * std::size_t{count} + advanceRoom + 24);
         text += "\r\n<";
         for (std::uint32_t i = 0; i < count; ++i) {
             text += digits[codes[i] >> 4];
             text += digits[codes[i] & 0x0F];
         }
         text += "> ";
-        writeText(text);
     }
     if ((xAdvances || yAdvances) && count > 1) {
-        psWriteString("[");
+        text += '[';
         for (std::uint32_t i = 0; i < count; ++i) {
             if (xAdvances)
-                psWriteShort(xAdvances[i]);
+                number(xAdvances[i]);
             if (yAdvances)
-                psWriteShort(yAdvances[i]);
+                number(yAdvances[i]);
         }
-        psWriteString("] ");
-        psWriteUShort(pseudoBold);
-        psWriteString(" ");
-        psWriteString(xAdvances && yAdvances ? "XYS\r\n" : xAdvances ? "XS\r\n" : "YS\r\n");
+        text += "] ";
+        number(pseudoBold);
+        text += ' ';
+        text += xAdvances && yAdvances ? "XYS\r\n" : xAdvances ? "XS\r\n" : "YS\r\n";
     } else {
-        psWriteString(" ");
-        psWriteUShort(pseudoBold);
-        psWriteString(" SH\r\n");
+        text += ' ';
+        number(pseudoBold);
+        text += " SH\r\n";
     }
+    writeText(text);
     return 0;
 }
 

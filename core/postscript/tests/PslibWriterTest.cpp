@@ -4,6 +4,7 @@
 
 #include "PsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -257,6 +258,102 @@ TEST(PslibHex, RunsWordsAndFraming)
                   x.psEndData(2, true);
               }),
               "\xAB\x80\r\n\r\n");
+}
+
+// Image data goes out in long writes that cross many flushes and start at
+// any offset of the buffer; the digits must be those of a byte-by-byte
+// writer, pairs never split by a flush, and hex runs keep their 78-digit lines.
+TEST(PslibHex, LongWritesAcrossFlushesMatchPlainDigits)
+{
+    std::vector<std::uint8_t> bytes(3 * PSLIB::capacity + 37);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    const auto plain = [&](std::size_t from, std::size_t count) {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (std::size_t i = from; i < from + count; ++i) {
+            out += digits[bytes[i] >> 4];
+            out += digits[bytes[i] & 0x0F];
+        }
+        return out;
+    };
+    for (std::size_t head : {0u, 1u, 15u, 8191u}) {
+        Capture c;
+        PSLIB w(&c);
+        const std::string lead(head, 'h');
+        w.psWriteBytes(lead.data(), static_cast<std::uint32_t>(head));
+        EXPECT_EQ(w.psWriteHex(bytes.data() + 3, static_cast<std::uint32_t>(bytes.size() - 3)), 0);
+        EXPECT_EQ(allOf(w, c), lead + plain(3, bytes.size() - 3)) << head;
+    }
+
+    Capture c;
+    PSLIB w(&c);
+    w.psWriteHexRun(bytes.data(), 5);
+    w.psWriteHexRun(bytes.data() + 5, static_cast<std::uint32_t>(bytes.size() - 5));
+    std::string expected;
+    const std::string digits = plain(0, bytes.size());
+    for (std::size_t at = 0; at < digits.size(); at += 78)
+        expected += digits.substr(at, 78) + (at + 78 <= digits.size() ? "\r\n" : "");
+    EXPECT_EQ(allOf(w, c), expected);
+    EXPECT_EQ(w.hexColumn(), static_cast<std::int32_t>(digits.size() % 78));
+
+    // ASCII85 in pieces of uneven length: the same groups as one plain
+    // encoding of the whole, whatever the lines.
+    std::string reference;
+    for (std::size_t at = 0; at < bytes.size(); at += 4) {
+        const std::size_t n = std::min<std::size_t>(4, bytes.size() - at);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            group = (group << 8) | (k < n ? bytes[at + k] : 0u);
+        if (group == 0 && n == 4) {
+            reference += 'z';
+            continue;
+        }
+        char out[5];
+        for (int k = 4; k >= 0; --k, group /= 85)
+            out[k] = static_cast<char>('!' + group % 85);
+        reference.append(out, n + 1);
+    }
+    Capture c85;
+    PSLIB w85(&c85);
+    std::size_t at = 0;
+    for (std::size_t piece = 1; at < bytes.size(); piece = piece % 11 + 2) {
+        const std::size_t n = std::min(piece, bytes.size() - at);
+        EXPECT_EQ(w85.psWriteAscii85(bytes.data() + at, static_cast<std::uint32_t>(n), false),
+                  static_cast<std::int32_t>(n));
+        at += n;
+    }
+    w85.psWriteAscii85(nullptr, 0, true);
+    std::string encoded = allOf(w85, c85);
+    std::erase(encoded, '\r');
+    std::erase(encoded, '\n');
+    EXPECT_EQ(encoded, reference);
+
+    // Quoted binary across flushes, from an odd start.
+    std::string quoted = "q";
+    for (std::uint8_t b : bytes) {
+        if (b == 0x01 || b == 0x03 || b == 0x04 || b == 0x05 || b == 0x11 || b == 0x13 || b == 0x14 ||
+            b == 0x1B || b == 0x1C) {
+            quoted += '\x01';
+            quoted += static_cast<char>(b ^ 0x40);
+        } else {
+            quoted += static_cast<char>(b);
+        }
+    }
+    Capture cb;
+    PSLIB wb(&cb);
+    wb.psWriteBytes("q", 1);
+    EXPECT_EQ(wb.psWriteBinarySafe(bytes.data(), static_cast<std::uint32_t>(bytes.size())), 0);
+    EXPECT_EQ(allOf(wb, cb), quoted);
+
+    // Without a callback, a pair that does not fit keeps only its first digit.
+    PSLIB lost(nullptr);
+    const std::string fill(PSLIB::capacity - 1, 'f');
+    lost.psWriteBytes(fill.data(), static_cast<std::uint32_t>(fill.size()));
+    const std::uint8_t ab = 0xAB;
+    EXPECT_EQ(lost.psWriteHex(&ab, 1), 5);
+    EXPECT_EQ(lost.length(), PSLIB::capacity);
+    EXPECT_EQ(lost.buffer()[PSLIB::capacity - 1], 'A');
 }
 
 TEST(PslibProcSets, ResourcesAndDictionariesOnce)
