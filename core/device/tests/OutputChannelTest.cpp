@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,4 +206,23 @@ TEST(OutputChannel, JobNamesPJLWouldMisreadAreWrittenEmpty)
     }
     EXPECT_TRUE(GPJLText::isAcceptable("\xC3\xA9t\xC3\xA9"));
     EXPECT_FALSE(GPJLText::isAcceptable(std::string_view("nul\0", 4)));
+}
+
+// A name outside ASCII goes into the job line and the trailer in the
+// locale's multibyte form, its bytes from 128 up kept as they are.
+TEST(OutputChannel, NonAsciiJobNameIsWrittenInTheLocaleForm)
+{
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        GTEST_SKIP() << "no C.UTF-8 locale";
+    CaptureChannel channel;
+    const std::uint16_t started = channel.startJob(u"Relev\u00e9 \u20ac", 1);
+    const std::uint16_t ended = channel.endJob();
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(ended, 0);
+    const std::string name = "Relev\xC3\xA9 \xE2\x82\xAC";
+    EXPECT_EQ(channel.jobName(), RWCString(name.c_str()));
+    EXPECT_EQ(textOf(channel), uel + "@PJL JOB NAME=\"" + name + "\"\r\n" + uel + "@PJL EOJ NAME=\"" + name +
+                                   "\"\r\n" + uel);
 }

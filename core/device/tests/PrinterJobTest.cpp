@@ -637,6 +637,75 @@ TEST_F(PrinterJob, PjlStageOnItsOwn)
                                     "@PJL EOJ NAME=\"solo\"\r\n" + uel);
 }
 
+namespace {
+
+std::vector<std::uint32_t> memberKeys(const GState* state)
+{
+    std::vector<std::uint32_t> keys;
+    for (std::uint32_t i = 0; state && i < static_cast<std::uint32_t>(state->entries()); ++i)
+        keys.push_back(state->at(i)->key());
+    return keys;
+}
+
+} // namespace
+
+// Every way of making a PJL stage gives it the graphic, page and document
+// sub-states; the full constructor keeps a document state the state has.
+// A copy takes the job name and the media collected since the last header.
+TEST_F(PrinterJob, PjlStageConstructionAndCopies)
+{
+    const std::vector<std::uint32_t> subStates = {244, 256, 246};
+    GPJL plain;
+    GPJL keyed(GPrinter::pjlKey);
+    GPJL full(RWCString("PJL"), new GState(243), nullptr, GPrinter::pjlKey, 0, 0, 0);
+    for (GPJL* pjl : {&plain, &keyed, &full}) {
+        EXPECT_EQ(memberKeys(pjl->state()), subStates);
+        EXPECT_EQ(memberKeys(pjl->defaultState()), subStates);
+        EXPECT_TRUE(pjl->jobName().isNull());
+        EXPECT_EQ(pjl->jobState().entries(), 0);
+    }
+    EXPECT_EQ(keyed.key(), GPrinter::pjlKey);
+    EXPECT_EQ(plain.isA(), 769);
+    for (RWClassID id : {769, 770, 760, 753, 751})
+        EXPECT_EQ(plain.isKindOf(id), 1) << id;
+    EXPECT_EQ(plain.isKindOf(761), 0);
+
+    (void)plain.buildHeader(u"kept", nullptr);
+    GMedia medium;
+    EXPECT_EQ(plain.visitMedia(&medium), 0);
+    std::unique_ptr<GPJL> copy(static_cast<GPJL*>(plain.copy()));
+    EXPECT_EQ(std::string(copy->jobName().data()), "kept");
+    EXPECT_EQ(copy->jobState().entries(), 1);
+    EXPECT_EQ(copy->state(), plain.state());
+    keyed = plain;
+    EXPECT_EQ(std::string(keyed.jobName().data()), "kept");
+    EXPECT_EQ(keyed.jobState().entries(), 1);
+}
+
+// A stage part of another version is not read: the restored stage keeps
+// the chain part and an empty job name and job state.
+TEST_F(PrinterJob, PjlStageOfAnotherVersionIsNotRead)
+{
+    GPJL pjl(GPrinter::pjlKey);
+    (void)pjl.buildHeader(u"older", nullptr);
+    GMedia medium;
+    EXPECT_EQ(pjl.visitMedia(&medium), 0);
+    std::string bytes = drvtest::storeRecord(&pjl);
+    const std::size_t tail =
+        4 + RWCollectable::recordStoreSize(&pjl.jobState()) + pjl.jobName().binaryStoreSize();
+    ASSERT_GT(bytes.size(), tail);
+    const std::size_t versionAt = bytes.size() - tail;
+    ASSERT_EQ(bytes.substr(versionAt, 4), std::string("\x01\0\0\0", 4));
+    bytes[versionAt] = 2;
+    bool ok = false;
+    std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(bytes, RWStreamFormat::binary, &ok));
+    auto* restored = dynamic_cast<GPJL*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->key(), GPrinter::pjlKey);
+    EXPECT_TRUE(restored->jobName().isNull());
+    EXPECT_EQ(restored->jobState().entries(), 0);
+}
+
 // The PJL stage, too, leaves no command pointing at a channel it deleted.
 TEST_F(PrinterJob, PjlStageForgetsItsClosedChannel)
 {
