@@ -400,7 +400,7 @@ std::uint32_t RWCollectable::recordStoreSize(const RWCollectable* p)
         ~Reset() { sizeTable = nullptr; }
     } reset;
     sizeTable = &local;
-    countOnce(local, p);
+    (void)countOnce(local, p);
     return objectHeaderSize + p->binaryStoreSize();
 }
 
