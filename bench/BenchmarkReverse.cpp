@@ -12,8 +12,22 @@
 // The table times each job of `pages` pages reversed and in order. The
 // summary then gives, per language and kind, the CPU of the two (medians of
 // paired runs, reversed then in order, in the same run) and their ratio.
+//
+// BM_SpoolVectorPage times the spool alone: one page of 300 shapes whose
+// states share a pen and a cap, each with a brush of its own (as a vector
+// page records them), written into a page file and read back.
 
+#include "GBrush.h"
+#include "GCap.h"
+#include "GColorPaint.h"
+#include "GCommandCompositeOnDisk.h"
+#include "GGraphicBundle.h"
+#include "GObjectIterator.h"
+#include "GPen.h"
+#include "GRGBColor.h"
+#include "GRectangleGraphic.h"
 #include "JobRunner.h"
+#include "RWFile.h"
 #include "TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -156,6 +170,43 @@ void BM_Job(benchmark::State& state)
                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Job)->ArgsProduct({{0, 1, 2}, {0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond);
+
+void BM_SpoolVectorPage(benchmark::State& state)
+{
+    constexpr int shapes = 300;
+    auto* pen = new GPen(4, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    GCountedPtr heldPen(pen);
+    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    // A spool folder, as the job's temporary files are: held in memory.
+    const std::string folder = fixture().folder / "spool";
+    std::filesystem::create_directories(folder);
+    RWFile::addPrivateDirectory(folder);
+    const std::string path = folder + "/page.rpg";
+    const std::u16string wide(path.begin(), path.end());
+    std::int64_t read = 0;
+    for (auto _ : state) {
+        GCommandCompositeOnDisk page(RWWString(wide.c_str()), 1, 0u);
+        for (int i = 0; i < shapes; ++i) {
+            auto* bundle = new GGraphicBundle;
+            bundle->setPen(pen);
+            bundle->setCap(static_cast<GAttribute*>(cap.get()));
+            const auto grey = static_cast<std::uint8_t>(40 + 30 * (i % 6));
+            bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(grey, grey, grey, 0)), GGraphicBundle::brushKey));
+            const auto x = static_cast<std::int16_t>(10 * (i % 40));
+            page.appendRef(GCountedPtr(new GRectangleGraphic(GRect(x, 0, static_cast<std::int16_t>(x + 8), 8), bundle,
+                                                             static_cast<std::uint32_t>(i))));
+        }
+        page.detach();
+        std::unique_ptr<GObjectIterator> it(page.newIterator());
+        while ((*it)())
+            read += it->current() ? 1 : 0;
+    }
+    RWFile::removePrivateDirectory(folder);
+    if (read != static_cast<std::int64_t>(shapes) * static_cast<std::int64_t>(state.iterations()))
+        state.SkipWithError("the page did not read back whole");
+    state.counters["shapes/s"] = benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SpoolVectorPage)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v)
 {

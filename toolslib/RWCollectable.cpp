@@ -135,18 +135,13 @@ struct FileIn {
     void restoreInto(RWCollectable& obj) { obj.restoreGuts(f); }
 };
 
-template <typename Out> void storeRecord(Out out, const RWCollectable* p)
+template <typename Out> void storeInTable(Out out, const RWCollectable* p, RWStoreTable& table)
 {
-    RWStoreTable local;
-    bool outer = out.table() == nullptr;
-    if (outer)
-        out.setTable(&local);
-    RWStoreTable& table = *out.table();
-
     if (!p) {
         out.u16(tagNil);
         out.u32(0);
     } else if (std::int64_t number = table.find(p); number >= 0) {
+        table.noteReference();
         out.u16(tagReference);
         out.u32(static_cast<std::uint32_t>(number));
     } else {
@@ -155,8 +150,23 @@ template <typename Out> void storeRecord(Out out, const RWCollectable* p)
         out.u16(p->isA());
         out.body(*p, table);
     }
-    if (outer)
-        out.setTable(nullptr);
+}
+
+template <typename Out> void storeRecord(Out out, const RWCollectable* p)
+{
+    // Only the outermost record of a store owns the table: a nested one
+    // (every member of every record) must not build one.
+    if (RWStoreTable* table = out.table()) {
+        storeInTable(out, p, *table);
+        return;
+    }
+    RWStoreTable local;
+    struct Reset {
+        Out& out;
+        ~Reset() { out.setTable(nullptr); }
+    } reset{out};
+    out.setTable(&local);
+    storeInTable(out, p, local);
 }
 
 // The class filter in force on this thread (none by default).
@@ -383,25 +393,15 @@ std::uint32_t RWCollectable::recordStoreSize(const RWCollectable* p)
 {
     if (!p)
         return nilStoreSize;
+    if (sizeTable) // inside a size computation: its table counts
+        return countOnce(*sizeTable, p) ? objectHeaderSize + p->binaryStoreSize() : nilStoreSize;
     RWStoreTable local;
-    bool outer = sizeTable == nullptr;
-    if (outer)
-        sizeTable = &local;
-    std::uint32_t size;
-    if (!countOnce(*sizeTable, p)) {
-        size = nilStoreSize; // a reference record
-    } else {
-        try {
-            size = objectHeaderSize + p->binaryStoreSize();
-        } catch (...) {
-            if (outer)
-                sizeTable = nullptr;
-            throw;
-        }
-    }
-    if (outer)
-        sizeTable = nullptr;
-    return size;
+    struct Reset {
+        ~Reset() { sizeTable = nullptr; }
+    } reset;
+    sizeTable = &local;
+    (void)countOnce(local, p);
+    return objectHeaderSize + p->binaryStoreSize();
 }
 
 std::uint32_t RWCollectable::recursiveStoreSize() const

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class RWCollectable;
 
@@ -40,15 +41,27 @@ public:
                 for (std::uint32_t i = 0; i < scanLimit; ++i)
                     index_.emplace(first_[i], i);
             index_.emplace(p, next_);
+            later_.push_back(p);
         }
         return next_++;
     }
     /// How many objects were numbered so far.
     std::uint32_t numbered() const noexcept { return next_; }
+    /// The object numbered `number` (below numbered()).
+    const RWCollectable* at(std::uint32_t number) const noexcept
+    {
+        return number < scanLimit ? first_[number] : later_[number - scanLimit];
+    }
+    /// Counts a reference record written.
+    void noteReference() noexcept { ++references_; }
+    /// How many reference records were written so far.
+    std::uint32_t references() const noexcept { return references_; }
 
 private:
     static constexpr std::uint32_t scanLimit = 32;
     const RWCollectable* first_[scanLimit];
     std::unordered_map<const RWCollectable*, std::uint32_t> index_; // filled past scanLimit
+    std::vector<const RWCollectable*> later_;                       // numbers from scanLimit on
     std::uint32_t next_ = 0;
+    std::uint32_t references_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "GAttributeCompositeIterator.h"
 #include "GObjectIterator.h"
 #include "GRepeatedStateMemo.h"
+#include "GStateWriteMemo.h"
 #include "RWBoundsErr.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -120,7 +121,15 @@ void GAttributeComposite::saveGuts(RWvostream& s) const
 void GAttributeComposite::saveGuts(RWFile& f) const
 {
     GAttribute::saveGuts(f);
-    childlist::save(f, version(), children_);
+    GStateWriteMemo* members = GStateWriteMemo::claimMembers(*this);
+    if (!members) {
+        childlist::save(f, version(), children_);
+        return;
+    }
+    gstored::put(f, version());
+    gstored::put(f, static_cast<std::uint32_t>(children_.size()));
+    for (std::size_t i = 0; i < children_.size(); ++i)
+        members->writeMember(f, i, children_[i].get());
 }
 
 template <typename In> void GAttributeComposite::restoreParts(In& in)

@@ -1,6 +1,7 @@
 #include "GCommand.h"
 
 #include "GRepeatedStateMemo.h"
+#include "GStateWriteMemo.h"
 #include "GStoredFields.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -39,7 +40,9 @@ void GCommand::saveGuts(RWFile& f) const
 {
     GObject::saveGuts(f);
     f.Write(version());
-    f << static_cast<const RWCollectable*>(state_.get());
+    // Spooled pages are written to files: members a state shares with the
+    // state stored before are written from the bytes kept of them.
+    GStateWriteMemo::saveState(f, state_.get());
 }
 
 namespace {

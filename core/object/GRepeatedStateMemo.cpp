@@ -37,6 +37,7 @@ void GRepeatedStateMemo::clear() noexcept
     bytes_.clear();
     kept_ = GCountedPtr();
     inner_.clear();
+    keptUsed_ = false;
 }
 
 GObject* GRepeatedStateMemo::restore(RWFile& f)
@@ -50,6 +51,7 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
     const std::int64_t start = f.CurOffset();
     if (kept_ && f.nextBytesEqual(bytes_.data(), bytes_.size())) {
         if (auto* copy = static_cast<GObject*>(kept_->copy())) {
+            keptUsed_ = true;
             f.SeekTo(start + static_cast<std::int64_t>(bytes_.size()));
             // The numbers the record's objects would have taken.
             table->entries.push_back({copy, false});
@@ -58,6 +60,9 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
             return copy;
         }
     }
+    // Keeping a bundle whole costs a copy of it: where none kept came
+    // again (each shape with a brush of its own), only now and then.
+    const bool worthKeeping = keptUsed_ || skippedKeeps_ >= keepProbe;
     clear();
     const std::size_t mark = table->entries.size();
     const std::size_t lowestBefore = table->lowestReference;
@@ -68,8 +73,14 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
     const bool selfContained = table->lowestReference == noReference || table->lowestReference > mark;
     table->lowestReference = std::min(lowestBefore, table->lowestReference);
     if (read && selfContained && !f.Error() && read->isA() == GClassId::GGraphicBundle &&
-        table->entries.size() > mark && table->entries[mark].object == read)
-        keep(f, *read, start, mark);
+        table->entries.size() > mark && table->entries[mark].object == read) {
+        if (worthKeeping) {
+            skippedKeeps_ = 0;
+            keep(f, *read, start, mark);
+        } else {
+            ++skippedKeeps_;
+        }
+    }
     return read;
 }
 

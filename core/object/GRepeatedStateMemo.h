@@ -88,4 +88,9 @@ private:
     std::vector<Member> members_;
     // The bundle being read may read its members through this memo.
     bool claimPending_ = false;
+    // The bundle kept was read again from its bytes.
+    bool keptUsed_ = false;
+    // Bundles read and not kept since one was; the first is kept.
+    static constexpr std::uint32_t keepProbe = 15;
+    std::uint32_t skippedKeeps_ = keepProbe;
 };

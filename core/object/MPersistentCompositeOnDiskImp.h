@@ -45,6 +45,7 @@
 #include "GRecordComposite.h"
 #include "GRecordPtr.h"
 #include "GRepeatedStateMemo.h"
+#include "GStateWriteMemo.h"
 #include "RWCString.h"
 
 #include <cstdint>
@@ -247,4 +248,5 @@ private:
     OpenMode mode_ = OpenMode::openOrCreate;
     mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
     GRepeatedStateMemo stateMemo_; // the graphic state last read back
+    GStateWriteMemo writeMemo_;    // the members of the graphic state last written
 };

@@ -221,6 +221,7 @@ void MPersistentCompositeOnDiskImp::close()
             file_->Flush();
         setErrorFromFile();
     }
+    writeMemo_.clear();
     tree_.reset();
     file_.reset();
     if (!claimedPath_.empty()) {
@@ -243,6 +244,7 @@ void MPersistentCompositeOnDiskImp::clear()
     // The claim is kept: the store opens the same file again at once. A
     // store that opened its file may make it a store again after erasing it.
     index_.clearChildren();
+    writeMemo_.clear();
     if (isOpenedStore)
         mode_ = OpenMode::openOrCreate;
     open();
@@ -339,47 +341,52 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
         return errorState();
     // Objects and their copies share a serial. A second block under one
     // key would never be reached, and its record would read the first
-    // object: the newcomer takes a serial of its own instead.
+    // object: the newcomer takes a serial of its own instead. The tree's
+    // insert finds such a key, so only a refused insert looks again.
     std::unique_ptr<GObject> renamed;
     const GObject* toWrite = &object;
-    if (keyInFile(record.keyText())) {
-        renamed.reset(renamedCopy(object));
-        if (!renamed) {
-            error_ = 1;
-            return errorState();
+    const GStateWriteMemo::Scope memo(writeMemo_);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const RWCString keyText = record.keyText();
+        const std::uint32_t size = toWrite->recursiveStoreSize();
+        RWoffset at = RWNIL;
+        if (!fileFailed())
+            at = file_->allocate(size);
+        if (!fileFailed())
+            file_->SeekTo(at);
+        if (!fileFailed()) {
+            // The block has exactly the size the object reports; a write that
+            // would pass its end fails here instead of overwriting the next block.
+            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+            static_cast<RWFile&>(*file_) << static_cast<const RWCollectable*>(toWrite);
+            file_->popLimit();
+            if (file_->Error()) {
+                // Refused: this object is not stored, but the file is sound and
+                // what was stored before must survive the close. The error
+                // stays on the store; the block goes back.
+                file_->ClearErr();
+                if (!file_->deallocate(at))
+                    file_->SetError();
+                error_ = 1;
+                return errorState();
+            }
         }
-        record.serial() = renamed->serial();
-        toWrite = renamed.get();
-    }
-
-    const RWCString keyText = record.keyText();
-    const std::uint32_t size = toWrite->recursiveStoreSize();
-    RWoffset at = RWNIL;
-    if (!fileFailed())
-        at = file_->allocate(size);
-    if (!fileFailed())
-        file_->SeekTo(at);
-    if (!fileFailed()) {
-        // The block has exactly the size the object reports; a write that
-        // would pass its end fails here instead of overwriting the next block.
-        file_->pushLimit(static_cast<std::uint64_t>(at) + size);
-        static_cast<RWFile&>(*file_) << static_cast<const RWCollectable*>(toWrite);
-        file_->popLimit();
-        if (file_->Error()) {
-            // Refused: this object is not stored, but the file is sound and
-            // what was stored before must survive the close. The error
-            // stays on the store; the block goes back.
-            file_->ClearErr();
-            if (!file_->deallocate(at))
-                file_->SetError();
-            error_ = 1;
-            return errorState();
-        }
-    }
-    if (!fileFailed() && !tree_->insertKeyAndValue(keyText.data(), at)) {
+        if (fileFailed())
+            break;
+        if (tree_->insertKeyAndValue(keyText.data(), at))
+            break;
         if (!fileFailed())
             (void)file_->deallocate(at);
+        if (attempt == 0 && !fileFailed() && keyInFile(keyText)) {
+            renamed.reset(renamedCopy(object));
+            if (renamed) {
+                record.serial() = renamed->serial();
+                toWrite = renamed.get();
+                continue;
+            }
+        }
         error_ = 1;
+        break;
     }
     setErrorFromFile();
     return errorState();

@@ -17,6 +17,7 @@
 #include "JournalGraphics.h"
 #include "RecordingPeripheral.h"
 #include "SpoolTestSupport.h"
+#include "StoredForms.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,49 @@ TEST(DiskCommandComposite, StatesChangingSomeMembersReadBackEqual)
         ++i;
     }
     EXPECT_EQ(i, states.size());
+}
+
+// A pen shared by every state of a page is stored record after record; what
+// changes of it in place between two records (its changed flag, its paint's
+// key) is stored as it is when each record is written, and each record
+// reads back with the bytes of its command as it was stored, also where a
+// brush paints with the pen's own paint.
+TEST(DiskCommandComposite, SharedMembersAreStoredAsTheyAreAtEachRecord)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    auto* sharedPen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    GCountedPtr pen(sharedPen);
+    GCountedPtr cap(new GCap(2, GGraphicBundle::capKey));
+    std::vector<std::string> stored;
+    for (std::uint8_t i = 0; i < 14; ++i) {
+        if (i == 5)
+            sharedPen->setChanged(0);
+        if (i == 9)
+            sharedPen->paint()->setKey(77);
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(sharedPen);
+        bundle->setCap(static_cast<GAttribute*>(cap.get()));
+        GPaint* paint = i == 11 ? sharedPen->paint() : new GColorPaint(new GRGBColor(i, i, i, 0));
+        bundle->setBrush(new GBrush(paint, GGraphicBundle::brushKey));
+        GCountedPtr command(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), bundle, i));
+        stored.push_back(drvtest::storeRecord(command.get()));
+        page.appendRef(command);
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    std::unique_ptr<GObjectIterator> it(page.newIterator());
+    std::size_t i = 0;
+    while ((*it)()) {
+        SCOPED_TRACE(i);
+        GCountedPtr command = it->current();
+        ASSERT_TRUE(command);
+        ASSERT_LT(i, stored.size());
+        EXPECT_EQ(drvtest::storeRecord(command.get()), stored[i]);
+        ++i;
+    }
+    EXPECT_EQ(i, stored.size());
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

@@ -1,0 +1,135 @@
+#include "GStateWriteMemo.h"
+
+#include "GAttribute.h"
+#include "GClassIds.h"
+#include "GObject.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWStoreTable.h"
+
+namespace {
+
+thread_local GStateWriteMemo* memoInForce = nullptr;
+
+} // namespace
+
+GStateWriteMemo::Scope::Scope(GStateWriteMemo& memo) noexcept : previous_(memoInForce)
+{
+    memoInForce = &memo;
+}
+
+GStateWriteMemo::Scope::~Scope()
+{
+    memoInForce = previous_;
+}
+
+void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
+{
+    GStateWriteMemo* memo = memoInForce;
+    // Only inside a record's store.
+    if (!memo || !state || !f.storeTable() || state->isA() != GClassId::GGraphicBundle) {
+        f << static_cast<const RWCollectable*>(state);
+        return;
+    }
+    memo->claimPending_ = true;
+    f << static_cast<const RWCollectable*>(state);
+    memo->claimPending_ = false;
+}
+
+GStateWriteMemo* GStateWriteMemo::claimMembers(const GObject& composite) noexcept
+{
+    GStateWriteMemo* memo = memoInForce;
+    if (!memo || !memo->claimPending_ || composite.isA() != GClassId::GGraphicBundle)
+        return nullptr;
+    memo->claimPending_ = false; // members of members are stored the plain way
+    return memo;
+}
+
+void GStateWriteMemo::clear() noexcept
+{
+    members_.clear();
+    claimPending_ = false;
+}
+
+bool GStateWriteMemo::usable(RWFile& f, const Member& member, const GObject* object) const
+{
+    if (member.held.get() != object || member.bytes.empty() || f.Error())
+        return false;
+    const RWStoreTable& table = *f.storeTable();
+    for (const Object& o : member.objects) {
+        if (table.find(o.numbered) >= 0)
+            return false; // a fresh store would write a reference here
+        if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial))
+            return false;
+        if (o.attribute && o.attribute->changed() != o.changed)
+            return false;
+    }
+    return true;
+}
+
+void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* member)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!member || !table || f.Error()) {
+        f << static_cast<const RWCollectable*>(member);
+        return;
+    }
+    if (index < members_.size() && usable(f, members_[index], member)) {
+        const Member& kept = members_[index];
+        if (f.Write(kept.bytes.data(), kept.bytes.size()))
+            for (const Object& o : kept.objects)
+                table->add(o.numbered);
+        return;
+    }
+    const std::int64_t start = f.CurOffset();
+    const std::uint32_t mark = table->numbered();
+    const std::uint32_t references = table->references();
+    f << static_cast<const RWCollectable*>(member);
+    if (index >= members_.size())
+        members_.resize(index + 1);
+    Member& slot = members_[index];
+    const bool again = slot.last == member && slot.lastSerial == member->serial();
+    slot.last = member;
+    slot.lastSerial = member->serial();
+    if (slot.held) {
+        slot.held = GCountedPtr();
+        slot.bytes.clear();
+        slot.objects.clear();
+    }
+    // A record with references depends on the numbers around it.
+    if (!again || f.Error() || table->references() != references || table->numbered() <= mark ||
+        table->at(mark) != member)
+        return;
+    keep(f, slot, member, start, mark);
+}
+
+void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::int64_t start, std::uint32_t mark)
+{
+    const std::int64_t end = f.CurOffset();
+    if (end <= start)
+        return;
+    slot.bytes.resize(static_cast<std::size_t>(end - start));
+    if (!f.SeekTo(start) || !f.Read(slot.bytes.data(), slot.bytes.size()) || f.CurOffset() != end) {
+        f.SeekTo(end);
+        slot.bytes.clear();
+        return;
+    }
+    const RWStoreTable& table = *f.storeTable();
+    slot.objects.reserve(table.numbered() - mark);
+    for (std::uint32_t i = mark; i < table.numbered(); ++i) {
+        Object o;
+        o.numbered = table.at(i);
+        o.object = dynamic_cast<const GObject*>(o.numbered);
+        if (o.object) {
+            o.key = o.object->key();
+            o.serial = o.object->serial();
+            if (o.object->isKindOf(GClassId::GAttribute)) {
+                o.attribute = static_cast<const GAttribute*>(o.object);
+                o.changed = o.attribute->changed();
+            }
+        }
+        slot.objects.push_back(o);
+    }
+    // Held, so the pointer stays this object's while the bytes are kept.
+    slot.held = GCountedPtr(const_cast<GObject*>(object));
+}
