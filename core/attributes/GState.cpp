@@ -158,7 +158,8 @@ std::int32_t GState::merge(GAttribute* other)
     if (other->references() > 0)
         keep = other;
     if (other->familyId() == familyId() && other->key() == key()) {
-        auto* o = dynamic_cast<GAttributeComposite*>(other);
+        // Asked for every drawing: the kind test is cheaper than a cast.
+        auto* o = kindCast<GAttributeComposite>(other, GClassId::GAttributeComposite);
         if (!o)
             return 0;
         for (int j = 0, n = o->entries(); j < n && j < o->entries(); ++j) {

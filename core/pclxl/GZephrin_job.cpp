@@ -6,6 +6,7 @@
 #include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDocumentStart.h"
+#include "GGraphicBundle.h"
 #include "GDownloadedFontList.h"
 #include "GLanguageSettings.h"
 #include "GLibraryVersion.h"
@@ -310,18 +311,29 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
 {
     GPrinterLanguage::visitPageStart(command);
 
-    // The page starts from the default graphic state, and from the page's
-    // transform, marked changed so that the next drawing sends it.
+    // The page starts from a bundle of the default graphic state: a
+    // drawing's bundle merges into it member by member, so a pen equal to
+    // the one sent is not sent again when only the brush changed, and what
+    // the page before left in it is not sent again.
+    if (GState* current = state()) {
+        auto* fresh = new GGraphicBundle();
+        if (GState* defaults = defaultState())
+            if (GObject* bundle = directMember(defaults, graphicStateKey)) {
+                std::unique_ptr<GObjectIterator> it(bundle->newIterator());
+                while (it && (*it)())
+                    if (GObject* member = it->key())
+                        fresh->append(static_cast<GObject*>(member->deepCopy()));
+            }
+        if (GAttribute* old = stateFor(graphicStateKey)) {
+            const GCountedPtr dropped(current->remove(old));
+        }
+        current->append(fresh);
+        setState(current);
+    }
+    // And from the page's transform, marked changed so that the next
+    // drawing sends it.
     GAttribute* graphic = stateFor(graphicStateKey);
     const bool graphicComposite = graphic && graphic->isComposite();
-    if (GState* defaults = defaultState(); defaults && graphicComposite) {
-        if (GObject* bundle = directMember(defaults, graphicStateKey); bundle && bundle != graphic) {
-            std::unique_ptr<GObjectIterator> it(bundle->newIterator());
-            while (it && (*it)())
-                if (GObject* member = it->key())
-                    graphic->append(static_cast<GObject*>(member->deepCopy()));
-        }
-    }
     if (GAttribute* page = stateFor(pageStateKey); page && graphicComposite) {
         GObject* transform = page->findByClassId(GClassId::GTransformAttribute);
         if (!transform && command && command->state())
@@ -333,9 +345,8 @@ std::int16_t GZephrin::visitPageStart(GPageStart* command)
         }
     }
     // BeginPage resets the printer's graphic state (pen, brush, line width,
-    // raster operation, clip, transform): a member equal to the one kept from
-    // the last page was dropped by the append above and still counts as sent,
-    // so everything is sent again before this page uses it.
+    // raster operation, clip, transform): everything goes out again before
+    // this page uses it.
     markAllChanged(graphic);
     sentTransform_ = false;
     resetFontSelection();
