@@ -106,6 +106,49 @@ TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
     EXPECT_NE(v.report.find("glyph 6 ('r')"), std::string::npos) << v.report;
 }
 
+// A printer's rasterizer may draw a stroke of a few pixels two pixels
+// wider on one side (seen on a turned page's bitmap 'F'): the letters still
+// read right, while a swapped or missing letter still fails.
+TEST_P(LetterCheck, ForgivesStrokesDrawnWiderButNotAWrongLetter)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    drvtest::GreyPage printed;
+    ASSERT_NO_FATAL_FAILURE(printOnePage(language, job, printed));
+    drvtest::GreyPage page = printed;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x + 2 < page.width(); ++x)
+            if (printed.ink(x, y)) {
+                page.set(x + 1, y, 0);
+                page.set(x + 2, y, 0);
+            }
+
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
+    ASSERT_EQ(letters.pages.size(), 1u);
+    ASSERT_EQ(letters.pages[0].size(), 3u);
+    const drvtest::LetterRun serif = letters.pages[0][0], bitmap = letters.pages[0][1], gap = letters.pages[0][2];
+    for (const drvtest::LetterRun& run : {serif, bitmap}) {
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_EQ(v.wrong, 0) << v.report;
+    }
+    struct Swap {
+        const drvtest::LetterRun* run;
+        std::size_t at;
+        char letter;
+    };
+    for (const Swap& s : {Swap{&serif, 7, 'c'}, Swap{&serif, 10, 'h'}, Swap{&serif, 9, 'a'}, Swap{&bitmap, 3, 'e'},
+                          Swap{&bitmap, 7, 'h'}, Swap{&bitmap, 14, '8'}}) {
+        drvtest::LetterRun wrong = *s.run;
+        const char before = static_cast<char>(wrong.codes.at(s.at));
+        wrong.codes[s.at] = static_cast<unsigned char>(s.letter);
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, wrong);
+        EXPECT_GE(v.wrong, 1) << "'" << before << "' read as '" << s.letter << "' at " << s.at;
+    }
+    drvtest::LetterRun missing = gap;
+    missing.codes[5] = 'r';
+    EXPECT_GE(drvtest::checkLetters(page, missing).wrong, 1);
+}
+
 // A printer's Courier 'j' is shaped unlike its stand-in's: only its ink is
 // held, so a right 'j' reads right and a missing one still fails.
 TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
