@@ -397,9 +397,10 @@ std::string residentStandIn(const std::string& name)
 std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name)
 {
     // Liberation Mono hooks 'j' under its stem; the printers' Courier
-    // reaches far left with a serifed tail.
+    // reaches far left with a serifed tail. The printers' thin 'f' stands
+    // on a serifed foot, its bar lower than the stand-in's.
     if (name.starts_with("Courier"))
-        return {'j'};
+        return {'f', 'j'};
     return {};
 }
 

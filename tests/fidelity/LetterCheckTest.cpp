@@ -149,8 +149,8 @@ TEST_P(LetterCheck, ForgivesStrokesDrawnWiderButNotAWrongLetter)
     EXPECT_GE(drvtest::checkLetters(page, missing).wrong, 1);
 }
 
-// A printer's Courier 'j' is shaped unlike its stand-in's: only its ink is
-// held, so a right 'j' reads right and a missing one still fails.
+// A printer's Courier 'j' and 'f' are shaped unlike its stand-in's: only
+// their ink is held, so a right one reads right and a missing one still fails.
 TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
 {
     const Language language = GetParam();
@@ -161,6 +161,8 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
                                    "page\n"
                                    "  font resident \"Courier\" 24\n"
                                    "  text enc 4 at 300 600 \"jojo jar j\"\n"
+                                   "  font resident \"Courier\" 48\n"
+                                   "  text enc 4 at 300 1500 \"9f off f\"\n"
                                    "endpage\n"
                                    "enddocument\n";
     drvtest::GreyPage page;
@@ -168,19 +170,27 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
 
     drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin);
     ASSERT_EQ(letters.pages.size(), 1u);
-    ASSERT_EQ(letters.pages[0].size(), 1u);
-    const drvtest::LetterRun run = letters.pages[0][0];
-    const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
-    EXPECT_TRUE(v.error.empty()) << v.error;
-    EXPECT_GE(v.glyphs, 8);
-    EXPECT_EQ(v.wrong, 0) << v.report;
+    ASSERT_EQ(letters.pages[0].size(), 2u);
+    for (const drvtest::LetterRun& run : letters.pages[0]) {
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_TRUE(v.error.empty()) << v.error;
+        EXPECT_GE(v.glyphs, 6);
+        EXPECT_EQ(v.wrong, 0) << v.report;
+    }
 
-    // A 'j' where the page has a space.
-    drvtest::LetterRun missing = run;
-    missing.codes[4] = 'j';
-    const drvtest::LetterVerdict gap = drvtest::checkLetters(page, missing);
-    EXPECT_GE(gap.wrong, 1);
-    EXPECT_NE(gap.report.find("glyph 5 ('j')"), std::string::npos) << gap.report;
+    // A 'j' and an 'f' where the page has a space.
+    struct Gap {
+        std::size_t run, at;
+        char letter;
+    };
+    for (const Gap& g : {Gap{0, 4, 'j'}, Gap{1, 2, 'f'}}) {
+        drvtest::LetterRun missing = letters.pages[0][g.run];
+        missing.codes[g.at] = static_cast<unsigned char>(g.letter);
+        const drvtest::LetterVerdict gap = drvtest::checkLetters(page, missing);
+        EXPECT_GE(gap.wrong, 1);
+        EXPECT_NE(gap.report.find("glyph " + std::to_string(g.at + 1) + " ('" + g.letter + "')"), std::string::npos)
+            << gap.report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LetterCheck,
