@@ -136,6 +136,9 @@ const std::vector<FidelityJob> jobs = {
     {"text-bitmap", 1, letter, false,
      {{{"24 pt line", 300, 300, 3600, 800}, {"48 pt line", 300, 1000, 3600, 1800}}},
      pass, pass, pass},
+    // Bitmap text read the other way up; the box is where the sheet, not
+    // the reader, has it.
+    {"text-bitmap-turned", 1, letter, true, {{{"18 pt line", 4600, 1900, 6200, 2100}}}, pass, pass, pass},
     {"text-brush", 1, letter, false,
      {{{"bitmap, no brush", 300, 300, 3600, 800},
        {"TrueType, no brush", 300, 1200, 3600, 1700},

@@ -43,7 +43,7 @@ using Language = PageInterpreter::Language;
 constexpr const char* passingFeatures = "truetype,bitmap,sloped-text,shapes,open-without-pen,clip-rect,clip-inside,clip-curves,"
                                         "scan,image,image-without-brush,image-mirrored,image-off-page,grey,papers,landscape,n-up,booklet,duplex,copies,"
                                         "faces,truetype-glyph-index,resident,resident-enc1,pattern,pattern-transparent,clip-outside,"
-                                        "upside-down,reversed-landscape,image-near-edge,accents";
+                                        "upside-down,reversed-landscape,image-near-edge,accents,colour";
 
 constexpr int dpi = 150;
 constexpr int pairScale = 3; // pages are compared with each other at 50 dpi

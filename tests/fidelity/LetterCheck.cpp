@@ -145,6 +145,39 @@ int hits(const GreyPage& page, const Glyph& g, int dx, int dy)
     return n;
 }
 
+/// The glyph's ink widened by `reach` on every side, in a box `reach`
+/// larger than the glyph's.
+std::vector<std::uint8_t> widened(const Glyph& g, int reach)
+{
+    const int w = g.width + 2 * reach, h = g.height + 2 * reach;
+    std::vector<std::uint8_t> near(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.at(x, y))
+                for (int ny = y; ny <= y + 2 * reach; ++ny)
+                    for (int nx = x; nx <= x + 2 * reach; ++nx)
+                        near[static_cast<std::size_t>(ny) * w + nx] = 1;
+    return near;
+}
+
+/// Page ink in `area` that the glyph placed at (dx, dy) leaves beyond the
+/// reach of its ink (`near`, from widened()).
+int unexplained(const GreyPage& page, const Glyph& g, const std::vector<std::uint8_t>& near, int reach,
+                const PixelBox& area, int dx, int dy)
+{
+    const int w = g.width + 2 * reach, h = g.height + 2 * reach;
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            if (!inkAt(page, x, y))
+                continue;
+            const int nx = x - (g.left + dx - reach), ny = y - (g.top + dy - reach);
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || !near[static_cast<std::size_t>(ny) * w + nx])
+                ++n;
+        }
+    return n;
+}
+
 std::string codeName(std::uint32_t code, bool glyphIndex)
 {
     char text[48];
@@ -199,18 +232,33 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
                 bestY = dy;
             }
         }
+    // Rasterizers differ by a pixel, and scaled outlines by a little more on big letters.
+    const int reach = std::max(run.approximate ? 2 : 1, static_cast<int>(std::lround(run.pixelsPerEm / 80)));
     std::vector<std::pair<int, int>> shift(glyphs.size(), {bestX, bestY});
     int runX = bestX, runY = bestY;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (!glyphs[i].inked)
             continue;
-        int gx = runX, gy = runY, gBest = -1;
+        const Glyph& g = glyphs[i];
+        const std::vector<std::uint8_t> near = widened(g, reach);
+        const int mx = reach + tolerance.searchGlyph, my = reach + 1;
+        const PixelBox around{g.left + runX - mx, g.top + runY - my, g.left + runX + g.width + mx,
+                              g.top + runY + g.height + my};
+        int gx = runX, gy = runY, gBest = -1, gBeyond = 0;
         // Glyphs of a run share a baseline within a pixel; advances differ more.
+        // A stroke a printer drew a pixel or two wider covers the glyph as
+        // well at several places: the one in its middle leaves the least
+        // ink beyond the glyph.
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -tolerance.searchGlyph; dx <= tolerance.searchGlyph; ++dx) {
-                const int n = hits(page, glyphs[i], runX + dx, runY + dy);
-                if (n > gBest || (n == gBest && std::abs(dx) + std::abs(dy) < std::abs(gx - runX) + std::abs(gy - runY))) {
+                const int n = hits(page, g, runX + dx, runY + dy);
+                if (n < gBest)
+                    continue;
+                const int beyond = unexplained(page, g, near, reach, around, runX + dx, runY + dy);
+                if (n > gBest || beyond < gBeyond ||
+                    (beyond == gBeyond && std::abs(dx) + std::abs(dy) < std::abs(gx - runX) + std::abs(gy - runY))) {
                     gBest = n;
+                    gBeyond = beyond;
                     gx = runX + dx;
                     gy = runY + dy;
                 }
@@ -253,8 +301,6 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
                     line[static_cast<std::size_t>(g.top + shift[i].second + y - area.top) * aw + g.left +
                          shift[i].first + x - area.left] = 1;
     }
-    // Rasterizers differ by a pixel, and scaled outlines by a little more on big letters.
-    const int reach = std::max(run.approximate ? 2 : 1, static_cast<int>(std::lround(run.pixelsPerEm / 80)));
     const auto lineNear = [&](int px, int py) {
         for (int dy = -reach; dy <= reach; ++dy)
             for (int dx = -reach; dx <= reach; ++dx) {
@@ -351,9 +397,10 @@ std::string residentStandIn(const std::string& name)
 std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name)
 {
     // Liberation Mono hooks 'j' under its stem; the printers' Courier
-    // reaches far left with a serifed tail.
+    // reaches far left with a serifed tail. The printers' thin 'f' stands
+    // on a serifed foot, its bar lower than the stand-in's.
     if (name.starts_with("Courier"))
-        return {'j'};
+        return {'f', 'j'};
     return {};
 }
 

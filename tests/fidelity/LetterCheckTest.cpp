@@ -106,8 +106,51 @@ TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
     EXPECT_NE(v.report.find("glyph 6 ('r')"), std::string::npos) << v.report;
 }
 
-// A printer's Courier 'j' is shaped unlike its stand-in's: only its ink is
-// held, so a right 'j' reads right and a missing one still fails.
+// A printer's rasterizer may draw a stroke of a few pixels two pixels
+// wider on one side (seen on a turned page's bitmap 'F'): the letters still
+// read right, while a swapped or missing letter still fails.
+TEST_P(LetterCheck, ForgivesStrokesDrawnWiderButNotAWrongLetter)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    drvtest::GreyPage printed;
+    ASSERT_NO_FATAL_FAILURE(printOnePage(language, job, printed));
+    drvtest::GreyPage page = printed;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x + 2 < page.width(); ++x)
+            if (printed.ink(x, y)) {
+                page.set(x + 1, y, 0);
+                page.set(x + 2, y, 0);
+            }
+
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
+    ASSERT_EQ(letters.pages.size(), 1u);
+    ASSERT_EQ(letters.pages[0].size(), 3u);
+    const drvtest::LetterRun serif = letters.pages[0][0], bitmap = letters.pages[0][1], gap = letters.pages[0][2];
+    for (const drvtest::LetterRun& run : {serif, bitmap}) {
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_EQ(v.wrong, 0) << v.report;
+    }
+    struct Swap {
+        const drvtest::LetterRun* run;
+        std::size_t at;
+        char letter;
+    };
+    for (const Swap& s : {Swap{&serif, 7, 'c'}, Swap{&serif, 10, 'h'}, Swap{&serif, 9, 'a'}, Swap{&bitmap, 3, 'e'},
+                          Swap{&bitmap, 7, 'h'}, Swap{&bitmap, 14, '8'}}) {
+        drvtest::LetterRun wrong = *s.run;
+        const char before = static_cast<char>(wrong.codes.at(s.at));
+        wrong.codes[s.at] = static_cast<unsigned char>(s.letter);
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, wrong);
+        EXPECT_GE(v.wrong, 1) << "'" << before << "' read as '" << s.letter << "' at " << s.at;
+    }
+    drvtest::LetterRun missing = gap;
+    missing.codes[5] = 'r';
+    EXPECT_GE(drvtest::checkLetters(page, missing).wrong, 1);
+}
+
+// A printer's Courier 'j' and 'f' are shaped unlike its stand-in's: only
+// their ink is held, so a right one reads right and a missing one still fails.
 TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
 {
     const Language language = GetParam();
@@ -118,6 +161,8 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
                                    "page\n"
                                    "  font resident \"Courier\" 24\n"
                                    "  text enc 4 at 300 600 \"jojo jar j\"\n"
+                                   "  font resident \"Courier\" 48\n"
+                                   "  text enc 4 at 300 1500 \"9f off f\"\n"
                                    "endpage\n"
                                    "enddocument\n";
     drvtest::GreyPage page;
@@ -125,19 +170,27 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
 
     drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin);
     ASSERT_EQ(letters.pages.size(), 1u);
-    ASSERT_EQ(letters.pages[0].size(), 1u);
-    const drvtest::LetterRun run = letters.pages[0][0];
-    const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
-    EXPECT_TRUE(v.error.empty()) << v.error;
-    EXPECT_GE(v.glyphs, 8);
-    EXPECT_EQ(v.wrong, 0) << v.report;
+    ASSERT_EQ(letters.pages[0].size(), 2u);
+    for (const drvtest::LetterRun& run : letters.pages[0]) {
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_TRUE(v.error.empty()) << v.error;
+        EXPECT_GE(v.glyphs, 6);
+        EXPECT_EQ(v.wrong, 0) << v.report;
+    }
 
-    // A 'j' where the page has a space.
-    drvtest::LetterRun missing = run;
-    missing.codes[4] = 'j';
-    const drvtest::LetterVerdict gap = drvtest::checkLetters(page, missing);
-    EXPECT_GE(gap.wrong, 1);
-    EXPECT_NE(gap.report.find("glyph 5 ('j')"), std::string::npos) << gap.report;
+    // A 'j' and an 'f' where the page has a space.
+    struct Gap {
+        std::size_t run, at;
+        char letter;
+    };
+    for (const Gap& g : {Gap{0, 4, 'j'}, Gap{1, 2, 'f'}}) {
+        drvtest::LetterRun missing = letters.pages[0][g.run];
+        missing.codes[g.at] = static_cast<unsigned char>(g.letter);
+        const drvtest::LetterVerdict gap = drvtest::checkLetters(page, missing);
+        EXPECT_GE(gap.wrong, 1);
+        EXPECT_NE(gap.report.find("glyph " + std::to_string(g.at + 1) + " ('" + g.letter + "')"), std::string::npos)
+            << gap.report;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LetterCheck,
