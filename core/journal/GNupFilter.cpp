@@ -565,14 +565,14 @@ GObject* GNupFilter::ownState(GCommand* command)
     return state;
 }
 
-void GNupFilter::treatState(GCommand* command)
+bool GNupFilter::treatState(GCommand* command)
 {
     if (!command->state())
-        return;
+        return false;
     GObject* transform = command->state()->findByClassId(GClassId::GTransformAttribute);
     GObject* clip = command->state()->findByClassId(GClassId::GClipToPage);
     if (!transform && !clip)
-        return;
+        return false;
     GObject* state = ownState(command);
     std::optional<GRect> pageClip = pageClipRectangle();
     if (auto* own = dynamic_cast<GTransformAttribute*>(state->findByClassId(GClassId::GTransformAttribute))) {
@@ -589,6 +589,7 @@ void GNupFilter::treatState(GCommand* command)
         std::unique_ptr<GObject> old(state->remove(page));
         state->append(new GClipToSingleRectangle(*pageClip, 0, 0, clipKey));
     }
+    return true;
 }
 
 std::optional<GRect> GNupFilter::pageRectangleIn(const GTransformAttribute& own) const
@@ -816,9 +817,23 @@ GCommandRef GNupFilter::dispatch(GCommandRef& command)
         return command;
     default:
         noteGraphicState(played);
-        treatState(played);
+        // A command read back from a spooled page (a booklet's) goes back
+        // to its file only as another command: its state changed in place
+        // would be lost, and the back-end would clip to the whole sheet.
+        if (treatState(played) && onDisk_ > 0)
+            if (auto* copy = dynamic_cast<GCommand*>(played->copy()))
+                return GCommandRef(copy);
         return command;
     }
+}
+
+GCommandRef GNupFilter::processComposite(GCommandRef& command)
+{
+    const bool onDisk = command && command->isA() == GClassId::GCommandCompositeOnDisk;
+    onDisk_ += onDisk ? 1 : 0;
+    GCommandRef result = GPeripheral::processComposite(command);
+    onDisk_ -= onDisk ? 1 : 0;
+    return result;
 }
 
 GScaleFactors GNupFilter::pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,

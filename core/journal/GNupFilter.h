@@ -88,6 +88,9 @@ public:
     /// GPeripheral::reset, then resetLayout.
     void reset() override;
     GCommandRef dispatch(GCommandRef& command) override;
+    /// GPeripheral::processComposite, knowing meanwhile whether the
+    /// children come from a spooled page's file.
+    GCommandRef processComposite(GCommandRef& command) override;
     /// Nothing.
     void mergeState(GAttribute* state) override;
     void applyStateChanges(const std::uint32_t& key) override;
@@ -183,7 +186,8 @@ private:
     void turnMedium(GMedia*& medium, std::int32_t angle);
     /// The command's state, made its own first when others share it.
     GObject* ownState(GCommand* command);
-    void treatState(GCommand* command);
+    /// True when it changed the command's state.
+    bool treatState(GCommand* command);
     /// Remembers the members of the command's graphic bundle that the
     /// border overrides.
     void noteGraphicState(const GCommand* command);
@@ -196,6 +200,8 @@ private:
     const GPageFrame& cellAt(std::int32_t position) const;
 
     std::int32_t isSetUp_ = 0;
+    /// Depth of spooled (on-disk) composites being played.
+    std::int32_t onDisk_ = 0;
     std::int16_t leftMargin_ = 120;
     std::int16_t rightMargin_ = 120;
     std::int16_t topMargin_ = 120;

@@ -877,9 +877,13 @@ std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
     } else {
         // The origin here counts from the printable area's corner, which is
         // the device's 0: the page box starts there, not a margin further in.
-        box = GRect(clamp16(-t.x), clamp16(-t.y),
-                    clamp16(tplTruncate(static_cast<float>(w) / sx - static_cast<float>(t.x))),
-                    clamp16(tplTruncate(static_cast<float>(h) / sy - static_cast<float>(t.y))));
+        // The origin is in device dots, so a page shrunk into a cell takes
+        // it back through the scale (else its margin's part of an image is
+        // cut off the cell's edge).
+        const auto back = [](std::int32_t device, std::int32_t origin, float s) {
+            return clamp16(tplTruncate((static_cast<float>(device) - static_cast<float>(origin)) / s));
+        };
+        box = GRect(back(0, t.x, sx), back(0, t.y, sy), back(w, t.x, sx), back(h, t.y, sy));
         box.normalize();
     }
     GRect clipBox;

@@ -246,6 +246,9 @@ const std::vector<FidelityJob> jobs = {
      {{{"first page's block", 2410, 1420, 2800, 1800}},
       {{"second page's block", 900, 1420, 1300, 1800}, {"third page's image", 1730, 1400, 2690, 1800}}},
      pass, pass, pass},
+    // After a clip back to the page, the first page's image is cut at the
+    // page's left edge: nothing spills onto the blank page beside it.
+    {"booklet-clip-page", 2, indexCard, true, {{{"first page's image", 1710, 355, 2080, 725}}, {}}, pass, pass, pass},
     // Text and images under the cells' transforms, on landscape pages whose
     // logical page begins 0.2 inch in (the printable area 1/4 inch), after
     // the border of the cell before.

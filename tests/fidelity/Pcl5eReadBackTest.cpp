@@ -212,3 +212,36 @@ TEST(Pcl5eReadBack, ALandscapePageOnAPortraitMediumPrintsLandscape)
         EXPECT_EQ(sheet.hasInkIn(pixels(5200, 3000, 6246, 4390)), n == 1) << "the whole second page on sheet 2";
     }
 }
+
+TEST(Pcl5eReadBack, AnImageInAShrunkPagesMarginReachesThePagesEdgeLikeAShape)
+{
+    DRV_REQUIRE_INTERPRETER(Language::pcl5e);
+    // A two-up cell's page keeps its whole paper: an image and a block
+    // that both start in the page's left margin (past the paper's edge)
+    // are cut at that edge alike, the image no nearer its middle.
+    const std::string text = jobHead + "set 362/329/266 2\ndocument \"Margin\"\n"
+                                       "page\n  nopen ; brush rgb 0 0 0\n"
+                                       "  image pbm blocks.pbm src 0 0 32 32 dst -400 1800 600 2400\n"
+                                       "  rect -400 3000 600 3600\nendpage\npage\nendpage\nenddocument\n";
+    constexpr int dpi = 300;
+    const SessionJob job = playAndRender(text, "cell-margin-image", dpi);
+    const auto& r = job.rendering;
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_TRUE(r.complaints.empty()) << r.output;
+    ASSERT_EQ(r.pages.size(), 1u);
+    // Fed portrait: the page's left edge runs along the sheet's bottom,
+    // the image above the block's left.
+    const drvtest::GreyPage& sheet = r.pages[0];
+    const auto lowestInk = [&sheet](int left, int right) {
+        for (int y = sheet.height() - 1; y >= 0; --y)
+            for (int x = left; x < right; ++x)
+                if (sheet.ink(x, y))
+                    return y;
+        return -1;
+    };
+    const drvtest::PixelBox all = sheet.inkBounds();
+    const int middle = (all.left + all.right) / 2;
+    const int image = lowestInk(all.left, middle), block = lowestInk(middle, all.right);
+    ASSERT_GT(block, 0);
+    EXPECT_NEAR(image, block, 2) << "image " << image << ", block " << block;
+}
