@@ -317,8 +317,13 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
         return static_cast<std::int16_t>(v);
     };
     auto* medium = dynamic_cast<GMedia*>(currentMedium_.get());
-    const GRect printable(0, 0, medium ? extent(medium->printableSize().x(), sx) : std::int16_t{32767},
-                          medium ? extent(medium->printableSize().y(), sy) : std::int16_t{32767});
+    GRect printable(0, 0, medium ? extent(medium->printableSize().x(), sx) : std::int16_t{32767},
+                    medium ? extent(medium->printableSize().y(), sy) : std::int16_t{32767});
+    // A page shrunk into a cell of a sheet (n-up, booklet) has its own
+    // margins inside the sheet's printable area: the area is the sheet's,
+    // taken back to the page, as shapes there print.
+    if (medium && (sx != 1.0f || sy != 1.0f))
+        printable = printableAreaForText().box;
     GRect area = printable;
     GRect bounds;
     if (clip && clip->region() != 1 && clip->bounds(bounds)) {

@@ -221,6 +221,11 @@ const std::vector<FidelityJob> jobs = {
        {"fourth page's quarter", 3186, 2334, 4794, 4390},
        {"fourth page's lower rows", 3246, 3600, 4734, 4326}}},
      pass, pass, pass},
+    // An image running into the second page's left margin: the margin is
+    // inside the sheet's printable area, so it prints to the paper's edge.
+    {"nup-image-margin", 1, letter, true,
+     {{{"first page's block", 84, 444, 456, 816}, {"second page's image", 3156, 828, 3624, 1212}}},
+     pass, pass, pass},
     // A pattern brush on each page of jobs/nup-pattern.job, opaque then
     // transparent: the tile shrinks with the page into its cell.
     {"nup-pattern", 1, letter, true,
