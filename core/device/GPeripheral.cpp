@@ -403,12 +403,6 @@ void GPeripheral::mergeState(GAttribute* state)
     if (!state)
         return;
     const std::uint32_t key = state->key();
-    // A printer hands a drawing's graphic state on to its back-end (or the
-    // route before it), which merges it into its own: the printer's copy
-    // would be read by nobody, and merging every shape's bundle there too
-    // cost as much as the back-end's merge.
-    if (key == graphicStateKey && isA() == GClassId::GPrinter)
-        return;
     if (GAttribute* target = stateFor(key)) {
         target->merge(state);
     } else if (GState* current = this->state()) {

@@ -231,6 +231,13 @@ GCommand* GPrinter::process(GCommand* command)
     return GPeripheral::process(command);
 }
 
+void GPrinter::mergeState(GAttribute* state)
+{
+    if (state && state->key() == graphicStateKey)
+        return;
+    GPeripheralComposite::mergeState(state);
+}
+
 void GPrinter::applyStateChanges(const std::uint32_t&) {}
 
 void GPrinter::configurationChanged(GPeripheral*)

@@ -93,6 +93,10 @@ public:
     /// skipped. A non-zero result of the printer's own visit replaces the
     /// command by a GErrorCommand with that code (key 0).
     GCommandRef dispatch(GCommandRef& command) override;
+    /// A drawing's graphic state is left to the back-end (or the route
+    /// before it), which merges it into its own: a copy here would be read
+    /// by nobody. Other states merge as every peripheral's do.
+    void mergeState(GAttribute* state) override;
     /// Nothing: the children apply the changes in dispatch.
     void applyStateChanges(const std::uint32_t& key) override;
     /// Rebuilds the view, binds the children, shares merged states with them
