@@ -26,6 +26,26 @@ std::string readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Plays `text` in a state folder of `folder` and gives the printer's file
+// and the checker's report of it, which must accept it with `pages` pages.
+void playChecked(const std::string& text, const drvtest::TempDir& folder, const std::string& baseDirectory,
+                 int pages, std::string& bytes, drvtest::pcl5e::Report& report)
+{
+    renderer::JobEnvironment environment(folder.path() + "/state");
+    ASSERT_EQ(environment.error(), "");
+    renderer::JobOptions options;
+    options.outputPath = folder.path() + "/job.prn";
+    options.baseDirectory = baseDirectory;
+    const renderer::JobResult result = environment.run(text, options);
+    ASSERT_EQ(result.refusal, "");
+    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
+
+    bytes = readFile(options.outputPath);
+    report = drvtest::pcl5e::checkPcl5e(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(report.pages, pages);
+}
+
 } // namespace
 
 TEST(Pcl5eSampleJob, TheReadmeSampleJobOnThePcl5eProfilePassesTheChecker)
@@ -38,20 +58,11 @@ TEST(Pcl5eSampleJob, TheReadmeSampleJobOnThePcl5eProfilePassesTheChecker)
     text.replace(at, printer.size(), "printer colour-pcl5e");
 
     drvtest::TempDir folder{"pcl5e-sample"};
-    renderer::JobEnvironment environment(folder.path() + "/state");
-    ASSERT_EQ(environment.error(), "");
-    renderer::JobOptions options;
-    options.outputPath = folder.path() + "/sample-job.prn";
-    options.baseDirectory = directory;
-    const renderer::JobResult result = environment.run(text, options);
-    ASSERT_EQ(result.refusal, "");
-    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
-
-    const std::string bytes = readFile(options.outputPath);
-    const auto report = drvtest::pcl5e::checkPcl5e(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    EXPECT_TRUE(report.ok()) << report.summary();
-    EXPECT_EQ(report.pages, 2);
+    std::string bytes;
+    drvtest::pcl5e::Report report;
+    playChecked(text, folder, directory, 2, bytes, report);
+    if (HasFatalFailure())
+        return;
 
     // "font bitmap 12": a bitmap soft font holding the ten distinct codes of
     // "Sample job", selected by its id, then the characters in order.
@@ -91,19 +102,11 @@ TEST(Pcl5eSampleJob, EachFontOfAJobIsDownloadedOnceWhileThePrintersMemoryHoldsTh
     text += "enddocument\n";
 
     drvtest::TempDir folder{"pcl5e-fonts"};
-    renderer::JobEnvironment environment(folder.path() + "/state");
-    ASSERT_EQ(environment.error(), "");
-    renderer::JobOptions options;
-    options.outputPath = folder.path() + "/fonts.prn";
-    const renderer::JobResult result = environment.run(text, options);
-    ASSERT_EQ(result.refusal, "");
-    EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
-
-    const std::string bytes = readFile(options.outputPath);
-    const auto report = drvtest::pcl5e::checkPcl5e(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    EXPECT_TRUE(report.ok()) << report.summary();
-    EXPECT_EQ(report.pages, 4);
+    std::string bytes;
+    drvtest::pcl5e::Report report;
+    playChecked(text, folder, {}, 4, bytes, report);
+    if (HasFatalFailure())
+        return;
     std::size_t headers = 0;
     for (std::size_t at = bytes.find(ESC + ")s"); at != std::string::npos; at = bytes.find(ESC + ")s", at + 1))
         ++headers;
