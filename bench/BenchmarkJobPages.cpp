@@ -9,7 +9,8 @@
 //
 // The table times a job file of `pagesLarge` pages per language and kind,
 // played as the job tool plays it (checked whole, then read and played a
-// page at a time), and the job-text reading alone (one pass); a first summary
+// page at a time), the job-text reading alone (one pass) and the check
+// alone (one pass keeping no entries); a first summary
 // sets that reading against a plain scan of the same text (lines cut,
 // numbers converted by std::from_chars). The summary then gives each side's CPU per
 // added page (a job of `pagesLarge` less one of `pagesSmall`, medians of
@@ -267,6 +268,22 @@ void BM_ReadJobText(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(job.size()) * state.iterations());
 }
 BENCHMARK(BM_ReadJobText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The job tool's first pass over a file: every line checked, no entries kept.
+void BM_CheckJobText(benchmark::State& state)
+{
+    const bool text = state.range(0) == 0;
+    const std::string job = jobText(text, pagesLarge);
+    for (auto _ : state) {
+        std::istringstream in(job);
+        renderer::JobTextStream stream(in);
+        if (!stream.checkRest())
+            state.SkipWithError("the job text was refused");
+    }
+    state.SetLabel(text ? "text" : "vector");
+    state.SetBytesProcessed(static_cast<std::int64_t>(job.size()) * state.iterations());
+}
+BENCHMARK(BM_CheckJobText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v)
 {

@@ -1358,21 +1358,16 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
     }
     // The whole text is checked first, so a refused job plays nothing; then
     // it is read again and played a page at a time.
-    std::vector<JobEntry> entries;
-    {
-        JobTextStream check(in);
-        while (check.next(entries)) {
-        }
-        if (!check.error().empty()) {
-            result.refusal = check.error();
-            return result;
-        }
+    if (JobTextStream check(in); !check.checkRest()) {
+        result.refusal = check.error();
+        return result;
     }
     in.clear();
     in.seekg(0);
     Player player(*this, options, result, impl_->filesMutex, impl_->dataFiles, impl_->setups,
                   impl_->fontHandles);
     JobTextStream text(in);
+    std::vector<JobEntry> entries;
     while (text.next(entries) && player.feed(entries)) {
     }
     if (!text.error().empty() && result.refusal.empty())

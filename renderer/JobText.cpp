@@ -489,16 +489,42 @@ struct EntrySink {
     }
 };
 
+// Where the quick reader puts what it reads. Kept: the entries of a sink,
+// as the full reader fills them. Checked: nothing but a count of the
+// numbers, for a pass that only asks whether the text is good.
+struct KeptEntries {
+    EntrySink& sink;
+    JobEntry* e = nullptr;
+
+    void begin(std::uint32_t line)
+    {
+        e = &sink.take();
+        clearEntry(*e, line);
+    }
+    void kind(Kind k) { e->kind = k; }
+    void push(std::int32_t v) { e->numbers.push_back(v); }
+    std::size_t count() const { return e->numbers.size(); }
+};
+
+struct CheckedEntries {
+    std::size_t n = 0;
+
+    void begin(std::uint32_t) { n = 0; }
+    void kind(Kind) {}
+    void push(std::int32_t) { ++n; }
+    std::size_t count() const { return n; }
+};
+
 // Reads the lines a vector page is made of (shapes, pens, brushes) straight
 // from the text, with no token list. It takes only the plain form: on
 // anything else (quotes, comments, other entries, a number out of range or
 // written another way, a missing part) it gives up and the full reader
 // reads the line, with the same entries or the same refusal.
-class QuickLine {
+template <typename Out> class QuickLine {
 public:
-    explicit QuickLine(std::string_view line) : p_(line.data()), end_(line.data() + line.size()) {}
+    QuickLine(std::string_view line, Out& out) : p_(line.data()), end_(line.data() + line.size()), out_(out) {}
 
-    bool read(std::uint32_t line, EntrySink& out)
+    bool read(std::uint32_t line)
     {
         while (true) {
             blanks();
@@ -511,9 +537,8 @@ public:
             const std::string_view w = word();
             if (w.empty())
                 return false;
-            JobEntry& e = out.take();
-            clearEntry(e, line);
-            if (!entry(w, e))
+            out_.begin(line);
+            if (!entry(w))
                 return false;
             blanks();
             if (p_ != end_ && *p_ != ';')
@@ -556,153 +581,153 @@ private:
         return w.size() == n - 1 && std::memcmp(w.data(), k, n - 1) == 0;
     }
     template <std::size_t n> bool keyword(const char (&k)[n]) { return is(word(), k); }
-    bool number(std::int32_t low, std::int32_t high, std::vector<std::int32_t>& to)
+    // Every number of every shape is read here, in both passes over a file:
+    // `count` numbers from low to high, or as many as the entry has when
+    // `count` is 0 (at most `most`).
+    bool numbers(std::size_t count, std::int32_t low, std::int32_t high, std::size_t most = 0)
     {
         const char* p = p_;
-        while (p != end_ && blank[static_cast<unsigned char>(*p)])
-            ++p;
-        const bool negative = p != end_ && *p == '-';
-        if (negative)
-            ++p;
-        // Nine digits at most: no overflow; longer ones go to the full reader.
-        const char* const last = end_ - p > 9 ? p + 9 : end_;
-        const char* const from = p;
-        std::int32_t v = 0;
-        for (unsigned digit = 0; p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-            v = v * 10 + static_cast<std::int32_t>(digit);
+        for (std::size_t k = 0; count == 0 || k < count; ++k) {
+            while (p != end_ && blank[static_cast<unsigned char>(*p)])
+                ++p;
+            if (count == 0 && (p == end_ || *p == ';' || out_.count() >= most))
+                break;
+            const bool negative = p != end_ && *p == '-';
+            if (negative)
+                ++p;
+            // Nine digits at most: no overflow; longer ones go to the full reader.
+            const char* const from = p;
+            const char* const last = end_ - p > 9 ? p + 9 : end_;
+            std::int32_t v = 0;
+            for (unsigned digit = 0; p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+                v = v * 10 + static_cast<std::int32_t>(digit);
+            if (p == from || (p != end_ && !blank[static_cast<unsigned char>(*p)] && *p != ';'))
+                return false;
+            if (negative)
+                v = -v;
+            if (v < low || v > high)
+                return false;
+            out_.push(v);
+        }
         p_ = p;
-        if (p == from || !separated())
-            return false;
-        if (negative)
-            v = -v;
-        if (v < low || v > high)
-            return false;
-        to.push_back(v);
         return true;
     }
-    bool coordinate(std::vector<std::int32_t>& to) { return number(-32768, 32767, to); }
-    bool rgb(JobEntry& e)
+    bool number(std::int32_t low, std::int32_t high) { return numbers(1, low, high); }
+    bool rgb() { return numbers(3, 0, 255); }
+    bool points(std::size_t minimum)
     {
-        return number(0, 255, e.numbers) && number(0, 255, e.numbers) && number(0, 255, e.numbers);
-    }
-    bool points(JobEntry& e, std::size_t minimum)
-    {
-        while (!atEntryEnd()) {
-            if (e.numbers.size() >= 2 * maxPointsPerEntry || !coordinate(e.numbers) || !coordinate(e.numbers))
-                return false;
-        }
-        return e.numbers.size() >= 2 * minimum;
+        // The full reader refuses a point list longer than the most; here
+        // one more number is read, then given up on.
+        const std::size_t most = 2 * maxPointsPerEntry + 1;
+        if (!numbers(0, -32768, 32767, most))
+            return false;
+        const std::size_t n = out_.count();
+        return n % 2 == 0 && n >= 2 * minimum && n <= 2 * maxPointsPerEntry;
     }
 
-    bool entry(std::string_view w, JobEntry& e)
+    bool entry(std::string_view w)
     {
         switch (w.size()) {
         case 3:
             if (is(w, "pen")) {
-                e.kind = Kind::pen;
-                return number(0, 32767, e.numbers) && keyword("rgb") && rgb(e);
+                out_.kind(Kind::pen);
+                return number(0, 32767) && keyword("rgb") && rgb();
             }
             break;
         case 4:
             if (is(w, "page")) {
-                e.kind = Kind::page;
+                out_.kind(Kind::page);
                 return true;
             }
             if (is(w, "rect")) {
-                e.kind = Kind::rect;
-                return box(e);
+                out_.kind(Kind::rect);
+                return box();
             }
             if (is(w, "path")) {
                 const std::string_view what = word();
                 if (is(what, "begin")) {
-                    e.kind = Kind::pathBegin;
+                    out_.kind(Kind::pathBegin);
                     return true;
                 }
                 if (!is(what, "end"))
                     return false;
-                e.kind = Kind::pathEnd;
+                out_.kind(Kind::pathEnd);
                 if (atEntryEnd()) {
-                    e.numbers.push_back(0);
+                    out_.push(0);
                     return true;
                 }
                 if (*p_ >= 'a' && *p_ <= 'z') {
                     if (!keyword("close"))
                         return false;
-                    e.numbers.push_back(1);
+                    out_.push(1);
                     return true;
                 }
-                return number(0, 3, e.numbers);
+                return number(0, 3);
             }
             break;
         case 5:
             if (is(w, "brush")) {
-                e.kind = Kind::brush;
-                return keyword("rgb") && rgb(e);
+                out_.kind(Kind::brush);
+                return keyword("rgb") && rgb();
             }
             if (is(w, "nopen")) {
-                e.kind = Kind::noPen;
+                out_.kind(Kind::noPen);
                 return true;
             }
             break;
         case 6:
             if (is(w, "bezier"))
-                return shape(Kind::bezier, 4, e);
+                return shape(Kind::bezier, 4);
             break;
         case 7:
             if (is(w, "endpage")) {
-                e.kind = Kind::endPage;
+                out_.kind(Kind::endPage);
                 return true;
             }
             if (is(w, "ellipse")) {
-                e.kind = Kind::ellipse;
-                return box(e);
+                out_.kind(Kind::ellipse);
+                return box();
             }
             if (is(w, "nobrush")) {
-                e.kind = Kind::noBrush;
+                out_.kind(Kind::noBrush);
                 return true;
             }
             if (is(w, "polygon"))
-                return shape(Kind::polygon, 2, e);
+                return shape(Kind::polygon, 2);
             break;
         case 8:
             if (is(w, "polyline"))
-                return shape(Kind::polyline, 2, e);
+                return shape(Kind::polyline, 2);
             if (is(w, "bezierto"))
-                return shape(Kind::bezierTo, 1, e);
+                return shape(Kind::bezierTo, 1);
             break;
         case 10:
             if (is(w, "polylineto"))
-                return shape(Kind::polylineTo, 1, e);
+                return shape(Kind::polylineTo, 1);
             break;
         default:
             break;
         }
         return false;
     }
-    bool box(JobEntry& e)
+    bool box() { return numbers(4, -32768, 32767); }
+    bool shape(Kind kind, std::size_t minimum)
     {
-        return coordinate(e.numbers) && coordinate(e.numbers) && coordinate(e.numbers) && coordinate(e.numbers);
-    }
-    bool shape(Kind kind, std::size_t minimum, JobEntry& e)
-    {
-        e.kind = kind;
-        if (!points(e, minimum))
+        out_.kind(kind);
+        if (!points(minimum))
             return false;
-        const std::size_t n = e.numbers.size() / 2;
+        const std::size_t n = out_.count() / 2;
         return !(kind == Kind::bezier && (n - 1) % 3 != 0) && !(kind == Kind::bezierTo && n % 3 != 0);
     }
 
     const char* p_;
     const char* end_;
+    Out& out_;
 };
 
-// Adds the entries of one line to `out`; "" or why the line is refused.
-std::string parseLine(std::string_view current, std::uint32_t line, EntrySink& out)
+// The full reader's entries of one line, into `out`; "" or why the line is refused.
+std::string parseFully(std::string_view current, std::uint32_t line, EntrySink& out)
 {
-    const std::size_t before = out.used;
-    if (QuickLine(current).read(line, out))
-        return {};
-    out.used = before;
     // Kept from line to line: a page has thousands of lines.
     thread_local Tokens tokens;
     if (tokens.unescaped.capacity() > 64 * 1024 || tokens.tokens.capacity() > 16 * 1024)
@@ -725,6 +750,28 @@ std::string parseLine(std::string_view current, std::uint32_t line, EntrySink& o
         return f.message;
     }
     return {};
+}
+
+// Adds the entries of one line to `out`; "" or why the line is refused.
+std::string parseLine(std::string_view current, std::uint32_t line, EntrySink& out)
+{
+    const std::size_t before = out.used;
+    KeptEntries kept{out};
+    if (QuickLine<KeptEntries>(current, kept).read(line))
+        return {};
+    out.used = before;
+    return parseFully(current, line, out);
+}
+
+// As parseLine, keeping nothing but what a line the quick reader gives up
+// on needs: "" or why the line is refused.
+std::string checkLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& scratch)
+{
+    CheckedEntries counted;
+    if (QuickLine<CheckedEntries>(current, counted).read(line))
+        return {};
+    EntrySink sink{scratch};
+    return parseFully(current, line, sink);
 }
 
 } // namespace
@@ -822,6 +869,28 @@ bool JobTextStream::next(std::vector<JobEntry>& entries)
             return true;
         }
     }
+}
+
+bool JobTextStream::checkRest()
+{
+    if (!error_.empty())
+        return false;
+    std::vector<JobEntry> scratch;
+    std::string_view text;
+    while (!done_) {
+        if (!readLine(text)) {
+            done_ = true;
+            break;
+        }
+        ++line_;
+        const std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
+                                                                 : checkLine(text, line_, scratch);
+        if (!error.empty()) {
+            error_ = "line " + std::to_string(line_) + ": " + error;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool fontTakesEncoding(std::string_view font, std::int32_t encoding)

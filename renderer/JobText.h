@@ -130,6 +130,9 @@ public:
     explicit JobTextStream(std::istream& in) : in_(in) {}
     /// False at the end or on a refused line (entries then empty).
     bool next(std::vector<JobEntry>& entries);
+    /// Reads the lines left only to check them, as next would, keeping no
+    /// entries: true when every one is good, else error() says which is not.
+    bool checkRest();
     const std::string& error() const noexcept { return error_; }
 
 private:

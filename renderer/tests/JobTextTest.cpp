@@ -123,25 +123,26 @@ TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
 // Drawing lines in their plain form are read by a quicker path than the
 // rest; a trailing comment sends the same line down the full one. Both
 // must give the same entries, or the same refusal.
+const char* const plainAndNearlyPlainLines[] = {
+    "page", "endpage", "nopen", "nobrush", "page ; endpage", ";; page ;", "\tpage\r",
+    "pen 4 rgb 0 0 0", "pen 0 rgb 255 255 255", "pen 32767 rgb 1 2 3", "brush rgb 70 70 70",
+    "  brush rgb 1 2 3 ; ellipse 12 10 292 270", "rect -32768 -0 32767 007", "ellipse 1 2 3 4",
+    "polygon 472 10 612 110 562 270 382 270 332 110", "polyline 1 2 3 4", "polylineto 5 6",
+    "bezier 1 1 2 2 3 3 4 4", "bezierto 1 1 2 2 3 3", "path begin ; bezier 652 140 692 -10 892 -10 932 140 ; path end close",
+    "path end", "path end 3", "path end 0", "rect 000000001 2 3 4",
+    // From here each is refused, or needs the full reader for its form.
+    "pen 32768 rgb 0 0 0", "pen 4 rgb 0 0 256", "pen 4 rgb 0 0", "pen 4 cmyk 0 0 0", "pen -1 rgb 0 0 0",
+    "brush rgb 1 2", "brush rgb 1 2 3 4", "brush pattern \"x.pbm\"", "rect 1 2 3", "rect 1 2 3 40000",
+    "rect 1 2 3 -32769", "rect 1 2 3 4 5", "rect 1 2 3 +4", "rect 1 2 3 0x4", "rect 1 2 3 0000000004",
+    "rect 1 2 3 4x", "rect 1 2 3 -", "rect 1 2 3 --4", "rect 1 2 3 99999999999999", "ellipse 1 2 3 \"4\"",
+    "polygon 1 2", "polygon 1 2 3", "bezier 1 1 2 2 3 3 4 4 5 5", "bezierto 1 1", "polyline", "path",
+    "path end 4", "path end closed", "path end close 1", "path middle", "page 1", "Page", "rect;1 2 3 4",
+    "rect 1 2 3 4;rect", "endpage ; frobnicate", "text enc 1 at 1 2 \"a\"", "units 300",
+};
+
 TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
 {
-    const char* lines[] = {
-        "page", "endpage", "nopen", "nobrush", "page ; endpage", ";; page ;", "\tpage\r",
-        "pen 4 rgb 0 0 0", "pen 0 rgb 255 255 255", "pen 32767 rgb 1 2 3", "brush rgb 70 70 70",
-        "  brush rgb 1 2 3 ; ellipse 12 10 292 270", "rect -32768 -0 32767 007", "ellipse 1 2 3 4",
-        "polygon 472 10 612 110 562 270 382 270 332 110", "polyline 1 2 3 4", "polylineto 5 6",
-        "bezier 1 1 2 2 3 3 4 4", "bezierto 1 1 2 2 3 3", "path begin ; bezier 652 140 692 -10 892 -10 932 140 ; path end close",
-        "path end", "path end 3", "path end 0", "rect 000000001 2 3 4",
-        // From here each is refused, or needs the full reader for its form.
-        "pen 32768 rgb 0 0 0", "pen 4 rgb 0 0 256", "pen 4 rgb 0 0", "pen 4 cmyk 0 0 0", "pen -1 rgb 0 0 0",
-        "brush rgb 1 2", "brush rgb 1 2 3 4", "brush pattern \"x.pbm\"", "rect 1 2 3", "rect 1 2 3 40000",
-        "rect 1 2 3 -32769", "rect 1 2 3 4 5", "rect 1 2 3 +4", "rect 1 2 3 0x4", "rect 1 2 3 0000000004",
-        "rect 1 2 3 4x", "rect 1 2 3 -", "rect 1 2 3 --4", "rect 1 2 3 99999999999999", "ellipse 1 2 3 \"4\"",
-        "polygon 1 2", "polygon 1 2 3", "bezier 1 1 2 2 3 3 4 4 5 5", "bezierto 1 1", "polyline", "path",
-        "path end 4", "path end closed", "path end close 1", "path middle", "page 1", "Page", "rect;1 2 3 4",
-        "rect 1 2 3 4;rect", "endpage ; frobnicate", "text enc 1 at 1 2 \"a\"", "units 300",
-    };
-    for (const char* line : lines) {
+    for (const char* line : plainAndNearlyPlainLines) {
         const JobText quick = readJobText(line);
         const JobText full = readJobText(std::string(line) + " # full reader");
         EXPECT_EQ(quick.error, full.error) << line;
@@ -155,6 +156,32 @@ TEST(JobText, PlainDrawingLinesReadAsTheFullReaderReadsThem)
     }
     EXPECT_EQ(readJobText("rect 1 2 3 4 ; rect 1 2").error, "line 1: missing right");
     EXPECT_EQ(readJobText(std::string("pen 4 rgb 0 0 0\0", 16)).error, "line 1: NUL byte in the line");
+}
+
+// A file is checked whole before it is played, by a pass that keeps no
+// entries: it must refuse exactly what reading refuses, with the same words
+// and line number, and take what reading takes.
+TEST(JobText, CheckingAStreamRefusesWhatReadingItRefuses)
+{
+    for (const char* line : plainAndNearlyPlainLines) {
+        for (const std::string& text : {std::string(line), "page\nrect 1 2 3 4\n" + std::string(line) + "\nendpage\n",
+                                        std::string(line) + " # full reader\npage"}) {
+            std::istringstream in(text);
+            JobTextStream stream(in);
+            EXPECT_EQ(stream.checkRest(), readJobText(text).error.empty()) << text;
+            EXPECT_EQ(stream.error(), readJobText(text).error) << text;
+        }
+    }
+    // Checking the rest after a page counts lines on from it; a stream that
+    // refused stays refused.
+    std::istringstream in("page\nendpage\npage ; rect 1 2 3 4\n\nellipse 1 2 3 40000\n");
+    JobTextStream stream(in);
+    std::vector<JobEntry> entries;
+    ASSERT_TRUE(stream.next(entries));
+    EXPECT_FALSE(stream.checkRest());
+    EXPECT_EQ(stream.error(), "line 5: bad bottom '40000'");
+    EXPECT_FALSE(stream.checkRest());
+    EXPECT_FALSE(stream.next(entries));
 }
 
 TEST(JobText, AStreamHandsOutAPageAtATimeAndRefusesABadLineWithItsNumber)
