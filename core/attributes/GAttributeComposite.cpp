@@ -12,6 +12,7 @@
 #include "RWvistream.h"
 #include "RWvostream.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <string>
@@ -24,9 +25,13 @@ GAttributeComposite::GAttributeComposite() = default;
 GAttributeComposite::GAttributeComposite(const std::uint32_t& key) : GAttribute(key) {}
 
 GAttributeComposite::GAttributeComposite(const GAttributeComposite& other)
-    : GAttribute(other), children_(other.children_), capacity_(other.capacity_),
-      restoredTreeSize_(other.restoredTreeSize_)
+    : GAttribute(other), capacity_(other.capacity_), restoredTreeSize_(other.restoredTreeSize_)
 {
+    // A copied state is usually given a member or two next (the colour
+    // filter's): room up to the capacity it had, so that is no reallocation.
+    const std::size_t n = other.children_.size();
+    children_.reserve(std::max<std::size_t>(n, std::min<std::size_t>(capacity_, n + growth)));
+    children_ = other.children_;
 }
 
 GAttributeComposite& GAttributeComposite::operator=(const GAttributeComposite& other)
@@ -49,12 +54,10 @@ GAttribute* GAttributeComposite::child(std::size_t index) const noexcept
     return static_cast<GAttribute*>(children_[index].get());
 }
 
-GAttribute* GAttributeComposite::at(std::uint32_t index) const
+void GAttributeComposite::throwIndexError(std::uint32_t index) const
 {
-    if (index >= children_.size())
-        throw RWBoundsErr("GAttributeComposite: index " + std::to_string(index) + " is not below the count " +
-                          std::to_string(children_.size()));
-    return child(index);
+    throw RWBoundsErr("GAttributeComposite: index " + std::to_string(index) + " is not below the count " +
+                      std::to_string(children_.size()));
 }
 
 void GAttributeComposite::growIfFull()

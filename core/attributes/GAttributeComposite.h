@@ -66,7 +66,14 @@ public:
     std::uint32_t capacity() const noexcept { return capacity_; }
     /// The direct child at `index`, owned by the tree. Raises RWBoundsErr when
     /// `index` is not below entries().
-    GAttribute* at(std::uint32_t index) const;
+    /// Inline: asked for every member of every command's state.
+    GAttribute* at(std::uint32_t index) const
+    {
+        if (index >= children_.size())
+            throwIndexError(index);
+        // Only attributes ever get into the list.
+        return static_cast<GAttribute*>(children_[index].get());
+    }
 
     // ---- Stored form ----------------------------------------------------------
 
@@ -218,6 +225,7 @@ private:
     void growIfFull();
     void setChild(std::size_t index, GAttribute* child);
     GAttribute* child(std::size_t index) const noexcept;
+    [[noreturn]] void throwIndexError(std::uint32_t index) const;
 
     std::vector<GCountedPtr> children_;
     std::uint32_t capacity_ = initialCapacity;

@@ -136,7 +136,11 @@ void GState::append(GObject* attribute)
 
 void GState::install(GAttribute* a)
 {
-    std::int64_t i = memberLike(a);
+    installAt(a, memberLike(a));
+}
+
+void GState::installAt(GAttribute* a, std::int64_t i)
+{
     if (i >= 0 && at(static_cast<std::uint32_t>(i))->equalTo(a))
         return;
     a->setChanged(1);
@@ -178,7 +182,7 @@ std::int32_t GState::merge(GAttribute* other)
                     continue;
                 }
             }
-            install(member);
+            installAt(member, i); // the look-up is not repeated: nothing changed since
         }
         return 0;
     }

@@ -75,4 +75,6 @@ private:
     /// Installs a shared `attribute` flagged changed, by the rule of append;
     /// nothing when an equal member is present.
     void install(GAttribute* attribute);
+    /// As install, with `index` the member memberLike found for it (-1: none).
+    void installAt(GAttribute* attribute, std::int64_t index);
 };
