@@ -194,8 +194,11 @@ void replacePool(GSettingsSession& session, FuzzUI& ui)
     auto* sets = dynamic_cast<GAttributeComposite*>(stored.get());
     if (!sets || sets->isA() != GClassId::GAttributeComposite || sets->key() != GSettingsSession::quicksetPoolKey)
         return;
-    while (sets->entries() > 0)
-        pool->append(sets->remove(sets->at(0)));
+    // Shared, not taken one by one from the front (quadratic in the sets):
+    // the pool is their only holder once `stored` goes.
+    const int count = sets->entries();
+    for (int i = 0; i < count; ++i)
+        pool->append(sets->at(static_cast<std::uint32_t>(i)));
 }
 
 } // namespace
