@@ -5,8 +5,9 @@
 //                chunks);
 //   bit 0 set:   raw printer values, each u8 name (0 "QuicksetPool", k
 //                "QuicksetPool:<k-1>"), u32 type, u16 size and the bytes;
-//   bit 1 set:   the sheet is closed after the input (and built again for
-//                the next one).
+//   bits 1-4 0001: the sheet is closed after the input (and built again
+//                for the next one); closing and building a sheet costs
+//                several inputs' time, so 1 input in 16 asks for it.
 // A whole sheet's pages are built over a fixture printer (UI_INITIALIZE:
 // every binding of every page, which share state through the UI-state
 // group) once, and kept while inputs ask for nothing else: building one
@@ -194,8 +195,11 @@ void replacePool(GSettingsSession& session, FuzzUI& ui)
     auto* sets = dynamic_cast<GAttributeComposite*>(stored.get());
     if (!sets || sets->isA() != GClassId::GAttributeComposite || sets->key() != GSettingsSession::quicksetPoolKey)
         return;
-    while (sets->entries() > 0)
-        pool->append(sets->remove(sets->at(0)));
+    // Shared, not taken one by one from the front (quadratic in the sets):
+    // the pool is their only holder once `stored` goes.
+    const int count = sets->entries();
+    for (int i = 0; i < count; ++i)
+        pool->append(sets->at(static_cast<std::uint32_t>(i)));
 }
 
 } // namespace
@@ -259,7 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // libFuzzer look for leaks after every input).
     session.beginChange(nullptr);
     session.endChange();
-    if (data[0] & 2) {
+    if ((data[0] & 0x1E) == 0x02) {
         printer.sheet.reset();
     } else {
         // The next input replaces the pool anyway; dropped here, what this

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -739,12 +740,51 @@ GWatermarkFace GWatermarkBinding::defaultFace(std::uint16_t codePage, int family
 
 namespace {
 
+// Open conversions of this thread, kept: opening one costs far more than
+// converting a face name (the watermark page converts on every paint).
+class Converters {
+public:
+    Converters() = default;
+    ~Converters()
+    {
+        for (const Open& o : open_)
+            if (o.cd != invalid())
+                iconv_close(o.cd);
+    }
+    Converters(const Converters&) = delete;
+    Converters& operator=(const Converters&) = delete;
+
+    /// The conversion in its initial state; invalid() when unknown.
+    iconv_t get(const char* to, const char* from)
+    {
+        for (const Open& o : open_) {
+            if (o.to == to && o.from == from) {
+                if (o.cd != invalid())
+                    iconv(o.cd, nullptr, nullptr, nullptr, nullptr);
+                return o.cd;
+            }
+        }
+        open_.push_back({to, from, iconv_open(to, from)});
+        return open_.back().cd;
+    }
+    static iconv_t invalid() noexcept { return reinterpret_cast<iconv_t>(-1); }
+
+private:
+    struct Open {
+        std::string to;
+        std::string from;
+        iconv_t cd;
+    };
+    std::vector<Open> open_;
+};
+
 // The whole of `in` converted between the two encodings; false when the
 // conversion is unknown or any byte does not convert.
 bool convert(const char* to, const char* from, const std::string& in, std::string& out)
 {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    thread_local Converters converters;
+    iconv_t cd = converters.get(to, from);
+    if (cd == Converters::invalid())
         return false;
     std::string source(in);
     out.assign(source.size() * 4 + 4, '\0');
@@ -753,7 +793,6 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
     std::size_t inLeft = source.size();
     std::size_t outLeft = out.size();
     const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
     if (done == static_cast<std::size_t>(-1) || inLeft != 0)
         return false;
     out.resize(out.size() - outLeft);

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" const char winshim_resource_source[];
@@ -277,6 +278,41 @@ TEST(WatermarkFaces, FaceAndCharsetByCodePageAndPlatformFamily)
 }
 
 // ---- Display tables ---------------------------------------------------------------------------
+
+// Conversions are kept open between calls: one that failed half way
+// through a character must leave the next starting afresh, on this thread
+// and on another.
+TEST(WatermarkFaces, ConversionsAfterAFailedOneStartAfresh)
+{
+    const struct {
+        std::int16_t charset;
+        std::string bytes;
+        std::u16string wide;
+        std::string cutBytes;        ///< ends inside a character
+        std::u16string unconvertible; ///< has no bytes in the code page
+    } rows[] = {
+        {128, "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9", u"\uFF2D\uFF33 \u660E\u671D", "\x96\xBE\x92", u"\uBC14"},
+        {136, "\xB2\xD3\xA9\xFA\xC5\xE9", u"\u7D30\u660E\u9AD4", "\xB2\xD3\xA9", u"\uBC14"},
+        {129, "\xB9\xD9\xC5\xC1", u"\uBC14\uD0D5", "\xB9", u"\u0E01"},
+        {0, "Arial", u"Arial", "", u"\u660E"},
+    };
+    const auto check = [&rows] {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.charset);
+            const RWWString cutOnce = W::widenFace(RWCString(r.cutBytes), r.charset);
+            const RWCString refusedOnce = W::narrowFace(RWWString(r.unconvertible), r.charset);
+            for (int round = 0; round < 2; ++round) {
+                EXPECT_EQ(W::widenFace(RWCString(r.cutBytes), r.charset).str(), cutOnce.str());
+                EXPECT_EQ(W::widenFace(RWCString(r.bytes), r.charset).str(), r.wide);
+                EXPECT_EQ(str(W::narrowFace(RWWString(r.unconvertible), r.charset)), str(refusedOnce));
+                EXPECT_EQ(str(W::narrowFace(RWWString(r.wide), r.charset)), r.bytes);
+            }
+        }
+    };
+    check();
+    std::thread other(check);
+    other.join();
+}
 
 TEST(WatermarkTables, ShadesColoursAndStylesBothWays)
 {
