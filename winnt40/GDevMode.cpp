@@ -7,6 +7,7 @@
 #include "GDriverInstance.h"
 #include "GFormToTrayDatabase.h"
 #include "GInputStreamHolder.h"
+#include "GKeptTrees.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GOutputStreamHolder.h"
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstring>
 #include <cwctype>
+#include <span>
 #include <vector>
 
 namespace {
@@ -473,24 +475,45 @@ std::size_t GDriverDevMode::serializeSettings(std::uint8_t* out, std::size_t cap
     return static_cast<std::size_t>(n);
 }
 
+namespace {
+GObject* restoreSettingsTree(GOSFactory& factory, const std::uint8_t* data, std::size_t length);
+} // namespace
+
 GAttributeComposite* GDriverDevMode::deserializeSettings(const std::uint8_t* data, std::size_t length)
 {
     GOSFactory* factory = GOSFactory::instance();
     if (!data || length == 0 || !factory)
         return nullptr;
+    // Every request restores the printer's own settings bytes again; the
+    // tree depends on the bytes alone.
+    static GKeptTrees kept(4);
+    GObject* tree = kept.restore(std::span<const std::uint8_t>(data, length), [data, length, factory] {
+        return restoreSettingsTree(*factory, data, length);
+    });
+    if (tree && !tree->isKindOf(GClassId::GAttributeComposite)) {
+        delete tree;
+        return nullptr;
+    }
+    return static_cast<GAttributeComposite*>(tree);
+}
+
+namespace {
+
+GObject* restoreSettingsTree(GOSFactory& factory, const std::uint8_t* data, std::size_t length)
+{
     // One byte beyond the block for the NUL after a full 4,096 bytes.
-    std::vector<std::uint8_t> block(streamBlockSize + 1);
+    std::vector<std::uint8_t> block(GDriverDevMode::streamBlockSize + 1);
     RWSpanIStream in(data, length);
-    RWSpanOStream out(block.data(), streamBlockSize);
+    RWSpanOStream out(block.data(), GDriverDevMode::streamBlockSize);
     GStreamCompressor compressor;
     if (!compressor.uncompressStream(in, out))
         return nullptr;
     const std::streamoff n = out.tellp();
-    if (n <= 0 || static_cast<std::size_t>(n) > streamBlockSize)
+    if (n <= 0 || static_cast<std::size_t>(n) > GDriverDevMode::streamBlockSize)
         return nullptr;
     block[static_cast<std::size_t>(n)] = 0;
     std::unique_ptr<GInputStreamHolder> holder(
-        factory->openInputStream(block.data(), static_cast<std::size_t>(n), portableFormat));
+        factory.openInputStream(block.data(), static_cast<std::size_t>(n), portableFormat));
     if (!holder || !holder->stream() || !holder->stream()->good())
         return nullptr;
     std::unique_ptr<GObject> object;
@@ -500,8 +523,10 @@ GAttributeComposite* GDriverDevMode::deserializeSettings(const std::uint8_t* dat
     }
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))
         return nullptr;
-    return static_cast<GAttributeComposite*>(object.release());
+    return object.release();
 }
+
+} // namespace
 
 GAttributeComposite* GDriverDevMode::restoreSettings()
 {

@@ -3,6 +3,7 @@
 #include "GAttributeComposite.h"
 #include "GConfiguration.h"
 #include "GDevMode.h"
+#include "GInputStreamHolder.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GPrinterDataStore.h"
@@ -77,13 +78,30 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     GOSFactory* factory = GOSFactory::instance();
     if (!factory)
         return nullptr;
-    // A connection's printer data comes from the print server: only the
-    // classes a DEVMODE's settings may hold are made from it.
-    std::unique_ptr<GObject> object;
+    const RWWString name = GPrinterDataStore::numberName(number);
+    std::vector<std::uint8_t> bytes;
     {
-        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
-        object.reset(factory->restoreObject(this, GPrinterDataStore::numberName(number)));
+        const auto lock = GPrinterDataLock::ofPlatform(printerName());
+        std::uint32_t size = 0;
+        if (factory->printerBinary(this, name, nullptr, 0, size) != 1 || size == 0)
+            return nullptr;
+        bytes.resize(size);
+        std::uint32_t got = 0;
+        if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size)
+            return nullptr;
+        bytes.resize(got);
     }
+    // Every request restores the same groups again: a kept tree's copy
+    // stands in for a restore of the same bytes.
+    std::unique_ptr<GObject> object(keptTrees_.restore(bytes, [factory, &bytes]() -> GObject* {
+        std::unique_ptr<GInputStreamHolder> holder(factory->openInputStream(bytes.data(), bytes.size(), 0));
+        if (!holder || !holder->stream() || !holder->stream()->good())
+            return nullptr;
+        // A connection's printer data comes from the print server: only the
+        // classes a DEVMODE's settings may hold are made from it.
+        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
+        return GObject::restoreChild(*holder->stream(), GObject::Holding::owned);
+    }));
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))
         return nullptr;
     return static_cast<GAttributeComposite*>(object.release());

@@ -5,6 +5,7 @@
 // services with the printer handle its subclass answers.
 
 #include "GDriverInstance.h"
+#include "GKeptTrees.h"
 
 #include "winshim/records.h"
 
@@ -74,4 +75,5 @@ private:
     };
     std::mutex keptMutex_;
     std::vector<KeptGroup> kept_;
+    GKeptTrees keptTrees_{8};
 };

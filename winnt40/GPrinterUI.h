@@ -320,4 +320,18 @@ private:
     std::int32_t watermarkSuppressed_ = 0;
     std::unique_ptr<GWatermarkRecord> watermark_;
     std::int32_t serverHandle_ = 0;
+
+    /// The limit media sizes formFitsLimits found last, kept while a walk
+    /// over the form list holds them: the media list does not change during
+    /// it, and every form asked for the same two sizes again.
+    struct FormLimits {
+        const void* pool = nullptr;
+        std::int32_t angle = 0;
+        std::uint16_t xres = 0;
+        std::uint16_t yres = 0;
+        std::int32_t low[2] = {-1, -1};
+        std::int32_t high[2] = {-1, -1};
+    };
+    std::optional<FormLimits> formLimits_;
+    bool holdFormLimits_ = false;
 };

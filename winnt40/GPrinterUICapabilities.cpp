@@ -371,8 +371,18 @@ std::int32_t GPrinterUI::fittingForms(void* names, void* paperNumbers, void* siz
     const auto* noLimits = itemOf<GValueAttribute>(printerSettings(), noLimitTestKey);
     const std::int32_t checkLimits = noLimits && noLimits->value() != 0 ? 0 : 1;
     std::size_t count = 0;
-    // The device group is read once for the whole list, not per form.
+    // The device group is read once for the whole list, not per form, and
+    // so are the limit media.
     std::optional<std::shared_ptr<const GAttributeComposite>> device;
+    struct HoldLimits {
+        GPrinterUI& ui;
+        explicit HoldLimits(GPrinterUI& u) : ui(u) { ui.holdFormLimits_ = true; }
+        ~HoldLimits()
+        {
+            ui.holdFormLimits_ = false;
+            ui.formLimits_.reset();
+        }
+    } holdLimits(*this);
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (!isFormUsable(forms, i, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), angle, checkLimits,
                           device))

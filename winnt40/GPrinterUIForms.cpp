@@ -174,8 +174,19 @@ std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t x
     const bool turned = angle == 90 || angle == 270;
     const std::int32_t w = turned ? form.height : form.width;
     const std::int32_t h = turned ? form.width : form.height;
-    const LimitSize lo = limitSize(pool, GPaperSizeCode::minimumCustom, angle, xres, yres);
-    const LimitSize hi = limitSize(pool, GPaperSizeCode::maximumCustom, angle, xres, yres);
+    LimitSize lo;
+    LimitSize hi;
+    const FormLimits* held = formLimits_ ? &*formLimits_ : nullptr;
+    if (holdFormLimits_ && held && held->pool == pool && held->angle == angle && held->xres == xres &&
+        held->yres == yres) {
+        lo = {held->low[0], held->low[1]};
+        hi = {held->high[0], held->high[1]};
+    } else {
+        lo = limitSize(pool, GPaperSizeCode::minimumCustom, angle, xres, yres);
+        hi = limitSize(pool, GPaperSizeCode::maximumCustom, angle, xres, yres);
+        if (holdFormLimits_)
+            formLimits_ = FormLimits{pool, angle, xres, yres, {lo.width, lo.height}, {hi.width, hi.height}};
+    }
     if ((lo.width >= 0 && w < lo.width) || (lo.height >= 0 && h < lo.height))
         return 0;
     if ((hi.width >= 0 && w > hi.width) || (hi.height >= 0 && h > hi.height))
