@@ -346,6 +346,11 @@ bool RWBTreeOnDisk::writeHeader()
 
 void RWBTreeOnDisk::remember(const Node& n)
 {
+    remember(const_cast<Node&>(n), false);
+}
+
+void RWBTreeOnDisk::remember(Node& n, bool take)
+{
     CacheSlot* victim = nullptr;
     for (CacheSlot& slot : cache_) {
         if (slot.node.self == n.self) {
@@ -357,7 +362,10 @@ void RWBTreeOnDisk::remember(const Node& n)
     }
     if (cache_.size() < cacheSize_ && (!victim || victim->node.self != n.self))
         victim = &cache_.emplace_back();
-    victim->node = n;
+    if (take)
+        std::swap(victim->node, n);
+    else
+        victim->node = n;
     victim->lastUse = ++useCounter_;
 }
 
@@ -412,7 +420,24 @@ bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
     return true;
 }
 
-bool RWBTreeOnDisk::writeNode(const Node& n)
+const RWBTreeOnDisk::Node* RWBTreeOnDisk::peekNode(std::uint32_t offset, unsigned level)
+{
+    for (CacheSlot& slot : cache_) {
+        if (slot.node.self == offset && offset != nil32) {
+            if (slot.node.level != level) {
+                fail(Status::badNode);
+                return nullptr;
+            }
+            slot.lastUse = ++useCounter_;
+            return &slot.node;
+        }
+    }
+    if (!lookup_)
+        lookup_ = std::make_unique<Node>();
+    return readNode(offset, level, *lookup_) ? lookup_.get() : nullptr;
+}
+
+bool RWBTreeOnDisk::encodeNode(const Node& n)
 {
     io_.assign(nodeSize_, 0);
     std::size_t slots = 2 * halfOrder_;
@@ -429,9 +454,23 @@ bool RWBTreeOnDisk::writeNode(const Node& n)
     p += slots * 4;
     for (std::size_t i = 0; i < n.kids.size(); ++i)
         putLe32(n.kids[i], p + 4 * i);
-    if (!file_.writeBlock(n.self, io_))
-        return fail(Status::badFile);
+    return file_.writeBlock(n.self, io_) || fail(Status::badFile);
+}
+
+bool RWBTreeOnDisk::writeNode(const Node& n)
+{
+    if (!encodeNode(n))
+        return false;
     remember(n);
+    return true;
+}
+
+bool RWBTreeOnDisk::writeNodeTaking(Node& n)
+{
+    if (!encodeNode(n))
+        return false;
+    // The cache takes the node's storage; the slot's old node is left behind.
+    remember(n, true);
     return true;
 }
 
@@ -472,21 +511,52 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 {
     if (!storable(value) || !usable() || !normalise(key))
         return 0;
-    Steps& path = *path_;
-    bool found = false;
-    if (!descend(key_.data(), path, found) || found)
-        return 0;
+    // The way down is found in the cached nodes where they are; only the
+    // nodes the insertion changes are copied.
+    std::uint32_t offsets[maxHeight];
+    std::size_t indexes[maxHeight];
+    std::size_t counts[maxHeight];
+    std::size_t levels = 0;
+    if (root_ != nil32) {
+        std::uint32_t offset = root_;
+        // Levels fall by one at each step, so this ends after height_ nodes.
+        for (unsigned level = height_ - 1;; --level) {
+            const Node* n = peekNode(offset, level);
+            if (!n)
+                return 0;
+            bool found = false;
+            const std::size_t index = search(*n, key_.data(), found);
+            if (found)
+                return 0;
+            offsets[levels] = offset;
+            indexes[levels] = index;
+            counts[levels] = n->count();
+            ++levels;
+            if (level == 0)
+                break;
+            offset = n->kids[index];
+        }
+    }
     if (entries_ == nil32)
         return fail(Status::noSpace);
 
-    // Every block the insertion needs is allocated before anything changes.
     const std::size_t maxKeys = 2 * halfOrder_;
     std::size_t splits = 0;
-    while (splits < path.size() && path[path.size() - 1 - splits].node.count() >= maxKeys)
+    while (splits < levels && counts[levels - 1 - splits] >= maxKeys)
         ++splits;
-    const bool newRoot = splits == path.size();
+    const bool newRoot = splits == levels;
     if (newRoot && height_ >= maxHeight)
         return fail(Status::noSpace);
+    Steps& path = *path_;
+    path.clear();
+    for (std::size_t i = newRoot ? 0 : levels - 1 - splits; i < levels; ++i) {
+        Step& s = path.push();
+        if (!readNode(offsets[i], height_ - 1 - static_cast<unsigned>(i), s.node))
+            return 0;
+        s.index = indexes[i];
+    }
+
+    // Every block the insertion needs is allocated before anything changes.
     std::uint32_t blocks[maxHeight + 1];
     std::size_t got = 0;
     for (; got < splits + (newRoot ? 1 : 0); ++got) {
@@ -550,11 +620,12 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     }
     ++entries_;
 
+    // The path's nodes are not needed after this: the cache takes them.
     for (std::size_t i = 0; i < path.size(); ++i)
-        if (path[i].dirty && !writeNode(path[i].node))
+        if (path[i].dirty && !writeNodeTaking(path[i].node))
             return 0;
     for (std::size_t i = 0; i < made.size(); ++i)
-        if (!writeNode(made[i].node))
+        if (!writeNodeTaking(made[i].node))
             return 0;
     return writeHeader() ? 1 : 0;
 }
@@ -562,17 +633,26 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffset& value)
 {
     value = RWNIL;
-    if (!usable() || !normalise(key))
+    if (!usable() || !normalise(key) || root_ == nil32)
         return 0;
-    Steps& path = *path_;
-    bool found = false;
-    if (!descend(key_.data(), path, found) || !found)
-        return 0;
-    const Step& s = path.back();
-    value = fromStored(s.node.values[s.index]);
-    if (foundKey)
-        std::memcpy(foundKey, s.node.keys.data() + s.index * keyLength_, keyLength_);
-    return 1;
+    // A look-up changes nothing: it searches the cached nodes where they are.
+    std::uint32_t offset = root_;
+    for (unsigned level = height_ - 1;; --level) {
+        const Node* n = peekNode(offset, level);
+        if (!n)
+            return 0;
+        bool found = false;
+        const std::size_t index = search(*n, key_.data(), found);
+        if (found) {
+            value = fromStored(n->values[index]);
+            if (foundKey)
+                std::memcpy(foundKey, n->keys.data() + index * keyLength_, keyLength_);
+            return 1;
+        }
+        if (level == 0)
+            return 0;
+        offset = n->kids[index];
+    }
 }
 
 RWoffset RWBTreeOnDisk::findValue(const char* key)

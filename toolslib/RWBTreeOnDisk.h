@@ -130,8 +130,15 @@ private:
     bool openTree(RWoffset at, RWBoolean ignoreNull);
     bool writeHeader();
     bool readNode(std::uint32_t offset, unsigned level, Node& out);
+    /// The node at `offset`, read-only and valid until the next node is
+    /// read or written: a cached one in place, else read into lookup_.
+    const Node* peekNode(std::uint32_t offset, unsigned level);
+    bool encodeNode(const Node& n);
     bool writeNode(const Node& n);
+    /// writeNode, the cache taking `n`'s storage (left unspecified).
+    bool writeNodeTaking(Node& n);
     void remember(const Node& n);
+    void remember(Node& n, bool take);
     void forget(std::uint32_t offset) noexcept;
     bool normalise(const char* key) noexcept;
     int compare(const char* a, const char* b) const noexcept;
@@ -163,5 +170,6 @@ private:
     // Working storage kept between operations so steady use allocates nothing.
     std::unique_ptr<Steps> path_;
     std::unique_ptr<Steps> spare_;
+    std::unique_ptr<Node> lookup_; // a node peekNode read from the file
     std::vector<std::uint8_t> io_;
 };

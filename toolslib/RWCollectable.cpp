@@ -65,10 +65,7 @@ struct FileOut {
         RWoffset end = f.CurOffset();
         if (f.Error())
             return;
-        f.SeekTo(lengthAt);
-        f.Write(static_cast<std::uint32_t>(end - start));
-        f.Write(table.numbered() - before);
-        f.SeekTo(end);
+        f.patch(lengthAt, static_cast<std::uint32_t>(end - start), table.numbered() - before);
     }
 };
 

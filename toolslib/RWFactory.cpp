@@ -2,6 +2,7 @@
 
 #include "RWCollectable.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,6 +23,11 @@ struct Factory {
     std::map<std::string, ByName> names;
 };
 
+// The creators by class id again, read without the lock: every object read
+// back from a store is made through here. Written only under the lock, in
+// step with `ids`; the untouched part of the table costs no memory.
+constinit std::atomic<RWuserCreator> creatorById[0x10000] = {};
+
 // Created on first use and never destroyed, so registration and removal
 // work from any static constructor or destructor, in any order.
 Factory& factory()
@@ -36,7 +42,9 @@ void rwAddToFactory(RWuserCreator creator, RWClassID id, const RWStringID& name)
 {
     Factory& f = factory();
     std::lock_guard guard(f.lock);
-    f.ids.try_emplace(id, Factory::ById{creator, name.name()}); // the first class on an id keeps it
+    // The first class on an id keeps it.
+    if (f.ids.try_emplace(id, Factory::ById{creator, name.name()}).second)
+        creatorById[id].store(creator, std::memory_order_release);
     if (!name.name().empty())
         f.names.try_emplace(name.name(), Factory::ByName{creator, id});
 }
@@ -54,6 +62,7 @@ void rwRemoveFromFactory(RWClassID id)
     Factory& f = factory();
     std::lock_guard guard(f.lock);
     f.ids.erase(id);
+    creatorById[id].store(nullptr, std::memory_order_release);
 }
 
 void rwRemoveFromFactory(const RWStringID& name)
@@ -65,14 +74,7 @@ void rwRemoveFromFactory(const RWStringID& name)
 
 RWCollectable* rwCreateFromFactory(RWClassID id)
 {
-    RWuserCreator creator = nullptr;
-    {
-        Factory& f = factory();
-        std::lock_guard guard(f.lock);
-        auto it = f.ids.find(id);
-        if (it != f.ids.end())
-            creator = it->second.creator;
-    }
+    const RWuserCreator creator = creatorById[id].load(std::memory_order_acquire);
     return creator ? creator() : nullptr;
 }
 

@@ -128,6 +128,29 @@ public:
     RWBoolean Write(const std::uint32_t* p, std::size_t n);
     RWBoolean Write(const float* p, std::size_t n);
 
+    /// Writes `a` and `b` (little-endian) at `at`, over bytes written
+    /// before, and leaves the position where it is: the length and count of
+    /// a record, known once its body is written.
+    RWBoolean patch(RWoffset at, std::uint32_t a, std::uint32_t b)
+    {
+        if (buffered_ && writable_ && !error_ && at >= 0 &&
+            static_cast<std::uint64_t>(at) + 8 <= image_.size()) {
+            unsigned char bytes[8];
+            for (int i = 0; i < 4; ++i) {
+                bytes[i] = static_cast<unsigned char>(a >> (8 * i));
+                bytes[4 + i] = static_cast<unsigned char>(b >> (8 * i));
+            }
+            const auto from = static_cast<std::size_t>(at);
+            std::memcpy(image_.data() + from, bytes, sizeof bytes);
+            dirtyBegin_ = dirtyEnd_ > dirtyBegin_ ? std::min(dirtyBegin_, from) : from;
+            dirtyEnd_ = std::max(dirtyEnd_, from + sizeof bytes);
+            return 1;
+        }
+        const RWoffset back = offset_;
+        const RWBoolean ok = SeekTo(at) && Write(a) && Write(b);
+        return SeekTo(back) && ok;
+    }
+
     /// 1 when the next `n` bytes, within the file and the limit in force,
     /// are those of `bytes`; the position stays where it was.
     RWBoolean nextBytesEqual(const void* bytes, std::size_t n);
@@ -156,6 +179,14 @@ public:
         const bool whole = buffered_ && static_cast<RWoffset>(image_.size()) == extent_;
         size = whole ? image_.size() : 0;
         return whole ? image_.data() : nullptr;
+    }
+
+    /// The next `n` bytes in place when the file is held in memory and they
+    /// lie within it and within the limit in force; null otherwise. Nothing
+    /// is read and the position stays.
+    const std::uint8_t* peekHeld(std::size_t n) const noexcept
+    {
+        return buffered_ && !error_ && offset_ >= 0 && fitsRead(n) ? image_.data() + offset_ : nullptr;
     }
 
     // Bounded reading, as on the virtual input streams.

@@ -5,9 +5,9 @@
 // are found by a scan, and only a table that grows past that gets a hash
 // index.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class RWCollectable;
@@ -27,8 +27,7 @@ public:
                     return static_cast<std::int64_t>(i);
             return -1;
         }
-        auto it = index_.find(p);
-        return it == index_.end() ? std::int64_t{-1} : std::int64_t{it->second};
+        return lookup(p);
     }
     std::uint32_t add(const RWCollectable* p)
     {
@@ -39,8 +38,8 @@ public:
         } else {
             if (next_ == scanLimit)
                 for (std::uint32_t i = 0; i < scanLimit; ++i)
-                    index_.emplace(first_[i], i);
-            index_.emplace(p, next_);
+                    insert(first_[i], i);
+            insert(p, next_);
             later_.push_back(p);
         }
         return next_++;
@@ -58,10 +57,58 @@ public:
     std::uint32_t references() const noexcept { return references_; }
 
 private:
+    // The index past scanLimit: open addressing over a power-of-two table at
+    // most half full, so an entry costs no allocation of its own.
+    struct Slot {
+        const RWCollectable* object = nullptr;
+        std::uint32_t number = 0;
+    };
+    static std::size_t hash(const RWCollectable* p) noexcept
+    {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull);
+    }
+    std::int64_t lookup(const RWCollectable* p) const noexcept
+    {
+        if (slots_.empty() || !p)
+            return -1;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash(p) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].object == p)
+                return static_cast<std::int64_t>(slots_[i].number);
+            if (!slots_[i].object)
+                return -1;
+        }
+    }
+    void insert(const RWCollectable* p, std::uint32_t number)
+    {
+        if (2 * (filled_ + 1) > slots_.size()) {
+            std::vector<Slot> old(std::max<std::size_t>(2 * slots_.size(), 4 * scanLimit));
+            old.swap(slots_);
+            filled_ = 0;
+            for (const Slot& s : old)
+                if (s.object)
+                    place(s.object, s.number);
+        }
+        place(p, number);
+    }
+    void place(const RWCollectable* p, std::uint32_t number) noexcept
+    {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash(p) & mask;
+        while (slots_[i].object && slots_[i].object != p)
+            i = (i + 1) & mask;
+        if (!slots_[i].object) {
+            slots_[i].object = p;
+            slots_[i].number = number;
+            ++filled_;
+        }
+    }
+
     static constexpr std::uint32_t scanLimit = 32;
     const RWCollectable* first_[scanLimit];
-    std::unordered_map<const RWCollectable*, std::uint32_t> index_; // filled past scanLimit
-    std::vector<const RWCollectable*> later_;                       // numbers from scanLimit on
+    std::vector<Slot> slots_; // filled past scanLimit
+    std::size_t filled_ = 0;
+    std::vector<const RWCollectable*> later_; // numbers from scanLimit on
     std::uint32_t next_ = 0;
     std::uint32_t references_ = 0;
 };

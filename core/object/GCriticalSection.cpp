@@ -4,6 +4,12 @@ GCriticalSection::~GCriticalSection() = default;
 
 void GCriticalSection::enter()
 {
+    // The owner going deeper needs no trip through the mutex: every store
+    // operation nests the on-disk lock several times.
+    if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id() && depth_ != 0) {
+        ++depth_;
+        return;
+    }
     mutex_.lock();
     owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     ++depth_;
@@ -15,8 +21,9 @@ void GCriticalSection::leave()
     // different id (or none) and must not touch the mutex.
     if (owner_.load(std::memory_order_relaxed) != std::this_thread::get_id() || depth_ == 0)
         return;
-    if (--depth_ == 0)
-        owner_.store(std::thread::id{}, std::memory_order_relaxed);
+    if (--depth_ != 0)
+        return;
+    owner_.store(std::thread::id{}, std::memory_order_relaxed);
     mutex_.unlock();
 }
 

@@ -40,7 +40,7 @@ public:
     static GCriticalSection& globalPageLock();
 
 private:
-    std::recursive_mutex mutex_;
+    std::mutex mutex_; // taken once by the owner; deeper entries only count
     std::atomic<std::thread::id> owner_{};
     std::uint32_t depth_ = 0; // changed only by the owner
 };

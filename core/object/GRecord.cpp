@@ -5,6 +5,8 @@
 #include "GRecordPtr.h"
 #include "GStoredFields.h"
 #include "MPersistentCompositeOnDiskImp.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
 
 #include <charconv>
 
@@ -146,7 +148,39 @@ GRecord* GRecord::restoreRecord(RWvistream& s)
 
 GRecord* GRecord::restoreRecord(RWFile& f)
 {
+    if (GRecord* plain = restorePlain(f))
+        return plain;
     return restoreRecordFrom(f);
+}
+
+GRecord* GRecord::restorePlain(RWFile& f)
+{
+    // A record index holds a plain record per stored object, read at every
+    // open of a store: the whole polymorphic record of one (its framing,
+    // then version, class id, serial and key) is taken in place when it
+    // lies in a held file, numbered as the general restore numbers it.
+    constexpr std::uint16_t objectTag = 1;
+    constexpr std::size_t bodyBytes = 14;
+    constexpr std::size_t bytes = RWCollectable::objectHeaderSize + bodyBytes;
+    RWReadTable* table = f.readTable();
+    if (!table || table->depth >= RWCollectable::maxRestoreDepth || RWCollectable::classFilterInForce())
+        return nullptr;
+    const std::uint8_t* p = f.peekHeld(bytes);
+    const auto u16 = [&p](std::size_t at) { return static_cast<std::uint16_t>(p[at] | (p[at + 1] << 8)); };
+    const auto u32 = [&p](std::size_t at) {
+        return static_cast<std::uint32_t>(p[at]) | (static_cast<std::uint32_t>(p[at + 1]) << 8) |
+               (static_cast<std::uint32_t>(p[at + 2]) << 16) | (static_cast<std::uint32_t>(p[at + 3]) << 24);
+    };
+    if (!p || u16(0) != objectTag || u16(2) != GClassId::GRecord || u32(4) != bodyBytes || u32(8) != 0 ||
+        u32(12) != version())
+        return nullptr;
+    auto* record = new GRecord();
+    record->classId_ = u16(16);
+    record->serial_ = u32(18);
+    record->key_ = u32(22);
+    table->entries.push_back({record, false});
+    f.SeekTo(f.CurOffset() + static_cast<RWoffset>(bytes));
+    return record;
 }
 
 bool GRecord::matchesObject(const GObject* object) const noexcept

@@ -143,6 +143,9 @@ protected:
 
 private:
     template <typename In> void restoreFields(In& in);
+    /// A plain record read in place from a held file; null when the next
+    /// bytes are anything else (the general restore then reads them).
+    static GRecord* restorePlain(RWFile& f);
 
     RWReference refs_;
     RWClassID classId_ = 0;

@@ -3,10 +3,42 @@
 #include "GClassRegistration.h"
 #include "GStoredFields.h"
 #include "MPersistentCompositeOnDiskImp.h"
+#include "RWFile.h"
+#include "RWStoreTable.h"
 
 GCOLLECTABLE_DEFINE(GRecordComposite)
 
 namespace {
+
+// A store's record index holds a plain record per stored object and is
+// written at every close: a plain record met for the first time in the
+// store operation is put down in one write, framing and fields, and
+// numbered as the polymorphic store numbers it.
+bool putPlainRecord(RWFile& f, const GRecord& record)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!table || record.isA() != GClassId::GRecord || table->find(&record) >= 0)
+        return false;
+    constexpr std::uint16_t objectTag = 1;
+    constexpr std::uint32_t bodyBytes = 14;
+    std::uint8_t bytes[RWCollectable::objectHeaderSize + bodyBytes];
+    std::size_t at = 0;
+    const auto put = [&bytes, &at](std::uint32_t value, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(objectTag, 2);
+    put(GClassId::GRecord, 2);
+    put(bodyBytes, 4);
+    put(0, 4); // no objects inside
+    put(GRecord::version(), 4);
+    put(record.classId(), 2);
+    put(record.serial(), 4);
+    put(record.key(), 4);
+    table->add(&record);
+    f.Write(bytes, sizeof bytes);
+    return true;
+}
 
 } // namespace
 
@@ -66,7 +98,8 @@ void GRecordComposite::saveGuts(RWFile& f) const
     gstored::put(f, version());
     gstored::put(f, count());
     for (const GRecordPtr& child : children_)
-        f << static_cast<const RWCollectable*>(child.get());
+        if (!child || !putPlainRecord(f, *child))
+            f << static_cast<const RWCollectable*>(child.get());
 }
 
 template <typename In> void GRecordComposite::restoreParts(In& in)

@@ -327,6 +327,53 @@ TEST_F(CollectableTest, FileFormMatchesTheBinaryStreamAndSizes)
     EXPECT_EQ(tail, 0xF00Du);
 }
 
+// A record of more objects than the identity table scans: references to
+// objects numbered far past the first ones, written in place in a held file
+// and through stdio alike, with the same bytes as the stream.
+TEST_F(CollectableTest, WideRecordsKeepTheirReferencesInEveryFile)
+{
+    constexpr int distinct = 300;
+    auto* root = new Node;
+    std::vector<Leaf*> leaves;
+    for (int i = 0; i < distinct; ++i) {
+        leaves.push_back(leaf(i));
+        root->add(leaves.back());
+    }
+    for (int i = distinct; i-- > 0;) // every one again, the last first
+        root->add(leaves[static_cast<std::size_t>(i)]);
+    Owned owned(root);
+    std::ostringstream os;
+    RWbostream s(os);
+    s << root;
+    ASSERT_EQ(os.str().size(), root->recursiveStoreSize());
+
+    tltest::TempDir plain("coll-wide");
+    tltest::TempDir held("coll-wide-held");
+    RWFile::addPrivateDirectory(held.file(""));
+    for (const std::string& path : {plain.file("wide.bin"), held.file("wide.bin")}) {
+        {
+            RWFile f(path.c_str());
+            f << root;
+            EXPECT_FALSE(f.Error()) << path;
+        }
+        std::ifstream raw(path, std::ios::binary);
+        Bytes bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(sameBytes(toBytes(os.str()), bytes)) << path;
+
+        RWFile f(path.c_str());
+        Owned back(RWCollectable::tryRecursiveRestore(f));
+        ASSERT_TRUE(back) << path;
+        const auto& children = static_cast<Node*>(back.get())->children;
+        ASSERT_EQ(children.size(), 2u * distinct);
+        for (int i = 0; i < distinct; ++i) {
+            EXPECT_EQ(children[static_cast<std::size_t>(i)],
+                      children[static_cast<std::size_t>(2 * distinct - 1 - i)]);
+            EXPECT_EQ(static_cast<Leaf*>(children[static_cast<std::size_t>(i)])->value, i);
+        }
+    }
+    RWFile::removePrivateDirectory(held.file(""));
+}
+
 TEST_F(CollectableTest, RestoreIntoAnExistingObject)
 {
     Leaf src;
@@ -365,8 +412,8 @@ TEST_F(CollectableTest, DamagedFramingFails)
          {0x01, 0x00, 0x62, 0xEA, 0x08, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
         // An unknown class, so only the inner count decides.
         {"inner count more than the body can hold",
-         {0x01, 0x00, 0xC3, 0xEA, 0x18, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {0x01, 0x00, 0xC3, 0xEA, 0x18, 0, 0, 0, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+          0,    0,    0,    0,    0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"inner count of all ones", {0x01, 0x00, 0xC3, 0xEA, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const auto& c : cases) {
@@ -388,9 +435,26 @@ TEST_F(CollectableTest, DeepNestingIsRefused)
     for (int i = 0; i < depth; ++i) {
         std::uint32_t len = static_cast<std::uint32_t>((depth - i) * 20 - 12);
         std::uint32_t inner = static_cast<std::uint32_t>(depth - i - 1);
-        Bytes head = {0x01, 0x00, 0x62, 0xEA, Bytes::value_type(len), Bytes::value_type(len >> 8),
-                      Bytes::value_type(len >> 16), 0, Bytes::value_type(inner), Bytes::value_type(inner >> 8),
-                      0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        Bytes head = {0x01,
+                      0x00,
+                      0x62,
+                      0xEA,
+                      Bytes::value_type(len),
+                      Bytes::value_type(len >> 8),
+                      Bytes::value_type(len >> 16),
+                      0,
+                      Bytes::value_type(inner),
+                      Bytes::value_type(inner >> 8),
+                      0,
+                      0,
+                      1,
+                      0,
+                      0,
+                      0,
+                      1,
+                      0,
+                      0,
+                      0};
         bytes.insert(bytes.end(), head.begin(), head.end());
     }
     std::string text(bytes.begin(), bytes.end());
@@ -435,8 +499,8 @@ namespace {
 TEST_F(CollectableTest, ReferenceIntoAnObjectStillBeingReadIsRefused)
 {
     // A node whose child is a reference to the node itself.
-    const Bytes bytes = {0x01, 0x00, 0x62, 0xEA, 0x0E, 0, 0, 0, 0, 0, 0, 0,
-                         1,    0,    0,    0,    1,    0, 0, 0, 0x02, 0x00, 0, 0, 0, 0};
+    const Bytes bytes = {0x01, 0x00, 0x62, 0xEA, 0x0E, 0, 0, 0,    0,    0, 0, 0, 1,
+                         0,    0,    0,    1,    0,    0, 0, 0x02, 0x00, 0, 0, 0, 0};
     std::string text(bytes.begin(), bytes.end());
     std::istringstream is(text);
     RWbistream in(is);
@@ -597,7 +661,8 @@ TEST_F(CollectableTest, GoldenRecordInEveryForm)
     const Bytes binaryBytes = {
         0x01, 0x00, 0x62, 0xEA, 0x27, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // node, 39 bytes, 1 inside
         0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,                         //   version 1, 2 children
-        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none inside
+        0x01, 0x00, 0x61, 0xEA, 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none
+                                                                                //   inside
         0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 'A',
         0x02, 0x00, 0x01, 0x00, 0x00, 0x00, //   reference to object 1
     };
@@ -607,7 +672,8 @@ TEST_F(CollectableTest, GoldenRecordInEveryForm)
         'E',  'N',  0x01, 0x01,                                                 // big-endian stream
         0x00, 0x01, 0xEA, 0x62, 0x00, 0x00, 0x00, 0x27, 0x00, 0x00, 0x00, 0x01, // node, 39 bytes, 1 inside
         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02,                         //   version 1, 2 children
-        0x00, 0x01, 0xEA, 0x61, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none inside
+        0x00, 0x01, 0xEA, 0x61, 0x00, 0x00, 0x00, 0x0D, 0x00, 0x00, 0x00, 0x00, //   leaf, 13 bytes, none
+                                                                                //   inside
         0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 'A',
         0x00, 0x02, 0x00, 0x00, 0x00, 0x01, //   reference to object 1
     };
@@ -620,7 +686,8 @@ TEST_F(CollectableTest, GoldenRecordInEveryForm)
         f << static_cast<const RWCollectable*>(root);
     }
     std::ifstream raw(path, std::ios::binary);
-    EXPECT_TRUE(sameBytes(binaryBytes, Bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>())));
+    EXPECT_TRUE(sameBytes(binaryBytes,
+                          Bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>())));
 }
 
 } // namespace
