@@ -9,6 +9,10 @@
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
+#include "MOnDiskLock.h"
+#include "MPersistentCompositeOnDiskImp.h"
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -18,6 +22,13 @@ GOBJECT_DEFINE(GCommandCompositeOnDisk)
 // Shared by the copies of a page: the last one removes the companion file.
 struct GCommandCompositeOnDisk::CompanionFile {
     std::string extension;
+};
+
+// Shared by the copies of a page, so that a change through one of them
+// forgets the contents for all.
+struct GCommandCompositeOnDisk::ContentsHolder {
+    Contents contents;
+    bool known = false;
 };
 
 namespace {
@@ -36,7 +47,7 @@ std::uint32_t parseHandle(const RWCString& text)
 // Loads the page's font-state file into the database of the session named
 // by the page's state. 0 when it loaded or had nothing to do; the error
 // code when the file exists but did not load.
-std::uint16_t reloadFontState(const GObject* state)
+std::uint16_t reloadPageFonts(const GObject* state)
 {
     const GStringAttribute* file = stringAt(state, GCommandCompositeOnDisk::fontStateFileKey);
     const GStringAttribute* handle = stringAt(state, GCommandCompositeOnDisk::sessionHandleKey);
@@ -77,7 +88,7 @@ GCommandCompositeOnDisk::GCommandCompositeOnDisk(const RWWString& file, GObject*
 }
 
 GCommandCompositeOnDisk::GCommandCompositeOnDisk(const GCommandCompositeOnDisk& other)
-    : GCommand(other), handle_(other.handle_), companion_(other.companion_),
+    : GCommand(other), handle_(other.handle_), companion_(other.companion_), contents_(other.contents_),
       restoredState_(other.restoredState_)
 {
 }
@@ -86,8 +97,10 @@ GCommandCompositeOnDisk& GCommandCompositeOnDisk::operator=(const GCommandCompos
 {
     if (this != &other) {
         GCommand::operator=(other);
+        forgetContents();
         handle_ = other.handle_;
         companion_ = other.companion_;
+        contents_ = other.contents_;
         restoredState_ = other.restoredState_;
     }
     return *this;
@@ -125,6 +138,8 @@ void GCommandCompositeOnDisk::saveGuts(RWFile& f) const
 template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
 {
     GCommand::restoreGuts(in);
+    forgetContents();
+    contents_.reset();
     restoredState_ = true;
     if (!acceptVersion(in, version(), OnFailedRead::refuse)) {
         handle_ = MPersistentCompositeOnDisk();
@@ -155,6 +170,7 @@ int GCommandCompositeOnDisk::equalTo(const GObject* other) const
 
 void GCommandCompositeOnDisk::appendRef(const GCountedPtr& ref)
 {
+    forgetContents();
     const GObject* object = ref.get();
     if (!object || !object->isKindOf(GClassId::GCommand))
         return;
@@ -163,31 +179,37 @@ void GCommandCompositeOnDisk::appendRef(const GCountedPtr& ref)
 
 GCountedPtr GCommandCompositeOnDisk::extract(const GObject* object)
 {
+    forgetContents();
     return handle_.extract(object);
 }
 
 GCountedPtr GCommandCompositeOnDisk::extractByKey(const std::uint32_t& key)
 {
+    forgetContents();
     return handle_.extractByKey(key);
 }
 
 GCountedPtr GCommandCompositeOnDisk::extractByClassId(const RWClassID& id)
 {
+    forgetContents();
     return handle_.extractByClassId(id);
 }
 
 int GCommandCompositeOnDisk::replaceStoredByKey(const std::uint32_t& key, const GObject* replacement)
 {
+    forgetContents();
     return handle_.replaceStoredByKey(key, replacement);
 }
 
 int GCommandCompositeOnDisk::replaceStoredByClassId(const RWClassID& id, const GObject* replacement)
 {
+    forgetContents();
     return handle_.replaceStoredByClassId(id, replacement);
 }
 
 int GCommandCompositeOnDisk::replaceStored(const GObject* old, const GObject* replacement)
 {
+    forgetContents();
     return handle_.replaceStored(old, replacement);
 }
 
@@ -223,7 +245,8 @@ int GCommandCompositeOnDisk::treeSize() const
 
 GObjectIterator* GCommandCompositeOnDisk::newIterator() const
 {
-    const std::uint16_t error = restoredState_ ? 0 : reloadFontState(state());
+    forgetContents();
+    const std::uint16_t error = reloadFontState();
     if (handle_.state() != MPersistentCompositeOnDisk::attached)
         handle_.attach(handle_.name());
     if (error != 0)
@@ -239,6 +262,7 @@ void GCommandCompositeOnDisk::setState(GObject* state)
 
 void GCommandCompositeOnDisk::assignState(GCountedPtr& state)
 {
+    forgetContents();
     (void)handle_.extractByKey(storedStateKey);
     if (!state)
         return;
@@ -248,6 +272,7 @@ void GCommandCompositeOnDisk::assignState(GCountedPtr& state)
 
 GCountedPtr GCommandCompositeOnDisk::getState() const
 {
+    forgetContents();
     return handle_.extractByKey(storedStateKey);
 }
 
@@ -292,4 +317,60 @@ std::string GCommandCompositeOnDisk::companionFile() const
     const std::size_t stem =
         dot == std::string::npos || (slash != std::string::npos && dot < slash) ? page.size() : dot;
     return page.substr(0, stem) + companion_->extension;
+}
+
+void GCommandCompositeOnDisk::forgetContents() const noexcept
+{
+    if (contents_)
+        contents_->known = false;
+}
+
+void GCommandCompositeOnDisk::noteContents()
+{
+    forgetContents();
+    GCountedPtr store = handle_.imp();
+    const auto* imp = dynamic_cast<const MPersistentCompositeOnDiskImp*>(store.get());
+    if (!imp || handle_.errorState() != 0)
+        return;
+    MOnDiskLock lock;
+    auto holder = std::make_shared<ContentsHolder>();
+    const auto note = [](std::vector<RWClassID>& ids, RWClassID id) {
+        if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    };
+    const GRecordComposite& index = imp->index();
+    // An explicit stack: an index may nest deeply.
+    std::vector<const GRecord*> pending;
+    for (std::uint32_t i = 0; i < index.count(); ++i) {
+        const GRecord* record = index.child(i);
+        if (!record)
+            continue;
+        note(holder->contents.top, record->classId());
+        pending.push_back(record);
+    }
+    while (!pending.empty()) {
+        const GRecord* record = pending.back();
+        pending.pop_back();
+        note(holder->contents.all, record->classId());
+        if (GRecord* children = const_cast<GRecord*>(record)->children()) {
+            const auto& composite = static_cast<const GRecordComposite&>(*children);
+            for (std::uint32_t i = 0; i < composite.count(); ++i)
+                if (const GRecord* child = composite.child(i))
+                    pending.push_back(child);
+        }
+    }
+    holder->contents.top.shrink_to_fit();
+    holder->contents.all.shrink_to_fit();
+    holder->known = true;
+    contents_ = std::move(holder);
+}
+
+const GCommandCompositeOnDisk::Contents* GCommandCompositeOnDisk::contents() const noexcept
+{
+    return contents_ && contents_->known ? &contents_->contents : nullptr;
+}
+
+std::uint16_t GCommandCompositeOnDisk::reloadFontState() const
+{
+    return restoredState_ ? 0 : reloadPageFonts(state());
 }

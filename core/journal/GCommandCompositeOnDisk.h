@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class GCommandCompositeOnDisk : public GCommand {
     GOBJECT_DECLARE(GCommandCompositeOnDisk)
@@ -159,12 +160,35 @@ public:
     /// The companion file's path, empty when none.
     std::string companionFile() const;
 
+    /// The classes of the records a closed page holds, kept in memory so
+    /// that a walk which would pass every record unread need not open the
+    /// file. Each class once, in first-met order.
+    struct Contents {
+        /// Of the top-level records.
+        std::vector<RWClassID> top;
+        /// Of every record at any depth (the top level included).
+        std::vector<RWClassID> all;
+    };
+    /// Takes the contents from the record index (attaching when needed);
+    /// copies of this page share them from then on.
+    void noteContents();
+    /// The contents noted, or null when none were noted or the file may
+    /// have changed since (anything stored, taken out or replaced, or an
+    /// iterator made, through any copy that shares them).
+    const Contents* contents() const noexcept;
+    /// Reloads the page's font state as newIterator does, without
+    /// attaching: 0, or fontStateError.
+    std::uint16_t reloadFontState() const;
+
 private:
     struct CompanionFile;
+    struct ContentsHolder;
+    void forgetContents() const noexcept;
     template <typename In> void restoreParts(In& in);
 
     mutable MPersistentCompositeOnDisk handle_;
     std::shared_ptr<CompanionFile> companion_;
+    std::shared_ptr<ContentsHolder> contents_;
     // The in-memory state came from a stored form (never stored itself).
     bool restoredState_ = false;
 };

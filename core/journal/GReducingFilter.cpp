@@ -6,6 +6,8 @@
 #include "GColor.h"
 #include "GColorPaint.h"
 #include "GCommandComposite.h"
+#include "GCommandCompositeOnDisk.h"
+#include "GRecordProxy.h"
 #include "GGraphicBundle.h"
 #include "GNoCommand.h"
 #include "GObjectIterator.h"
@@ -202,6 +204,32 @@ bool GReducingFilter::passesUnreadComposite(RWClassID id, const GObjectIterator&
     if (!pending_.empty() || (id != GClassId::GPathGraphic && id != GClassId::GGraphicComposite))
         return false;
     return !at.currentMayHold(GClassId::GRectangleGraphic) && !at.currentMayHold(GClassId::GDocumentStart);
+}
+
+GCommandRef GReducingFilter::processComposite(GCommandRef& command)
+{
+    GCommand* composite = command.get();
+    if (composite != nullptr && composite->isA() == GClassId::GCommandCompositeOnDisk && isActive() &&
+        pending_.empty()) {
+        auto* page = static_cast<GCommandCompositeOnDisk*>(composite);
+        const GCommandCompositeOnDisk::Contents* contents = page->contents();
+        // Nothing pending stays nothing pending while every record passes,
+        // so the answer per class holds for the whole page.
+        bool passes = contents != nullptr;
+        for (std::size_t i = 0; passes && i < (contents ? contents->all.size() : 0); ++i) {
+            const RWClassID id = contents->all[i];
+            passes = id != GClassId::GRectangleGraphic && id != GClassId::GDocumentStart &&
+                     !GRecordProxy::isDiskComposite(id);
+        }
+        for (std::size_t i = 0; passes && i < contents->top.size(); ++i) {
+            const RWClassID id = contents->top[i];
+            passes = passesUnread(id) || id == GClassId::GPathGraphic || id == GClassId::GGraphicComposite;
+        }
+        // A font state that does not load is the full walk's to report.
+        if (passes && page->reloadFontState() == 0)
+            return command;
+    }
+    return GPeripheral::processComposite(command);
 }
 
 GCommandRef GReducingFilter::dispatch(GCommandRef& command)

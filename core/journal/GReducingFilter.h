@@ -103,6 +103,10 @@ public:
     /// While nothing is pending: a path or graphic composite that holds no
     /// rectangle and no document start (every command in it passes unchanged).
     bool passesUnreadComposite(RWClassID id, const GObjectIterator& at) const override;
+    /// A spooled page whose noted contents pass unread record by record
+    /// (passesUnread, passesUnreadComposite) is passed without opening its
+    /// file; its font state is still reloaded. Otherwise the peripheral's.
+    GCommandRef processComposite(GCommandRef& command) override;
     void mergeState(GAttribute* state) override;
     void applyStateChanges(const std::uint32_t& key) override;
     std::uint32_t effectFlags() const override;

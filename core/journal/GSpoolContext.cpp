@@ -196,8 +196,12 @@ std::int16_t GSpoolContext::endPage(GPageEnd* end)
     if (GCommandCompositeOnDisk* page = currentPage()) {
         if (page->errorState() == 0)
             page->appendRef(GCountedPtr(end));
-        if (page->errorState() == 0)
+        if (page->errorState() == 0) {
+            // The reducing filter's walk can then pass a page it would
+            // leave alone without opening its file.
+            page->noteContents();
             page->detach();
+        }
         if (page->errorState() != 0) {
             discard();
             return spoolError;

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
@@ -375,6 +376,73 @@ TEST(ReducingFilter, SpooledCompositesWithoutFillsPassUnread)
     EXPECT_NE(after[3], before[3]);
     EXPECT_NE(after[3].find(std::to_string(GClassId::GRectangleGraphic)), std::string::npos);
     EXPECT_EQ(after[4], before[4]);
+}
+
+// A closed page keeps the classes of its records in memory: one the filter
+// would pass record by record passes without its file being opened (the
+// file is removed after closing, so an open makes it again), one that may
+// hold a fill, one met with a fill pending, and one changed since are
+// opened.
+TEST(ReducingFilter, SpooledPageLeftAloneIsNotOpened)
+{
+    drvtest::TempDir dir("journal-reduce-unopened");
+    auto pathOf = [](GCommand* inner) {
+        auto* shape = new GPathGraphic(new GGraphicBundle, 0u);
+        shape->append(inner);
+        return shape;
+    };
+    auto ellipse = [] { return new GEllipseGraphic(GRect(0, 0, 40, 20), 0, new GGraphicBundle, 0u); };
+    struct Case {
+        const char* name;
+        bool fill;          // a fill inside a graphic composite
+        bool pending;       // a fill waits when the page comes
+        bool changedAfter;  // a record appended after the contents were noted
+        bool opened;
+    };
+    const Case cases[] = {
+        {"shapes only", false, false, false, false},
+        {"a fill inside", true, false, false, true},
+        {"a fill pending", false, true, false, true},
+        {"changed since", false, false, true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir / ("p" + std::to_string(n++) + ".rpg");
+        GCommandRef held(
+            new GCommandCompositeOnDisk(RWWString(std::u16string(path.begin(), path.end()).c_str()), 1, 0u));
+        auto& page = static_cast<GCommandCompositeOnDisk&>(*held);
+        page.appendRef(GCountedPtr(new GPageStart(0u)));
+        page.appendRef(GCountedPtr(pathOf(ellipse())));
+        auto* group = new GGraphicComposite(new GGraphicBundle, 0u);
+        group->append(pathOf(ellipse()));
+        if (c.fill)
+            group->append(rectangle({0, 0, 10, 10, red}));
+        page.appendRef(GCountedPtr(group));
+        page.appendRef(GCountedPtr(ellipse()));
+        page.appendRef(GCountedPtr(new GPageEnd(0u)));
+        ASSERT_EQ(page.errorState(), 0) << c.name;
+        page.noteContents();
+        GCommandRef copy(new GCommandCompositeOnDisk(page));
+        if (c.changedAfter)
+            static_cast<GCommandCompositeOnDisk&>(*copy).appendRef(GCountedPtr(ellipse()));
+        EXPECT_EQ(page.contents() == nullptr, c.changedAfter) << c.name << ": copies share what they know";
+        page.detach();
+        copy.release();
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+
+        GReducingFilter filter;
+        if (c.pending)
+            filtertest::play(filter, rectangle({0, 0, 10, 10, red}));
+        GCommandRef out = filtertest::play(filter, &page);
+        std::FILE* reopened = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(reopened != nullptr, c.opened) << c.name;
+        if (reopened)
+            std::fclose(reopened);
+        if (!c.opened) {
+            EXPECT_EQ(out.get(), &page) << c.name;
+            EXPECT_EQ(filter.pendingCount(), 0) << c.name;
+        }
+    }
 }
 
 // The pieces keep the members the merge does not use, share the pen and
