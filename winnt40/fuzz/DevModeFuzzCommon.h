@@ -146,10 +146,14 @@ inline std::unique_ptr<std::uint8_t[]> devModeOf(const std::uint8_t* data, std::
         std::memcpy(head, data, std::min<std::size_t>(size, sizeof head));
     const std::size_t declared = static_cast<std::size_t>(head[68] | head[69] << 8) + (head[70] | head[71] << 8);
     length = std::max<std::size_t>(sizeof head, declared);
-    auto buffer = std::make_unique<std::uint8_t[]>(length);
-    std::memset(buffer.get(), 0, length);
-    if (size > 0)
-        std::memcpy(buffer.get(), data, std::min(size, length));
+    // Exactly the declared size, so ASan sees a read one past it; filled
+    // once (the input, then zeros), not zeroed first: a short input may
+    // declare up to 128 KB.
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+    const std::size_t copied = std::min(size, length);
+    if (copied > 0)
+        std::memcpy(buffer.get(), data, copied);
+    std::memset(buffer.get() + copied, 0, length - copied);
     return buffer;
 }
 

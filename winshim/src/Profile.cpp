@@ -5,15 +5,55 @@
 #include "StateStore.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace winshim {
 namespace {
 
 constexpr std::size_t kProfileLimit = 1u << 20;
 
-IniFile readProfile()
+struct CachedProfile {
+    std::mutex mutex;
+    std::string path;
+    FileStamp stamp;
+    std::shared_ptr<const IniFile> ini;
+};
+
+CachedProfile& profileCache()
 {
-    return IniFile::parse(readStateFile(statePath("win.ini"), kProfileLimit).value_or(""));
+    static CachedProfile* c = new CachedProfile;
+    return *c;
+}
+
+// win.ini parsed, kept while its file's stamp stays the same: every
+// default paper size asks it for the locale's measure.
+std::shared_ptr<const IniFile> sharedProfile()
+{
+    CachedProfile& c = profileCache();
+    const std::string path = statePath("win.ini");
+    const FileStamp before = stampOf(path);
+    {
+        std::lock_guard<std::mutex> g(c.mutex);
+        if (c.ini && c.path == path && c.stamp == before)
+            return c.ini;
+    }
+    auto ini = std::make_shared<const IniFile>(IniFile::parse(readStateFile(path, kProfileLimit).value_or("")));
+    if (stampOf(path) == before) {
+        std::lock_guard<std::mutex> g(c.mutex);
+        c.path = path;
+        c.stamp = before;
+        c.ini = ini;
+    }
+    return ini;
+}
+
+void forgetProfile()
+{
+    CachedProfile& c = profileCache();
+    std::lock_guard<std::mutex> g(c.mutex);
+    c.path.clear();
+    c.ini.reset();
 }
 
 bool safeName(std::string_view text, std::string_view forbidden)
@@ -30,7 +70,8 @@ UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT fallback)
 {
     if (!section || !key)
         return static_cast<UINT>(fallback);
-    const IniFile ini = readProfile();
+    const auto shared = sharedProfile();
+    const IniFile& ini = *shared;
     const std::string* value = ini.find(section, key);
     if (!value || value->empty())
         return static_cast<UINT>(fallback);
@@ -51,7 +92,8 @@ DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR fallback, LPSTR buffe
     buffer[0] = 0;
     if (!section)
         return 0;
-    const IniFile ini = readProfile();
+    const auto shared = sharedProfile();
+    const IniFile& ini = *shared;
     if (!key) {
         // Names, each with its NUL, and one NUL more; a list that does not
         // fit ends at size − 2, as the original does.
@@ -86,12 +128,14 @@ BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value)
         return FALSE;
     }
     StateLock lock;
-    IniFile ini = readProfile();
+    IniFile ini = *sharedProfile();
     if (value)
         ini.set(section, key, value);
     else
         ini.remove(section, key);
-    if (!writeStateFile(statePath("win.ini"), ini.format())) {
+    const bool written = writeStateFile(statePath("win.ini"), ini.format());
+    forgetProfile();
+    if (!written) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -328,3 +328,27 @@ TEST_F(WinshimTest, ProfilesReadLikeTheOriginal)
     EXPECT_FALSE(WriteProfileStringA("Intl", "bad\nkey", "x"));
     EXPECT_FALSE(WriteProfileStringA("Intl", "k", "two\nlines"));
 }
+
+// win.ini is kept parsed between calls; a file changed behind the stand-in's
+// back must still be read again.
+TEST_F(WinshimTest, ProfileSeesWinIniChangedOnDisk)
+{
+    const auto write = [](const std::filesystem::path& path, const char* text) {
+        std::ofstream out(path, std::ios::trunc);
+        out << text;
+    };
+    const auto winIni = state_ / "win.ini";
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 7u) << "no file yet";
+    write(winIni, "[intl]\niMeasure=0\n");
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 0u) << "file made after a read";
+    write(winIni, "[intl]\niMeasure=1\niDigits=2\n");
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 1u) << "rewritten in place";
+    const auto other = state_ / "win.ini.new";
+    write(other, "[intl]\niMeasure=0\niDigits=2\n");
+    std::filesystem::rename(other, winIni);
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 0u) << "replaced by another process";
+    ASSERT_TRUE(WriteProfileStringA("intl", "iMeasure", "1"));
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 1u) << "own write";
+    std::filesystem::remove(winIni);
+    EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 7u) << "file removed";
+}
