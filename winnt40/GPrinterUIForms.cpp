@@ -33,7 +33,6 @@ constexpr std::uint32_t resolutionKey = 249;
 constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
-constexpr std::uint32_t deviceGroupKey = GDriverInstance::deviceConfigurationKey;
 constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
 
 template <typename Fn> void forEachChild(const GObject* list, Fn fn)
