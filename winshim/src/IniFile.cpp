@@ -121,4 +121,32 @@ bool IniFile::remove(std::string_view sectionName, std::string_view key)
     return false;
 }
 
+std::shared_ptr<const IniFile> KeptIniFile::get()
+{
+    const std::string path = statePath(name_);
+    const FileStamp before = stampOf(path);
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (path_ == path && stamp_ == before)
+            return ini_;
+    }
+    const auto text = readStateFile(path, 1u << 20);
+    auto ini = text ? std::make_shared<const IniFile>(IniFile::parse(*text)) : nullptr;
+    // A file changed while it was read is read again next time.
+    if (stampOf(path) == before) {
+        std::lock_guard<std::mutex> g(mutex_);
+        path_ = path;
+        stamp_ = before;
+        ini_ = ini;
+    }
+    return ini;
+}
+
+void KeptIniFile::forget()
+{
+    std::lock_guard<std::mutex> g(mutex_);
+    path_.clear();
+    ini_.reset();
+}
+
 } // namespace winshim

@@ -3,6 +3,10 @@
 // names ignore case; the first of duplicates wins, as on Windows. Read as
 // untrusted: lines that are not a section or a key are ignored.
 
+#include "StateStore.h"
+
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +36,26 @@ private:
     const Section* section(std::string_view name) const;
 
     std::vector<Section> sections_;
+};
+
+/// An INI file of the state directory parsed, kept while its file's stamp
+/// stays the same: the stand-in asks win.ini and system.ini far more often
+/// than they change.
+class KeptIniFile {
+public:
+    explicit KeptIniFile(const char* name) : name_(name) {}
+
+    /// The parsed file; null when it is missing, unreadable or over 1 MB.
+    std::shared_ptr<const IniFile> get();
+    /// Drops the kept text, after the stand-in's own write.
+    void forget();
+
+private:
+    const char* name_;
+    std::mutex mutex_;
+    std::string path_;
+    FileStamp stamp_;
+    std::shared_ptr<const IniFile> ini_;
 };
 
 } // namespace winshim

@@ -316,58 +316,19 @@ bool closeObject(HANDLE handle)
 
 namespace {
 
-struct CachedSystemIni {
-    std::mutex mutex;
-    std::string path;
-    FileStamp stamp;
-    std::shared_ptr<const IniFile> ini;
-};
-
-CachedSystemIni& systemIniCache()
+// system.ini: every write to the machine hive asks it whether that is
+// read-only.
+KeptIniFile& systemIniFile()
 {
-    static CachedSystemIni* c = new CachedSystemIni;
-    return *c;
-}
-
-// system.ini parsed, kept while its file's stamp stays the same: every
-// write to the machine hive asks it whether that is read-only. Null when
-// the file is missing.
-std::shared_ptr<const IniFile> systemIni()
-{
-    CachedSystemIni& c = systemIniCache();
-    const std::string path = statePath("system.ini");
-    const FileStamp before = stampOf(path);
-    {
-        std::lock_guard<std::mutex> g(c.mutex);
-        if (c.path == path && c.stamp == before && before.exists)
-            return c.ini;
-    }
-    const auto text = readStateFile(path, 1u << 20);
-    if (!text)
-        return nullptr;
-    auto ini = std::make_shared<const IniFile>(IniFile::parse(*text));
-    if (stampOf(path) == before) {
-        std::lock_guard<std::mutex> g(c.mutex);
-        c.path = path;
-        c.stamp = before;
-        c.ini = ini;
-    }
-    return ini;
-}
-
-void forgetSystemIni()
-{
-    CachedSystemIni& c = systemIniCache();
-    std::lock_guard<std::mutex> g(c.mutex);
-    c.path.clear();
-    c.ini.reset();
+    static auto* kept = new KeptIniFile("system.ini");
+    return *kept;
 }
 
 } // namespace
 
 std::string systemValue(std::string_view section, std::string_view key, std::string_view fallback)
 {
-    const auto ini = systemIni();
+    const auto ini = systemIniFile().get();
     const std::string* v = ini ? ini->find(section, key) : nullptr;
     return v ? *v : std::string(fallback);
 }
@@ -380,7 +341,7 @@ bool setSystemValue(const std::string& section, const std::string& key, const st
     ini.set(section, key, value);
     const bool written = writeStateFile(path, ini.format());
     // A file written again at once may get the old one's inode, size and time.
-    forgetSystemIni();
+    systemIniFile().forget();
     return written;
 }
 

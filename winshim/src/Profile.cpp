@@ -2,58 +2,26 @@
 #include "winshim/kernel.h"
 
 #include "IniFile.h"
-#include "StateStore.h"
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace winshim {
 namespace {
 
-constexpr std::size_t kProfileLimit = 1u << 20;
-
-struct CachedProfile {
-    std::mutex mutex;
-    std::string path;
-    FileStamp stamp;
-    std::shared_ptr<const IniFile> ini;
-};
-
-CachedProfile& profileCache()
+KeptIniFile& profileFile()
 {
-    static CachedProfile* c = new CachedProfile;
-    return *c;
+    static auto* kept = new KeptIniFile("win.ini");
+    return *kept;
 }
 
-// win.ini parsed, kept while its file's stamp stays the same: every
-// default paper size asks it for the locale's measure.
+// win.ini parsed: every default paper size asks it for the locale's
+// measure. A missing file reads as empty.
 std::shared_ptr<const IniFile> sharedProfile()
 {
-    CachedProfile& c = profileCache();
-    const std::string path = statePath("win.ini");
-    const FileStamp before = stampOf(path);
-    {
-        std::lock_guard<std::mutex> g(c.mutex);
-        if (c.ini && c.path == path && c.stamp == before)
-            return c.ini;
-    }
-    auto ini = std::make_shared<const IniFile>(IniFile::parse(readStateFile(path, kProfileLimit).value_or("")));
-    if (stampOf(path) == before) {
-        std::lock_guard<std::mutex> g(c.mutex);
-        c.path = path;
-        c.stamp = before;
-        c.ini = ini;
-    }
-    return ini;
-}
-
-void forgetProfile()
-{
-    CachedProfile& c = profileCache();
-    std::lock_guard<std::mutex> g(c.mutex);
-    c.path.clear();
-    c.ini.reset();
+    static const auto empty = std::make_shared<const IniFile>();
+    auto ini = profileFile().get();
+    return ini ? ini : empty;
 }
 
 bool safeName(std::string_view text, std::string_view forbidden)
@@ -134,7 +102,7 @@ BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value)
     else
         ini.remove(section, key);
     const bool written = writeStateFile(statePath("win.ini"), ini.format());
-    forgetProfile();
+    profileFile().forget();
     if (!written) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
