@@ -1411,7 +1411,8 @@ std::int32_t GNT40DevMode::writePublicFields(GAttributeComposite* settings, std:
     std::uint16_t system = 0;
     std::int16_t code = 0;
     if (ui_ && readNumber(settings, kPaperSize, code) && ui_->systemPaperCode(code, system) && system > 0) {
-        const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
+        const GPrinterUI::SpoolerFormList kept = ui_->keptSpoolerForms();
+        const std::vector<GPrinterUI::SpoolerForm>& forms = *kept;
         if (forms.size() >= system) {
             setName(View::offFormName, forms[system - 1].name);
             setBits(DM_FORMNAME, true);
@@ -1454,8 +1455,9 @@ std::int32_t GNT40DevMode::mergeFormName(const View& in, GObject* config)
             setName(View::offFormName, formName);
             setBits(DM_FORMNAME, true);
         } else if (theirPaperIsOurs) {
-            const std::vector<GPrinterUI::SpoolerForm> forms =
-                ui_ ? ui_->spoolerForms() : std::vector<GPrinterUI::SpoolerForm>();
+            const GPrinterUI::SpoolerFormList kept =
+                ui_ ? ui_->keptSpoolerForms() : std::make_shared<const std::vector<GPrinterUI::SpoolerForm>>();
+            const std::vector<GPrinterUI::SpoolerForm>& forms = *kept;
             if (ownPaper > 0 && forms.size() >= static_cast<std::size_t>(ownPaper)) {
                 setName(View::offFormName, forms[static_cast<std::size_t>(ownPaper) - 1].name);
                 setBits(DM_FORMNAME, true);
@@ -1536,7 +1538,8 @@ std::int32_t GNT40DevMode::findForm(const std::u16string& formName, std::int16_t
 {
     if (!ui_)
         return 0;
-    const std::vector<GPrinterUI::SpoolerForm> forms = ui_->spoolerForms();
+    const GPrinterUI::SpoolerFormList kept = ui_->keptSpoolerForms();
+    const std::vector<GPrinterUI::SpoolerForm>& forms = *kept;
     for (std::size_t i = 0; i < forms.size(); ++i) {
         if (!sameIgnoringCase(forms[i].name, formName))
             continue;

@@ -214,8 +214,12 @@ public:
     /// Forms from spooler code 0x4000 on are spooler forms, lower ones the driver's papers.
     static constexpr std::uint16_t formCodeBase = 0x3FFF;
 
+    using SpoolerFormList = std::shared_ptr<const std::vector<SpoolerForm>>;
     /// The spooler's forms in enumeration order; empty when they cannot be read.
     std::vector<SpoolerForm> spoolerForms();
+    /// The same list, never null, shared with later calls while the spooler
+    /// answers the same forms.
+    SpoolerFormList keptSpoolerForms();
     /// 1 when the form lies within the custom-size limit media at that
     /// angle and resolution (always without `check`).
     std::int32_t formFitsLimits(const SpoolerForm& form, std::uint16_t xres, std::uint16_t yres, std::int32_t angle,
@@ -333,5 +337,7 @@ private:
         std::int32_t high[2] = {-1, -1};
     };
     std::optional<FormLimits> formLimits_;
+    SpoolerFormList keptForms_;
+    std::vector<std::uintptr_t> formBlock_; ///< the last form enumeration's room
     bool holdFormLimits_ = false;
 };

@@ -359,7 +359,8 @@ std::int32_t GPrinterUI::paperSizes(void* output)
 
 std::int32_t GPrinterUI::fittingForms(void* names, void* paperNumbers, void* sizes)
 {
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t angle = 90;

@@ -136,32 +136,79 @@ std::u16string wide(const RWCString& text)
 
 std::vector<GPrinterUI::SpoolerForm> GPrinterUI::spoolerForms()
 {
-    std::vector<SpoolerForm> forms;
+    return *keptSpoolerForms();
+}
+
+namespace {
+
+// Whether the records name exactly the kept forms.
+bool sameForms(const std::vector<GPrinterUI::SpoolerForm>& kept, const FORM_INFO_1W* records, std::size_t n)
+{
+    if (kept.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const GPrinterUI::SpoolerForm& f = kept[i];
+        if (f.flags != records[i].Flags || f.width != records[i].Size.cx || f.height != records[i].Size.cy)
+            return false;
+        const LPCWSTR name = records[i].pName;
+        if (!name) {
+            if (!f.name.empty())
+                return false;
+            continue;
+        }
+        std::size_t k = 0;
+        for (; k < f.name.size(); ++k)
+            if (name[k] != f.name[k])
+                return false;
+        if (name[k] != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+GPrinterUI::SpoolerFormList GPrinterUI::keptSpoolerForms()
+{
+    // Every DEVMODE merge and capability query reads the form list, some
+    // twice; a list read again is compared with the kept one rather than
+    // copied, form name by form name.
+    static const SpoolerFormList none = std::make_shared<const std::vector<SpoolerForm>>();
     HANDLE printer = printerHandle();
     DWORD needed = 0;
     DWORD count = 0;
-    if (!EnumFormsW(printer, 1, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return forms;
-    if (needed == 0)
-        return forms;
+    // Into the room the last list took, asked again only when it grew.
     // Pointer-aligned, since the records hold pointers.
-    std::vector<std::uintptr_t> block((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t));
+    std::vector<std::uintptr_t>& block = formBlock_;
+    auto room = [&block] { return static_cast<DWORD>(block.size() * sizeof(std::uintptr_t)); };
+    if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(block.data()), room(), &needed, &count)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+            return none;
+        block.assign((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t), 0);
+        if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(block.data()), room(), &needed, &count))
+            return none;
+    }
+    if (needed == 0)
+        return none;
     auto* bytes = reinterpret_cast<LPBYTE>(block.data());
-    if (!EnumFormsW(printer, 1, bytes, needed, &needed, &count))
-        return forms;
     const std::size_t fit = needed / sizeof(FORM_INFO_1W);
     const auto* records = reinterpret_cast<const FORM_INFO_1W*>(bytes);
-    forms.reserve(std::min<std::size_t>(count, fit));
-    for (DWORD i = 0; i < count && i < fit; ++i) {
+    const std::size_t n = std::min<std::size_t>(count, fit);
+    if (keptForms_ && sameForms(*keptForms_, records, n))
+        return keptForms_;
+    auto forms = std::make_shared<std::vector<SpoolerForm>>();
+    forms->reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
         SpoolerForm f;
         f.flags = records[i].Flags;
         if (records[i].pName)
             f.name = records[i].pName;
         f.width = records[i].Size.cx;
         f.height = records[i].Size.cy;
-        forms.push_back(std::move(f));
+        forms->push_back(std::move(f));
     }
-    return forms;
+    keptForms_ = std::move(forms);
+    return keptForms_;
 }
 
 std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t xres, std::uint16_t yres,
@@ -226,7 +273,8 @@ std::int32_t GPrinterUI::isPaperAvailable(std::int32_t orientation, std::uint16_
 {
     if (code == 0 || code > maxFormIndex)
         return 0;
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     if (code > forms.size())
         return 0;
     return formFitsLimits(forms[code - 1u], resolution, resolution, orientation, checkLimits);
@@ -236,7 +284,8 @@ std::int32_t GPrinterUI::driverPaperCode(std::uint16_t code, std::int16_t& codeO
 {
     if (code == 0 || code > maxFormIndex)
         return 0;
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     if (code > forms.size())
         return 0;
     if (forms[code - 1u].flags == FORM_BUILTIN)
@@ -269,7 +318,8 @@ std::int32_t GPrinterUI::systemPaperCode(std::int16_t code, std::uint16_t& codeO
     const GMedia* medium = pool ? pool->findBySizeCode(code, angle, x) : nullptr;
     if (!medium)
         return 0;
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i)
         if (forms[i].flags != FORM_BUILTIN && formMatchesMedium(forms[i], *medium)) {
             codeOut = static_cast<std::uint16_t>(i + 1);
@@ -282,7 +332,8 @@ std::int32_t GPrinterUI::collectUserForms(GObject* list)
 {
     if (!list)
         return 0;
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::int32_t count = 0;
     for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
         const SpoolerForm& f = forms[i];
@@ -317,7 +368,8 @@ std::int32_t GPrinterUI::addOrUpdateForm(HANDLE printer, const GCustomMediaSize&
     form.Size.cx = static_cast<LONG>(std::min<std::uint32_t>(s.width, 0x7FFFFFFF));
     form.Size.cy = static_cast<LONG>(std::min<std::uint32_t>(s.height, 0x7FFFFFFF));
     form.ImageableArea = RECTL{0, 0, form.Size.cx, form.Size.cy};
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     const auto existing = std::find_if(forms.begin(), forms.end(),
                                        [&name](const SpoolerForm& f) { return f.name == name; });
     if (existing != forms.end()) {
@@ -349,7 +401,8 @@ std::int32_t GPrinterUI::addCustomPaperSize(GCustomMediaSize* size, GObject* lis
     if (!result)
         return 0;
     const std::u16string name = wide(size->name());
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::size_t match = 0; // 1-based; 0 none
     for (std::size_t i = forms.size(); i > 0; --i)
         if (forms[i - 1].name == name) {
@@ -399,7 +452,8 @@ std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, voi
     const auto* db = device ? dynamic_cast<const GFormToTrayDatabase*>(device->findByKey(formToTrayKey)) : nullptr;
     const bool assigned = db && db->hasAssignments();
     const auto limits = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(checkLimits));
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::int32_t count = 0;
     for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
         if (!formFitsLimits(forms[i], x, y, angle, limits))
@@ -427,7 +481,8 @@ std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, voi
 std::int32_t GPrinterUI::enumerateForms(void* callback, void* user, void*)
 {
     auto report = reinterpret_cast<FormCallback>(callback);
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::int32_t count = 0;
     for (std::size_t i = 0; i < forms.size() && i < maxFormIndex; ++i) {
         std::int16_t code = 0;
@@ -451,7 +506,8 @@ std::int32_t GPrinterUI::enumerateForms(void* callback, void* user, void*)
 GMedia* GPrinterUI::mediumForFormIndex(std::int32_t index, std::int32_t orientation, std::uint16_t x,
                                        std::uint16_t y)
 {
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     if (index < 1 || static_cast<std::size_t>(index) > forms.size() || static_cast<std::size_t>(index) > maxFormIndex)
         return nullptr;
     const SpoolerForm& form = forms[static_cast<std::size_t>(index) - 1];
@@ -494,7 +550,8 @@ std::int32_t GPrinterUI::mediaSupportStatus(GAttributeComposite* settings, std::
 
 std::int32_t GPrinterUI::installForms()
 {
-    const std::vector<SpoolerForm> forms = spoolerForms();
+    const SpoolerFormList kept = keptSpoolerForms();
+    const std::vector<SpoolerForm>& forms = *kept;
     std::int32_t angle = 0;
     std::uint16_t x = defaultResolution;
     if (GNT40DevMode* dm = devModeObject()) {

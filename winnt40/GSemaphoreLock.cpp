@@ -54,12 +54,38 @@ std::mutex& entriesMutex()
     return m;
 }
 
+// A string of the thread's own, reused by every lock; `fallback` once the
+// thread's objects are gone, at its exit, when a destructor may still lock.
+template <class Text>
+Text& threadRoom(Text& fallback)
+{
+    thread_local bool gone = false;
+    if (gone)
+        return fallback;
+    struct Room {
+        Text text;
+        ~Room() { gone = true; }
+    };
+    thread_local Room room;
+    return room.text;
+}
+
 DataLockEntry* dataLockEntry(const std::u16string& name)
 {
-    // By state folder too: a process may change folders (tests do).
-    static auto* entries = new std::map<std::pair<std::string, std::u16string>, std::unique_ptr<DataLockEntry>>;
+    // By state folder too: a process may change folders (tests do). Every
+    // printer-data call takes this lock, so the folder is read into the
+    // thread's own room rather than a new string.
+    using Names = std::map<std::u16string, std::unique_ptr<DataLockEntry>, std::less<>>;
+    static auto* entries = new std::map<std::string, Names, std::less<>>;
+    std::string own;
+    std::string& dir = threadRoom(own);
+    winshim::stateDirInto(dir);
     std::lock_guard<std::mutex> g(entriesMutex());
-    auto& entry = (*entries)[{winshim::stateDir(), name}];
+    Names& names = (*entries)[dir];
+    auto it = names.find(name);
+    if (it == names.end())
+        it = names.emplace(name, nullptr).first;
+    auto& entry = it->second;
     if (!entry || !entry->semaphore.valid())
         entry = std::make_unique<DataLockEntry>(name);
     return entry->semaphore.valid() ? entry.get() : nullptr;
@@ -67,11 +93,21 @@ DataLockEntry* dataLockEntry(const std::u16string& name)
 
 } // namespace
 
-std::u16string GPrinterDataLock::semaphoreName(const RWWString& printerName)
+namespace {
+
+void semaphoreNameInto(std::u16string& name, const RWWString& printerName)
 {
-    std::u16string name = u"QvPrinterData:";
+    name.assign(u"QvPrinterData:");
     for (char16_t c : printerName.view())
         name += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+} // namespace
+
+std::u16string GPrinterDataLock::semaphoreName(const RWWString& printerName)
+{
+    std::u16string name;
+    semaphoreNameInto(name, printerName);
     return name;
 }
 
@@ -84,7 +120,10 @@ std::unique_ptr<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& 
 
 GPrinterDataLock::GPrinterDataLock(const RWWString& printerName)
 {
-    DataLockEntry* entry = dataLockEntry(semaphoreName(printerName));
+    std::u16string own;
+    std::u16string& name = threadRoom(own);
+    semaphoreNameInto(name, printerName);
+    DataLockEntry* entry = dataLockEntry(name);
     if (!entry)
         return;
     {

@@ -102,12 +102,21 @@ std::string readDevModeFile(const std::string& path, GDriverInstance& instance, 
     if (!std::filesystem::is_regular_file(path, ec))
         return "not a readable file";
     std::ifstream in(path, std::ios::binary);
-    // Bounded: a DEVMODE file is never larger than its header allows.
-    std::vector<std::uint8_t> bytes(sizeof(GDevModeFileHeader) + devModeFileMaxSize + 1);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Bounded: a DEVMODE file is never larger than its header allows. Read
+    // in pieces: a buffer of the largest size, zeroed, cost more than
+    // reading and applying a file of the usual size.
+    constexpr std::size_t most = sizeof(GDevModeFileHeader) + devModeFileMaxSize;
+    std::vector<std::uint8_t> bytes;
+    char piece[4096];
+    while (in) {
+        in.read(piece, sizeof piece);
+        const auto n = static_cast<std::size_t>(in.gcount());
+        if (n > most - bytes.size())
+            return "not a readable DEVMODE file";
+        bytes.insert(bytes.end(), piece, piece + n);
+    }
     if (!in.eof() || in.bad())
         return "not a readable DEVMODE file";
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return applyDevModeFile(bytes, instance, settings);
 }
 

@@ -143,6 +143,29 @@ TEST_F(SpoolerForms, AssignmentsLimitTheSupportedFormsToTheAssignedOnes)
     EXPECT_EQ(every.codes.size(), 5u);
 }
 
+// The form list is shared while the spooler answers the same forms, and
+// read anew when one is added, changed or removed.
+TEST_F(SpoolerForms, TheKeptFormListFollowsTheSpooler)
+{
+    const GPrinterUI::SpoolerFormList first = ui_->keptSpoolerForms();
+    ASSERT_FALSE(first->empty());
+    const std::size_t count = first->size();
+    EXPECT_EQ(ui_->keptSpoolerForms(), first);
+    const std::size_t added = addUserForm(handle_, u"Kept list", 100000, 150000);
+    const GPrinterUI::SpoolerFormList second = ui_->keptSpoolerForms();
+    ASSERT_EQ(second->size(), first->size() + 1);
+    EXPECT_EQ((*second)[added - 1].name, u"Kept list");
+    EXPECT_EQ(first->size(), count) << "a list held stays as it was";
+    FORM_INFO_1W wider{FORM_USER, const_cast<LPWSTR>(u"Kept list"), {120000, 150000}, {0, 0, 120000, 150000}};
+    ASSERT_TRUE(SetFormW(handle_, const_cast<LPWSTR>(u"Kept list"), 1, reinterpret_cast<LPBYTE>(&wider)));
+    const GPrinterUI::SpoolerFormList third = ui_->keptSpoolerForms();
+    ASSERT_NE(third, second);
+    EXPECT_EQ((*third)[added - 1].width, 120000);
+    ASSERT_TRUE(DeleteFormW(handle_, const_cast<LPWSTR>(u"Kept list")));
+    EXPECT_EQ(ui_->keptSpoolerForms()->size(), first->size());
+    EXPECT_EQ(ui_->spoolerForms().size(), first->size());
+}
+
 // The device group a paper lookup reads is kept while its stored bytes stay
 // the same, and read again when they change.
 TEST_F(SpoolerForms, TheKeptDeviceGroupFollowsItsStoredBytes)

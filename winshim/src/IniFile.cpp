@@ -123,7 +123,10 @@ bool IniFile::remove(std::string_view sectionName, std::string_view key)
 
 std::shared_ptr<const IniFile> KeptIniFile::get()
 {
-    const std::string path = statePath(name_);
+    // Asked on every profile read: the path is built in the thread's own room.
+    std::string own;
+    std::string& path = pathRoom<0>(own);
+    statePathInto(path, name_);
     const FileStamp before = stampOf(path);
     {
         std::lock_guard<std::mutex> g(mutex_);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -118,6 +119,8 @@ public:
     {
         for (const auto& [unit, fd] : taken_)
             ::close(fd);
+        for (const int fd : spare_)
+            ::close(fd);
         ::close(fd_);
     }
 
@@ -149,9 +152,20 @@ public:
     /// Takes one free unit; blocks only when there is a single one.
     bool take(bool block)
     {
+        // A description a released unit left, unlocked: opening one for each
+        // wait cost two calls more than the lock itself.
+        int fd = -1;
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (!spare_.empty()) {
+                fd = spare_.back();
+                spare_.pop_back();
+            }
+        }
         // Through the handle's own file: the state folder may have been
         // renamed or removed since, and this is still the same semaphore.
-        const int fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             return false;
         for (LONG unit = 1; unit <= maximum_; ++unit) {
@@ -166,7 +180,7 @@ public:
                 return true;
             }
         }
-        ::close(fd);
+        keepSpare(fd);
         return false;
     }
 
@@ -200,17 +214,30 @@ public:
         }
         for (LONG i = 0; i < n; ++i) {
             const auto it = taken_.begin();
-            ::close(it->second);
+            if (lock(it->second, F_UNLCK, it->first, false) && spare_.size() < 4)
+                spare_.push_back(it->second);
+            else
+                ::close(it->second);
             taken_.erase(it);
         }
         return true;
     }
 
 private:
+    void keepSpare(int fd)
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (spare_.size() < 4)
+            spare_.push_back(fd);
+        else
+            ::close(fd);
+    }
+
     int fd_;
     LONG maximum_;
     std::mutex mutex_;
     std::map<LONG, int> taken_;
+    std::vector<int> spare_; ///< open descriptions holding no lock
 };
 
 // The file of a named semaphore: anything but letters, digits, '-' and

@@ -47,16 +47,16 @@ std::string printerFolder(std::u16string_view name)
     return out;
 }
 
-std::optional<PrinterRecord> printerIni(const std::string& folder);
+std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder);
 std::optional<std::string> storedDevMode(const std::string& folder);
 
-std::optional<PrinterRecord> loadPrinter(const std::string& folder, bool withDevMode = true)
+// The printer with its stored DEVMODE, a copy of its own.
+std::optional<PrinterRecord> loadPrinter(const std::string& folder)
 {
-    auto p = printerIni(folder);
-    if (!p)
+    const auto ini = printerIni(folder);
+    if (!ini)
         return std::nullopt;
-    if (!withDevMode)
-        return p;
+    std::optional<PrinterRecord> p(*ini);
     if (const auto dm = storedDevMode(folder); dm && dm->size() <= kDevModeLimit) {
         if (auto accepted = acceptDevMode(reinterpret_cast<const BYTE*>(dm->data()), dm->size()))
             p->devMode = std::move(*accepted);
@@ -89,7 +89,11 @@ std::shared_ptr<const std::vector<FormRecord>> sharedForms()
     static std::string cachedPath;
     static FileStamp cachedStamp;
     static std::shared_ptr<const std::vector<FormRecord>> cached;
-    const std::string path = formsPath();
+    // Paths of files asked about on every call are built in the thread's
+    // own room: the string was most of the allocations of a cached answer.
+    std::string own;
+    std::string& path = pathRoom<1>(own);
+    statePathInto(path, "spool/forms.txt");
     const FileStamp before = stampOf(path);
     {
         std::lock_guard hold(mutex);
@@ -130,7 +134,7 @@ bool storeForms(std::vector<FormRecord> forms)
 
 struct CachedIni {
     FileStamp stamp;
-    PrinterRecord printer;
+    std::shared_ptr<const PrinterRecord> printer;
 };
 
 std::mutex iniMutex;
@@ -142,15 +146,17 @@ std::map<std::string, CachedIni>& iniCache()
 }
 
 // Every printer-data call first checks its printer, so a printer's parsed
-// printer.ini is kept while the file's stamp stays the same. Our own writes
-// drop the entry: a printer removed and added again at once may get the
-// old file's inode, size and time.
-std::optional<PrinterRecord> printerIni(const std::string& folder)
+// printer.ini is kept, and shared rather than copied, while the file's
+// stamp stays the same. Our own writes drop the entry: a printer removed
+// and added again at once may get the old file's inode, size and time.
+std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
 {
-    const std::string path = folder + "/printer.ini";
+    std::string own;
+    std::string& path = pathRoom<2>(own);
+    path.assign(folder).append("/printer.ini");
     const FileStamp before = stampOf(path);
     if (!before.exists)
-        return std::nullopt;
+        return nullptr;
     {
         std::lock_guard hold(iniMutex);
         const auto it = iniCache().find(folder);
@@ -159,13 +165,16 @@ std::optional<PrinterRecord> printerIni(const std::string& folder)
     }
     const auto ini = readStateFile(path, 1u << 20);
     if (!ini)
-        return std::nullopt;
-    auto p = parsePrinterIni(*ini);
-    if (p && stampOf(path) == before) {
+        return nullptr;
+    auto parsed = parsePrinterIni(*ini);
+    if (!parsed)
+        return nullptr;
+    auto p = std::make_shared<const PrinterRecord>(std::move(*parsed));
+    if (stampOf(path) == before) {
         std::lock_guard hold(iniMutex);
         if (iniCache().size() >= 16)
             iniCache().clear();
-        iniCache()[folder] = {before, *p};
+        iniCache()[folder] = {before, p};
     }
     return p;
 }
@@ -194,6 +203,10 @@ struct CachedData {
     FileStamp stamp;
     ValueFile file;
     bool pending = false; ///< changed in a StateHold, not yet written
+    /// The file as read, kept by the first change in a StateHold, so that
+    /// a discarded change leaves the parsed file rather than a file to
+    /// read and parse again.
+    std::optional<ValueFile> before;
 };
 
 std::map<std::string, CachedData>& dataCache()
@@ -214,7 +227,9 @@ ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
     const auto it = cache.find(folder);
     if (it != cache.end() && it->second.pending)
         return it->second.file;
-    const std::string path = dataPath(folder);
+    std::string own;
+    std::string& path = pathRoom<3>(own);
+    path.assign(folder).append("/data.txt");
     const FileStamp stamp = stampOf(path);
     if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.file;
@@ -224,9 +239,22 @@ ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
     entry.file = ValueFile::parse(readStateFile(path).value_or(""));
     entry.generation = stateGeneration();
     entry.stamp = stamp;
+    entry.before.reset();
     if (!lock.held())
         entry.generation = ~std::uint64_t{0} - 1; // never trusted again
     return entry.file;
+}
+
+// The printer's data, parsed, for a change to store with storePrinterData.
+ValueFile& printerDataToChange(const StateLock& lock, const std::string& folder)
+{
+    ValueFile& file = printerDataOf(lock, folder);
+    if (holdDepth > 0) {
+        CachedData& entry = dataCache()[folder];
+        if (!entry.pending && &entry.file == &file)
+            entry.before = file;
+    }
+    return file;
 }
 
 // Writes the printer's data once, and keeps it as written; inside a
@@ -251,6 +279,7 @@ bool storePrinterData(const std::string& folder, const ValueFile& file)
     entry.generation = stateGeneration();
     entry.stamp = stampOf(dataPath(folder));
     entry.pending = false;
+    entry.before.reset();
     return true;
 }
 
@@ -282,7 +311,9 @@ std::optional<std::string> storedDevMode(const std::string& folder)
     auto it = cache.find(folder);
     if (it != cache.end() && it->second.pending)
         return it->second.bytes;
-    const std::string path = devModePath(folder);
+    std::string own;
+    std::string& path = pathRoom<4>(own);
+    path.assign(folder).append("/devmode.bin");
     const FileStamp stamp = stampOf(path);
     if (it != cache.end() && lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.bytes;
@@ -353,6 +384,7 @@ bool commitPendingData()
         const std::string path = dataPath(it->first);
         if (writeStateFile(path, it->second.file.format())) {
             it->second.pending = false;
+            it->second.before.reset();
             it->second.generation = stateGeneration();
             it->second.stamp = stampOf(path);
             ++it;
@@ -445,7 +477,21 @@ bool StateHold::held() const noexcept
 
 void StateHold::discard()
 {
-    std::erase_if(dataCache(), [](const auto& entry) { return entry.second.pending; });
+    auto& data = dataCache();
+    for (auto it = data.begin(); it != data.end();) {
+        CachedData& entry = it->second;
+        if (!entry.pending) {
+            ++it;
+        } else if (entry.before) {
+            // Still trusted only while the file stays as it was read.
+            entry.file = std::move(*entry.before);
+            entry.before.reset();
+            entry.pending = false;
+            ++it;
+        } else {
+            it = data.erase(it);
+        }
+    }
     std::erase_if(devModeCache(), [](const auto& entry) { return entry.second.pending; });
     std::lock_guard hold(formsMutex);
     pendingForms.reset();
@@ -495,7 +541,7 @@ bool setPrinterDevMode(std::u16string_view name, const std::vector<BYTE>& devMod
 {
     StateLock lock;
     const std::string folder = printerFolder(name);
-    if (!lock.held() || !loadPrinter(folder, false))
+    if (!lock.held() || !printerIni(folder))
         return false;
     if (devMode.empty())
         return storeDevMode(folder, std::nullopt);
@@ -506,7 +552,7 @@ std::vector<BYTE> printerDevMode(std::u16string_view name)
 {
     StateLock lock;
     const std::string folder = printerFolder(name);
-    if (!loadPrinter(folder, false))
+    if (!printerIni(folder))
         return {};
     const std::string bytes = storedDevMode(folder).value_or("");
     return std::vector<BYTE>(bytes.begin(), bytes.end());
@@ -516,9 +562,9 @@ bool setPrinterData(std::u16string_view printer, std::u16string_view name, const
 {
     StateLock lock;
     const std::string folder = printerFolder(printer);
-    if (!loadPrinter(folder, false) || value.bytes.size() > kValueLimit)
+    if (!printerIni(folder) || value.bytes.size() > kValueLimit)
         return false;
-    ValueFile& file = printerDataOf(lock, folder);
+    ValueFile& file = printerDataToChange(lock, folder);
     if (value.type == 0 && value.bytes.empty())
         static_cast<void>(file.remove(u"", name));
     else
@@ -530,7 +576,7 @@ std::optional<StoredValue> printerData(std::u16string_view printer, std::u16stri
 {
     StateLock lock;
     const std::string folder = printerFolder(printer);
-    if (!loadPrinter(folder, false))
+    if (!printerIni(folder))
         return std::nullopt;
     const ValueEntry* e = printerDataOf(lock, folder).find(u"", name);
     if (!e)
@@ -550,7 +596,7 @@ BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW* defaults)
     if (wideView(name).empty())
         return fail(ERROR_INVALID_PRINTER_NAME);
     const std::string folder = printerFolder(wideView(name));
-    const auto p = loadPrinter(folder, false);
+    const auto p = printerIni(folder);
     if (!p)
         return fail(ERROR_INVALID_PRINTER_NAME);
     ACCESS_MASK access = defaults && defaults->DesiredAccess ? defaults->DesiredAccess : PRINTER_ACCESS_USE;
@@ -640,12 +686,12 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
     if ((!data && size) || size > kValueLimit)
         return ERROR_INVALID_PARAMETER;
     StateLock lock;
-    const auto p = loadPrinter(h->folder, false);
+    const auto p = printerIni(h->folder);
     if (!p)
         return ERROR_INVALID_HANDLE;
     if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData)
         return ERROR_ACCESS_DENIED;
-    ValueFile& file = printerDataOf(lock, h->folder);
+    ValueFile& file = printerDataToChange(lock, h->folder);
     file.set({u"", std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
     return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

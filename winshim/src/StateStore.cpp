@@ -57,9 +57,30 @@ std::string stateDir()
     return qvstate::defaultStateDirectory();
 }
 
+void stateDirInto(std::string& out)
+{
+    {
+        std::lock_guard<std::mutex> g(dirMutex());
+        if (!dirOverride().empty()) {
+            out.assign(dirOverride());
+            return;
+        }
+    }
+    out = qvstate::defaultStateDirectory();
+}
+
+void statePathInto(std::string& out, std::string_view relative)
+{
+    stateDirInto(out);
+    out += '/';
+    out += relative;
+}
+
 std::string statePath(std::string_view relative)
 {
-    return stateDir() + "/" + std::string(relative);
+    std::string path;
+    statePathInto(path, relative);
+    return path;
 }
 
 bool makeDirectories(const std::string& path)

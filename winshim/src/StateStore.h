@@ -59,6 +59,25 @@ FileStamp stampOf(const std::string& path);
 
 /// `relative` inside the state directory.
 std::string statePath(std::string_view relative);
+/// The same into `out`, whose room is reused.
+void statePathInto(std::string& out, std::string_view relative);
+
+/// A string of the thread's own for a path built on every call, one per
+/// `Site` (callers of one site must not nest); `fallback` once the thread's
+/// objects are gone, at its exit, when a destructor may still call in.
+template <int Site>
+std::string& pathRoom(std::string& fallback)
+{
+    thread_local bool gone = false;
+    if (gone)
+        return fallback;
+    struct Room {
+        std::string text;
+        ~Room() { gone = true; }
+    };
+    thread_local Room room;
+    return room.text;
+}
 /// A regular file's bytes (never through a link), or nothing when it is
 /// missing, not a file, unreadable or over `limit`.
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit = kStateFileLimit);

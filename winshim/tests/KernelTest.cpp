@@ -173,6 +173,35 @@ TEST_F(NamedSemaphore, ExcludesOtherProcessesAndComesBackWhenOneDies)
     CloseHandle(a);
 }
 
+TEST_F(NamedSemaphore, UnitsGivenBackAndTakenAgainStillExclude)
+{
+    HANDLE s = CreateSemaphoreW(nullptr, 2, 2, u"QvTest two");
+    ASSERT_NE(s, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+        EXPECT_EQ(inChild([&] {
+                      HANDLE c = CreateSemaphoreW(nullptr, 2, 2, u"QvTest two");
+                      return c && WaitForSingleObject(c, 0) == WAIT_TIMEOUT ? 0 : 1;
+                  }),
+                  0);
+        LONG previous = -1;
+        ASSERT_TRUE(ReleaseSemaphore(s, 2, &previous));
+        EXPECT_EQ(previous, 0);
+        // Both units are free again, for another process too.
+        EXPECT_EQ(inChild([&] {
+                      HANDLE c = CreateSemaphoreW(nullptr, 2, 2, u"QvTest two");
+                      return c && WaitForSingleObject(c, 0) == WAIT_OBJECT_0 &&
+                                     WaitForSingleObject(c, 0) == WAIT_OBJECT_0
+                                 ? 0
+                                 : 1;
+                  }),
+                  0);
+    }
+    CloseHandle(s);
+}
+
 TEST_F(NamedSemaphore, RefusesWhatItCannotKeep)
 {
     EXPECT_EQ(CreateSemaphoreW(nullptr, 1, 5000, name.c_str()), nullptr);

@@ -411,6 +411,34 @@ TEST_F(SpoolerTest, HoldWritesPrinterDataOnce)
     ClosePrinter(printer);
 }
 
+// A discarded change leaves the data as read, kept parsed, and the next
+// change from another process is still seen.
+TEST_F(SpoolerTest, DiscardedHoldKeepsTheDataAsReadAndSeesLaterChanges)
+{
+    HANDLE printer = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(printer, u"Kept", 1), 0u);
+    for (DWORD round = 2; round < 5; ++round) {
+        winshim::StateHold hold;
+        ASSERT_EQ(setDword(printer, u"Kept", round), 0u);
+        ASSERT_EQ(setDword(printer, u"Added", round), 0u);
+        EXPECT_EQ(dwordValue(printer, u"Kept"), round);
+        hold.discard();
+    }
+    EXPECT_EQ(dwordValue(printer, u"Kept"), 1u);
+    DWORD type = 0;
+    DWORD needed = 0;
+    EXPECT_EQ(GetPrinterDataW(printer, w(u"Added"), &type, nullptr, 0, &needed), DWORD{ERROR_FILE_NOT_FOUND});
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(setDword(printer, u"Kept", 7) == 0 ? 0 : 1);
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(dwordValue(printer, u"Kept"), 7u);
+    ClosePrinter(printer);
+}
+
 // The form list is held back too, and seen only by the holder.
 TEST_F(SpoolerTest, HoldKeepsFormChangesBack)
 {

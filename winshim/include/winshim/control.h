@@ -18,6 +18,8 @@ namespace winshim {
 void setStateDir(const std::string& path);
 /// The state directory in use.
 std::string stateDir();
+/// The same into `out`, whose room is reused: for callers asking on every call.
+void stateDirInto(std::string& out);
 
 /// The host path of a Windows path inside the state directory (see
 /// winshim/kernel.h), or nothing for a path that cannot be placed there
