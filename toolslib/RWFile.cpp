@@ -93,6 +93,7 @@ void RWFile::loadImage()
     std::rewind(fp_);
     buffered_ = true;
     writable_ = mode_.find('+') != std::string::npos || mode_[0] == 'w';
+    refreshEnds();
 }
 
 RWBoolean RWFile::writeBack()
@@ -412,10 +413,12 @@ void RWFile::pushLimit(std::uint64_t end)
     if (!limits_.empty())
         end = std::min(end, limits_.back());
     limits_.push_back(end);
+    refreshEnds();
 }
 
 void RWFile::popLimit()
 {
     if (!limits_.empty())
         limits_.pop_back();
+    refreshEnds();
 }
