@@ -29,8 +29,13 @@ RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
             extent_ = st.st_size;
         if (mode_[0] == 'a')
             offset_ = extent_;
-        if (mode_[0] != 'a' && isPrivate(name_))
+        if (mode_[0] != 'a' && isPrivate(name_)) {
+            // A held file is read and written back in whole ranges: stdio's
+            // buffer would only split those calls and ask for the size again.
+            if (extent_ >= 0 && static_cast<std::uint64_t>(extent_) <= maxImageBytes)
+                (void)std::setvbuf(fp_, nullptr, _IONBF, 0);
             loadImage();
+        }
     }
 }
 
