@@ -170,22 +170,37 @@ template <typename Out> void storeRecord(Out out, const RWCollectable* p)
 thread_local RWCollectable::ClassFilter classFilter = nullptr;
 thread_local void* classFilterUser = nullptr;
 
+// The entries of the outermost read finished last on this thread, kept
+// (emptied) for the next one: most records are read one after another, and
+// each would otherwise grow a table of its own from nothing.
+thread_local std::vector<RWReadTable::Entry> spareEntries;
+constexpr std::size_t spareEntriesKept = 4096;
+
 template <typename In> RWCollectable* restoreRecord(In in, RWCollectable* into)
 {
     RWReadTable local;
     bool outer = in.table() == nullptr;
-    if (outer)
+    if (outer) {
+        local.entries.swap(spareEntries);
+        local.entries.clear();
         in.setTable(&local);
+    }
     RWReadTable& table = *in.table();
     struct Reset {
         In& in;
         bool outer;
+        RWReadTable& local;
         ~Reset()
         {
-            if (outer)
-                in.setTable(nullptr);
+            if (!outer)
+                return;
+            in.setTable(nullptr);
+            if (local.entries.capacity() <= spareEntriesKept) {
+                local.entries.clear();
+                spareEntries.swap(local.entries);
+            }
         }
-    } reset{in, outer};
+    } reset{in, outer, local};
 
     if (!in.ok())
         return nullptr;

@@ -29,8 +29,13 @@ RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
             extent_ = st.st_size;
         if (mode_[0] == 'a')
             offset_ = extent_;
-        if (mode_[0] != 'a' && isPrivate(name_))
+        if (mode_[0] != 'a' && isPrivate(name_)) {
+            // A held file is read and written back in whole ranges: stdio's
+            // buffer would only split those calls and ask for the size again.
+            if (extent_ >= 0 && static_cast<std::uint64_t>(extent_) <= maxImageBytes)
+                (void)std::setvbuf(fp_, nullptr, _IONBF, 0);
             loadImage();
+        }
     }
 }
 
@@ -93,6 +98,7 @@ void RWFile::loadImage()
     std::rewind(fp_);
     buffered_ = true;
     writable_ = mode_.find('+') != std::string::npos || mode_[0] == 'w';
+    refreshEnds();
 }
 
 RWBoolean RWFile::writeBack()
@@ -412,10 +418,12 @@ void RWFile::pushLimit(std::uint64_t end)
     if (!limits_.empty())
         end = std::min(end, limits_.back());
     limits_.push_back(end);
+    refreshEnds();
 }
 
 void RWFile::popLimit()
 {
     if (!limits_.empty())
         limits_.pop_back();
+    refreshEnds();
 }

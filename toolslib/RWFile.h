@@ -231,12 +231,11 @@ private:
         std::memcpy(bytes, &v, N);
         if constexpr (std::endian::native != std::endian::little)
             std::reverse(bytes, bytes + N);
-        if (!(buffered_ && writable_ && !error_ && offset_ >= 0))
-            return writeRaw(bytes, N);
-        const auto at = static_cast<std::size_t>(offset_);
-        const std::size_t end = at + N;
-        // A gap before the value, a limit or the size cap: writeRaw decides.
-        if (at > image_.size() || end > maxImageBytes || (!limits_.empty() && end > limits_.back()))
+        // An error, a gap before the value (or a negative offset), a limit,
+        // the size cap or a file not held writable: writeRaw decides.
+        const auto at = static_cast<std::uint64_t>(offset_);
+        const std::uint64_t end = at + N;
+        if (error_ || at > image_.size() || end > writeEnd_)
             return writeRaw(bytes, N);
         if (end > image_.size())
             image_.resize(end);
@@ -254,13 +253,17 @@ private:
     }
     bool fitsRead(std::size_t n) const noexcept
     {
-        std::uint64_t end = static_cast<std::uint64_t>(extent_);
-        if (!limits_.empty())
-            end = std::min(end, limits_.back());
+        const std::uint64_t end = std::min(static_cast<std::uint64_t>(extent_), limitEnd_);
         const auto here = static_cast<std::uint64_t>(offset_);
         return here <= end && n <= end - here;
     }
     void switchTo(int op);
+    // After a change of the limits or of how the file is held.
+    void refreshEnds() noexcept
+    {
+        limitEnd_ = limits_.empty() ? std::numeric_limits<std::uint64_t>::max() : limits_.back();
+        writeEnd_ = buffered_ && writable_ ? std::min<std::uint64_t>(maxImageBytes, limitEnd_) : 0;
+    }
 
     std::FILE* fp_ = nullptr;
     std::string name_;
@@ -270,6 +273,10 @@ private:
     int lastOp_ = 0;
     RWBoolean error_ = 0;
     std::vector<std::uint64_t> limits_;
+    // The innermost limit (none: the largest offset), and where values may
+    // be written straight into a held image (0 when none is held writable).
+    std::uint64_t limitEnd_ = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t writeEnd_ = 0;
     // A file of a private directory is held whole: read at open, written
     // back (the changed range) on Flush and on close.
     bool buffered_ = false;

@@ -4,6 +4,7 @@
 // whether the input is still sound; after a failure the value is untouched.
 
 #include "GAttribute.h"
+#include "GClassIds.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -77,7 +78,7 @@ template <typename In, typename Keep> GAttribute* restoreAttribute(In& in, Keep 
     GObject* object = GObject::restoreChild(in, GObject::Holding::counted);
     if (!object)
         return nullptr;
-    auto* attribute = dynamic_cast<GAttribute*>(object);
+    auto* attribute = kindCast<GAttribute>(object, GClassId::GAttribute);
     if (attribute && keep(attribute))
         return attribute;
     GObject::dropRestored(in, mark, object);

@@ -1,5 +1,6 @@
 #include "GPaint.h"
 
+#include "GClassIds.h"
 #include "GStoredFields.h"
 
 GPaint::~GPaint() = default;
@@ -50,7 +51,7 @@ template <typename In> void GPaint::restoreHeldFrom(In& in, GCountedPtr& held)
         GObject::dropRestored(in, mark, object);
         return;
     }
-    if (object && !dynamic_cast<GPaint*>(object)) {
+    if (object && !kindCast<GPaint>(object, GClassId::GPaint)) {
         GObject::dropRestored(in, mark, object);
         object = nullptr;
     }

@@ -13,8 +13,10 @@
 #include "GRenderSession.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
+#include "MOnDiskRegistry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +96,15 @@ void GSpoolContext::startDocument(GDocumentStart* start)
     dropCurrentPage();
     GOSFactory* platform = GOSFactory::instance();
     tempDirectory_ = platform ? platform->tempDirectory(session_) : RWWString();
+    tempHostPath_.clear();
+    tempResolved_.clear();
+    if (platform && !tempDirectory_.isNull()) {
+        tempHostPath_ = platform->hostPath(tempDirectory_);
+        if (char* resolved = ::realpath(tempHostPath_.c_str(), nullptr)) {
+            tempResolved_ = resolved;
+            std::free(resolved);
+        }
+    }
     separator_ = RWWString(platform ? platform->pathSeparator() : u'\\');
     newOutput()->append(start);
 }
@@ -127,9 +138,32 @@ bool GSpoolContext::claimNames(std::uint32_t number)
         fontPath_ = font;
         pageHostPath_ = platform->hostPath(page);
         fontHostPath_ = platform->hostPath(font);
+        noteOwnPageFile();
         return true;
     }
     return false;
+}
+
+void GSpoolContext::noteOwnPageFile()
+{
+    // Created exclusively, never through a link: the page file's resolved
+    // path is the folder's and its own name.
+    const std::string& dir = tempHostPath_;
+    if (tempResolved_.empty() || dir.empty() || pageHostPath_.compare(0, dir.size(), dir) != 0)
+        return;
+    std::string leaf = pageHostPath_.substr(dir.size());
+    if (dir.back() != '/') {
+        if (leaf.empty() || leaf.front() != '/')
+            return;
+        leaf.erase(0, 1);
+    }
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.find('/') != std::string::npos ||
+        leaf.find('\0') != std::string::npos)
+        return;
+    std::string resolved = tempResolved_;
+    if (resolved.back() != '/')
+        resolved += '/';
+    MOnDiskRegistry::instance().noteOwnFile(RWCString(pageHostPath_.c_str()), resolved + leaf);
 }
 
 GObject* GSpoolContext::handleAttribute()

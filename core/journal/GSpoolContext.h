@@ -134,6 +134,8 @@ private:
     /// paths; false when no file could be created.
     bool claimNames(std::uint32_t number);
     void dropCurrentPage() noexcept;
+    /// Tells the store registry the page file's resolved path.
+    void noteOwnPageFile();
     /// Saves the font state of the page just closed (a link to the page
     /// before's file when the state is the same). 0 or spoolError.
     std::int16_t saveFontState(GFontDatabase& database);
@@ -147,6 +149,10 @@ private:
     RWWString pageName_;
     RWWString pagePath_;
     RWWString fontPath_;
+    // The temporary directory in host form, and resolved once a document,
+    // so a page file made in it is claimed without resolving it again.
+    std::string tempHostPath_;
+    std::string tempResolved_;
     std::string pageHostPath_;
     std::string fontHostPath_;
     std::vector<GCommandRef> pages_;

@@ -157,14 +157,16 @@ void GRepeatedStateMemo::endMember(RWFile& f, std::size_t index, const MemberRea
     if (index >= members_.size())
         members_.resize(index + 1);
     Member& member = members_[index];
-    member.object = GCountedPtr();
-    member.inner.clear();
     const std::int64_t end = f.CurOffset();
     // Only a member that is the first object its record numbers, refers to
-    // nothing read before it, and lives on in a counted holder is kept.
+    // nothing read before it, and lives on in a counted holder is kept. One
+    // that is not leaves the member kept before for the records after it
+    // (a path's state refers to members its record read before).
     if (!read || !selfContained || f.Error() || end <= from.start || table->entries.size() <= from.mark ||
         table->entries[from.mark].object != read)
         return;
+    member.object = GCountedPtr();
+    member.inner.clear();
     member.bytes.resize(static_cast<std::size_t>(end - from.start));
     if (!f.SeekTo(from.start) || !f.Read(reinterpret_cast<char*>(member.bytes.data()), member.bytes.size()) ||
         f.CurOffset() != end) {

@@ -84,7 +84,9 @@ private:
         GCountedPtr object;
         std::vector<RWCollectable*> inner;
     };
-    // The members of the bundle read last, by position.
+    // The members kept by position: those of the bundle read last, or of
+    // an earlier one where that bundle's own could not be kept (a record
+    // that refers to them).
     std::vector<Member> members_;
     // The bundle being read may read its members through this memo.
     bool claimPending_ = false;

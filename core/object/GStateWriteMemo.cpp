@@ -51,20 +51,21 @@ void GStateWriteMemo::clear() noexcept
     claimPending_ = false;
 }
 
-bool GStateWriteMemo::usable(RWFile& f, const Member& member, const GObject* object) const
+GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const GObject* object) const
 {
     if (member.held.get() != object || member.bytes.empty() || f.Error())
-        return false;
+        return Fit::stale;
     const RWStoreTable& table = *f.storeTable();
+    bool referenced = false;
     for (const Object& o : member.objects) {
-        if (table.find(o.numbered) >= 0)
-            return false; // a fresh store would write a reference here
         if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial))
-            return false;
+            return Fit::stale;
         if (o.attribute && o.attribute->changed() != o.changed)
-            return false;
+            return Fit::stale;
+        if (table.find(o.numbered) >= 0)
+            referenced = true; // a fresh store would write a reference here
     }
-    return true;
+    return referenced ? Fit::referenced : Fit::use;
 }
 
 void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* member)
@@ -74,7 +75,8 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
         f << static_cast<const RWCollectable*>(member);
         return;
     }
-    if (index < members_.size() && usable(f, members_[index], member)) {
+    const Fit fitted = index < members_.size() ? fit(f, members_[index], member) : Fit::stale;
+    if (fitted == Fit::use) {
         const Member& kept = members_[index];
         if (f.Write(kept.bytes.data(), kept.bytes.size()))
             for (const Object& o : kept.objects)
@@ -91,6 +93,10 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     const bool again = slot.last == member && slot.lastSerial == member->serial();
     slot.last = member;
     slot.lastSerial = member->serial();
+    // A member written with references (a record that stored it before, as
+    // a path's state does) keeps its bytes for the records after it.
+    if (fitted == Fit::referenced)
+        return;
     if (slot.held) {
         slot.held = GCountedPtr();
         slot.bytes.clear();

@@ -14,7 +14,8 @@
 // holds no reference record (to itself or to anything before it) is kept,
 // so its bytes do not depend on where in a record it stands, and it is
 // used again only where none of its objects was stored yet in the record
-// (where a fresh store would write references instead).
+// (where a fresh store would write references instead). Such a record keeps
+// the bytes for the records after it.
 
 #include "GCountedPtr.h"
 
@@ -79,7 +80,10 @@ private:
         std::vector<std::uint8_t> bytes;
         std::vector<Object> objects; // the member first, then its inner objects in store order
     };
-    bool usable(RWFile& f, const Member& member, const GObject* object) const;
+    enum class Fit : std::uint8_t { use, referenced, stale };
+    /// Whether the kept bytes of `member` may stand for `object` here;
+    /// `referenced` where only a fresh store's references stand in the way.
+    Fit fit(RWFile& f, const Member& member, const GObject* object) const;
     void keep(RWFile& f, Member& member, const GObject* object, std::int64_t start, std::uint32_t mark);
 
     std::vector<Member> members_;

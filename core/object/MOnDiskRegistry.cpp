@@ -159,11 +159,18 @@ std::string MOnDiskRegistry::resolvedPath(const RWCString& name)
 bool MOnDiskRegistry::claimFile(const RWCString& name, std::string& identity)
 {
     MOnDiskLock lock;
-    identity = resolvedPath(name);
+    const auto known = names_.find(name.str());
+    identity = known != names_.end() && !known->second.resolved.empty() ? known->second.resolved : resolvedPath(name);
     if (!openFiles_.insert(identity).second)
         return false;
     ++names_[name.str()].stores;
     return true;
+}
+
+void MOnDiskRegistry::noteOwnFile(const RWCString& name, const std::string& resolved)
+{
+    MOnDiskLock lock;
+    names_[name.str()].resolved = resolved;
 }
 
 void MOnDiskRegistry::fileOpened(const RWCString& name, bool created)

@@ -80,6 +80,11 @@ public:
     /// The store of `name` opened it as a store file; `created` when the
     /// file was missing or empty, so this process made it a store.
     void fileOpened(const RWCString& name, bool created);
+    /// The program made the file `name` itself (created exclusively, no
+    /// link) in a folder it resolved once: claims of `name` take
+    /// `resolved` as its identity instead of resolving every folder of the
+    /// name again at each open.
+    void noteOwnFile(const RWCString& name, const std::string& resolved);
     /// The store that claimed the file has closed it.
     void releaseFile(const RWCString& name, const std::string& identity);
     /// True while some store has the file of `name` open.
@@ -95,6 +100,7 @@ private:
         bool created = false;          // a store of this process made the file
         bool removeWhenUnused = false; // a program-built handle with the delete flag went
         bool removeIfCreated = false;  // a stored-data handle with the delete flag went
+        std::string resolved;          // noteOwnFile's resolved path
     };
     void removeIfUnused(const std::string& name);
     static std::string resolvedPath(const RWCString& name);

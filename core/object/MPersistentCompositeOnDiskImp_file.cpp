@@ -140,17 +140,21 @@ int MPersistentCompositeOnDiskImp::open()
     // A missing or empty file becomes a store of this process; names from
     // stored data may open only a file that already holds a store.
     bool created = false;
+    bool regular = false;
     if (usable) {
         struct stat st {};
         const bool present = ::stat(fileName_.data(), &st) == 0;
+        regular = present && S_ISREG(st.st_mode);
         if (mode_ == OpenMode::existingStoreOnly)
             usable = present && S_ISREG(st.st_mode) && st.st_size > 0;
         else
             created = !present || (S_ISREG(st.st_mode) && st.st_size == 0);
     }
     if (usable) {
-        file_ = mode_ == OpenMode::existingStoreOnly ? std::make_unique<RWFileManager>(fileName_.data(), "rb+")
-                                                     : std::make_unique<RWFileManager>(fileName_.data());
+        // The mode the file manager would pick by looking again: a regular
+        // file is opened, anything else is made.
+        file_ = std::make_unique<RWFileManager>(fileName_.data(),
+                                                mode_ == OpenMode::existingStoreOnly || regular ? "rb+" : "wb+");
         usable = file_->isValid() && !file_->Error();
     }
     // Without a tree in it, the file is no store: only a file this store

@@ -199,6 +199,49 @@ TEST(DiskCommandComposite, SharedMembersAreStoredAsTheyAreAtEachRecord)
     EXPECT_EQ(i, stored.size());
 }
 
+// A brush shared by every state, whose paint a record's pen paints with now
+// and then (so that record stores the brush with a reference): the records
+// around it store and read back the brush as they are.
+TEST(DiskCommandComposite, ASharedMemberStoredWithAReferenceStaysSharedAfterIt)
+{
+    drvtest::TempDir dir("journal-disk");
+    GCommandCompositeOnDisk page(wide(dir / "p.rpg"), 1, 0u);
+    auto* sharedBrush = new GBrush(new GColorPaint(new GRGBColor(40, 40, 40, 0)), GGraphicBundle::brushKey);
+    GCountedPtr brush(sharedBrush);
+    GCountedPtr pen(new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey));
+    std::vector<std::string> stored;
+    std::vector<GCountedPtr> states;
+    for (std::uint8_t i = 0; i < 10; ++i) {
+        auto* bundle = new GGraphicBundle;
+        states.emplace_back(bundle);
+        if (i == 4 || i == 7)
+            bundle->setPen(new GPen(2, sharedBrush->paint(), GGraphicBundle::penKey));
+        else
+            bundle->setPen(static_cast<GAttribute*>(pen.get()));
+        bundle->setBrush(sharedBrush);
+        GCountedPtr command(new GRectangleGraphic(GRect(0, 0, 10 + i, 10), new GGraphicBundle(*bundle), i));
+        stored.push_back(drvtest::storeRecord(command.get()));
+        page.appendRef(command);
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    std::unique_ptr<GObjectIterator> it(page.newIterator());
+    std::size_t i = 0;
+    while ((*it)()) {
+        SCOPED_TRACE(i);
+        GCountedPtr command = it->current();
+        ASSERT_TRUE(command);
+        ASSERT_LT(i, stored.size());
+        EXPECT_EQ(drvtest::storeRecord(command.get()), stored[i]);
+        const GObject* state = static_cast<GCommand*>(command.get())->state();
+        ASSERT_NE(state, nullptr);
+        EXPECT_TRUE(state->equalTo(states[i].get()));
+        ++i;
+    }
+    EXPECT_EQ(i, stored.size());
+}
+
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)
 {
     drvtest::TempDir dir("journal-disk");

@@ -19,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace disktest;
 using objtest::OtherLeaf;
@@ -74,6 +76,32 @@ TEST(DiskCompositeRegistry, HandlesOfOneFileShareOneStoreWithAdjacentEntries)
     EXPECT_EQ(owners[0], first.get());
     EXPECT_EQ(owners[1], second.get());
     EXPECT_EQ(positions[1], positions[0] + 1);
+}
+
+// A file the program made itself is claimed by the path it noted, without
+// resolving the name again; the same file by another name is still the one
+// file while it is claimed.
+TEST(DiskCompositeRegistry, AFileTheProgramMadeIsClaimedByItsNotedPath)
+{
+    StoreDir dir;
+    const std::string name = dir.name(), link = dir.name();
+    { std::ofstream made(name); }
+    std::unique_ptr<char, decltype(&std::free)> full(::realpath(name.c_str(), nullptr), &std::free);
+    ASSERT_TRUE(full);
+    const std::string resolved = full.get();
+    ASSERT_EQ(::symlink(name.c_str(), link.c_str()), 0);
+
+    MOnDiskRegistry& registry = MOnDiskRegistry::instance();
+    registry.noteOwnFile(RWCString(name.c_str()), resolved);
+    std::string identity, other;
+    ASSERT_TRUE(registry.claimFile(RWCString(name.c_str()), identity));
+    EXPECT_EQ(identity, resolved);
+    EXPECT_FALSE(registry.claimFile(RWCString(link.c_str()), other)) << "the same file through a link";
+    registry.releaseFile(RWCString(name.c_str()), identity);
+    ASSERT_TRUE(registry.claimFile(RWCString(link.c_str()), other));
+    EXPECT_EQ(other, resolved);
+    registry.releaseFile(RWCString(link.c_str()), other);
+    EXPECT_FALSE(registry.isOpen(RWCString(name.c_str())));
 }
 
 TEST(DiskCompositeRegistry, FileClosesWithItsLastHandleAndKeepsTheIndexOnlyWhileClosed)
