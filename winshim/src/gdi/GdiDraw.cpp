@@ -410,7 +410,9 @@ INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (!dc || !rect)
         return 0;
     const auto colour = brushColour(brush, "FillRect");
-    logCall(*dc, "FillRect", [&] { return args({rect->left, rect->top, rect->right, rect->bottom}); }, colour ? 1 : 0);
+    logCall(*dc, "FillRect", colour ? 1 : 0, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     if (!colour)
         return 0;
     Target t(*dc);
@@ -426,7 +428,9 @@ INT FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (!dc || !rect)
         return 0;
     const auto colour = brushColour(brush, "FrameRect");
-    logCall(*dc, "FrameRect", [&] { return args({rect->left, rect->top, rect->right, rect->bottom}); }, colour ? 1 : 0);
+    logCall(*dc, "FrameRect", colour ? 1 : 0, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     if (!colour)
         return 0;
     Target t(*dc);
@@ -446,7 +450,7 @@ BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom)
     Dc* dc = findDc(hdc, "Rectangle");
     if (!dc)
         return FALSE;
-    logCall(*dc, "Rectangle", [&] { return args({left, top, right, bottom}); }, TRUE);
+    logCall(*dc, "Rectangle", TRUE, [&] { return args({left, top, right, bottom}); });
     Target t(*dc);
     const RECT r = toDeviceRect(dc->state.mapping, RECT{left, top, right, bottom});
     if (!t.surface || r.right <= r.left || r.bottom <= r.top)
@@ -467,12 +471,12 @@ BOOL Polygon(HDC hdc, const POINT* points, INT count)
     std::vector<POINT> device;
     for (INT i = 0; i < count; ++i)
         device.push_back(toDevice(dc->state.mapping, points[i]));
-    logCall(*dc, "Polygon", [&] {
+    logCall(*dc, "Polygon", TRUE, [&] {
         std::string list;
         for (INT i = 0; i < count; ++i)
             list += (i ? "," : "") + args({points[i].x, points[i].y});
         return list;
-    }, TRUE);
+    });
     Target t(*dc);
     if (!t.surface)
         return TRUE;
@@ -522,7 +526,7 @@ BOOL MoveToEx(HDC hdc, INT x, INT y, POINT* previous)
     if (previous)
         *previous = dc->state.position;
     dc->state.position = POINT{x, y};
-    logCall(*dc, "MoveToEx", [&] { return args({x, y}); }, TRUE);
+    logCall(*dc, "MoveToEx", TRUE, [&] { return args({x, y}); });
     return TRUE;
 }
 
@@ -532,7 +536,7 @@ BOOL LineTo(HDC hdc, INT x, INT y)
     Dc* dc = findDc(hdc, "LineTo");
     if (!dc)
         return FALSE;
-    logCall(*dc, "LineTo", [&] { return args({x, y}); }, TRUE);
+    logCall(*dc, "LineTo", TRUE, [&] { return args({x, y}); });
     Target t(*dc);
     stroke(*dc, t, toDevice(dc->state.mapping, dc->state.position), toDevice(dc->state.mapping, POINT{x, y}));
     dc->state.position = POINT{x, y};
@@ -545,7 +549,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     Dc* dc = findDc(hdc, "DrawFocusRect");
     if (!dc || !rect)
         return FALSE;
-    logCall(*dc, "DrawFocusRect", [&] { return args({rect->left, rect->top, rect->right, rect->bottom}); }, TRUE);
+    logCall(*dc, "DrawFocusRect", TRUE, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     Target t(*dc);
     const RECT r = toDeviceRect(dc->state.mapping, *rect);
     if (!t.surface || r.right <= r.left || r.bottom <= r.top)
@@ -585,7 +591,7 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour)
         t.plot(p.x, p.y, colour);
         result = t.surface->colour(p.x, p.y);
     }
-    logCall(*dc, "SetPixel", [&] { return args({x, y, colour}); }, result);
+    logCall(*dc, "SetPixel", result, [&] { return args({x, y, colour}); });
     return result;
 }
 
@@ -633,7 +639,7 @@ BOOL ExtFloodFill(HDC hdc, INT x, INT y, COLORREF colour, UINT type)
             result = TRUE;
         }
     }
-    logCall(*dc, "ExtFloodFill", [&] { return args({x, y, colour, type}); }, result);
+    logCall(*dc, "ExtFloodFill", result, [&] { return args({x, y, colour, type}); });
     return result;
 }
 
@@ -644,7 +650,7 @@ BOOL PatBlt(HDC hdc, INT x, INT y, INT width, INT height, DWORD rop)
     if (!dc)
         return FALSE;
     const bool ok = knownRop(rop) && !usesSource(rop);
-    logCall(*dc, "PatBlt", [&] { return args({x, y, width, height, rop}); }, ok);
+    logCall(*dc, "PatBlt", ok, [&] { return args({x, y, width, height, rop}); });
     if (!ok)
         return FALSE;
     return blit(*dc, toDeviceRect(dc->state.mapping, spanRect(x, y, width, height)), nullptr, POINT{0, 0}, rop);
@@ -658,7 +664,7 @@ BOOL BitBlt(HDC hdc, INT x, INT y, INT width, INT height, HDC source, INT sx, IN
         return FALSE;
     Dc* src = usesSource(rop) ? findDc(source, "BitBlt") : nullptr;
     const bool ok = knownRop(rop) && (!usesSource(rop) || src);
-    logCall(*dc, "BitBlt", [&] { return args({x, y, width, height, sx, sy, rop}); }, ok);
+    logCall(*dc, "BitBlt", ok, [&] { return args({x, y, width, height, sx, sy, rop}); });
     if (!ok)
         return FALSE;
     const RECT r = toDeviceRect(dc->state.mapping, spanRect(x, y, width, height));
@@ -679,7 +685,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, INT count, SIZE* out)
     const Mapping& m = dc->state.mapping;
     *out = SIZE{static_cast<LONG>(std::llabs(unscaleX(m, run.width))),
                 static_cast<LONG>(std::llabs(unscaleY(m, run.m.cellHeight)))};
-    logCall(*dc, "GetTextExtentPoint32W", [&] { return quoted(text, n); }, TRUE);
+    logCall(*dc, "GetTextExtentPoint32W", TRUE, [&] { return quoted(text, n); });
     return TRUE;
 }
 
@@ -690,7 +696,7 @@ BOOL TextOutW(HDC hdc, INT x, INT y, LPCWSTR text, INT count)
     if (!dc || count < 0 || (count > 0 && !text))
         return FALSE;
     const std::size_t n = textLength(text, count);
-    logCall(*dc, "TextOutW", [&] { return args({x, y}) + "," + quoted(text, n); }, TRUE);
+    logCall(*dc, "TextOutW", TRUE, [&] { return args({x, y}) + "," + quoted(text, n); });
     Target t(*dc);
     drawText(*dc, t, x, y, text, n, nullptr);
     return TRUE;
@@ -703,11 +709,11 @@ BOOL ExtTextOutW(HDC hdc, INT x, INT y, UINT options, const RECT* rect, LPCWSTR 
     if (!dc || (count > 0 && !text))
         return FALSE;
     const std::size_t n = textLength(text, static_cast<INT>(std::min<UINT>(count, 1u << 20)));
-    logCall(*dc, "ExtTextOutW", [&] {
+    logCall(*dc, "ExtTextOutW", TRUE, [&] {
         std::string a = args({x, y, options});
         a += rect ? "," + args({rect->left, rect->top, rect->right, rect->bottom}) : ",null";
         return a + "," + quoted(text, n);
-    }, TRUE);
+    });
     Target t(*dc);
     if (!t.surface)
         return TRUE;

@@ -210,7 +210,10 @@ namespace {
 std::atomic<int> callLogScopes{0};
 }
 
-bool callLogOn() { return callLogScopes.load(std::memory_order_relaxed) > 0; }
+bool callLogOn()
+{
+    return callLogScopes.load(std::memory_order_relaxed) > 0;
+}
 
 void appendCall(Dc& dc, const char* name, std::string arguments, long long result)
 {
@@ -261,8 +264,14 @@ COLORREF Surface::colour(int x, int y) const
     return format == PixelFormat::Mono1 ? (v ? 0xFFFFFFu : 0u) : v;
 }
 
-CallLogScope::CallLogScope() { callLogScopes.fetch_add(1, std::memory_order_relaxed); }
+CallLogScope::CallLogScope()
+{
+    callLogScopes.fetch_add(1, std::memory_order_relaxed);
+}
 
-CallLogScope::~CallLogScope() { callLogScopes.fetch_sub(1, std::memory_order_relaxed); }
+CallLogScope::~CallLogScope()
+{
+    callLogScopes.fetch_sub(1, std::memory_order_relaxed);
+}
 
 } // namespace winshim::gdi

@@ -142,13 +142,13 @@ void appendCall(Dc& dc, const char* name, std::string arguments, long long resul
 /// Appends to the DC's log; `arguments()` gives the argument text and runs
 /// only while the log is on (formatting every call cost a drawing run most
 /// of its time).
-template <typename Arguments> void logCall(Dc& dc, const char* name, Arguments&& arguments, long long result)
+template <typename Arguments> void logCall(Dc& dc, const char* name, long long result, Arguments&& arguments)
 {
     if (callLogOn())
         appendCall(dc, name, arguments(), result);
 }
 /// Appends to the log of calls made without a DC, the same way.
-template <typename Arguments> void logObject(const char* name, Arguments&& arguments, long long result)
+template <typename Arguments> void logObject(const char* name, long long result, Arguments&& arguments)
 {
     if (callLogOn())
         table().objectLog.push_back(Call{name, arguments(), "", result});
