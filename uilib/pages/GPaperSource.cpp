@@ -29,7 +29,6 @@ constexpr std::uint32_t kLastChoiceKey = 923;
 constexpr std::uint32_t kNoticeKey = 926;
 constexpr std::uint32_t kFirstSectionCopyKey = 931;
 constexpr std::uint32_t kSourceStateKeys[2] = {0x40000052, 0x40000053};
-constexpr std::uint32_t kDevicesKey = 90;
 
 std::int16_t read(GSettingsSession& session, std::uint32_t key, std::int16_t fallback = 0)
 {

@@ -78,18 +78,44 @@ GAttributeComposite* listOf(GSettingsSession& session, bool create)
     return list;
 }
 
-std::vector<GAttributeComposite*> definitionsOf(const GAttributeComposite* list)
+/// Calls `visit` with each definition of the list in order until it
+/// answers false. Lists are walked in place: the name iterations ask for
+/// one definition at a time, and a copied list each time made listing N
+/// names cost N lists.
+template <typename Visit> void forEachDefinition(const GAttributeComposite* list, Visit visit)
 {
-    std::vector<GAttributeComposite*> out;
     if (list == nullptr)
-        return out;
+        return;
     const int count = list->entries();
     for (int i = 0; i < count; ++i) {
         auto* entry = dynamic_cast<GAttributeComposite*>(list->at(static_cast<std::uint32_t>(i)));
-        if (entry != nullptr && entry->key() == W::definitionKey)
-            out.push_back(entry);
+        if (entry != nullptr && entry->key() == W::definitionKey && !visit(entry))
+            return;
     }
-    return out;
+}
+
+std::size_t definitionCount(const GAttributeComposite* list)
+{
+    std::size_t n = 0;
+    forEachDefinition(list, [&n](GAttributeComposite*) {
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+/// The definition at `index` among the list's definitions, or null.
+GAttributeComposite* definitionAt(const GAttributeComposite* list, std::size_t index)
+{
+    GAttributeComposite* found = nullptr;
+    forEachDefinition(list, [&](GAttributeComposite* d) {
+        if (index-- == 0) {
+            found = d;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 // The selection's stored form is the framework's; these read as the rest
@@ -225,7 +251,7 @@ void fillBuffer(std::unique_ptr<GAttributeComposite>& buffer, GAttributeComposit
 void GWatermarkBinding::beginEdit()
 {
     shared_->buffer.reset();
-    if (definitionsOf(listOf(session(), false)).empty())
+    if (definitionCount(listOf(session(), false)) == 0)
         addDefaults();
     const RWCString selected = storedSelection(session());
     GAttributeComposite* definition = definitionNamed(session(), selected);
@@ -292,7 +318,7 @@ void GWatermarkBinding::deleteSelected()
 
 bool GWatermarkBinding::checkLimit()
 {
-    std::size_t count = definitionsOf(listOf(session(), false)).size();
+    std::size_t count = definitionCount(listOf(session(), false));
     if (shared_->editState == newUntyped || shared_->editState == newTyped)
         ++count;
     GSettingsAccessor ui = session().uiStateAccessor();
@@ -580,8 +606,10 @@ bool GWatermarkBinding::hasColor() const
 std::vector<RWCString> GWatermarkBinding::definitionNames() const
 {
     std::vector<RWCString> names;
-    for (const GAttributeComposite* d : definitionsOf(listOf(session(), false)))
+    forEachDefinition(listOf(session(), false), [&names](const GAttributeComposite* d) {
         names.push_back(nameOf(d));
+        return true;
+    });
     return names;
 }
 
@@ -592,10 +620,11 @@ void GWatermarkBinding::resetIteration()
 
 bool GWatermarkBinding::nextName(RWCString& name)
 {
-    const std::vector<GAttributeComposite*> all = definitionsOf(listOf(session(), false));
-    if (shared_->iterator >= all.size())
+    const GAttributeComposite* d = definitionAt(listOf(session(), false), shared_->iterator);
+    if (d == nullptr)
         return false;
-    name = nameOf(all[shared_->iterator++]);
+    ++shared_->iterator;
+    name = nameOf(d);
     return true;
 }
 
@@ -873,10 +902,11 @@ bool GWatermarkSelectionBinding::listChanged() const
 
 bool GWatermarkSelectionBinding::nextName(RWCString& name)
 {
-    const std::vector<GAttributeComposite*> all = definitionsOf(listOf(session(), false));
-    if (iterator_ >= all.size())
+    const GAttributeComposite* d = definitionAt(listOf(session(), false), iterator_);
+    if (d == nullptr)
         return false;
-    name = nameOf(all[iterator_++]);
+    ++iterator_;
+    name = nameOf(d);
     return true;
 }
 

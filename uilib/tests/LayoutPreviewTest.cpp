@@ -18,6 +18,7 @@
 
 #include "winshim/dialogdriver.h"
 #include "winshim/gdi.h"
+#include "winshim/gdilog.h"
 #include "winshim/uicontrol.h"
 #include "winshim/user.h"
 
@@ -56,6 +57,9 @@ INT_PTR quiet(HWND, UINT, WPARAM, LPARAM)
 
 class LayoutPreviewTest : public devicetest::DevicePageTest {
 protected:
+    // What a paint drew is read back from the GDI call logs.
+    winshim::gdi::CallLogScope callLog_;
+
     void SetUp() override
     {
         DevicePageTest::SetUp();

@@ -10,6 +10,7 @@
 
 #include "winshim/dialogdriver.h"
 #include "winshim/gdi.h"
+#include "winshim/gdilog.h"
 #include "winshim/uicontrol.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ constexpr int kOriginY = 1;
 
 class PrinterPictureTest : public DevicePageTest {
 protected:
+    // What a paint drew is read back from the GDI call log.
+    winshim::gdi::CallLogScope callLog_;
+
     void TearDown() override
     {
         winshim::gdi::setBitmapProvider(nullptr);

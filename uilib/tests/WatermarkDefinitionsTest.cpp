@@ -592,6 +592,23 @@ TEST_F(WatermarkTest, ListsFromOutsideAreReadSafely)
     // Only composites 380 are definitions.
     EXPECT_EQ(strs(binding.definitionNames()), (std::vector<std::string>{"", "Bare"}));
     EXPECT_FALSE(binding.definitionExists("Hidden"));
+    // The name iterations step over the same strays, to the same end.
+    {
+        GWatermarkSelectionBinding combo(*session);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<RWCString> listed, combined;
+            RWCString name;
+            binding.resetIteration();
+            while (binding.nextName(name))
+                listed.push_back(name);
+            combo.resetIteration();
+            while (combo.nextName(name))
+                combined.push_back(name);
+            EXPECT_EQ(strs(listed), (std::vector<std::string>{"", "Bare"}));
+            EXPECT_EQ(strs(combined), (std::vector<std::string>{"", "Bare"}));
+            EXPECT_FALSE(binding.nextName(name)) << "stays at the end";
+        }
+    }
 
     binding.beginEdit();
     ASSERT_EQ(binding.editState(), W::existingUnchanged);

@@ -10,6 +10,7 @@
 
 #include "winshim/control.h"
 #include "winshim/gdi.h"
+#include "winshim/gdilog.h"
 #include "winshim/spooler.h"
 
 #include <cstdio>
@@ -96,6 +97,9 @@ std::string hex(const std::vector<BYTE>& bytes)
 
 class JobEvents : public DevModeTest {
 protected:
+    // The watermark's drawing is read back from the GDI call log.
+    winshim::gdi::CallLogScope callLog_;
+
     void SetUp() override
     {
         DevModeTest::SetUp();

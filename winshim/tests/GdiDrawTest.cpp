@@ -12,6 +12,9 @@ namespace {
 
 class GdiDraw : public winshimtest::GdiTest {
 protected:
+    // The calls on a page are read back.
+    CallLogScope callLog_;
+
     /// A white surface DC of the given size.
     HDC page(int width, int height)
     {
@@ -560,6 +563,38 @@ TEST_F(GdiDraw, PrinterPagesAnswerTheirCapsAndRecordEscapes)
     EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 8);
     EXPECT_EQ(ExtEscape(screen, 1, 0, nullptr, 0, nullptr), 0);
     DeleteDC(screen);
+}
+
+// The logs are kept only while a scope asks for them; scopes nest.
+class GdiCallLog : public winshimtest::GdiTest {};
+
+TEST_F(GdiCallLog, KeptOnlyWhileAScopeLives)
+{
+    const auto surface = std::make_shared<Surface>(Surface::make(8, 8, PixelFormat::Rgb32, 0xFFFFFF));
+    HDC dc = createSurfaceDC(surface);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    EXPECT_TRUE(MoveToEx(dc, 1, 1, nullptr));
+    EXPECT_TRUE(LineTo(dc, 5, 1));
+    EXPECT_TRUE(callLog(dc).empty());
+    EXPECT_TRUE(objectLog().empty());
+    EXPECT_EQ(surface->colour(3, 1), 0u) << "the line is drawn all the same";
+    {
+        const CallLogScope outer;
+        {
+            const CallLogScope inner;
+            EXPECT_TRUE(LineTo(dc, 5, 5));
+        }
+        EXPECT_TRUE(DeleteObject(pen));
+        const auto log = callLog(dc);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].text(), "LineTo(5,5)");
+        const auto objects = objectLog();
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].name, "DeleteObject");
+    }
+    EXPECT_TRUE(LineTo(dc, 1, 5));
+    EXPECT_EQ(callLog(dc).size(), 1u);
+    DeleteDC(dc);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // table, pixel pictures as text, and the golden-picture check.
 
 #include "winshim/gdi.h"
+#include "winshim/gdilog.h"
 
 #include <gtest/gtest.h>
 

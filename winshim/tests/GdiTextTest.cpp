@@ -11,7 +11,11 @@ using namespace winshim::gdi;
 
 namespace {
 
-class GdiText : public winshimtest::GdiTest {};
+class GdiText : public winshimtest::GdiTest {
+protected:
+    // The fonts made are read back from the object log.
+    CallLogScope callLog_;
+};
 
 LOGFONTW font(LONG height, LONG weight = 400, LONG escapement = 0)
 {

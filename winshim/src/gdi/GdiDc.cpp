@@ -76,7 +76,7 @@ COLORREF setColour(HDC hdc, COLORREF colour, COLORREF DcState::*field, const cha
         return CLR_INVALID;
     const COLORREF old = dc->state.*field;
     dc->state.*field = colour;
-    logCall(*dc, name, args({colour}), old);
+    logCall(*dc, name, old, [&] { return args({colour}); });
     return old;
 }
 
@@ -95,7 +95,7 @@ template <typename T> T setField(HDC hdc, T value, T DcState::*field, const char
         return failure;
     const T old = dc->state.*field;
     dc->state.*field = value;
-    logCall(*dc, name, args({static_cast<long long>(value)}), static_cast<long long>(old));
+    logCall(*dc, name, static_cast<long long>(old), [&] { return args({static_cast<long long>(value)}); });
     return old;
 }
 
@@ -111,11 +111,11 @@ BOOL setPair(HDC hdc, INT x, INT y, const char* name, bool extent, bool viewport
         if (previous)
             *static_cast<SIZE*>(previous) = e;
         if (m.mode == MM_TEXT) {
-            logCall(*dc, name, args({x, y}), TRUE);
+            logCall(*dc, name, TRUE, [&] { return args({x, y}); });
             return TRUE;
         }
         if (x == 0 || y == 0) {
-            logCall(*dc, name, args({x, y}), FALSE);
+            logCall(*dc, name, FALSE, [&] { return args({x, y}); });
             return FALSE;
         }
         e = SIZE{x, y};
@@ -126,7 +126,7 @@ BOOL setPair(HDC hdc, INT x, INT y, const char* name, bool extent, bool viewport
             *static_cast<POINT*>(previous) = o;
         o = POINT{x, y};
     }
-    logCall(*dc, name, args({x, y}), TRUE);
+    logCall(*dc, name, TRUE, [&] { return args({x, y}); });
     return TRUE;
 }
 
@@ -196,7 +196,7 @@ INT SaveDC(HDC hdc)
         return 0;
     dc->saved.push_back(dc->state);
     const INT depth = static_cast<INT>(dc->saved.size());
-    logCall(*dc, "SaveDC", "", depth);
+    logCall(*dc, "SaveDC", depth, [] { return std::string(); });
     return depth;
 }
 
@@ -209,7 +209,7 @@ BOOL RestoreDC(HDC hdc, INT level)
     const long long depth = static_cast<long long>(dc->saved.size());
     const long long target = level < 0 ? depth + level + 1 : level;
     if (level == 0 || target < 1 || target > depth) {
-        logCall(*dc, "RestoreDC", args({level}), FALSE);
+        logCall(*dc, "RestoreDC", FALSE, [&] { return args({level}); });
         return FALSE;
     }
     DcState restored = dc->saved[static_cast<std::size_t>(target - 1)];
@@ -228,7 +228,7 @@ BOOL RestoreDC(HDC hdc, INT level)
     dc->state = restored;
     for (std::uint32_t id : {restored.bitmap, restored.pen, restored.brush, restored.font})
         countSelection(id, 1);
-    logCall(*dc, "RestoreDC", args({level}), TRUE);
+    logCall(*dc, "RestoreDC", TRUE, [&] { return args({level}); });
     return TRUE;
 }
 
@@ -248,7 +248,7 @@ INT GetDeviceCaps(HDC hdc, INT index)
         const int dpi = cap(index == HORZSIZE ? LOGPIXELSX : LOGPIXELSY);
         value = dpi > 0 ? static_cast<int>(roundDiv(res, 254, 10LL * dpi)) : 0;
     }
-    logCall(*dc, "GetDeviceCaps", args({index}), value);
+    logCall(*dc, "GetDeviceCaps", value, [&] { return args({index}); });
     return value;
 }
 
@@ -264,7 +264,7 @@ INT ExtEscape(HDC hdc, INT escape, INT inputSize, LPCSTR input, INT outputSize, 
         e.input.assign(reinterpret_cast<const BYTE*>(input), reinterpret_cast<const BYTE*>(input) + inputSize);
     dc->escapes.push_back(std::move(e));
     (void)output;
-    logCall(*dc, "ExtEscape", args({escape, inputSize, outputSize}), dc->escapeAnswer);
+    logCall(*dc, "ExtEscape", dc->escapeAnswer, [&] { return args({escape, inputSize, outputSize}); });
     return dc->escapeAnswer;
 }
 
@@ -287,13 +287,13 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     Entry* e = entry(id);
     if (!e || e->kind == Kind::Dc) {
         find(object, Kind::Bitmap, "SelectObject"); // records the stale use
-        logCall(*dc, "SelectObject", hexArg(id), 0);
+        logCall(*dc, "SelectObject", 0, [&] { return hexArg(id); });
         return nullptr;
     }
     if (e->kind == Kind::Region) {
         dc->state.clip = std::get<Region>(e->object).rect;
         const int type = regionType(dc->state.clip);
-        logCall(*dc, "SelectObject", hexArg(id), type);
+        logCall(*dc, "SelectObject", type, [&] { return hexArg(id); });
         return handleOf<HGDIOBJ>(static_cast<std::uint32_t>(type));
     }
     std::uint32_t* slot = nullptr;
@@ -301,7 +301,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     case Kind::Bitmap:
         // Only memory DCs take bitmaps, and a bitmap sits in one DC at a time.
         if (dc->kind != DcKind::Memory || (e->selections > 0 && !e->stock && dc->state.bitmap != id)) {
-            logCall(*dc, "SelectObject", hexArg(id), 0);
+            logCall(*dc, "SelectObject", 0, [&] { return hexArg(id); });
             return nullptr;
         }
         slot = &dc->state.bitmap;
@@ -315,7 +315,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
     countSelection(old, -1);
     *slot = id;
     countSelection(id, 1);
-    logCall(*dc, "SelectObject", hexArg(id), old);
+    logCall(*dc, "SelectObject", old, [&] { return hexArg(id); });
     return handleOf<HGDIOBJ>(old);
 }
 
@@ -327,19 +327,19 @@ BOOL DeleteObject(HGDIOBJ object)
     Entry* e = entry(id);
     if (!e || e->kind == Kind::Dc) {
         find(object, Kind::Bitmap, "DeleteObject");
-        t.objectLog.push_back(Call{"DeleteObject", hexArg(id), "", FALSE});
+        logObject("DeleteObject", FALSE, [&] { return hexArg(id); });
         return FALSE;
     }
     if (e->stock)
         return TRUE;
     if (e->selections > 0) {
-        t.objectLog.push_back(Call{"DeleteObject", hexArg(id), "", FALSE});
+        logObject("DeleteObject", FALSE, [&] { return hexArg(id); });
         return FALSE;
     }
     e->live = false;
     e->object = std::monostate{};
     t.freeSlots.push_back(static_cast<std::uint16_t>(id & 0xFFFF));
-    t.objectLog.push_back(Call{"DeleteObject", hexArg(id), "", TRUE});
+    logObject("DeleteObject", TRUE, [&] { return hexArg(id); });
     return TRUE;
 }
 
@@ -408,7 +408,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, INT width, INT height)
     } else {
         SetLastError(ERROR_INVALID_PARAMETER);
     }
-    logCall(*dc, "CreateCompatibleBitmap", args({width, height}), made ? 1 : 0);
+    logCall(*dc, "CreateCompatibleBitmap", made ? 1 : 0, [&] { return args({width, height}); });
     return made;
 }
 
@@ -433,7 +433,7 @@ HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, cons
             }
     }
     const std::uint32_t id = add(Kind::Bitmap, Bitmap{std::make_shared<Surface>(std::move(s))});
-    table().objectLog.push_back(Call{"CreateBitmap", args({width, height, planes, bitsPerPixel}), "", id != 0});
+    logObject("CreateBitmap", id != 0, [&] { return args({width, height, planes, bitsPerPixel}); });
     return handleOf<HBITMAP>(id);
 }
 
@@ -475,7 +475,7 @@ HBITMAP LoadBitmapW(HINSTANCE module, LPCWSTR name)
         if (!png)
             png = std::move(exported);
     }
-    t.objectLog.push_back(Call{"LoadBitmapW", args({id}), "", png ? 1 : 0});
+    logObject("LoadBitmapW", png ? 1 : 0, [&] { return args({id}); });
     if (!png) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
@@ -492,7 +492,7 @@ HPEN CreatePen(INT style, INT width, COLORREF colour)
 {
     Lock lock(table().mutex);
     const std::uint32_t id = add(Kind::Pen, Pen{style, width, colour});
-    table().objectLog.push_back(Call{"CreatePen", args({style, width, colour}), "", id != 0});
+    logObject("CreatePen", id != 0, [&] { return args({style, width, colour}); });
     return handleOf<HPEN>(id);
 }
 
@@ -500,7 +500,7 @@ HBRUSH CreateSolidBrush(COLORREF colour)
 {
     Lock lock(table().mutex);
     const std::uint32_t id = add(Kind::Brush, Brush{plain(colour), false});
-    table().objectLog.push_back(Call{"CreateSolidBrush", args({colour}), "", id != 0});
+    logObject("CreateSolidBrush", id != 0, [&] { return args({colour}); });
     return handleOf<HBRUSH>(id);
 }
 
@@ -518,12 +518,12 @@ HFONT CreateFontIndirectW(const LOGFONTW* font)
     std::size_t n = 0;
     while (n < LF_FACESIZE && f.log.lfFaceName[n])
         ++n;
-    table().objectLog.push_back(Call{"CreateFontIndirectW",
-                                     args({font->lfHeight, font->lfWidth, font->lfEscapement, font->lfOrientation,
-                                           font->lfWeight, font->lfItalic, font->lfUnderline, font->lfStrikeOut,
-                                           font->lfCharSet, font->lfOutPrecision})
-                                         + "," + quoted(f.log.lfFaceName, n),
-                                     "", id != 0});
+    logObject("CreateFontIndirectW", id != 0, [&] {
+        return args({font->lfHeight, font->lfWidth, font->lfEscapement, font->lfOrientation, font->lfWeight,
+                     font->lfItalic, font->lfUnderline, font->lfStrikeOut, font->lfCharSet,
+                     font->lfOutPrecision}) +
+               "," + quoted(f.log.lfFaceName, n);
+    });
     return handleOf<HFONT>(id);
 }
 
@@ -610,7 +610,7 @@ INT SetMapMode(HDC hdc, INT mode)
         m.viewportExt = SIZE{1, 1};
     }
     m.mode = mode;
-    logCall(*dc, "SetMapMode", args({mode}), old);
+    logCall(*dc, "SetMapMode", old, [&] { return args({mode}); });
     return old;
 }
 INT GetMapMode(HDC dc)
@@ -661,7 +661,7 @@ INT IntersectClipRect(HDC hdc, INT left, INT top, INT right, INT bottom)
         return ERROR;
     dc->state.clip = intersect(dc->state.clip, toDeviceRect(dc->state.mapping, RECT{left, top, right, bottom}));
     const int type = regionType(dc->state.clip);
-    logCall(*dc, "IntersectClipRect", args({left, top, right, bottom}), type);
+    logCall(*dc, "IntersectClipRect", type, [&] { return args({left, top, right, bottom}); });
     return type;
 }
 
@@ -673,18 +673,18 @@ INT SelectClipRgn(HDC hdc, HRGN region)
         return ERROR;
     if (!region) {
         dc->state.clip.reset();
-        logCall(*dc, "SelectClipRgn", "0", SIMPLEREGION);
+        logCall(*dc, "SelectClipRgn", SIMPLEREGION, [&] { return std::string("0"); });
         return SIMPLEREGION;
     }
     Entry* e = find(region, Kind::Region, "SelectClipRgn");
     if (!e) {
-        logCall(*dc, "SelectClipRgn", hexArg(idOf(region)), ERROR);
+        logCall(*dc, "SelectClipRgn", ERROR, [&] { return hexArg(idOf(region)); });
         return ERROR;
     }
     dc->state.clip = std::get<Region>(e->object).rect;
     const int type = regionType(dc->state.clip);
     const RECT& r = *dc->state.clip;
-    logCall(*dc, "SelectClipRgn", args({r.left, r.top, r.right, r.bottom}), type);
+    logCall(*dc, "SelectClipRgn", type, [&] { return args({r.left, r.top, r.right, r.bottom}); });
     return type;
 }
 

@@ -410,7 +410,9 @@ INT FillRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (!dc || !rect)
         return 0;
     const auto colour = brushColour(brush, "FillRect");
-    logCall(*dc, "FillRect", args({rect->left, rect->top, rect->right, rect->bottom}), colour ? 1 : 0);
+    logCall(*dc, "FillRect", colour ? 1 : 0, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     if (!colour)
         return 0;
     Target t(*dc);
@@ -426,7 +428,9 @@ INT FrameRect(HDC hdc, const RECT* rect, HBRUSH brush)
     if (!dc || !rect)
         return 0;
     const auto colour = brushColour(brush, "FrameRect");
-    logCall(*dc, "FrameRect", args({rect->left, rect->top, rect->right, rect->bottom}), colour ? 1 : 0);
+    logCall(*dc, "FrameRect", colour ? 1 : 0, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     if (!colour)
         return 0;
     Target t(*dc);
@@ -446,7 +450,7 @@ BOOL Rectangle(HDC hdc, INT left, INT top, INT right, INT bottom)
     Dc* dc = findDc(hdc, "Rectangle");
     if (!dc)
         return FALSE;
-    logCall(*dc, "Rectangle", args({left, top, right, bottom}), TRUE);
+    logCall(*dc, "Rectangle", TRUE, [&] { return args({left, top, right, bottom}); });
     Target t(*dc);
     const RECT r = toDeviceRect(dc->state.mapping, RECT{left, top, right, bottom});
     if (!t.surface || r.right <= r.left || r.bottom <= r.top)
@@ -464,13 +468,15 @@ BOOL Polygon(HDC hdc, const POINT* points, INT count)
     Dc* dc = findDc(hdc, "Polygon");
     if (!dc || !points || count < 2 || count > 100000)
         return FALSE;
-    std::string list;
     std::vector<POINT> device;
-    for (INT i = 0; i < count; ++i) {
-        list += (i ? "," : "") + args({points[i].x, points[i].y});
+    for (INT i = 0; i < count; ++i)
         device.push_back(toDevice(dc->state.mapping, points[i]));
-    }
-    logCall(*dc, "Polygon", list, TRUE);
+    logCall(*dc, "Polygon", TRUE, [&] {
+        std::string list;
+        for (INT i = 0; i < count; ++i)
+            list += (i ? "," : "") + args({points[i].x, points[i].y});
+        return list;
+    });
     Target t(*dc);
     if (!t.surface)
         return TRUE;
@@ -520,7 +526,7 @@ BOOL MoveToEx(HDC hdc, INT x, INT y, POINT* previous)
     if (previous)
         *previous = dc->state.position;
     dc->state.position = POINT{x, y};
-    logCall(*dc, "MoveToEx", args({x, y}), TRUE);
+    logCall(*dc, "MoveToEx", TRUE, [&] { return args({x, y}); });
     return TRUE;
 }
 
@@ -530,7 +536,7 @@ BOOL LineTo(HDC hdc, INT x, INT y)
     Dc* dc = findDc(hdc, "LineTo");
     if (!dc)
         return FALSE;
-    logCall(*dc, "LineTo", args({x, y}), TRUE);
+    logCall(*dc, "LineTo", TRUE, [&] { return args({x, y}); });
     Target t(*dc);
     stroke(*dc, t, toDevice(dc->state.mapping, dc->state.position), toDevice(dc->state.mapping, POINT{x, y}));
     dc->state.position = POINT{x, y};
@@ -543,7 +549,9 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect)
     Dc* dc = findDc(hdc, "DrawFocusRect");
     if (!dc || !rect)
         return FALSE;
-    logCall(*dc, "DrawFocusRect", args({rect->left, rect->top, rect->right, rect->bottom}), TRUE);
+    logCall(*dc, "DrawFocusRect", TRUE, [&] {
+        return args({rect->left, rect->top, rect->right, rect->bottom});
+    });
     Target t(*dc);
     const RECT r = toDeviceRect(dc->state.mapping, *rect);
     if (!t.surface || r.right <= r.left || r.bottom <= r.top)
@@ -583,7 +591,7 @@ COLORREF SetPixel(HDC hdc, INT x, INT y, COLORREF colour)
         t.plot(p.x, p.y, colour);
         result = t.surface->colour(p.x, p.y);
     }
-    logCall(*dc, "SetPixel", args({x, y, colour}), result);
+    logCall(*dc, "SetPixel", result, [&] { return args({x, y, colour}); });
     return result;
 }
 
@@ -631,7 +639,7 @@ BOOL ExtFloodFill(HDC hdc, INT x, INT y, COLORREF colour, UINT type)
             result = TRUE;
         }
     }
-    logCall(*dc, "ExtFloodFill", args({x, y, colour, type}), result);
+    logCall(*dc, "ExtFloodFill", result, [&] { return args({x, y, colour, type}); });
     return result;
 }
 
@@ -642,7 +650,7 @@ BOOL PatBlt(HDC hdc, INT x, INT y, INT width, INT height, DWORD rop)
     if (!dc)
         return FALSE;
     const bool ok = knownRop(rop) && !usesSource(rop);
-    logCall(*dc, "PatBlt", args({x, y, width, height, rop}), ok);
+    logCall(*dc, "PatBlt", ok, [&] { return args({x, y, width, height, rop}); });
     if (!ok)
         return FALSE;
     return blit(*dc, toDeviceRect(dc->state.mapping, spanRect(x, y, width, height)), nullptr, POINT{0, 0}, rop);
@@ -656,7 +664,7 @@ BOOL BitBlt(HDC hdc, INT x, INT y, INT width, INT height, HDC source, INT sx, IN
         return FALSE;
     Dc* src = usesSource(rop) ? findDc(source, "BitBlt") : nullptr;
     const bool ok = knownRop(rop) && (!usesSource(rop) || src);
-    logCall(*dc, "BitBlt", args({x, y, width, height, sx, sy, rop}), ok);
+    logCall(*dc, "BitBlt", ok, [&] { return args({x, y, width, height, sx, sy, rop}); });
     if (!ok)
         return FALSE;
     const RECT r = toDeviceRect(dc->state.mapping, spanRect(x, y, width, height));
@@ -677,7 +685,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, INT count, SIZE* out)
     const Mapping& m = dc->state.mapping;
     *out = SIZE{static_cast<LONG>(std::llabs(unscaleX(m, run.width))),
                 static_cast<LONG>(std::llabs(unscaleY(m, run.m.cellHeight)))};
-    logCall(*dc, "GetTextExtentPoint32W", quoted(text, n), TRUE);
+    logCall(*dc, "GetTextExtentPoint32W", TRUE, [&] { return quoted(text, n); });
     return TRUE;
 }
 
@@ -688,7 +696,7 @@ BOOL TextOutW(HDC hdc, INT x, INT y, LPCWSTR text, INT count)
     if (!dc || count < 0 || (count > 0 && !text))
         return FALSE;
     const std::size_t n = textLength(text, count);
-    logCall(*dc, "TextOutW", args({x, y}) + "," + quoted(text, n), TRUE);
+    logCall(*dc, "TextOutW", TRUE, [&] { return args({x, y}) + "," + quoted(text, n); });
     Target t(*dc);
     drawText(*dc, t, x, y, text, n, nullptr);
     return TRUE;
@@ -701,9 +709,11 @@ BOOL ExtTextOutW(HDC hdc, INT x, INT y, UINT options, const RECT* rect, LPCWSTR 
     if (!dc || (count > 0 && !text))
         return FALSE;
     const std::size_t n = textLength(text, static_cast<INT>(std::min<UINT>(count, 1u << 20)));
-    std::string a = args({x, y, options});
-    a += rect ? "," + args({rect->left, rect->top, rect->right, rect->bottom}) : ",null";
-    logCall(*dc, "ExtTextOutW", a + "," + quoted(text, n), TRUE);
+    logCall(*dc, "ExtTextOutW", TRUE, [&] {
+        std::string a = args({x, y, options});
+        a += rect ? "," + args({rect->left, rect->top, rect->right, rect->bottom}) : ",null";
+        return a + "," + quoted(text, n);
+    });
     Target t(*dc);
     if (!t.surface)
         return TRUE;

@@ -4,6 +4,7 @@
 #include "../WinText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -205,9 +206,18 @@ std::string describe(const Mapping& m)
     return buf;
 }
 
-void logCall(Dc& dc, const char* name, const std::string& arguments, long long result)
+namespace {
+std::atomic<int> callLogScopes{0};
+}
+
+bool callLogOn()
 {
-    dc.log.push_back(Call{name, arguments, describe(dc.state.mapping), result});
+    return callLogScopes.load(std::memory_order_relaxed) > 0;
+}
+
+void appendCall(Dc& dc, const char* name, std::string arguments, long long result)
+{
+    dc.log.push_back(Call{name, std::move(arguments), describe(dc.state.mapping), result});
 }
 
 std::string args(std::initializer_list<long long> values)
@@ -252,6 +262,16 @@ COLORREF Surface::colour(int x, int y) const
 {
     const std::uint32_t v = at(x, y);
     return format == PixelFormat::Mono1 ? (v ? 0xFFFFFFu : 0u) : v;
+}
+
+CallLogScope::CallLogScope()
+{
+    callLogScopes.fetch_add(1, std::memory_order_relaxed);
+}
+
+CallLogScope::~CallLogScope()
+{
+    callLogScopes.fetch_sub(1, std::memory_order_relaxed);
 }
 
 } // namespace winshim::gdi

@@ -3,6 +3,7 @@
 // Every entry point takes the one lock, so the helpers here assume it held.
 
 #include "winshim/gdi.h"
+#include "winshim/gdilog.h"
 #include "winshim/kernel.h"
 
 #include <map>
@@ -135,8 +136,23 @@ long long unscaleY(const Mapping& m, long long v);
 RECT toDeviceRect(const Mapping& m, const RECT& r);
 std::string describe(const Mapping& m);
 
-/// Appends to the DC's log.
-void logCall(Dc& dc, const char* name, const std::string& args, long long result);
+/// Whether a CallLogScope is alive: only then are calls formatted and kept.
+bool callLogOn();
+void appendCall(Dc& dc, const char* name, std::string arguments, long long result);
+/// Appends to the DC's log; `arguments()` gives the argument text and runs
+/// only while the log is on (formatting every call cost a drawing run most
+/// of its time).
+template <typename Arguments> void logCall(Dc& dc, const char* name, long long result, Arguments&& arguments)
+{
+    if (callLogOn())
+        appendCall(dc, name, arguments(), result);
+}
+/// Appends to the log of calls made without a DC, the same way.
+template <typename Arguments> void logObject(const char* name, long long result, Arguments&& arguments)
+{
+    if (callLogOn())
+        table().objectLog.push_back(Call{name, arguments(), "", result});
+}
 /// A handle id as an argument ("0x...").
 std::string hexArg(std::uint32_t id);
 /// The capabilities of the screen before any change.
