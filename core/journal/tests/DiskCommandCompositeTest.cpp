@@ -34,6 +34,29 @@ RWWString wide(const std::string& s)
     return RWWString(std::u16string(s.begin(), s.end()).c_str());
 }
 
+// Every record of the page reads back to the bytes it was stored as, and,
+// given `states`, to a state equal to the one it was made with.
+void expectReadBackAsStored(GCommandCompositeOnDisk& page, const std::vector<std::string>& stored,
+                            const std::vector<GCountedPtr>* states = nullptr)
+{
+    std::unique_ptr<GObjectIterator> it(page.newIterator());
+    std::size_t i = 0;
+    while ((*it)()) {
+        SCOPED_TRACE(i);
+        GCountedPtr command = it->current();
+        ASSERT_TRUE(command);
+        ASSERT_LT(i, stored.size());
+        EXPECT_EQ(drvtest::storeRecord(command.get()), stored[i]);
+        if (states) {
+            const GObject* state = static_cast<GCommand*>(command.get())->state();
+            ASSERT_NE(state, nullptr);
+            EXPECT_TRUE(state->equalTo((*states)[i].get()));
+        }
+        ++i;
+    }
+    EXPECT_EQ(i, stored.size());
+}
+
 TEST(DiskCommandComposite, TemporaryFileLivesWithTheLastHandle)
 {
     drvtest::TempDir dir("journal-disk");
@@ -186,17 +209,7 @@ TEST(DiskCommandComposite, SharedMembersAreStoredAsTheyAreAtEachRecord)
     ASSERT_EQ(page.errorState(), 0);
     page.detach();
 
-    std::unique_ptr<GObjectIterator> it(page.newIterator());
-    std::size_t i = 0;
-    while ((*it)()) {
-        SCOPED_TRACE(i);
-        GCountedPtr command = it->current();
-        ASSERT_TRUE(command);
-        ASSERT_LT(i, stored.size());
-        EXPECT_EQ(drvtest::storeRecord(command.get()), stored[i]);
-        ++i;
-    }
-    EXPECT_EQ(i, stored.size());
+    expectReadBackAsStored(page, stored);
 }
 
 // A brush shared by every state, whose paint a record's pen paints with now
@@ -226,20 +239,7 @@ TEST(DiskCommandComposite, ASharedMemberStoredWithAReferenceStaysSharedAfterIt)
     ASSERT_EQ(page.errorState(), 0);
     page.detach();
 
-    std::unique_ptr<GObjectIterator> it(page.newIterator());
-    std::size_t i = 0;
-    while ((*it)()) {
-        SCOPED_TRACE(i);
-        GCountedPtr command = it->current();
-        ASSERT_TRUE(command);
-        ASSERT_LT(i, stored.size());
-        EXPECT_EQ(drvtest::storeRecord(command.get()), stored[i]);
-        const GObject* state = static_cast<GCommand*>(command.get())->state();
-        ASSERT_NE(state, nullptr);
-        EXPECT_TRUE(state->equalTo(states[i].get()));
-        ++i;
-    }
-    EXPECT_EQ(i, stored.size());
+    expectReadBackAsStored(page, stored, &states);
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)
