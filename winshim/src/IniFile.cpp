@@ -127,11 +127,21 @@ std::shared_ptr<const IniFile> KeptIniFile::get()
     std::string own;
     std::string& path = pathRoom<0>(own);
     statePathInto(path, name_);
+    // Writers take the state lock: while this thread's hold keeps it, a
+    // file checked once stays as it was (a locale asks some twenty values).
+    const std::uint64_t hold = currentStateHold();
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (hold != 0 && checkedInHold_ == hold && path_ == path)
+            return ini_;
+    }
     const FileStamp before = stampOf(path);
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (path_ == path && stamp_ == before)
+        if (path_ == path && stamp_ == before) {
+            checkedInHold_ = hold;
             return ini_;
+        }
     }
     const auto text = readStateFile(path, 1u << 20);
     auto ini = text ? std::make_shared<const IniFile>(IniFile::parse(*text)) : nullptr;
@@ -140,6 +150,7 @@ std::shared_ptr<const IniFile> KeptIniFile::get()
         std::lock_guard<std::mutex> g(mutex_);
         path_ = path;
         stamp_ = before;
+        checkedInHold_ = hold;
         ini_ = ini;
     }
     return ini;

@@ -55,6 +55,7 @@ private:
     std::mutex mutex_;
     std::string path_;
     FileStamp stamp_;
+    std::uint64_t checkedInHold_ = 0; ///< currentStateHold() when the stamp was last checked
     std::shared_ptr<const IniFile> ini_;
 };
 

@@ -12,6 +12,7 @@
 #include "WinText.h"
 #include "winshim/control.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +80,10 @@ std::mutex formsMutex;
 // formsMutex.
 std::shared_ptr<const std::vector<FormRecord>> pendingForms;
 thread_local int holdDepth = 0;
+// The outermost held StateHold of this thread (0: none). Numbers are never
+// reused, so a cache entry checked in one hold is not trusted in another.
+thread_local std::uint64_t currentHold = 0;
+std::atomic<std::uint64_t> holdNumbers{0};
 
 // Every DEVMODE merge, validation and form lookup enumerates the forms, so
 // the last list read is kept while its file's stamp stays the same (writes
@@ -135,6 +140,7 @@ bool storeForms(std::vector<FormRecord> forms)
 struct CachedIni {
     FileStamp stamp;
     std::shared_ptr<const PrinterRecord> printer;
+    std::uint64_t checkedInHold = 0; ///< the hold whose lock has been held since the stamp was checked
 };
 
 std::mutex iniMutex;
@@ -149,8 +155,16 @@ std::map<std::string, CachedIni>& iniCache()
 // printer.ini is kept, and shared rather than copied, while the file's
 // stamp stays the same. Our own writes drop the entry: a printer removed
 // and added again at once may get the old file's inode, size and time.
+// Within a held StateHold no other process changes the state, so the stamp
+// is checked once a hold rather than at each of a binary value's chunks.
 std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
 {
+    {
+        std::lock_guard hold(iniMutex);
+        const auto it = iniCache().find(folder);
+        if (currentHold != 0 && it != iniCache().end() && it->second.checkedInHold == currentHold)
+            return it->second.printer;
+    }
     std::string own;
     std::string& path = pathRoom<2>(own);
     path.assign(folder).append("/printer.ini");
@@ -160,8 +174,10 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
     {
         std::lock_guard hold(iniMutex);
         const auto it = iniCache().find(folder);
-        if (it != iniCache().end() && it->second.stamp == before)
+        if (it != iniCache().end() && it->second.stamp == before) {
+            it->second.checkedInHold = currentHold;
             return it->second.printer;
+        }
     }
     const auto ini = readStateFile(path, 1u << 20);
     if (!ini)
@@ -174,7 +190,7 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
         std::lock_guard hold(iniMutex);
         if (iniCache().size() >= 16)
             iniCache().clear();
-        iniCache()[folder] = {before, p};
+        iniCache()[folder] = {before, p, currentHold};
     }
     return p;
 }
@@ -453,19 +469,28 @@ std::optional<FormRecord> formFromCaller(LPBYTE info)
 
 } // namespace
 
+std::uint64_t currentStateHold() noexcept
+{
+    return currentHold;
+}
+
 struct StateHold::Impl {
     StateLock lock;
 };
 
 StateHold::StateHold() : impl_(new Impl)
 {
+    if (holdDepth == 0 && impl_->lock.held())
+        currentHold = ++holdNumbers;
     ++holdDepth;
 }
 
 StateHold::~StateHold()
 {
-    if (holdDepth == 1)
+    if (holdDepth == 1) {
         static_cast<void>(commit());
+        currentHold = 0;
+    }
     --holdDepth;
     delete impl_;
 }

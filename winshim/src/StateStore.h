@@ -40,6 +40,10 @@ private:
 std::uint64_t stateGeneration();
 /// Moves the number on; writeStateFile does this itself.
 void noteStateChange();
+/// This thread's outermost StateHold while it holds the lock, else 0. The
+/// numbers are never reused: a file checked under one is unchanged while
+/// the same number is current, but not under the next.
+std::uint64_t currentStateHold() noexcept;
 
 /// What identifies a version of a file on disk; a missing file has none.
 /// Writes rename a new file in, which changes it.

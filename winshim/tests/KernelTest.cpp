@@ -378,6 +378,17 @@ TEST_F(WinshimTest, ProfileSeesWinIniChangedOnDisk)
     EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 0u) << "replaced by another process";
     ASSERT_TRUE(WriteProfileStringA("intl", "iMeasure", "1"));
     EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 1u) << "own write";
+    {
+        winshim::StateHold hold;
+        EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 1u);
+        ASSERT_TRUE(WriteProfileStringA("intl", "iMeasure", "0"));
+        EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 0u) << "own write inside a hold";
+    }
+    write(winIni, "[intl]\niMeasure=1\niTime=1\n");
+    {
+        winshim::StateHold hold;
+        EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 1u) << "changed between two holds";
+    }
     std::filesystem::remove(winIni);
     EXPECT_EQ(GetProfileIntA("intl", "iMeasure", 7), 7u) << "file removed";
 }

@@ -561,3 +561,37 @@ TEST_F(SpoolerTest, PrinterSwitchesSeeChangesFromElsewhere)
     EXPECT_EQ(setDword(printer, u"Tray", 5), 6u);
     ClosePrinter(printer);
 }
+
+// Inside a hold the printer's file is checked once; the next hold checks
+// it again, so a change made between two holds is seen.
+TEST_F(SpoolerTest, PrinterFileTrustedWithinOneHoldOnly)
+{
+    winshim::PrinterSetup setup;
+    setup.name = u"QV Held Switches";
+    ASSERT_TRUE(winshim::addPrinter(setup));
+    HANDLE printer = open(u"QV Held Switches");
+    const std::string ini = state_.path() + "/spool/printers/qv held switches/printer.ini";
+    for (const bool canWrite : {false, true, false}) {
+        SCOPED_TRACE(canWrite);
+        {
+            winshim::StateHold hold;
+            ASSERT_TRUE(hold.held());
+            for (DWORD chunk = 0; chunk < 3; ++chunk)
+                EXPECT_EQ(setDword(printer, u"Tray", chunk), canWrite ? 0u : 5u);
+        }
+        std::string text = read(ini);
+        const std::string from = canWrite ? "UserCanWriteData=1" : "UserCanWriteData=0";
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, from.size(), canWrite ? "UserCanWriteData=0" : "UserCanWriteData=1");
+        std::ofstream(ini + ".edit", std::ios::binary) << text;
+        std::filesystem::rename(ini + ".edit", ini);
+    }
+    {
+        winshim::StateHold hold;
+        EXPECT_EQ(setDword(printer, u"Tray", 9), 0u);
+        std::filesystem::remove(ini);
+    }
+    EXPECT_EQ(setDword(printer, u"Tray", 10), 6u);
+    ClosePrinter(printer);
+}
