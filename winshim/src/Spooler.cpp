@@ -219,6 +219,7 @@ struct CachedData {
     FileStamp stamp;
     ValueFile file;
     bool pending = false; ///< changed in a StateHold, not yet written
+    std::uint64_t checkedInHold = 0; ///< the hold the stamp was last checked in
     /// The file as read, kept by the first change in a StateHold, so that
     /// a discarded change leaves the parsed file rather than a file to
     /// read and parse again.
@@ -243,18 +244,25 @@ ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
     const auto it = cache.find(folder);
     if (it != cache.end() && it->second.pending)
         return it->second.file;
+    // A binary value's chunks are read under one hold: checked once there.
+    if (lock.held() && currentHold != 0 && it != cache.end() && it->second.checkedInHold == currentHold &&
+        it->second.generation == stateGeneration())
+        return it->second.file;
     std::string own;
     std::string& path = pathRoom<3>(own);
     path.assign(folder).append("/data.txt");
     const FileStamp stamp = stampOf(path);
-    if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
+    if (lock.held() && it != cache.end() && it->second.generation == stateGeneration() && it->second.stamp == stamp) {
+        it->second.checkedInHold = currentHold;
         return it->second.file;
+    }
     if (cache.size() >= 16)
         std::erase_if(cache, [](const auto& entry) { return !entry.second.pending; });
     CachedData& entry = cache[folder];
     entry.file = ValueFile::parse(readStateFile(path).value_or(""));
     entry.generation = stateGeneration();
     entry.stamp = stamp;
+    entry.checkedInHold = currentHold;
     entry.before.reset();
     if (!lock.held())
         entry.generation = ~std::uint64_t{0} - 1; // never trusted again
@@ -294,6 +302,7 @@ bool storePrinterData(const std::string& folder, const ValueFile& file)
         entry.file = file;
     entry.generation = stateGeneration();
     entry.stamp = stampOf(dataPath(folder));
+    entry.checkedInHold = currentHold;
     entry.pending = false;
     entry.before.reset();
     return true;

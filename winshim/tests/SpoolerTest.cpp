@@ -590,8 +590,26 @@ TEST_F(SpoolerTest, PrinterFileTrustedWithinOneHoldOnly)
     {
         winshim::StateHold hold;
         EXPECT_EQ(setDword(printer, u"Tray", 9), 0u);
-        std::filesystem::remove(ini);
     }
+    // The printer's data, read in one hold and changed by another process
+    // before the next.
+    for (DWORD value : {11u, 12u}) {
+        {
+            winshim::StateHold hold;
+            EXPECT_EQ(dwordValue(printer, u"Tray"), value - 2);
+            EXPECT_EQ(dwordValue(printer, u"Tray"), value - 2);
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(setDword(printer, u"Tray", value) == 0 ? 0 : 1);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        winshim::StateHold hold;
+        EXPECT_EQ(dwordValue(printer, u"Tray"), value);
+        ASSERT_EQ(setDword(printer, u"Tray", value - 1), 0u);
+    }
+    std::filesystem::remove(ini);
     EXPECT_EQ(setDword(printer, u"Tray", 10), 6u);
     ClosePrinter(printer);
 }
