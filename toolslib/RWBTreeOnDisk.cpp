@@ -507,6 +507,26 @@ bool RWBTreeOnDisk::descend(const char* key, Steps& path, bool& found)
     }
 }
 
+template <class Visit>
+RWBTreeOnDisk::Reached RWBTreeOnDisk::peekDown(const char* key, Visit&& visit)
+{
+    std::uint32_t offset = root_;
+    // Levels fall by one at each step, so this ends after height_ nodes.
+    for (unsigned level = height_ - 1;; --level) {
+        const Node* n = peekNode(offset, level);
+        if (!n)
+            return Reached::failed;
+        bool found = false;
+        const std::size_t index = search(*n, key, found);
+        visit(*n, offset, index);
+        if (found)
+            return Reached::key;
+        if (level == 0)
+            return Reached::leaf;
+        offset = n->kids[index];
+    }
+}
+
 int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 {
     if (!storable(value) || !usable() || !normalise(key))
@@ -518,24 +538,14 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     std::size_t counts[maxHeight];
     std::size_t levels = 0;
     if (root_ != nil32) {
-        std::uint32_t offset = root_;
-        // Levels fall by one at each step, so this ends after height_ nodes.
-        for (unsigned level = height_ - 1;; --level) {
-            const Node* n = peekNode(offset, level);
-            if (!n)
-                return 0;
-            bool found = false;
-            const std::size_t index = search(*n, key_.data(), found);
-            if (found)
-                return 0;
+        const Reached reached = peekDown(key_.data(), [&](const Node& n, std::uint32_t offset, std::size_t index) {
             offsets[levels] = offset;
             indexes[levels] = index;
-            counts[levels] = n->count();
+            counts[levels] = n.count();
             ++levels;
-            if (level == 0)
-                break;
-            offset = n->kids[index];
-        }
+        });
+        if (reached != Reached::leaf)
+            return 0;
     }
     if (entries_ == nil32)
         return fail(Status::noSpace);
@@ -636,23 +646,17 @@ RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffs
     if (!usable() || !normalise(key) || root_ == nil32)
         return 0;
     // A look-up changes nothing: it searches the cached nodes where they are.
-    std::uint32_t offset = root_;
-    for (unsigned level = height_ - 1;; --level) {
-        const Node* n = peekNode(offset, level);
-        if (!n)
-            return 0;
-        bool found = false;
-        const std::size_t index = search(*n, key_.data(), found);
-        if (found) {
-            value = fromStored(n->values[index]);
-            if (foundKey)
-                std::memcpy(foundKey, n->keys.data() + index * keyLength_, keyLength_);
-            return 1;
-        }
-        if (level == 0)
-            return 0;
-        offset = n->kids[index];
-    }
+    const Node* at = nullptr;
+    std::size_t where = 0;
+    if (peekDown(key_.data(), [&](const Node& n, std::uint32_t, std::size_t index) {
+            at = &n;
+            where = index;
+        }) != Reached::key)
+        return 0;
+    value = fromStored(at->values[where]);
+    if (foundKey)
+        std::memcpy(foundKey, at->keys.data() + where * keyLength_, keyLength_);
+    return 1;
 }
 
 RWoffset RWBTreeOnDisk::findValue(const char* key)

@@ -144,6 +144,11 @@ private:
     int compare(const char* a, const char* b) const noexcept;
     std::size_t search(const Node& n, const char* key, bool& found) const noexcept;
     bool descend(const char* key, Steps& path, bool& found);
+    enum class Reached : std::uint8_t { failed, key, leaf };
+    /// Walks the cached nodes in place from the root towards `key`, calling
+    /// visit(node, offset, index) at each; ends at the key or at a leaf.
+    template <class Visit>
+    Reached peekDown(const char* key, Visit&& visit);
     bool walk(std::uint32_t offset, unsigned level, std::uint64_t& budget, RWdiskTreeApplyFunction fn,
               void* user, std::vector<std::uint32_t>* nodes);
     bool usable() noexcept;

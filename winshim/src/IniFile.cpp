@@ -132,7 +132,7 @@ std::shared_ptr<const IniFile> KeptIniFile::get()
     const std::uint64_t hold = currentStateHold();
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (hold != 0 && checkedInHold_ == hold && path_ == path)
+        if (checkedInCurrentHold(checkedInHold_) && path_ == path)
             return ini_;
     }
     const FileStamp before = stampOf(path);

@@ -162,7 +162,7 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
     {
         std::lock_guard hold(iniMutex);
         const auto it = iniCache().find(folder);
-        if (currentHold != 0 && it != iniCache().end() && it->second.checkedInHold == currentHold)
+        if (it != iniCache().end() && checkedInCurrentHold(it->second.checkedInHold))
             return it->second.printer;
     }
     std::string own;
@@ -245,7 +245,7 @@ ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
     if (it != cache.end() && it->second.pending)
         return it->second.file;
     // A binary value's chunks are read under one hold: checked once there.
-    if (lock.held() && currentHold != 0 && it != cache.end() && it->second.checkedInHold == currentHold &&
+    if (lock.held() && it != cache.end() && checkedInCurrentHold(it->second.checkedInHold) &&
         it->second.generation == stateGeneration())
         return it->second.file;
     std::string own;

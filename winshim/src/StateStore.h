@@ -44,6 +44,12 @@ void noteStateChange();
 /// numbers are never reused: a file checked under one is unchanged while
 /// the same number is current, but not under the next.
 std::uint64_t currentStateHold() noexcept;
+/// Whether a file last checked while `checkedInHold` was current needs no
+/// new check: this thread's hold is still that one.
+inline bool checkedInCurrentHold(std::uint64_t checkedInHold) noexcept
+{
+    return checkedInHold != 0 && checkedInHold == currentStateHold();
+}
 
 /// What identifies a version of a file on disk; a missing file has none.
 /// Writes rename a new file in, which changes it.
