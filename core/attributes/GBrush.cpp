@@ -34,7 +34,7 @@ template <typename Out> void GBrush::saveParts(Out& out) const
 {
     GGraphicAttribute::saveGuts(out);
     gfamily::put(out, version());
-    out << static_cast<const RWCollectable*>(paint_.get());
+    GPaint::storeHeld(out, static_cast<const GPaint*>(paint_.get()));
 }
 
 template <typename In> void GBrush::restoreParts(In& in)

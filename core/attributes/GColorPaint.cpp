@@ -1,8 +1,14 @@
 #include "GColorPaint.h"
 
 #include "GPrinterLanguage.h"
+#include "GRGBColor.h"
 #include "GStoredFields.h"
 #include "GraphicAttributeFamily.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
+#include "RWStoreTable.h"
+
+#include <cstring>
 
 GOBJECT_DEFINE(GColorPaint)
 
@@ -12,6 +18,67 @@ GColor* copyOf(const GColor* color)
 {
     return color ? static_cast<GColor*>(color->copy()) : nullptr;
 }
+
+// The records of a colour paint and its RGB colour, back to back: each a
+// record header (u16 object tag, u16 class id, u32 body length, u32 objects
+// inside) and its body, the colour's record inside the paint's body.
+namespace whole {
+constexpr std::uint16_t objectTag = 1;
+constexpr std::size_t headerBytes = 12;
+constexpr std::size_t colourAt = headerBytes + 20; // paint: GObject part, two version words
+constexpr std::size_t bytes = colourAt + headerBytes + 24; // colour: GObject part, two versions, four bytes
+constexpr std::uint32_t paintBody = bytes - headerBytes;
+constexpr std::uint32_t colourBody = bytes - colourAt - headerBytes;
+
+void put16(std::uint8_t* p, std::uint16_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint16_t get16(const std::uint8_t* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t get32(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+// A record header and the GObject part of its body.
+void putHead(std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner, const GObject& o)
+{
+    put16(p, objectTag);
+    put16(p + 2, id);
+    put32(p + 4, body);
+    put32(p + 8, inner);
+    put32(p + 12, GObject::version());
+    put32(p + 16, o.key());
+    put32(p + 20, o.serial());
+}
+
+bool isHead(const std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner)
+{
+    return get16(p) == objectTag && get16(p + 2) == id && get32(p + 4) == body && get32(p + 8) == inner &&
+           get32(p + 12) == GObject::version();
+}
+
+// Key and serial as GObject's restore takes them (a stored serial of 0
+// keeps the one the object drew).
+void takeIdentity(GObject& o, const std::uint8_t* head)
+{
+    o.setKey(get32(head + 16));
+    if (const std::uint32_t serial = get32(head + 20))
+        o.setSerial(serial);
+}
+} // namespace whole
 
 } // namespace
 
@@ -106,6 +173,64 @@ int GColorPaint::equalTo(const GObject* other) const
     if (!color_ || !o->color_)
         return 1;
     return color_->equalTo(o->color_) ? 1 : 0;
+}
+
+bool GColorPaint::storeWhole(RWFile& f, const GObject* paint)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!table || !paint || paint->isA() != GClassId::GColorPaint)
+        return false;
+    const GColor* colour = static_cast<const GColorPaint*>(paint)->color_;
+    if (!colour || colour->isA() != GClassId::GRGBColor || table->find(paint) >= 0 || table->find(colour) >= 0)
+        return false;
+    const auto* rgb = static_cast<const GRGBColor*>(colour);
+    std::uint8_t b[whole::bytes];
+    whole::putHead(b, GClassId::GColorPaint, whole::paintBody, 1, *paint);
+    whole::put32(b + 24, GPaint::version());
+    whole::put32(b + 28, GColorPaint::version());
+    std::uint8_t* c = b + whole::colourAt;
+    whole::putHead(c, GClassId::GRGBColor, whole::colourBody, 0, *rgb);
+    whole::put32(c + 24, GColor::version());
+    whole::put32(c + 28, GRGBColor::version());
+    c[32] = rgb->red();
+    c[33] = rgb->green();
+    c[34] = rgb->blue();
+    c[35] = rgb->alpha();
+    table->add(paint);
+    table->add(colour);
+    f.Write(b, sizeof b);
+    return true;
+}
+
+GColorPaint* GColorPaint::restoreWhole(RWFile& f)
+{
+    RWReadTable* table = f.readTable();
+    // The record by record way refuses a record this deep, and asks a
+    // class filter.
+    if (!table || f.Error() || table->depth + 1 >= RWCollectable::maxRestoreDepth ||
+        RWCollectable::classFilterInForce())
+        return nullptr;
+    const std::uint8_t* b = f.peekHeld(whole::bytes);
+    if (!b)
+        return nullptr;
+    const std::uint8_t* c = b + whole::colourAt;
+    // Any other version word, length or count: the usual way decides.
+    if (!whole::isHead(b, GClassId::GColorPaint, whole::paintBody, 1) ||
+        whole::get32(b + 24) != GPaint::version() || whole::get32(b + 28) != GColorPaint::version() ||
+        !whole::isHead(c, GClassId::GRGBColor, whole::colourBody, 0) || whole::get32(c + 24) != GColor::version() ||
+        whole::get32(c + 28) != GRGBColor::version())
+        return nullptr;
+    // Made in the order the factory would make them, so that serials drawn
+    // for a stored 0 are those the usual way draws.
+    auto* paint = new GColorPaint();
+    whole::takeIdentity(*paint, b);
+    auto* rgb = new GRGBColor(c[32], c[33], c[34], c[35]);
+    whole::takeIdentity(*rgb, c);
+    paint->color_ = rgb;
+    f.SeekTo(f.CurOffset() + static_cast<RWoffset>(whole::bytes));
+    table->entries.push_back({paint, false});
+    table->entries.push_back({rgb, false});
+    return paint;
 }
 
 void GColorPaint::clearEmbeddedSerials()

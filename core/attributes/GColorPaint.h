@@ -44,6 +44,18 @@ public:
     /// without colour equals any colour paint with its key.
     int equalTo(const GObject* other) const override;
 
+    /// Inside a record's store on a file, a paint of exactly this class
+    /// holding a colour of exactly GRGBColor, neither stored yet in the
+    /// record, is written in one go: the very bytes and numbers of its
+    /// record written object by object. False, nothing written, otherwise.
+    static bool storeWhole(RWFile& f, const GObject* paint);
+    /// Inside a record's restore from a file held in memory: the paint whose
+    /// record storeWhole writes, when the next bytes are exactly such a
+    /// record, read in one go and numbered as reading it object by object
+    /// would (the caller holds it). Null, nothing read, for anything else,
+    /// which is then read the usual way.
+    static GColorPaint* restoreWhole(RWFile& f);
+
 protected:
     /// Clears the serials of what the stored form holds inside this record.
     void clearEmbeddedSerials() override;

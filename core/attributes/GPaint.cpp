@@ -1,6 +1,7 @@
 #include "GPaint.h"
 
 #include "GClassIds.h"
+#include "GColorPaint.h"
 #include "GStoredFields.h"
 
 GPaint::~GPaint() = default;
@@ -66,7 +67,23 @@ void GPaint::restoreHeld(RWvistream& s, GCountedPtr& held)
 
 void GPaint::restoreHeld(RWFile& f, GCountedPtr& held)
 {
+    // Most paints of a spooled page are solid colours: read in one go.
+    if (GColorPaint* whole = GColorPaint::restoreWhole(f)) {
+        held = whole;
+        return;
+    }
     restoreHeldFrom(f, held);
+}
+
+void GPaint::storeHeld(RWvostream& s, const GPaint* paint)
+{
+    s << static_cast<const RWCollectable*>(paint);
+}
+
+void GPaint::storeHeld(RWFile& f, const GPaint* paint)
+{
+    if (!GColorPaint::storeWhole(f, paint))
+        f << static_cast<const RWCollectable*>(paint);
 }
 
 int equalPaints(const GObject* a, const GObject* b)

@@ -45,6 +45,10 @@ public:
     /// `held` as it was.
     static void restoreHeld(RWvistream& s, GCountedPtr& held);
     static void restoreHeld(RWFile& f, GCountedPtr& held);
+    /// Stores `paint` as one polymorphic record (as `out << paint`), the
+    /// counterpart of restoreHeld.
+    static void storeHeld(RWvostream& s, const GPaint* paint);
+    static void storeHeld(RWFile& f, const GPaint* paint);
 
 protected:
     GPaint() noexcept = default;

@@ -38,7 +38,7 @@ template <typename Out> void GPen::saveParts(Out& out) const
 {
     GGraphicAttribute::saveGuts(out);
     gfamily::put(out, version(), width_);
-    out << static_cast<const RWCollectable*>(paint_.get());
+    GPaint::storeHeld(out, static_cast<const GPaint*>(paint_.get()));
 }
 
 template <typename In> void GPen::restoreParts(In& in)

@@ -2,12 +2,16 @@
 // sizes equal to the bytes written, golden bytes of a full bundle, shared
 // raster implementations, and damaged or foreign-version input.
 
+#include "GGrayColor.h"
 #include "GraphicTestSupport.h"
+#include "RWFile.h"
 #include "StoredForms.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -319,4 +323,105 @@ TEST(GraphicStoredForm, ReferenceOfTheWrongClassLeavesTheSlotEmpty)
         RWStreamFormat::binary, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(imp, nullptr);
+}
+
+// Solid colour paints are written and, from a file held in memory, read in
+// one go: the bytes, the objects read back (serials and a paint shared
+// inside a record included) and the outcome of every damaged byte are those
+// of the object-by-object way, which a plain file and a stream still take.
+TEST(GraphicStoredForm, SolidPaintsOfAHeldFileAsOfAStream)
+{
+    drvtest::TempDir plainDir("paint-plain");
+    drvtest::TempDir heldDir("paint-held");
+    RWFile::addPrivateDirectory(heldDir.path());
+    struct Reset {
+        std::string dir;
+        std::uint32_t serials;
+        ~Reset()
+        {
+            RWFile::removePrivateDirectory(dir);
+            GObject::setSerialCounter(serials);
+        }
+    } reset{heldDir.path(), GObject::serialCounter()};
+
+    auto rgbPaint = [](std::uint8_t v, std::uint32_t key) {
+        auto* rgb = new GRGBColor(v, static_cast<std::uint8_t>(v + 1), static_cast<std::uint8_t>(v + 2), 7);
+        rgb->setKey(key + 1);
+        auto* paint = new GColorPaint(rgb);
+        paint->setKey(key);
+        return paint;
+    };
+    struct Case {
+        const char* name;
+        std::function<GObject*()> make;
+    };
+    const std::vector<Case> cases = {
+        {"brush", [&] { return new GBrush(rgbPaint(40, 5), GGraphicBundle::brushKey); }},
+        {"pen", [&] { return new GPen(3, rgbPaint(90, 0), GGraphicBundle::penKey); }},
+        {"grey colour", [] { return new GBrush(new GColorPaint(new GGrayColor(9, 1)), 0); }},
+        {"no colour", [] { return new GBrush(new GColorPaint(nullptr), 0); }},
+        {"serials cleared",
+         [&] {
+             auto* brush = new GBrush(rgbPaint(1, 2), 0);
+             brush->clearSerials();
+             return brush;
+         }},
+        {"pen and brush share a paint", [&] {
+             auto* bundle = new GGraphicBundle;
+             GPaint* paint = rgbPaint(200, 3);
+             bundle->setPen(new GPen(1, paint, GGraphicBundle::penKey));
+             bundle->setBrush(new GBrush(paint, GGraphicBundle::brushKey));
+             return bundle;
+         }}};
+
+    const auto writeRaw = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    };
+    // What a restore from `path` gives: empty when it failed. Serials drawn
+    // for objects whose own were not read start from one number each time.
+    const auto readBack = [](const std::string& path, std::unique_ptr<GObject>* kept = nullptr) {
+        GObject::setSerialCounter(0x70000000u);
+        bool ok = false;
+        std::unique_ptr<RWCollectable> read(drvtest::restoreRecordFromFile(path, &ok));
+        auto* object = dynamic_cast<GObject*>(read.get());
+        std::string bytes = ok && object ? drvtest::storeRecord(object) : std::string();
+        if (kept && object) {
+            read.release();
+            kept->reset(object);
+        }
+        return bytes;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GObject> original(c.make());
+        const std::string binary = drvtest::storeRecord(original.get());
+        const std::string plain = plainDir / "r.bin";
+        const std::string held = heldDir / "r.bin";
+        EXPECT_EQ(drvtest::storeRecordInFile(original.get(), plain), binary);
+        EXPECT_EQ(drvtest::storeRecordInFile(original.get(), held), binary);
+
+        std::unique_ptr<GObject> restored;
+        EXPECT_EQ(readBack(held, &restored), readBack(plain));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->equalTo(original.get()), 1);
+        if (std::string(c.name) != "serials cleared") {
+            EXPECT_EQ(readBack(held), binary);
+        }
+        if (auto* bundle = dynamic_cast<GGraphicBundle*>(restored.get())) {
+            auto* pen = dynamic_cast<GPen*>(bundle->pen());
+            auto* brush = dynamic_cast<GBrush*>(bundle->brush());
+            ASSERT_TRUE(pen && brush);
+            EXPECT_EQ(pen->paint(), brush->paint());
+        }
+
+        for (std::size_t at = 0; at < binary.size(); ++at) {
+            SCOPED_TRACE(at);
+            std::string damaged = binary;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x41);
+            writeRaw(plain, damaged);
+            writeRaw(held, damaged);
+            EXPECT_EQ(readBack(held), readBack(plain));
+        }
+    }
 }
