@@ -147,6 +147,7 @@ struct RWBTreeOnDisk::Steps {
 struct RWBTreeOnDisk::CacheSlot {
     Node node;
     std::uint64_t lastUse = 0;
+    bool dirty = false; // changed and not yet written (write-behind)
 };
 
 namespace {
@@ -201,8 +202,36 @@ RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& file, unsigned nbuf, createMode mode
 
 RWBTreeOnDisk::~RWBTreeOnDisk()
 {
+    if (writeBehind_)
+        (void)flush();
     if (file_.isValid() && !file_.Error())
         file_.Flush();
+}
+
+void RWBTreeOnDisk::setWriteBehind(bool on)
+{
+    if (!on)
+        (void)flush();
+    writeBehind_ = on;
+}
+
+RWBoolean RWBTreeOnDisk::flush()
+{
+    bool ok = true;
+    for (CacheSlot& slot : cache_) {
+        if (!slot.dirty)
+            continue;
+        slot.dirty = false;
+        ok = encodeNode(slot.node) && ok;
+    }
+    if (headerDirty_) {
+        headerDirty_ = false;
+        const bool behind = writeBehind_;
+        writeBehind_ = false;
+        ok = writeHeader() && ok;
+        writeBehind_ = behind;
+    }
+    return ok ? 1 : 0;
 }
 
 const char* RWBTreeOnDisk::statusText(Status s) noexcept
@@ -327,6 +356,10 @@ bool RWBTreeOnDisk::openTree(RWoffset at, RWBoolean ignoreNull)
 
 bool RWBTreeOnDisk::writeHeader()
 {
+    if (writeBehind_) {
+        headerDirty_ = true;
+        return true;
+    }
     BTreeHeader h{};
     h.magic.set(treeMagic);
     h.version.set(treeVersion);
@@ -344,12 +377,12 @@ bool RWBTreeOnDisk::writeHeader()
     return file_.writeBlock(base_, raw) || fail(Status::badFile);
 }
 
-void RWBTreeOnDisk::remember(const Node& n)
+bool RWBTreeOnDisk::remember(const Node& n, bool dirty)
 {
-    remember(const_cast<Node&>(n), false);
+    return remember(const_cast<Node&>(n), false, dirty);
 }
 
-void RWBTreeOnDisk::remember(Node& n, bool take)
+bool RWBTreeOnDisk::remember(Node& n, bool take, bool dirty)
 {
     CacheSlot* victim = nullptr;
     for (CacheSlot& slot : cache_) {
@@ -362,11 +395,20 @@ void RWBTreeOnDisk::remember(Node& n, bool take)
     }
     if (cache_.size() < cacheSize_ && (!victim || victim->node.self != n.self))
         victim = &cache_.emplace_back();
+    bool ok = true;
+    if (victim->node.self != n.self) {
+        // Another node leaves the cache: what it kept back goes first.
+        if (victim->dirty)
+            ok = encodeNode(victim->node);
+        victim->dirty = false;
+    }
     if (take)
         std::swap(victim->node, n);
     else
         victim->node = n;
+    victim->dirty = victim->dirty || dirty;
     victim->lastUse = ++useCounter_;
+    return ok;
 }
 
 void RWBTreeOnDisk::forget(std::uint32_t offset) noexcept
@@ -375,6 +417,7 @@ void RWBTreeOnDisk::forget(std::uint32_t offset) noexcept
         if (slot.node.self == offset) {
             slot.node.self = nil32;
             slot.lastUse = 0;
+            slot.dirty = false; // its block is freed: nothing may land there
         }
 }
 
@@ -416,8 +459,7 @@ bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
         for (std::size_t i = 0; i <= count; ++i)
             out.kids[i] = getLe32(p + 4 * i);
     }
-    remember(out);
-    return true;
+    return remember(out) || fail(Status::badFile);
 }
 
 const RWBTreeOnDisk::Node* RWBTreeOnDisk::peekNode(std::uint32_t offset, unsigned level)
@@ -459,19 +501,19 @@ bool RWBTreeOnDisk::encodeNode(const Node& n)
 
 bool RWBTreeOnDisk::writeNode(const Node& n)
 {
+    if (writeBehind_)
+        return remember(n, true) || fail(Status::badFile);
     if (!encodeNode(n))
         return false;
-    remember(n);
-    return true;
+    return remember(n) || fail(Status::badFile);
 }
 
 bool RWBTreeOnDisk::writeNodeTaking(Node& n)
 {
-    if (!encodeNode(n))
+    if (!writeBehind_ && !encodeNode(n))
         return false;
     // The cache takes the node's storage; the slot's old node is left behind.
-    remember(n, true);
-    return true;
+    return remember(n, true, writeBehind_) || fail(Status::badFile);
 }
 
 std::size_t RWBTreeOnDisk::search(const Node& n, const char* key, bool& found) const noexcept

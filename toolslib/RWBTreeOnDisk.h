@@ -25,8 +25,8 @@
 // level below its parent, so a descent cannot loop or run deeper than the
 // height; a walk visits at most as many nodes as the file can hold. Damage
 // makes the operation fail and sets status() to badNode, never a crash.
-// Changes are written through at once; the node cache (nbuf nodes) saves
-// reads only. A change is prepared fully in memory (blocks allocated first)
+// Changes are written through at once (unless setWriteBehind says
+// otherwise); the node cache (nbuf nodes) then saves reads only. A change is prepared fully in memory (blocks allocated first)
 // before anything is written, so a refused or damaged operation leaves the
 // file as it was. badHeader and badNode are sticky: every operation but
 // clear() (which recovers from badNode) is then refused. badFile and noSpace
@@ -114,6 +114,14 @@ public:
     /// tree. Returns 0 when damage stopped the walk part-way.
     RWBoolean applyToKeyAndValue(RWdiskTreeApplyFunction fn, void* user);
 
+    /// With `on`, changed nodes stay in the cache and the header in memory
+    /// until flush() (or the cache needs the slot, or the tree ends): for a
+    /// file that is this process's scratch and is itself written back only
+    /// when flushed. Turning it off flushes. Off by default.
+    void setWriteBehind(bool on);
+    /// Writes what setWriteBehind kept back; 0 when a write failed.
+    RWBoolean flush();
+
     /// Offset of the tree header: pass it as `start` to open this tree again.
     RWoffset baseLocation() const noexcept { return base_; }
     unsigned keyLength() const noexcept { return keyLength_; }
@@ -137,8 +145,8 @@ private:
     bool writeNode(const Node& n);
     /// writeNode, the cache taking `n`'s storage (left unspecified).
     bool writeNodeTaking(Node& n);
-    void remember(const Node& n);
-    void remember(Node& n, bool take);
+    bool remember(const Node& n, bool dirty = false);
+    bool remember(Node& n, bool take, bool dirty);
     void forget(std::uint32_t offset) noexcept;
     bool normalise(const char* key) noexcept;
     int compare(const char* a, const char* b) const noexcept;
@@ -172,6 +180,8 @@ private:
     std::vector<CacheSlot> cache_; // up to cacheSize_ nodes
     std::uint64_t useCounter_ = 0; // for least-recently-used eviction
     unsigned cacheSize_ = 10;
+    bool writeBehind_ = false;
+    bool headerDirty_ = false;
     // Working storage kept between operations so steady use allocates nothing.
     std::unique_ptr<Steps> path_;
     std::unique_ptr<Steps> spare_;

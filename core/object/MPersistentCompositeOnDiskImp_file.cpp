@@ -165,6 +165,11 @@ int MPersistentCompositeOnDiskImp::open()
         tree_ = std::make_unique<RWBTreeOnDisk>(*file_, 10, RWBTreeOnDisk::autoCreate, keyLength, 0, RWNIL, 0,
                                                 10, 10);
         tree_->setComparison(&compareKeys);
+        // A file of this process's own, written back only when flushed:
+        // the tree's nodes and header need not reach its image at every insert.
+        std::size_t held = 0;
+        if (file_->heldBytes(held))
+            tree_->setWriteBehind(true);
         usable = !fileFailed();
     }
     if (usable && std::strcmp(file_->Access(), "rb+") == 0) {
@@ -220,6 +225,8 @@ void MPersistentCompositeOnDiskImp::close()
             file_->popLimit();
         }
         if (!fileFailed() && !tree_->insertKeyAndValue(indexKey(), at))
+            error_ = 1;
+        if (!fileFailed() && !tree_->flush())
             error_ = 1;
         if (!fileFailed())
             file_->Flush();

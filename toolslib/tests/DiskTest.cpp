@@ -66,6 +66,7 @@ struct TreeConfig {
     const char* name;
     unsigned keyLength;
     RWBoolean ignoreNull;
+    bool writeBehind = false;
 };
 
 void PrintTo(const TreeConfig& c, std::ostream* os)
@@ -77,6 +78,9 @@ void PrintTo(const TreeConfig& c, std::ostream* os)
 // and 48-byte binary keys compared with memcmp.
 const TreeConfig textKeys{"text16", 16, 0};
 const TreeConfig byteKeys{"bytes48", 48, 1};
+// Text keys with the changed nodes and the header kept back until the tree
+// ends (as on a page file of the spool).
+const TreeConfig textKeysBehind{"text16behind", 16, 0, true};
 
 struct OpenTree {
     std::unique_ptr<RWFileManager> file;
@@ -96,6 +100,7 @@ OpenTree openTree(const std::string& path, const TreeConfig& c)
     t.file = std::make_unique<RWFileManager>(path.c_str());
     t.tree =
         std::make_unique<RWBTreeOnDisk>(*t.file, 10, RWBTreeOnDisk::autoCreate, c.keyLength, c.ignoreNull);
+    t.tree->setWriteBehind(c.writeBehind);
     if (c.ignoreNull)
         t.tree->setComparison(std::memcmp);
     else
@@ -237,9 +242,13 @@ TEST_P(DiskTreeProperty, MatchesStdMapAcrossReopens)
     EXPECT_EQ(t.tree->entries(), 0u);
     EXPECT_EQ(t.tree->height(), 0u);
     EXPECT_EQ(t.file->endData(), RWFileManager::firstBlock + treeHeaderBlock);
+    t.close();
+    t = openTree(path, c);
+    ASSERT_TRUE(t.tree->isValid());
+    EXPECT_EQ(t.tree->entries(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty, ::testing::Values(textKeys, byteKeys),
+INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty, ::testing::Values(textKeys, byteKeys, textKeysBehind),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiskFile, NewFileAndFirstTreeBytes)
