@@ -104,7 +104,10 @@ GAttributeComposite* GPrinterUI::createDefaultSettings()
 
 GAttributeComposite* GPrinterUI::loadPrinterSettings()
 {
-    if (std::unique_ptr<GAttributeComposite> device{restoreObject(deviceGroupKey)})
+    // Restored once: applying the configuration only reads the group, and
+    // the same group then joins the settings.
+    std::unique_ptr<GAttributeComposite> device{restoreObject(deviceGroupKey)};
+    if (device)
         static_cast<void>(applyDeviceConfiguration(device.get()));
 
     std::unique_ptr<GAttributeComposite> settings(devMode_ ? devMode_->restoreSettings() : nullptr);
@@ -112,7 +115,7 @@ GAttributeComposite* GPrinterUI::loadPrinterSettings()
         for (const std::uint32_t key : {deviceGroupKey, watermarkGroupKey, thirdGroupKey}) {
             // A DEVMODE never carries these; one that does is not believed.
             delete settings->removeByKey(key);
-            std::unique_ptr<GAttributeComposite> group(restoreObject(key));
+            std::unique_ptr<GAttributeComposite> group(key == deviceGroupKey ? device.release() : restoreObject(key));
             if (!group) {
                 settings.reset();
                 break;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const drvuitest::DiscardedPrinterData scratch;
     check(scratch.held());
     std::size_t length = 0;
-    auto in = devModeOf(data, size, length);
+    const InputDevMode in(data, size, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());
 
     // As the printer's stored DEVMODE.

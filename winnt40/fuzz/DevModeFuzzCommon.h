@@ -13,6 +13,8 @@
 #include "winshim/control.h"
 #include "winshim/spooler.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -138,23 +140,49 @@ private:
 };
 
 /// The input as a caller's DEVMODE in a buffer exactly as long as it
-/// declares (its fixed part at least; missing bytes are zero).
-inline std::unique_ptr<std::uint8_t[]> devModeOf(const std::uint8_t* data, std::size_t size, std::size_t& length)
-{
-    std::uint8_t head[72] = {};
-    if (size > 0)
-        std::memcpy(head, data, std::min<std::size_t>(size, sizeof head));
-    const std::size_t declared = static_cast<std::size_t>(head[68] | head[69] << 8) + (head[70] | head[71] << 8);
-    length = std::max<std::size_t>(sizeof head, declared);
-    // Exactly the declared size, so ASan sees a read one past it; filled
-    // once (the input, then zeros), not zeroed first: a short input may
-    // declare up to 128 KB.
-    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-    const std::size_t copied = std::min(size, length);
-    if (copied > 0)
-        std::memcpy(buffer.get(), data, copied);
-    std::memset(buffer.get() + copied, 0, length - copied);
-    return buffer;
-}
+/// declares (its fixed part at least; missing bytes are zero). The buffer
+/// is one room kept for the process with everything outside the declared
+/// length poisoned, so the sanitizer still sees a read one past it or
+/// before it: a fresh allocation of up to 128 KB per input cost the
+/// sanitizer's page faults and fill, most of a small input's time.
+class InputDevMode {
+public:
+    InputDevMode(const std::uint8_t* data, std::size_t size, std::size_t& length)
+    {
+        std::uint8_t head[72] = {};
+        if (size > 0)
+            std::memcpy(head, data, std::min<std::size_t>(size, sizeof head));
+        const std::size_t declared = static_cast<std::size_t>(head[68] | head[69] << 8) + (head[70] | head[71] << 8);
+        length = std::max<std::size_t>(sizeof head, declared);
+        length_ = length;
+        std::uint8_t* bytes = room() + guard;
+        ASAN_UNPOISON_MEMORY_REGION(bytes, length_);
+        const std::size_t copied = std::min(size, length_);
+        if (copied > 0)
+            std::memcpy(bytes, data, copied);
+        std::memset(bytes + copied, 0, length_ - copied);
+    }
+    ~InputDevMode() { ASAN_POISON_MEMORY_REGION(room() + guard, length_); }
+    InputDevMode(const InputDevMode&) = delete;
+    InputDevMode& operator=(const InputDevMode&) = delete;
+
+    std::uint8_t* get() const { return room() + guard; }
+    std::uint8_t operator[](std::size_t i) const { return get()[i]; }
+
+private:
+    static constexpr std::size_t guard = 64;
+    static constexpr std::size_t largest = 2 * 0xFFFF;
+    static std::uint8_t* room()
+    {
+        alignas(64) static std::uint8_t bytes[guard + largest + guard];
+        static const bool poisoned = [] {
+            ASAN_POISON_MEMORY_REGION(bytes, sizeof bytes);
+            return true;
+        }();
+        static_cast<void>(poisoned);
+        return bytes;
+    }
+    std::size_t length_ = 0;
+};
 
 } // namespace devmodefuzz

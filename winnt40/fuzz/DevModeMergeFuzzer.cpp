@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const drvuitest::DiscardedPrinterData scratch;
     check(scratch.held());
     std::size_t length = 0;
-    auto in = devModeOf(data, size, length);
+    const InputDevMode in(data, size, length);
     const auto* devMode = reinterpret_cast<const DEVMODEW*>(in.get());
     auto dm = printer.own();
     std::uint32_t total = 0;

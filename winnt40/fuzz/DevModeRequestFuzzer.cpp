@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printer.useStoredDevMode((choice & 0x80) == 0);
     const unsigned request = (choice & 0x7Fu) % 14;
     std::size_t length = 0;
-    auto in = devModeOf(data + 1, size - 1, length);
+    const InputDevMode in(data + 1, size - 1, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());
     std::u16string name(Printer::name);
     FuzzPrinterUI& ui = printer.ui();

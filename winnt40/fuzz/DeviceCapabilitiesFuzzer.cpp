@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Index& which = indices[(data[0] & 0x7Fu) % std::size(indices)];
     printer.ui().setApplicationFlags(flagChoices[data[1] % std::size(flagChoices)]);
     std::size_t length = 0;
-    auto in = devModeOf(data + 2, size - 2, length);
+    const InputDevMode in(data + 2, size - 2, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());
 
     const std::int32_t count = printer.ui().deviceCapabilities(printer.handle(), nullptr, which.index, nullptr, devMode);

@@ -21,9 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printer.useStoredDevMode((data[0] & 0x80) == 0);
     const unsigned operation = (data[0] & 0x7Fu) % 3;
     std::size_t length = 0;
-    auto in = devModeOf(data + 1, size - 1, length);
+    const InputDevMode in(data + 1, size - 1, length);
     auto* devMode = reinterpret_cast<DEVMODEW*>(in.get());
     FuzzPrinterUI& ui = printer.ui();
+    // The POST event keeps the job's DEVMODE and settings in the UI object:
+    // dropped at the input's end, so the next input does not see them.
+    struct Forget {
+        FuzzPrinterUI& ui;
+        ~Forget()
+        {
+            ui.dropDevMode();
+            ui.setPrinterSettings(nullptr);
+        }
+    } forget{ui};
     ui.setApplicationFlags(0x12345678);
 
     if (operation < 2) {
