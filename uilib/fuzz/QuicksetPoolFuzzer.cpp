@@ -283,6 +283,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const bool ownSheet = (data[0] & 0x3E) == 0x02;
+    if (!printer.sheet && !ownSheet) {
+        // The first kept sheet, like every later one, reads nothing an
+        // input stored.
+        const drvuitest::DiscardedPrinterData scratch;
+        check(scratch.held());
+        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
+    }
     {
         // What the input and the sheets write to the printer's data is
         // dropped at the end, so the next input starts from the installed
