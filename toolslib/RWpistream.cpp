@@ -13,38 +13,24 @@ static bool isSpace(int c)
 
 void RWpistream::skipSpace()
 {
-    char c;
     while (isSpace(peekByte()))
-        take(&c, 1);
+        takeByte();
 }
 
-std::string RWpistream::token()
+std::string_view RWpistream::token(char (&buffer)[longestToken])
 {
-    skipSpace();
-    std::string t;
-    char c;
-    // No value of this format is longer than a double's shortest form.
-    while (good()) {
-        int next = peekByte();
-        if (next < 0 || isSpace(next))
-            break;
-        take(&c, 1);
-        t.push_back(c);
-        if (t.size() > 64) {
-            setFail();
-            return {};
-        }
-    }
-    if (t.empty())
+    const std::size_t n = takeWord(buffer, longestToken);
+    if (n == 0 || n > longestToken) {
         setFail();
-    else if (peekByte() >= 0)
-        take(&c, 1); // the white space that ends the value
-    return t;
+        return {};
+    }
+    return {buffer, n};
 }
 
 std::uint32_t RWpistream::getUnsigned(unsigned width)
 {
-    std::string t = token();
+    char buffer[longestToken];
+    const std::string_view t = token(buffer);
     if (!good())
         return 0;
     std::uint32_t v = 0;
@@ -59,7 +45,8 @@ std::uint32_t RWpistream::getUnsigned(unsigned width)
 
 std::int32_t RWpistream::getSigned(unsigned width)
 {
-    std::string t = token();
+    char buffer[longestToken];
+    const std::string_view t = token(buffer);
     if (!good())
         return 0;
     std::int32_t v = 0;
@@ -73,7 +60,7 @@ std::int32_t RWpistream::getSigned(unsigned width)
     return v;
 }
 
-template <typename T> static bool parseFloating(const std::string& t, T& v)
+template <typename T> static bool parseFloating(std::string_view t, T& v)
 {
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     return r.ec == std::errc() && r.ptr == t.data() + t.size();
@@ -81,7 +68,8 @@ template <typename T> static bool parseFloating(const std::string& t, T& v)
 
 float RWpistream::getFloat()
 {
-    std::string t = token();
+    char buffer[longestToken];
+    const std::string_view t = token(buffer);
     float v = 0;
     if (good() && !parseFloating(t, v)) {
         setFail();
@@ -92,7 +80,8 @@ float RWpistream::getFloat()
 
 double RWpistream::getDouble()
 {
-    std::string t = token();
+    char buffer[longestToken];
+    const std::string_view t = token(buffer);
     double v = 0;
     if (good() && !parseFloating(t, v)) {
         setFail();
@@ -101,7 +90,7 @@ double RWpistream::getDouble()
     return v;
 }
 
-static int hexValue(char c)
+static int hexValue(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -116,18 +105,15 @@ void RWpistream::getBytes(std::uint8_t* p, std::size_t n)
 {
     skipSpace();
     std::size_t i = 0;
-    char c = 0;
-    take(&c, 1);
-    if (good() && c != ':')
+    if (takeByte() != ':')
         setFail();
     for (; i < n && good(); ++i) {
-        if (!take(&c, 1))
+        const int c = takeByte();
+        if (c < 0)
             break;
         if (c == '\\') {
-            char h[2];
-            if (!take(h, 2))
-                break;
-            int hi = hexValue(h[0]), lo = hexValue(h[1]);
+            const int hi = hexValue(takeByte());
+            const int lo = hexValue(takeByte());
             if (hi < 0 || lo < 0) {
                 setFail();
                 break;
@@ -146,9 +132,9 @@ void RWpistream::getBytes(std::uint8_t* p, std::size_t n)
         return;
     }
     // The array ends its line.
-    int next = peekByte();
+    const int next = peekByte();
     if (next >= 0 && !isSpace(next))
         setFail();
     else if (next >= 0)
-        take(&c, 1);
+        takeByte();
 }

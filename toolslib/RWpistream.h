@@ -4,7 +4,8 @@
 
 #include "RWvistream.h"
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 
 class RWpistream : public RWvistream {
 public:
@@ -18,8 +19,11 @@ protected:
     void getBytes(std::uint8_t* p, std::size_t n) override;
 
 private:
-    /// The next token: skips leading white space, stops after the white
-    /// space that ends it. Empty (and the stream failed) when there is none.
-    std::string token();
+    /// No value of this format is longer than a double's shortest form.
+    static constexpr std::size_t longestToken = 64;
+    /// The next token, in `buffer`: skips leading white space, stops after
+    /// the white space that ends it. Empty (and the stream failed) when
+    /// there is none or it is longer than longestToken.
+    std::string_view token(char (&buffer)[longestToken]);
     void skipSpace();
 };

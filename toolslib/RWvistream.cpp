@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <istream>
+#include <streambuf>
 
 RWvistream::RWvistream(std::istream& is, RWStreamFormat format) : is_(is), format_(format)
 {
@@ -91,12 +92,59 @@ int RWvistream::peekByte()
 {
     if (!good() || remaining() == 0)
         return -1;
-    int c = is_.peek();
+    std::streambuf* const buffer = is_.rdbuf();
+    const int c = buffer ? buffer->sgetc() : std::char_traits<char>::eof();
+    return c == std::char_traits<char>::eof() ? -1 : c;
+}
+
+int RWvistream::takeByte()
+{
+    std::streambuf* const buffer = good() && remaining() > 0 ? is_.rdbuf() : nullptr;
+    const int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
     if (c == std::char_traits<char>::eof()) {
-        is_.clear();
+        if (good())
+            setState(failbit | eofbit);
         return -1;
     }
+    ++pos_;
     return c;
+}
+
+static bool isWhite(int c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+std::size_t RWvistream::takeWord(char* out, std::size_t capacity)
+{
+    std::streambuf* const buffer = good() ? is_.rdbuf() : nullptr;
+    if (!buffer)
+        return 0;
+    // One bound for the whole word rather than one per byte.
+    std::uint64_t left = remaining();
+    std::uint64_t used = 0;
+    constexpr int end = std::char_traits<char>::eof();
+    int c = end;
+    while (left > used && (c = buffer->sgetc()) != end && isWhite(c)) {
+        buffer->sbumpc();
+        ++used;
+    }
+    std::size_t n = 0;
+    while (left > used && (c = buffer->sgetc()) != end && !isWhite(c)) {
+        buffer->sbumpc();
+        ++used;
+        if (n == capacity) {
+            ++n;
+            break;
+        }
+        out[n++] = static_cast<char>(c);
+    }
+    if (n > 0 && n <= capacity && left > used && buffer->sgetc() != end) {
+        buffer->sbumpc(); // the white space that ends the word
+        ++used;
+    }
+    pos_ += used;
+    return n;
 }
 
 RWvistream& RWvistream::operator>>(char& v)

@@ -76,6 +76,15 @@ protected:
     bool take(char* p, std::size_t n);
     /// Looks at the next raw byte without consuming it; -1 at the end.
     int peekByte();
+    /// Reads one raw byte; -1 (and the stream failed) at the end. Straight
+    /// from the buffer: text formats read byte by byte.
+    int takeByte();
+    /// Text formats' word: skips white space (space, tab, CR, LF), then
+    /// copies the bytes up to the next white space or the end into `out`
+    /// and consumes the one white-space byte that ends them. Answers their
+    /// count, or `capacity` + 1 (having read `capacity` + 1 of them) when
+    /// the word is longer. Fails nothing itself.
+    std::size_t takeWord(char* out, std::size_t capacity);
 
 private:
     std::istream& is_;

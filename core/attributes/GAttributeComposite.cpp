@@ -62,10 +62,10 @@ void GAttributeComposite::throwIndexError(std::uint32_t index) const
 
 void GAttributeComposite::growIfFull()
 {
-    if (children_.size() >= capacity_) {
+    // The capacity is the object model's count; the vector's memory grows
+    // on its own, so a list of three children never holds room for 74.
+    if (children_.size() >= capacity_)
         capacity_ = static_cast<std::uint32_t>(children_.size()) + growth;
-        children_.reserve(capacity_);
-    }
 }
 
 void GAttributeComposite::pushChild(GAttribute* child)
@@ -145,6 +145,7 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
     std::uint32_t count = 0;
     if (!attrio::read(in, count) || !attrio::countFits(in, count, RWCollectable::nilStoreSize))
         return;
+    children_.reserve(std::min<std::uint32_t>(count, restoreReserveLimit));
     const std::size_t mark = RWCollectable::restoreMark(in);
     GRepeatedStateMemo* members = nullptr;
     if constexpr (std::is_same_v<In, RWFile>)
@@ -302,8 +303,9 @@ void GAttributeComposite::clearChildren()
 {
     std::vector<GCountedPtr> old;
     old.swap(children_); // children may reach back into this list while they go
+    // No room is taken for the 64: a restore clears every composite it
+    // reads, and most hold a few children.
     capacity_ = clearedCapacity;
-    children_.reserve(capacity_);
     old.clear();
 }
 

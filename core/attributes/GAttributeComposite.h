@@ -42,6 +42,9 @@ public:
     static constexpr std::uint32_t clearedCapacity = 64;
     /// Children added each time a full list grows.
     static constexpr std::uint32_t growth = 64;
+    /// A restore takes room for at most this many of the children its count
+    /// announces at once (the count comes from outside).
+    static constexpr std::uint32_t restoreReserveLimit = 256;
 
     /// Called by apply with a child's counted handle and the caller's value.
     /// The function may put another attribute in the handle.

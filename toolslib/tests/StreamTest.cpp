@@ -312,6 +312,43 @@ TEST(PortableStream, OutOfRangeAndMalformedValuesFail)
     }
 }
 
+// Values are words between runs of white space; a word of 64 characters is
+// the longest read, and a record's end cuts a word short.
+TEST(PortableStream, WordsEndAtWhiteSpaceAtLengthAndAtTheRecordEnd)
+{
+    {
+        const std::string longest(62, '0');
+        std::istringstream is(" \t" + longest + "12\r\n\n 7 :ab\n-3");
+        RWpistream s(is);
+        std::uint32_t a = 0;
+        std::uint16_t b = 0;
+        std::uint8_t bytes[2] = {};
+        std::int32_t c = 0;
+        s >> a >> b;
+        s.get(bytes, 2);
+        s >> c;
+        EXPECT_FALSE(s.fail());
+        EXPECT_EQ(a, 12u);
+        EXPECT_EQ(b, 7);
+        EXPECT_EQ(bytes[0], 'a');
+        EXPECT_EQ(bytes[1], 'b');
+        EXPECT_EQ(c, -3);
+        EXPECT_EQ(s.position(), is.str().size());
+    }
+    {
+        std::istringstream is("12345 6\n");
+        RWpistream s(is);
+        s.pushLimit(3);
+        std::uint32_t v = 0;
+        s >> v;
+        EXPECT_FALSE(s.fail());
+        EXPECT_EQ(v, 123u);
+        EXPECT_EQ(s.position(), 3u);
+        s >> v;
+        EXPECT_TRUE(s.fail());
+    }
+}
+
 // An empty array has no buffer (an empty vector's data() is null); a bad
 // array marker must fail the stream without touching the null pointer.
 // Found by fuzzing.

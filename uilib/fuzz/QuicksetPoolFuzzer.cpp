@@ -5,15 +5,21 @@
 //                chunks);
 //   bit 0 set:   raw printer values, each u8 name (0 "QuicksetPool", k
 //                "QuicksetPool:<k-1>"), u32 type, u16 size and the bytes;
-//   bits 1-4 0001: the sheet is closed after the input (and built again
-//                for the next one); closing and building a sheet costs
-//                several inputs' time, so 1 input in 16 asks for it.
+//   bits 1-5 00001: the input has a sheet of its own, built over what it
+//                stored and closed after it; building and closing a
+//                sheet costs several inputs' time, so 1 input in 32 asks
+//                for it.
 // A whole sheet's pages are built over a fixture printer (UI_INITIALIZE:
 // every binding of every page, which share state through the UI-state
-// group) once, and kept while inputs ask for nothing else: building one
-// took most of an input's time. A sheet built for an input reads its pool
-// itself; a kept one has its pool replaced by what the input stored, read
-// the way the session reads it. A Quickset binding of that session lists
+// group) and kept for the inputs that ask for nothing else: building one
+// took most of an input's time. A sheet of an input's own reads its pool
+// itself; the kept one has its pool replaced by what the input stored,
+// read the way the session reads it. An input with a sheet of its own
+// closes the kept one first and builds the next kept one, over the
+// installed printer, after its printer data is dropped: so it frees about
+// what it allocates (libFuzzer looks for leaks after any input that keeps
+// more than it frees, and such a check costs many inputs' time), and no
+// sheet outlives the input whose data it read. A Quickset binding of that session lists
 // the set names, applies the first 32 (each costs about as much as the rest
 // of the input: a pool of a thousand sets took seconds) and stores one; the
 // settings the input changed are then undone and its printer data dropped.
@@ -202,32 +208,10 @@ void replacePool(GSettingsSession& session, FuzzUI& ui)
         pool->append(sets->at(static_cast<std::uint32_t>(i)));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+/// A Quickset binding of the session lists the pool's sets, applies the
+/// first 32 and stores one, inside one change that is then undone.
+void runBinding(GSettingsSession& session)
 {
-    static drvuitest::StandInState state;
-    // Never destroyed: closing a sheet at exit would run after statics it
-    // uses are gone. Its memory stays reachable.
-    static FuzzPrinter& printer = *new FuzzPrinter;
-    if (size < 1)
-        return 0;
-
-    // What the input and the sheet write to the printer's data is dropped
-    // at the end, so the next input starts from the installed printer.
-    const drvuitest::DiscardedPrinterData scratch;
-    check(scratch.held());
-    if (data[0] % 2 == 0)
-        GOSFactory::instance()->setPrinterBinary(printer.ui.get(), RWWString(u"QuicksetPool"), data + 1,
-                                                 static_cast<std::uint32_t>(size - 1));
-    else
-        writeValues(printer.handle, data + 1, size - 1);
-    if (printer.sheet)
-        replacePool(printer.sheet->session(), *printer.ui);
-    else
-        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
-
-    GSettingsSession& session = printer.sheet->session();
     // One change of the user's, as a page makes it: the session keeps the
     // change's records until the next change begins.
     session.beginChange(nullptr);
@@ -263,14 +247,81 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // libFuzzer look for leaks after every input).
     session.beginChange(nullptr);
     session.endChange();
-    if ((data[0] & 0x1E) == 0x02) {
-        printer.sheet.reset();
-    } else {
-        // The next input replaces the pool anyway; dropped here, what this
-        // input read is freed inside it (what an input allocates and keeps
-        // would make libFuzzer look for leaks after every input).
-        std::int32_t loaded = 0;
-        session.quicksetPool(loaded)->clear();
+}
+
+} // namespace
+
+// libFuzzer takes the largest seed (the thousand-set pool, 62 KB) for its
+// input limit, and an input of that size makes some 50,000 allocations.
+// Fuzzing makes inputs of at most 4 KB unless -max_len says otherwise;
+// files named on the command line (a replay, a crash) still run whole.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    for (int i = 1; i < *argc; ++i) {
+        const char* const arg = (*argv)[i];
+        std::error_code error;
+        if (std::strncmp(arg, "-max_len=", 9) == 0 ||
+            (arg[0] != '-' && std::filesystem::is_regular_file(arg, error)))
+            return 0;
+    }
+    static char limit[] = "-max_len=4096";
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.push_back(limit);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static drvuitest::StandInState state;
+    // Never destroyed: closing a sheet at exit would run after statics it
+    // uses are gone. Its memory stays reachable.
+    static FuzzPrinter& printer = *new FuzzPrinter;
+    if (size < 1)
+        return 0;
+    const bool ownSheet = (data[0] & 0x3E) == 0x02;
+    if (!printer.sheet && !ownSheet) {
+        // The first kept sheet, like every later one, reads nothing an
+        // input stored.
+        const drvuitest::DiscardedPrinterData scratch;
+        check(scratch.held());
+        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
+    }
+    {
+        // What the input and the sheets write to the printer's data is
+        // dropped at the end, so the next input starts from the installed
+        // printer.
+        const drvuitest::DiscardedPrinterData scratch;
+        check(scratch.held());
+        if (ownSheet)
+            printer.sheet.reset();
+        if (data[0] % 2 == 0)
+            GOSFactory::instance()->setPrinterBinary(printer.ui.get(), RWWString(u"QuicksetPool"), data + 1,
+                                                     static_cast<std::uint32_t>(size - 1));
+        else
+            writeValues(printer.handle, data + 1, size - 1);
+        if (printer.sheet)
+            replacePool(printer.sheet->session(), *printer.ui);
+        else
+            printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
+        runBinding(printer.sheet->session());
+        if (ownSheet) {
+            printer.sheet.reset();
+        } else {
+            // The next input replaces the pool anyway; dropped here, what
+            // this input read is freed inside it.
+            std::int32_t loaded = 0;
+            printer.sheet->session().quicksetPool(loaded)->clear();
+        }
+    }
+    if (ownSheet) {
+        const drvuitest::DiscardedPrinterData scratch;
+        check(scratch.held());
+        // Its pool is read when the next input asks for it.
+        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
     }
     return 0;
 }

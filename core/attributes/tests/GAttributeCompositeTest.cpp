@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 using namespace attrtest;
 
@@ -70,6 +72,28 @@ TEST(GAttributeComposite, CapacityGrowsBy64AndIs64AfterClear)
     c.clear();
     EXPECT_EQ(c.entries(), 0);
     EXPECT_EQ(c.capacity(), 64u);
+}
+
+// A restore starts from a cleared list whatever the count it reads, and a
+// long list (past the room a restore takes at once) comes back whole.
+TEST(GAttributeComposite, RestoredListsHaveTheClearedCapacityAndEveryChild)
+{
+    for (const int count : {0, 3, 64, 300}) {
+        GAttributeComposite original(9);
+        for (int i = 0; i < count; ++i)
+            original.append(value(static_cast<std::int16_t>(i), static_cast<std::uint32_t>(i + 1)));
+        for (const auto& format : drvtest::allStreamFormats) {
+            SCOPED_TRACE(std::to_string(count) + " children, " + format.name);
+            std::unique_ptr<RWCollectable> back(
+                drvtest::restoreRecord(drvtest::storeRecord(&original, format.format), format.format));
+            auto* restored = dynamic_cast<GAttributeComposite*>(back.get());
+            ASSERT_NE(restored, nullptr);
+            EXPECT_EQ(restored->entries(), count);
+            // 64, grown by 64 each time the list is full.
+            EXPECT_EQ(restored->capacity(), 64u * static_cast<std::uint32_t>(std::max(1, (count + 63) / 64)));
+            EXPECT_TRUE(restored->isEqual(&original));
+        }
+    }
 }
 
 // A (composite holding X of key 5), then B (key 5), then C (a composite).

@@ -47,9 +47,12 @@ struct Target {
     {
         r = RECT{std::max(r.left, bounds.left), std::max(r.top, bounds.top), std::min(r.right, bounds.right),
                  std::min(r.bottom, bounds.bottom)};
+        if (r.left >= r.right)
+            return;
+        // A row at a time: previews fill their whole item for each paint.
+        const std::uint32_t pixel = toPixel(surface->format, colour);
         for (LONG y = r.top; y < r.bottom; ++y)
-            for (LONG x = r.left; x < r.right; ++x)
-                surface->at(x, y) = toPixel(surface->format, colour);
+            std::fill_n(&surface->at(r.left, y), r.right - r.left, pixel);
     }
 };
 
