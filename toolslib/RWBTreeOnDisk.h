@@ -26,11 +26,12 @@
 // height; a walk visits at most as many nodes as the file can hold. Damage
 // makes the operation fail and sets status() to badNode, never a crash.
 // Changes are written through at once (unless setWriteBehind says
-// otherwise); the node cache (nbuf nodes) then saves reads only. A change is prepared fully in memory (blocks allocated first)
-// before anything is written, so a refused or damaged operation leaves the
-// file as it was. badHeader and badNode are sticky: every operation but
-// clear() (which recovers from badNode) is then refused. badFile and noSpace
-// last as long as the file reports an error.
+// otherwise); the node cache (nbuf nodes) then saves reads only. A change
+// is prepared fully in memory (blocks allocated first) before anything is
+// written, so a refused or damaged operation leaves the file as it was.
+// badHeader and badNode are sticky: every operation but clear() (which
+// recovers from badNode) is then refused. badFile and noSpace last as long
+// as the file reports an error.
 
 #include "RWDefs.h"
 
