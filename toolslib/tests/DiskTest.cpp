@@ -682,3 +682,50 @@ TEST(DiskFile, APrivateFolderHoldsFilesInMemoryWithTheSameBytesAndResults)
     }
     EXPECT_EQ(fileBytes(held.file("sub/n.dat")), "\x09");
 }
+
+TEST(DiskFile, AFileInMemoryGetsTheBytesOfAFileAndMakesNone)
+{
+    // One sequence of writes, overwrites, patches, a gap and an erase: the
+    // same bytes and results whether a file or memory holds them.
+    const auto writeAll = [](RWFile& f) {
+        const std::int16_t shorts[] = {-1, 2, 3};
+        const float floats[] = {1.5f, -0.25f};
+        bool ok = f.Write(std::uint32_t{0xDEADBEEF}) && f.Write('x') && f.Write(2.5) && f.Write(shorts, 3) &&
+                  f.Write("abc", 3) && f.Write(floats, 2);
+        ok = ok && f.SeekTo(40) && f.Write(std::uint16_t{0x1234}) && f.patch(4, 7u, 9u) && f.SeekTo(1) &&
+             f.Write(std::uint8_t{0x55}) && f.SeekToEnd() && f.Write(std::int32_t{-3});
+        return ok && f.CurOffset() == 46 && f.size() == 46 && f.Flush();
+    };
+    tltest::TempDir dir("disk-memory");
+    const std::string path = dir.file("plain.dat");
+    {
+        RWFile file(path.c_str(), "wb");
+        ASSERT_TRUE(writeAll(file));
+    }
+    RWFile memory(RWFile::InMemory{});
+    ASSERT_TRUE(memory.isValid());
+    ASSERT_TRUE(writeAll(memory));
+    std::size_t size = 0;
+    const std::uint8_t* bytes = memory.heldBytes(size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), fileBytes(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
+
+    // Read back, bounded as any file.
+    std::uint32_t first = 0;
+    std::uint16_t atGap = 0;
+    EXPECT_TRUE(memory.SeekTo(0) && memory.Read(first));
+    EXPECT_EQ(first, 0xDEAD55EFu);
+    EXPECT_TRUE(memory.SeekTo(40) && memory.Read(atGap));
+    EXPECT_EQ(atGap, 0x1234u);
+    EXPECT_TRUE(memory.SeekTo(44));
+    EXPECT_FALSE(memory.Read(first));
+    EXPECT_TRUE(memory.Error());
+    memory.ClearErr();
+    EXPECT_TRUE(memory.Erase());
+    EXPECT_EQ(memory.size(), 0);
+    EXPECT_TRUE(memory.Eof());
+    EXPECT_TRUE(memory.Write(std::uint8_t{7}));
+    EXPECT_EQ(memory.heldBytes(size)[0], 7);
+    EXPECT_EQ(size, 1u);
+}
