@@ -95,12 +95,12 @@ void RWFile::loadImage()
     if (extent_ < 0 || static_cast<std::uint64_t>(extent_) > maxImageBytes)
         return;
     image_.resize(static_cast<std::size_t>(extent_));
+    // Held, the stream's position no longer matters: writing back seeks.
     if (!image_.empty() && std::fread(image_.data(), 1, image_.size(), fp_) != image_.size()) {
         image_.release();
         std::rewind(fp_);
         return;
     }
-    std::rewind(fp_);
     buffered_ = true;
     writable_ = mode_.find('+') != std::string::npos || mode_[0] == 'w';
     refreshEnds();

@@ -729,3 +729,44 @@ TEST(DiskFile, AFileInMemoryGetsTheBytesOfAFileAndMakesNone)
     EXPECT_EQ(memory.heldBytes(size)[0], 7);
     EXPECT_EQ(size, 1u);
 }
+
+TEST(DiskFile, AHeldManagerKeepsItsHeaderBackAndEndsWithTheBytesOfAPlainFile)
+{
+    // Blocks read before their owner writes them, the root set and a last
+    // block given back, a failed read outstanding at close: the held file
+    // answers as the plain one and ends with its bytes, header included.
+    const auto run = [](const std::string& path, bool fail) {
+        std::vector<std::string> log;
+        RWFileManager file(path.c_str());
+        const RWoffset a = file.allocate(20);
+        std::uint8_t read[24] = {1};
+        log.push_back(std::to_string(file.readBlock(a, read)) + " " + std::to_string(read[23]));
+        const std::uint8_t some[5] = {1, 2, 3, 4, 5};
+        log.push_back(std::to_string(file.writeBlock(a, some)));
+        const RWoffset b = file.allocate(100);
+        log.push_back(std::to_string(file.setStart(b)) + " " + std::to_string(file.blockSize(b)));
+        const RWoffset c = file.allocate(40);
+        log.push_back(std::to_string(file.deallocate(c)) + " " + std::to_string(file.endData()));
+        log.push_back(std::to_string(file.readBlock(a, read)) + " " + std::to_string(read[4]));
+        if (fail) {
+            std::uint8_t past[4];
+            file.SeekTo(file.size());
+            file.Read(past, sizeof past);
+        }
+        return log;
+    };
+    for (const bool fail : {false, true}) {
+        tltest::TempDir plain("manager-plain");
+        tltest::TempDir held("manager-held");
+        const PrivateFolder folder(held.file(""));
+        const auto expected = run(plain.file("m.dat"), fail);
+        EXPECT_EQ(run(held.file("m.dat"), fail), expected);
+        EXPECT_EQ(expected[0], "1 0");
+        const std::string bytes = fileBytes(plain.file("m.dat"));
+        EXPECT_EQ(fileBytes(held.file("m.dat")), bytes) << "with a failed read: " << fail;
+        RWFileManager reopened(held.file("m.dat").c_str());
+        ASSERT_TRUE(reopened.isValid());
+        EXPECT_EQ(reopened.start(), RWFileManager::firstBlock + 24 + 8);
+        EXPECT_EQ(reopened.blockSize(reopened.start()), 104u);
+    }
+}
