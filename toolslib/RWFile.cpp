@@ -39,6 +39,11 @@ RWFile::RWFile(const char* name, const char* mode) : name_(name ? name : "")
     }
 }
 
+RWFile::RWFile(InMemory) : mode_("wb+"), buffered_(true), writable_(true), memory_(true)
+{
+    refreshEnds();
+}
+
 RWFile::~RWFile()
 {
     if (!fp_)
@@ -90,12 +95,12 @@ void RWFile::loadImage()
     if (extent_ < 0 || static_cast<std::uint64_t>(extent_) > maxImageBytes)
         return;
     image_.resize(static_cast<std::size_t>(extent_));
+    // Held, the stream's position no longer matters: writing back seeks.
     if (!image_.empty() && std::fread(image_.data(), 1, image_.size(), fp_) != image_.size()) {
         image_.release();
         std::rewind(fp_);
         return;
     }
-    std::rewind(fp_);
     buffered_ = true;
     writable_ = mode_.find('+') != std::string::npos || mode_[0] == 'w';
     refreshEnds();
@@ -130,7 +135,7 @@ RWoffset RWFile::size()
 {
     // Every write through this object moves the extent, so the size known
     // at open plus our own writes is the size.
-    return fp_ ? extent_ : 0;
+    return open() ? extent_ : 0;
 }
 
 void RWFile::switchTo(int op)
@@ -157,8 +162,8 @@ RWBoolean RWFile::readRaw(void* p, std::size_t n)
         }
     }
     if (n == 0)
-        return !error_ && fp_;
-    if (!fp_ || error_) {
+        return !error_ && open();
+    if (!open() || error_) {
         std::memset(p, 0, n);
         return 0;
     }
@@ -186,8 +191,8 @@ RWBoolean RWFile::readRaw(void* p, std::size_t n)
 RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
 {
     if (n == 0)
-        return !error_ && fp_;
-    if (!fp_ || error_)
+        return !error_ && open();
+    if (!open() || error_)
         return 0;
     // A limit bounds writes too: a record may never spill into the next block.
     if (!limits_.empty() && static_cast<std::uint64_t>(offset_) + n > limits_.back()) {
@@ -320,7 +325,7 @@ RWBoolean RWFile::Write(const float* p, std::size_t n)
 
 RWBoolean RWFile::nextBytesEqual(const void* bytes, std::size_t n)
 {
-    if (!fp_ || error_ || n > remaining())
+    if (!open() || error_ || n > remaining())
         return 0;
     const auto here = static_cast<std::size_t>(offset_);
     if (buffered_)
@@ -334,7 +339,7 @@ RWBoolean RWFile::nextBytesEqual(const void* bytes, std::size_t n)
 
 RWBoolean RWFile::SeekTo(RWoffset offset)
 {
-    if (!fp_ || offset < 0)
+    if (!open() || offset < 0)
         return 0;
     if (buffered_) {
         offset_ = offset;
@@ -349,7 +354,7 @@ RWBoolean RWFile::SeekTo(RWoffset offset)
 
 RWBoolean RWFile::SeekToEnd()
 {
-    if (fp_ && buffered_) {
+    if (open() && buffered_) {
         offset_ = extent_;
         return 1;
     }
@@ -366,16 +371,20 @@ RWBoolean RWFile::SeekToEnd()
 
 RWBoolean RWFile::Eof()
 {
-    return !fp_ || offset_ >= size();
+    return !open() || offset_ >= size();
 }
 
 RWBoolean RWFile::Erase()
 {
-    if (!fp_)
+    if (!open())
         return 0;
     if (buffered_) {
         image_.clear();
         dirtyBegin_ = dirtyEnd_ = 0;
+    }
+    if (memory_) {
+        extent_ = 0;
+        return SeekTo(0);
     }
     std::fflush(fp_);
     if (::ftruncate(fileno(fp_), 0) != 0)
@@ -388,6 +397,10 @@ RWBoolean RWFile::Flush()
 {
     // A seek pushes buffered bytes out too; when that failed the stream
     // keeps its error, and the data is lost all the same.
+    if (memory_) {
+        dirtyBegin_ = dirtyEnd_ = 0;
+        return !error_;
+    }
     if (fp_ && buffered_ && !writeBack())
         return 0;
     return fp_ && std::fflush(fp_) == 0 && !std::ferror(fp_);

@@ -62,6 +62,11 @@ class RWFile {
 public:
     /// Opens `name`. With no mode: "rb+" when the file exists, else "wb+".
     explicit RWFile(const char* name, const char* mode = nullptr);
+    /// A file of no name, held in memory only, open for reading and
+    /// writing and empty: the bytes a file would get, without the file
+    /// system (heldBytes gives them). Flush and close write nothing.
+    struct InMemory {};
+    explicit RWFile(InMemory);
     ~RWFile();
     RWFile(const RWFile&) = delete;
     RWFile& operator=(const RWFile&) = delete;
@@ -77,7 +82,7 @@ public:
     static constexpr std::uint64_t maxImageBytes = 256u << 20;
 
     /// 1 when the file is open.
-    RWBoolean isValid() const noexcept { return fp_ != nullptr; }
+    RWBoolean isValid() const noexcept { return open(); }
     const char* GetName() const noexcept { return name_.c_str(); }
     /// 1 when a file of this name exists.
     static RWBoolean Exists(const char* name);
@@ -202,6 +207,7 @@ public:
     void setStoreTable(RWStoreTable* t) noexcept { storeTable_ = t; }
 
 private:
+    bool open() const noexcept { return fp_ != nullptr || memory_; }
     static bool isPrivate(const std::string& name);
     void loadImage();
     RWBoolean writeBack();
@@ -281,6 +287,8 @@ private:
     // back (the changed range) on Flush and on close.
     bool buffered_ = false;
     bool writable_ = false;
+    // No file behind the image (InMemory).
+    bool memory_ = false;
     rwfile_detail::Image image_;
     std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
     RWReadTable* readTable_ = nullptr;

@@ -89,12 +89,55 @@ RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, 
     }
     if (!ready_)
         SetError();
+    std::size_t held = 0;
+    const std::string access = Access();
+    holdBack_ = ready_ && heldBytes(held) && (access.find('+') != std::string::npos || access[0] == 'w');
 }
 
 RWFileManager::~RWFileManager()
 {
     if (RWFile::isValid())
         Flush();
+}
+
+bool RWFileManager::padEnd()
+{
+    // Only a failed write leaves the file failed: what was kept back was
+    // changed before any error, as it would have been written then.
+    const bool failed = Error();
+    ClearErr();
+    bool ok = true;
+    if (keptEnd_ > static_cast<std::uint64_t>(size())) {
+        const std::uint8_t zero = 0;
+        ok = writeAt(keptEnd_ - 1, &zero, 1);
+    }
+    keptEnd_ = 0;
+    if (failed)
+        SetError();
+    return ok;
+}
+
+bool RWFileManager::writeKeptBack()
+{
+    bool ok = padEnd();
+    if (headerKept_) {
+        headerKept_ = false;
+        const bool failed = Error();
+        ClearErr();
+        const bool hold = holdBack_;
+        holdBack_ = false;
+        ok = writeHeader() && ok;
+        holdBack_ = hold;
+        if (failed)
+            SetError();
+    }
+    return ok;
+}
+
+RWBoolean RWFileManager::Flush()
+{
+    const bool kept = !RWFile::isValid() || writeKeptBack();
+    return RWFile::Flush() && kept;
 }
 
 const char* RWFileManager::statusText(Status s) noexcept
@@ -140,6 +183,8 @@ bool RWFileManager::readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t 
 {
     // Checked here so a request past the end is a refusal, not a sticky
     // read error of the file.
+    if (keptEnd_ != 0 && offset + n > static_cast<std::uint64_t>(size()) && !padEnd())
+        return false;
     if (offset > static_cast<std::uint64_t>(size()) || n > static_cast<std::uint64_t>(size()) - offset)
         return false;
     return SeekTo(static_cast<RWoffset>(offset)) && Read(p, n);
@@ -159,7 +204,11 @@ bool RWFileManager::initialise()
     free_.clear();
     start_ = RWNIL;
     endData_ = headerBytes;
-    if (!writeHeader() || !Flush())
+    headerKept_ = false;
+    keptEnd_ = 0;
+    // A held file writes its header back with everything else.
+    std::size_t held = 0;
+    if (!writeHeader() || (!heldBytes(held) && !Flush()))
         return fail(Status::ioError);
     status_ = Status::ok;
     return true;
@@ -212,6 +261,10 @@ bool RWFileManager::load()
 
 bool RWFileManager::writeHeader()
 {
+    if (holdBack_) {
+        headerKept_ = true;
+        return !Error();
+    }
     FileManagerHeader h{};
     std::memcpy(h.magic, fileMagic, sizeof fileMagic);
     h.version.set(fileVersion);
@@ -287,6 +340,9 @@ bool RWFileManager::usedBlock(RWoffset offset, std::uint32_t minSize, std::uint3
     if (!outsideFree(off, sz))
         return fail(Status::badBlock);
     // The payload follows the header, so this read continues without a seek.
+    if (payloadOut && keptEnd_ != 0 && static_cast<std::uint64_t>(off) + minSize > static_cast<std::uint64_t>(this->size()) &&
+        !(padEnd() && SeekTo(off)))
+        return fail(Status::ioError);
     if (payloadOut && !Read(payloadOut, minSize))
         return fail(Status::ioError);
     size = sz;
@@ -358,8 +414,12 @@ RWoffset RWFileManager::allocate(std::uint32_t size)
     bool ok = writeUsedHeader(static_cast<std::uint32_t>(off), static_cast<std::uint32_t>(need));
     // The file must hold the whole block even before its owner writes it.
     if (ok && end > static_cast<std::uint64_t>(this->size())) {
-        const std::uint8_t zero = 0;
-        ok = writeAt(end - 1, &zero, 1);
+        if (holdBack_ && end <= RWFile::maxImageBytes) {
+            keptEnd_ = std::max(keptEnd_, end);
+        } else {
+            const std::uint8_t zero = 0;
+            ok = writeAt(end - 1, &zero, 1);
+        }
     }
     endData_ = static_cast<RWoffset>(end);
     if (!ok || !writeHeader()) {

@@ -24,7 +24,10 @@
 // into a neighbour or given back to the end of data) is cleared at once, so
 // an old offset never passes for a block when its space is handed out again.
 // Every structure change is written through at once; nothing is cached that
-// the file does not also hold.
+// the file does not also hold. Except on a file held in memory (a private
+// file, see RWFile): there the file header and the end of a block allocated
+// past the end of the file wait for Flush or close, which write them back
+// with the rest, so the file gets the same bytes.
 
 #include "RWFile.h"
 
@@ -53,6 +56,10 @@ public:
     explicit RWFileManager(const char* name, const char* mode = nullptr);
     /// Flushes; the file holds every change already.
     ~RWFileManager();
+
+    /// Writes what a held file keeps back (the file header, the end of
+    /// data), then flushes the file. Hides RWFile::Flush.
+    RWBoolean Flush();
 
     /// 1 when the file is open and its header and free list were accepted.
     /// Hides RWFile::isValid so users of the manager see a refused file as
@@ -111,6 +118,10 @@ private:
     bool readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t n);
     bool writeAt(std::uint64_t offset, const std::uint8_t* p, std::uint64_t n);
     bool writeHeader();
+    /// The file header and the end of data of a held file, written now.
+    bool writeKeptBack();
+    /// The end of data alone, before a read that reaches past the file.
+    bool padEnd();
     bool writeUsedHeader(std::uint32_t payload, std::uint32_t size);
     bool writeFreeBlock(std::uint32_t payload, std::uint32_t size);
     bool linkInto(std::uint32_t payload);
@@ -126,4 +137,9 @@ private:
     RWoffset endData_ = 0;
     Status status_ = Status::ok;
     bool ready_ = false;
+    // A held file keeps its header back, and the file's end (a zero byte at
+    // keptEnd_ - 1) for as long as nothing else reaches that far.
+    bool holdBack_ = false;
+    bool headerKept_ = false;
+    std::uint64_t keptEnd_ = 0;
 };

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -270,58 +272,81 @@ int GFontDatabase::saveToFile(const RWWString& path)
     return result;
 }
 
+namespace {
+// Writes `size` bytes as the new file `name`: a link under that name is
+// replaced, never written through. False on any failure.
+bool writeNewFile(const std::string& name, const std::uint8_t* bytes, std::size_t size)
+{
+    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && std::remove(name.c_str()) == 0)
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    while (ok && size != 0) {
+        const ssize_t put = ::write(fd, bytes, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        ok = put > 0;
+        if (ok) {
+            bytes += put;
+            size -= static_cast<std::size_t>(put);
+        }
+    }
+    ok = ::close(fd) == 0 && ok;
+    // Nothing half written stays behind under a name nobody remembers.
+    if (!ok)
+        (void)std::remove(name.c_str());
+    return ok;
+}
+
+// Makes `name` another name of the file `from`; a file under that name goes.
+bool linkAs(const std::string& from, const std::string& name)
+{
+    if (::link(from.c_str(), name.c_str()) == 0)
+        return true;
+    return errno == EEXIST && std::remove(name.c_str()) == 0 && ::link(from.c_str(), name.c_str()) == 0;
+}
+} // namespace
+
 int GFontDatabase::saveToFileUnlessSame(const RWWString& path, const RWWString& previous)
 {
     const std::string name = fileSystemName(path);
-    int result = 0;
-    bool same = false;
-    std::vector<std::uint8_t> written;
     forgetLoadedIfSame(path, name);
-    // A new file, never the shared one of a link under this name.
-    (void)std::remove(name.c_str());
-    {
-        RWFile file(name.c_str(), "wb");
-        if (!file.isValid())
-            return 0;
-        result = saveSections(file);
-        std::size_t size = 0;
-        const std::uint8_t* bytes = result == 1 ? file.heldBytes(size) : nullptr;
-        if (bytes) {
-            // Held in memory: compared before anything reaches the disk.
-            same = !previous.isNull() && previous == lastSavedPath_ && size == lastSavedBytes_.size() &&
-                   std::equal(bytes, bytes + size, lastSavedBytes_.begin());
-            if (same)
-                (void)file.Erase();
-            else
-                written.assign(bytes, bytes + size);
-        }
-        if (!same && result == 1 && !file.Flush())
-            result = 0;
-    }
-    if (result == 1 && !same && written.empty()) {
-        // Written through: its bytes as they are on disk.
-        std::ifstream in(name, std::ios::binary);
-        written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            written.clear();
-        same = !written.empty() && !previous.isNull() && previous == lastSavedPath_ && written == lastSavedBytes_;
-    }
+    // The state is saved in memory first (its marks are consumed by the
+    // save, so it runs once): only bytes that differ from the file saved
+    // last make a file.
+    RWFile image(RWFile::InMemory{});
+    int result = saveSections(image);
+    if (result == 1 && !image.Flush())
+        result = 0;
+    std::size_t size = 0;
+    const std::uint8_t* bytes = image.heldBytes(size);
+    if (!bytes)
+        size = 0;
+    const bool same = result == 1 && !previous.isNull() && previous == lastSavedPath_ &&
+                      size == lastSavedBytes_.size() && std::equal(bytes, bytes + size, lastSavedBytes_.begin());
     if (same) {
         // The file of the same bytes again, as a link: nothing to write.
-        (void)std::remove(name.c_str());
-        bool linked = ::link(fileSystemName(previous).c_str(), name.c_str()) == 0;
-        if (!linked) {
-            std::ofstream out(name, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(lastSavedBytes_.data()),
-                      static_cast<std::streamsize>(lastSavedBytes_.size()));
-            linked = static_cast<bool>(out.flush());
-        }
+        bool linked = linkAs(fileSystemName(previous), name);
+        if (!linked)
+            linked = writeNewFile(name, lastSavedBytes_.data(), lastSavedBytes_.size());
         purgeUnused();
         rememberSaved(path, name);
         lastSavedPath_ = linked ? path : RWWString();
         return linked ? 2 : 0;
     }
-    lastSavedBytes_ = std::move(written);
+    // A failed save still leaves its file, as far as it got.
+    if (!writeNewFile(name, bytes, size)) {
+        // Nothing was made under that name: nothing to remember.
+        lastSavedBytes_.clear();
+        lastSavedPath_ = RWWString();
+        return 0;
+    }
+    if (result == 1)
+        lastSavedBytes_.assign(bytes, bytes + size);
+    else
+        lastSavedBytes_.clear();
     lastSavedPath_ = result == 1 && !lastSavedBytes_.empty() ? path : RWWString();
     if (result == 1)
         purgeUnused();

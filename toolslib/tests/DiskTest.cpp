@@ -682,3 +682,91 @@ TEST(DiskFile, APrivateFolderHoldsFilesInMemoryWithTheSameBytesAndResults)
     }
     EXPECT_EQ(fileBytes(held.file("sub/n.dat")), "\x09");
 }
+
+TEST(DiskFile, AFileInMemoryGetsTheBytesOfAFileAndMakesNone)
+{
+    // One sequence of writes, overwrites, patches, a gap and an erase: the
+    // same bytes and results whether a file or memory holds them.
+    const auto writeAll = [](RWFile& f) {
+        const std::int16_t shorts[] = {-1, 2, 3};
+        const float floats[] = {1.5f, -0.25f};
+        bool ok = f.Write(std::uint32_t{0xDEADBEEF}) && f.Write('x') && f.Write(2.5) && f.Write(shorts, 3) &&
+                  f.Write("abc", 3) && f.Write(floats, 2);
+        ok = ok && f.SeekTo(40) && f.Write(std::uint16_t{0x1234}) && f.patch(4, 7u, 9u) && f.SeekTo(1) &&
+             f.Write(std::uint8_t{0x55}) && f.SeekToEnd() && f.Write(std::int32_t{-3});
+        return ok && f.CurOffset() == 46 && f.size() == 46 && f.Flush();
+    };
+    tltest::TempDir dir("disk-memory");
+    const std::string path = dir.file("plain.dat");
+    {
+        RWFile file(path.c_str(), "wb");
+        ASSERT_TRUE(writeAll(file));
+    }
+    RWFile memory(RWFile::InMemory{});
+    ASSERT_TRUE(memory.isValid());
+    ASSERT_TRUE(writeAll(memory));
+    std::size_t size = 0;
+    const std::uint8_t* bytes = memory.heldBytes(size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), fileBytes(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("")), {}), 1);
+
+    // Read back, bounded as any file.
+    std::uint32_t first = 0;
+    std::uint16_t atGap = 0;
+    EXPECT_TRUE(memory.SeekTo(0) && memory.Read(first));
+    EXPECT_EQ(first, 0xDEAD55EFu);
+    EXPECT_TRUE(memory.SeekTo(40) && memory.Read(atGap));
+    EXPECT_EQ(atGap, 0x1234u);
+    EXPECT_TRUE(memory.SeekTo(44));
+    EXPECT_FALSE(memory.Read(first));
+    EXPECT_TRUE(memory.Error());
+    memory.ClearErr();
+    EXPECT_TRUE(memory.Erase());
+    EXPECT_EQ(memory.size(), 0);
+    EXPECT_TRUE(memory.Eof());
+    EXPECT_TRUE(memory.Write(std::uint8_t{7}));
+    EXPECT_EQ(memory.heldBytes(size)[0], 7);
+    EXPECT_EQ(size, 1u);
+}
+
+TEST(DiskFile, AHeldManagerKeepsItsHeaderBackAndEndsWithTheBytesOfAPlainFile)
+{
+    // Blocks read before their owner writes them, the root set and a last
+    // block given back, a failed read outstanding at close: the held file
+    // answers as the plain one and ends with its bytes, header included.
+    const auto run = [](const std::string& path, bool fail) {
+        std::vector<std::string> log;
+        RWFileManager file(path.c_str());
+        const RWoffset a = file.allocate(20);
+        std::uint8_t read[24] = {1};
+        log.push_back(std::to_string(file.readBlock(a, read)) + " " + std::to_string(read[23]));
+        const std::uint8_t some[5] = {1, 2, 3, 4, 5};
+        log.push_back(std::to_string(file.writeBlock(a, some)));
+        const RWoffset b = file.allocate(100);
+        log.push_back(std::to_string(file.setStart(b)) + " " + std::to_string(file.blockSize(b)));
+        const RWoffset c = file.allocate(40);
+        log.push_back(std::to_string(file.deallocate(c)) + " " + std::to_string(file.endData()));
+        log.push_back(std::to_string(file.readBlock(a, read)) + " " + std::to_string(read[4]));
+        if (fail) {
+            std::uint8_t past[4];
+            file.SeekTo(file.size());
+            file.Read(past, sizeof past);
+        }
+        return log;
+    };
+    for (const bool fail : {false, true}) {
+        tltest::TempDir plain("manager-plain");
+        tltest::TempDir held("manager-held");
+        const PrivateFolder folder(held.file(""));
+        const auto expected = run(plain.file("m.dat"), fail);
+        EXPECT_EQ(run(held.file("m.dat"), fail), expected);
+        EXPECT_EQ(expected[0], "1 0");
+        const std::string bytes = fileBytes(plain.file("m.dat"));
+        EXPECT_EQ(fileBytes(held.file("m.dat")), bytes) << "with a failed read: " << fail;
+        RWFileManager reopened(held.file("m.dat").c_str());
+        ASSERT_TRUE(reopened.isValid());
+        EXPECT_EQ(reopened.start(), RWFileManager::firstBlock + 24 + 8);
+        EXPECT_EQ(reopened.blockSize(reopened.start()), 104u);
+    }
+}

@@ -322,6 +322,49 @@ TEST_F(SpoolFontState, PagesWithTheSameFontStateShareOneFile)
     EXPECT_EQ(count(".rpg"), 0u);
 }
 
+// A state compared in memory before any file is made is written with the
+// very bytes a save straight into its file gives, marked implementations
+// and font files included; a file already under the new name is replaced,
+// never written through, and a state with no file under the name it links
+// to is written again.
+TEST_F(SpoolFontState, AStateSavedUnlessSameHasTheBytesOfAFileSave)
+{
+    if (!registerTwoFaces())
+        GTEST_SKIP() << "the DejaVu Sans faces are not installed";
+    namespace fs = std::filesystem;
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    GTTFont face(1, textInfo(), textRequest(), session_);
+    GFontImp* implementation = face.implementation();
+    ASSERT_NE(implementation, nullptr);
+    (void)face.glyphIndex('A', 16);
+    GFontDatabase* database = session_->fontDatabase();
+    const std::uint32_t handle = session_->jobHandle();
+    const std::string a = tempHost("a.rft"), b = tempHost("b.rft"), c = tempHost("c.rft");
+
+    implementation->markForSaving(handle);
+    ASSERT_EQ(database->saveToFile(wide(a)), 1);
+    std::ofstream(b, std::ios::binary) << "an older file of that name";
+    fs::create_hard_link(b, c);
+    implementation->markForSaving(handle);
+    ASSERT_EQ(database->saveToFileUnlessSame(wide(b), RWWString()), 1);
+    const std::string saved = bytesOf(a);
+    EXPECT_GT(saved.size(), 100u);
+    EXPECT_EQ(bytesOf(b), saved);
+    EXPECT_EQ(bytesOf(c), "an older file of that name") << "another name of the old file stays as it was";
+    fs::remove(c);
+
+    // Linked when the same again, also over a file of the new name.
+    implementation->markForSaving(handle);
+    std::ofstream(c, std::ios::binary) << "stale";
+    ASSERT_EQ(database->saveToFileUnlessSame(wide(c), wide(b)), 2);
+    EXPECT_TRUE(fs::equivalent(b, c));
+    ASSERT_EQ(database->loadFromFile(wide(c)), 1);
+    EXPECT_EQ(bytesOf(c), saved);
+}
+
 // The database's side: a state with the bytes of the one it saved last to
 // `previous` is a link to that file; any other previous file writes. A
 // link of the file loaded last loads as that file, and rewriting one name
