@@ -226,10 +226,7 @@ RWBoolean RWBTreeOnDisk::flush()
     }
     if (headerDirty_) {
         headerDirty_ = false;
-        const bool behind = writeBehind_;
-        writeBehind_ = false;
-        ok = writeHeader() && ok;
-        writeBehind_ = behind;
+        ok = writeHeaderNow() && ok;
     }
     return ok ? 1 : 0;
 }
@@ -360,6 +357,11 @@ bool RWBTreeOnDisk::writeHeader()
         headerDirty_ = true;
         return true;
     }
+    return writeHeaderNow();
+}
+
+bool RWBTreeOnDisk::writeHeaderNow()
+{
     BTreeHeader h{};
     h.magic.set(treeMagic);
     h.version.set(treeVersion);

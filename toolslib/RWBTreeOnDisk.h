@@ -137,7 +137,9 @@ private:
 
     bool createTree(RWoffset start);
     bool openTree(RWoffset at, RWBoolean ignoreNull);
+    /// The header, or with write-behind a note that it changed.
     bool writeHeader();
+    bool writeHeaderNow();
     bool readNode(std::uint32_t offset, unsigned level, Node& out);
     /// The node at `offset`, read-only and valid until the next node is
     /// read or written: a cached one in place, else read into lookup_.

@@ -186,6 +186,13 @@ public:
         return whole ? image_.data() : nullptr;
     }
 
+    /// 1 when the whole file is held in memory (heldBytes gives it).
+    RWBoolean isHeld() const noexcept
+    {
+        std::size_t size = 0;
+        return heldBytes(size) != nullptr;
+    }
+
     /// The next `n` bytes in place when the file is held in memory and they
     /// lie within it and within the limit in force; null otherwise. Nothing
     /// is read and the position stays.

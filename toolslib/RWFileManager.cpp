@@ -89,9 +89,8 @@ RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, 
     }
     if (!ready_)
         SetError();
-    std::size_t held = 0;
     const std::string access = Access();
-    holdBack_ = ready_ && heldBytes(held) && (access.find('+') != std::string::npos || access[0] == 'w');
+    holdBack_ = ready_ && isHeld() && (access.find('+') != std::string::npos || access[0] == 'w');
 }
 
 RWFileManager::~RWFileManager()
@@ -124,10 +123,7 @@ bool RWFileManager::writeKeptBack()
         headerKept_ = false;
         const bool failed = Error();
         ClearErr();
-        const bool hold = holdBack_;
-        holdBack_ = false;
-        ok = writeHeader() && ok;
-        holdBack_ = hold;
+        ok = writeHeaderNow() && ok;
         if (failed)
             SetError();
     }
@@ -207,8 +203,7 @@ bool RWFileManager::initialise()
     headerKept_ = false;
     keptEnd_ = 0;
     // A held file writes its header back with everything else.
-    std::size_t held = 0;
-    if (!writeHeader() || (!heldBytes(held) && !Flush()))
+    if (!writeHeader() || (!isHeld() && !Flush()))
         return fail(Status::ioError);
     status_ = Status::ok;
     return true;
@@ -265,6 +260,11 @@ bool RWFileManager::writeHeader()
         headerKept_ = true;
         return !Error();
     }
+    return writeHeaderNow();
+}
+
+bool RWFileManager::writeHeaderNow()
+{
     FileManagerHeader h{};
     std::memcpy(h.magic, fileMagic, sizeof fileMagic);
     h.version.set(fileVersion);

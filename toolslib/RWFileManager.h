@@ -117,7 +117,9 @@ private:
     bool load();
     bool readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t n);
     bool writeAt(std::uint64_t offset, const std::uint8_t* p, std::uint64_t n);
+    /// The header, or on a held file a note that it changed.
     bool writeHeader();
+    bool writeHeaderNow();
     /// The file header and the end of data of a held file, written now.
     bool writeKeptBack();
     /// The end of data alone, before a read that reaches past the file.

@@ -6,14 +6,9 @@
 
 RWpistream::RWpistream(std::istream& is) : RWvistream(is, RWStreamFormat::portable) {}
 
-static bool isSpace(int c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
 void RWpistream::skipSpace()
 {
-    while (isSpace(peekByte()))
+    while (isWhite(peekByte()))
         takeByte();
 }
 
@@ -133,7 +128,7 @@ void RWpistream::getBytes(std::uint8_t* p, std::size_t n)
     }
     // The array ends its line.
     const int next = peekByte();
-    if (next >= 0 && !isSpace(next))
+    if (next >= 0 && !isWhite(next))
         setFail();
     else if (next >= 0)
         takeByte();

@@ -110,11 +110,6 @@ int RWvistream::takeByte()
     return c;
 }
 
-static bool isWhite(int c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
 std::size_t RWvistream::takeWord(char* out, std::size_t capacity)
 {
     std::streambuf* const buffer = good() ? is_.rdbuf() : nullptr;

@@ -76,6 +76,8 @@ protected:
     bool take(char* p, std::size_t n);
     /// Looks at the next raw byte without consuming it; -1 at the end.
     int peekByte();
+    /// The white space that separates text formats' words.
+    static bool isWhite(int c) noexcept { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
     /// Reads one raw byte; -1 (and the stream failed) at the end. Straight
     /// from the buffer: text formats read byte by byte.
     int takeByte();

@@ -167,8 +167,7 @@ int MPersistentCompositeOnDiskImp::open()
         tree_->setComparison(&compareKeys);
         // A file of this process's own, written back only when flushed:
         // the tree's nodes and header need not reach its image at every insert.
-        std::size_t held = 0;
-        if (file_->heldBytes(held))
+        if (file_->isHeld())
             tree_->setWriteBehind(true);
         usable = !fileFailed();
     }
