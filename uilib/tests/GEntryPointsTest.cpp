@@ -147,8 +147,11 @@ TEST_F(EntryPointsTest, CountAndFillTable)
                 continue;
             SCOPED_TRACE(entry.name);
             const std::unique_ptr<GConstraintRule> probe(entry.create(session));
-            ASSERT_NE(session.rule(next), nullptr);
-            EXPECT_EQ(typeid(*session.rule(next)), typeid(*probe));
+            // Named first, so typeid evaluates no call.
+            const GConstraintRule* made = session.rule(next);
+            ASSERT_NE(made, nullptr);
+            const GConstraintRule& expected = *probe;
+            EXPECT_EQ(typeid(*made), typeid(expected));
             ++next;
         }
         EXPECT_EQ(session.ruleCount(), next);

@@ -882,17 +882,22 @@ TEST_F(PaperRulesTest, UiInitializeRegistersSixteenRulesWithTheDocumentPages)
         ASSERT_NE(context.session, nullptr);
         GSettingsSession& session = *context.session;
         EXPECT_EQ(session.ruleCount(), c.rules);
+        // The rule is named first so typeid sees no call to evaluate.
+        const auto typeAt = [&session](std::size_t i) -> const std::type_info& {
+            const GConstraintRule& rule = *session.rule(i);
+            return typeid(rule);
+        };
         const std::size_t first = c.rules - 15;
         if (first == 1) {
-            EXPECT_EQ(typeid(*session.rule(0)), typeid(GPagesPerSheetRule));
+            EXPECT_EQ(typeAt(0), typeid(GPagesPerSheetRule));
         }
-        EXPECT_EQ(typeid(*session.rule(first + 1)), typeid(GOutputBinMediaRule));
-        EXPECT_EQ(typeid(*session.rule(first + 2)), typeid(GPaperSourceRule));
-        EXPECT_EQ(typeid(*session.rule(first + 3)), typeid(GDuplexRule));
-        EXPECT_EQ(typeid(*session.rule(first + 4)), typeid(GBookletRule));
-        EXPECT_EQ(typeid(*session.rule(first + 5)), typeid(GFinishingRule));
-        EXPECT_EQ(typeid(*session.rule(first + 13)), typeid(GBinderRule));
-        EXPECT_EQ(typeid(*session.rule(first + 14)), typeid(GFormToTrayMediaRule));
+        EXPECT_EQ(typeAt(first + 1), typeid(GOutputBinMediaRule));
+        EXPECT_EQ(typeAt(first + 2), typeid(GPaperSourceRule));
+        EXPECT_EQ(typeAt(first + 3), typeid(GDuplexRule));
+        EXPECT_EQ(typeAt(first + 4), typeid(GBookletRule));
+        EXPECT_EQ(typeAt(first + 5), typeid(GFinishingRule));
+        EXPECT_EQ(typeAt(first + 13), typeid(GBinderRule));
+        EXPECT_EQ(typeAt(first + 14), typeid(GFormToTrayMediaRule));
         session.evaluateRules(true);
         EXPECT_LE(session.lastPassCount(), 5);
         EXPECT_EQ(UI_DESTROY(&context), 0);
