@@ -249,6 +249,10 @@ template <typename T> static RWBoolean readArray(RWFile& f, T* p, std::size_t n)
         std::fill(p, p + n, T{});
         return 0;
     }
+    // The stored form is little-endian: on such a host the values are the
+    // bytes, read in one go.
+    if constexpr (std::endian::native == std::endian::little)
+        return n == 0 || f.Read(reinterpret_cast<char*>(p), n * sizeof(T));
     RWBoolean ok = 1;
     for (std::size_t i = 0; i < n; ++i)
         ok &= f.Read(p[i]);

@@ -3,6 +3,7 @@
 #include "AttributeStreamIO.h"
 #include "ChildList.h"
 #include "GAttributeCompositeIterator.h"
+#include "GBrush.h"
 #include "GObjectIterator.h"
 #include "GRepeatedStateMemo.h"
 #include "GStateWriteMemo.h"
@@ -135,6 +136,29 @@ void GAttributeComposite::saveGuts(RWFile& f) const
         members->writeMember(f, i, children_[i].get());
 }
 
+namespace {
+
+template <typename Keep> GAttribute* restoreMember(RWvistream& s, Keep keep)
+{
+    return attrio::restoreAttribute(s, keep);
+}
+
+// The states of a spooled page's shapes mostly differ in a brush of a solid
+// colour of their own: such a brush is read in one go.
+template <typename Keep> GAttribute* restoreMember(RWFile& f, Keep keep)
+{
+    const std::size_t mark = RWCollectable::restoreMark(f);
+    if (GBrush* brush = GBrush::restoreWhole(f)) {
+        if (keep(brush))
+            return brush;
+        GObject::dropRestored(f, mark, brush);
+        return nullptr;
+    }
+    return attrio::restoreAttribute(f, keep);
+}
+
+} // namespace
+
 template <typename In> void GAttributeComposite::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -162,13 +186,13 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
                     restored = again;
                 } else {
                     const GRepeatedStateMemo::MemberRead from = members->beginMember(in);
-                    restored = attrio::restoreAttribute(in, keep);
+                    restored = restoreMember(in, keep);
                     members->endMember(in, i, from, restored);
                 }
             }
         }
         if (!members)
-            restored = attrio::restoreAttribute(in, keep);
+            restored = restoreMember(in, keep);
         if (!restored)
             continue;
         if (!addRestoredTreeSize(restoredTreeSize_, *restored)) {

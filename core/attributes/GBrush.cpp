@@ -1,6 +1,10 @@
 #include "GBrush.h"
 
+#include "GColorPaint.h"
 #include "GPeripheral.h"
+#include "RWCollectable.h"
+#include "RWFile.h"
+#include "RWReadTable.h"
 
 GOBJECT_DEFINE(GBrush)
 GGRAPHIC_STORED_FORM_DEFINE(GBrush)
@@ -56,4 +60,65 @@ void GBrush::clearEmbeddedSerials()
 {
     if (paint_)
         paint_->clearSerials();
+}
+
+namespace {
+
+// A brush's record: header (u16 object tag, u16 class id, u32 body length,
+// u32 objects inside), the GObject part (version, key, serial), the
+// GAttribute part (version, changed flag), the GGraphicAttribute and GBrush
+// version words, then the paint's record.
+constexpr std::size_t brushHeadBytes = 40;
+constexpr std::size_t brushBytes = brushHeadBytes + GColorPaint::wholeRecordBytes;
+
+std::uint32_t get32(const std::uint8_t* p) noexcept
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+bool isBrushHead(const std::uint8_t* b) noexcept
+{
+    return b[0] == 1 && b[1] == 0 && (b[2] | b[3] << 8) == GClassId::GBrush &&
+           get32(b + 4) == brushBytes - RWCollectable::objectHeaderSize && get32(b + 8) == 2 &&
+           get32(b + 12) == GObject::version() && get32(b + 24) == GAttribute::version() &&
+           get32(b + 32) == GGraphicAttribute::version() && get32(b + 36) == GBrush::version();
+}
+
+} // namespace
+
+GBrush* GBrush::restoreWhole(RWFile& f)
+{
+    RWReadTable* table = f.readTable();
+    // The brush, its paint and the paint's colour nest three deep; the
+    // record by record way refuses records deeper than the limit, and asks
+    // a class filter.
+    if (!table || f.Error() || table->depth + 2 >= RWCollectable::maxRestoreDepth ||
+        RWCollectable::classFilterInForce())
+        return nullptr;
+    const std::uint8_t* b = f.peekHeld(brushBytes);
+    if (!b || !isBrushHead(b) || !GColorPaint::isWholeRecord(b + brushHeadBytes))
+        return nullptr;
+    // Made before its paint, as the factory would, so that serials drawn
+    // for a stored 0 are those the usual way draws.
+    auto* brush = new GBrush();
+    brush->setKey(get32(b + 16));
+    if (const std::uint32_t serial = get32(b + 20))
+        brush->setSerial(serial);
+    brush->setChanged(static_cast<std::int32_t>(get32(b + 28)));
+    const std::size_t number = table->entries.size();
+    table->entries.push_back({brush, true});
+    f.SeekTo(f.CurOffset() + static_cast<RWoffset>(brushHeadBytes));
+    ++table->depth;
+    GColorPaint* paint = GColorPaint::restoreWhole(f);
+    --table->depth;
+    table->entries[number].reading = false;
+    if (!paint) {
+        // Not reached: the bytes were checked above.
+        f.SeekTo(f.CurOffset() - static_cast<RWoffset>(brushHeadBytes));
+        table->entries.resize(number);
+        delete brush;
+        return nullptr;
+    }
+    brush->paint_ = paint;
+    return brush;
 }

@@ -38,6 +38,13 @@ public:
     /// visitBrush.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+    /// Inside a record's restore from a file held in memory: the brush whose
+    /// record holds a paint in the form GColorPaint::storeWhole writes, when
+    /// the next bytes are exactly such a record, read in one go and numbered
+    /// as reading it object by object would (the caller holds it). Null,
+    /// nothing read, for anything else, which is then read the usual way.
+    static GBrush* restoreWhole(RWFile& f);
+
 protected:
     /// Clears the serials of what the stored form holds inside this record.
     void clearEmbeddedSerials() override;

@@ -211,15 +211,9 @@ GColorPaint* GColorPaint::restoreWhole(RWFile& f)
         RWCollectable::classFilterInForce())
         return nullptr;
     const std::uint8_t* b = f.peekHeld(whole::bytes);
-    if (!b)
+    if (!b || !isWholeRecord(b))
         return nullptr;
     const std::uint8_t* c = b + whole::colourAt;
-    // Any other version word, length or count: the usual way decides.
-    if (!whole::isHead(b, GClassId::GColorPaint, whole::paintBody, 1) ||
-        whole::get32(b + 24) != GPaint::version() || whole::get32(b + 28) != GColorPaint::version() ||
-        !whole::isHead(c, GClassId::GRGBColor, whole::colourBody, 0) || whole::get32(c + 24) != GColor::version() ||
-        whole::get32(c + 28) != GRGBColor::version())
-        return nullptr;
     // Made in the order the factory would make them, so that serials drawn
     // for a stored 0 are those the usual way draws.
     auto* paint = new GColorPaint();
@@ -231,6 +225,17 @@ GColorPaint* GColorPaint::restoreWhole(RWFile& f)
     table->entries.push_back({paint, false});
     table->entries.push_back({rgb, false});
     return paint;
+}
+
+bool GColorPaint::isWholeRecord(const std::uint8_t* b) noexcept
+{
+    static_assert(whole::bytes == wholeRecordBytes);
+    const std::uint8_t* c = b + whole::colourAt;
+    // Any other version word, length or count: the usual way decides.
+    return whole::isHead(b, GClassId::GColorPaint, whole::paintBody, 1) &&
+           whole::get32(b + 24) == GPaint::version() && whole::get32(b + 28) == GColorPaint::version() &&
+           whole::isHead(c, GClassId::GRGBColor, whole::colourBody, 0) && whole::get32(c + 24) == GColor::version() &&
+           whole::get32(c + 28) == GRGBColor::version();
 }
 
 void GColorPaint::clearEmbeddedSerials()

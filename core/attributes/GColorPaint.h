@@ -55,6 +55,11 @@ public:
     /// would (the caller holds it). Null, nothing read, for anything else,
     /// which is then read the usual way.
     static GColorPaint* restoreWhole(RWFile& f);
+    /// The length of the record storeWhole writes.
+    static constexpr std::size_t wholeRecordBytes = 68;
+    /// True when `bytes` (wholeRecordBytes of them) are such a record with
+    /// the versions, lengths and counts restoreWhole takes.
+    static bool isWholeRecord(const std::uint8_t* bytes) noexcept;
 
 protected:
     /// Clears the serials of what the stored form holds inside this record.

@@ -357,9 +357,9 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
             if (const RWClassID id = it->currentClassId(); id != GObjectIterator::noClassId && (passesUnread(id) || passesUnreadComposite(id, *it)))
                 continue;
             stored = it->current();
-            child = GCommandRef(dynamic_cast<GCommand*>(stored.get()));
+            child = GCommandRef(kindCast<GCommand>(stored.get(), GClassId::GCommand));
         } else {
-            child = GCommandRef(dynamic_cast<GCommand*>(it->key()));
+            child = GCommandRef(kindCast<GCommand>(it->key(), GClassId::GCommand));
         }
         if (!child)
             continue;

@@ -240,9 +240,22 @@ template <typename In> void GPointListGraphic::restoreParts(In& in)
     replaceList(points, count);
     GPoint topLeft, bottomRight;
     std::int32_t boxValid = 0;
-    if (!gstored::get(in, boxValid) || !getPoint(in, topLeft) || !getPoint(in, bottomRight) ||
-        !getPoint(in, start_) || !getPoint(in, end_) || !getPoint(in, corner_))
-        return;
+    if constexpr (std::is_same_v<In, RWFile>) {
+        // The box and the three points in one read: a spooled page reads
+        // them for every shape.
+        std::array<std::int16_t, 10> v;
+        if (!gstored::get(in, boxValid) || !in.Read(v.data(), v.size()) || !gstored::good(in))
+            return;
+        topLeft = GPoint(v[0], v[1]);
+        bottomRight = GPoint(v[2], v[3]);
+        start_ = GPoint(v[4], v[5]);
+        end_ = GPoint(v[6], v[7]);
+        corner_ = GPoint(v[8], v[9]);
+    } else {
+        if (!gstored::get(in, boxValid) || !getPoint(in, topLeft) || !getPoint(in, bottomRight) ||
+            !getPoint(in, start_) || !getPoint(in, end_) || !getPoint(in, corner_))
+            return;
+    }
     boxValid_ = boxValid;
     box_ = GRect(topLeft, bottomRight);
 }

@@ -7,6 +7,7 @@
 #include "RWReadTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -117,12 +118,18 @@ GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(const GObject& composite) n
 
 GObject* GRepeatedStateMemo::memberAt(RWFile& f, std::size_t index)
 {
-    if (index >= members_.size() || !members_[index].object || !f.readTable() || f.Error())
+    if (index >= members_.size())
         return nullptr;
     const Member& member = members_[index];
-    if (f.readTable()->entries.size() != member.mark)
+    const RWReadTable* table = f.readTable();
+    if (!member.object || !table || f.Error() || table->entries.size() != member.mark)
         return nullptr;
-    return f.nextBytesEqual(member.bytes.data(), member.bytes.size()) ? member.object.get() : nullptr;
+    // Asked for every member of every state read: a held file answers in
+    // place.
+    const std::size_t n = member.bytes.size();
+    if (const std::uint8_t* next = f.peekHeld(n))
+        return std::memcmp(next, member.bytes.data(), n) == 0 ? member.object.get() : nullptr;
+    return f.nextBytesEqual(member.bytes.data(), n) ? member.object.get() : nullptr;
 }
 
 void GRepeatedStateMemo::takeMember(RWFile& f, std::size_t index)
@@ -167,12 +174,19 @@ void GRepeatedStateMemo::endMember(RWFile& f, std::size_t index, const MemberRea
         return;
     member.object = GCountedPtr();
     member.inner.clear();
-    member.bytes.resize(static_cast<std::size_t>(end - from.start));
-    if (!f.SeekTo(from.start) || !f.Read(reinterpret_cast<char*>(member.bytes.data()), member.bytes.size()) ||
-        f.CurOffset() != end) {
-        f.SeekTo(end);
-        member.bytes.clear();
-        return;
+    std::size_t held = 0;
+    const std::uint8_t* image = f.heldBytes(held);
+    if (image && from.start >= 0 && static_cast<std::uint64_t>(end) <= held) {
+        // A held file gives the record's bytes in place.
+        member.bytes.assign(image + from.start, image + end);
+    } else {
+        member.bytes.resize(static_cast<std::size_t>(end - from.start));
+        if (!f.SeekTo(from.start) || !f.Read(reinterpret_cast<char*>(member.bytes.data()), member.bytes.size()) ||
+            f.CurOffset() != end) {
+            f.SeekTo(end);
+            member.bytes.clear();
+            return;
+        }
     }
     member.object = GCountedPtr(read);
     member.mark = from.mark;

@@ -40,9 +40,11 @@ void MPersistentCompositeOnDiskIterator::reset()
     position_ = -1;
 }
 
+// The store checks the position against its count under its own lock:
+// asking for the count first would take the lock twice per record.
 RWClassID MPersistentCompositeOnDiskIterator::currentClassId() const
 {
-    return onRecord() ? store_->recordClassId(static_cast<std::uint32_t>(position_)) : noClassId;
+    return store_ && position_ >= 0 ? store_->recordClassId(static_cast<std::uint32_t>(position_)) : noClassId;
 }
 
 bool MPersistentCompositeOnDiskIterator::currentMayHold(RWClassID id) const
@@ -52,7 +54,7 @@ bool MPersistentCompositeOnDiskIterator::currentMayHold(RWClassID id) const
 
 GCountedPtr MPersistentCompositeOnDiskIterator::current()
 {
-    if (!onRecord())
+    if (!store_ || position_ < 0)
         return {};
     return store_->fetchAt(static_cast<std::uint32_t>(position_));
 }

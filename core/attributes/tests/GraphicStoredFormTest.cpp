@@ -372,6 +372,23 @@ TEST(GraphicStoredForm, SolidPaintsOfAHeldFileAsOfAStream)
              bundle->setPen(new GPen(1, paint, GGraphicBundle::penKey));
              bundle->setBrush(new GBrush(paint, GGraphicBundle::brushKey));
              return bundle;
+         }},
+        // A state's brush of a solid colour of its own is read in one go.
+        {"state with a brush of its own", [&] {
+             auto* bundle = new GGraphicBundle;
+             bundle->setPen(new GPen(1, rgbPaint(10, 4), GGraphicBundle::penKey));
+             auto* brush = new GBrush(rgbPaint(70, 6), GGraphicBundle::brushKey);
+             brush->setChanged(0);
+             bundle->setBrush(brush);
+             return bundle;
+         }},
+        {"state whose brush has no serials", [&] {
+             auto* bundle = new GGraphicBundle;
+             auto* brush = new GBrush(rgbPaint(30, 8), GGraphicBundle::brushKey);
+             brush->clearSerials();
+             bundle->setBrush(brush);
+             bundle->setPen(new GPen(2, rgbPaint(50, 9), GGraphicBundle::penKey));
+             return bundle;
          }}};
 
     const auto writeRaw = [](const std::string& path, const std::string& bytes) {
@@ -405,14 +422,18 @@ TEST(GraphicStoredForm, SolidPaintsOfAHeldFileAsOfAStream)
         EXPECT_EQ(readBack(held, &restored), readBack(plain));
         ASSERT_NE(restored, nullptr);
         EXPECT_EQ(restored->equalTo(original.get()), 1);
-        if (std::string(c.name) != "serials cleared") {
+        if (std::string(c.name) != "serials cleared" && std::string(c.name) != "state whose brush has no serials") {
             EXPECT_EQ(readBack(held), binary);
         }
         if (auto* bundle = dynamic_cast<GGraphicBundle*>(restored.get())) {
             auto* pen = dynamic_cast<GPen*>(bundle->pen());
             auto* brush = dynamic_cast<GBrush*>(bundle->brush());
             ASSERT_TRUE(pen && brush);
-            EXPECT_EQ(pen->paint(), brush->paint());
+            auto* wanted = dynamic_cast<GGraphicBundle*>(original.get());
+            EXPECT_EQ(brush->changed(), wanted->brush()->changed());
+            if (std::string(c.name) == "pen and brush share a paint") {
+                EXPECT_EQ(pen->paint(), brush->paint());
+            }
         }
 
         for (std::size_t at = 0; at < binary.size(); ++at) {
