@@ -224,14 +224,21 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
         while (count > 0) {
             const std::uint32_t n = std::min(count, unitLimit);
             const std::uint32_t pointCount = n * perUnit;
-            data.clear();
-            data.reserve(std::size_t{pointCount} * (bytes ? 2 : 4));
-            for (std::size_t i = std::size_t{first} * perUnit * 2; i < (std::size_t{first} + n) * perUnit * 2;
-                 ++i) {
-                const auto v = static_cast<std::uint16_t>(d[i]);
-                data.push_back(static_cast<std::uint8_t>(v & 0xFF));
-                if (!bytes)
-                    data.push_back(static_cast<std::uint8_t>(v >> 8));
+            // Sized once and written through a pointer: every coordinate of
+            // every shape passes here.
+            data.resize(std::size_t{pointCount} * (bytes ? 2 : 4));
+            std::uint8_t* out = data.data();
+            const std::int16_t* from = d + std::size_t{first} * perUnit * 2;
+            const std::int16_t* const to = from + std::size_t{pointCount} * 2;
+            if (bytes) {
+                for (; from != to; ++from)
+                    *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*from) & 0xFF);
+            } else {
+                for (; from != to; ++from) {
+                    const auto v = static_cast<std::uint16_t>(*from);
+                    *out++ = static_cast<std::uint8_t>(v & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(v >> 8);
+                }
             }
             if (perUnit == 1)
                 xlLineRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
