@@ -644,6 +644,23 @@ private:
     std::uint16_t step(const JobEntry& e);
     std::uint16_t drawShape(GCommand* shape);
     GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
+    /// A solid brush of the entry's colour: one made for a recent brush
+    /// entry of the same colour is used again (a brush is shared by value,
+    /// as a state copy shares its members), sparing a page of shapes in a
+    /// few colours an allocation and release per brush.
+    GAttribute* solidBrush(const JobEntry& e)
+    {
+        const std::array<std::uint8_t, 3> rgb{static_cast<std::uint8_t>(e.numbers[0]),
+                                              static_cast<std::uint8_t>(e.numbers[1]),
+                                              static_cast<std::uint8_t>(e.numbers[2])};
+        for (const RecentBrush& recent : recentBrushes_)
+            if (recent.brush && recent.rgb == rgb)
+                return static_cast<GAttribute*>(recent.brush.get());
+        RecentBrush& slot = recentBrushes_[nextRecentBrush_++ % recentBrushes_.size()];
+        slot.rgb = rgb;
+        slot.brush = GCountedPtr(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        return static_cast<GAttribute*>(slot.brush.get());
+    }
     /// The state with a solid brush of the text colour: the back-ends
     /// paint glyphs with the brush.
     GObject* textStateCopy();
@@ -678,6 +695,12 @@ private:
     std::int32_t handle_ = 0;
     std::shared_ptr<std::string> sink_;
     std::unique_ptr<GGraphicBundle> bundle_;
+    struct RecentBrush {
+        std::array<std::uint8_t, 3> rgb{};
+        GCountedPtr brush;
+    };
+    std::array<RecentBrush, 8> recentBrushes_;
+    std::size_t nextRecentBrush_ = 0;
     std::string fontKind_ = "bitmap";
     std::int16_t resolution_ = 300;
     std::int32_t units_ = defaultJobUnits;
@@ -1035,7 +1058,7 @@ std::uint16_t Player::step(const JobEntry& e)
             bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.bare ? 1 : 0), GGraphicBundle::brushKey));
             return 0;
         }
-        bundle_->setBrush(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        bundle_->setBrush(solidBrush(e));
         return 0;
     case Kind::noBrush:
         bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
