@@ -262,15 +262,15 @@ GRect boxOf(const std::vector<std::int32_t>& n, std::size_t first = 0)
 // An owning holder of the points from `first` on; the shapes copy from it.
 std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t first)
 {
-    std::vector<GPoint> points;
-    points.reserve(n.size() > first ? (n.size() - first) / 2 : 0);
-    for (std::size_t i = first; i + 1 < n.size(); i += 2)
-        points.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
-    // The holder's copy is made without throwing; out of memory is thrown
+    const std::size_t count = n.size() > first ? (n.size() - first) / 2 : 0;
+    // The holder's array is made without throwing; out of memory is thrown
     // here as every other allocation of the runner throws it.
-    std::unique_ptr<Points> holder(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+    std::unique_ptr<Points> holder(Points::zeros(static_cast<std::uint32_t>(count)));
     if (!holder)
         throw std::bad_alloc();
+    GPoint* points = holder->data();
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = GPoint(static_cast<std::int16_t>(n[first + 2 * i]), static_cast<std::int16_t>(n[first + 2 * i + 1]));
     return holder;
 }
 
