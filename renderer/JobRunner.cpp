@@ -270,7 +270,8 @@ std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t
         throw std::bad_alloc();
     GPoint* points = holder->data();
     for (std::size_t i = 0; i < count; ++i)
-        points[i] = GPoint(static_cast<std::int16_t>(n[first + 2 * i]), static_cast<std::int16_t>(n[first + 2 * i + 1]));
+        points[i] = GPoint(static_cast<std::int16_t>(n[first + 2 * i]),
+                           static_cast<std::int16_t>(n[first + 2 * i + 1]));
     return holder;
 }
 

@@ -603,7 +603,8 @@ private:
             } else {
                 // Nine digits at most: no overflow; longer ones go to the full reader.
                 const char* const last = end_ - p > 9 ? p + 9 : end_;
-                for (unsigned digit = 0; p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+                for (unsigned digit = 0;
+                     p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
                     v = v * 10 + static_cast<std::int32_t>(digit);
             }
             if (p == from || (p != end_ && !blank[static_cast<unsigned char>(*p)] && *p != ';'))

@@ -245,7 +245,8 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
             const std::int16_t* const to = from + std::size_t{pointCount} * 2;
             while (from != to) {
                 std::uint8_t* out = block.data();
-                const std::int16_t* const stop = from + std::min<std::size_t>(to - from, bytes ? block.size() : block.size() / 2);
+                const std::size_t room = bytes ? block.size() : block.size() / 2;
+                const std::int16_t* const stop = from + std::min<std::size_t>(to - from, room);
                 if (bytes) {
                     for (; from != stop; ++from)
                         *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*from) & 0xFF);
