@@ -262,15 +262,16 @@ GRect boxOf(const std::vector<std::int32_t>& n, std::size_t first = 0)
 // An owning holder of the points from `first` on; the shapes copy from it.
 std::unique_ptr<Points> pointsOf(const std::vector<std::int32_t>& n, std::size_t first)
 {
-    std::vector<GPoint> points;
-    points.reserve(n.size() > first ? (n.size() - first) / 2 : 0);
-    for (std::size_t i = first; i + 1 < n.size(); i += 2)
-        points.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
-    // The holder's copy is made without throwing; out of memory is thrown
+    const std::size_t count = n.size() > first ? (n.size() - first) / 2 : 0;
+    // The holder's array is made without throwing; out of memory is thrown
     // here as every other allocation of the runner throws it.
-    std::unique_ptr<Points> holder(Points::copyOf(points.data(), static_cast<std::uint32_t>(points.size())));
+    std::unique_ptr<Points> holder(Points::zeros(static_cast<std::uint32_t>(count)));
     if (!holder)
         throw std::bad_alloc();
+    GPoint* points = holder->data();
+    for (std::size_t i = 0; i < count; ++i)
+        points[i] = GPoint(static_cast<std::int16_t>(n[first + 2 * i]),
+                           static_cast<std::int16_t>(n[first + 2 * i + 1]));
     return holder;
 }
 
@@ -644,6 +645,23 @@ private:
     std::uint16_t step(const JobEntry& e);
     std::uint16_t drawShape(GCommand* shape);
     GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
+    /// A solid brush of the entry's colour: one made for a recent brush
+    /// entry of the same colour is used again (a brush is shared by value,
+    /// as a state copy shares its members), sparing a page of shapes in a
+    /// few colours an allocation and release per brush.
+    GAttribute* solidBrush(const JobEntry& e)
+    {
+        const std::array<std::uint8_t, 3> rgb{static_cast<std::uint8_t>(e.numbers[0]),
+                                              static_cast<std::uint8_t>(e.numbers[1]),
+                                              static_cast<std::uint8_t>(e.numbers[2])};
+        for (const RecentBrush& recent : recentBrushes_)
+            if (recent.brush && recent.rgb == rgb)
+                return static_cast<GAttribute*>(recent.brush.get());
+        RecentBrush& slot = recentBrushes_[nextRecentBrush_++ % recentBrushes_.size()];
+        slot.rgb = rgb;
+        slot.brush = GCountedPtr(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        return static_cast<GAttribute*>(slot.brush.get());
+    }
     /// The state with a solid brush of the text colour: the back-ends
     /// paint glyphs with the brush.
     GObject* textStateCopy();
@@ -678,6 +696,12 @@ private:
     std::int32_t handle_ = 0;
     std::shared_ptr<std::string> sink_;
     std::unique_ptr<GGraphicBundle> bundle_;
+    struct RecentBrush {
+        std::array<std::uint8_t, 3> rgb{};
+        GCountedPtr brush;
+    };
+    std::array<RecentBrush, 8> recentBrushes_;
+    std::size_t nextRecentBrush_ = 0;
     std::string fontKind_ = "bitmap";
     std::int16_t resolution_ = 300;
     std::int32_t units_ = defaultJobUnits;
@@ -1035,7 +1059,7 @@ std::uint16_t Player::step(const JobEntry& e)
             bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.bare ? 1 : 0), GGraphicBundle::brushKey));
             return 0;
         }
-        bundle_->setBrush(new GBrush(colourPaint(e, 0), GGraphicBundle::brushKey));
+        bundle_->setBrush(solidBrush(e));
         return 0;
     case Kind::noBrush:
         bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));

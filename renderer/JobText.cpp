@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -595,12 +596,17 @@ private:
             const bool negative = p != end_ && *p == '-';
             if (negative)
                 ++p;
-            // Nine digits at most: no overflow; longer ones go to the full reader.
             const char* const from = p;
-            const char* const last = end_ - p > 9 ? p + 9 : end_;
             std::int32_t v = 0;
-            for (unsigned digit = 0; p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
-                v = v * 10 + static_cast<std::int32_t>(digit);
+            if (unsigned n = 0; end_ - p >= 8 && shortDigits(p, n, v)) {
+                p += n;
+            } else {
+                // Nine digits at most: no overflow; longer ones go to the full reader.
+                const char* const last = end_ - p > 9 ? p + 9 : end_;
+                for (unsigned digit = 0;
+                     p != last && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9; ++p)
+                    v = v * 10 + static_cast<std::int32_t>(digit);
+            }
             if (p == from || (p != end_ && !blank[static_cast<unsigned char>(*p)] && *p != ';'))
                 return false;
             if (negative)
@@ -611,6 +617,38 @@ private:
         }
         p_ = p;
         return true;
+    }
+    // The digits at `p` (eight readable bytes) read a word at a time: false
+    // when all eight are digits; else their count (perhaps 0) and value.
+    static bool shortDigits(const char* p, unsigned& count, std::int32_t& value)
+    {
+        if constexpr (std::endian::native != std::endian::little) {
+            return false;
+        } else {
+            constexpr std::uint64_t highNibbles = 0xF0F0F0F0F0F0F0F0u;
+            constexpr std::uint64_t zeros = 0x3030303030303030u;
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, p, sizeof bytes);
+            // A byte is a digit when it is 0x3X and stays so with 6 added; a
+            // carry out of a byte past the first non-digit moves nothing before it.
+            const std::uint64_t other =
+                ((bytes & highNibbles) ^ zeros) | (((bytes + 0x0606060606060606u) & highNibbles) ^ zeros);
+            if (other == 0)
+                return false;
+            count = static_cast<unsigned>(std::countr_zero(other)) / 8;
+            if (count == 0) {
+                value = 0;
+                return true;
+            }
+            // The digits moved to the top (leading zeros below), then paired
+            // into two, four and eight digits at a time.
+            std::uint64_t v = (bytes - zeros) << (64 - 8 * count);
+            v = ((v * (1 + (10u << 8))) >> 8) & 0x00FF00FF00FF00FFu;
+            v = ((v * (1 + (100u << 16))) >> 16) & 0x0000FFFF0000FFFFu;
+            v = (v * (1 + (std::uint64_t{10000} << 32))) >> 32;
+            value = static_cast<std::int32_t>(v);
+            return true;
+        }
     }
     bool number(std::int32_t low, std::int32_t high) { return numbers(1, low, high); }
     bool rgb() { return numbers(3, 0, 255); }

@@ -167,13 +167,13 @@ std::int32_t GState::merge(GAttribute* other)
         if (!o)
             return 0;
         for (int j = 0, n = o->entries(); j < n && j < o->entries(); ++j) {
-            GCountedPtr m(o->at(static_cast<std::uint32_t>(j)));
-            auto* member = static_cast<GAttribute*>(m.get());
+            GAttribute* member = o->at(static_cast<std::uint32_t>(j));
             // A copied state shares its members: one already installed here
             // is equal to itself and changes nothing (a pointer scan, no
-            // family look-ups).
+            // family look-ups, nothing held).
             if (indexOf(member) >= 0)
                 continue;
+            GCountedPtr m(member); // kept alive while it is installed
             std::int64_t i = memberLike(member);
             if (i >= 0) {
                 GAttribute* t = at(static_cast<std::uint32_t>(i));

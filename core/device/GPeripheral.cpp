@@ -430,10 +430,12 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
     }
 
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(sub->entries()); ++i) {
+        // Most members are unchanged: only one that is visited is held, as
+        // the visit may change the state.
+        if (!sub->at(i)->changed())
+            continue;
         GCountedPtr member(sub->at(i));
-        auto* attribute = static_cast<GAttribute*>(member.get());
-        if (attribute->changed())
-            attribute->accept(this);
+        static_cast<GAttribute*>(member.get())->accept(this);
     }
 }
 

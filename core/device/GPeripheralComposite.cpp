@@ -12,6 +12,7 @@
 #include "MPersistentCompositeIterator.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 GOBJECT_DEFINE(GPeripheralComposite)
@@ -579,14 +580,26 @@ GCommand* GPeripheralComposite::process(GCommand* command)
                 jobList_.append(child);
         }
     } else {
-        std::vector<GCountedPtr> job;
-        job.reserve(static_cast<std::size_t>(std::max(jobList_.entries(), 0)));
+        // The peripherals are held while they play, as one may leave the
+        // job list; on the stack for a short list, as every command passes here.
+        std::array<GCountedPtr, 8> few;
+        std::vector<GCountedPtr> many;
+        std::size_t count = 0;
         MPersistentCompositeIterator it(jobList_);
-        while (it())
-            job.emplace_back(it.key());
-        for (GCountedPtr& handle : job) {
+        while (it()) {
+            if (count < few.size()) {
+                few[count] = it.key();
+            } else {
+                if (many.empty())
+                    many.assign(few.begin(), few.end());
+                many.emplace_back(it.key());
+            }
+            ++count;
+        }
+        GCountedPtr* job = count > few.size() ? many.data() : few.data();
+        for (std::size_t i = 0; i < count; ++i) {
             // The job list takes peripherals only (the children of a job start).
-            auto* child = static_cast<GPeripheral*>(handle.get());
+            auto* child = static_cast<GPeripheral*>(job[i].get());
             if (!child || !child->isActive())
                 continue;
             current = GCommandRef(child->process(current.get()));

@@ -40,6 +40,7 @@
 #include "XlOperators.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <vector>
@@ -186,7 +187,16 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
     // curve's start, and the next curve starts at this one's end. A unit
     // whose difference passes 16 bits goes out in absolute points: a
     // wrapped difference would draw somewhere else.
-    std::vector<bool> wide(units, false);
+    // Flags kept on the stack for the usual short runs: every shape passes here.
+    std::array<bool, 64> fewWide{};
+    std::vector<bool> manyWide(units > fewWide.size() ? units : 0, false);
+    const auto setWide = [&](std::uint32_t u) {
+        if (units > fewWide.size())
+            manyWide[u] = true;
+        else
+            fewWide[u] = true;
+    };
+    const auto isWide = [&](std::uint32_t u) { return units > fewWide.size() ? manyWide[u] : fewWide[u]; };
     std::int32_t fromX = currentX_, fromY = currentY_;
     for (std::uint32_t u = 0; u < units; ++u) {
         for (std::uint32_t k = 0; k < perUnit; ++k) {
@@ -195,7 +205,7 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
             const std::int32_t dx = p.x() - fromX;
             const std::int32_t dy = p.y() - fromY;
             if (dx < -32767 || dx > 32767 || dy < -32767 || dy > 32767)
-                wide[u] = true;
+                setWide(u);
             d[at] = static_cast<std::int16_t>(dx);
             d[at + 1] = static_cast<std::int16_t>(dy);
             if (perUnit == 1) {
@@ -218,27 +228,37 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
         return true;
     };
     const std::uint32_t unitLimit = perUnit == 1 ? maxRunPoints : maxRunCurves;
-    std::vector<std::uint8_t> data;
     const auto send = [&](std::uint32_t first, std::uint32_t count, bool bytes) {
         // Runs longer than one command carries go out in several commands.
         while (count > 0) {
             const std::uint32_t n = std::min(count, unitLimit);
             const std::uint32_t pointCount = n * perUnit;
-            data.clear();
-            data.reserve(std::size_t{pointCount} * (bytes ? 2 : 4));
-            for (std::size_t i = std::size_t{first} * perUnit * 2; i < (std::size_t{first} + n) * perUnit * 2;
-                 ++i) {
-                const auto v = static_cast<std::uint16_t>(d[i]);
-                data.push_back(static_cast<std::uint8_t>(v & 0xFF));
-                if (!bytes)
-                    data.push_back(static_cast<std::uint8_t>(v >> 8));
-            }
             if (perUnit == 1)
                 xlLineRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
             else
                 xlBezierRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
-            xlWriteDataLength(stream_, static_cast<std::uint32_t>(data.size()));
-            xlWriteRawBytes(stream_, data.data(), static_cast<std::uint32_t>(data.size()));
+            xlWriteDataLength(stream_, pointCount * (bytes ? 2u : 4u));
+            // Packed through a buffer on the stack, a block at a time: every
+            // coordinate of every shape passes here.
+            std::array<std::uint8_t, 512> block;
+            const std::int16_t* from = d + std::size_t{first} * perUnit * 2;
+            const std::int16_t* const to = from + std::size_t{pointCount} * 2;
+            while (from != to) {
+                std::uint8_t* out = block.data();
+                const std::size_t room = bytes ? block.size() : block.size() / 2;
+                const std::int16_t* const stop = from + std::min<std::size_t>(to - from, room);
+                if (bytes) {
+                    for (; from != stop; ++from)
+                        *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*from) & 0xFF);
+                } else {
+                    for (; from != stop; ++from) {
+                        const auto v = static_cast<std::uint16_t>(*from);
+                        *out++ = static_cast<std::uint8_t>(v & 0xFF);
+                        *out++ = static_cast<std::uint8_t>(v >> 8);
+                    }
+                }
+                xlWriteRawBytes(stream_, block.data(), static_cast<std::uint32_t>(out - block.data()));
+            }
             first += n;
             count -= n;
         }
@@ -286,7 +306,7 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
 
     std::uint32_t begin = 0;
     for (std::uint32_t u = 0; u <= units; ++u) {
-        if (u < units && !wide[u])
+        if (u < units && !isWide(u))
             continue;
         sendBlock(begin, u);
         if (u < units) {

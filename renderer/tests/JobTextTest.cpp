@@ -130,6 +130,10 @@ const char* const plainAndNearlyPlainLines[] = {
     "polygon 472 10 612 110 562 270 382 270 332 110", "polyline 1 2 3 4", "polylineto 5 6",
     "bezier 1 1 2 2 3 3 4 4", "bezierto 1 1 2 2 3 3", "path begin ; bezier 652 140 692 -10 892 -10 932 140 ; path end close",
     "path end", "path end 3", "path end 0", "rect 000000001 2 3 4",
+    // Numbers with eight bytes or more after them are read a word at a time:
+    // seven and eight digits, and the characters on either side of the digits.
+    "rect 0000007 2 3 4 ; nopen", "rect 00000007 -0000032 3 4 ; nopen", "polygon 32767 -32768 1 2 3 4 ; nopen",
+    "rect 12:4 2 3 4 ; nopen", "rect 1/2 3 4 5 ; nopen", "rect 9\xC3\xA9 2 3 4 ; nopen", "rect 1\xFF 2 3 4 ; nopen",
     // From here each is refused, or needs the full reader for its form.
     "pen 32768 rgb 0 0 0", "pen 4 rgb 0 0 256", "pen 4 rgb 0 0", "pen 4 cmyk 0 0 0", "pen -1 rgb 0 0 0",
     "brush rgb 1 2", "brush rgb 1 2 3 4", "brush pattern \"x.pbm\"", "rect 1 2 3", "rect 1 2 3 40000",

@@ -135,6 +135,41 @@ TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
               "cannot read " + folder.path() + "/missing.job");
 }
 
+TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
+{
+    // Twelve greys, more than the player keeps brushes for, twice over, then
+    // a few it still keeps; no grey follows itself, so each shape sets its
+    // fill ("N F" in the PostScript, N the grey).
+    std::vector<int> greys;
+    for (int round = 0; round < 2; ++round)
+        for (int g = 10; g <= 120; g += 10)
+            greys.push_back(g);
+    for (const int g : {110, 120, 110, 10})
+        greys.push_back(g);
+    std::string text = "printer postscript\ndocument \"b\"\npage\n";
+    for (const int g : greys) {
+        const std::string v = std::to_string(g);
+        text += "brush rgb " + v + " " + v + " " + v + "\nrect 10 10 20 20\n";
+    }
+    text += "endpage\nenddocument\n";
+    JobOptions options;
+    options.outputPath = folder.path() + "/brushes.ps";
+    const JobResult result = environment->run(text, options);
+    ASSERT_EQ(result.refusal, "");
+    ASSERT_EQ(result.firstError, 0);
+
+    std::vector<int> fills;
+    std::istringstream lines(readFile(options.outputPath));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > 2 && line.compare(line.size() - 2, 2, " F") == 0)
+            fills.push_back(std::atoi(line.c_str()));
+    }
+    EXPECT_EQ(fills, greys);
+}
+
 TEST_F(JobTool, AFontRealizedOnceServesItsKindFaceAndSizeOnly)
 {
     // Regular and bold of one resident face at one size are two fonts.
