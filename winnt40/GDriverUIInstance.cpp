@@ -13,6 +13,7 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
+#include "GWinOSFactory.h"
 #include "MPersistentAssociation.h"
 #include "RWCollectable.h"
 
@@ -73,6 +74,27 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
     return ok ? 1 : 0;
 }
 
+int GDriverUIInstance::readStored(GOSFactory* factory, const RWWString& name, std::vector<std::uint8_t>& bytes)
+{
+    // The platform's own services read the value in one hold of the
+    // printer's data: the size asked and the read were two, each taking the
+    // data lock and the stand-in's state again.
+    if (auto* windows = dynamic_cast<GWinOSFactory*>(factory))
+        return windows->wholePrinterBinary(this, name, bytes);
+    bytes.clear();
+    std::uint32_t size = 0;
+    if (factory->printerBinary(this, name, nullptr, 0, size) != 1 || size == 0)
+        return 0;
+    bytes.resize(size);
+    std::uint32_t got = 0;
+    if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size) {
+        bytes.clear();
+        return -1;
+    }
+    bytes.resize(got);
+    return 1;
+}
+
 GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
 {
     GOSFactory* factory = GOSFactory::instance();
@@ -82,14 +104,8 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     std::vector<std::uint8_t> bytes;
     {
         const auto lock = GPrinterDataLock::ofPlatform(printerName());
-        std::uint32_t size = 0;
-        if (factory->printerBinary(this, name, nullptr, 0, size) != 1 || size == 0)
+        if (readStored(factory, name, bytes) != 1)
             return nullptr;
-        bytes.resize(size);
-        std::uint32_t got = 0;
-        if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size)
-            return nullptr;
-        bytes.resize(got);
     }
     // Every request restores the same groups again: a kept tree's copy
     // stands in for a restore of the same bytes.
@@ -116,14 +132,8 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     // The bytes compared and the bytes restored are one version.
     const auto lock = GPrinterDataLock::ofPlatform(printerName());
     std::vector<std::uint8_t> bytes;
-    std::uint32_t size = 0;
-    if (factory->printerBinary(this, name, nullptr, 0, size) == 1 && size > 0) {
-        bytes.resize(size);
-        std::uint32_t got = 0;
-        if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size)
-            return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
-        bytes.resize(got);
-    }
+    if (readStored(factory, name, bytes) < 0)
+        return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
     const std::lock_guard hold(keptMutex_);
     auto it = std::find_if(kept_.begin(), kept_.end(), [number](const KeptGroup& k) { return k.number == number; });
     if (it != kept_.end() && it->bytes == bytes)

@@ -15,6 +15,7 @@
 #include <vector>
 
 class GAttributeComposite;
+class GOSFactory;
 class GNT40DevMode;
 class GObject;
 
@@ -68,6 +69,10 @@ protected:
     std::unique_ptr<GNT40DevMode> devMode_;
 
 private:
+    /// A stored value's bytes. 1: read; 0: no value (its size cannot be
+    /// asked or is 0); -1: its size was known but the read failed.
+    int readStored(GOSFactory* factory, const RWWString& name, std::vector<std::uint8_t>& bytes);
+
     struct KeptGroup {
         std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;

@@ -97,14 +97,17 @@ INT GPrinterUI::handBackDevMode(const DEVMODEW* devMode, void* out)
     const auto* bytes = reinterpret_cast<const BYTE*>(devMode);
     const auto word = [bytes](std::size_t at) { return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8); };
     const std::size_t size = word(GDevModeView::offSize) + word(GDevModeView::offDriverExtra);
-    // Zeroed: the bytes between the DEVMODE and the flags were once handed
-    // out as the heap left them.
-    auto* copy = static_cast<BYTE*>(std::calloc(size > handBackMinimum ? size : std::size_t{handBackMinimum}, 1));
+    // The bytes between the DEVMODE and the flags are zeroed: they were once
+    // handed out as the heap left them. Only those: the DEVMODE's own bytes
+    // (up to 128 KB) are copied over at once.
+    const std::size_t room = size > handBackMinimum ? size : std::size_t{handBackMinimum};
+    auto* copy = static_cast<BYTE*>(std::malloc(room));
     if (!copy) {
         *slot = nullptr;
         return DOCUMENTEVENT_FAILURE;
     }
     std::memcpy(copy, bytes, size);
+    std::memset(copy + size, 0, room - size);
     const std::uint32_t flags = applicationFlags_;
     std::memcpy(copy + handBackFlagsAt, &flags, sizeof flags);
     const std::int16_t zone = utcOffsetMinutes();

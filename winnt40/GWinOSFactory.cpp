@@ -367,6 +367,37 @@ int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& nam
     return 1;
 }
 
+int GWinOSFactory::wholePrinterBinary(GDriverInstance* instance, const RWWString& name, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const winshim::StateHold hold;
+    const std::uint32_t count = printerDword(instance, name, 0);
+    if (count == 0 || count > maxChunks)
+        return 0;
+    // Room for every chunk at its full size, as the size asked names.
+    const std::uint32_t size = count * chunkSize;
+    out.resize(size);
+    HANDLE printer = printerHandle(instance);
+    std::uint32_t total = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::u16string chunk = chunkName(name, i).str();
+        DWORD type = 0;
+        DWORD got = 0;
+        const DWORD room = size - total;
+        BYTE spare = 0;
+        LPBYTE into = room ? out.data() + total : &spare;
+        if (GetPrinterDataW(printer, chunk.data(), &type, into, room, &got) != ERROR_SUCCESS ||
+            type != REG_BINARY || got > room) {
+            out.clear();
+            return -1;
+        }
+        total += got;
+    }
+    out.resize(total);
+    return 1;
+}
+
 int GWinOSFactory::storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object)
 {
     const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());

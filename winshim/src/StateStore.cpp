@@ -85,6 +85,11 @@ std::string statePath(std::string_view relative)
 
 bool makeDirectories(const std::string& path)
 {
+    // Asked at every outermost state lock, where the folder nearly always
+    // exists: one stat instead of the library's walk of the path.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return true;
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     return std::filesystem::is_directory(path, ec);
