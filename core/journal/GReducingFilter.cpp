@@ -193,6 +193,10 @@ bool GReducingFilter::passesUnread(RWClassID id) const
     case GClassId::GPolyBezierGraphic:
     case GClassId::GPolyBezierToGraphic:
     case GClassId::GRoundedRectangleGraphic:
+    // An image's bits are most of a spooled page: reading them back only
+    // to pass the image on doubles the replay's copies.
+    case GClassId::GRasterGraphic:
+    case GClassId::GPreScaledRasterGraphic:
         return true;
     default:
         return false;

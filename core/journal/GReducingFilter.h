@@ -97,8 +97,8 @@ public:
     /// See the class comment. A document start empties the control word and
     /// the list.
     GCommandRef dispatch(GCommandRef& command) override;
-    /// While nothing is pending: the page commands and the shapes and text
-    /// runs other than rectangles, which pass unchanged.
+    /// While nothing is pending: the page commands, the shapes and text
+    /// runs other than rectangles, and images, which pass unchanged.
     bool passesUnread(RWClassID id) const override;
     /// While nothing is pending: a path or graphic composite that holds no
     /// rectangle and no document start (every command in it passes unchanged).

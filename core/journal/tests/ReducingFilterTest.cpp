@@ -21,11 +21,14 @@
 #include "GPageStart.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
+#include "GPreScaledRasterGraphic.h"
 #include "GRGBColor.h"
+#include "GRasterGraphic.h"
 #include "GRasterOperation.h"
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GReducingFilter.h"
+#include "JournalGraphics.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -379,10 +382,10 @@ TEST(ReducingFilter, SpooledCompositesWithoutFillsPassUnread)
 }
 
 // A closed page keeps the classes of its records in memory: one the filter
-// would pass record by record passes without its file being opened (the
-// file is removed after closing, so an open makes it again), one that may
-// hold a fill, one met with a fill pending, and one changed since are
-// opened.
+// would pass record by record (images among them) passes without its file
+// being opened (the file is removed after closing, so an open makes it
+// again), one that may hold a fill, one met with a fill pending, and one
+// changed since are opened.
 TEST(ReducingFilter, SpooledPageLeftAloneIsNotOpened)
 {
     drvtest::TempDir dir("journal-reduce-unopened");
@@ -398,12 +401,14 @@ TEST(ReducingFilter, SpooledPageLeftAloneIsNotOpened)
         bool pending;       // a fill waits when the page comes
         bool changedAfter;  // a record appended after the contents were noted
         bool opened;
+        bool images = false; // an image and a pre-scaled image on the page
     };
     const Case cases[] = {
         {"shapes only", false, false, false, false},
         {"a fill inside", true, false, false, true},
         {"a fill pending", false, true, false, true},
         {"changed since", false, false, true, true},
+        {"images", false, false, false, false, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -419,6 +424,14 @@ TEST(ReducingFilter, SpooledPageLeftAloneIsNotOpened)
             group->append(rectangle({0, 0, 10, 10, red}));
         page.appendRef(GCountedPtr(group));
         page.appendRef(GCountedPtr(ellipse()));
+        if (c.images) {
+            std::uint8_t bits[2] = {0x5A, 0xA5};
+            const GRect box(0, 0, 8, 2);
+            const GBitmap image = journaltest::oneBitBitmap(8, bits, false);
+            page.appendRef(GCountedPtr(new GRasterGraphic(image, new GGraphicBundle, box, box, GBitmap())));
+            page.appendRef(
+                GCountedPtr(new GPreScaledRasterGraphic(image, new GGraphicBundle, box, box, GBitmap())));
+        }
         page.appendRef(GCountedPtr(new GPageEnd(0u)));
         ASSERT_EQ(page.errorState(), 0) << c.name;
         page.noteContents();
