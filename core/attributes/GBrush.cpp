@@ -1,6 +1,9 @@
 #include "GBrush.h"
 
+#include "GColorPaint.h"
 #include "GPeripheral.h"
+#include "RWFile.h"
+#include "RWStoreTable.h"
 
 GOBJECT_DEFINE(GBrush)
 GGRAPHIC_STORED_FORM_DEFINE(GBrush)
@@ -56,4 +59,46 @@ void GBrush::clearEmbeddedSerials()
 {
     if (paint_)
         paint_->clearSerials();
+}
+
+namespace {
+
+void put32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+bool GBrush::storeWhole(RWFile& f, const GObject* brush)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!table || !brush || brush->isA() != GClassId::GBrush || table->find(brush) >= 0)
+        return false;
+    const auto& self = static_cast<const GBrush&>(*brush);
+    if (!GColorPaint::fitsWhole(*table, self.paint_.get()))
+        return false;
+    // The record header (u16 object tag, u16 class id, u32 body length, u32
+    // objects inside), the GObject, attribute, graphic attribute and brush
+    // parts, then the paint's records.
+    constexpr std::size_t ownBytes = 40;
+    std::uint8_t b[ownBytes + GColorPaint::wholeBytes];
+    b[0] = 1;
+    b[1] = 0;
+    b[2] = static_cast<std::uint8_t>(GClassId::GBrush);
+    b[3] = static_cast<std::uint8_t>(GClassId::GBrush >> 8);
+    put32(b + 4, static_cast<std::uint32_t>(sizeof b - 12));
+    put32(b + 8, 2);
+    put32(b + 12, GObject::version());
+    put32(b + 16, self.key());
+    put32(b + 20, self.serial());
+    put32(b + 24, GAttribute::version());
+    put32(b + 28, static_cast<std::uint32_t>(self.changed()));
+    put32(b + 32, GGraphicAttribute::version());
+    put32(b + 36, GBrush::version());
+    table->add(brush);
+    GColorPaint::putWhole(*table, *self.paint_, b + ownBytes);
+    f.Write(b, sizeof b);
+    return true;
 }

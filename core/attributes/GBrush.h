@@ -38,6 +38,13 @@ public:
     /// visitBrush.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+    /// Inside a record's store on a file, a brush of exactly this class
+    /// whose paint GColorPaint::storeWhole writes in one go, none of them
+    /// stored yet in the record, is written in one go too: the very bytes
+    /// and numbers of its record written object by object. False, nothing
+    /// written, otherwise.
+    static bool storeWhole(RWFile& f, const GObject* brush);
+
 protected:
     /// Clears the serials of what the stored form holds inside this record.
     void clearEmbeddedSerials() override;
