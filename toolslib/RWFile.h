@@ -220,6 +220,7 @@ private:
     RWBoolean writeBack();
     RWBoolean readRaw(void* p, std::size_t n);
     RWBoolean writeRaw(const void* p, std::size_t n);
+    template <typename T> RWBoolean writeArray(const T* p, std::size_t n);
     // Values of a few bytes: straight from and into a held image when they
     // fit (a write may also extend it), else through readRaw and writeRaw.
     // The bytes are little-endian whatever the host.
@@ -246,13 +247,19 @@ private:
             std::reverse(bytes, bytes + N);
         // An error, a gap before the value (or a negative offset), a limit,
         // the size cap or a file not held writable: writeRaw decides.
+        return writeHeld(bytes, N) || writeRaw(bytes, N);
+    }
+    // Writes `n` bytes straight into a held image when nothing stands in the
+    // way (see writeAs); false, nothing written, otherwise.
+    bool writeHeld(const void* p, std::size_t n)
+    {
         const auto at = static_cast<std::uint64_t>(offset_);
-        const std::uint64_t end = at + N;
+        const std::uint64_t end = at + n;
         if (error_ || at > image_.size() || end > writeEnd_)
-            return writeRaw(bytes, N);
+            return false;
         if (end > image_.size())
             image_.resize(end);
-        std::memcpy(image_.data() + at, bytes, N);
+        std::memcpy(image_.data() + at, p, n);
         if (dirtyEnd_ > dirtyBegin_) {
             dirtyBegin_ = std::min(dirtyBegin_, at);
             dirtyEnd_ = std::max(dirtyEnd_, end);
@@ -262,7 +269,7 @@ private:
         }
         offset_ = static_cast<RWoffset>(end);
         extent_ = std::max(extent_, offset_);
-        return 1;
+        return true;
     }
     bool fitsRead(std::size_t n) const noexcept
     {

@@ -5,6 +5,7 @@
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWReadTable.h"
+#include "RWStoreTable.h"
 
 GOBJECT_DEFINE(GBrush)
 GGRAPHIC_STORED_FORM_DEFINE(GBrush)
@@ -69,7 +70,7 @@ namespace {
 // GAttribute part (version, changed flag), the GGraphicAttribute and GBrush
 // version words, then the paint's record.
 constexpr std::size_t brushHeadBytes = 40;
-constexpr std::size_t brushBytes = brushHeadBytes + GColorPaint::wholeRecordBytes;
+constexpr std::size_t brushBytes = brushHeadBytes + GColorPaint::wholeBytes;
 
 std::uint32_t get32(const std::uint8_t* p) noexcept
 {
@@ -82,6 +83,12 @@ bool isBrushHead(const std::uint8_t* b) noexcept
            get32(b + 4) == brushBytes - RWCollectable::objectHeaderSize && get32(b + 8) == 2 &&
            get32(b + 12) == GObject::version() && get32(b + 24) == GAttribute::version() &&
            get32(b + 32) == GGraphicAttribute::version() && get32(b + 36) == GBrush::version();
+}
+
+void put32(std::uint8_t* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 } // namespace
@@ -121,4 +128,32 @@ GBrush* GBrush::restoreWhole(RWFile& f)
     }
     brush->paint_ = paint;
     return brush;
+}
+
+bool GBrush::storeWhole(RWFile& f, const GObject* brush)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!table || !brush || brush->isA() != GClassId::GBrush || table->find(brush) >= 0)
+        return false;
+    const auto& self = static_cast<const GBrush&>(*brush);
+    if (!GColorPaint::fitsWhole(*table, self.paint_.get()))
+        return false;
+    std::uint8_t b[brushBytes];
+    b[0] = 1;
+    b[1] = 0;
+    b[2] = static_cast<std::uint8_t>(GClassId::GBrush);
+    b[3] = static_cast<std::uint8_t>(GClassId::GBrush >> 8);
+    put32(b + 4, static_cast<std::uint32_t>(brushBytes - RWCollectable::objectHeaderSize));
+    put32(b + 8, 2);
+    put32(b + 12, GObject::version());
+    put32(b + 16, self.key());
+    put32(b + 20, self.serial());
+    put32(b + 24, GAttribute::version());
+    put32(b + 28, static_cast<std::uint32_t>(self.changed()));
+    put32(b + 32, GGraphicAttribute::version());
+    put32(b + 36, GBrush::version());
+    table->add(brush);
+    GColorPaint::putWhole(*table, *self.paint_, b + brushHeadBytes);
+    f.Write(b, sizeof b);
+    return true;
 }

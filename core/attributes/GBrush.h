@@ -38,6 +38,12 @@ public:
     /// visitBrush.
     std::int16_t accept(GPeripheral* peripheral) override;
 
+    /// Inside a record's store on a file, a brush of exactly this class
+    /// whose paint GColorPaint::storeWhole writes in one go, none of them
+    /// stored yet in the record, is written in one go too: the very bytes
+    /// and numbers of its record written object by object. False, nothing
+    /// written, otherwise.
+    static bool storeWhole(RWFile& f, const GObject* brush);
     /// Inside a record's restore from a file held in memory: the brush whose
     /// record holds a paint in the form GColorPaint::storeWhole writes, when
     /// the next bytes are exactly such a record, read in one go and numbered

@@ -175,17 +175,19 @@ int GColorPaint::equalTo(const GObject* other) const
     return color_->equalTo(o->color_) ? 1 : 0;
 }
 
-bool GColorPaint::storeWhole(RWFile& f, const GObject* paint)
+bool GColorPaint::fitsWhole(const RWStoreTable& table, const GObject* paint)
 {
-    RWStoreTable* table = f.storeTable();
-    if (!table || !paint || paint->isA() != GClassId::GColorPaint)
+    if (!paint || paint->isA() != GClassId::GColorPaint)
         return false;
     const GColor* colour = static_cast<const GColorPaint*>(paint)->color_;
-    if (!colour || colour->isA() != GClassId::GRGBColor || table->find(paint) >= 0 || table->find(colour) >= 0)
-        return false;
-    const auto* rgb = static_cast<const GRGBColor*>(colour);
-    std::uint8_t b[whole::bytes];
-    whole::putHead(b, GClassId::GColorPaint, whole::paintBody, 1, *paint);
+    return colour && colour->isA() == GClassId::GRGBColor && table.find(paint) < 0 && table.find(colour) < 0;
+}
+
+void GColorPaint::putWhole(RWStoreTable& table, const GObject& paint, std::uint8_t* b)
+{
+    static_assert(wholeBytes == whole::bytes);
+    const auto* rgb = static_cast<const GRGBColor*>(static_cast<const GColorPaint&>(paint).color_);
+    whole::putHead(b, GClassId::GColorPaint, whole::paintBody, 1, paint);
     whole::put32(b + 24, GPaint::version());
     whole::put32(b + 28, GColorPaint::version());
     std::uint8_t* c = b + whole::colourAt;
@@ -196,8 +198,17 @@ bool GColorPaint::storeWhole(RWFile& f, const GObject* paint)
     c[33] = rgb->green();
     c[34] = rgb->blue();
     c[35] = rgb->alpha();
-    table->add(paint);
-    table->add(colour);
+    table.add(&paint);
+    table.add(rgb);
+}
+
+bool GColorPaint::storeWhole(RWFile& f, const GObject* paint)
+{
+    RWStoreTable* table = f.storeTable();
+    if (!table || !fitsWhole(*table, paint))
+        return false;
+    std::uint8_t b[whole::bytes];
+    putWhole(*table, *paint, b);
     f.Write(b, sizeof b);
     return true;
 }
@@ -229,7 +240,6 @@ GColorPaint* GColorPaint::restoreWhole(RWFile& f)
 
 bool GColorPaint::isWholeRecord(const std::uint8_t* b) noexcept
 {
-    static_assert(whole::bytes == wholeRecordBytes);
     const std::uint8_t* c = b + whole::colourAt;
     // Any other version word, length or count: the usual way decides.
     return whole::isHead(b, GClassId::GColorPaint, whole::paintBody, 1) &&

@@ -9,6 +9,11 @@
 #include "GColor.h"
 #include "GPaint.h"
 
+#include <cstddef>
+#include <cstdint>
+
+class RWStoreTable;
+
 class GColorPaint : public GPaint {
     GOBJECT_DECLARE(GColorPaint)
 public:
@@ -49,15 +54,21 @@ public:
     /// record, is written in one go: the very bytes and numbers of its
     /// record written object by object. False, nothing written, otherwise.
     static bool storeWhole(RWFile& f, const GObject* paint);
+    /// Bytes of what storeWhole writes.
+    static constexpr std::size_t wholeBytes = 68;
+    /// Whether storeWhole would write `paint` in one go in the record
+    /// whose objects `table` numbers.
+    static bool fitsWhole(const RWStoreTable& table, const GObject* paint);
+    /// Puts at `out` the bytes storeWhole writes for a paint that fitsWhole
+    /// and numbers its two objects in `table`, as storeWhole does.
+    static void putWhole(RWStoreTable& table, const GObject& paint, std::uint8_t* out);
     /// Inside a record's restore from a file held in memory: the paint whose
     /// record storeWhole writes, when the next bytes are exactly such a
     /// record, read in one go and numbered as reading it object by object
     /// would (the caller holds it). Null, nothing read, for anything else,
     /// which is then read the usual way.
     static GColorPaint* restoreWhole(RWFile& f);
-    /// The length of the record storeWhole writes.
-    static constexpr std::size_t wholeRecordBytes = 68;
-    /// True when `bytes` (wholeRecordBytes of them) are such a record with
+    /// True when `bytes` (wholeBytes of them) are such a record with
     /// the versions, lengths and counts restoreWhole takes.
     static bool isWholeRecord(const std::uint8_t* bytes) noexcept;
 

@@ -216,8 +216,10 @@ bool GSpoolContext::record(GCommand* command)
     GCommandCompositeOnDisk* page = currentPage();
     if (!page || !command)
         return true;
-    if (page->errorState() == 0)
-        page->appendRef(GCountedPtr(command));
+    // The page was sound after its last change (its start or the record
+    // before); a store in error would keep nothing, which the check after
+    // finds.
+    page->appendRef(GCountedPtr(command));
     if (page->errorState() == 0)
         return true;
     discard();

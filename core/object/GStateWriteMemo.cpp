@@ -1,6 +1,7 @@
 #include "GStateWriteMemo.h"
 
 #include "GAttribute.h"
+#include "GBrush.h"
 #include "GClassIds.h"
 #include "GObject.h"
 #include "RWCollectable.h"
@@ -86,7 +87,9 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     const std::int64_t start = f.CurOffset();
     const std::uint32_t mark = table->numbered();
     const std::uint32_t references = table->references();
-    f << static_cast<const RWCollectable*>(member);
+    // Most brushes are a shape's own, each new: its record goes in one go.
+    if (!GBrush::storeWhole(f, member))
+        f << static_cast<const RWCollectable*>(member);
     if (index >= members_.size())
         members_.resize(index + 1);
     Member& slot = members_[index];

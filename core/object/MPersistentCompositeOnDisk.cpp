@@ -145,7 +145,7 @@ std::int32_t MPersistentCompositeOnDisk::errorState()
 {
     MOnDiskLock lock;
     if (state_ == attached && imp_)
-        errorState_ = storeIn(imp_)->errorState();
+        errorState_ = storeIn(imp_)->errorLocked();
     return errorState_;
 }
 

@@ -125,7 +125,7 @@ int MPersistentCompositeOnDiskImp::equalTo(const GObject* other) const
 
 void MPersistentCompositeOnDiskImp::appendRef(const GCountedPtr& ref)
 {
-    MOnDiskLock lock;
+    // storeObject takes the on-disk lock.
     if (ref)
         (void)storeObject(*ref, 0);
 }

@@ -17,9 +17,12 @@
 //     the key and its block are freed at the first change after that, so
 //     a store that only reads leaves its file as it found it, and the key
 //     counts as absent while the file is open.
-// Every block has exactly the size of what it holds (recursiveStoreSize);
-// writing more than that fails and sets the store's error instead of
-// running into the next block.
+// Every block has exactly the size of the record it holds: a record is
+// written into memory first and then copied into a block of its size, so
+// an object whose binaryStoreSize is wrong cannot run into the next block.
+// A record too large for memory is written in place into a block of the
+// size the object reports; writing more than that fails and sets the
+// store's error.
 //
 // Only the record index (class id, serial and key of each stored object)
 // stays in memory; every read goes to the file again.
@@ -110,6 +113,8 @@ public:
     /// Nonzero after a file error (or while no file could be opened); 0
     /// otherwise.
     std::int32_t errorState() const;
+    /// errorState with the on-disk lock held already.
+    std::int32_t errorLocked() const;
     /// True while the store has its file open.
     bool isOpen() const noexcept { return file_ != nullptr; }
     /// True when the open file's B-tree holds `keyText` (a record's key
@@ -136,10 +141,11 @@ public:
     /// serial), the object is written with a fresh serial that no block of
     /// the file uses, and `record` takes that serial, so nothing stored
     /// before is shadowed. Returns the file's error state (an error sets
-    /// the error flag; the block is freed when it was not entered). A
-    /// write that would pass the end of its block is refused: the block is
-    /// freed and the error flag set, and the file stays usable, so close
-    /// still writes the record index of everything stored before.
+    /// the error flag; the block is freed when it was not entered). An
+    /// object whose write fails (or, written in place, would pass the end
+    /// of its block) is refused: no block is kept for it and the error flag
+    /// is set, and the file stays usable, so close still writes the record
+    /// index of everything stored before.
     int writeObject(GRecord& record, const GObject& object);
     /// Reads back the object of `record` and removes it, with the blocks
     /// of its stored descendants, from the file; a composite comes back as
@@ -235,6 +241,12 @@ private:
     bool keyInFile(const RWCString& keyText);
     GCountedPtr readObject(GRecord& record, bool remove);
     GObject* renamedCopy(const GObject& object);
+    /// Writes the record of `object` into a new block; its offset, or
+    /// RWNIL when the file failed or the object was refused (the error
+    /// flag set, the file sound).
+    RWoffset writeBlock(const RWCollectable& object);
+    /// writeObject with the on-disk lock held already.
+    int writeLocked(GRecord& record, const GObject& object);
 
     std::unique_ptr<RWFileManager> file_;
     std::unique_ptr<RWBTreeOnDisk> tree_;

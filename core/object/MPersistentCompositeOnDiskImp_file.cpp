@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -64,6 +65,40 @@ void adoptChild(GObject& parent, const GCountedPtr& child)
     parent.append(child.get());
 }
 
+// The memory a record is written into before it is copied into its block,
+// kept for the next record on this thread unless it grew large.
+thread_local std::unique_ptr<RWFile> spareScratch;
+constexpr std::size_t scratchKept = std::size_t{1} << 20;
+
+class ScratchRecord {
+public:
+    ScratchRecord() : file_(std::move(spareScratch))
+    {
+        if (!file_)
+            file_ = std::make_unique<RWFile>(RWFile::InMemory{});
+    }
+    ~ScratchRecord()
+    {
+        std::size_t size = 0;
+        if (!file_)
+            return;
+        (void)file_->heldBytes(size);
+        if (size > scratchKept)
+            return;
+        file_->ClearErr();
+        (void)file_->Erase();
+        spareScratch = std::move(file_);
+    }
+    ScratchRecord(const ScratchRecord&) = delete;
+    ScratchRecord& operator=(const ScratchRecord&) = delete;
+    RWFile& file() noexcept { return *file_; }
+    /// Lets the memory go now.
+    void drop() noexcept { file_.reset(); }
+
+private:
+    std::unique_ptr<RWFile> file_;
+};
+
 } // namespace
 
 void MPersistentCompositeOnDiskImp::setRecordLimit(std::uint32_t limit) noexcept
@@ -74,6 +109,11 @@ void MPersistentCompositeOnDiskImp::setRecordLimit(std::uint32_t limit) noexcept
 bool MPersistentCompositeOnDiskImp::fileFailed() const
 {
     return !file_ || !tree_ || file_->Error() || !tree_->isValid();
+}
+
+std::int32_t MPersistentCompositeOnDiskImp::errorLocked() const
+{
+    return error_ ? error_ : file_ && file_->Error() ? 1 : 0;
 }
 
 void MPersistentCompositeOnDiskImp::setErrorFromFile()
@@ -212,18 +252,8 @@ void MPersistentCompositeOnDiskImp::close()
         // Nothing changed since the open: the index in the file is this one.
         indexHeld_ = false;
     } else if (file_ && tree_) {
-        std::uint32_t size = index_.recursiveStoreSize();
-        RWoffset at = RWNIL;
-        if (!fileFailed())
-            at = file_->allocate(size);
-        if (!fileFailed())
-            file_->SeekTo(at);
-        if (!fileFailed()) {
-            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
-            index_.recursiveSaveOn(static_cast<RWFile&>(*file_));
-            file_->popLimit();
-        }
-        if (!fileFailed() && !tree_->insertKeyAndValue(indexKey(), at))
+        const RWoffset at = writeBlock(index_);
+        if (!fileFailed() && at != RWNIL && !tree_->insertKeyAndValue(indexKey(), at))
             error_ = 1;
         if (!fileFailed() && !tree_->flush())
             error_ = 1;
@@ -318,9 +348,53 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int
     if (!error_) {
         if (storingDepth_ == 0)
             index_.appendChild(record);
-        (void)writeObject(*record, *toWrite);
+        (void)writeLocked(*record, *toWrite);
     }
     return record;
+}
+
+RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
+{
+    // One pass over the object: its record is written into memory, then
+    // copied into a block of exactly its size. An object that reports a
+    // wrong size cannot run into the next block this way.
+    ScratchRecord scratch;
+    scratch.file() << &object;
+    std::size_t held = 0;
+    const std::uint8_t* bytes = scratch.file().Error() ? nullptr : scratch.file().heldBytes(held);
+    // A record too large for memory, or an object whose write failed: the
+    // object is written in place, into a block of the size it reports.
+    const std::uint32_t size = bytes && held <= std::numeric_limits<std::uint32_t>::max()
+                                   ? static_cast<std::uint32_t>(held)
+                                   : (bytes = nullptr, object.recursiveStoreSize());
+    RWoffset at = RWNIL;
+    if (!fileFailed())
+        at = file_->allocate(size);
+    if (!fileFailed())
+        file_->SeekTo(at);
+    if (!fileFailed()) {
+        if (bytes) {
+            file_->Write(bytes, size);
+        } else {
+            scratch.drop();
+            // A write that would pass the block's end fails here instead of
+            // overwriting the next block.
+            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
+            static_cast<RWFile&>(*file_) << &object;
+            file_->popLimit();
+        }
+        if (file_->Error()) {
+            // Refused: this object is not stored, but the file is sound and
+            // what was stored before must survive the close. The error
+            // stays on the store; the block goes back.
+            file_->ClearErr();
+            if (!file_->deallocate(at))
+                file_->SetError();
+            error_ = 1;
+            return RWNIL;
+        }
+    }
+    return at;
 }
 
 GObject* MPersistentCompositeOnDiskImp::renamedCopy(const GObject& object)
@@ -343,12 +417,17 @@ GObject* MPersistentCompositeOnDiskImp::renamedCopy(const GObject& object)
 int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& object)
 {
     MOnDiskLock lock;
+    return writeLocked(record, object);
+}
+
+int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& object)
+{
     if (!file_ || !tree_) {
         error_ = 1;
         return 1;
     }
     if (!releaseHeldIndex())
-        return errorState();
+        return errorLocked();
     // Objects and their copies share a serial. A second block under one
     // key would never be reached, and its record would read the first
     // object: the newcomer takes a serial of its own instead. The tree's
@@ -358,29 +437,9 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
     const GStateWriteMemo::Scope memo(writeMemo_);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const RWCString keyText = record.keyText();
-        const std::uint32_t size = toWrite->recursiveStoreSize();
-        RWoffset at = RWNIL;
-        if (!fileFailed())
-            at = file_->allocate(size);
-        if (!fileFailed())
-            file_->SeekTo(at);
-        if (!fileFailed()) {
-            // The block has exactly the size the object reports; a write that
-            // would pass its end fails here instead of overwriting the next block.
-            file_->pushLimit(static_cast<std::uint64_t>(at) + size);
-            static_cast<RWFile&>(*file_) << static_cast<const RWCollectable*>(toWrite);
-            file_->popLimit();
-            if (file_->Error()) {
-                // Refused: this object is not stored, but the file is sound and
-                // what was stored before must survive the close. The error
-                // stays on the store; the block goes back.
-                file_->ClearErr();
-                if (!file_->deallocate(at))
-                    file_->SetError();
-                error_ = 1;
-                return errorState();
-            }
-        }
+        const RWoffset at = writeBlock(*toWrite);
+        if (at == RWNIL && !fileFailed())
+            return errorLocked(); // refused
         if (fileFailed())
             break;
         if (tree_->insertKeyAndValue(keyText.data(), at))
@@ -399,7 +458,7 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
         break;
     }
     setErrorFromFile();
-    return errorState();
+    return errorLocked();
 }
 
 // ---- Reading -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 using drvtest::Bytes;
 using drvtest::sameBytes;
@@ -423,6 +425,54 @@ TEST(RWFileForm, LimitBoundsWritesAsWellAsReads)
     EXPECT_TRUE(f.Error());
     f.popLimit();
     EXPECT_EQ(f.size(), 4);
+    std::filesystem::remove_all(dir);
+}
+
+// Arrays go into a file held in memory in one copy: the bytes, and where a
+// limit stops them, are those of the values written one by one.
+TEST(RWFileForm, ArraysWriteTheBytesOfTheirValuesOneByOne)
+{
+    const std::string dir = drvtest::makeTempDir("rwfile");
+    const std::int16_t shorts[] = {1, -2, 0x1234};
+    const std::uint32_t longs[] = {0xA1B2C3D4u, 5};
+    const float floats[] = {1.5f};
+    const auto write = [&](RWFile& f, std::uint64_t limit, bool arrays) {
+        f.pushLimit(limit);
+        if (arrays) {
+            f.Write(shorts, 3);
+            f.Write(longs, 2);
+            f.Write(floats, 1);
+        } else {
+            for (std::int16_t v : shorts)
+                f.Write(v);
+            for (std::uint32_t v : longs)
+                f.Write(v);
+            f.Write(floats[0]);
+        }
+        const bool failed = f.Error();
+        f.popLimit();
+        f.ClearErr();
+        return failed;
+    };
+    const auto bytesOf = [](RWFile& f) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(f.size()));
+        EXPECT_TRUE(f.SeekTo(0) && f.Read(bytes.data(), bytes.size()));
+        return bytes;
+    };
+    for (std::uint64_t limit : {18u, 100u, 9u, 6u, 5u}) {
+        SCOPED_TRACE(limit);
+        RWFile values((dir + "/v" + std::to_string(limit)).c_str(), "wb+");
+        RWFile plain((dir + "/a" + std::to_string(limit)).c_str(), "wb+");
+        RWFile held(RWFile::InMemory{});
+        EXPECT_EQ(write(values, limit, false), limit < 18);
+        EXPECT_EQ(write(plain, limit, true), limit < 18);
+        EXPECT_EQ(write(held, limit, true), limit < 18);
+        const std::vector<std::uint8_t> expected = bytesOf(values);
+        EXPECT_EQ(bytesOf(plain), expected);
+        EXPECT_EQ(bytesOf(held), expected);
+        if (limit >= 18)
+            EXPECT_EQ(expected[6], 0xD4);
+    }
     std::filesystem::remove_all(dir);
 }
 

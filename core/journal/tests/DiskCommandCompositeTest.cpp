@@ -10,11 +10,15 @@
 #include "GObjectIterator.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
+#include "GGrayColor.h"
 #include "GPen.h"
 #include "GRGBColor.h"
+#include "GRecord.h"
 #include "GRectangleGraphic.h"
 #include "GState.h"
 #include "JournalGraphics.h"
+#include "RWBTreeOnDisk.h"
+#include "RWFileManager.h"
 #include "RecordingPeripheral.h"
 #include "SpoolTestSupport.h"
 #include "StoredForms.h"
@@ -22,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -240,6 +246,64 @@ TEST(DiskCommandComposite, ASharedMemberStoredWithAReferenceStaysSharedAfterIt)
     page.detach();
 
     expectReadBackAsStored(page, stored, &states);
+}
+
+// Each record of a page file holds the bytes of its command stored object by
+// object, whatever its brush: of a solid colour (written in one go), of
+// another colour or none, painting with the pen's paint (stored already in
+// the record), or the brush of the record before.
+TEST(DiskCommandComposite, RecordsHoldTheirCommandsBytesWhateverTheBrush)
+{
+    drvtest::TempDir dir("journal-disk");
+    const std::string path = dir / "p.rpg";
+    GCommandCompositeOnDisk page(wide(path), 1, 0u);
+    auto* pen = new GPen(1, new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey);
+    GCountedPtr keptPen(pen);
+    auto solid = [](std::uint8_t v) {
+        return new GBrush(new GColorPaint(new GRGBColor(v, 20, 30, 40)), GGraphicBundle::brushKey);
+    };
+    GCountedPtr again(solid(9));
+    const std::vector<std::pair<const char*, std::function<GAttribute*()>>> brushes = {
+        {"solid colour", [&] { return solid(1); }},
+        {"solid colour, unchanged",
+         [&] {
+             GBrush* brush = solid(2);
+             brush->setChanged(0);
+             return brush;
+         }},
+        {"grey colour", [] { return new GBrush(new GColorPaint(new GGrayColor(9, 1)), GGraphicBundle::brushKey); }},
+        {"no colour", [] { return new GBrush(new GColorPaint(nullptr), GGraphicBundle::brushKey); }},
+        {"no paint", [] { return new GBrush(nullptr, GGraphicBundle::brushKey); }},
+        {"the pen's paint", [&] { return new GBrush(pen->paint(), GGraphicBundle::brushKey); }},
+        {"a brush met before", [&] { return static_cast<GAttribute*>(again.get()); }},
+        {"the same brush again", [&] { return static_cast<GAttribute*>(again.get()); }},
+        {"solid colour after", [&] { return solid(3); }}};
+    std::vector<std::string> stored;
+    std::vector<std::uint32_t> serials;
+    for (std::size_t i = 0; i < brushes.size(); ++i) {
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(pen);
+        bundle->setBrush(brushes[i].second());
+        GCountedPtr command(new GRectangleGraphic(GRect(0, 0, 10, 10), bundle, static_cast<std::uint32_t>(i)));
+        stored.push_back(drvtest::storeRecord(command.get()));
+        serials.push_back(command->serial());
+        page.appendRef(command);
+    }
+    ASSERT_EQ(page.errorState(), 0);
+    page.detach();
+
+    RWFileManager file(path.c_str(), "rb");
+    RWBTreeOnDisk tree(file, 10, RWBTreeOnDisk::autoCreate, 16, 0, RWNIL, 0, 10, 10);
+    tree.setComparison(static_cast<RWdiskTreeCompareFunction>(&std::strncmp));
+    for (std::size_t i = 0; i < brushes.size(); ++i) {
+        SCOPED_TRACE(brushes[i].first);
+        RWoffset at = RWNIL;
+        ASSERT_TRUE(tree.findKeyAndValue(GRecord::keyTextOf(serials[i]).data(), nullptr, at));
+        std::vector<std::uint8_t> bytes(stored[i].size());
+        ASSERT_TRUE(file.readBlock(at, bytes));
+        EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(stored[i]), bytes));
+    }
+    expectReadBackAsStored(page, stored);
 }
 
 TEST(DiskCommandComposite, StoresCommandsOnlyAndKeepsTwoStates)

@@ -1,9 +1,9 @@
 // The faults a disk-backed store must not have. Each test fails on the
 // faulty behaviour: two stores on one file, a second object with a stored
 // serial shadowed, a disk-backed child lost from an in-memory composite on
-// read-back, a block overrun into its neighbour or losing the store, lists
-// whose append adopts nothing read back empty, and a file removed while a
-// store still has it open.
+// read-back, a block overrun into its neighbour or a refused write losing
+// the store, lists whose append adopts nothing read back empty, and a file
+// removed while a store still has it open.
 
 #include "DiskStoreSupport.h"
 #include "GResourceMapping.h"
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <map>
 
@@ -200,18 +201,35 @@ TEST(DiskCompositeFault, ADiskBackedChildOfAnInMemoryCompositeComesBack)
     EXPECT_EQ(listing(*child), (Lines{"L5:50", "L6:60"}));
 }
 
-// ---- A write past the end of its block -------------------------------------------------
+// ---- Objects whose size is wrong, and a refused write ------------------------------------
 
-// Reports a binary store size 16 bytes short of what it writes.
-class LyingLeaf : public objtest::TestLeafT<61011> {
+// Writes `extra` bytes more than it reports, or reports `-extra` more than
+// it writes; reads back as a TestLeaf (a record's reader skips what it
+// does not read).
+template <int extra> class MisreportingLeaf : public TestLeaf {
 public:
-    using TestLeafT::TestLeafT;
-    RWCollectable* copy() const override { return new LyingLeaf(*this); }
+    using TestLeaf::TestLeaf;
+    RWCollectable* copy() const override { return new MisreportingLeaf(*this); }
+    std::uint32_t binaryStoreSize() const override { return TestLeaf::binaryStoreSize() + (extra < 0 ? -extra : 0); }
     void saveGuts(RWFile& f) const override
     {
-        TestLeafT::saveGuts(f);
-        for (std::uint32_t i = 0; i < 4; ++i)
+        TestLeaf::saveGuts(f);
+        for (int i = 0; i < extra / 4; ++i)
             f.Write(std::uint32_t{0xDEADBEEF});
+    }
+};
+using LongLeaf = MisreportingLeaf<16>;
+using ShortLeaf = MisreportingLeaf<-16>;
+
+// Writes its fields, then fails.
+class FailingLeaf : public TestLeaf {
+public:
+    using TestLeaf::TestLeaf;
+    RWCollectable* copy() const override { return new FailingLeaf(*this); }
+    void saveGuts(RWFile& f) const override
+    {
+        TestLeaf::saveGuts(f);
+        f.SetError();
     }
 };
 
@@ -229,41 +247,61 @@ std::map<std::string, RWoffset> blockOffsets(const std::string& path)
     return out;
 }
 
-TEST(DiskCompositeFault, AWritePastTheEndOfItsBlockSetsTheErrorAndSparesTheNextBlock)
+// A block holds exactly the record written, whatever size the object
+// reports: one that writes more than it says, stored in the block freed
+// right before its neighbour's, neither fails nor runs into that block.
+TEST(DiskCompositeFault, AnObjectOfAWrongSizeIsStoredWholeAndSparesTheNextBlock)
 {
-    StoreDir dir;
-    const std::string path = dir.name();
-    GCountedPtr a(new TestLeaf(1, 10));
-    GCountedPtr b(new TestLeaf(2, 20));
-    const std::string bBytes = drvtest::storeRecord(b.get());
-    {
+    struct Case {
+        const char* name;
+        std::function<GObject*()> make;
+    };
+    const std::vector<Case> cases = {{"writes more than it reports", [] { return new LongLeaf(3, 30); }},
+                                     {"writes less than it reports", [] { return new ShortLeaf(3, 30); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreDir dir;
+        const std::string path = dir.name();
+        GCountedPtr a(new TestLeaf(1, 10));
+        GCountedPtr b(new TestLeaf(2, 20));
+        const std::string bBytes = drvtest::storeRecord(b.get());
+        {
+            auto h = openStore(path);
+            h->appendRef(a);
+            h->appendRef(b);
+        }
+        const std::string bKey = GRecord::keyTextOf(b->serial()).str();
+        ASSERT_LT(blockOffsets(path).at(GRecord::keyTextOf(a->serial()).str()), blockOffsets(path).at(bKey));
+        GCountedPtr odd(c.make());
+        const std::string oddBytes = drvtest::storeRecordInFile(odd.get(), dir.name("record"));
+        {
+            auto h = openStore(path);
+            ASSERT_TRUE(h->extract(a.get())); // frees the block right before b's
+            h->appendRef(odd);
+            EXPECT_EQ(h->errorState(), 0);
+            add(*h, new TestLeaf(4, 40));
+            EXPECT_EQ(h->entries(), 3);
+        }
+        RWFileManager file(path.c_str(), "rb");
+        ASSERT_TRUE(file.isValid()) << RWFileManager::statusText(file.status());
+        const auto offsets = blockOffsets(path);
+        std::vector<std::uint8_t> stored(bBytes.size());
+        ASSERT_TRUE(file.readBlock(offsets.at(bKey), stored));
+        EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(bBytes), stored));
+        const RWoffset oddAt = offsets.at(GRecord::keyTextOf(odd->serial()).str());
+        ASSERT_GE(file.blockSize(oddAt), oddBytes.size());
+        stored.resize(oddBytes.size());
+        ASSERT_TRUE(file.readBlock(oddAt, stored));
+        EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(oddBytes), stored));
+
         auto h = openStore(path);
-        h->appendRef(a);
-        h->appendRef(b);
+        EXPECT_EQ(describe(h->fetchByKey(3).get()), "L3:30");
+        EXPECT_EQ(describe(h->fetchByKey(2).get()), "L2:20");
+        EXPECT_EQ(describe(h->fetchByKey(4).get()), "L4:40");
     }
-    auto offsets = blockOffsets(path);
-    const std::string aKey = GRecord::keyTextOf(a->serial()).str(),
-                      bKey = GRecord::keyTextOf(b->serial()).str();
-    ASSERT_LT(offsets.at(aKey), offsets.at(bKey)) << "b's block follows a's";
-    {
-        auto h = openStore(path);
-        ASSERT_TRUE(h->extract(a.get())); // frees the block right before b's
-        add(*h, new LyingLeaf(3, 30));    // reuses it and writes 16 bytes too many
-        EXPECT_NE(h->errorState(), 0);
-        const int entries = h->entries();
-        add(*h, new TestLeaf(4, 40));
-        EXPECT_EQ(h->entries(), entries) << "the error is sticky";
-    }
-    RWFileManager file(path.c_str(), "rb");
-    ASSERT_TRUE(file.isValid()) << RWFileManager::statusText(file.status());
-    RWoffset bAt = blockOffsets(path).at(bKey);
-    ASSERT_GE(file.blockSize(bAt), bBytes.size());
-    std::vector<std::uint8_t> stored(bBytes.size());
-    ASSERT_TRUE(file.readBlock(bAt, stored));
-    EXPECT_TRUE(drvtest::sameBytes(drvtest::toBytes(bBytes), stored));
 }
 
-TEST(DiskCompositeFault, ARefusedOverrunKeepsEverythingStoredBefore)
+TEST(DiskCompositeFault, ARefusedWriteKeepsEverythingStoredBefore)
 {
     StoreDir dir;
     const std::string path = dir.name();
@@ -272,14 +310,17 @@ TEST(DiskCompositeFault, ARefusedOverrunKeepsEverythingStoredBefore)
         add(*h, new TestLeaf(1, 10));
         add(*h, new TestLeaf(2, 20));
         const std::uint32_t keys = storeOf(*h)->keyCount();
-        add(*h, new LyingLeaf(3, 30));
+        add(*h, new FailingLeaf(3, 30));
         EXPECT_NE(h->errorState(), 0);
         EXPECT_EQ(storeOf(*h)->keyCount(), keys) << "the refused object has no block";
+        const int entries = h->entries();
+        add(*h, new TestLeaf(4, 40));
+        EXPECT_EQ(h->entries(), entries) << "the error is sticky";
     }
     EXPECT_EQ(fileKeys(path).size(), 3u) << "two objects and the index";
     auto h = openStore(path);
     EXPECT_EQ(h->errorState(), 0);
-    EXPECT_EQ(h->fetchByKey(1).get() != nullptr, true);
+    EXPECT_EQ(describe(h->fetchByKey(1).get()), "L1:10");
     EXPECT_EQ(describe(h->fetchByKey(2).get()), "L2:20");
     EXPECT_FALSE(h->fetchByKey(3));
 }
