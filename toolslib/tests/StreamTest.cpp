@@ -470,8 +470,9 @@ TEST(RWFileForm, ArraysWriteTheBytesOfTheirValuesOneByOne)
         const std::vector<std::uint8_t> expected = bytesOf(values);
         EXPECT_EQ(bytesOf(plain), expected);
         EXPECT_EQ(bytesOf(held), expected);
-        if (limit >= 18)
+        if (limit >= 18) {
             EXPECT_EQ(expected[6], 0xD4);
+        }
     }
     std::filesystem::remove_all(dir);
 }
