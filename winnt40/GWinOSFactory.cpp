@@ -348,21 +348,9 @@ int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& nam
         sizeOut = static_cast<std::uint32_t>(bound);
         return 0;
     }
-    HANDLE printer = printerHandle(instance);
-    auto* out = static_cast<BYTE*>(buffer);
     std::uint32_t total = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::u16string chunk = chunkName(name, i).str();
-        DWORD type = 0;
-        DWORD got = 0;
-        const DWORD room = size - total;
-        BYTE spare = 0;
-        LPBYTE into = room ? out + total : &spare;
-        if (GetPrinterDataW(printer, chunk.data(), &type, into, room, &got) != ERROR_SUCCESS ||
-            type != REG_BINARY || got > room)
-            return 0;
-        total += got;
-    }
+    if (!readChunks(printerHandle(instance), name, count, static_cast<BYTE*>(buffer), size, total))
+        return 0;
     sizeOut = total;
     return 1;
 }
@@ -378,24 +366,32 @@ int GWinOSFactory::wholePrinterBinary(GDriverInstance* instance, const RWWString
     // Room for every chunk at its full size, as the size asked names.
     const std::uint32_t size = count * chunkSize;
     out.resize(size);
-    HANDLE printer = printerHandle(instance);
     std::uint32_t total = 0;
+    if (!readChunks(printerHandle(instance), name, count, out.data(), size, total)) {
+        out.clear();
+        return -1;
+    }
+    out.resize(total);
+    return 1;
+}
+
+bool GWinOSFactory::readChunks(HANDLE printer, const RWWString& name, std::uint32_t count, BYTE* out,
+                               std::uint32_t size, std::uint32_t& total)
+{
+    total = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::u16string chunk = chunkName(name, i).str();
         DWORD type = 0;
         DWORD got = 0;
         const DWORD room = size - total;
         BYTE spare = 0;
-        LPBYTE into = room ? out.data() + total : &spare;
+        LPBYTE into = room ? out + total : &spare;
         if (GetPrinterDataW(printer, chunk.data(), &type, into, room, &got) != ERROR_SUCCESS ||
-            type != REG_BINARY || got > room) {
-            out.clear();
-            return -1;
-        }
+            type != REG_BINARY || got > room)
+            return false;
         total += got;
     }
-    out.resize(total);
-    return 1;
+    return true;
 }
 
 int GWinOSFactory::storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object)

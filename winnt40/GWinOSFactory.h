@@ -92,4 +92,11 @@ public:
 
     /// The name of chunk `index` of value `name`.
     static RWWString chunkName(const RWWString& name, std::uint32_t index);
+
+private:
+    /// Reads chunks 0 to count-1 of value `name` one after the other into
+    /// `out` (`size` bytes), `total` the bytes they gave; false when one is
+    /// missing, not binary or passes the room left.
+    static bool readChunks(HANDLE printer, const RWWString& name, std::uint32_t count, BYTE* out,
+                           std::uint32_t size, std::uint32_t& total);
 };
