@@ -6,6 +6,7 @@
 #include "RWFile.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
+#include "WholeRecord.h"
 
 GOBJECT_DEFINE(GBrush)
 GGRAPHIC_STORED_FORM_DEFINE(GBrush)
@@ -65,30 +66,17 @@ void GBrush::clearEmbeddedSerials()
 
 namespace {
 
-// A brush's record: header (u16 object tag, u16 class id, u32 body length,
-// u32 objects inside), the GObject part (version, key, serial), the
+// A brush's record: header and GObject part (see WholeRecord.h), the
 // GAttribute part (version, changed flag), the GGraphicAttribute and GBrush
 // version words, then the paint's record.
 constexpr std::size_t brushHeadBytes = 40;
 constexpr std::size_t brushBytes = brushHeadBytes + GColorPaint::wholeBytes;
-
-std::uint32_t get32(const std::uint8_t* p) noexcept
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+constexpr std::uint32_t brushBody = brushBytes - whole::headerBytes;
 
 bool isBrushHead(const std::uint8_t* b) noexcept
 {
-    return b[0] == 1 && b[1] == 0 && (b[2] | b[3] << 8) == GClassId::GBrush &&
-           get32(b + 4) == brushBytes - RWCollectable::objectHeaderSize && get32(b + 8) == 2 &&
-           get32(b + 12) == GObject::version() && get32(b + 24) == GAttribute::version() &&
-           get32(b + 32) == GGraphicAttribute::version() && get32(b + 36) == GBrush::version();
-}
-
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return whole::isHead(b, GClassId::GBrush, brushBody, 2) && whole::get32(b + 24) == GAttribute::version() &&
+           whole::get32(b + 32) == GGraphicAttribute::version() && whole::get32(b + 36) == GBrush::version();
 }
 
 } // namespace
@@ -108,10 +96,8 @@ GBrush* GBrush::restoreWhole(RWFile& f)
     // Made before its paint, as the factory would, so that serials drawn
     // for a stored 0 are those the usual way draws.
     auto* brush = new GBrush();
-    brush->setKey(get32(b + 16));
-    if (const std::uint32_t serial = get32(b + 20))
-        brush->setSerial(serial);
-    brush->setChanged(static_cast<std::int32_t>(get32(b + 28)));
+    whole::takeIdentity(*brush, b);
+    brush->setChanged(static_cast<std::int32_t>(whole::get32(b + 28)));
     const std::size_t number = table->entries.size();
     table->entries.push_back({brush, true});
     f.SeekTo(f.CurOffset() + static_cast<RWoffset>(brushHeadBytes));
@@ -139,19 +125,11 @@ bool GBrush::storeWhole(RWFile& f, const GObject* brush)
     if (!GColorPaint::fitsWhole(*table, self.paint_.get()))
         return false;
     std::uint8_t b[brushBytes];
-    b[0] = 1;
-    b[1] = 0;
-    b[2] = static_cast<std::uint8_t>(GClassId::GBrush);
-    b[3] = static_cast<std::uint8_t>(GClassId::GBrush >> 8);
-    put32(b + 4, static_cast<std::uint32_t>(brushBytes - RWCollectable::objectHeaderSize));
-    put32(b + 8, 2);
-    put32(b + 12, GObject::version());
-    put32(b + 16, self.key());
-    put32(b + 20, self.serial());
-    put32(b + 24, GAttribute::version());
-    put32(b + 28, static_cast<std::uint32_t>(self.changed()));
-    put32(b + 32, GGraphicAttribute::version());
-    put32(b + 36, GBrush::version());
+    whole::putHead(b, GClassId::GBrush, brushBody, 2, self);
+    whole::put32(b + 24, GAttribute::version());
+    whole::put32(b + 28, static_cast<std::uint32_t>(self.changed()));
+    whole::put32(b + 32, GGraphicAttribute::version());
+    whole::put32(b + 36, GBrush::version());
     table->add(brush);
     GColorPaint::putWhole(*table, *self.paint_, b + brushHeadBytes);
     f.Write(b, sizeof b);

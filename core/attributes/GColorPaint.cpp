@@ -7,6 +7,7 @@
 #include "RWFile.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
+#include "WholeRecord.h"
 
 #include <cstring>
 
@@ -19,68 +20,17 @@ GColor* copyOf(const GColor* color)
     return color ? static_cast<GColor*>(color->copy()) : nullptr;
 }
 
+} // namespace
+
 // The records of a colour paint and its RGB colour, back to back: each a
 // record header (u16 object tag, u16 class id, u32 body length, u32 objects
 // inside) and its body, the colour's record inside the paint's body.
 namespace whole {
-constexpr std::uint16_t objectTag = 1;
-constexpr std::size_t headerBytes = 12;
 constexpr std::size_t colourAt = headerBytes + 20; // paint: GObject part, two version words
 constexpr std::size_t bytes = colourAt + headerBytes + 24; // colour: GObject part, two versions, four bytes
 constexpr std::uint32_t paintBody = bytes - headerBytes;
 constexpr std::uint32_t colourBody = bytes - colourAt - headerBytes;
-
-void put16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-std::uint16_t get16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t get32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-// A record header and the GObject part of its body.
-void putHead(std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner, const GObject& o)
-{
-    put16(p, objectTag);
-    put16(p + 2, id);
-    put32(p + 4, body);
-    put32(p + 8, inner);
-    put32(p + 12, GObject::version());
-    put32(p + 16, o.key());
-    put32(p + 20, o.serial());
-}
-
-bool isHead(const std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner)
-{
-    return get16(p) == objectTag && get16(p + 2) == id && get32(p + 4) == body && get32(p + 8) == inner &&
-           get32(p + 12) == GObject::version();
-}
-
-// Key and serial as GObject's restore takes them (a stored serial of 0
-// keeps the one the object drew).
-void takeIdentity(GObject& o, const std::uint8_t* head)
-{
-    o.setKey(get32(head + 16));
-    if (const std::uint32_t serial = get32(head + 20))
-        o.setSerial(serial);
-}
 } // namespace whole
-
-} // namespace
 
 GColorPaint::GColorPaint(GColor* color) noexcept : color_(color) {}
 
