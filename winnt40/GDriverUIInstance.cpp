@@ -13,7 +13,6 @@
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
-#include "GWinOSFactory.h"
 #include "MPersistentAssociation.h"
 #include "RWCollectable.h"
 
@@ -74,27 +73,6 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
     return ok ? 1 : 0;
 }
 
-int GDriverUIInstance::readStored(GOSFactory* factory, const RWWString& name, std::vector<std::uint8_t>& bytes)
-{
-    // The platform's own services read the value in one hold of the
-    // printer's data: the size asked and the read were two, each taking the
-    // data lock and the stand-in's state again.
-    if (auto* windows = dynamic_cast<GWinOSFactory*>(factory))
-        return windows->wholePrinterBinary(this, name, bytes);
-    bytes.clear();
-    std::uint32_t size = 0;
-    if (factory->printerBinary(this, name, nullptr, 0, size) != 1 || size == 0)
-        return 0;
-    bytes.resize(size);
-    std::uint32_t got = 0;
-    if (factory->printerBinary(this, name, bytes.data(), size, got) != 1 || got > size) {
-        bytes.clear();
-        return -1;
-    }
-    bytes.resize(got);
-    return 1;
-}
-
 GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
 {
     GOSFactory* factory = GOSFactory::instance();
@@ -104,7 +82,7 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     std::vector<std::uint8_t> bytes;
     {
         const auto lock = GPrinterDataLock::ofPlatform(printerName());
-        if (readStored(factory, name, bytes) != 1)
+        if (factory->wholePrinterBinary(this, name, bytes) != 1)
             return nullptr;
     }
     // Every request restores the same groups again: a kept tree's copy
@@ -132,7 +110,7 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     // The bytes compared and the bytes restored are one version.
     const auto lock = GPrinterDataLock::ofPlatform(printerName());
     std::vector<std::uint8_t> bytes;
-    if (readStored(factory, name, bytes) < 0)
+    if (factory->wholePrinterBinary(this, name, bytes) < 0)
         return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
     const std::lock_guard hold(keptMutex_);
     auto it = std::find_if(kept_.begin(), kept_.end(), [number](const KeptGroup& k) { return k.number == number; });

@@ -69,10 +69,6 @@ protected:
     std::unique_ptr<GNT40DevMode> devMode_;
 
 private:
-    /// A stored value's bytes. 1: read; 0: no value (its size cannot be
-    /// asked or is 0); -1: its size was known but the read failed.
-    int readStored(GOSFactory* factory, const RWWString& name, std::vector<std::uint8_t>& bytes);
-
     struct KeptGroup {
         std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;

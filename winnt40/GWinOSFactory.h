@@ -68,11 +68,9 @@ public:
                             const RWWString& defaultValue) override;
     int printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer, std::uint32_t size,
                       std::uint32_t& sizeOut) override;
-    /// The whole binary value in one hold of the printer's data: what asking
-    /// its size (printerBinary without a buffer) and then reading it into
-    /// that many bytes give. 1: read; 0: no value (the size asked fails);
-    /// -1: the read fails.
-    int wholePrinterBinary(GDriverInstance* instance, const RWWString& name, std::vector<std::uint8_t>& out);
+    /// In one hold of the printer's data.
+    int wholePrinterBinary(GDriverInstance* instance, const RWWString& name,
+                           std::vector<std::uint8_t>& out) override;
     /// Under the printer's data lock (GPrinterDataLock), so the size asked
     /// first is still the size read, and nothing stored is seen half done.
     int storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object) override;

@@ -138,3 +138,19 @@ std::string GOSFactory::hostPath(const RWWString& path) const
     }
     return result;
 }
+
+int GOSFactory::wholePrinterBinary(GDriverInstance* instance, const RWWString& name, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    std::uint32_t size = 0;
+    if (printerBinary(instance, name, nullptr, 0, size) != 1 || size == 0)
+        return 0;
+    out.resize(size);
+    std::uint32_t got = 0;
+    if (printerBinary(instance, name, out.data(), size, got) != 1 || got > size) {
+        out.clear();
+        return -1;
+    }
+    out.resize(got);
+    return 1;
+}

@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class GDriverInstance;
 class GFontGlyphSource;
@@ -228,6 +229,11 @@ public:
     /// read in `sizeOut`. Any other result is a failure.
     virtual int printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
                               std::uint32_t size, std::uint32_t& sizeOut) = 0;
+    /// The whole binary value: what asking its size (printerBinary without a
+    /// buffer) and then reading it into that many bytes give. 1: read; 0: no
+    /// value (its size cannot be asked or is 0); -1: the read fails. A
+    /// platform may read it in one hold of the printer's data.
+    virtual int wholePrinterBinary(GDriverInstance* instance, const RWWString& name, std::vector<std::uint8_t>& out);
     /// Reads back an object stored by storeObject: a new object owned by the
     /// caller, or null when the value is missing, empty, inconsistent or
     /// does not hold a persistable object. A missing value allocates
