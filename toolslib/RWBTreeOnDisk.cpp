@@ -4,6 +4,7 @@
 #include "RWFileManager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -274,16 +275,60 @@ void RWBTreeOnDisk::setComparison(RWdiskTreeCompareFunction fn) noexcept
 {
     textCompare_ = fn;
     byteCompare_ = nullptr;
+    textOrder_ = false;
 }
 
 void RWBTreeOnDisk::setComparison(RWdiskTreeByteCompareFunction fn) noexcept
 {
     byteCompare_ = fn;
     textCompare_ = nullptr;
+    textOrder_ = false;
 }
+
+void RWBTreeOnDisk::setTextOrder() noexcept
+{
+    textCompare_ = nullptr;
+    byteCompare_ = nullptr;
+    textOrder_ = true;
+}
+
+namespace {
+
+// strncmp over n bytes, eight at a time on a little-endian host: the first
+// byte that differs, or that ends the text in `a`, decides. A search makes
+// thousands of these per page, and a call into the C library for each cost
+// more than the compare.
+int compareText(const char* a, const char* b, std::size_t n) noexcept
+{
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x = 0;
+            std::uint64_t y = 0;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            const std::uint64_t zeroInX = ~(((x & low7) + low7) | x | low7);
+            if (const std::uint64_t stop = (x ^ y) | zeroInX) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(stop) / 8);
+                return static_cast<unsigned char>(a[at]) - static_cast<unsigned char>(b[at]);
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const int d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+        if (d != 0 || a[i] == 0)
+            return d;
+    }
+    return 0;
+}
+
+} // namespace
 
 int RWBTreeOnDisk::compare(const char* a, const char* b) const noexcept
 {
+    if (textOrder_)
+        return compareText(a, b, keyLength_);
     if (textCompare_)
         return textCompare_(a, b, keyLength_);
     if (byteCompare_)
@@ -518,18 +563,35 @@ bool RWBTreeOnDisk::writeNodeTaking(Node& n)
     return remember(n, true, writeBehind_) || fail(Status::badFile);
 }
 
-std::size_t RWBTreeOnDisk::search(const Node& n, const char* key, bool& found) const noexcept
+namespace {
+
+template <class Compare>
+std::size_t searchKeys(const char* keys, std::size_t count, std::size_t keyLength, const char* key,
+                       bool& found, Compare&& compare) noexcept
 {
-    std::size_t lo = 0, hi = n.count();
+    std::size_t lo = 0, hi = count;
     while (lo < hi) {
         std::size_t mid = lo + (hi - lo) / 2;
-        if (compare(n.keys.data() + mid * keyLength_, key) < 0)
+        if (compare(keys + mid * keyLength, key) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
-    found = lo < n.count() && compare(n.keys.data() + lo * keyLength_, key) == 0;
+    found = lo < count && compare(keys + lo * keyLength, key) == 0;
     return lo;
+}
+
+} // namespace
+
+std::size_t RWBTreeOnDisk::search(const Node& n, const char* key, bool& found) const noexcept
+{
+    // Text order, the page files' own, is compared inline.
+    if (textOrder_)
+        return searchKeys(
+            n.keys.data(), n.count(), keyLength_, key, found,
+            [length = keyLength_](const char* a, const char* b) { return compareText(a, b, length); });
+    return searchKeys(n.keys.data(), n.count(), keyLength_, key, found,
+                      [this](const char* a, const char* b) { return compare(a, b); });
 }
 
 bool RWBTreeOnDisk::descend(const char* key, Steps& path, bool& found)

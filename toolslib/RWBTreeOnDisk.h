@@ -91,6 +91,9 @@ public:
     /// and the same every time the file is opened.
     void setComparison(RWdiskTreeCompareFunction fn) noexcept;
     void setComparison(RWdiskTreeByteCompareFunction fn) noexcept;
+    /// Orders keys as strncmp over keyLength bytes does (the same order as
+    /// setComparison(strncmp)), compared in place without a call per key.
+    void setTextOrder() noexcept;
 
     /// Adds `key` with `value` (RWNIL or 0 .. 0xFFFFFFFE). Returns 1 when
     /// added, 0 when the key is already there (nothing changes), for a null
@@ -179,6 +182,7 @@ private:
     std::uint32_t nodeSize_ = 0;
     RWdiskTreeCompareFunction textCompare_ = nullptr;
     RWdiskTreeByteCompareFunction byteCompare_ = nullptr;
+    bool textOrder_ = false;
     std::vector<char> key_;        // the normalised argument key
     std::vector<CacheSlot> cache_; // up to cacheSize_ nodes
     std::uint64_t useCounter_ = 0; // for least-recently-used eviction

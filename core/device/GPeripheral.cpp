@@ -10,6 +10,7 @@
 #include "GState.h"
 #include "GStoredFields.h"
 #include "GTransformAttribute.h"
+#include "MOnDiskLock.h"
 #include "RWCollectable.h"
 #include "RWInternalErr.h"
 #include "RWReadTable.h"
@@ -350,15 +351,22 @@ GCommandRef GPeripheral::processComposite(GCommandRef& command)
         return command;
     const bool onDisk = composite->isA() == GClassId::GCommandCompositeOnDisk;
     std::unique_ptr<GObjectIterator> it(composite->newIterator());
-    while (it && isActive() && (*it)()) {
+    while (it && isActive()) {
         GCountedPtr stored; // keeps a child read back from a file alive
         GCommandRef child;
         if (onDisk) {
+            // One hold of the on-disk lock for the step, the class id and the
+            // read, which would each take it anew for every record.
+            MOnDiskLock lock;
+            if (!(*it)())
+                break;
             if (const RWClassID id = it->currentClassId(); id != GObjectIterator::noClassId && (passesUnread(id) || passesUnreadComposite(id, *it)))
                 continue;
             stored = it->current();
             child = GCommandRef(kindCast<GCommand>(stored.get(), GClassId::GCommand));
         } else {
+            if (!(*it)())
+                break;
             child = GCommandRef(kindCast<GCommand>(it->key(), GClassId::GCommand));
         }
         if (!child)

@@ -198,11 +198,21 @@ template <typename Out> void GPointListGraphic::saveParts(Out& out) const
     gstored::put(out, points_.count);
     putPoints(out, points_.elements, points_.count);
     gstored::put(out, boxValid_);
-    putPoint(out, box_.topLeft());
-    putPoint(out, box_.bottomRight());
-    putPoint(out, start_);
-    putPoint(out, end_);
-    putPoint(out, corner_);
+    if constexpr (std::is_same_v<Out, RWFile>) {
+        // The box and the three points in one write, as they are read.
+        const GPoint topLeft = box_.topLeft();
+        const GPoint bottomRight = box_.bottomRight();
+        const std::array<std::int16_t, 10> v{topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y(),
+                                             start_.x(),  start_.y(),  end_.x(),        end_.y(),
+                                             corner_.x(), corner_.y()};
+        out.Write(v.data(), v.size());
+    } else {
+        putPoint(out, box_.topLeft());
+        putPoint(out, box_.bottomRight());
+        putPoint(out, start_);
+        putPoint(out, end_);
+        putPoint(out, corner_);
+    }
 }
 
 void GPointListGraphic::saveGuts(RWvostream& s) const

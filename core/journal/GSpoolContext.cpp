@@ -13,6 +13,7 @@
 #include "GRenderSession.h"
 #include "GStringAttribute.h"
 #include "GStringConversion.h"
+#include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
 
 #include <cstdio>
@@ -218,10 +219,14 @@ bool GSpoolContext::record(GCommand* command)
         return true;
     // The page was sound after its last change (its start or the record
     // before); a store in error would keep nothing, which the check after
-    // finds.
-    page->appendRef(GCountedPtr(command));
-    if (page->errorState() == 0)
-        return true;
+    // finds. One hold of the on-disk lock for both: the handle, the store
+    // and the check would each take it anew, once per command.
+    {
+        MOnDiskLock lock;
+        page->appendRef(GCountedPtr(command));
+        if (page->errorState() == 0)
+            return true;
+    }
     discard();
     return false;
 }

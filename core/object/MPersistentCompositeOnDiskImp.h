@@ -5,7 +5,7 @@
 // reference goes.
 //
 // The file is a disk-allocator file (RWFileManager) holding one B-tree
-// (RWBTreeOnDisk: key length 16, text keys compared with strncmp, 10 cache
+// (RWBTreeOnDisk: key length 16, text keys in strncmp order, 10 cache
 // buffers, half order 10, minimum fill 10) that maps key texts to block
 // offsets:
 //   - the key text of a stored object's serial (GRecord::keyText) names the

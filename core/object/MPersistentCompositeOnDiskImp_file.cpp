@@ -28,11 +28,6 @@ RWClassID lastStoredClassId = 0xFFFF;
 
 constinit std::atomic<std::uint32_t> recordLimit{MPersistentCompositeOnDiskImp::maxRecords};
 
-int compareKeys(const char* a, const char* b, std::size_t n)
-{
-    return std::strncmp(a, b, n);
-}
-
 bool passesLimit(RWClassID id)
 {
     if (id == GClassId::GPageEnd)
@@ -204,7 +199,7 @@ int MPersistentCompositeOnDiskImp::open()
     if (usable) {
         tree_ = std::make_unique<RWBTreeOnDisk>(*file_, 10, RWBTreeOnDisk::autoCreate, keyLength, 0, RWNIL, 0,
                                                 10, 10);
-        tree_->setComparison(&compareKeys);
+        tree_->setTextOrder();
         // A file of this process's own, written back only when flushed:
         // the tree's nodes and header need not reach its image at every insert.
         if (file_->isHeld())

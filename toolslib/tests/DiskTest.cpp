@@ -67,6 +67,7 @@ struct TreeConfig {
     unsigned keyLength;
     RWBoolean ignoreNull;
     bool writeBehind = false;
+    bool textOrder = false; // setTextOrder instead of strncmp
 };
 
 void PrintTo(const TreeConfig& c, std::ostream* os)
@@ -81,6 +82,8 @@ const TreeConfig byteKeys{"bytes48", 48, 1};
 // Text keys with the changed nodes and the header kept back until the tree
 // ends (as on a page file of the spool).
 const TreeConfig textKeysBehind{"text16behind", 16, 0, true};
+// The page files' own: text order compared in place.
+const TreeConfig textOrderBehind{"text16order", 16, 0, true, true};
 
 struct OpenTree {
     std::unique_ptr<RWFileManager> file;
@@ -103,6 +106,8 @@ OpenTree openTree(const std::string& path, const TreeConfig& c)
     t.tree->setWriteBehind(c.writeBehind);
     if (c.ignoreNull)
         t.tree->setComparison(std::memcmp);
+    else if (c.textOrder)
+        t.tree->setTextOrder();
     else
         t.tree->setComparison(std::strncmp);
     return t;
@@ -248,8 +253,59 @@ TEST_P(DiskTreeProperty, MatchesStdMapAcrossReopens)
     EXPECT_EQ(t.tree->entries(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty, ::testing::Values(textKeys, byteKeys, textKeysBehind),
+INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty,
+                         ::testing::Values(textKeys, byteKeys, textKeysBehind, textOrderBehind),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Text order in place must order every byte as strncmp does (high bytes
+// unsigned, a text that ends first is less) in every position of the eight
+// compared together, so a file made either way opens with the other.
+TEST(DiskTree, TextOrderIsStrncmpOrderAcrossFiles)
+{
+    tltest::TempDir dir("disk-text-order");
+    const std::string path = dir.file("tree.dat");
+    std::mt19937 rng(86);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) {
+        std::string key(1 + rng() % 16, 'a');
+        for (char& ch : key)
+            ch = static_cast<char>(1 + rng() % 255);
+        if (i % 3 == 0)
+            key[key.size() / 2] = static_cast<char>(i % 2 ? 0x7F : 0x80); // across the sign of a char
+        keys.push_back(key);
+    }
+    keys.push_back(keys[5].substr(0, 8)); // a prefix ending at a word's end
+    keys.push_back(keys[9].substr(0, 3));
+
+    Walk written;
+    {
+        OpenTree t = openTree(path, textKeys);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            (void)t.tree->insertKeyAndValue(keys[i].c_str(), static_cast<RWoffset>(i));
+        written = walkTree(*t.tree);
+        t.close();
+    }
+    OpenTree t = openTree(path, textOrderBehind);
+    ASSERT_TRUE(t.tree->isValid());
+    EXPECT_EQ(walkTree(*t.tree), written);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        RWoffset value = RWNIL;
+        EXPECT_TRUE(t.tree->findKeyAndValue(keys[i].c_str(), nullptr, value)) << i;
+    }
+    std::map<std::string, RWoffset, bool (*)(const std::string&, const std::string&)> model(
+        [](const std::string& a, const std::string& b) {
+            return std::strncmp(a.c_str(), b.c_str(), 16) < 0;
+        });
+    for (const auto& [key, value] : written)
+        model.emplace(key.c_str(), value);
+    std::vector<std::string> inOrder;
+    for (const auto& [key, value] : written)
+        inOrder.emplace_back(key.c_str());
+    std::vector<std::string> expected;
+    for (const auto& [key, value] : model)
+        expected.push_back(key);
+    EXPECT_EQ(inOrder, expected);
+}
 
 TEST(DiskFile, NewFileAndFirstTreeBytes)
 {
