@@ -174,6 +174,8 @@ GPrinterUI::SpoolerFormList GPrinterUI::keptSpoolerForms()
     // twice; a list read again is compared with the kept one rather than
     // copied, form name by form name.
     static const SpoolerFormList none = std::make_shared<const std::vector<SpoolerForm>>();
+    if (formsHeld_ && keptForms_)
+        return keptForms_;
     HANDLE printer = printerHandle();
     DWORD needed = 0;
     DWORD count = 0;
@@ -194,6 +196,7 @@ GPrinterUI::SpoolerFormList GPrinterUI::keptSpoolerForms()
     const std::size_t fit = needed / sizeof(FORM_INFO_1W);
     const auto* records = reinterpret_cast<const FORM_INFO_1W*>(bytes);
     const std::size_t n = std::min<std::size_t>(count, fit);
+    formsHeld_ = formHolds_ > 0;
     if (keptForms_ && sameForms(*keptForms_, records, n))
         return keptForms_;
     auto forms = std::make_shared<std::vector<SpoolerForm>>();
@@ -376,8 +379,10 @@ std::int32_t GPrinterUI::addOrUpdateForm(HANDLE printer, const GCustomMediaSize&
         if (update != 1 || existing->flags == FORM_BUILTIN)
             return 0;
         form.Flags = existing->flags;
+        formsHeld_ = false;
         return SetFormW(printer, name.data(), 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
     }
+    formsHeld_ = false;
     return AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
 }
 
@@ -433,6 +438,7 @@ std::int32_t GPrinterUI::removeCustomPaperSize(GCustomMediaSize* size, GObject* 
     if (!size || !list)
         return 0;
     std::u16string name = wide(size->name());
+    formsHeld_ = false;
     if (!DeleteFormW(printerHandle(), name.data()))
         return 0;
     list->clear();
