@@ -597,23 +597,28 @@ std::int16_t GDriverDevMode::xResolution()
 std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, std::int16_t& y,
                                             std::int16_t& index)
 {
-    std::vector<const GObject*> entries;
-    forEachChild(findAs<GObject>(configuration(), kResolutions), [&entries](GObject* e) {
-        entries.push_back(e);
-        return true;
-    });
-    if (entries.empty())
-        return 0;
+    // One walk, no list: the paper and merge code asks this many times a
+    // request. The first entry says whether entries carry quality codes;
+    // without, a code counts from -4 and past the end means the last entry.
     const GObject* chosen = nullptr;
-    if (has(entries.front(), kQualityCode)) {
-        for (const GObject* e : entries)
+    bool byCode = false;
+    std::size_t seen = 0;
+    const std::size_t wanted = code >= -4 && code <= -1 ? static_cast<std::size_t>(code + 4) : SIZE_MAX;
+    forEachChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+        if (seen++ == 0)
+            byCode = has(e, kQualityCode);
+        if (byCode) {
             if (std::int16_t c = 0; readNumber(e, kQualityCode, c) && c == code) {
                 chosen = e;
-                break;
+                return false;
             }
-    } else if (code >= -4 && code <= -1) {
-        chosen = entries[std::min<std::size_t>(static_cast<std::size_t>(code + 4), entries.size() - 1)];
-    }
+            return true;
+        }
+        if (wanted == SIZE_MAX)
+            return false;
+        chosen = e;
+        return seen <= wanted;
+    });
     if (!chosen)
         return 0;
     x = numberOr(chosen, kResX, 0);

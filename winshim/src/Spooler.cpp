@@ -440,9 +440,11 @@ DWORD formCallError(HANDLE printer, DWORD level)
 }
 
 // One printer record packed into the caller's buffer: FALSE with 122 and
-// the size when it does not fit.
+// the size when it does not fit. The record is packed from where it is
+// kept, not copied: drivers ask for it on every DEVMODE they make.
+template <class Pack>
 BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
-                        DWORD (*packer)(const PrinterRecord&, BYTE*, DWORD))
+                        Pack packer)
 {
     const auto h = printerOf(printer);
     if (!h)
@@ -451,10 +453,10 @@ BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buf
         return fail(ERROR_INVALID_LEVEL);
     if (!needed)
         return fail(ERROR_INVALID_PARAMETER);
-    const auto p = loadPrinter(h->folder);
-    if (!p)
+    const auto ini = printerIni(h->folder);
+    if (!ini)
         return fail(ERROR_INVALID_PRINTER_NAME);
-    *needed = packer(*p, buffer, size);
+    *needed = packer(h->folder, *ini, buffer, size);
     return packedAnswer(*needed, buffer, size);
 }
 
@@ -649,7 +651,16 @@ BOOL ClosePrinter(HANDLE printer)
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
-    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packPrinterInfo2);
+    // The stored DEVMODE as loadPrinter takes it.
+    const auto pack = [](const std::string& folder, const PrinterRecord& p, BYTE* out, DWORD room) {
+        const auto dm = storedDevMode(folder);
+        const auto* bytes = dm ? reinterpret_cast<const BYTE*>(dm->data()) : nullptr;
+        const std::size_t kept = dm && dm->size() <= kDevModeLimit ? acceptedDevModeSize(bytes, dm->size()) : 0;
+        if (kept == 0)
+            return packPrinterInfo2(p, out, room);
+        return packPrinterInfo2(p, std::span<const BYTE>(bytes, kept), out, room);
+    };
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, pack);
 }
 
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
@@ -743,7 +754,10 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE b
 {
     if (printerOf(printer) && !defaultEnvironment(environment))
         return fail(ERROR_INVALID_ENVIRONMENT);
-    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packDriverInfo2);
+    const auto pack = [](const std::string&, const PrinterRecord& p, BYTE* out, DWORD room) {
+        return packDriverInfo2(p, out, room);
+    };
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, pack);
 }
 
 BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
