@@ -74,6 +74,21 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
     return ok ? 1 : 0;
 }
 
+GDriverUIInstance::ReadRoom::ReadRoom(GDriverUIInstance& instance) : instance_(instance)
+{
+    const std::lock_guard hold(instance_.roomMutex_);
+    bytes.swap(instance_.readRoom_);
+}
+
+GDriverUIInstance::ReadRoom::~ReadRoom()
+{
+    // A room grown by a large value is let go rather than kept.
+    if (bytes.capacity() > keptRoom)
+        return;
+    const std::lock_guard hold(instance_.roomMutex_);
+    instance_.readRoom_.swap(bytes);
+}
+
 GAttributeComposite* GDriverUIInstance::restoreGroup(std::uint32_t, std::span<const std::uint8_t> bytes)
 {
     GOSFactory* factory = GOSFactory::instance();
@@ -100,7 +115,8 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     if (!factory)
         return nullptr;
     const RWWString name = GPrinterDataStore::numberName(number);
-    std::vector<std::uint8_t> bytes;
+    ReadRoom room(*this);
+    std::vector<std::uint8_t>& bytes = room.bytes;
     {
         const auto lock = GPrinterDataLock::ofPlatform(printerName());
         if (factory->wholePrinterBinary(this, name, bytes) != 1)
@@ -123,7 +139,8 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     const RWWString name = GPrinterDataStore::numberName(number);
     // The bytes compared and the bytes restored are one version.
     const auto lock = GPrinterDataLock::ofPlatform(printerName());
-    std::vector<std::uint8_t> bytes;
+    ReadRoom room(*this);
+    std::vector<std::uint8_t>& bytes = room.bytes;
     const std::int32_t read = factory->wholePrinterBinary(this, name, bytes);
     if (read < 0)
         return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
@@ -149,7 +166,7 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     std::shared_ptr<const GAttributeComposite> group(read == 1 ? restoreGroup(number, bytes) : nullptr);
     KeptGroup& slot = versions < 2 ? kept_.emplace_back() : *older;
     slot.number = number;
-    slot.bytes = std::move(bytes);
+    slot.bytes.assign(bytes.begin(), bytes.end());
     slot.group = group;
     slot.used = ++keptUses_;
     return group;

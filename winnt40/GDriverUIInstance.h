@@ -79,6 +79,22 @@ private:
         std::shared_ptr<const GAttributeComposite> group;
         std::uint64_t used = 0; ///< when last answered, for dropping the older version
     };
+    /// The room stored groups are read into, lent to one read at a time:
+    /// requests read the same groups again and again.
+    class ReadRoom {
+    public:
+        explicit ReadRoom(GDriverUIInstance& instance);
+        ~ReadRoom();
+        ReadRoom(const ReadRoom&) = delete;
+        ReadRoom& operator=(const ReadRoom&) = delete;
+        std::vector<std::uint8_t> bytes;
+
+    private:
+        static constexpr std::size_t keptRoom = 64 * 1024;
+        GDriverUIInstance& instance_;
+    };
+    std::mutex roomMutex_;
+    std::vector<std::uint8_t> readRoom_;
     std::mutex keptMutex_;
     std::vector<KeptGroup> kept_;
     std::uint64_t keptUses_ = 0;

@@ -13,12 +13,14 @@
 #include "winshim/control.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace winshim {
 namespace {
@@ -485,12 +487,39 @@ std::uint64_t currentStateHold() noexcept
     return currentHold;
 }
 
-struct StateHold::Impl {
-    StateLock lock;
+namespace {
+
+// Rooms for a thread's nested holds: every stored-value read takes a hold,
+// and a heap allocation for each was a good part of a small read's cost.
+struct HoldRooms {
+    static constexpr std::size_t count = 8;
+    static constexpr std::size_t size = 16;
+    alignas(std::max_align_t) unsigned char room[count][size];
+    unsigned used = 0; ///< a bit a room
 };
 
-StateHold::StateHold() : impl_(new Impl)
+thread_local HoldRooms holdRooms;
+
+} // namespace
+
+struct StateHold::Impl {
+    StateLock lock;
+    HoldRooms* rooms = nullptr; ///< whose room this is; none: on the heap
+};
+
+StateHold::StateHold() : impl_(nullptr)
 {
+    static_assert(sizeof(Impl) <= HoldRooms::size && alignof(Impl) <= alignof(std::max_align_t));
+    HoldRooms& rooms = holdRooms;
+    for (std::size_t i = 0; i < HoldRooms::count && !impl_; ++i) {
+        if (rooms.used & (1u << i))
+            continue;
+        impl_ = new (rooms.room[i]) Impl;
+        impl_->rooms = &rooms;
+        rooms.used |= 1u << i;
+    }
+    if (!impl_)
+        impl_ = new Impl;
     if (holdDepth == 0 && impl_->lock.held())
         currentHold = ++holdNumbers;
     ++holdDepth;
@@ -503,7 +532,14 @@ StateHold::~StateHold()
         currentHold = 0;
     }
     --holdDepth;
-    delete impl_;
+    if (HoldRooms* rooms = impl_->rooms) {
+        const auto at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(impl_) - rooms->room[0]) /
+                        HoldRooms::size;
+        impl_->~Impl();
+        rooms->used &= ~(1u << at);
+    } else {
+        delete impl_;
+    }
 }
 
 bool StateHold::held() const noexcept
