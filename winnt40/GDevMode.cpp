@@ -2,6 +2,7 @@
 
 #include "GAttributeComposite.h"
 #include "GCapabilities.h"
+#include "GChildWalk.h"
 #include "GClassIds.h"
 #include "GConfiguration.h"
 #include "GDriverInstance.h"
@@ -97,18 +98,6 @@ void writeNumber(GObject* in, std::uint32_t key, std::int16_t value)
         v->setValue(value);
     else if (auto* r = dynamic_cast<GRangeAttribute*>(found))
         r->setValue(value);
-}
-
-template <typename Fn> void forEachChild(const GObject* list, Fn fn)
-{
-    if (!list || !list->isComposite())
-        return;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (!fn(it->key()))
-            return;
 }
 
 // The configuration's resolution group: item 249 when it has one, else the

@@ -3,6 +3,7 @@
 #include "GPrinterUI.h"
 
 #include "GAttributeComposite.h"
+#include "GChildWalk.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GCustomMedium.h"
@@ -34,18 +35,6 @@ constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
 constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
-
-template <typename Fn> void forEachChild(const GObject* list, Fn fn)
-{
-    if (!list || !list->isComposite())
-        return;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (!fn(it->key()))
-            return;
-}
 
 std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
 {
