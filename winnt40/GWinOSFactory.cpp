@@ -147,6 +147,12 @@ GOutputStreamHolder* GWinOSFactory::openOutputFile(const RWWString& path, int fo
     return new (std::nothrow) GOutputStreamHolder(host, format);
 }
 
+std::optional<std::int32_t> GWinOSFactory::localeCountryCode()
+{
+    // What createLocaleInfo puts in the record, without the other 22 reads.
+    return profileInt("iCountry", 1);
+}
+
 GLocaleInfo* GWinOSFactory::createLocaleInfo()
 {
     auto* info = new (std::nothrow) GLocaleInfo;
