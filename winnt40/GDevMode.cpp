@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <span>
@@ -1489,14 +1490,19 @@ std::int32_t GNT40DevMode::checkFormName(const std::u16string& formName, std::in
 
 std::int32_t GNT40DevMode::adoptPrinterDevMode(HANDLE printer)
 {
+    // Into the room the last record took, asked twice only when it grew:
+    // every DEVMODE a request makes adopts the printer's own.
+    thread_local std::vector<std::uintptr_t> block;
+    const auto room = [] { return static_cast<DWORD>(block.size() * sizeof(std::uintptr_t)); };
     DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed == 0)
-        return 0;
-    std::vector<std::uint8_t> info(needed);
-    if (!GetPrinterW(printer, 2, info.data(), needed, &needed))
-        return 0;
-    const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), room(), &needed)) {
+        if (needed == 0)
+            return 0;
+        block.assign((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t), 0);
+        if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), room(), &needed))
+            return 0;
+    }
+    const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
     // Only a DEVMODE of exactly this driver's kind is taken whole.
     if (!isOwnDevMode(record->pDevMode))
         return 0;

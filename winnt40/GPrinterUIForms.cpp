@@ -208,13 +208,15 @@ std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t x
 {
     if (!check)
         return 1;
-    const GMediaPool* pool = mediaList();
+    // A walk holding the limits holds the media list too: finding it reads
+    // two settings, and it does not change during the walk.
+    const FormLimits* held = formLimits_ ? &*formLimits_ : nullptr;
+    const GMediaPool* pool = holdFormLimits_ && held ? static_cast<const GMediaPool*>(held->pool) : mediaList();
     const bool turned = angle == 90 || angle == 270;
     const std::int32_t w = turned ? form.height : form.width;
     const std::int32_t h = turned ? form.width : form.height;
     LimitSize lo;
     LimitSize hi;
-    const FormLimits* held = formLimits_ ? &*formLimits_ : nullptr;
     if (holdFormLimits_ && held && held->pool == pool && held->angle == angle && held->xres == xres &&
         held->yres == yres) {
         lo = {held->low[0], held->low[1]};
