@@ -2,6 +2,7 @@
 
 #include "GAttributeComposite.h"
 #include "GCapabilities.h"
+#include "GChildWalk.h"
 #include "GClassIds.h"
 #include "GConfiguration.h"
 #include "GDriverInstance.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <span>
@@ -97,18 +99,6 @@ void writeNumber(GObject* in, std::uint32_t key, std::int16_t value)
         v->setValue(value);
     else if (auto* r = dynamic_cast<GRangeAttribute*>(found))
         r->setValue(value);
-}
-
-template <typename Fn> void forEachChild(const GObject* list, Fn fn)
-{
-    if (!list || !list->isComposite())
-        return;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (!fn(it->key()))
-            return;
 }
 
 // The configuration's resolution group: item 249 when it has one, else the
@@ -597,23 +587,28 @@ std::int16_t GDriverDevMode::xResolution()
 std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, std::int16_t& y,
                                             std::int16_t& index)
 {
-    std::vector<const GObject*> entries;
-    forEachChild(findAs<GObject>(configuration(), kResolutions), [&entries](GObject* e) {
-        entries.push_back(e);
-        return true;
-    });
-    if (entries.empty())
-        return 0;
+    // One walk, no list: the paper and merge code asks this many times a
+    // request. The first entry says whether entries carry quality codes;
+    // without, a code counts from -4 and past the end means the last entry.
     const GObject* chosen = nullptr;
-    if (has(entries.front(), kQualityCode)) {
-        for (const GObject* e : entries)
+    bool byCode = false;
+    std::size_t seen = 0;
+    const std::size_t wanted = code >= -4 && code <= -1 ? static_cast<std::size_t>(code + 4) : SIZE_MAX;
+    forEachChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+        if (seen++ == 0)
+            byCode = has(e, kQualityCode);
+        if (byCode) {
             if (std::int16_t c = 0; readNumber(e, kQualityCode, c) && c == code) {
                 chosen = e;
-                break;
+                return false;
             }
-    } else if (code >= -4 && code <= -1) {
-        chosen = entries[std::min<std::size_t>(static_cast<std::size_t>(code + 4), entries.size() - 1)];
-    }
+            return true;
+        }
+        if (wanted == SIZE_MAX)
+            return false;
+        chosen = e;
+        return seen <= wanted;
+    });
     if (!chosen)
         return 0;
     x = numberOr(chosen, kResX, 0);
@@ -1495,14 +1490,19 @@ std::int32_t GNT40DevMode::checkFormName(const std::u16string& formName, std::in
 
 std::int32_t GNT40DevMode::adoptPrinterDevMode(HANDLE printer)
 {
+    // Into the room the last record took, asked twice only when it grew:
+    // every DEVMODE a request makes adopts the printer's own.
+    thread_local std::vector<std::uintptr_t> block;
+    const auto room = [] { return static_cast<DWORD>(block.size() * sizeof(std::uintptr_t)); };
     DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed == 0)
-        return 0;
-    std::vector<std::uint8_t> info(needed);
-    if (!GetPrinterW(printer, 2, info.data(), needed, &needed))
-        return 0;
-    const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), room(), &needed)) {
+        if (needed == 0)
+            return 0;
+        block.assign((needed + sizeof(std::uintptr_t) - 1) / sizeof(std::uintptr_t), 0);
+        if (!GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(block.data()), room(), &needed))
+            return 0;
+    }
+    const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
     // Only a DEVMODE of exactly this driver's kind is taken whole.
     if (!isOwnDevMode(record->pDevMode))
         return 0;

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 GDriverUIInstance::GDriverUIInstance() = default;
 
@@ -73,13 +74,49 @@ std::int32_t GDriverUIInstance::commitSettings(GAttributeComposite* settings, st
     return ok ? 1 : 0;
 }
 
+GDriverUIInstance::ReadRoom::ReadRoom(GDriverUIInstance& instance) : instance_(instance)
+{
+    const std::lock_guard hold(instance_.roomMutex_);
+    bytes.swap(instance_.readRoom_);
+}
+
+GDriverUIInstance::ReadRoom::~ReadRoom()
+{
+    // A room grown by a large value is let go rather than kept.
+    if (bytes.capacity() > keptRoom)
+        return;
+    const std::lock_guard hold(instance_.roomMutex_);
+    instance_.readRoom_.swap(bytes);
+}
+
+GAttributeComposite* GDriverUIInstance::restoreGroup(std::uint32_t, std::span<const std::uint8_t> bytes)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (!factory)
+        return nullptr;
+    std::unique_ptr<GInputStreamHolder> holder(factory->openInputStream(bytes.data(), bytes.size(), 0));
+    if (!holder || !holder->stream() || !holder->stream()->good())
+        return nullptr;
+    std::unique_ptr<GObject> object;
+    {
+        // A connection's printer data comes from the print server: only the
+        // classes a DEVMODE's settings may hold are made from it.
+        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
+        object.reset(GObject::restoreChild(*holder->stream(), GObject::Holding::owned));
+    }
+    if (!object || !object->isKindOf(GClassId::GAttributeComposite))
+        return nullptr;
+    return static_cast<GAttributeComposite*>(object.release());
+}
+
 GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
 {
     GOSFactory* factory = GOSFactory::instance();
     if (!factory)
         return nullptr;
     const RWWString name = GPrinterDataStore::numberName(number);
-    std::vector<std::uint8_t> bytes;
+    ReadRoom room(*this);
+    std::vector<std::uint8_t>& bytes = room.bytes;
     {
         const auto lock = GPrinterDataLock::ofPlatform(printerName());
         if (factory->wholePrinterBinary(this, name, bytes) != 1)
@@ -87,15 +124,8 @@ GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)
     }
     // Every request restores the same groups again: a kept tree's copy
     // stands in for a restore of the same bytes.
-    std::unique_ptr<GObject> object(keptTrees_.restore(bytes, [factory, &bytes]() -> GObject* {
-        std::unique_ptr<GInputStreamHolder> holder(factory->openInputStream(bytes.data(), bytes.size(), 0));
-        if (!holder || !holder->stream() || !holder->stream()->good())
-            return nullptr;
-        // A connection's printer data comes from the print server: only the
-        // classes a DEVMODE's settings may hold are made from it.
-        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
-        return GObject::restoreChild(*holder->stream(), GObject::Holding::owned);
-    }));
+    std::unique_ptr<GObject> object(
+        keptTrees_.restore(bytes, [this, number, &bytes]() -> GObject* { return restoreGroup(number, bytes); }));
     if (!object || !object->isKindOf(GClassId::GAttributeComposite))
         return nullptr;
     return static_cast<GAttributeComposite*>(object.release());
@@ -109,18 +139,36 @@ std::shared_ptr<const GAttributeComposite> GDriverUIInstance::storedGroup(std::u
     const RWWString name = GPrinterDataStore::numberName(number);
     // The bytes compared and the bytes restored are one version.
     const auto lock = GPrinterDataLock::ofPlatform(printerName());
-    std::vector<std::uint8_t> bytes;
-    if (factory->wholePrinterBinary(this, name, bytes) < 0)
+    ReadRoom room(*this);
+    std::vector<std::uint8_t>& bytes = room.bytes;
+    const std::int32_t read = factory->wholePrinterBinary(this, name, bytes);
+    if (read < 0)
         return std::shared_ptr<const GAttributeComposite>(restoreObject(number));
     const std::lock_guard hold(keptMutex_);
-    auto it = std::find_if(kept_.begin(), kept_.end(), [number](const KeptGroup& k) { return k.number == number; });
-    if (it != kept_.end() && it->bytes == bytes)
-        return it->group;
-    std::shared_ptr<const GAttributeComposite> group(restoreObject(number));
-    if (it == kept_.end())
-        it = kept_.insert(kept_.end(), KeptGroup{number, {}, nullptr});
-    it->bytes = std::move(bytes);
-    it->group = group;
+    // Two versions a group: requests for a printer with and without its
+    // own DEVMODE alternate between its stored group and fresh defaults.
+    KeptGroup* older = nullptr;
+    std::size_t versions = 0;
+    for (KeptGroup& k : kept_) {
+        if (k.number != number)
+            continue;
+        if (k.bytes == bytes) {
+            k.used = ++keptUses_;
+            return k.group;
+        }
+        ++versions;
+        if (!older || k.used < older->used)
+            older = &k;
+    }
+    // Restored from the bytes read here: what restoreObject would answer
+    // (nothing when none are stored), without reading them again or
+    // keeping a tree of bytes a commit drew fresh serials for.
+    std::shared_ptr<const GAttributeComposite> group(read == 1 ? restoreGroup(number, bytes) : nullptr);
+    KeptGroup& slot = versions < 2 ? kept_.emplace_back() : *older;
+    slot.number = number;
+    slot.bytes.assign(bytes.begin(), bytes.end());
+    slot.group = group;
+    slot.used = ++keptUses_;
     return group;
 }
 

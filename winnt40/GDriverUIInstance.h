@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class GAttributeComposite;
@@ -54,6 +55,9 @@ public:
     /// device group again and again and restoring it cost far more than
     /// reading its bytes.
     std::shared_ptr<const GAttributeComposite> storedGroup(std::uint32_t number);
+    /// Restores group `number` from its stored bytes: the attribute
+    /// composite they hold, or null.
+    virtual GAttributeComposite* restoreGroup(std::uint32_t number, std::span<const std::uint8_t> bytes);
     /// Stores `object` under the decimal text of its key; the platform's result.
     virtual std::int32_t storeObject(const GObject* object);
     /// Copies the printer-data values that configuration item 950 names into
@@ -73,8 +77,26 @@ private:
         std::uint32_t number = 0;
         std::vector<std::uint8_t> bytes;
         std::shared_ptr<const GAttributeComposite> group;
+        std::uint64_t used = 0; ///< when last answered, for dropping the older version
     };
+    /// The room stored groups are read into, lent to one read at a time:
+    /// requests read the same groups again and again.
+    class ReadRoom {
+    public:
+        explicit ReadRoom(GDriverUIInstance& instance);
+        ~ReadRoom();
+        ReadRoom(const ReadRoom&) = delete;
+        ReadRoom& operator=(const ReadRoom&) = delete;
+        std::vector<std::uint8_t> bytes;
+
+    private:
+        static constexpr std::size_t keptRoom = 64 * 1024;
+        GDriverUIInstance& instance_;
+    };
+    std::mutex roomMutex_;
+    std::vector<std::uint8_t> readRoom_;
     std::mutex keptMutex_;
     std::vector<KeptGroup> kept_;
+    std::uint64_t keptUses_ = 0;
     GKeptTrees keptTrees_{8};
 };

@@ -1,5 +1,6 @@
 #include "GKeptTrees.h"
 
+#include "GChildWalk.h"
 #include "GObject.h"
 #include "GObjectIterator.h"
 
@@ -11,14 +12,11 @@ namespace {
 void preOrder(GObject* node, std::vector<GObject*>& out)
 {
     out.push_back(node);
-    if (!node->isComposite())
-        return;
-    std::unique_ptr<GObjectIterator> it(node->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (GObject* child = it->key())
+    forEachChild(node, [&out](GObject* child) {
+        if (child)
             preOrder(child, out);
+        return true;
+    });
 }
 
 std::uint64_t hashOf(std::span<const std::uint8_t> bytes)
@@ -84,8 +82,9 @@ GObject* GKeptTrees::copyOf(const Entry& entry) const
     std::unique_ptr<GObject> copy(entry.tree->deepCopy());
     if (!copy)
         return nullptr;
-    std::vector<GObject*> nodes;
-    nodes.reserve(entry.serials.size());
+    // Under the lock: one list for every copy.
+    std::vector<GObject*>& nodes = copyNodes_;
+    nodes.clear();
     preOrder(copy.get(), nodes);
     if (nodes.size() != entry.serials.size())
         return nullptr;

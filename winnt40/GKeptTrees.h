@@ -56,5 +56,6 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_; // most recently used first
     std::array<std::uint64_t, 16> seen_{};
+    mutable std::vector<GObject*> copyNodes_; ///< copyOf's pre-order list, under mutex_
     std::size_t nextSeen_ = 0;
 };

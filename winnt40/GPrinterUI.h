@@ -218,8 +218,26 @@ public:
     /// The spooler's forms in enumeration order; empty when they cannot be read.
     std::vector<SpoolerForm> spoolerForms();
     /// The same list, never null, shared with later calls while the spooler
-    /// answers the same forms.
+    /// answers the same forms. Inside a FormListHold the spooler is asked
+    /// once, and again after this object changed a form.
     SpoolerFormList keptSpoolerForms();
+
+    /// One request's view of the spooler's forms: its DEVMODE merge,
+    /// validation and paper look-ups ask for the list again and again.
+    class FormListHold {
+    public:
+        explicit FormListHold(GPrinterUI& ui) : ui_(ui) { ++ui_.formHolds_; }
+        ~FormListHold()
+        {
+            if (--ui_.formHolds_ == 0)
+                ui_.formsHeld_ = false;
+        }
+        FormListHold(const FormListHold&) = delete;
+        FormListHold& operator=(const FormListHold&) = delete;
+
+    private:
+        GPrinterUI& ui_;
+    };
     /// 1 when the form lies within the custom-size limit media at that
     /// angle and resolution (always without `check`).
     std::int32_t formFitsLimits(const SpoolerForm& form, std::uint16_t xres, std::uint16_t yres, std::int32_t angle,
@@ -340,4 +358,6 @@ private:
     SpoolerFormList keptForms_;
     std::vector<std::uintptr_t> formBlock_; ///< the last form enumeration's room
     bool holdFormLimits_ = false;
+    int formHolds_ = 0;
+    bool formsHeld_ = false; ///< keptForms_ is what the spooler answered inside the holds
 };

@@ -74,6 +74,7 @@ void putName(void* output, std::size_t entry, std::size_t length, std::u16string
 
 std::int32_t GPrinterUI::deviceCapabilities(HANDLE, LPWSTR, WORD index, void* output, DEVMODEW* devMode)
 {
+    const FormListHold forms(*this);
     std::int32_t made = 0;
     try {
         made = makeDevMode(devMode);

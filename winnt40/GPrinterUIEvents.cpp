@@ -150,6 +150,7 @@ INT GPrinterUI::startDocument(void* in)
 
 INT GPrinterUI::documentEvent(HANDLE, HDC dc, INT escape, ULONG, void* in, ULONG, void* out)
 {
+    const FormListHold forms(*this);
     switch (escape) {
     case DOCUMENTEVENT_CREATEDCPRE:
         return handBackDevMode(in ? static_cast<DEVMODEW* const*>(in)[2] : nullptr, out);
@@ -286,6 +287,7 @@ BOOL GPrinterUI::devQueryPrintEx(DEVQUERYPRINT_INFO* info)
         return FALSE;
     if (!info->pDevMode)
         return TRUE;
+    const FormListHold forms(*this);
     struct Cleanup {
         GPrinterUI& ui;
         ~Cleanup()

@@ -3,6 +3,7 @@
 #include "GPrinterUI.h"
 
 #include "GAttributeComposite.h"
+#include "GChildWalk.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GCustomMedium.h"
@@ -34,18 +35,6 @@ constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
 constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
-
-template <typename Fn> void forEachChild(const GObject* list, Fn fn)
-{
-    if (!list || !list->isComposite())
-        return;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (!fn(it->key()))
-            return;
-}
 
 std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
 {
@@ -174,6 +163,8 @@ GPrinterUI::SpoolerFormList GPrinterUI::keptSpoolerForms()
     // twice; a list read again is compared with the kept one rather than
     // copied, form name by form name.
     static const SpoolerFormList none = std::make_shared<const std::vector<SpoolerForm>>();
+    if (formsHeld_ && keptForms_)
+        return keptForms_;
     HANDLE printer = printerHandle();
     DWORD needed = 0;
     DWORD count = 0;
@@ -194,6 +185,7 @@ GPrinterUI::SpoolerFormList GPrinterUI::keptSpoolerForms()
     const std::size_t fit = needed / sizeof(FORM_INFO_1W);
     const auto* records = reinterpret_cast<const FORM_INFO_1W*>(bytes);
     const std::size_t n = std::min<std::size_t>(count, fit);
+    formsHeld_ = formHolds_ > 0;
     if (keptForms_ && sameForms(*keptForms_, records, n))
         return keptForms_;
     auto forms = std::make_shared<std::vector<SpoolerForm>>();
@@ -216,13 +208,15 @@ std::int32_t GPrinterUI::formFitsLimits(const SpoolerForm& form, std::uint16_t x
 {
     if (!check)
         return 1;
-    const GMediaPool* pool = mediaList();
+    // A walk holding the limits holds the media list too: finding it reads
+    // two settings, and it does not change during the walk.
+    const FormLimits* held = formLimits_ ? &*formLimits_ : nullptr;
+    const GMediaPool* pool = holdFormLimits_ && held ? static_cast<const GMediaPool*>(held->pool) : mediaList();
     const bool turned = angle == 90 || angle == 270;
     const std::int32_t w = turned ? form.height : form.width;
     const std::int32_t h = turned ? form.width : form.height;
     LimitSize lo;
     LimitSize hi;
-    const FormLimits* held = formLimits_ ? &*formLimits_ : nullptr;
     if (holdFormLimits_ && held && held->pool == pool && held->angle == angle && held->xres == xres &&
         held->yres == yres) {
         lo = {held->low[0], held->low[1]};
@@ -376,8 +370,10 @@ std::int32_t GPrinterUI::addOrUpdateForm(HANDLE printer, const GCustomMediaSize&
         if (update != 1 || existing->flags == FORM_BUILTIN)
             return 0;
         form.Flags = existing->flags;
+        formsHeld_ = false;
         return SetFormW(printer, name.data(), 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
     }
+    formsHeld_ = false;
     return AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
 }
 
@@ -433,6 +429,7 @@ std::int32_t GPrinterUI::removeCustomPaperSize(GCustomMediaSize* size, GObject* 
     if (!size || !list)
         return 0;
     std::u16string name = wide(size->name());
+    formsHeld_ = false;
     if (!DeleteFormW(printerHandle(), name.data()))
         return 0;
     list->clear();

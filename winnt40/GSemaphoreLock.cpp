@@ -111,11 +111,11 @@ std::u16string GPrinterDataLock::semaphoreName(const RWWString& printerName)
     return name;
 }
 
-std::unique_ptr<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& printerName)
+std::optional<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& printerName)
 {
     if (!dynamic_cast<GWinOSFactory*>(GOSFactory::instance()))
-        return nullptr;
-    return std::make_unique<GPrinterDataLock>(printerName);
+        return std::nullopt;
+    return std::optional<GPrinterDataLock>(std::in_place, printerName);
 }
 
 GPrinterDataLock::GPrinterDataLock(const RWWString& printerName)

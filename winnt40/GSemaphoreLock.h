@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 /// A semaphore of count 1 (maximum 1); not re-entrant.
@@ -41,8 +42,9 @@ class GPrinterDataLock {
 public:
     explicit GPrinterDataLock(const RWWString& printerName);
     /// The lock when the process's platform services are the Windows ones
-    /// (whose printer data other processes share); null for any other.
-    static std::unique_ptr<GPrinterDataLock> ofPlatform(const RWWString& printerName);
+    /// (whose printer data other processes share); none for any other. Not
+    /// on the heap: every stored-group read and write takes it.
+    static std::optional<GPrinterDataLock> ofPlatform(const RWWString& printerName);
     ~GPrinterDataLock();
     GPrinterDataLock(const GPrinterDataLock&) = delete;
     GPrinterDataLock& operator=(const GPrinterDataLock&) = delete;

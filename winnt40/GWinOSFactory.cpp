@@ -19,6 +19,18 @@
 
 namespace {
 
+// The printer whose data lock a call takes: a reference, not a copy of the
+// name, since every stored-value read and write takes the lock.
+const RWWString& lockName(const GDriverInstance* instance)
+{
+    static const RWWString none;
+    return instance ? instance->printerName() : none;
+}
+
+} // namespace
+
+namespace {
+
 // A mutable copy of a name: the spooler's calls take non-const names.
 std::u16string nameOf(const RWWString& name)
 {
@@ -133,6 +145,12 @@ GOutputStreamHolder* GWinOSFactory::openOutputFile(const RWWString& path, int fo
     RWWString host;
     toWideString(RWCString(hostPath(path)), host);
     return new (std::nothrow) GOutputStreamHolder(host, format);
+}
+
+std::optional<std::int32_t> GWinOSFactory::localeCountryCode()
+{
+    // What createLocaleInfo puts in the record, without the other 22 reads.
+    return profileInt("iCountry", 1);
 }
 
 GLocaleInfo* GWinOSFactory::createLocaleInfo()
@@ -268,7 +286,7 @@ int GWinOSFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& 
     if (!data && size != 0)
         return 0;
     // The count and every chunk in one hold, so no reader sees a mix.
-    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const GPrinterDataLock lock(lockName(instance));
     // One write of the printer's data for the whole value, not one per chunk.
     winshim::StateHold hold;
     if (!lock.held() || !hold.held())
@@ -334,7 +352,7 @@ int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& nam
                                  std::uint32_t size, std::uint32_t& sizeOut)
 {
     // Without the lock (none could be made) nobody can be writing either.
-    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const GPrinterDataLock lock(lockName(instance));
     const winshim::StateHold hold;
     const std::uint32_t count = printerDword(instance, name, 0);
     if (count == 0 || count > maxChunks)
@@ -358,7 +376,7 @@ int GWinOSFactory::printerBinary(GDriverInstance* instance, const RWWString& nam
 int GWinOSFactory::wholePrinterBinary(GDriverInstance* instance, const RWWString& name, std::vector<std::uint8_t>& out)
 {
     out.clear();
-    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const GPrinterDataLock lock(lockName(instance));
     const winshim::StateHold hold;
     const std::uint32_t count = printerDword(instance, name, 0);
     if (count == 0 || count > maxChunks)
@@ -396,13 +414,13 @@ bool GWinOSFactory::readChunks(HANDLE printer, const RWWString& name, std::uint3
 
 int GWinOSFactory::storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object)
 {
-    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const GPrinterDataLock lock(lockName(instance));
     return lock.held() ? GOSFactory::storeObject(instance, name, object) : 0;
 }
 
 GObject* GWinOSFactory::restoreObject(GDriverInstance* instance, const RWWString& name)
 {
-    const GPrinterDataLock lock(instance ? instance->printerName() : RWWString());
+    const GPrinterDataLock lock(lockName(instance));
     return GOSFactory::restoreObject(instance, name);
 }
 

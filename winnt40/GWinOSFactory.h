@@ -47,6 +47,7 @@ public:
     RWWString dataFilePath(GDriverInstance* instance) override = 0;
     /// [Intl] of win.ini, with the United States defaults.
     GLocaleInfo* createLocaleInfo() override;
+    std::optional<std::int32_t> localeCountryCode() override;
     /// Printer value "TempDirectoryLocation", TMP, TEMP, then spoolDirectory.
     RWWString tempDirectory(GDriverInstance* instance) override;
     /// The spooler's driver directory with "\2", kept after the first success.

@@ -4,7 +4,6 @@
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDeviceFontListComposite.h"
-#include "GLocaleInfo.h"
 #include "GMassStorage.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
@@ -621,10 +620,10 @@ std::int32_t GDriverInstance::systemPaperCode(std::int16_t driverCode, std::uint
 std::int16_t GDriverInstance::defaultPaperSize()
 {
     GOSFactory* factory = GOSFactory::instance();
-    const std::unique_ptr<GLocaleInfo> locale(factory ? factory->createLocaleInfo() : nullptr);
-    if (!locale)
+    const std::optional<std::int32_t> code = factory ? factory->localeCountryCode() : std::nullopt;
+    if (!code)
         return 1;
-    const std::int32_t country = locale->countryCode();
+    const std::int32_t country = *code;
     const bool letter = (country >= 0 && country <= 2) || (country >= 50 && country <= 59) ||
                         (country >= 500 && country <= 599);
     return letter ? 1 : 23;

@@ -2,10 +2,12 @@
 
 #include "GDriverServer.h"
 #include "GFatalError.h"
+#include "GLocaleInfo.h"
 #include "GLock.h"
 #include "GOSVersion.h"
 #include "GStringConversion.h"
 
+#include <memory>
 #include <new>
 
 namespace {
@@ -92,6 +94,14 @@ void GOSFactory::ensureLock(std::atomic<GLock*>& lock)
         lock.store(createLock(), std::memory_order_release);
     if (global && global->release() == GLock::releaseFailed)
         reportFatalError(2, 302, "osfactry", 587, "");
+}
+
+std::optional<std::int32_t> GOSFactory::localeCountryCode()
+{
+    const std::unique_ptr<GLocaleInfo> locale(createLocaleInfo());
+    if (!locale)
+        return std::nullopt;
+    return locale->countryCode();
 }
 
 void* GOSFactory::setModuleHandle(void* handle)

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,10 @@ public:
     /// Pure. A new locale record of the current user (the caller deletes
     /// it), or null.
     virtual GLocaleInfo* createLocaleInfo() = 0;
+    /// The country code a locale record from createLocaleInfo would hold,
+    /// or none when none can be made. A platform may read that one value
+    /// alone: paper defaults ask for nothing else.
+    virtual std::optional<std::int32_t> localeCountryCode();
     /// Pure. The directory for the temporary files of a printer's jobs.
     virtual RWWString tempDirectory(GDriverInstance* instance) = 0;
     /// Pure. The directory that holds the driver's files, without a final

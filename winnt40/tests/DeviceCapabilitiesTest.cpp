@@ -177,10 +177,10 @@ TEST_F(DeviceCapabilities, FormToTrayAssignmentsGiveOneFormSelectedBin)
 class DeviceGroupCountingUI : public FlagsPrinterUI {
 public:
     using FlagsPrinterUI::FlagsPrinterUI;
-    GAttributeComposite* restoreObject(std::uint32_t number) override
+    GAttributeComposite* restoreGroup(std::uint32_t number, std::span<const std::uint8_t> bytes) override
     {
         deviceGroupRestores += number == 365 ? 1 : 0;
-        return FlagsPrinterUI::restoreObject(number);
+        return FlagsPrinterUI::restoreGroup(number, bytes);
     }
     int deviceGroupRestores = 0;
 };

@@ -312,6 +312,7 @@ TEST_F(PlatformServices, LocaleComesFromIntlWithUnitedStatesDefaults)
     EXPECT_TRUE(defaults->equalTo(std::make_unique<GLocaleInfo>().get()));
     EXPECT_EQ(defaults->localeId(), 409);
     EXPECT_EQ(defaults->countryName(), RWCString("United States"));
+    EXPECT_EQ(factory_->localeCountryCode(), std::optional<std::int32_t>(1));
 
     const std::string longText(200, 'x');
     struct Case {
@@ -323,6 +324,7 @@ TEST_F(PlatformServices, LocaleComesFromIntlWithUnitedStatesDefaults)
         ASSERT_TRUE(WriteProfileStringA("intl", c.key, c.value));
     std::unique_ptr<GLocaleInfo> info(factory_->createLocaleInfo());
     EXPECT_EQ(info->countryCode(), 44);
+    EXPECT_EQ(factory_->localeCountryCode(), std::optional<std::int32_t>(44)) << "the record's code, read alone";
     EXPECT_EQ(info->measureSystem(), 0);
     EXPECT_EQ(info->localeId(), 809);
     EXPECT_EQ(info->decimalDigits(), 0);

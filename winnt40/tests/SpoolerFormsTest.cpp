@@ -166,6 +166,28 @@ TEST_F(SpoolerForms, TheKeptFormListFollowsTheSpooler)
     EXPECT_EQ(ui_->spoolerForms().size(), first->size());
 }
 
+// One request reads the form list once: another caller's change shows in
+// the next request, the object's own change at once.
+TEST_F(SpoolerForms, ARequestReadsTheFormListOnceAndAgainAfterItsOwnChange)
+{
+    const std::size_t count = ui_->keptSpoolerForms()->size();
+    {
+        const GPrinterUI::FormListHold request(*ui_);
+        const GPrinterUI::SpoolerFormList held = ui_->keptSpoolerForms();
+        ASSERT_EQ(held->size(), count);
+        ASSERT_GT(addUserForm(handle_, u"Elsewhere", 100000, 150000), 0u);
+        EXPECT_EQ(ui_->keptSpoolerForms(), held);
+        const GCustomMediaSize own(0, "Own form", GCustomMediaSize::micrometre, 120000, 170000, 277);
+        ASSERT_EQ(ui_->addOrUpdateForm(handle_, own, FORM_USER, 1), 1);
+        const GPrinterUI::SpoolerFormList after = ui_->keptSpoolerForms();
+        ASSERT_EQ(after->size(), count + 2);
+        EXPECT_EQ(after->back().name, u"Own form");
+        EXPECT_EQ(ui_->keptSpoolerForms(), after);
+    }
+    ASSERT_TRUE(DeleteFormW(handle_, const_cast<LPWSTR>(u"Elsewhere")));
+    EXPECT_EQ(ui_->keptSpoolerForms()->size(), count + 1);
+}
+
 // The device group a paper lookup reads is kept while its stored bytes stay
 // the same, and read again when they change.
 TEST_F(SpoolerForms, TheKeptDeviceGroupFollowsItsStoredBytes)

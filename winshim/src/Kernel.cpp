@@ -114,7 +114,11 @@ private:
 // other as processes do, and a process that dies gives its units back.
 class NamedSemaphore : public SemaphoreObject {
 public:
-    NamedSemaphore(int fd, LONG maximum) : fd_(fd), maximum_(maximum) {}
+    NamedSemaphore(int fd, LONG maximum) : fd_(fd), maximum_(maximum)
+    {
+        // A data lock is taken for every stored value: no allocation a wait.
+        taken_.reserve(static_cast<std::size_t>(std::clamp<LONG>(maximum, 1, 8)));
+    }
     ~NamedSemaphore() override
     {
         for (const auto& [unit, fd] : taken_)
@@ -171,12 +175,14 @@ public:
         for (LONG unit = 1; unit <= maximum_; ++unit) {
             {
                 std::lock_guard<std::mutex> g(mutex_);
-                if (taken_.count(unit))
+                if (isTaken(unit))
                     continue;
             }
             if (lock(fd, F_WRLCK, unit, block && maximum_ == 1)) {
                 std::lock_guard<std::mutex> g(mutex_);
-                taken_.emplace(unit, fd);
+                const auto at = std::lower_bound(taken_.begin(), taken_.end(), unit,
+                                                 [](const Taken& t, LONG u) { return t.first < u; });
+                taken_.insert(at, Taken{unit, fd});
                 return true;
             }
         }
@@ -209,7 +215,7 @@ public:
         if (previous) {
             LONG free = 0;
             for (LONG unit = 1; unit <= maximum_; ++unit)
-                free += !taken_.count(unit) && !lockedElsewhere(fd_, unit) ? 1 : 0;
+                free += !isTaken(unit) && !lockedElsewhere(fd_, unit) ? 1 : 0;
             *previous = free;
         }
         for (LONG i = 0; i < n; ++i) {
@@ -224,6 +230,14 @@ public:
     }
 
 private:
+    /// A unit this process holds and the description holding it.
+    using Taken = std::pair<LONG, int>;
+
+    bool isTaken(LONG unit) const
+    {
+        return std::any_of(taken_.begin(), taken_.end(), [unit](const Taken& t) { return t.first == unit; });
+    }
+
     void keepSpare(int fd)
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -236,7 +250,7 @@ private:
     int fd_;
     LONG maximum_;
     std::mutex mutex_;
-    std::map<LONG, int> taken_;
+    std::vector<Taken> taken_; ///< by unit, lowest first
     std::vector<int> spare_; ///< open descriptions holding no lock
 };
 

@@ -13,12 +13,14 @@
 #include "winshim/control.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace winshim {
 namespace {
@@ -440,9 +442,11 @@ DWORD formCallError(HANDLE printer, DWORD level)
 }
 
 // One printer record packed into the caller's buffer: FALSE with 122 and
-// the size when it does not fit.
+// the size when it does not fit. The record is packed from where it is
+// kept, not copied: drivers ask for it on every DEVMODE they make.
+template <class Pack>
 BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buffer, DWORD size, LPDWORD needed,
-                        DWORD (*packer)(const PrinterRecord&, BYTE*, DWORD))
+                        Pack packer)
 {
     const auto h = printerOf(printer);
     if (!h)
@@ -451,10 +455,10 @@ BOOL answerPrinterLevel(HANDLE printer, DWORD level, DWORD supported, LPBYTE buf
         return fail(ERROR_INVALID_LEVEL);
     if (!needed)
         return fail(ERROR_INVALID_PARAMETER);
-    const auto p = loadPrinter(h->folder);
-    if (!p)
+    const auto ini = printerIni(h->folder);
+    if (!ini)
         return fail(ERROR_INVALID_PRINTER_NAME);
-    *needed = packer(*p, buffer, size);
+    *needed = packer(h->folder, *ini, buffer, size);
     return packedAnswer(*needed, buffer, size);
 }
 
@@ -483,12 +487,39 @@ std::uint64_t currentStateHold() noexcept
     return currentHold;
 }
 
-struct StateHold::Impl {
-    StateLock lock;
+namespace {
+
+// Rooms for a thread's nested holds: every stored-value read takes a hold,
+// and a heap allocation for each was a good part of a small read's cost.
+struct HoldRooms {
+    static constexpr std::size_t count = 8;
+    static constexpr std::size_t size = 16;
+    alignas(std::max_align_t) unsigned char room[count][size];
+    unsigned used = 0; ///< a bit a room
 };
 
-StateHold::StateHold() : impl_(new Impl)
+thread_local HoldRooms holdRooms;
+
+} // namespace
+
+struct StateHold::Impl {
+    StateLock lock;
+    HoldRooms* rooms = nullptr; ///< whose room this is; none: on the heap
+};
+
+StateHold::StateHold() : impl_(nullptr)
 {
+    static_assert(sizeof(Impl) <= HoldRooms::size && alignof(Impl) <= alignof(std::max_align_t));
+    HoldRooms& rooms = holdRooms;
+    for (std::size_t i = 0; i < HoldRooms::count && !impl_; ++i) {
+        if (rooms.used & (1u << i))
+            continue;
+        impl_ = new (rooms.room[i]) Impl;
+        impl_->rooms = &rooms;
+        rooms.used |= 1u << i;
+    }
+    if (!impl_)
+        impl_ = new Impl;
     if (holdDepth == 0 && impl_->lock.held())
         currentHold = ++holdNumbers;
     ++holdDepth;
@@ -501,7 +532,14 @@ StateHold::~StateHold()
         currentHold = 0;
     }
     --holdDepth;
-    delete impl_;
+    if (HoldRooms* rooms = impl_->rooms) {
+        const auto at = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(impl_) - rooms->room[0]) /
+                        HoldRooms::size;
+        impl_->~Impl();
+        rooms->used &= ~(1u << at);
+    } else {
+        delete impl_;
+    }
 }
 
 bool StateHold::held() const noexcept
@@ -649,7 +687,16 @@ BOOL ClosePrinter(HANDLE printer)
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed)
 {
-    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packPrinterInfo2);
+    // The stored DEVMODE as loadPrinter takes it.
+    const auto pack = [](const std::string& folder, const PrinterRecord& p, BYTE* out, DWORD room) {
+        const auto dm = storedDevMode(folder);
+        const auto* bytes = dm ? reinterpret_cast<const BYTE*>(dm->data()) : nullptr;
+        const std::size_t kept = dm && dm->size() <= kDevModeLimit ? acceptedDevModeSize(bytes, dm->size()) : 0;
+        if (kept == 0)
+            return packPrinterInfo2(p, out, room);
+        return packPrinterInfo2(p, std::span<const BYTE>(bytes, kept), out, room);
+    };
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, pack);
 }
 
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
@@ -743,7 +790,10 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE b
 {
     if (printerOf(printer) && !defaultEnvironment(environment))
         return fail(ERROR_INVALID_ENVIRONMENT);
-    return answerPrinterLevel(printer, level, 2, buffer, size, needed, packDriverInfo2);
+    const auto pack = [](const std::string&, const PrinterRecord& p, BYTE* out, DWORD room) {
+        return packDriverInfo2(p, out, room);
+    };
+    return answerPrinterLevel(printer, level, 2, buffer, size, needed, pack);
 }
 
 BOOL GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,

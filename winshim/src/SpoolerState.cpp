@@ -136,15 +136,23 @@ std::string formatPrinterIni(const PrinterRecord& p)
     return ini.format();
 }
 
-std::optional<std::vector<BYTE>> acceptDevMode(const BYTE* bytes, std::size_t size)
+std::size_t acceptedDevModeSize(const BYTE* bytes, std::size_t size)
 {
     if (!bytes || size < 72)
-        return std::nullopt;
+        return 0;
     const std::size_t dmSize = bytes[68] | (bytes[69] << 8);
     const std::size_t extra = bytes[70] | (bytes[71] << 8);
     if (dmSize < 72 || dmSize + extra > size || dmSize + extra > kDevModeLimit)
+        return 0;
+    return dmSize + extra;
+}
+
+std::optional<std::vector<BYTE>> acceptDevMode(const BYTE* bytes, std::size_t size)
+{
+    const std::size_t kept = acceptedDevModeSize(bytes, size);
+    if (kept == 0)
         return std::nullopt;
-    return std::vector<BYTE>(bytes, bytes + dmSize + extra);
+    return std::vector<BYTE>(bytes, bytes + kept);
 }
 
 std::vector<FormRecord> builtInForms()
@@ -255,12 +263,17 @@ std::string formatForms(const std::vector<FormRecord>& forms)
 
 DWORD packPrinterInfo2(const PrinterRecord& p, BYTE* buffer, DWORD size)
 {
+    return packPrinterInfo2(p, p.devMode, buffer, size);
+}
+
+DWORD packPrinterInfo2(const PrinterRecord& p, std::span<const BYTE> devMode, BYTE* buffer, DWORD size)
+{
     return pack(buffer, size, sizeof(PRINTER_INFO_2W), [&](Packer& k, bool final) {
         PRINTER_INFO_2W info{};
-        if (!p.devMode.empty()) {
-            BYTE* at = k.reserve(p.devMode.size(), 8);
+        if (!devMode.empty()) {
+            BYTE* at = k.reserve(devMode.size(), 8);
             if (final) {
-                std::memcpy(at, p.devMode.data(), p.devMode.size());
+                std::memcpy(at, devMode.data(), devMode.size());
                 info.pDevMode = reinterpret_cast<DEVMODEW*>(at);
             }
         }

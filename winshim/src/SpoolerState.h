@@ -7,6 +7,7 @@
 #include "winshim/records.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ std::string formatPrinterIni(const PrinterRecord& printer);
 /// dmDriverExtra within the bytes and within kDevModeLimit; cut to that
 /// size. Nothing otherwise.
 std::optional<std::vector<BYTE>> acceptDevMode(const BYTE* bytes, std::size_t size);
+/// How many of the bytes acceptDevMode keeps; 0 when it keeps none.
+std::size_t acceptedDevModeSize(const BYTE* bytes, std::size_t size);
 
 struct FormRecord {
     DWORD flags = 0;     ///< FORM_USER, FORM_BUILTIN or FORM_PRINTER
@@ -61,6 +64,8 @@ bool formAcceptable(const FormRecord& form);
 /// Bytes level 2 needs; fills `buffer` (record, DEVMODE, strings) when
 /// `size` suffices.
 DWORD packPrinterInfo2(const PrinterRecord& printer, BYTE* buffer, DWORD size);
+/// The same with `devMode` (empty: none) in place of the record's own.
+DWORD packPrinterInfo2(const PrinterRecord& printer, std::span<const BYTE> devMode, BYTE* buffer, DWORD size);
 /// Bytes a level-1 list needs; fills `buffer` when `size` suffices.
 DWORD packForms(const std::vector<FormRecord>& forms, BYTE* buffer, DWORD size);
 /// Bytes driver level 2 needs; fills `buffer` when `size` suffices.
