@@ -42,28 +42,40 @@ constexpr auto kReadIndex = [] {
     return index;
 }();
 
+// `object` for its key when that is a read key not found yet.
+void take(GObject& object, std::vector<GObject*>& found, std::size_t& missing)
+{
+    const std::uint32_t key = object.key();
+    if (key <= kLastReadKey && kReadIndex[key] >= 0 && found[kReadIndex[key]] == nullptr) {
+        found[kReadIndex[key]] = &object;
+        --missing;
+    }
+}
+
 // findByKey of `node` for every key not found yet, in one walk: a key takes
 // the first object with it in the same order. An attribute composite's
-// children are walked here; any other object searches its own way.
-void findEach(const GObject& node, std::vector<GObject*>& found, std::size_t& missing)
+// children are walked here; any other object searches its own way, except
+// a leaf, which answers only its own key (see GObject::isKeyLeaf).
+void findEach(GObject& node, std::vector<GObject*>& found, std::size_t& missing)
 {
     if (node.isA() != GClassId::GAttributeComposite) {
-        for (std::size_t i = 0; i < found.size(); ++i)
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (node.isKeyLeaf()) {
+                take(node, found, missing);
+                return;
+            }
             if (found[i] == nullptr && (found[i] = node.findByKey(kReadKeys[i])) != nullptr)
                 --missing;
+        }
         return;
     }
     const auto& group = static_cast<const GAttributeComposite&>(node);
     const int count = group.entries();
     for (int c = 0; c < count && missing > 0; ++c) {
-        GObject* const child = group.at(static_cast<std::uint32_t>(c));
-        const std::uint32_t key = child->key();
-        if (key <= kLastReadKey && kReadIndex[key] >= 0 && found[kReadIndex[key]] == nullptr) {
-            found[kReadIndex[key]] = child;
-            --missing;
-        }
-        if (missing > 0 && !child->isKeyLeaf())
-            findEach(*child, found, missing);
+        GObject& child = *group.at(static_cast<std::uint32_t>(c));
+        take(child, found, missing);
+        if (missing > 0 && !child.isKeyLeaf())
+            findEach(child, found, missing);
     }
 }
 
@@ -73,7 +85,7 @@ void GLayoutPreviewSource::beginReads()
 {
     reads_.assign(std::size(kReadKeys), nullptr);
     std::size_t missing = reads_.size();
-    if (const GObject* settings = session().settingsAccessor().composite())
+    if (GObject* settings = session().settingsAccessor().composite())
         findEach(*settings, reads_, missing);
 }
 
