@@ -344,7 +344,7 @@ GObject* GAttributeComposite::findByKey(const std::uint32_t& key) const
 {
     return childlist::find(
         children_, [&key](const GObject* c) { return c->key() == key; },
-        [&key](const GObject* c) { return c->findByKey(key); });
+        [&key](const GObject* c) { return c->isKeyLeaf() ? nullptr : c->findByKey(key); });
 }
 
 GObject* GAttributeComposite::findByClassId(const RWClassID& id) const

@@ -383,6 +383,7 @@ void GObject::clear() {}
 
 GObject* GObject::findByKey(const std::uint32_t& key) const
 {
+    keyLeaf_.store(true, std::memory_order_relaxed);
     return key_ == key ? const_cast<GObject*>(this) : nullptr;
 }
 

@@ -31,6 +31,7 @@
 #include "RWCollectable.h"
 #include "RWReference.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -148,6 +149,11 @@ public:
     /// answers itself when it matches (its key; its isA; equalTo(object);
     /// isKindOf(id)), else null.
     virtual GObject* findByKey(const std::uint32_t& key) const;
+    /// True once a search by key has reached GObject's own findByKey on this
+    /// object: its class searches no children by key, so a composite's walk
+    /// tests the key and skips the call. A class that overrides findByKey
+    /// never calls GObject's.
+    bool isKeyLeaf() const noexcept { return keyLeaf_.load(std::memory_order_relaxed); }
     virtual GObject* findByClassId(const RWClassID& id) const;
     virtual GObject* find(const GObject* object) const;
     virtual GObject* findByKind(const RWClassID& id) const;
@@ -288,6 +294,8 @@ private:
     std::uint32_t key_ = 0;
     std::uint32_t serial_ = 0;
     bool restoreRefused_ = false;
+    // Learnt, not copied: a search may run on several threads at once.
+    mutable std::atomic<bool> keyLeaf_{false};
 };
 
 /// `object` as a `T`, the class of id `id`, or null. The class table answers

@@ -289,7 +289,7 @@ GObject* MPersistentComposite::findByKey(const std::uint32_t& key) const
 {
     return childlist::find(
         children_, [&key](const GObject* c) { return c->key() == key; },
-        [&key](const GObject* c) { return c->findByKey(key); });
+        [&key](const GObject* c) { return c->isKeyLeaf() ? nullptr : c->findByKey(key); });
 }
 
 GObject* MPersistentComposite::findByClassId(const RWClassID& id) const

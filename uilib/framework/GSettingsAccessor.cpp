@@ -16,14 +16,23 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+/// `found` when its class is exactly `classId`, as a T (a class `classId`
+/// is or derives from). The class table answers in place of a checked
+/// cast, which cost more than the look-up it followed.
+template <typename T> T* exactly(GObject* found, RWClassID classId, RWClassID kind) noexcept
+{
+    return found != nullptr && found->isA() == classId ? kindCast<T>(found, kind) : nullptr;
+}
+
+} // namespace
+
 GAttribute* GSettingsAccessor::findAttribute(const std::uint32_t& key, std::uint16_t classId) const
 {
     if (composite_ == nullptr)
         return nullptr;
-    GObject* found = composite_->findByKey(key);
-    if (found == nullptr || found->isA() != classId)
-        return nullptr;
-    return dynamic_cast<GAttribute*>(found);
+    return exactly<GAttribute>(composite_->findByKey(key), classId, GClassId::GAttribute);
 }
 
 bool GSettingsAccessor::hasAttribute(const std::uint32_t& key) const
@@ -33,22 +42,31 @@ bool GSettingsAccessor::hasAttribute(const std::uint32_t& key) const
 
 GValueAttribute* GSettingsAccessor::findValueAttribute(const std::uint32_t& key) const
 {
-    return dynamic_cast<GValueAttribute*>(findAttribute(key, GClassId::GValueAttribute));
+    if (composite_ == nullptr)
+        return nullptr;
+    return exactly<GValueAttribute>(composite_->findByKey(key), GClassId::GValueAttribute, GClassId::GValueAttribute);
 }
 
 GRangeAttribute* GSettingsAccessor::findRangeAttribute(const std::uint32_t& key) const
 {
-    return dynamic_cast<GRangeAttribute*>(findAttribute(key, GClassId::GRangeAttribute));
+    if (composite_ == nullptr)
+        return nullptr;
+    return exactly<GRangeAttribute>(composite_->findByKey(key), GClassId::GRangeAttribute, GClassId::GRangeAttribute);
 }
 
 GStringAttribute* GSettingsAccessor::findStringAttribute(const std::uint32_t& key) const
 {
-    return dynamic_cast<GStringAttribute*>(findAttribute(key, GClassId::GStringAttribute));
+    if (composite_ == nullptr)
+        return nullptr;
+    return exactly<GStringAttribute>(composite_->findByKey(key), GClassId::GStringAttribute,
+                                     GClassId::GStringAttribute);
 }
 
 GEnumAttribute* GSettingsAccessor::findEnumAttribute(const std::uint32_t& key) const
 {
-    return dynamic_cast<GEnumAttribute*>(findAttribute(key, GClassId::GEnumAttribute));
+    if (composite_ == nullptr)
+        return nullptr;
+    return exactly<GEnumAttribute>(composite_->findByKey(key), GClassId::GEnumAttribute, GClassId::GEnumAttribute);
 }
 
 GAttributeComposite* GSettingsAccessor::findGroup(const std::uint32_t& key) const

@@ -79,6 +79,26 @@ void removeNamedSet(GAttributeComposite& pool, const RWCString& name)
 /// An address inside this library, to find the library's own file.
 void moduleAnchor() {}
 
+/// The folder of the file this library was loaded from, with its closing
+/// separator; empty when the loader cannot say. Asked once: it holds while
+/// the library is loaded, and every page asked the loader, whose search
+/// through its modules was a visible share of building a sheet.
+const std::string& moduleFolder()
+{
+    static const std::string folder = [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&moduleAnchor), &info) == 0 || info.dli_fname == nullptr)
+            return std::string();
+        std::string module(info.dli_fname);
+        const std::size_t end = module.find_last_of("\\/");
+        if (end == std::string::npos)
+            return std::string();
+        module.erase(end + 1);
+        return module;
+    }();
+    return folder;
+}
+
 bool isUiStateKey(std::uint32_t key)
 {
     return key >= 0x40000017 && key <= 0x40000080;
@@ -583,15 +603,10 @@ RWCString GSettingsSession::helpFilePath()
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return RWCString();
 
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&moduleAnchor), &info) == 0 || info.dli_fname == nullptr)
+    const std::string& folder = moduleFolder();
+    if (folder.empty() || folder.size() + name.size() >= maxPath)
         return RWCString(name.c_str());
-    std::string module(info.dli_fname);
-    const std::size_t end = module.find_last_of("\\/");
-    if (end == std::string::npos || end + 1 + name.size() >= maxPath)
-        return RWCString(name.c_str());
-    module.erase(end + 1);
-    return RWCString((module + name).c_str());
+    return RWCString((folder + name).c_str());
 }
 
 std::int16_t GSettingsSession::deviceResolution()

@@ -11,18 +11,18 @@
 //                for it.
 // A whole sheet's pages are built over a fixture printer (UI_INITIALIZE:
 // every binding of every page, which share state through the UI-state
-// group) and kept for the inputs that ask for nothing else: building one
-// took most of an input's time. A sheet of an input's own reads its pool
-// itself; the kept one has its pool replaced by what the input stored,
-// read the way the session reads it. An input with a sheet of its own
-// closes the kept one first and builds the next kept one, over the
-// installed printer, after its printer data is dropped: so it frees about
-// what it allocates (libFuzzer looks for leaks after any input that keeps
-// more than it frees, and such a check costs many inputs' time), and no
-// sheet outlives the input whose data it read. A Quickset binding of that session lists
-// the set names, applies the first 32 (each costs about as much as the rest
-// of the input: a pool of a thousand sets took seconds) and stores one; the
-// settings the input changed are then undone and its printer data dropped.
+// group) and kept for the process: building one took most of an input's
+// time. It reads nothing an input stored; an input that asks for no sheet
+// of its own has the kept session's pool replaced by what it stored, read
+// the way the session reads it. A sheet of an input's own is built beside
+// the kept one over what the input stored, reads its pool itself and is
+// closed inside the input, so the input frees about what it allocates
+// (libFuzzer looks for leaks after any input that keeps more than it
+// frees, and such a check costs many inputs' time). A Quickset binding of
+// that session lists the set names, applies the first 32 (each costs about
+// as much as the rest of the input: a pool of a thousand sets took
+// seconds) and stores one; the settings the input changed are then undone
+// and its printer data dropped.
 // Oracle: no sanitizer report, and the session keeps its own pool and its
 // shared state, and every page's shared-state ids, whatever a set holds.
 #include "GPrinterUI.h"
@@ -283,45 +283,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const bool ownSheet = (data[0] & 0x3E) == 0x02;
-    if (!printer.sheet && !ownSheet) {
-        // The first kept sheet, like every later one, reads nothing an
-        // input stored.
+    if (!printer.sheet) {
+        // The kept sheet reads nothing an input stored.
         const drvuitest::DiscardedPrinterData scratch;
         check(scratch.held());
         printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
     }
-    {
-        // What the input and the sheets write to the printer's data is
-        // dropped at the end, so the next input starts from the installed
-        // printer.
-        const drvuitest::DiscardedPrinterData scratch;
-        check(scratch.held());
-        if (ownSheet)
-            printer.sheet.reset();
-        if (data[0] % 2 == 0)
-            GOSFactory::instance()->setPrinterBinary(printer.ui.get(), RWWString(u"QuicksetPool"), data + 1,
-                                                     static_cast<std::uint32_t>(size - 1));
-        else
-            writeValues(printer.handle, data + 1, size - 1);
-        if (printer.sheet)
-            replacePool(printer.sheet->session(), *printer.ui);
-        else
-            printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
-        runBinding(printer.sheet->session());
-        if (ownSheet) {
-            printer.sheet.reset();
-        } else {
-            // The next input replaces the pool anyway; dropped here, what
-            // this input read is freed inside it.
-            std::int32_t loaded = 0;
-            printer.sheet->session().quicksetPool(loaded)->clear();
-        }
-    }
+    // What the input and its sheet write to the printer's data is dropped
+    // at the end, so the next input starts from the installed printer.
+    const drvuitest::DiscardedPrinterData scratch;
+    check(scratch.held());
+    if (data[0] % 2 == 0)
+        GOSFactory::instance()->setPrinterBinary(printer.ui.get(), RWWString(u"QuicksetPool"), data + 1,
+                                                 static_cast<std::uint32_t>(size - 1));
+    else
+        writeValues(printer.handle, data + 1, size - 1);
     if (ownSheet) {
-        const drvuitest::DiscardedPrinterData scratch;
-        check(scratch.held());
-        // Its pool is read when the next input asks for it.
-        printer.sheet = std::make_unique<Sheet>(*printer.ui, printer.description);
+        // Beside the kept sheet, which needs no rebuilding after it.
+        Sheet own(*printer.ui, printer.description);
+        runBinding(own.session());
+        return 0;
     }
+    replacePool(printer.sheet->session(), *printer.ui);
+    runBinding(printer.sheet->session());
+    // The next input replaces the pool anyway; dropped here, what this
+    // input read is freed inside it.
+    std::int32_t loaded = 0;
+    printer.sheet->session().quicksetPool(loaded)->clear();
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "winshim/gdi.h"
 #include "winshim/uicontrol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -165,6 +166,11 @@ void selectionCombo(GSettingsSession& session, Reader& in, const Input&)
 
 // The sheet preview paints whatever the list left selected, on an item of
 // any size (tiny ones included) and on a palette display now and then.
+// One surface per item size the preview paints, made with the environment:
+// a fresh one per paint cost more than painting a small item, and one made
+// by an input would make libFuzzer look for leaks after it.
+std::shared_ptr<winshim::gdi::Surface> surfaces[96];
+
 void previewPaint(GSettingsSession& session, Reader& in, const Input&)
 {
     static const GControlTableEntry table[] = {{1070, 0}, {0, 0}};
@@ -183,7 +189,9 @@ void previewPaint(GSettingsSession& session, Reader& in, const Input&)
     // Past the input's end the item has a usual size.
     const std::uint8_t b = in.byte();
     const int side = b == 0 ? 64 : b % 96;
-    HDC dc = winshim::gdi::createSurfaceDC(side > 0 ? side : 1, side > 0 ? side : 1);
+    winshim::gdi::Surface& surface = *surfaces[side > 0 ? side : 1];
+    std::fill(surface.pixels.begin(), surface.pixels.end(), 0xFFFFFFu);
+    HDC dc = winshim::gdi::createSurfaceDC(surfaces[side > 0 ? side : 1]);
     if (in.byte() & 1)
         winshim::gdi::setDeviceCaps(dc, BITSPIXEL, 8);
     DRAWITEMSTRUCT item{};
@@ -240,6 +248,9 @@ struct Environment {
         winshim::ui::reset();
         (void)winshim_resource_source[0];
         GResourceModule::load(u"drvuires.dll");
+        for (int side = 1; side < 96; ++side)
+            surfaces[side] = std::make_shared<winshim::gdi::Surface>(
+                winshim::gdi::Surface::make(side, side, winshim::gdi::PixelFormat::Rgb32, 0xFFFFFF));
         host = new drvtest::UiTestHost;
         pristine = static_cast<GAttributeComposite*>(host->settings()->deepCopy());
         delete host->context().settings;

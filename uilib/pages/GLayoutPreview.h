@@ -19,8 +19,10 @@
 #include "winshim/user.h"
 
 #include <cstdint>
+#include <vector>
 
 class GDuplexBinding;
+class GObject;
 class GOrientationBinding;
 class GPaperSizeBinding;
 class GWatermarkBinding;
@@ -138,9 +140,19 @@ public:
     GPaperSizeBinding& paperSizeBinding() const noexcept { return *paperSize_; }
     GWatermarkBinding& watermarkBinding() const noexcept { return *watermark_; }
 
+    /// Finds the settings the drawing reads in one walk of the document
+    /// settings; until endReads, settingValue answers those keys from it.
+    /// Nothing may add or remove settings in between.
+    void beginReads();
+    void endReads() noexcept;
+    /// GOptionBinding's, answered from beginReads' walk for the keys it read.
+    std::int16_t settingValue(std::uint32_t key) const;
+
 private:
     bool flag(std::uint32_t key);
 
+    /// What beginReads found for each key it reads; empty outside the reads.
+    std::vector<GObject*> reads_;
     GDuplexBinding* duplex_;
     GOrientationBinding* orientation_;
     GPaperSizeBinding* paperSize_;

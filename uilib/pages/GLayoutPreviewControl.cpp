@@ -232,6 +232,14 @@ void GLayoutPreviewControl::init()
 void GLayoutPreviewControl::load(bool)
 {
     GLayoutPreviewSource& s = source();
+    // Only reads below: one walk of the settings serves them.
+    struct Reads {
+        explicit Reads(GLayoutPreviewSource& s) : source(s) { source.beginReads(); }
+        ~Reads() { source.endReads(); }
+        Reads(const Reads&) = delete;
+        Reads& operator=(const Reads&) = delete;
+        GLayoutPreviewSource& source;
+    } reads(s);
     settings_.orientation = s.orientation();
     settings_.pagesPerSheet = s.pagesPerSheet();
     settings_.borders = s.borders();

@@ -9,19 +9,103 @@
 #include "GUiHelpers.h"
 #include "GWatermark.h"
 
+#include "GAttributeComposite.h"
+#include "GClassIds.h"
 #include "GMedia.h"
 #include "GStringConversion.h"
+#include "GValueAttribute.h"
 #include "RWCString.h"
 
 #include "winshim/gdi.h"
 
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 constexpr std::uint32_t kDuplexUnitKeys[] = {245, 308};
 
+// The values the drawing reads through settingValue: most printers lack
+// several, and each absent one walked the whole settings tree.
+constexpr std::uint32_t kReadKeys[] = {252, 576, 575, 278, 612, 382, 270, 271, GPaperSizeBinding::paperSizeKey,
+                                       245, 308, 269, 279, 280, GLayoutPreviewSource::outputBinKey};
+
+constexpr std::uint32_t kLastReadKey = 612;
+
+// Each read key's place in kReadKeys; -1 for the other keys up to the last.
+constexpr auto kReadIndex = [] {
+    std::array<std::int8_t, kLastReadKey + 1> index{};
+    index.fill(-1);
+    for (std::size_t i = 0; i < std::size(kReadKeys); ++i)
+        index[kReadKeys[i]] = static_cast<std::int8_t>(i);
+    return index;
+}();
+
+// `object` for its key when that is a read key not found yet.
+void take(GObject& object, std::vector<GObject*>& found, std::size_t& missing)
+{
+    const std::uint32_t key = object.key();
+    if (key <= kLastReadKey && kReadIndex[key] >= 0 && found[kReadIndex[key]] == nullptr) {
+        found[kReadIndex[key]] = &object;
+        --missing;
+    }
+}
+
+// findByKey of `node` for every key not found yet, in one walk: a key takes
+// the first object with it in the same order. An attribute composite's
+// children are walked here; any other object searches its own way, except
+// a leaf, which answers only its own key (see GObject::isKeyLeaf).
+void findEach(GObject& node, std::vector<GObject*>& found, std::size_t& missing)
+{
+    if (node.isA() != GClassId::GAttributeComposite) {
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (node.isKeyLeaf()) {
+                take(node, found, missing);
+                return;
+            }
+            if (found[i] == nullptr && (found[i] = node.findByKey(kReadKeys[i])) != nullptr)
+                --missing;
+        }
+        return;
+    }
+    const auto& group = static_cast<const GAttributeComposite&>(node);
+    const int count = group.entries();
+    for (int c = 0; c < count && missing > 0; ++c) {
+        GObject& child = *group.at(static_cast<std::uint32_t>(c));
+        take(child, found, missing);
+        if (missing > 0 && !child.isKeyLeaf())
+            findEach(child, found, missing);
+    }
+}
+
 } // namespace
+
+void GLayoutPreviewSource::beginReads()
+{
+    reads_.assign(std::size(kReadKeys), nullptr);
+    std::size_t missing = reads_.size();
+    if (GObject* settings = session().settingsAccessor().composite())
+        findEach(*settings, reads_, missing);
+}
+
+void GLayoutPreviewSource::endReads() noexcept
+{
+    reads_.clear();
+}
+
+std::int16_t GLayoutPreviewSource::settingValue(std::uint32_t key) const
+{
+    if (!reads_.empty())
+        for (std::size_t i = 0; i < reads_.size(); ++i)
+            if (kReadKeys[i] == key) {
+                const auto* value = reads_[i] != nullptr && reads_[i]->isA() == GClassId::GValueAttribute
+                                        ? kindCast<GValueAttribute>(reads_[i], GClassId::GValueAttribute)
+                                        : nullptr;
+                return value != nullptr ? value->value() : 0;
+            }
+    return GOptionBinding::settingValue(key);
+}
 
 GLayoutPreviewSource::GLayoutPreviewSource(GSettingsSession& session)
     : GOptionBinding(session), duplex_(new GDuplexBinding(session)), orientation_(new GOrientationBinding(session)),

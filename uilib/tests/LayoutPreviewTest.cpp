@@ -14,6 +14,7 @@
 #include "GClassIds.h"
 #include "GMedia.h"
 #include "GMediaPool.h"
+#include "GStringAttribute.h"
 #include "GValueAttribute.h"
 
 #include "winshim/dialogdriver.h"
@@ -406,6 +407,52 @@ TEST_F(LayoutPreviewTest, GreysWhereTheJobPrintsGrey)
         // The first page's picture: blue, or dark grey.
         EXPECT_EQ(countColour(*picture, RGB(0, 0, 255)) == 0, c.grey);
         EXPECT_EQ(countColour(*picture, RGB(64, 64, 64)) > 0, c.grey);
+    }
+}
+
+TEST_F(LayoutPreviewTest, ReadsInOneWalkAnswerAsEachLookUp)
+{
+    openWith({});
+    GAttributeComposite& settings = *session->documentSettings();
+    // 575 deep in an earlier group and again later, directly: the deep one
+    // comes first in the walk.
+    auto* outer = new GAttributeComposite(900);
+    auto* inner = new GAttributeComposite(901);
+    inner->append(new GValueAttribute(7, 575));
+    outer->append(new GValueAttribute(3, 902));
+    outer->append(inner);
+    settings.append(outer);
+    settings.append(new GValueAttribute(1, 575));
+    // 252 first as a text: no value, though a value follows.
+    settings.append(new GStringAttribute("1", 252));
+    settings.append(new GValueAttribute(1, 252));
+    // 576 as a group holding itself: the group, no value.
+    auto* group576 = new GAttributeComposite(576);
+    group576->append(new GValueAttribute(1, 576));
+    settings.append(group576);
+    // 612 a value in a group of its key's neighbour.
+    auto* group611 = new GAttributeComposite(611);
+    group611->append(new GValueAttribute(5, 612));
+    settings.append(group611);
+
+    struct Case {
+        std::uint32_t key;
+        std::int16_t value;
+    };
+    // 269 is the job's scale, 278 is absent; 260 is the job's paper.
+    const Case cases[] = {{575, 7}, {252, 0}, {576, 0}, {612, 5}, {269, 100}, {278, 0}};
+    GFinishingPreviewSource source(*session);
+    const std::int16_t paper = source.settingValue(260);
+    source.beginReads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(source.settingValue(c.key), c.value);
+    }
+    EXPECT_EQ(source.settingValue(260), paper);
+    source.endReads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(source.settingValue(c.key), c.value);
     }
 }
 
