@@ -108,7 +108,7 @@ const GObject* resolutionGroup(const GObject* config)
     if (const GObject* g = config ? config->findByKey(kResolution) : nullptr)
         return g;
     const GObject* first = nullptr;
-    forEachChild(config ? config->findByKey(kResolutions) : nullptr, [&first](GObject* e) {
+    forEachCompositeChild(config ? config->findByKey(kResolutions) : nullptr, [&first](GObject* e) {
         first = e;
         return false;
     });
@@ -190,7 +190,7 @@ void dropForeignJobTexts(GAttributeComposite& tree)
 {
     std::vector<const GObject*> foreign;
     const auto visit = [&foreign](const auto& self, const GObject* node) -> void {
-        forEachChild(node, [&](GObject* child) {
+        forEachCompositeChild(node, [&](GObject* child) {
             if (child->key() == kRawJobText) {
                 const auto* text = dynamic_cast<const GStringAttribute*>(child);
                 bool offered = false;
@@ -217,6 +217,22 @@ int settingsClassFilter(RWClassID id, void*)
         if (allowed == id)
             return 1;
     return 0;
+}
+
+GAttributeComposite* restoreSettingsGroup(GOSFactory& factory, const std::uint8_t* data, std::size_t length,
+                                          int format)
+{
+    std::unique_ptr<GInputStreamHolder> holder(factory.openInputStream(data, length, format));
+    if (!holder || !holder->stream() || !holder->stream()->good())
+        return nullptr;
+    std::unique_ptr<GObject> object;
+    {
+        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
+        object.reset(GObject::restoreChild(*holder->stream(), GObject::Holding::owned));
+    }
+    if (!object || !object->isKindOf(GClassId::GAttributeComposite))
+        return nullptr;
+    return static_cast<GAttributeComposite*>(object.release());
 }
 
 // ---- GDevMode ----------------------------------------------------------------------
@@ -502,18 +518,7 @@ GObject* restoreSettingsTree(GOSFactory& factory, const std::uint8_t* data, std:
     if (n <= 0 || static_cast<std::size_t>(n) > GDriverDevMode::streamBlockSize)
         return nullptr;
     block[static_cast<std::size_t>(n)] = 0;
-    std::unique_ptr<GInputStreamHolder> holder(
-        factory.openInputStream(block.data(), static_cast<std::size_t>(n), portableFormat));
-    if (!holder || !holder->stream() || !holder->stream()->good())
-        return nullptr;
-    std::unique_ptr<GObject> object;
-    {
-        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
-        object.reset(GObject::restoreChild(*holder->stream(), GObject::Holding::owned));
-    }
-    if (!object || !object->isKindOf(GClassId::GAttributeComposite))
-        return nullptr;
-    return object.release();
+    return restoreSettingsGroup(factory, block.data(), static_cast<std::size_t>(n), portableFormat);
 }
 
 } // namespace
@@ -594,7 +599,7 @@ std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, 
     bool byCode = false;
     std::size_t seen = 0;
     const std::size_t wanted = code >= -4 && code <= -1 ? static_cast<std::size_t>(code + 4) : SIZE_MAX;
-    forEachChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+    forEachCompositeChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
         if (seen++ == 0)
             byCode = has(e, kQualityCode);
         if (byCode) {
@@ -620,7 +625,7 @@ std::int32_t GDriverDevMode::resolveQuality(std::int16_t code, std::int16_t& x, 
 std::int32_t GDriverDevMode::findQualityCode(std::int16_t x, std::int16_t& code)
 {
     std::int32_t found = 0;
-    forEachChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
+    forEachCompositeChild(findAs<GObject>(configuration(), kResolutions), [&](GObject* e) {
         std::int16_t c = 0;
         if (numberOr(e, kResX, -32768) == x && readNumber(e, kQualityCode, c)) {
             code = c;
@@ -646,7 +651,7 @@ std::int32_t GDriverDevMode::findSourceByName(GObject* config, const RWCString& 
 {
     std::int16_t mediaType = 0;
     bool named = false;
-    forEachChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
+    forEachCompositeChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
         const auto* a = dynamic_cast<const MPersistentAssociation*>(child);
         const auto* id = a ? dynamic_cast<const GValueAttribute*>(a->key()) : nullptr;
         const auto* text = a ? dynamic_cast<const GStringAttribute*>(a->value()) : nullptr;
@@ -680,7 +685,7 @@ std::int32_t GDriverDevMode::findNamedSource(GObject* config, std::int16_t code,
     if (const GResourceMappingList* m = instance_->mediaTypeMappings())
         if (const GResourceMapping* mapping = m->findBySystemId(system)) {
             std::int32_t found = 0;
-            forEachChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
+            forEachCompositeChild(findAs<GObject>(config, kNamedSources), [&](GObject* child) {
                 const auto* a = dynamic_cast<const MPersistentAssociation*>(child);
                 const auto* id = a ? dynamic_cast<const GValueAttribute*>(a->key()) : nullptr;
                 const auto* text = a ? dynamic_cast<const GStringAttribute*>(a->value()) : nullptr;
@@ -695,13 +700,13 @@ std::int32_t GDriverDevMode::findNamedSource(GObject* config, std::int16_t code,
     GResourceMappingList user;
     const GObject* names = instance_->addCustomMediaTypeMappings(user);
     std::vector<const GStringAttribute*> texts;
-    forEachChild(names, [&texts](GObject* child) {
+    forEachCompositeChild(names, [&texts](GObject* child) {
         texts.push_back(dynamic_cast<const GStringAttribute*>(child));
         return true;
     });
     std::size_t i = 0;
     std::int32_t found = 0;
-    forEachChild(&user, [&](GObject* child) {
+    forEachCompositeChild(&user, [&](GObject* child) {
         const auto* mapping = dynamic_cast<const GResourceMapping*>(child);
         if (i < texts.size() && mapping && mapping->systemId() == system && texts[i]) {
             name = texts[i]->value();
@@ -939,7 +944,7 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
         const std::int16_t target = orientation == 1 ? (r ? 180 : 0) : (r ? 270 : 90);
         const std::int16_t fallback = orientation == 1 ? 0 : 90;
         bool targetListed = false, fallbackListed = false;
-        forEachChild(findAs<GObject>(config, kAngles), [&](GObject* child) {
+        forEachCompositeChild(findAs<GObject>(config, kAngles), [&](GObject* child) {
             if (const auto* v = dynamic_cast<const GValueAttribute*>(child)) {
                 targetListed = targetListed || v->value() == target;
                 fallbackListed = fallbackListed || v->value() == fallback;
@@ -1018,7 +1023,7 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
         const std::int16_t index = numberOr(group, kResIndex, 0);
         bool exact = false;
         std::int16_t lastMatch = 1;
-        forEachChild(findAs<GObject>(config, kResolutions), [&](GObject* e) {
+        forEachCompositeChild(findAs<GObject>(config, kResolutions), [&](GObject* e) {
             if (numberOr(e, kResX, -32768) == x && numberOr(e, kResY, -32768) == y) {
                 const std::int16_t i = numberOr(e, kResIndex, 0);
                 if (i == index)

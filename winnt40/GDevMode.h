@@ -32,6 +32,14 @@ class GPrinterUI;
 /// from outside: attribute classes only, no peripheral.
 int settingsClassFilter(std::uint16_t id, void* user);
 
+class GOSFactory;
+
+/// The settings group that `length` stored bytes at `data` hold (stream
+/// `format` as GOSFactory::openInputStream takes it), made with only the
+/// classes settingsClassFilter allows; null when they hold none.
+GAttributeComposite* restoreSettingsGroup(GOSFactory& factory, const std::uint8_t* data, std::size_t length,
+                                          int format);
+
 /// The abstract DEVMODE object: the UI object it serves and the buffer it owns.
 class GDevMode {
 public:

@@ -3,7 +3,6 @@
 #include "GAttributeComposite.h"
 #include "GConfiguration.h"
 #include "GDevMode.h"
-#include "GInputStreamHolder.h"
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GPrinterDataStore.h"
@@ -14,7 +13,6 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 #include "MPersistentAssociation.h"
-#include "RWCollectable.h"
 
 #include <algorithm>
 #include <array>
@@ -94,19 +92,9 @@ GAttributeComposite* GDriverUIInstance::restoreGroup(std::uint32_t, std::span<co
     GOSFactory* factory = GOSFactory::instance();
     if (!factory)
         return nullptr;
-    std::unique_ptr<GInputStreamHolder> holder(factory->openInputStream(bytes.data(), bytes.size(), 0));
-    if (!holder || !holder->stream() || !holder->stream()->good())
-        return nullptr;
-    std::unique_ptr<GObject> object;
-    {
-        // A connection's printer data comes from the print server: only the
-        // classes a DEVMODE's settings may hold are made from it.
-        RWCollectable::ClassFilterScope filter(&settingsClassFilter, nullptr);
-        object.reset(GObject::restoreChild(*holder->stream(), GObject::Holding::owned));
-    }
-    if (!object || !object->isKindOf(GClassId::GAttributeComposite))
-        return nullptr;
-    return static_cast<GAttributeComposite*>(object.release());
+    // A connection's printer data comes from the print server: only the
+    // classes a DEVMODE's settings may hold are made from it.
+    return restoreSettingsGroup(*factory, bytes.data(), bytes.size(), 0);
 }
 
 GAttributeComposite* GDriverUIInstance::restoreObject(std::uint32_t number)

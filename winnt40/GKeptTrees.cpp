@@ -12,7 +12,7 @@ namespace {
 void preOrder(GObject* node, std::vector<GObject*>& out)
 {
     out.push_back(node);
-    forEachChild(node, [&out](GObject* child) {
+    forEachCompositeChild(node, [&out](GObject* child) {
         if (child)
             preOrder(child, out);
         return true;

@@ -409,7 +409,7 @@ std::int32_t GPrinterUI::addCustomPaperSize(GCustomMediaSize* size, GObject* lis
     if (match > 1 && match <= maxFormIndex) {
         size->setId(static_cast<std::int16_t>(formCodeBase + match));
         GObject* same = nullptr;
-        forEachChild(list, [&](GObject* child) {
+        forEachCompositeChild(list, [&](GObject* child) {
             const auto* entry = dynamic_cast<const GCustomMediaSize*>(child);
             if (entry && entry != size && entry->name() == size->name()) {
                 same = child;
@@ -593,7 +593,7 @@ std::int32_t GPrinterUI::installForms()
     if (const GObject* config = configuration())
         if (const GObject* group = config->findByKey(customSizeConfigKey))
             sizeList = group->findByKey(customSizesKey);
-    forEachChild(sizeList, [&](GObject* child) {
+    forEachCompositeChild(sizeList, [&](GObject* child) {
         const auto* size = dynamic_cast<const GCustomMediaSize*>(child);
         if (size && !matched([size](const SpoolerForm& f) { return formMatchesSize(f, *size); }) &&
             addOrUpdateForm(printerHandle(), *size, FORM_PRINTER, 0))

@@ -1,6 +1,7 @@
 #include "GDriverInstance.h"
 
 #include "GAttributeComposite.h"
+#include "GChildWalk.h"
 #include "GConfiguration.h"
 #include "GCustomMediaSize.h"
 #include "GDeviceFontListComposite.h"
@@ -56,19 +57,6 @@ template <typename T> T* findAs(const GObject* in, std::uint32_t key)
 const GValueAttribute* findValue(const GObject* in, std::uint32_t key)
 {
     return findAs<GValueAttribute>(in, key);
-}
-
-// Calls fn(child) for each direct child of `list` in order until fn returns false.
-template <typename Fn> void forEachChild(const GObject* list, Fn fn)
-{
-    if (!list)
-        return;
-    std::unique_ptr<GObjectIterator> it(list->newIterator());
-    if (!it)
-        return;
-    while ((*it)())
-        if (!fn(it->key()))
-            return;
 }
 
 GTray* firstTray(const GPaperHandlingDevice& device)

@@ -12,11 +12,11 @@
 #include <memory>
 #include <typeinfo>
 
-/// Calls `fn` with each child of `list` until it answers false; nothing
-/// when `list` is null or no composite.
+/// Calls `fn` with each child `list`'s iterator yields until it answers
+/// false; nothing when `list` is null.
 template <typename Fn> void forEachChild(const GObject* list, Fn fn)
 {
-    if (!list || !list->isComposite())
+    if (!list)
         return;
     // Only the class itself: a subclass may iterate its own way.
     if (typeid(*list) == typeid(GAttributeComposite)) {
@@ -32,4 +32,12 @@ template <typename Fn> void forEachChild(const GObject* list, Fn fn)
     while ((*it)())
         if (!fn(it->key()))
             return;
+}
+
+/// As forEachChild, but nothing for an object that is no composite (a
+/// paper-handling device, say, whose iterator yields its trays).
+template <typename Fn> void forEachCompositeChild(const GObject* list, Fn fn)
+{
+    if (list && list->isComposite())
+        forEachChild(list, fn);
 }
