@@ -27,10 +27,6 @@ const RWWString& lockName(const GDriverInstance* instance)
     return instance ? instance->printerName() : none;
 }
 
-} // namespace
-
-namespace {
-
 // A mutable copy of a name: the spooler's calls take non-const names.
 std::u16string nameOf(const RWWString& name)
 {

@@ -359,9 +359,9 @@ RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
     const std::uint8_t* bytes = scratch.file().Error() ? nullptr : scratch.file().heldBytes(held);
     // A record too large for memory, or an object whose write failed: the
     // object is written in place, into a block of the size it reports.
-    const std::uint32_t size = bytes && held <= std::numeric_limits<std::uint32_t>::max()
-                                   ? static_cast<std::uint32_t>(held)
-                                   : (bytes = nullptr, object.recursiveStoreSize());
+    if (held > std::numeric_limits<std::uint32_t>::max())
+        bytes = nullptr;
+    const std::uint32_t size = bytes ? static_cast<std::uint32_t>(held) : object.recursiveStoreSize();
     RWoffset at = RWNIL;
     if (!fileFailed())
         at = file_->allocate(size);

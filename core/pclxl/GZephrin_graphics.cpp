@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -189,14 +190,8 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
     // wrapped difference would draw somewhere else.
     // Flags kept on the stack for the usual short runs: every shape passes here.
     std::array<bool, 64> fewWide{};
-    std::vector<bool> manyWide(units > fewWide.size() ? units : 0, false);
-    const auto setWide = [&](std::uint32_t u) {
-        if (units > fewWide.size())
-            manyWide[u] = true;
-        else
-            fewWide[u] = true;
-    };
-    const auto isWide = [&](std::uint32_t u) { return units > fewWide.size() ? manyWide[u] : fewWide[u]; };
+    std::unique_ptr<bool[]> manyWide;
+    bool* const wide = units <= fewWide.size() ? fewWide.data() : (manyWide = std::make_unique<bool[]>(units)).get();
     std::int32_t fromX = currentX_, fromY = currentY_;
     for (std::uint32_t u = 0; u < units; ++u) {
         for (std::uint32_t k = 0; k < perUnit; ++k) {
@@ -205,7 +200,7 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
             const std::int32_t dx = p.x() - fromX;
             const std::int32_t dy = p.y() - fromY;
             if (dx < -32767 || dx > 32767 || dy < -32767 || dy > 32767)
-                setWide(u);
+                wide[u] = true;
             d[at] = static_cast<std::int16_t>(dx);
             d[at + 1] = static_cast<std::int16_t>(dy);
             if (perUnit == 1) {
@@ -306,7 +301,7 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
 
     std::uint32_t begin = 0;
     for (std::uint32_t u = 0; u <= units; ++u) {
-        if (u < units && !isWide(u))
+        if (u < units && !wide[u])
             continue;
         sendBlock(begin, u);
         if (u < units) {

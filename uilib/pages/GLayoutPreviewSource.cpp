@@ -18,6 +18,7 @@
 
 #include "winshim/gdi.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
@@ -31,7 +32,7 @@ constexpr std::uint32_t kDuplexUnitKeys[] = {245, 308};
 constexpr std::uint32_t kReadKeys[] = {252, 576, 575, 278, 612, 382, 270, 271, GPaperSizeBinding::paperSizeKey,
                                        245, 308, 269, 279, 280, GLayoutPreviewSource::outputBinKey};
 
-constexpr std::uint32_t kLastReadKey = 612;
+constexpr std::uint32_t kLastReadKey = *std::max_element(std::begin(kReadKeys), std::end(kReadKeys));
 
 // Each read key's place in kReadKeys; -1 for the other keys up to the last.
 constexpr auto kReadIndex = [] {
