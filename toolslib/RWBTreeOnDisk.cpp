@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -273,6 +274,7 @@ std::uint64_t RWBTreeOnDisk::nodeBudget() const noexcept
 
 void RWBTreeOnDisk::setComparison(RWdiskTreeCompareFunction fn) noexcept
 {
+    ++changes_;
     textCompare_ = fn;
     byteCompare_ = nullptr;
     textOrder_ = false;
@@ -280,6 +282,7 @@ void RWBTreeOnDisk::setComparison(RWdiskTreeCompareFunction fn) noexcept
 
 void RWBTreeOnDisk::setComparison(RWdiskTreeByteCompareFunction fn) noexcept
 {
+    ++changes_;
     byteCompare_ = fn;
     textCompare_ = nullptr;
     textOrder_ = false;
@@ -287,6 +290,7 @@ void RWBTreeOnDisk::setComparison(RWdiskTreeByteCompareFunction fn) noexcept
 
 void RWBTreeOnDisk::setTextOrder() noexcept
 {
+    ++changes_;
     textCompare_ = nullptr;
     byteCompare_ = nullptr;
     textOrder_ = true;
@@ -633,8 +637,39 @@ RWBTreeOnDisk::Reached RWBTreeOnDisk::peekDown(const char* key, Visit&& visit)
     }
 }
 
+const RWBTreeOnDisk::Node* RWBTreeOnDisk::cachedNode(std::uint32_t offset) noexcept
+{
+    if (offset == nil32)
+        return nullptr;
+    for (CacheSlot& slot : cache_) {
+        if (slot.node.self == offset) {
+            slot.lastUse = ++useCounter_;
+            return &slot.node;
+        }
+    }
+    return nullptr;
+}
+
+bool RWBTreeOnDisk::followsLastInsert(const char* key) noexcept
+{
+    // Between the key inserted last and the next key of the tree, which is
+    // the next in its leaf or else the bound, no key is stored: one in that
+    // gap is new and goes right there.
+    const Node* leaf = cachedNode(insertNode_);
+    if (!leaf || !leaf->leaf() || leaf->count() >= 2 * halfOrder_ || insertIndex_ >= leaf->count())
+        return false;
+    const char* keys = leaf->keys.data();
+    if (compare(keys + insertIndex_ * keyLength_, key) >= 0)
+        return false;
+    if (insertIndex_ + 1 < leaf->count())
+        return compare(key, keys + (insertIndex_ + 1) * keyLength_) < 0;
+    return !insertBounded_ || compare(key, insertBound_.data()) < 0;
+}
+
 int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 {
+    const bool afterLast = insertChanges_ == changes_;
+    ++changes_;
     if (!storable(value) || !usable() || !normalise(key))
         return 0;
     // The way down is found in the cached nodes where they are; only the
@@ -643,12 +678,24 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     std::size_t indexes[maxHeight];
     std::size_t counts[maxHeight];
     std::size_t levels = 0;
-    if (root_ != nil32) {
+    if (root_ != nil32 && afterLast && followsLastInsert(key_.data())) {
+        // Only the leaf changes: the levels above it are not looked at.
+        levels = height_;
+        offsets[levels - 1] = insertNode_;
+        indexes[levels - 1] = insertIndex_ + 1;
+        counts[levels - 1] = cachedNode(insertNode_)->count();
+    } else if (root_ != nil32) {
+        insertBound_.resize(keyLength_);
+        insertBounded_ = false;
         const Reached reached = peekDown(key_.data(), [&](const Node& n, std::uint32_t offset, std::size_t index) {
             offsets[levels] = offset;
             indexes[levels] = index;
             counts[levels] = n.count();
             ++levels;
+            if (!n.leaf() && index < n.count()) {
+                std::memcpy(insertBound_.data(), n.keys.data() + index * keyLength_, keyLength_);
+                insertBounded_ = true;
+            }
         });
         if (reached != Reached::leaf)
             return 0;
@@ -743,7 +790,19 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     for (std::size_t i = 0; i < made.size(); ++i)
         if (!writeNodeTaking(made[i].node))
             return 0;
-    return writeHeader() ? 1 : 0;
+    if (!writeHeader())
+        return 0;
+    if (splits == 0 && !newRoot) {
+        insertChanges_ = changes_;
+        insertNode_ = offsets[levels - 1];
+        insertIndex_ = indexes[levels - 1];
+    }
+    return 1;
+}
+
+const RWBTreeOnDisk::Node* RWBTreeOnDisk::hintedNode() noexcept
+{
+    return hintChanges_ == changes_ ? cachedNode(hintNode_) : nullptr;
 }
 
 RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffset& value)
@@ -751,14 +810,28 @@ RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffs
     value = RWNIL;
     if (!usable() || !normalise(key) || root_ == nil32)
         return 0;
-    // A look-up changes nothing: it searches the cached nodes where they are.
+    // A look-up changes nothing: it searches the cached nodes where they
+    // are. A key in a node of the tree is that key's one place, so the key
+    // after the one found last (or that one again) needs no way down.
     const Node* at = nullptr;
     std::size_t where = 0;
-    if (peekDown(key_.data(), [&](const Node& n, std::uint32_t, std::size_t index) {
+    if (const Node* n = hintedNode()) {
+        for (const std::size_t i : {hintIndex_ + 1, hintIndex_}) {
+            if (i < n->count() && compare(n->keys.data() + i * keyLength_, key_.data()) == 0) {
+                at = n;
+                where = i;
+                break;
+            }
+        }
+    }
+    if (!at && peekDown(key_.data(), [&](const Node& n, std::uint32_t, std::size_t index) {
             at = &n;
             where = index;
         }) != Reached::key)
         return 0;
+    hintChanges_ = changes_;
+    hintNode_ = at->self;
+    hintIndex_ = where;
     value = fromStored(at->values[where]);
     if (foundKey)
         std::memcpy(foundKey, at->keys.data() + where * keyLength_, keyLength_);
@@ -774,6 +847,7 @@ RWoffset RWBTreeOnDisk::findValue(const char* key)
 
 RWBoolean RWBTreeOnDisk::replaceValue(const char* key, RWoffset value)
 {
+    ++changes_;
     if (!storable(value) || !usable() || !normalise(key))
         return 0;
     Steps& path = *path_;
@@ -787,6 +861,7 @@ RWBoolean RWBTreeOnDisk::replaceValue(const char* key, RWoffset value)
 
 RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
 {
+    ++changes_;
     value = RWNIL;
     if (!usable() || !normalise(key))
         return 0;
@@ -982,6 +1057,7 @@ RWBoolean RWBTreeOnDisk::applyToKeyAndValue(RWdiskTreeApplyFunction fn, void* us
 
 RWBoolean RWBTreeOnDisk::clear()
 {
+    ++changes_;
     if (status_ == Status::badHeader || base_ == RWNIL)
         return 0;
     if (!file_.isValid() || file_.Error())

@@ -168,6 +168,13 @@ private:
     bool usable() noexcept;
     bool fail(Status s) noexcept;
     std::uint64_t nodeBudget() const noexcept;
+    /// The node at `offset` when the cache holds it; null otherwise.
+    const Node* cachedNode(std::uint32_t offset) noexcept;
+    /// The cached node of the key found last, while nothing changed since.
+    const Node* hintedNode() noexcept;
+    /// True when `key` (normalised) goes right after the key inserted last,
+    /// in its leaf, with room there: no way down is needed.
+    bool followsLastInsert(const char* key) noexcept;
 
     RWFileManager& file_;
     Status status_ = Status::ok;
@@ -194,4 +201,19 @@ private:
     std::unique_ptr<Steps> spare_;
     std::unique_ptr<Node> lookup_; // a node peekNode read from the file
     std::vector<std::uint8_t> io_;
+    // Keys are mostly looked up in their order: where the key found last
+    // is, so the next one is tried beside it before a way down. Every
+    // change of the tree or its order counts in changes_ and voids it.
+    std::uint64_t changes_ = 0;
+    std::uint64_t hintChanges_ = ~std::uint64_t{0};
+    std::uint32_t hintNode_ = 0xFFFFFFFFu;
+    std::size_t hintIndex_ = 0;
+    // Keys mostly arrive in their order too: the leaf and place of the key
+    // inserted last, and the least key above that leaf in its ancestors
+    // (none: the leaf is the last), valid while nothing else changed.
+    std::uint64_t insertChanges_ = ~std::uint64_t{0};
+    std::uint32_t insertNode_ = 0xFFFFFFFFu;
+    std::size_t insertIndex_ = 0;
+    std::vector<char> insertBound_;
+    bool insertBounded_ = false;
 };

@@ -253,6 +253,51 @@ TEST_P(DiskTreeProperty, MatchesStdMapAcrossReopens)
     EXPECT_EQ(t.tree->entries(), 0u);
 }
 
+// Look-ups in key order try the place beside the key found last: each must
+// still see the changes made between them, next to that place or anywhere.
+TEST_P(DiskTreeProperty, InOrderLookUpsSeeEveryChangeBetweenThem)
+{
+    const TreeConfig& c = GetParam();
+    tltest::TempDir dir("disk-in-order");
+    OpenTree t = openTree(dir.file("tree.dat"), c);
+    std::map<std::string, RWoffset> model;
+    for (std::uint32_t r = 1; r <= 600; ++r) {
+        const Key k = makeKey(c, r * 3);
+        if (t.tree->insertKeyAndValue(k.arg.c_str(), r) == 1)
+            model.emplace(k.stored, r);
+    }
+    std::mt19937 rng(86u + c.keyLength);
+    std::uint32_t fresh = 1;
+    for (auto it = model.begin(); it != model.end(); ++it) {
+        RWoffset value = RWNIL;
+        ASSERT_TRUE(t.tree->findKeyAndValue(it->first.c_str(), nullptr, value)) << it->first;
+        ASSERT_EQ(value, it->second);
+        auto next = std::next(it);
+        if (next == model.end())
+            break;
+        switch (rng() % 5) {
+        case 0: // the next key's value, in place
+            next->second = static_cast<RWoffset>(rng() % 1000);
+            ASSERT_TRUE(t.tree->replaceValue(next->first.c_str(), next->second));
+            break;
+        case 1: // the next key goes: its neighbour moves into its place
+            ASSERT_TRUE(t.tree->removeKeyAndValue(next->first.c_str(), value));
+            model.erase(next);
+            break;
+        case 2: { // a key anywhere: nodes split and keys move
+            const Key k = makeKey(c, 3 * 600 + fresh++);
+            if (t.tree->insertKeyAndValue(k.arg.c_str(), 7) == 1)
+                model.emplace(k.stored, 7);
+            break;
+        }
+        default: // nothing between two look-ups
+            break;
+        }
+        ASSERT_EQ(t.tree->status(), RWBTreeOnDisk::Status::ok);
+    }
+    ASSERT_EQ(walkTree(*t.tree), Walk(model.begin(), model.end()));
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyConfigs, DiskTreeProperty,
                          ::testing::Values(textKeys, byteKeys, textKeysBehind, textOrderBehind),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -285,6 +285,50 @@ TEST(DiskCompositeIterator, ReplaceCurrentKeepsThePlaceAndPreviousWalksBack)
     EXPECT_EQ(listing(*h), (Lines{"L1:10", "O8:80", "L3:30"}));
 }
 
+// A store read record after record learns every record's block in one walk
+// of its tree; the reads after that must see each later store, removal and
+// replacement, a copy that took a serial of its own, and a reopened file.
+TEST(DiskCompositeStore, ReadsAfterManyFollowEveryLaterChange)
+{
+    StoreDir dir;
+    const std::string path = dir.name();
+    auto h = openStore(path);
+    Lines expected;
+    for (std::uint32_t i = 1; i <= 40; ++i) {
+        add(*h, new TestLeaf(i, i * 10));
+        expected.push_back("L" + std::to_string(i) + ":" + std::to_string(i * 10));
+    }
+    ASSERT_EQ(listing(*h), expected);
+    ASSERT_EQ(listing(*h), expected);
+
+    {
+        MAttachedCompositeIterator it(*h);
+        ASSERT_TRUE(it());
+        it.removeCurrent(); // L1
+        ASSERT_TRUE(it());
+        it.replaceCurrent(GCountedPtr(new OtherLeaf(2, 21)));
+    }
+    expected.erase(expected.begin());
+    expected[0] = "O2:21";
+    EXPECT_EQ(describe(h->extractByKey(7).get()), "L7:70");
+    expected.erase(expected.begin() + 5);
+    // An object and its copy share a serial: the second is stored under one of its own.
+    GCountedPtr twin(new TestLeaf(50, 500));
+    h->appendRef(twin);
+    h->appendRef(GCountedPtr(static_cast<GObject*>(twin->copy())));
+    expected.insert(expected.end(), {"L50:500", "L50:500"});
+    EXPECT_EQ(listing(*h), expected);
+    EXPECT_EQ(storeOf(*h)->keyCount(), expected.size());
+
+    h.reset();
+    auto again = openStore(path);
+    EXPECT_EQ(listing(*again), expected);
+    EXPECT_EQ(listing(*again), expected);
+    EXPECT_EQ(describe(again->extractByKey(3).get()), "L3:30");
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(listing(*again), expected);
+}
+
 // ---- Failures -------------------------------------------------------------------------
 
 TEST(DiskCompositeFailure, AFileThatCannotBeCreatedStoresNothing)
