@@ -637,14 +637,14 @@ RWBTreeOnDisk::Reached RWBTreeOnDisk::peekDown(const char* key, Visit&& visit)
     }
 }
 
-const RWBTreeOnDisk::Node* RWBTreeOnDisk::cachedNode(std::uint32_t offset) noexcept
+RWBTreeOnDisk::CacheSlot* RWBTreeOnDisk::cachedSlot(std::uint32_t offset) noexcept
 {
     if (offset == nil32)
         return nullptr;
     for (CacheSlot& slot : cache_) {
         if (slot.node.self == offset) {
             slot.lastUse = ++useCounter_;
-            return &slot.node;
+            return &slot;
         }
     }
     return nullptr;
@@ -655,7 +655,8 @@ bool RWBTreeOnDisk::followsLastInsert(const char* key) noexcept
     // Between the key inserted last and the next key of the tree, which is
     // the next in its leaf or else the bound, no key is stored: one in that
     // gap is new and goes right there.
-    const Node* leaf = cachedNode(insertNode_);
+    const CacheSlot* slot = cachedSlot(insertNode_);
+    const Node* leaf = slot ? &slot->node : nullptr;
     if (!leaf || !leaf->leaf() || leaf->count() >= 2 * halfOrder_ || insertIndex_ >= leaf->count())
         return false;
     const char* keys = leaf->keys.data();
@@ -680,10 +681,24 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     std::size_t levels = 0;
     if (root_ != nil32 && afterLast && followsLastInsert(key_.data())) {
         // Only the leaf changes: the levels above it are not looked at.
+        CacheSlot& slot = *cachedSlot(insertNode_);
+        if (writeBehind_ && entries_ != nil32) {
+            // Nothing is written before the flush: the cached leaf takes
+            // the key in place, as it would take a changed copy.
+            Node& leaf = slot.node;
+            ++insertIndex_;
+            insertKey(leaf.keys, insertIndex_, key_.data(), keyLength_);
+            leaf.values.insert(leaf.values.begin() + static_cast<std::ptrdiff_t>(insertIndex_), toStored(value));
+            slot.dirty = true;
+            ++entries_;
+            headerDirty_ = true;
+            insertChanges_ = changes_;
+            return 1;
+        }
         levels = height_;
         offsets[levels - 1] = insertNode_;
         indexes[levels - 1] = insertIndex_ + 1;
-        counts[levels - 1] = cachedNode(insertNode_)->count();
+        counts[levels - 1] = slot.node.count();
     } else if (root_ != nil32) {
         insertBound_.resize(keyLength_);
         insertBounded_ = false;
@@ -802,7 +817,8 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 
 const RWBTreeOnDisk::Node* RWBTreeOnDisk::hintedNode() noexcept
 {
-    return hintChanges_ == changes_ ? cachedNode(hintNode_) : nullptr;
+    const CacheSlot* slot = hintChanges_ == changes_ ? cachedSlot(hintNode_) : nullptr;
+    return slot ? &slot->node : nullptr;
 }
 
 RWBoolean RWBTreeOnDisk::findKeyAndValue(const char* key, char* foundKey, RWoffset& value)

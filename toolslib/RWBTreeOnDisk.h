@@ -168,8 +168,8 @@ private:
     bool usable() noexcept;
     bool fail(Status s) noexcept;
     std::uint64_t nodeBudget() const noexcept;
-    /// The node at `offset` when the cache holds it; null otherwise.
-    const Node* cachedNode(std::uint32_t offset) noexcept;
+    /// The slot of the node at `offset` when the cache holds it; null otherwise.
+    CacheSlot* cachedSlot(std::uint32_t offset) noexcept;
     /// The cached node of the key found last, while nothing changed since.
     const Node* hintedNode() noexcept;
     /// True when `key` (normalised) goes right after the key inserted last,
