@@ -3,6 +3,7 @@
 #include "RWByteOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -44,12 +45,24 @@ RWFile::RWFile(InMemory) : mode_("wb+"), buffered_(true), writable_(true), memor
     refreshEnds();
 }
 
+namespace {
+// The size of the held file past the first room closed last, up to a
+// bound: the files of a spool are much alike, and one written from empty
+// with room for that much and a quarter seldom grows (a copy of all it holds).
+constexpr std::size_t heldSizeHintLeast = std::size_t{128} << 10;
+constexpr std::size_t heldSizeHintMost = std::size_t{4} << 20;
+std::atomic<std::size_t> heldSizeHint{0};
+} // namespace
+
 RWFile::~RWFile()
 {
     if (!fp_)
         return;
-    if (buffered_)
+    if (buffered_) {
         (void)writeBack();
+        if (image_.size() > heldSizeHintLeast && image_.size() <= heldSizeHintMost)
+            heldSizeHint.store(image_.size(), std::memory_order_relaxed);
+    }
     std::fclose(fp_);
 }
 
@@ -95,6 +108,13 @@ void RWFile::loadImage()
     if (extent_ < 0 || static_cast<std::uint64_t>(extent_) > maxImageBytes)
         return;
     image_.resize(static_cast<std::size_t>(extent_));
+    if (image_.empty()) {
+        const std::size_t hint = heldSizeHint.load(std::memory_order_relaxed);
+        if (hint != 0) {
+            image_.resize(hint + hint / 4); // room only: the file stays empty
+            image_.clear();
+        }
+    }
     // Held, the stream's position no longer matters: writing back seeks.
     if (!image_.empty() && std::fread(image_.data(), 1, image_.size(), fp_) != image_.size()) {
         image_.release();
