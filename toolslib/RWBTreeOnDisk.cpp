@@ -641,30 +641,34 @@ RWBTreeOnDisk::CacheSlot* RWBTreeOnDisk::cachedSlot(std::uint32_t offset) noexce
 {
     if (offset == nil32)
         return nullptr;
-    for (CacheSlot& slot : cache_) {
-        if (slot.node.self == offset) {
-            slot.lastUse = ++useCounter_;
-            return &slot;
-        }
+    // Hints ask for the same node again and again.
+    if (lastSlot_ >= cache_.size() || cache_[lastSlot_].node.self != offset) {
+        lastSlot_ = 0;
+        while (lastSlot_ < cache_.size() && cache_[lastSlot_].node.self != offset)
+            ++lastSlot_;
+        if (lastSlot_ == cache_.size())
+            return nullptr;
     }
-    return nullptr;
+    CacheSlot& slot = cache_[lastSlot_];
+    slot.lastUse = ++useCounter_;
+    return &slot;
 }
 
-bool RWBTreeOnDisk::followsLastInsert(const char* key) noexcept
+RWBTreeOnDisk::CacheSlot* RWBTreeOnDisk::followsLastInsert(const char* key) noexcept
 {
     // Between the key inserted last and the next key of the tree, which is
     // the next in its leaf or else the bound, no key is stored: one in that
     // gap is new and goes right there.
-    const CacheSlot* slot = cachedSlot(insertNode_);
+    CacheSlot* slot = cachedSlot(insertNode_);
     const Node* leaf = slot ? &slot->node : nullptr;
     if (!leaf || !leaf->leaf() || leaf->count() >= 2 * halfOrder_ || insertIndex_ >= leaf->count())
-        return false;
+        return nullptr;
     const char* keys = leaf->keys.data();
     if (compare(keys + insertIndex_ * keyLength_, key) >= 0)
-        return false;
+        return nullptr;
     if (insertIndex_ + 1 < leaf->count())
-        return compare(key, keys + (insertIndex_ + 1) * keyLength_) < 0;
-    return !insertBounded_ || compare(key, insertBound_.data()) < 0;
+        return compare(key, keys + (insertIndex_ + 1) * keyLength_) < 0 ? slot : nullptr;
+    return !insertBounded_ || compare(key, insertBound_.data()) < 0 ? slot : nullptr;
 }
 
 int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
@@ -679,9 +683,10 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     std::size_t indexes[maxHeight];
     std::size_t counts[maxHeight];
     std::size_t levels = 0;
-    if (root_ != nil32 && afterLast && followsLastInsert(key_.data())) {
+    CacheSlot* hinted = root_ != nil32 && afterLast ? followsLastInsert(key_.data()) : nullptr;
+    if (hinted) {
         // Only the leaf changes: the levels above it are not looked at.
-        CacheSlot& slot = *cachedSlot(insertNode_);
+        CacheSlot& slot = *hinted;
         if (writeBehind_ && entries_ != nil32) {
             // Nothing is written before the flush: the cached leaf takes
             // the key in place, as it would take a changed copy.

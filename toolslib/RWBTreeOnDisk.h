@@ -172,9 +172,10 @@ private:
     CacheSlot* cachedSlot(std::uint32_t offset) noexcept;
     /// The cached node of the key found last, while nothing changed since.
     const Node* hintedNode() noexcept;
-    /// True when `key` (normalised) goes right after the key inserted last,
-    /// in its leaf, with room there: no way down is needed.
-    bool followsLastInsert(const char* key) noexcept;
+    /// The cached slot of the leaf of the key inserted last when `key`
+    /// (normalised) goes right after that key, with room there: no way
+    /// down is needed. Null otherwise.
+    CacheSlot* followsLastInsert(const char* key) noexcept;
 
     RWFileManager& file_;
     Status status_ = Status::ok;
@@ -193,6 +194,7 @@ private:
     std::vector<char> key_;        // the normalised argument key
     std::vector<CacheSlot> cache_; // up to cacheSize_ nodes
     std::uint64_t useCounter_ = 0; // for least-recently-used eviction
+    std::size_t lastSlot_ = 0;     // the slot cachedSlot found last, tried first
     unsigned cacheSize_ = 10;
     bool writeBehind_ = false;
     bool headerDirty_ = false;
