@@ -285,9 +285,10 @@ TEST(DiskCompositeIterator, ReplaceCurrentKeepsThePlaceAndPreviousWalksBack)
     EXPECT_EQ(listing(*h), (Lines{"L1:10", "O8:80", "L3:30"}));
 }
 
-// A store read record after record learns every record's block in one walk
-// of its tree; the reads after that must see each later store, removal and
-// replacement, a copy that took a serial of its own, and a reopened file.
+// A store read record after record finds each record's block beside the one
+// found before, and stores records one after another the same way: reads
+// must still see each later store, removal and replacement, a copy that
+// took a serial of its own, and a reopened file.
 TEST(DiskCompositeStore, ReadsAfterManyFollowEveryLaterChange)
 {
     StoreDir dir;
