@@ -66,10 +66,16 @@ RWCString GRecord::keyText() const
 
 RWCString GRecord::keyTextOf(std::uint32_t serial)
 {
-    char text[9];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, serial, 16);
+    return RWCString(keyCharsOf(serial).data());
+}
+
+GRecord::KeyChars GRecord::keyCharsOf(std::uint32_t serial) noexcept
+{
+    KeyChars key;
+    auto [end, ec] = std::to_chars(key.text, key.text + sizeof key.text - 1, serial, 16);
     (void)ec; // eight hex digits always fit
-    return RWCString(text, static_cast<std::size_t>(end - text));
+    *end = '\0';
+    return key;
 }
 
 std::uint32_t GRecord::binaryStoreSize() const

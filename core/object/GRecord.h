@@ -62,6 +62,14 @@ public:
     /// "0" for 0).
     RWCString keyText() const;
     static RWCString keyTextOf(std::uint32_t serial);
+    /// The same text, NUL-terminated in place: the store names a block on
+    /// every record it writes or reads, so no string is made for it.
+    struct KeyChars {
+        char text[9];
+        const char* data() const noexcept { return text; }
+    };
+    KeyChars keyChars() const noexcept { return keyCharsOf(serial_); }
+    static KeyChars keyCharsOf(std::uint32_t serial) noexcept;
 
     // ---- Reference count (for GRecordPtr) --------------------------------
 

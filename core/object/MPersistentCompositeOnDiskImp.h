@@ -238,7 +238,7 @@ private:
     /// block (false, and the error set, when that fails).
     bool releaseHeldIndex();
     void setErrorFromFile();
-    bool keyInFile(const RWCString& keyText);
+    bool keyInFile(const char* keyText);
     GCountedPtr readObject(GRecord& record, bool remove);
     GObject* renamedCopy(const GObject& object);
     /// Writes the record of `object` into a new block; its offset, or

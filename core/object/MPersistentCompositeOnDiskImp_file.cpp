@@ -131,10 +131,10 @@ bool MPersistentCompositeOnDiskImp::releaseHeldIndex()
     return true;
 }
 
-bool MPersistentCompositeOnDiskImp::keyInFile(const RWCString& keyText)
+bool MPersistentCompositeOnDiskImp::keyInFile(const char* keyText)
 {
     RWoffset offset = RWNIL;
-    return !fileFailed() && tree_->findKeyAndValue(keyText.data(), nullptr, offset);
+    return !fileFailed() && tree_->findKeyAndValue(keyText, nullptr, offset);
 }
 
 bool MPersistentCompositeOnDiskImp::containsKey(const RWCString& keyText)
@@ -142,7 +142,7 @@ bool MPersistentCompositeOnDiskImp::containsKey(const RWCString& keyText)
     MOnDiskLock lock;
     if (indexHeld_ && keyText == RWCString(indexKey()))
         return false;
-    return keyInFile(keyText);
+    return keyInFile(keyText.data());
 }
 
 std::uint32_t MPersistentCompositeOnDiskImp::keyCount() const
@@ -402,7 +402,7 @@ GObject* MPersistentCompositeOnDiskImp::renamedCopy(const GObject& object)
     // a fresh serial may be taken too; there are at most as many as keys.
     for (std::uint64_t tries = std::uint64_t{tree_->entries()} + 2; tries > 0; --tries) {
         copy->assignSerial();
-        if (!keyInFile(GRecord::keyTextOf(copy->serial())))
+        if (!keyInFile(GRecord::keyCharsOf(copy->serial()).data()))
             return copy;
     }
     delete copy;
@@ -431,7 +431,7 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
     const GObject* toWrite = &object;
     const GStateWriteMemo::Scope memo(writeMemo_);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const RWCString keyText = record.keyText();
+        const GRecord::KeyChars keyText = record.keyChars();
         const RWoffset at = writeBlock(*toWrite);
         if (at == RWNIL && !fileFailed())
             return errorLocked(); // refused
@@ -441,7 +441,7 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
             break;
         if (!fileFailed())
             (void)file_->deallocate(at);
-        if (attempt == 0 && !fileFailed() && keyInFile(keyText)) {
+        if (attempt == 0 && !fileFailed() && keyInFile(keyText.data())) {
             renamed.reset(renamedCopy(object));
             if (renamed) {
                 record.serial() = renamed->serial();
@@ -463,7 +463,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     MOnDiskLock lock;
     if (fileFailed() || (remove && !releaseHeldIndex()))
         return {};
-    const RWCString keyText = record.keyText();
+    const GRecord::KeyChars keyText = record.keyChars();
     RWoffset at = RWNIL;
     bool found = remove ? tree_->removeKeyAndValue(keyText.data(), at)
                         : tree_->findKeyAndValue(keyText.data(), nullptr, at);
@@ -511,7 +511,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::fetchObject(GRecord& record)
 int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject* replacement)
 {
     MOnDiskLock lock;
-    if (!replacement || !keyInFile(record.keyText()) || !releaseHeldIndex())
+    if (!replacement || !keyInFile(record.keyChars().data()) || !releaseHeldIndex())
         return 0;
     (void)extractObject(record);
     // Stored without the record limit; its record lands at the end of the
