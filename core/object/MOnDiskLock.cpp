@@ -2,14 +2,14 @@
 
 #include "GCriticalSection.h"
 
-MOnDiskLock::MOnDiskLock()
+MOnDiskLock::MOnDiskLock() : section_(section())
 {
-    section().enter();
+    section_.enter();
 }
 
 MOnDiskLock::~MOnDiskLock()
 {
-    section().leave();
+    section_.leave();
 }
 
 GCriticalSection& MOnDiskLock::section()

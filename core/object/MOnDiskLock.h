@@ -18,4 +18,8 @@ public:
     /// The section itself, created on first use. It is never destroyed, so
     /// handles that outlive the library's other statics can still detach.
     static GCriticalSection& section();
+
+private:
+    // Taken about ten times a stored or read record: looked up once.
+    GCriticalSection& section_;
 };
