@@ -276,6 +276,7 @@ TEST(RWWStringTest, MultiByteRoundTripUnderUtf8)
         {"three-byte sequence", "\xE2\x82\xAC 5", u"\u20AC 5"},
         {"surrogate pair", "a\xF0\x9F\x98\x80\x62", u"a\U0001F600b"}, // \x62 is 'b'
         {"empty", "", u""},
+        {"controls and the edges of printable ASCII", "\t \x7E\x7F\n\xC3\xA9~", u"\t ~\x7F\n\u00E9~"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
