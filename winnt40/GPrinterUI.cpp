@@ -191,8 +191,9 @@ std::int32_t GPrinterUI::makeDevMode(const DEVMODEW* devMode)
             static_cast<void>(commitSettings(settings.get(), 1));
         }
     } else {
-        if (std::unique_ptr<GAttributeComposite> device{restoreObject(std::uint32_t{deviceConfigurationKey})})
-            static_cast<void>(applyDeviceConfiguration(device.get()));
+        // Only read: the kept group, not a copy of it.
+        if (const auto device = storedGroup(std::uint32_t{deviceConfigurationKey}))
+            static_cast<void>(applyDeviceConfigurationOf(*device));
         devMode_->adjustCollate();
     }
     if (devMode) {

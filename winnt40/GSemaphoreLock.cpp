@@ -5,6 +5,7 @@
 #include "winshim/control.h"
 #include "winshim/kernel.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,19 @@ Text& threadRoom(Text& fallback)
     return room.text;
 }
 
-DataLockEntry* dataLockEntry(const std::u16string& name)
+void semaphoreNameInto(std::u16string& name, const RWWString& printerName)
+{
+    name.assign(u"QvPrinterData:");
+    for (char16_t c : printerName.view())
+        name += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool sameText(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
+DataLockEntry* dataLockEntry(const RWWString& printerName)
 {
     // By state folder too: a process may change folders (tests do). Every
     // printer-data call takes this lock, so the folder is read into the
@@ -80,6 +93,20 @@ DataLockEntry* dataLockEntry(const std::u16string& name)
     std::string own;
     std::string& dir = threadRoom(own);
     winshim::stateDirInto(dir);
+    // The thread's last entry: requests lock one printer's data again and
+    // again. A valid entry is never replaced, and the map is never freed.
+    struct Last {
+        std::string dir;
+        std::u16string printer; ///< as asked, before the semaphore's name is made of it
+        DataLockEntry* entry = nullptr;
+    };
+    Last ownLast;
+    Last& last = threadRoom(ownLast);
+    if (last.entry && last.dir == dir && sameText(last.printer, printerName.view()))
+        return last.entry;
+    std::u16string ownName;
+    std::u16string& name = threadRoom(ownName);
+    semaphoreNameInto(name, printerName);
     std::lock_guard<std::mutex> g(entriesMutex());
     Names& names = (*entries)[dir];
     auto it = names.find(name);
@@ -88,18 +115,12 @@ DataLockEntry* dataLockEntry(const std::u16string& name)
     auto& entry = it->second;
     if (!entry || !entry->semaphore.valid())
         entry = std::make_unique<DataLockEntry>(name);
-    return entry->semaphore.valid() ? entry.get() : nullptr;
-}
-
-} // namespace
-
-namespace {
-
-void semaphoreNameInto(std::u16string& name, const RWWString& printerName)
-{
-    name.assign(u"QvPrinterData:");
-    for (char16_t c : printerName.view())
-        name += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    if (!entry->semaphore.valid())
+        return nullptr;
+    last.dir = dir;
+    last.printer = printerName.view();
+    last.entry = entry.get();
+    return entry.get();
 }
 
 } // namespace
@@ -120,10 +141,7 @@ std::optional<GPrinterDataLock> GPrinterDataLock::ofPlatform(const RWWString& pr
 
 GPrinterDataLock::GPrinterDataLock(const RWWString& printerName)
 {
-    std::u16string own;
-    std::u16string& name = threadRoom(own);
-    semaphoreNameInto(name, printerName);
-    DataLockEntry* entry = dataLockEntry(name);
+    DataLockEntry* entry = dataLockEntry(printerName);
     if (!entry)
         return;
     {

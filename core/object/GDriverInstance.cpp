@@ -396,12 +396,16 @@ std::uint16_t GDriverInstance::queryInstalledOptions(std::uint32_t)
 
 std::int32_t GDriverInstance::applyDeviceConfiguration(GAttributeComposite* settings)
 {
-    GAttributeComposite* source = settings ? settings : printerSettings_;
+    const GAttributeComposite* source = settings ? settings : printerSettings_;
     if (!source)
         return 0;
-    const GObject* device = source->key() == deviceConfigurationKey
-                                ? static_cast<const GObject*>(source)
-                                : source->findByKey(deviceConfigurationKey);
+    return applyDeviceConfigurationOf(*source);
+}
+
+std::int32_t GDriverInstance::applyDeviceConfigurationOf(const GObject& source)
+{
+    const GObject* device =
+        source.key() == deviceConfigurationKey ? &source : source.findByKey(deviceConfigurationKey);
     GConfiguration* config = configuration();
     GObject* group = config ? config->findByKey(installedOptionsKey) : nullptr;
     GPeripheral* optionPeripheral = findAs<GPeripheral>(modelPeripheral(), optionPeripheralKey);

@@ -108,6 +108,8 @@ public:
     /// settings) into the installed-option group; 1 when done, 0 without
     /// settings. Steps whose group or peripheral is missing are skipped.
     virtual std::int32_t applyDeviceConfiguration(GAttributeComposite* settings);
+    /// The same for settings (or a device group) only read: 1.
+    std::int32_t applyDeviceConfigurationOf(const GObject& source);
     /// Invalidates the caches and deletes the centred media list and the
     /// printer settings (they are the previous printer's; the next use loads
     /// the new printer's).

@@ -35,9 +35,40 @@ std::recursive_mutex& lockMutex()
 }
 
 thread_local int lockDepth = 0;
-// Guarded by lockMutex.
+// Guarded by lockMutex. The lock file stays open between outermost locks:
+// opening it (and checking its folder) was most of a short lock's cost.
 int lockFd = -1;
+bool lockTaken = false;
+std::string lockDir;  ///< the state folder lockFd was opened in
+std::string askedDir; ///< the state folder of the lock being taken
+pid_t lockPid = 0;    ///< a child must not share its parent's open lock
 std::uint64_t generation = 0;
+
+void closeLockFile()
+{
+    if (lockFd >= 0)
+        ::close(lockFd);
+    lockFd = -1;
+}
+
+// The open lock file of the current state folder, or -1.
+int openLockFile()
+{
+    stateDirInto(askedDir);
+    const pid_t pid = ::getpid();
+    if (lockFd >= 0 && askedDir == lockDir && pid == lockPid) {
+        // A lock file removed with its folder would exclude no one.
+        struct stat st {};
+        if (::fstat(lockFd, &st) == 0 && st.st_nlink > 0)
+            return lockFd;
+    }
+    closeLockFile();
+    lockDir = askedDir;
+    lockPid = pid;
+    if (makeDirectories(lockDir))
+        lockFd = ::open((lockDir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return lockFd;
+}
 
 } // namespace
 
@@ -99,34 +130,30 @@ StateLock::StateLock()
 {
     lockMutex().lock();
     if (lockDepth++ == 0) {
-        const std::string dir = stateDir();
-        if (makeDirectories(dir)) {
-            lockFd = ::open((dir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (lockFd >= 0) {
-                int r;
-                while ((r = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
-                }
-                std::uint64_t stored = 0;
-                if (r != 0) {
-                    ::close(lockFd);
-                    lockFd = -1;
-                } else if (::pread(lockFd, &stored, sizeof stored, 0) == static_cast<ssize_t>(sizeof stored)) {
-                    generation = stored;
-                } else {
-                    generation = 0;
-                }
+        lockTaken = false;
+        if (openLockFile() >= 0) {
+            int r;
+            while ((r = ::flock(lockFd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            std::uint64_t stored = 0;
+            if (r != 0) {
+                closeLockFile();
+            } else {
+                lockTaken = true;
+                generation = ::pread(lockFd, &stored, sizeof stored, 0) == static_cast<ssize_t>(sizeof stored)
+                                 ? stored
+                                 : 0;
             }
         }
     }
-    held_ = lockFd >= 0;
+    held_ = lockTaken;
 }
 
 StateLock::~StateLock()
 {
-    if (--lockDepth == 0 && lockFd >= 0) {
+    if (--lockDepth == 0 && lockTaken) {
         ::flock(lockFd, LOCK_UN);
-        ::close(lockFd);
-        lockFd = -1;
+        lockTaken = false;
     }
     lockMutex().unlock();
 }
@@ -138,7 +165,7 @@ std::uint64_t stateGeneration()
 
 void noteStateChange()
 {
-    if (lockDepth == 0 || lockFd < 0)
+    if (lockDepth == 0 || !lockTaken)
         return;
     ++generation;
     static_cast<void>(::pwrite(lockFd, &generation, sizeof generation, 0));
@@ -191,7 +218,7 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
     static std::atomic<unsigned> serial{0};
     // Without the lock file another process could write between our read
     // and this write: refuse rather than lose its change.
-    if (lockDepth == 0 || lockFd < 0)
+    if (lockDepth == 0 || !lockTaken)
         return false;
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !makeDirectories(path.substr(0, slash)))

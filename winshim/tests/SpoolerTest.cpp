@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -512,6 +514,41 @@ TEST_F(SpoolerTest, HoldKeepsThePrinterDevModeBack)
     EXPECT_EQ(winshim::printerDevMode(name), first);
     std::filesystem::remove(file);
     EXPECT_TRUE(winshim::printerDevMode(name).empty());
+}
+
+// The state lock's file stays open between holds; a forked child must lock
+// a file of its own, or it would share its parent's lock and not wait.
+TEST_F(SpoolerTest, AForkedChildWaitsForItsParentsHold)
+{
+    {
+        winshim::StateHold first;
+        ASSERT_TRUE(first.held());
+    }
+    int go[2];
+    int released[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(released), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(2);
+        ::fcntl(released[0], F_SETFL, O_NONBLOCK);
+        winshim::StateHold hold;
+        ::_exit(hold.held() && ::read(released[0], &c, 1) == 1 ? 0 : 1);
+    }
+    {
+        winshim::StateHold hold;
+        ASSERT_TRUE(hold.held());
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(::write(released[1], "r", 1), 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    for (const int fd : {go[0], go[1], released[0], released[1]})
+        ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A printer's switches are kept parsed too; a change made elsewhere, or the
