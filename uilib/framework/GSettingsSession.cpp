@@ -613,7 +613,7 @@ RWCString readHelpFilePath(GSettingsAccessor capabilities)
 
 } // namespace
 
-RWCString GSettingsSession::helpFilePath()
+const RWCString& GSettingsSession::helpFilePath()
 {
     if (!helpFilePath_)
         helpFilePath_ = readHelpFilePath(capabilitiesAccessor());

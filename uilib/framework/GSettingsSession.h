@@ -156,7 +156,7 @@ public:
     /// this library's module: only the name's last component is used, and a
     /// name with control characters or too long gives an empty path. Read
     /// once a session: each page asks, and the capabilities are read-only.
-    RWCString helpFilePath();
+    const RWCString& helpFilePath();
     /// The first resolution of the capabilities when it is square, else
     /// noSquareResolution.
     std::int16_t deviceResolution();
