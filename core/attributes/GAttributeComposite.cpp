@@ -342,9 +342,7 @@ void GAttributeComposite::clear()
 
 GObject* GAttributeComposite::findByKey(const std::uint32_t& key) const
 {
-    return childlist::find(
-        children_, [&key](const GObject* c) { return c->key() == key; },
-        [&key](const GObject* c) { return c->isKeyLeaf() ? nullptr : c->findByKey(key); });
+    return childlist::findByKey(children_, key);
 }
 
 GObject* GAttributeComposite::findByClassId(const RWClassID& id) const

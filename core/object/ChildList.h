@@ -37,6 +37,15 @@ GObject* find(const std::vector<GCountedPtr>& children, Match match, Recurse rec
     return nullptr;
 }
 
+/// find with a key test as `match` and findByKey as `recurse`.
+inline GObject* findByKey(const std::vector<GCountedPtr>& children, const std::uint32_t& key)
+{
+    for (const GCountedPtr& child : children)
+        if (GObject* found = child->selfOrFindByKey(key))
+            return found;
+    return nullptr;
+}
+
 /// For the first child that `match` accepts, `onMatch(index)`; otherwise
 /// the first non-null (non-zero) `recurse(child)`; `Result{}` when neither
 /// finds anything. Each child is held while its subtree changes, since that

@@ -154,6 +154,15 @@ public:
     /// tests the key and skips the call. A class that overrides findByKey
     /// never calls GObject's.
     bool isKeyLeaf() const noexcept { return keyLeaf_.load(std::memory_order_relaxed); }
+    /// This object when it has the key, else its findByKey unless it is a
+    /// key leaf: a composite's walk asks each child with one call (the
+    /// sanitizers check each call on a child, none inside it).
+    GObject* selfOrFindByKey(const std::uint32_t& key) const
+    {
+        if (key_ == key)
+            return const_cast<GObject*>(this);
+        return keyLeaf_.load(std::memory_order_relaxed) ? nullptr : findByKey(key);
+    }
     virtual GObject* findByClassId(const RWClassID& id) const;
     virtual GObject* find(const GObject* object) const;
     virtual GObject* findByKind(const RWClassID& id) const;

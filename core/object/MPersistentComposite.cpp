@@ -287,9 +287,7 @@ void MPersistentComposite::clear()
 
 GObject* MPersistentComposite::findByKey(const std::uint32_t& key) const
 {
-    return childlist::find(
-        children_, [&key](const GObject* c) { return c->key() == key; },
-        [&key](const GObject* c) { return c->isKeyLeaf() ? nullptr : c->findByKey(key); });
+    return childlist::findByKey(children_, key);
 }
 
 GObject* MPersistentComposite::findByClassId(const RWClassID& id) const

@@ -32,6 +32,8 @@ public:
 
     /// Adopts `control`.
     virtual void addControl(GOptionControl* control);
+    /// Room for `count` more controls, for a caller that knows how many come.
+    void reserveControls(std::size_t count) { controls_.reserve(controls_.size() + count); }
     /// attach then refresh(false), in list order.
     virtual void attachControls();
     virtual void refreshControls(bool force);

@@ -6,9 +6,13 @@
 
 GOptionControl::GOptionControl(GOptionBinding* binding, const GControlTableEntry* table) : binding_(binding)
 {
+    std::size_t count = 0;
     if (table != nullptr)
-        for (const GControlTableEntry* entry = table; entry->controlId != 0; ++entry)
-            table_.push_back(*entry);
+        while (table[count].controlId != 0)
+            ++count;
+    table_.reserve(count + 1);
+    if (table != nullptr)
+        table_.insert(table_.end(), table, table + count);
     table_.push_back(GControlTableEntry{0, 0});
 }
 

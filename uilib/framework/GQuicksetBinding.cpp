@@ -159,21 +159,33 @@ bool GQuicksetBinding::isProtectedKey(std::uint32_t key) noexcept
 
 bool GQuicksetBinding::isSetKey(std::uint32_t key)
 {
+    return isSetKey(key, setKeySources());
+}
+
+GQuicksetBinding::SetKeySources GQuicksetBinding::setKeySources()
+{
+    SetKeySources sources;
+    sources.uiState = session().uiStateAccessor().composite();
+    GSettingsAccessor capabilities = session().capabilitiesAccessor();
+    sources.templ = capabilities.findGroup(templateKey);
+    sources.predefined = capabilities.findGroup(predefinedSetsKey);
+    return sources;
+}
+
+bool GQuicksetBinding::isSetKey(std::uint32_t key, const SetKeySources& sources)
+{
     if (isProtectedKey(key) || key == customSizeNameKey || key == predefinedNameIdKey)
         return false;
     // The values a binding keeps in the UI state (shared-state ids among
     // them) are found by key from the settings root too.
-    if (const GObject* uiState = session().uiStateAccessor().composite();
-        uiState != nullptr && uiState->findByKey(key) != nullptr)
+    if (sources.uiState != nullptr && sources.uiState->findByKey(key) != nullptr)
         return false;
     if (key == setNameKey)
         return true;
-    GSettingsAccessor capabilities = session().capabilitiesAccessor();
-    if (const GAttributeComposite* templ = capabilities.findGroup(templateKey))
-        if (hasDirectKey(*templ, key))
-            return true;
+    if (sources.templ != nullptr && hasDirectKey(*sources.templ, key))
+        return true;
     // What the capabilities' own predefined sets carry.
-    if (const GAttributeComposite* group = capabilities.findGroup(predefinedSetsKey))
+    if (const GAttributeComposite* group = sources.predefined)
         for (int i = 0; i < group->entries(); ++i) {
             const auto* item = dynamic_cast<const GAttributeComposite*>(childAt(*group, i));
             if (item != nullptr && item->key() != templateKey && hasDirectKey(*item, key))
@@ -379,6 +391,8 @@ void GQuicksetBinding::applySet(const RWCString& name)
     RWCString customName;
     bool hasCustomName = false;
     GSettingsSession::RecordList records;
+    // Nothing below changes the settings before restoreValues.
+    const SetKeySources sources = setKeySources();
     for (int i = 0; i < set->entries(); ++i) {
         const GAttribute* child = childAt(*set, i);
         if (child == nullptr)
@@ -392,7 +406,7 @@ void GQuicksetBinding::applySet(const RWCString& name)
         }
         // A stored set is outside data: only the settings a set is made of
         // are written, never the pool, the UI state or the custom sizes.
-        if (!isSetKey(child->key()))
+        if (!isSetKey(child->key(), sources))
             continue;
         std::unique_ptr<GObject> copy(child->deepCopy());
         if (auto* attribute = dynamic_cast<GAttribute*>(copy.get())) {

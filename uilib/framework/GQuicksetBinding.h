@@ -27,6 +27,7 @@
 
 class GAttribute;
 class GAttributeComposite;
+class GObject;
 
 /// What the Quickset controls of a session share.
 struct GQuicksetControlState {
@@ -153,6 +154,14 @@ public:
     bool isSetKey(std::uint32_t key);
 
 private:
+    /// What isSetKey reads besides the key, found once for a whole set.
+    struct SetKeySources {
+        const GObject* uiState = nullptr;
+        const GAttributeComposite* templ = nullptr;
+        const GAttributeComposite* predefined = nullptr;
+    };
+    SetKeySources setKeySources();
+    static bool isSetKey(std::uint32_t key, const SetKeySources& sources);
     /// Removes (and deletes) the first set named `name`; false when none.
     bool removeSet(GAttributeComposite* pool, const RWCString& name);
     void recordPool(GAttributeComposite* pool);

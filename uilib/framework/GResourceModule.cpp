@@ -6,6 +6,7 @@ namespace {
 HINSTANCE ownModule_ = nullptr;
 HINSTANCE resourceModule_ = nullptr;
 std::int16_t useCount_ = 0;
+std::uint32_t loadSerial_ = 0;
 }
 
 void GResourceModule::setOwnModule(HINSTANCE__* module) noexcept
@@ -22,8 +23,10 @@ bool GResourceModule::load(const char16_t* name)
 {
     if (useCount_ == INT16_MAX)
         return resourceModule_ != nullptr;
-    if (useCount_++ == 0 && name != nullptr)
+    if (useCount_++ == 0 && name != nullptr) {
         resourceModule_ = LoadLibraryW(name);
+        ++loadSerial_;
+    }
     return resourceModule_ != nullptr;
 }
 
@@ -49,4 +52,9 @@ HINSTANCE__* GResourceModule::instance() noexcept
 std::int16_t GResourceModule::useCount() noexcept
 {
     return useCount_;
+}
+
+std::uint32_t GResourceModule::loadSerial() noexcept
+{
+    return loadSerial_;
 }

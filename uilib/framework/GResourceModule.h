@@ -18,4 +18,7 @@ public:
     /// The loaded resource library, null when none.
     static HINSTANCE__* instance() noexcept;
     static std::int16_t useCount() noexcept;
+    /// Changes each time a library is loaded: what was read from the
+    /// library of one value stays true while instance() is unchanged.
+    static std::uint32_t loadSerial() noexcept;
 };

@@ -587,10 +587,12 @@ GAttribute* GSettingsSession::settingsChild701()
 
 // ---- Capabilities ----------------------------------------------------------------------------
 
-RWCString GSettingsSession::helpFilePath()
+namespace {
+
+RWCString readHelpFilePath(GSettingsAccessor capabilities)
 {
     RWCString stored;
-    if (!capabilitiesAccessor().getString(helpFileKey, stored))
+    if (!capabilities.getString(GSettingsSession::helpFileKey, stored))
         return RWCString();
     std::string name(stored.data(), stored.length());
     const std::size_t slash = name.find_last_of("\\/:");
@@ -607,6 +609,15 @@ RWCString GSettingsSession::helpFilePath()
     if (folder.empty() || folder.size() + name.size() >= maxPath)
         return RWCString(name.c_str());
     return RWCString((folder + name).c_str());
+}
+
+} // namespace
+
+const RWCString& GSettingsSession::helpFilePath()
+{
+    if (!helpFilePath_)
+        helpFilePath_ = readHelpFilePath(capabilitiesAccessor());
+    return *helpFilePath_;
 }
 
 std::int16_t GSettingsSession::deviceResolution()

@@ -25,6 +25,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GAttribute;
@@ -153,8 +154,9 @@ public:
 
     /// The help file named by the capabilities (374), in the directory of
     /// this library's module: only the name's last component is used, and a
-    /// name with control characters or too long gives an empty path.
-    RWCString helpFilePath();
+    /// name with control characters or too long gives an empty path. Read
+    /// once a session: each page asks, and the capabilities are read-only.
+    const RWCString& helpFilePath();
     /// The first resolution of the capabilities when it is square, else
     /// noSquareResolution.
     std::int16_t deviceResolution();
@@ -246,4 +248,5 @@ private:
     std::int32_t defaultPaperSize_ = -1;
     /// Every distinct medium createCustomMedia answered.
     std::vector<std::unique_ptr<GMedia>> customMedia_;
+    std::optional<RWCString> helpFilePath_;
 };

@@ -340,6 +340,8 @@ std::unique_ptr<GSubDialog> makeSubDialog(const Build& b, std::uint16_t id)
 
 void addRows(const Build& b, GDialogPage& target, std::uint16_t container)
 {
+    target.reserveControls(static_cast<std::size_t>(
+        std::count_if(b.rows.begin(), b.rows.end(), [container](const Row& row) { return row.container == container; })));
     for (const Row& row : b.rows) {
         if (row.container != container || !applies(row, b.language))
             continue;

@@ -19,19 +19,66 @@
 #include <cstring>
 #include <iconv.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using W = GWatermarkBinding;
 
-RWCString narrowResourceString(std::uint16_t id)
+// What this file reads from the resource library (the default names and
+// sizes, the no-watermark text, the code page), kept while the same load of
+// the library stays in use: adding the defaults read them on every call, the
+// code page by opening the library's file.
+struct ModuleReadings {
+    HINSTANCE__* module = nullptr;
+    std::uint32_t serial = 0;
+    bool codePageRead = false;
+    std::uint16_t codePage = 0;
+    std::vector<std::pair<std::uint16_t, RWCString>> strings;
+
+    // Whether the readings may be kept; forgets those of an earlier load.
+    bool current()
+    {
+        HINSTANCE__* now = GResourceModule::instance();
+        if (now == nullptr)
+            return false;
+        const std::uint32_t serialNow = GResourceModule::loadSerial();
+        if (now != module || serialNow != serial) {
+            module = now;
+            serial = serialNow;
+            codePageRead = false;
+            strings.clear();
+        }
+        return true;
+    }
+};
+
+ModuleReadings& moduleReadings()
+{
+    static ModuleReadings readings;
+    return readings;
+}
+
+RWCString loadNarrowString(std::uint16_t id)
 {
     RWWString wide;
     loadResourceString(id, wide);
     RWCString narrow;
     toNarrowString(wide, narrow);
     return narrow;
+}
+
+RWCString narrowResourceString(std::uint16_t id)
+{
+    ModuleReadings& readings = moduleReadings();
+    if (!readings.current())
+        return loadNarrowString(id);
+    for (const auto& [known, text] : readings.strings)
+        if (known == id)
+            return text;
+    readings.strings.emplace_back(id, loadNarrowString(id));
+    return readings.strings.back().second;
 }
 
 bool sameString(const RWCString& a, const RWCString& b)
@@ -140,13 +187,25 @@ std::int16_t storedMode(GSettingsSession& session)
     return GWatermarkSelection::mode(session);
 }
 
-std::uint16_t resourceCodePage()
+std::uint16_t readCodePage()
 {
     GVersionInfo info(GResourceModule::instance());
     GVersionInfo::Translation t;
     if (!info.isLoaded() || !info.translation(t, 0))
         return 0;
     return t.codePage;
+}
+
+std::uint16_t resourceCodePage()
+{
+    ModuleReadings& readings = moduleReadings();
+    if (!readings.current())
+        return readCodePage();
+    if (!readings.codePageRead) {
+        readings.codePage = readCodePage();
+        readings.codePageRead = true;
+    }
+    return readings.codePage;
 }
 
 int platformFamily()

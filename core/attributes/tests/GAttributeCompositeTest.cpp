@@ -115,8 +115,12 @@ struct NestedTree {
 TEST(GAttributeComposite, SearchIsDepthFirstAndNeverTestsItself)
 {
     NestedTree t;
-    EXPECT_EQ(t.root.findByKey(5), t.x); // deep in an earlier child wins over a later direct child
-    EXPECT_EQ(t.root.findByKey(100), nullptr);
+    // Twice: the second walk skips the children the first learnt are leaves.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(t.root.findByKey(5), t.x); // deep in an earlier child wins over a later direct child
+        EXPECT_EQ(t.root.findByKey(3), t.c); // a composite answers for its own key
+        EXPECT_EQ(t.root.findByKey(100), nullptr);
+    }
     EXPECT_EQ(t.root.findByClassId(GClassId::GAttributeComposite), t.a);
     EXPECT_EQ(t.root.findByKind(GClassId::GAttribute), t.a);
     EXPECT_EQ(t.root.findByKind(GClassId::GValueAttribute), t.x);

@@ -31,6 +31,13 @@ struct Fault {
 std::variant<std::vector<Token>, Fault> tokenize(std::string_view line)
 {
     std::vector<Token> out;
+    // Room for a usual line's tokens at its first, so a line grows its list
+    // once; a blank or comment line allocates nothing.
+    auto add = [&out](Token&& t) {
+        if (out.capacity() == 0)
+            out.reserve(8);
+        out.push_back(std::move(t));
+    };
     std::size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -72,7 +79,7 @@ std::variant<std::vector<Token>, Fault> tokenize(std::string_view line)
             if (!closed)
                 return Fault{"a text is not closed"};
             t.text = line.substr(i, j + 1 - i);
-            out.push_back(std::move(t));
+            add(std::move(t));
             i = j + 1;
             continue;
         }
@@ -82,7 +89,7 @@ std::variant<std::vector<Token>, Fault> tokenize(std::string_view line)
             ++j;
         Token t;
         t.text = line.substr(i, j - i);
-        out.push_back(std::move(t));
+        add(std::move(t));
         i = j;
     }
     return out;
