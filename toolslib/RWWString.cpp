@@ -118,8 +118,9 @@ void RWWString::appendMultiByte(const char* s, std::size_t len)
     std::mbstate_t state{};
     s_.reserve(s_.size() + len);
     while (len > 0) {
-        // Printable ASCII decodes to itself in every locale the C library
-        // offers, and the decoder costs far more per byte than this.
+        // Printable ASCII decodes to itself in the ASCII-compatible locales
+        // (C, UTF-8, the single-byte sets), and the decoder costs far more
+        // per byte than this.
         if (*s >= 0x20 && *s < 0x7F && std::mbsinit(&state)) {
             s_.push_back(static_cast<char16_t>(*s));
             ++s;
