@@ -26,13 +26,18 @@ template <typename T> T* exactly(GObject* found, RWClassID classId, RWClassID ki
     return found != nullptr && found->isA() == classId ? kindCast<T>(found, kind) : nullptr;
 }
 
+/// The setting `key` of `composite` (none without one) as exactly().
+template <typename T>
+T* findExactly(const GObject* composite, std::uint32_t key, RWClassID classId, RWClassID kind)
+{
+    return composite != nullptr ? exactly<T>(composite->findByKey(key), classId, kind) : nullptr;
+}
+
 } // namespace
 
 GAttribute* GSettingsAccessor::findAttribute(const std::uint32_t& key, std::uint16_t classId) const
 {
-    if (composite_ == nullptr)
-        return nullptr;
-    return exactly<GAttribute>(composite_->findByKey(key), classId, GClassId::GAttribute);
+    return findExactly<GAttribute>(composite_, key, classId, GClassId::GAttribute);
 }
 
 bool GSettingsAccessor::hasAttribute(const std::uint32_t& key) const
@@ -42,31 +47,22 @@ bool GSettingsAccessor::hasAttribute(const std::uint32_t& key) const
 
 GValueAttribute* GSettingsAccessor::findValueAttribute(const std::uint32_t& key) const
 {
-    if (composite_ == nullptr)
-        return nullptr;
-    return exactly<GValueAttribute>(composite_->findByKey(key), GClassId::GValueAttribute, GClassId::GValueAttribute);
+    return findExactly<GValueAttribute>(composite_, key, GClassId::GValueAttribute, GClassId::GValueAttribute);
 }
 
 GRangeAttribute* GSettingsAccessor::findRangeAttribute(const std::uint32_t& key) const
 {
-    if (composite_ == nullptr)
-        return nullptr;
-    return exactly<GRangeAttribute>(composite_->findByKey(key), GClassId::GRangeAttribute, GClassId::GRangeAttribute);
+    return findExactly<GRangeAttribute>(composite_, key, GClassId::GRangeAttribute, GClassId::GRangeAttribute);
 }
 
 GStringAttribute* GSettingsAccessor::findStringAttribute(const std::uint32_t& key) const
 {
-    if (composite_ == nullptr)
-        return nullptr;
-    return exactly<GStringAttribute>(composite_->findByKey(key), GClassId::GStringAttribute,
-                                     GClassId::GStringAttribute);
+    return findExactly<GStringAttribute>(composite_, key, GClassId::GStringAttribute, GClassId::GStringAttribute);
 }
 
 GEnumAttribute* GSettingsAccessor::findEnumAttribute(const std::uint32_t& key) const
 {
-    if (composite_ == nullptr)
-        return nullptr;
-    return exactly<GEnumAttribute>(composite_->findByKey(key), GClassId::GEnumAttribute, GClassId::GEnumAttribute);
+    return findExactly<GEnumAttribute>(composite_, key, GClassId::GEnumAttribute, GClassId::GEnumAttribute);
 }
 
 GAttributeComposite* GSettingsAccessor::findGroup(const std::uint32_t& key) const
