@@ -99,8 +99,8 @@ void MPersistentCompositeOnDisk::attach(const RWCString& name)
         // nothing: a refused file gets no store that others would share.
         store = new MPersistentCompositeOnDiskImp(name, key(),
                                                   MPersistentCompositeOnDiskImp::OpenMode::existingStoreOnly);
-        if (storeIn(store)->errorState() != 0) {
-            errorState_ = 1;
+        if (const std::int32_t error = storeIn(store)->errorState(); error != 0) {
+            errorState_ = error;
             return;
         }
     }
@@ -130,8 +130,8 @@ GCountedPtr MPersistentCompositeOnDisk::imp()
         attach(fileName_);
     // A handle without a file name has nowhere to store: say so rather
     // than drop what it is given in silence.
-    if (!imp_)
-        errorState_ = 1;
+    if (!imp_ && errorState_ == 0)
+        errorState_ = static_cast<std::int32_t>(MPersistentCompositeOnDiskImp::Error::notOpen);
     return imp_;
 }
 

@@ -66,9 +66,29 @@ MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
 std::int32_t MPersistentCompositeOnDiskImp::errorState() const
 {
     MOnDiskLock lock;
-    if (error_)
-        return error_;
-    return file_ && file_->Error() ? 1 : 0;
+    return errorLocked();
+}
+
+const char* MPersistentCompositeOnDiskImp::errorText(Error e) noexcept
+{
+    switch (e) {
+    case Error::none: return "no error";
+    case Error::ioError: return "a read or write of the file failed";
+    case Error::notOpen: return "the file could not be opened or created";
+    case Error::inUse: return "another store has the file open";
+    case Error::notAStore: return "the file holds no store";
+    case Error::badHeader: return "the file's header is damaged";
+    case Error::truncated: return "the file is shorter than it claims";
+    case Error::badFreeList: return "the file's free list is damaged";
+    case Error::badBlock: return "the file names a block that is not there";
+    case Error::badNode: return "a node of the file's tree is damaged";
+    case Error::badIndex: return "the file's record index cannot be read";
+    case Error::full: return "the file is full";
+    case Error::noSpace: return "no block could be allocated";
+    case Error::refused: return "an object could not be written whole";
+    case Error::closed: return "the store has no file open";
+    }
+    return "unknown error";
 }
 
 // ---- GObject protocol ----------------------------------------------------------

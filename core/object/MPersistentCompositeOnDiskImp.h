@@ -71,6 +71,28 @@ public:
     /// The B-tree's key length.
     static constexpr unsigned keyLength = 16;
 
+    /// Why a store is in error: errorState's value. Sticky: the first cause
+    /// stays until the store opens its file again.
+    enum class Error : std::int32_t {
+        none = 0,
+        ioError = 1,  ///< a read or write of the file failed
+        notOpen,      ///< the file could not be opened or created
+        inUse,        ///< another store of this process has the file open
+        notAStore,    ///< a name from stored data named a file that holds no store
+        badHeader,    ///< the file's header is not a store's
+        truncated,    ///< the file is shorter than its header or data claim
+        badFreeList,  ///< the file's free list is damaged
+        badBlock,     ///< the tree names something that is no block
+        badNode,      ///< a node of the tree is damaged
+        badIndex,     ///< the record index in the file cannot be read back
+        full,         ///< the file's 32-bit offsets are exhausted
+        noSpace,      ///< a block could not be allocated
+        refused,      ///< an object's record could not be written whole
+        closed        ///< the store has no file open
+    };
+    /// Short English text for an error, for messages.
+    static const char* errorText(Error e) noexcept;
+
     /// How a store may open its file.
     enum class OpenMode : std::uint8_t {
         /// Opens the file, or creates it (an empty file becomes a store).
@@ -110,8 +132,8 @@ public:
     void close();
     /// The name the store was opened with.
     RWCString fileName() const { return fileName_; }
-    /// Nonzero after a file error (or while no file could be opened); 0
-    /// otherwise.
+    /// 0, or the Error value saying why the store failed (a file error, or
+    /// no file could be opened).
     std::int32_t errorState() const;
     /// errorState with the on-disk lock held already.
     std::int32_t errorLocked() const;
@@ -238,6 +260,15 @@ private:
     /// block (false, and the error set, when that fails).
     bool releaseHeldIndex();
     void setErrorFromFile();
+    /// Keeps `cause` unless an earlier error is kept already.
+    void fail(Error cause) noexcept;
+    /// Why the file or its tree failed, from what they report (ioError
+    /// when they fail without saying why).
+    Error causeFromFile() const noexcept;
+    /// What the file or its tree report, none when they report nothing.
+    Error reportedCause() const noexcept;
+    /// fail() with what the file or tree report, else with `otherwise`.
+    void failWith(Error otherwise) noexcept;
     bool keyInFile(const char* keyText);
     GCountedPtr readObject(GRecord& record, bool remove);
     GObject* renamedCopy(const GObject& object);
@@ -257,6 +288,9 @@ private:
     // The index block read at open, still in the file until the first change.
     bool indexHeld_ = false;
     std::uint32_t storingDepth_ = 0; // composites whose children storeObject is storing now
+    // The class id storeObject stored last in this store: the record limit
+    // lets a scan line's end through only right after a scan line.
+    RWClassID lastStoredClassId_ = 0xFFFF;
     OpenMode mode_ = OpenMode::openOrCreate;
     mutable bool searching_ = false; // a search of this store is under way (stores may name each other)
     GRepeatedStateMemo stateMemo_; // the graphic state last read back

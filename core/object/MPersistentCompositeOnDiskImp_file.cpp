@@ -21,19 +21,14 @@
 
 namespace {
 
-// The class id of the object storeObject stored last, in any store: the
-// record limit lets a scan-line end through only right after a scan line.
-// Changed only under the on-disk lock.
-RWClassID lastStoredClassId = 0xFFFF;
-
 constinit std::atomic<std::uint32_t> recordLimit{MPersistentCompositeOnDiskImp::maxRecords};
 
-bool passesLimit(RWClassID id)
+bool passesLimit(RWClassID id, RWClassID lastStored)
 {
     if (id == GClassId::GPageEnd)
         return true;
     return id == GClassId::GEndScanLine &&
-           (lastStoredClassId == GClassId::GStartScanLine || lastStoredClassId == GClassId::GScanLineGraphic);
+           (lastStored == GClassId::GStartScanLine || lastStored == GClassId::GScanLineGraphic);
 }
 
 // Hands a child read back to the object of its composite record. The child
@@ -108,13 +103,60 @@ bool MPersistentCompositeOnDiskImp::fileFailed() const
 
 std::int32_t MPersistentCompositeOnDiskImp::errorLocked() const
 {
-    return error_ ? error_ : file_ && file_->Error() ? 1 : 0;
+    if (error_)
+        return error_;
+    return file_ && file_->Error() ? static_cast<std::int32_t>(causeFromFile()) : 0;
+}
+
+void MPersistentCompositeOnDiskImp::fail(Error cause) noexcept
+{
+    if (!error_)
+        error_ = static_cast<std::int32_t>(cause);
+}
+
+MPersistentCompositeOnDiskImp::Error MPersistentCompositeOnDiskImp::causeFromFile() const noexcept
+{
+    const Error reported = reportedCause();
+    return reported != Error::none ? reported : Error::ioError;
+}
+
+MPersistentCompositeOnDiskImp::Error MPersistentCompositeOnDiskImp::reportedCause() const noexcept
+{
+    if (!file_)
+        return Error::closed;
+    switch (file_->status()) {
+    case RWFileManager::Status::ok:
+    case RWFileManager::Status::badBlock: // not sticky: the tree or the file says more
+        break;
+    case RWFileManager::Status::notOpen: return Error::notOpen;
+    case RWFileManager::Status::badHeader: return Error::badHeader;
+    case RWFileManager::Status::truncated: return Error::truncated;
+    case RWFileManager::Status::badFreeList: return Error::badFreeList;
+    case RWFileManager::Status::full: return Error::full;
+    case RWFileManager::Status::ioError: return Error::ioError;
+    }
+    if (tree_) {
+        switch (tree_->status()) {
+        case RWBTreeOnDisk::Status::ok:
+        case RWBTreeOnDisk::Status::badFile: break;
+        case RWBTreeOnDisk::Status::badHeader: return Error::notAStore;
+        case RWBTreeOnDisk::Status::badNode: return Error::badNode;
+        case RWBTreeOnDisk::Status::noSpace: return Error::noSpace;
+        }
+    }
+    return file_->Error() ? Error::ioError : Error::none;
+}
+
+void MPersistentCompositeOnDiskImp::failWith(Error otherwise) noexcept
+{
+    const Error reported = reportedCause();
+    fail(reported != Error::none ? reported : otherwise);
 }
 
 void MPersistentCompositeOnDiskImp::setErrorFromFile()
 {
     if (fileFailed())
-        error_ = 1;
+        fail(causeFromFile());
 }
 
 bool MPersistentCompositeOnDiskImp::releaseHeldIndex()
@@ -125,7 +167,7 @@ bool MPersistentCompositeOnDiskImp::releaseHeldIndex()
     RWoffset removed = RWNIL;
     if (fileFailed() || !tree_->removeKeyAndValue(indexKey(), removed) || !file_->deallocate(removed) ||
         fileFailed()) {
-        error_ = 1;
+        failWith(Error::badIndex);
         return false;
     }
     return true;
@@ -167,10 +209,12 @@ int MPersistentCompositeOnDiskImp::open()
 
     // A name with a NUL would open a file of another name.
     bool usable = !fileName_.isNull() && fileName_.str().find('\0') == std::string::npos;
+    Error cause = usable ? Error::none : Error::notOpen;
     MOnDiskRegistry& registry = MOnDiskRegistry::instance();
     if (usable && claimedPath_.empty() && !registry.claimFile(fileName_, claimedPath_)) {
         claimedPath_.clear(); // another store has this file open
         usable = false;
+        cause = Error::inUse;
     }
     // A missing or empty file becomes a store of this process; names from
     // stored data may open only a file that already holds a store.
@@ -180,10 +224,13 @@ int MPersistentCompositeOnDiskImp::open()
         struct stat st {};
         const bool present = ::stat(fileName_.data(), &st) == 0;
         regular = present && S_ISREG(st.st_mode);
-        if (mode_ == OpenMode::existingStoreOnly)
+        if (mode_ == OpenMode::existingStoreOnly) {
             usable = present && S_ISREG(st.st_mode) && st.st_size > 0;
-        else
+            if (!usable)
+                cause = Error::notAStore;
+        } else {
             created = !present || (S_ISREG(st.st_mode) && st.st_size == 0);
+        }
     }
     if (usable) {
         // The mode the file manager would pick by looking again: a regular
@@ -191,11 +238,15 @@ int MPersistentCompositeOnDiskImp::open()
         file_ = std::make_unique<RWFileManager>(fileName_.data(),
                                                 mode_ == OpenMode::existingStoreOnly || regular ? "rb+" : "wb+");
         usable = file_->isValid() && !file_->Error();
+        if (!usable)
+            cause = causeFromFile();
     }
     // Without a tree in it, the file is no store: only a file this store
     // may create gets a new one.
-    if (usable && mode_ == OpenMode::existingStoreOnly)
-        usable = file_->start() != RWNIL;
+    if (usable && mode_ == OpenMode::existingStoreOnly && file_->start() == RWNIL) {
+        usable = false;
+        cause = Error::notAStore;
+    }
     if (usable) {
         tree_ = std::make_unique<RWBTreeOnDisk>(*file_, 10, RWBTreeOnDisk::autoCreate, keyLength, 0, RWNIL, 0,
                                                 10, 10);
@@ -205,6 +256,8 @@ int MPersistentCompositeOnDiskImp::open()
         if (file_->isHeld())
             tree_->setWriteBehind(true);
         usable = !fileFailed();
+        if (!usable)
+            cause = causeFromFile();
     }
     if (usable && std::strcmp(file_->Access(), "rb+") == 0) {
         // The index stays in the file until the first change, so a file
@@ -220,8 +273,13 @@ int MPersistentCompositeOnDiskImp::open()
                 usable = got == &index_ && !index_.restoreRefused() && !fileFailed();
             }
             indexHeld_ = usable;
+            if (!usable)
+                cause = fileFailed() ? causeFromFile() : Error::badIndex;
         }
-        usable = usable && !fileFailed();
+        if (usable && fileFailed()) {
+            usable = false;
+            cause = causeFromFile();
+        }
     }
     if (!usable) {
         // Leave the file untouched: no B-tree, no file, nothing written at close.
@@ -233,8 +291,8 @@ int MPersistentCompositeOnDiskImp::open()
             registry.releaseFile(fileName_, claimedPath_);
             claimedPath_.clear();
         }
-        error_ = 1;
-        return 1;
+        fail(cause != Error::none ? cause : Error::notOpen);
+        return error_;
     }
     registry.fileOpened(fileName_, created);
     return errorState();
@@ -249,9 +307,9 @@ void MPersistentCompositeOnDiskImp::close()
     } else if (file_ && tree_) {
         const RWoffset at = writeBlock(index_);
         if (!fileFailed() && at != RWNIL && !tree_->insertKeyAndValue(indexKey(), at))
-            error_ = 1;
+            failWith(Error::noSpace);
         if (!fileFailed() && !tree_->flush())
-            error_ = 1;
+            failWith(Error::ioError);
         if (!fileFailed())
             file_->Flush();
         setErrorFromFile();
@@ -293,15 +351,16 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int
     if (error_)
         return {};
     if (!file_ || !tree_) {
-        error_ = 1; // a closed store cannot keep anything
+        fail(Error::closed); // a closed store cannot keep anything
         return {};
     }
     if (!releaseHeldIndex())
         return {};
     const RWClassID id = object.isA();
-    if (noLimit == 0 && index_.count() > recordLimit.load(std::memory_order_relaxed) && !passesLimit(id))
+    if (noLimit == 0 && index_.count() > recordLimit.load(std::memory_order_relaxed) &&
+        !passesLimit(id, lastStoredClassId_))
         return {};
-    lastStoredClassId = id;
+    lastStoredClassId_ = id;
 
     GRecordPtr record;
     std::unique_ptr<GObject> species;
@@ -385,7 +444,7 @@ RWoffset MPersistentCompositeOnDiskImp::writeBlock(const RWCollectable& object)
             file_->ClearErr();
             if (!file_->deallocate(at))
                 file_->SetError();
-            error_ = 1;
+            fail(Error::refused);
             return RWNIL;
         }
     }
@@ -418,8 +477,8 @@ int MPersistentCompositeOnDiskImp::writeObject(GRecord& record, const GObject& o
 int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& object)
 {
     if (!file_ || !tree_) {
-        error_ = 1;
-        return 1;
+        fail(Error::closed);
+        return error_;
     }
     if (!releaseHeldIndex())
         return errorLocked();
@@ -449,7 +508,7 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
                 continue;
             }
         }
-        error_ = 1;
+        failWith(Error::noSpace);
         break;
     }
     setErrorFromFile();
@@ -476,7 +535,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     const GRepeatedStateMemo::Scope memo(stateMemo_);
     std::uint32_t size = file_->blockSize(at);
     if (size == 0) {
-        error_ = 1; // the tree names something that is no block: damage
+        fail(Error::badBlock); // the tree names something that is no block: damage
     } else if (file_->SeekTo(at)) {
         file_->pushLimit(static_cast<std::uint64_t>(at) + size);
         result = GObject::restoreChild(*file_, GObject::Holding::owned);

@@ -114,7 +114,7 @@ TEST(DiskCompositeFault, ASecondStoreOnAnOpenFileIsRefused)
         SCOPED_TRACE(c.name);
         auto second = openStore(c.spelling);
         EXPECT_NE(second->imp(), held);
-        EXPECT_NE(second->errorState(), 0);
+        EXPECT_EQ(second->errorState(), code(StoreError::inUse));
         add(*second, new TestLeaf(2, 20));
         EXPECT_EQ(second->entries(), 0);
     }
@@ -311,7 +311,7 @@ TEST(DiskCompositeFault, ARefusedWriteKeepsEverythingStoredBefore)
         add(*h, new TestLeaf(2, 20));
         const std::uint32_t keys = storeOf(*h)->keyCount();
         add(*h, new FailingLeaf(3, 30));
-        EXPECT_NE(h->errorState(), 0);
+        EXPECT_EQ(h->errorState(), code(StoreError::refused));
         EXPECT_EQ(storeOf(*h)->keyCount(), keys) << "the refused object has no block";
         const int entries = h->entries();
         add(*h, new TestLeaf(4, 40));

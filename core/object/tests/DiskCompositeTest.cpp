@@ -338,7 +338,7 @@ TEST(DiskCompositeFailure, AFileThatCannotBeCreatedStoresNothing)
     auto h = openStore(dir.path() + "/missing-directory/store.dsk");
     add(*h, new TestLeaf(1, 10));
     EXPECT_EQ(h->entries(), 0);
-    EXPECT_NE(h->errorState(), 0);
+    EXPECT_EQ(h->errorState(), code(StoreError::notOpen));
     EXPECT_EQ(listing(*h), Lines{});
     // The error is sticky: a second store stays refused.
     add(*h, new TestLeaf(2, 20));
@@ -357,7 +357,7 @@ TEST(DiskCompositeFailure, ADamagedFileIsRefusedAndLeftAsItWas)
     {
         auto h = openStore(path, 1);
         add(*h, new TestLeaf(1, 10));
-        EXPECT_NE(h->errorState(), 0);
+        EXPECT_EQ(h->errorState(), code(StoreError::badHeader));
         EXPECT_EQ(h->entries(), 0);
     }
     ASSERT_TRUE(exists(path)) << "never removed: no store accepted it";
@@ -373,12 +373,12 @@ TEST(DiskCompositeFailure, ErrorStateOfADetachedHandleIsTheLastOneRead)
     // Without a file name there is nowhere to store: an error, not a silent drop.
     add(never, new TestLeaf(1));
     EXPECT_EQ(never.entries(), 0);
-    EXPECT_NE(never.errorState(), 0);
+    EXPECT_EQ(never.errorState(), code(StoreError::notOpen));
 
     auto bad = openStore(dir.path() + "/no/such/dir.dsk");
-    EXPECT_NE(bad->errorState(), 0);
+    EXPECT_EQ(bad->errorState(), code(StoreError::notOpen));
     bad->detach();
-    EXPECT_NE(bad->errorState(), 0);
+    EXPECT_EQ(bad->errorState(), code(StoreError::notOpen));
     EXPECT_EQ(bad->state(), MPersistentCompositeOnDisk::detached) << "asking did not attach";
 }
 
@@ -452,6 +452,23 @@ TEST(DiskCompositeLimit, OverTheLimitOnlyPageEndsAndScanLineEndsAfterAScanLinePa
     MPersistentCompositeOnDiskImp::setRecordLimit(0);
 }
 
+// What one store stored last says nothing about another: a scan line stored
+// in one file does not let a scan-line end through in a second.
+TEST(DiskCompositeLimit, EachStoreLooksAtWhatItStoredItself)
+{
+    MPersistentCompositeOnDiskImp::setRecordLimit(2);
+    StoreDir dir;
+    auto full = openStore(dir.name());
+    auto other = openStore(dir.name());
+    for (std::uint32_t k = 1; k <= 3; ++k)
+        add(*full, new TestLeaf(k));
+    add(*other, standIn(GClassId::GStartScanLine));
+    const int before = full->entries();
+    add(*full, standIn(GClassId::GEndScanLine));
+    EXPECT_EQ(full->entries(), before) << "refused: the full store stored no scan line";
+    MPersistentCompositeOnDiskImp::setRecordLimit(0);
+}
+
 // ---- Stored handles ---------------------------------------------------------------------
 
 TEST(DiskCompositeHandle, StoredFormAndARestoredHandleIsAttached)
@@ -508,7 +525,7 @@ TEST(DiskCompositeHandle, ARestoredHandleNeverCreatesTheFileItsDataNames)
     EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);
     restored->entries(); // an operation that would attach
     EXPECT_FALSE(RWFile::Exists(path.c_str()));
-    EXPECT_EQ(restored->errorState(), 1);
+    EXPECT_EQ(restored->errorState(), code(StoreError::notAStore));
 }
 
 TEST(DiskCompositeHandle, RefusedVersionLeavesTheHandleDetachedAndUnnamed)

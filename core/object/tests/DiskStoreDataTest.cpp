@@ -58,24 +58,26 @@ TEST(DiskStoreData, ARestoredHandleNeitherWritesNorRemovesAFileThatIsNoStoreOfIt
         const char* what;
         void (*make)(const std::string& path);
         bool opens; // the file is a store the handle may read
+        StoreError refusal = StoreError::none; // why it is refused
     };
     const Case cases[] = {
         {"an empty file",
-         [](const std::string& p) { std::ofstream(p, std::ios::binary).flush(); }, false},
+         [](const std::string& p) { std::ofstream(p, std::ios::binary).flush(); }, false, StoreError::notAStore},
         {"a text file",
-         [](const std::string& p) { std::ofstream(p, std::ios::binary) << "not a store"; }, false},
+         [](const std::string& p) { std::ofstream(p, std::ios::binary) << "not a store"; }, false,
+         StoreError::truncated}, // shorter than a header
         {"a named-object store file",
          [](const std::string& p) {
              GFileDataStore s(wide(p));
              s.setDword(wide("Copies"), 3);
          },
-         false},
+         false, StoreError::notAStore}, // a managed file, but its tree is of another kind
         {"a managed file without a tree",
          [](const std::string& p) {
              RWFileManager f(p.c_str());
              (void)f.allocate(40);
          },
-         false},
+         false, StoreError::notAStore},
         {"a store file copied in from elsewhere",
          [](const std::string& p) {
              const std::string original = p + ".orig";
@@ -101,7 +103,7 @@ TEST(DiskStoreData, ARestoredHandleNeitherWritesNorRemovesAFileThatIsNoStoreOfIt
                 EXPECT_EQ(restored->state(), MPersistentCompositeOnDisk::detached);
                 restored->appendRef(GCountedPtr(new TestLeaf(2, 20)));
                 EXPECT_EQ(restored->entries(), 0);
-                EXPECT_NE(restored->errorState(), 0);
+                EXPECT_EQ(restored->errorState(), code(c.refusal));
             }
             // Copies of a restored handle are bound by the same rules.
             MPersistentCompositeOnDisk copy(*restored);
@@ -125,7 +127,7 @@ TEST(DiskStoreData, OnlyAStoreFileIsRemovedByAProgramHandleWithTheDeleteFlag)
     const std::string before = fileBytes(path);
     {
         auto h = openStore(path, 1);
-        EXPECT_NE(h->errorState(), 0);
+        EXPECT_EQ(h->errorState(), code(StoreError::notAStore));
     }
     ASSERT_TRUE(exists(path));
     EXPECT_EQ(fileBytes(path), before);

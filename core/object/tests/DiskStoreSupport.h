@@ -7,6 +7,7 @@
 #include "GoldenBytes.h"
 #include "MPersistentComposite.h"
 #include "MPersistentCompositeOnDisk.h"
+#include "MPersistentCompositeOnDiskImp.h"
 #include "RWBTreeOnDisk.h"
 #include "RWFileManager.h"
 #include "TestLeaf.h"
@@ -34,6 +35,13 @@ public:
     RWCollectable* copy() const override { return new CountedLeaf(*this); }
     static inline std::atomic<int> live{0};
 };
+
+/// The errorState value of a store error.
+constexpr std::int32_t code(MPersistentCompositeOnDiskImp::Error e) noexcept
+{
+    return static_cast<std::int32_t>(e);
+}
+using StoreError = MPersistentCompositeOnDiskImp::Error;
 
 /// A directory of store files for one test, removed with everything in it.
 class StoreDir {
