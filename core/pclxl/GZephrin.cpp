@@ -193,13 +193,17 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
     if (length <= 0)
         return 0;
     GOutputChannel* channel = outputChannel();
-    if (outputEnabled_ && channel) {
+    std::int32_t delivered = 0;
+    if (channel && !outputEnabled_) {
+        delivered = 1; // the channel failed earlier: these bytes cannot follow
+    } else if (channel) {
         std::uint32_t written = 0;
         const std::uint16_t status = channel->write(data, static_cast<std::uint32_t>(length), written);
         if (status != 0) {
             outputEnabled_ = 0;
             if (pendingResult_ == 0)
                 pendingResult_ = status;
+            delivered = status;
         }
     }
     if (stream) {
@@ -213,7 +217,7 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
             lastStatusCount_ = count;
         }
     }
-    return 0;
+    return delivered;
 }
 
 std::uint16_t GZephrin::takePendingResult() noexcept

@@ -208,16 +208,23 @@ public:
                                  GDeviceFontDescription* descriptionOut) override;
 
     /// Sends the paint's bitmap as raster pattern `patternId` (temporary),
-    /// scaled up at high resolutions; 1 when sent, 0 when the paint has no
-    /// bitmap or an empty one.
+    /// scaled up at high resolutions; 1 when the pattern went out, 0 when
+    /// nothing did (no bitmap, an empty one, or one writeRaster skipped):
+    /// the caller must then not select the pattern.
     std::int32_t downloadPattern(GRasterPaint* paint, std::int16_t patternId);
+    /// What writeRaster did.
+    enum class RasterSent : std::uint8_t {
+        written, ///< the image or pattern went out whole
+        skipped  ///< nothing usable went out (see writeRaster)
+    };
     /// Sends `source` of `bitmap` at `destination` through the raster
     /// pipeline as an image (`pattern` 0) or as raster pattern `patternId`.
     /// LZW-packed bits are unpacked first (their declared size is trusted
-    /// only up to what the bitmap's size needs; a packing that does not
-    /// hold sends nothing). Returns 0, or outOfMemory (also made pending).
-    std::int16_t writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
-                             const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+    /// only up to what the bitmap's size needs). Skipped: a packing that
+    /// does not hold, a palette of more than 256 colours, no rows or
+    /// columns, or no memory for a row (outOfMemory is then made pending).
+    RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
+                           const GRect& destination, std::int32_t pattern, std::int16_t patternId);
     /// A plain copy of `bitmap` turned over left to right and/or top to
     /// bottom; an empty handle for banded or unreadable bits.
     static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);

@@ -58,27 +58,22 @@ std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t pattern
     // Below 150 dpi the factor would be 0 and the pattern vanish.
     factor = std::max(factor, 1);
     const std::int32_t side = std::min<std::int32_t>(std::min(width, height) * factor, 32767);
-    (void)writeRaster(bitmap, nullptr, bounds,
-                      GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)), 1,
-                      patternId);
-    return 1;
+    const RasterSent sent =
+        writeRaster(bitmap, nullptr, bounds,
+                    GRect(0, 0, static_cast<std::int16_t>(side), static_cast<std::int16_t>(side)), 1, patternId);
+    return sent == RasterSent::written ? 1 : 0;
 }
 
-std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRectangle* clip,
-                                   const GRect& source, const GRect& destination, std::int32_t pattern,
-                                   std::int16_t patternId)
+GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipToSingleRectangle* clip,
+                                           const GRect& source, const GRect& destination, std::int32_t pattern,
+                                           std::int16_t patternId)
 {
-    const auto fail = [this](std::int16_t code) {
-        if (pendingResult_ == 0)
-            pendingResult_ = static_cast<std::uint16_t>(code);
-        return code;
-    };
     GBitmap bitmap = original;
     if (bitmap.isCompressed()) {
         bitmap = unpackedBitmap(original);
         // Packed bits are no pixels: an image whose packing fails is left out.
         if (bitmap.isNull())
-            return 0;
+            return RasterSent::skipped;
     }
 
     GRasterPipelineDescription d;
@@ -109,7 +104,7 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     const GPaletteTable* palette = pipeline.palette();
     const std::uint32_t paletteSize = std::uint32_t{1} << (depth == 0 ? 1 : depth == 1 ? 4 : 8);
     if (palette && bits != 24 && palette->entries() > 256)
-        return 0; // an indexed image cannot carry more colours than 256
+        return RasterSent::skipped; // an indexed image cannot carry more colours than 256
 
     std::uint8_t mapping = 0;
     if (!palette || (colorOutput_ && bits == 24)) {
@@ -145,7 +140,7 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
     const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
     // The printer refuses an image of no rows or columns: nothing is visible.
     if (width == 0 || height == 0 || destinationWidth == 0 || destinationHeight == 0)
-        return 0;
+        return RasterSent::skipped;
     xlSetCursor(stream_, placed.left(), placed.top());
     if (pattern)
         xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight,
@@ -165,7 +160,9 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
             xlEndRastPattern(stream_);
         else
             xlEndImage(stream_);
-        return fail(outOfMemory);
+        if (pendingResult_ == 0)
+            pendingResult_ = static_cast<std::uint16_t>(outOfMemory);
+        return RasterSent::skipped;
     }
 
     std::uint32_t line = 0;
@@ -213,5 +210,5 @@ std::int16_t GZephrin::writeRaster(const GBitmap& original, const GClipToSingleR
         xlEndRastPattern(stream_);
     else
         xlEndImage(stream_);
-    return 0;
+    return RasterSent::written;
 }

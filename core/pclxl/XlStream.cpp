@@ -45,9 +45,13 @@ void poison(XlStream* s, std::int16_t code)
 // the callback did with room and position.
 void flushBuffer(XlStream* s)
 {
-    s->callback->flush(s, s->userValue, s->start, s->size - s->room);
+    const std::int32_t result = s->callback->flush(s, s->userValue, s->start, s->size - s->room);
     s->room = s->size;
     s->position = s->start;
+    // A load the callback could not deliver stops the stream: the bytes
+    // after it would leave a hole in the printer's input.
+    if (result != 0 && s->error == 0)
+        poison(s, xlErrorFlushFailed);
 }
 
 void ensureRoom(XlStream* s, std::int32_t bytes)
@@ -69,6 +73,8 @@ void putItem(XlStream* s, std::uint32_t value, int bytes, bool bigEndian = false
     if (s->error)
         return;
     ensureRoom(s, bytes);
+    if (s->error)
+        return; // the flush that made room failed
     for (int i = 0; i < bytes; ++i) {
         int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
         storeByte(s, static_cast<std::uint8_t>(value >> shift));
@@ -95,8 +101,11 @@ std::uint32_t realBits(float v)
 void putBlock(XlStream* s, const std::uint8_t* data, std::uint32_t count)
 {
     while (count > 0 && !s->error) {
-        if (s->room == 0)
+        if (s->room == 0) {
             flushBuffer(s);
+            if (s->error)
+                break;
+        }
         std::uint32_t n =
             count < static_cast<std::uint32_t>(s->room) ? count : static_cast<std::uint32_t>(s->room);
         std::memcpy(s->position, data, n);
@@ -225,9 +234,11 @@ std::int64_t xlDeleteStream(XlStream* stream)
 
 std::int32_t xlFlushStream(XlStream* s)
 {
-    std::int32_t result = s->callback->flush(s, s->userValue, s->start, s->size - s->room);
+    const std::int32_t result = s->callback->flush(s, s->userValue, s->start, s->size - s->room);
     s->room = s->size;
     s->position = s->start;
+    if (result != 0 && s->error == 0)
+        poison(s, xlErrorFlushFailed);
     return result;
 }
 

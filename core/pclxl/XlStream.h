@@ -9,7 +9,7 @@
 // writer does nothing until the stream is deleted; nothing clears it. An
 // attribute or operator outside the validity tables, an array count that
 // does not fit the tagged uint16 count, or a vendor table index out of range
-// sets it.
+// sets it, and so does a flush the callback reports as failed.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,8 @@ class XlFlushCallback {
 public:
     virtual ~XlFlushCallback();
     /// `data` holds `length` used bytes (0 on an explicit flush of an empty
-    /// buffer). The result is returned by xlFlushStream and otherwise ignored.
+    /// buffer). A non-zero result says the bytes were not delivered: the
+    /// stream then keeps xlErrorFlushFailed. xlFlushStream returns it.
     virtual std::int32_t flush(XlStream* stream, std::uint32_t userValue, const std::uint8_t* data,
                                std::int32_t length) = 0;
 };
@@ -72,7 +73,7 @@ XlStream* xlCreateStream(std::int32_t size, XlFlushCallback* callback, std::uint
 /// Frees the buffer and the record without flushing; returns the total.
 std::int64_t xlDeleteStream(XlStream* stream);
 /// Hands the used bytes (possibly none) to the callback, empties the buffer
-/// and returns the callback's result.
+/// and returns the callback's result (a failure is kept as the stream's error).
 std::int32_t xlFlushStream(XlStream* stream);
 /// The text of a result code; codes without a text of their own share one.
 const char* xlErrorText(std::int16_t code);

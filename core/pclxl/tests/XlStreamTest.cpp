@@ -449,4 +449,45 @@ TEST(XlStream, PoisonIsStickyAndCounted)
     xlDeleteStream(s);
 }
 
+// A sink that cannot take a load stops the stream with the flush error, so
+// a reader of the stream's error sees a dead channel; no later byte reaches
+// the sink, whose input would otherwise have a hole.
+TEST(XlStream, AFailedFlushIsKeptAsTheStreamsError)
+{
+    struct Failing : XlFlushCallback {
+        int loads = 0;
+        std::int32_t result = 0;
+        std::int32_t flush(XlStream*, std::uint32_t, const std::uint8_t*, std::int32_t n) override
+        {
+            if (n > 0)
+                ++loads;
+            return result;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool explicitFlush; // the failure met by xlFlushStream, not by a full buffer
+    } cases[] = {{"a full buffer", false}, {"an explicit flush", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Failing cb;
+        XlStream* s = xlCreateStream(8, &cb, 0);
+        cb.result = 5;
+        Bytes data(c.explicitFlush ? 4 : 12, 1);
+        xlWriteRawBytes(s, data.data(), static_cast<std::uint32_t>(data.size()));
+        if (c.explicitFlush) {
+            EXPECT_EQ(xlFlushStream(s), 5);
+        }
+        EXPECT_EQ(s->error, xlErrorFlushFailed);
+        EXPECT_EQ(s->errorCount, 1);
+        const int loads = cb.loads;
+        cb.result = 0;
+        xlWriteRawBytes(s, data.data(), static_cast<std::uint32_t>(data.size()));
+        (void)xlFlushStream(s);
+        EXPECT_EQ(cb.loads, loads) << "nothing follows a lost load";
+        EXPECT_EQ(s->error, xlErrorFlushFailed);
+        xlDeleteStream(s);
+    }
+}
+
 } // namespace

@@ -276,6 +276,8 @@ TEST(ZephrinJob, FailingChannelIsReportedOnceAndTheNextJobPrints)
     job.channel().acceptOnly(10);
     EXPECT_EQ(job.endPage(), 1);
     EXPECT_EQ(job.lang().outputEnabled(), 0);
+    ASSERT_NE(job.lang().stream(), nullptr);
+    EXPECT_EQ(job.lang().stream()->error, xlErrorFlushFailed) << "the stream's own error says so too";
     const std::size_t kept = job.bytes().size();
     EXPECT_EQ(job.page(), 0);
     EXPECT_EQ(job.endPage(), 0);

@@ -126,12 +126,13 @@ std::size_t lines(const std::string& dump, const std::string& line)
 
 // One image through writeRaster in a page of a job; the checked report.
 drvtest::pclxl::Report image(Job& job, const GBitmap& b, const Settings& settings = {},
-                             std::optional<std::int16_t> resolution = std::nullopt)
+                             std::optional<std::int16_t> resolution = std::nullopt,
+                             GZephrin::RasterSent expected = GZephrin::RasterSent::written)
 {
     EXPECT_EQ(job.start(settings, resolution), 0);
     job.page();
     const GRect bounds = b.bounds();
-    EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), 0);
+    EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), expected);
     job.endPage();
     EXPECT_EQ(job.end(), 0);
     auto report = drvtest::pclxl::checkPclXl(job.bytes());
@@ -235,7 +236,8 @@ TEST(ZephrinRaster, PalettesArePaddedOrRefused)
     for (GGrayColor& g : greys)
         many.append(&g);
     Job tooMany;
-    const auto refused = image(tooMany, bitmap(8, 4, 8, new GPaletteTable(many)), {{296, 0}});
+    const auto refused =
+        image(tooMany, bitmap(8, 4, 8, new GPaletteTable(many)), {{296, 0}}, std::nullopt, GZephrin::RasterSent::skipped);
     EXPECT_TRUE(refused.images.empty());
     EXPECT_EQ(refused.dump.find("SetCursor"), std::string::npos);
 }
@@ -290,6 +292,51 @@ TEST(ZephrinRaster, PatternsAreScaledSquares)
     EXPECT_NE(d.find("  NullBrush ubyte 0\nSetBrushSource\n"), std::string::npos);
 }
 
+TEST(ZephrinRaster, APatternThatCannotBeSentIsNeverSelected)
+{
+    // Each bitmap is skipped by the raster writer: the brush falls back to
+    // no source instead of selecting a pattern the printer never got.
+    RWTPtrOrderedVector<GColor> many;
+    std::vector<GGrayColor> greys;
+    greys.reserve(300);
+    for (int i = 0; i < 300; ++i)
+        greys.emplace_back(static_cast<std::uint8_t>(i), 0);
+    for (GGrayColor& g : greys)
+        many.append(&g);
+    struct Case {
+        const char* name;
+        GBitmap bits;
+        Settings settings;
+    };
+    const Case cases[] = {
+        {"packed bits that do not unpack", packedBitmap(10, 6, 1u << 30), {}},
+        {"a palette of more than 256 colours", bitmap(8, 4, 8, new GPaletteTable(many)), {{296, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job;
+        ASSERT_EQ(job.start(c.settings, 600), 0);
+        job.page();
+        // A pattern sent earlier on the page must not stand in either.
+        GBrush good(new GRasterPaint(bitmap(8, 8, 1), 0, 0), 0);
+        job.lang().visitBrush(&good);
+        GBrush bad(new GRasterPaint(c.bits, 0, 0), 0);
+        job.lang().visitBrush(&bad);
+        job.endPage();
+        EXPECT_EQ(job.end(), 0);
+        const auto report = drvtest::pclxl::checkPclXl(job.bytes());
+        EXPECT_TRUE(report.ok()) << report.summary();
+        EXPECT_EQ(lines(report.dump, "BeginRastPattern\n"), 1u) << report.dump;
+        EXPECT_EQ(lines(report.dump, "  PatternSelectID sint16 1\nSetBrushSource\n"), 1u) << report.dump;
+        const std::size_t last = report.dump.rfind("SetBrushSource\n");
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_NE(report.dump.rfind("  NullBrush ubyte 0\nSetBrushSource\n"), std::string::npos);
+        EXPECT_EQ(report.dump.rfind("  NullBrush ubyte 0\nSetBrushSource\n"),
+                  last - std::string("  NullBrush ubyte 0\n").size())
+            << "the last brush source is no source";
+    }
+}
+
 TEST(ZephrinRaster, LzwPackedBitmaps)
 {
     // Unpacked, the image is the plain one.
@@ -302,6 +349,6 @@ TEST(ZephrinRaster, LzwPackedBitmaps)
 
     // A declared size beyond what 10 x 6 pixels need is not believed.
     Job lying;
-    const auto refused = image(lying, packedBitmap(10, 6, 1u << 30), {}, 1200);
+    const auto refused = image(lying, packedBitmap(10, 6, 1u << 30), {}, 1200, GZephrin::RasterSent::skipped);
     EXPECT_TRUE(refused.images.empty());
 }
