@@ -1,9 +1,8 @@
 // Pages that must print what the job drew, in every language: clips that
 // follow a curved clip, the printable area's corner on A4, glyphs cut at
 // the printable area's edge, accented letters after plain text in the same
-// font, coloured and white text, bitmap text in n-up cells. Each job is
-// played on the three printers at their own settings and rendered by the
-// printer's side (gpcl6, gs).
+// font, coloured and white text. Each job is played on the three printers
+// at their own settings and rendered by the printer's side (gpcl6, gs).
 
 #include "GreyPage.h"
 #include "JobRunner.h"
@@ -296,11 +295,18 @@ TEST_F(PrintedAsDrawn, AccentedLettersAfterPlainTextInTheSameFontPrintRight)
 
 // ---- Text colour ---------------------------------------------------------------------------------
 
-// Entries drawing a tall capital I at `x` (its baseline at 2200) in a grey.
-std::string capitalI(int x, int grey)
+// Entries drawing a tall capital I at `x` (its baseline at 2200) in a colour.
+std::string capitalI(int x, const std::string& rgb)
 {
-    const std::string g = std::to_string(grey);
-    return "  textcolor " + g + " " + g + " " + g + "\n  text enc 16 at " + std::to_string(x) + " 2200 \"I\"\n";
+    return "  textcolor " + rgb + "\n  text enc 16 at " + std::to_string(x) + " 2200 \"I\"\n";
+}
+
+constexpr int colourDpi = 300;
+
+// The box, in pixels at colourDpi, the capital at `x` prints in.
+PixelBox capitalBox(int x)
+{
+    return pixels(x - 50, 800, x + 450, 2300, colourDpi);
 }
 
 TEST_F(PrintedAsDrawn, TextTakesTheGreyOfItsColourAsFillsDo)
@@ -313,28 +319,25 @@ TEST_F(PrintedAsDrawn, TextTakesTheGreyOfItsColourAsFillsDo)
         int r, g, b;
     };
     const Colour colours[] = {{"red", 255, 0, 0}, {"light grey", 200, 200, 200}, {"mid grey", 128, 128, 128}};
-    std::string job = "document \"Coloured text\"\npage\n  font ttf " + dejaVuBold + " 144\n" + capitalI(300, 0);
+    std::string job = "document \"Coloured text\"\npage\n  font ttf " + dejaVuBold + " 144\n" + capitalI(300, "0 0 0");
     for (std::size_t i = 0; i < std::size(colours); ++i) {
         const Colour& c = colours[i];
         const std::string rgb = std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
         const int x = 1200 + static_cast<int>(i) * 900;
-        job += "  textcolor " + rgb + "\n  text enc 16 at " + std::to_string(x) + " 2200 \"I\"\n";
-        job += "  nopen ; brush rgb " + rgb + "\n  rect " + std::to_string(x) + " 2700 " +
+        job += capitalI(x, rgb) + "  nopen ; brush rgb " + rgb + "\n  rect " + std::to_string(x) + " 2700 " +
                std::to_string(x + 600) + " 3300\n";
     }
     job += "endpage\nenddocument\n";
-    constexpr int dpi = 300;
-    const auto glyphBox = [](int x) { return pixels(x - 50, 800, x + 450, 2300, dpi); };
-    for (const Printed& p : printEverywhere(job, dpi, "coloured-text")) {
+    for (const Printed& p : printEverywhere(job, colourDpi, "coloured-text")) {
         SCOPED_TRACE(p.printer.profile);
         const GreyPage& page = p.pages[0];
-        const double black = darkness(page, glyphBox(300));
+        const double black = darkness(page, capitalBox(300));
         ASSERT_GT(black, 0.1) << "the black capital prints";
         for (std::size_t i = 0; i < std::size(colours); ++i) {
             SCOPED_TRACE(colours[i].name);
             const int x = 1200 + static_cast<int>(i) * 900;
-            const double fill = darkness(page, pixels(x + 60, 2760, x + 540, 3240, dpi));
-            const double text = darkness(page, glyphBox(x)) / black;
+            const double fill = darkness(page, pixels(x + 60, 2760, x + 540, 3240, colourDpi));
+            const double text = darkness(page, capitalBox(x)) / black;
             EXPECT_LT(fill, 0.9) << "the fill prints grey";
             EXPECT_NEAR(text, fill, 0.12) << "the text prints the fill's grey";
         }
@@ -347,69 +350,14 @@ TEST_F(PrintedAsDrawn, WhiteTextPrintsOverADarkShape)
     // black block: the white one's paper shows as much as the black one's
     // ink.
     const std::string job = "document \"White text\"\npage\n  font ttf " + dejaVuBold + " 144\n" +
-                            capitalI(300, 0) + "  nopen ; brush rgb 0 0 0\n  rect 1000 600 2100 2500\n" +
-                            capitalI(1350, 255) + "endpage\nenddocument\n";
-    constexpr int dpi = 300;
-    const auto glyphBox = [](int x) { return pixels(x - 50, 800, x + 450, 2300, dpi); };
-    for (const Printed& p : printEverywhere(job, dpi, "white-text")) {
+                            capitalI(300, "0 0 0") + "  nopen ; brush rgb 0 0 0\n  rect 1000 600 2100 2500\n" +
+                            capitalI(1350, "255 255 255") + "endpage\nenddocument\n";
+    for (const Printed& p : printEverywhere(job, colourDpi, "white-text")) {
         SCOPED_TRACE(p.printer.profile);
         const GreyPage& page = p.pages[0];
-        const double black = darkness(page, glyphBox(300));
+        const double black = darkness(page, capitalBox(300));
         ASSERT_GT(black, 0.1) << "the black capital prints";
-        EXPECT_NEAR(1.0 - darkness(page, glyphBox(1350)), black, 0.05);
-    }
-}
-
-// ---- N-up -----------------------------------------------------------------------------------------
-
-TEST_F(PrintedAsDrawn, DISABLED_BitmapTextInFourUpCellsSitsAndWeighsAsInTheOtherLanguages)
-{
-    // Each printer at its own resolution: the lines of the four cells
-    // where PostScript prints them, as heavy.
-    std::string job = "set 362/329/266 4\ndocument \"4-up bitmap text\"\n";
-    for (const char* line : {"font bitmap 48 ; text enc 1 at 300 600 \"Hamburg\"",
-                             "font bitmap 36 ; text enc 1 at 300 600 \"Letters\"",
-                             "font bitmap 24 ; text enc 1 at 300 600 \"Small text\"",
-                             "font bitmap 18 ; text enc 1 at 300 600 \"Lower line\""})
-        job += std::string("page ; ") + line + " ; endpage\n";
-    job += "enddocument\n";
-    constexpr int dpi = 100;
-    const std::vector<Printed> printed = printEverywhere(job, dpi, "nup-bitmap-text");
-    const auto reference = std::find_if(printed.begin(), printed.end(), [](const Printed& p) {
-        return p.printer.language == Language::postScript;
-    });
-    if (reference == printed.end())
-        GTEST_SKIP() << "no PostScript page to hold the others against";
-    const GreyPage& ps = reference->pages[0];
-    // The cells' quarters of the sheet: each line is read in its own.
-    const int w = ps.width() / 2, h = ps.height() / 2;
-    for (const Printed& p : printed) {
-        if (p.printer.language == Language::postScript)
-            continue;
-        SCOPED_TRACE(p.printer.profile);
-        for (int cell = 0; cell < 4; ++cell) {
-            SCOPED_TRACE(cell);
-            const PixelBox quarter{(cell % 2) * w, (cell / 2) * h, (cell % 2 + 1) * w, (cell / 2 + 1) * h};
-            const auto inkIn = [&quarter](const GreyPage& page, PixelBox& bounds) {
-                bounds = {quarter.right, quarter.bottom, quarter.left, quarter.top};
-                int n = 0;
-                for (int y = quarter.top; y < quarter.bottom; ++y)
-                    for (int x = quarter.left; x < quarter.right; ++x)
-                        if (page.ink(x, y)) {
-                            ++n;
-                            bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x),
-                                      std::max(bounds.bottom, y)};
-                        }
-                return n;
-            };
-            PixelBox mine, theirs;
-            const int inked = inkIn(p.pages[0], mine), reference = inkIn(ps, theirs);
-            ASSERT_GT(reference, 0);
-            EXPECT_NEAR(mine.top, theirs.top, 1);
-            EXPECT_NEAR(mine.bottom, theirs.bottom, 1);
-            EXPECT_NEAR(mine.left, theirs.left, 1);
-            EXPECT_NEAR(static_cast<double>(inked) / reference, 1.0, 0.15) << "as heavy";
-        }
+        EXPECT_NEAR(1.0 - darkness(page, capitalBox(1350)), black, 0.05);
     }
 }
 
