@@ -128,6 +128,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     brushColorKind_ = o.brushColorKind_;
     paperSizeCode_ = o.paperSizeCode_;
     landscapeShift_ = o.landscapeShift_;
+    leftShift_ = o.leftShift_;
     logicalPageBottom_ = o.logicalPageBottom_;
     logicalPageRight_ = o.logicalPageRight_;
     printDirection_ = o.printDirection_;

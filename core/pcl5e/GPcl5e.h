@@ -560,6 +560,14 @@ private:
     void sendMediaType(const GMedia& medium);
     void sendCustomSizeOffsets(const GMedia& medium, std::int32_t orientationCode);
     void sendTopOffset(const GMedia& medium, std::int32_t orientationCode, bool customSize);
+    /// Moves a portrait page whose printer logical page begins short of the
+    /// medium's printable area (A4) across to it.
+    void sendLeftOffset(const GMedia& medium, std::int32_t orientationCode, bool customSize);
+    /// Dots the portrait logical page is moved across for `medium` (0 when
+    /// it is not moved).
+    std::int32_t portraitShift(const GMedia& medium, std::int32_t orientationCode, bool customSize) const;
+    /// Where the printer's portrait logical page begins across `medium`, 1/300 inch.
+    std::int32_t portraitLogicalLeft(const GMedia& medium) const;
     /// The logical page's right and lower edges for the page's medium.
     void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
@@ -641,6 +649,12 @@ private:
     /// Decipoints the last landscape page's logical page was moved along
     /// the paper (0: none in force).
     std::int32_t landscapeShift_ = 0;
+    /// Dots the logical page was last moved across the paper (left offset
+    /// registration); unknown after a custom size sent its own offsets.
+    static constexpr std::int32_t unknownLeftShift = INT32_MIN;
+    std::int32_t leftShift_ = 0;
+    /// The page-size table's code of the page's paper (its PCL page size).
+    std::int32_t pageSizeEntryCode_ = 0;
     /// Where the printer's logical page ends down the page, in dots: a
     /// print direction of 180 degrees counts from there.
     std::int32_t logicalPageBottom_ = 0;

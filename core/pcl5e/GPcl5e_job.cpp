@@ -152,6 +152,7 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
     paperSource_ = -1;
     paperSizeCode_ = -1;
     landscapeShift_ = 0; // the printer reset cleared it
+    leftShift_ = 0;
     mediaTypeName_.clear();
     pageCounter_ = 0;
     text_.startDocument();
@@ -390,6 +391,44 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
     landscapeShift_ = shift;
 }
 
+std::int32_t GPcl5e::portraitShift(const GMedia& m, std::int32_t p, bool customSize) const
+{
+    if ((p != 0 && p != 2) || customSize || m.xResolution() <= 0 || logicalPage_)
+        return 0;
+    return std::max(0, m.printableOrigin().x() - m.xResolution() * portraitLogicalLeft(m) / 300);
+}
+
+std::int32_t GPcl5e::portraitLogicalLeft(const GMedia& m) const
+{
+    // The metric papers by their Windows codes (A4, A4 small, A5, B5) or
+    // by their PCL page sizes (A5, A4, A3, B5, B4, and the DL, C5 and B5
+    // envelopes) begin 71/300 inch across, the others 1/4 inch.
+    const std::int16_t code = m.sizeCode();
+    const std::int32_t pcl = pageSizeEntryCode_;
+    const bool metric = code == 9 || code == 10 || code == 11 || code == 13 || pcl == 25 || pcl == 26 ||
+                        pcl == 27 || pcl == 45 || pcl == 46 || pcl == 90 || pcl == 91 || pcl == 100;
+    return metric ? 71 : 75;
+}
+
+void GPcl5e::sendLeftOffset(const GMedia& medium, std::int32_t p, bool customSize)
+{
+    // A printer's portrait logical page on A4 and its kin begins 71/300 inch
+    // across the paper, short of the printable area's quarter inch: the page
+    // is moved across to it, so that the job's origin is the printable
+    // area's corner on every paper. The registration is the paper's own way
+    // round, so a page turned end over end moves the other way.
+    if (customSize) {
+        // The custom size's offsets replaced whatever was in force.
+        leftShift_ = unknownLeftShift;
+        return;
+    }
+    const std::int32_t shift = portraitShift(medium, p, customSize);
+    const std::int32_t physical = p == 2 ? -shift : shift;
+    if (physical != leftShift_)
+        sendText("#1B&l%fA720*B/%F2U", {physical, medium.xResolution()});
+    leftShift_ = physical;
+}
+
 void GPcl5e::logicalPageEdges(const GMedia& m, std::int32_t p, bool customSize)
 {
     const std::int32_t L = m.printableOrigin().x(), T = m.printableOrigin().y();
@@ -412,9 +451,10 @@ void GPcl5e::logicalPageEdges(const GMedia& m, std::int32_t p, bool customSize)
     const std::int16_t sizeCode = m.sizeCode();
     const bool isoA = sizeCode == 9 || sizeCode == 10 || sizeCode == 11 || sizeCode == 13;
     const bool landscape = p == 1 || p == 3;
-    const std::int32_t per300 = landscape ? (isoA ? 59 : 60) : (isoA ? 71 : 75);
+    const std::int32_t per300 = landscape ? (isoA ? 59 : 60) : portraitLogicalLeft(m);
     const std::int32_t offset = m.xResolution() * per300 / 300;
-    const std::int32_t moved = landscape && landscapeShift_ != 0 ? std::max(0, L - offset) : 0;
+    const std::int32_t moved =
+        landscape ? (landscapeShift_ != 0 ? std::max(0, L - offset) : 0) : portraitShift(m, p, customSize);
     logicalPageRight_ = m.size().x() - offset + moved;
     logicalPageBottom_ = m.size().y();
 }
@@ -502,6 +542,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
     auto* medium = dynamic_cast<GMedia*>(pageSettings.member(mediumKey));
     GObject* sizeTable = configured(pageSizeTableKey);
     bool customSize = false;
+    pageSizeEntryCode_ = 0;
     if (medium && sizeTable) {
         // A medium of another orientation than the page's (a booklet sheet)
         // is turned by the render session: the picture frame and the
@@ -539,6 +580,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
                 ++pageCounter_;
         }
         customSize = !entry || entryCode > customSizeCodeLimit;
+        pageSizeEntryCode_ = entryCode;
         if (customSize)
             sendCustomSizeOffsets(*medium, code);
     }
@@ -553,6 +595,7 @@ std::int16_t GPcl5e::visitPageStart(GPageStart* command)
                                 pageMedium_->xResolution(), pageMedium_->yResolution()});
     if (pageMedium_) {
         sendTopOffset(*pageMedium_, code, customSize);
+        sendLeftOffset(*pageMedium_, code, customSize);
         logicalPageEdges(*pageMedium_, code, customSize);
     }
     pageCopies_ = pageSettings.value(copiesKey).value_or(1);

@@ -715,6 +715,10 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
     pendingPolygon_.clear();
     enterVectorMode(5);
     selectWithTransparency(brushColorKind_, 2);
+    // The outline is already cut to the clip: a window left by an earlier
+    // clip would cut it again, to nothing when the two lie apart.
+    if (resetClipWindow())
+        text.insert(0, "IW");
     text += "PM2FP";
     appendNumber(text, clipOutlineRule_);
     writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));

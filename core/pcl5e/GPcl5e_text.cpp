@@ -102,6 +102,33 @@ std::string labelFontDefinition(const std::string& selection, std::uint16_t symb
     return "SD1," + std::to_string(symbolSet) + pairs + ";SS;";
 }
 
+// The text in a soft font's encoding. Codes of the download encoding all
+// go through the code map, 8-bit ones too: an 8-bit run keeping its own
+// codes would share the soft font with a 16-bit run's mapped ones, and the
+// two would claim each other's glyphs. The result stays 8-bit where its
+// codes allow, as the printer then takes the run whole.
+std::unique_ptr<GTextString> inEncoding(const GTextString& text, std::int32_t encoding, GCharCodeMap* map)
+{
+    const std::uint32_t n = text.length();
+    if (encoding != GTextString::downloadedFontEncoding || text.encoding() == encoding || text.codeSize() != 1 ||
+        n > UINT16_MAX)
+        return std::make_unique<GTextString>(text, encoding, map);
+    std::vector<std::uint16_t> codes(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        codes[i] = text.codeAt(i);
+    const auto length = static_cast<std::uint16_t>(n);
+    const GTextString wide(GArrayBuffer<std::uint16_t>::copyOf(codes.data(), n), length, text.encoding());
+    auto converted = std::make_unique<GTextString>(wide, encoding, map);
+    std::vector<std::uint8_t> narrow(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint16_t c = converted->codeAt(i);
+        if (c > 0xFF)
+            return converted;
+        narrow[i] = static_cast<std::uint8_t>(c);
+    }
+    return std::make_unique<GTextString>(GArrayBuffer<std::uint8_t>::copyOf(narrow.data(), n), length, encoding);
+}
+
 GClip* clipOf(GAttribute* graphic)
 {
     return graphic ? dynamic_cast<GClip*>(graphic->findByKind(GClassId::GClip)) : nullptr;
@@ -575,11 +602,29 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             sendText("LM0");
         }
     };
+    // A solid colour other than black paints with white in it (white
+    // itself, a grey's halftone): opaque, that white covers what lies under
+    // the glyph, as it does in the other languages. The printer's logical
+    // transparency comes back after the run.
+    std::uint8_t red = 0, green = 0, blue = 0;
+    brushColour(red, green, blue);
+    const bool opaqueColour = brushColorKind_ == 0 && (red != 0 || green != 0 || blue != 0);
+    struct LogicalTransparency {
+        GPcl5e& self;
+        bool active;
+        ~LogicalTransparency()
+        {
+            if (active && self.languageMode_ == pclMode)
+                self.applyPatternTransparency(self.patternTransparent_);
+        }
+    } logicalAfterwards{*this, opaqueColour};
     const auto pclSetUp = [&] {
         if (pclPending) {
             enterPclMode(pendingLogicalOperation, 0);
             pclPending = false;
             applySourceTransparency(1);
+            if (opaqueColour)
+                applyPatternTransparency(0);
             textColour();
         }
     };
@@ -762,11 +807,11 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
             selectTrueTypeFont(font, r, record);
             writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
         } else {
-            const GTextString converted(text, r, &codeMap());
+            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
             if (trueType)
-                downloadTrueTypeGlyphs(*trueType, record, text, converted);
+                downloadTrueTypeGlyphs(*trueType, record, text, *converted);
             selectTrueTypeFont(font, r, record);
-            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+            writeText(record, at.x(), at.y(), *converted, text, escapements, font, 0);
         }
         record.setSequence(nextUseSequence());
         break;
@@ -780,10 +825,10 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
             selectBitmapFont(scaled, r, record);
             writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
         } else {
-            const GTextString converted(text, r, &codeMap());
-            downloadBitmapGlyphs(scaled, record, text, converted);
+            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
+            downloadBitmapGlyphs(scaled, record, text, *converted);
             selectBitmapFont(scaled, r, record);
-            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+            writeText(record, at.x(), at.y(), *converted, text, escapements, font, 0);
         }
         record.setSequence(nextUseSequence());
         break;
