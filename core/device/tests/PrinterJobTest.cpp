@@ -301,7 +301,7 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         EXPECT_EQ(errorOf(play(*printer, start)), 0);
         (void)start->takeOutputChannel();
 
-        const std::string jobName = c.documentName.find(u'"') == std::u16string::npos ? "doc" : "";
+        const std::string jobName = c.documentName.find(u'"') == std::u16string::npos ? "doc" : "say 'hi'";
         const std::string header = c.extra == Extra::pjlOff
                                        ? std::string()
                                        : uel + "@PJL JOB NAME=\"" + jobName + "\"\r\n" + c.lines +
@@ -442,7 +442,10 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
     ASSERT_NE(split, std::string::npos);
     std::string header = bytes.substr(0, split);
     const std::string trailer = bytes.substr(split + body.size());
-    EXPECT_EQ(trailer, uel + "@PJL EOJ NAME=\"\"\r\n" + uel);
+    // Kept: all but what PJL cannot carry (a quote becomes an apostrophe,
+    // control bytes go); the hold key goes empty.
+    const std::string carried = "x'@PJL SET JOBATTR='%-12345X";
+    EXPECT_EQ(trailer, uel + "@PJL EOJ NAME=\"" + carried + "\"\r\n" + uel);
 
     ASSERT_EQ(header.rfind(uel, 0), 0u);
     header.erase(0, uel.size());
@@ -462,9 +465,15 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
         EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0);
     }
     const std::vector<std::string> expected = {
-        "@PJL JOB NAME=\"\"",        "@PJL RDYMSG DISPLAY = \"\"", "@PJL SET HOLD=ON",
-        "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOLDKEY=\"\"",      "@PJL SET USERNAME=\"?\"",
-        "@PJL SET JOBNAME=\"\"",     "@PJL SET RESOLUTION=600",    "@PJL ENTER LANGUAGE=TESTLANG"};
+        "@PJL JOB NAME=\"" + carried + "\"",
+        "@PJL RDYMSG DISPLAY = \"" + carried + "\"",
+        "@PJL SET HOLD=ON",
+        "@PJL SET HOLDTYPE=PRIVATE",
+        "@PJL SET HOLDKEY=\"\"",
+        "@PJL SET USERNAME=\"" + carried + "\"",
+        "@PJL SET JOBNAME=\"" + carried + "\"",
+        "@PJL SET RESOLUTION=600",
+        "@PJL ENTER LANGUAGE=TESTLANG"};
     EXPECT_EQ(lines, expected);
 }
 
