@@ -1,7 +1,5 @@
 #include "JobRunner.h"
 
-#include "GUnicodeConverter.h"
-
 #include "GArcGraphic.h"
 #include "GAttributeComposite.h"
 #include "GBitmap.h"
@@ -61,6 +59,7 @@
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
 #include "GTintavoAttribute.h"
+#include "GUnicodeConverter.h"
 #include "GValueAttribute.h"
 #include "PbmImage.h"
 #include "PrinterFixture.h"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace renderer {
 
@@ -314,9 +315,10 @@ void decodeText(const Token& t, JobEntry& e)
     e.text.assign(t.text);
     e.codes.reserve(raw.size());
     std::size_t i = 0;
+    bool literal = false; // after a backslash that takes the next character
     while (i < raw.size()) {
         const auto c = static_cast<unsigned char>(raw[i]);
-        if (c == '\\' && i + 1 < raw.size()) {
+        if (c == '\\' && i + 1 < raw.size() && !std::exchange(literal, false)) {
             const char kind = raw[i + 1];
             if (kind == 'x' || kind == 'u') {
                 const std::size_t digits = kind == 'x' ? 2 : 4;
@@ -329,6 +331,7 @@ void decodeText(const Token& t, JobEntry& e)
                 continue;
             }
             ++i; // the next character as it is
+            literal = true;
             continue;
         }
         std::size_t length = 0;
@@ -341,6 +344,7 @@ void decodeText(const Token& t, JobEntry& e)
         }
         e.codes.push_back(*v);
         i += length;
+        literal = false;
     }
 }
 

@@ -45,28 +45,28 @@ void PrintTo(const Utf8Job& job, std::ostream* os)
 const Utf8Job utf8Jobs[] = {
     // Latin, Greek and Cyrillic letters and the euro in one Unicode face.
     {"unicode",
-     "page\n"
+     "document \"letters\"\npage\n"
      "font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 24\n"
      "text enc 16 at 300 600 \"Grüße été œ € Ελληνικά Русский\"\n"
      "font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 10.5\n"
      "text enc 16 at 300 1200 \"Grüße Ελληνικά Русский\"\n"
-     "endpage\n"},
+     "endpage\nenddocument\n"},
     // Each line converted into its code page on its way to the TrueType
     // face; a byte escape gives the code page's own letter (0xC4 is 'Д'
     // in 1251, 0xD3 'Σ' in 1253, 0x9C 'ś' in 1250).
     {"code-pages",
-     "page\n"
+     "document \"letters\"\npage\n"
      "font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf 24\n"
      "text enc 14 at 300 600 \"Русский \\xC4\"\n"
      "text enc 7 at 300 1200 \"Ελληνικά \\xD3\"\n"
      "text enc 5 at 300 1800 \"Łódź \\x9C\"\n"
-     "endpage\n"},
+     "endpage\nenddocument\n"},
     // The bitmap font's Windows ANSI characters between 0x80 and 0x9F.
     {"bitmap-ansi",
-     "page\n"
+     "document \"letters\"\npage\n"
      "font bitmap 24\n"
      "text enc 1 at 300 600 \"€ œ Œ Š š Ž ž Ÿ ‘’ “” – —\"\n"
-     "endpage\n"},
+     "endpage\nenddocument\n"},
 };
 
 class Utf8Text : public ::testing::TestWithParam<Utf8Job> {

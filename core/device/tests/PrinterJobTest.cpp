@@ -263,7 +263,7 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"operator message",
          {{800, std::string("Load A4")}, {801, v(1)}},
          "@PJL OPMSG DISPLAY = \"Load A4\"\r\n" + R},
-        {"refused display text", {{800, std::string("a\"b")}}, "@PJL RDYMSG DISPLAY = \"\"\r\n" + R},
+        {"display text with a quote", {{800, std::string("a\"b")}}, "@PJL RDYMSG DISPLAY = \"a'b\"\r\n" + R},
         {"time zone east",
          {{596, v(1)}},
          set("DATE=12-12-2026") + set("TIME=(GMT+01:30)07:05") + R,
@@ -370,8 +370,8 @@ TEST_F(PrinterJob, PanelMessageGoesOutBetweenTheHalves)
     } cases[] = {
         {"operator message", "test", 1, uel + "@PJL OPMSG DISPLAY = \"test\"\r\n" + again},
         {"ready message", "test", 0, uel + "@PJL RDYMSG DISPLAY = \"test\"\r\n" + again},
-        {"text that would break the line is left out", "a\"\x1b%-12345X@PJL", 1,
-         uel + "@PJL OPMSG DISPLAY = \"\"\r\n" + again},
+        {"what would break the line is left out", "a\"\x1b%-12345X@PJL", 1,
+         uel + "@PJL OPMSG DISPLAY = \"a'%-12345X@PJL\"\r\n" + again},
         {"no message", std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
