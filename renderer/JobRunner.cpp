@@ -59,6 +59,7 @@
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
 #include "GTintavoAttribute.h"
+#include "GUnicodeConverter.h"
 #include "GValueAttribute.h"
 #include "PbmImage.h"
 #include "PrinterFixture.h"
@@ -378,13 +379,17 @@ bool facesInclude(const RWCString& faceName, const std::string& name)
     return false;
 }
 
-// Glyph-index text without advances is spaced by the glyphs' own widths,
-// as the platform's text call measures it: the font's widths are those of
-// character codes, not of the glyphs of the same numbers. Rounded as the
-// TrueType font's widths are; empty when the file cannot be read.
-std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t pointSize, std::int16_t resolution,
-                                        const std::string& codes)
+// Glyph-index and code-page text without advances is spaced by the widths
+// of the glyphs that print, as the platform's text call measures it: the
+// font's widths are those of Unicode character codes, not of the glyphs of
+// the same numbers, nor of a code page's letters. Rounded as the TrueType
+// font's widths are; empty when the file cannot be read.
+std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t hundredths, std::int16_t resolution,
+                                        const std::vector<std::uint16_t>& codes, std::int32_t encoding)
 {
+    GUnicodeConverter* converter = encoding == 1 ? nullptr : GUnicodeConverter::instance();
+    if (encoding != 1 && !converter)
+        return {};
     if (!font)
         return {};
     const std::span<const std::uint8_t> bytes(*font);
@@ -392,11 +397,13 @@ std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t poin
     if (!facts.ok)
         return {};
     const double pixelsPerEm = static_cast<double>(
-        std::clamp<std::int64_t>(std::llround(double(pointSize) * (resolution < 1 ? 300 : resolution) / 72), 1, 32767));
+        std::clamp<std::int64_t>(std::llround(fontPoints(hundredths) * (resolution < 1 ? 300 : resolution) / 72), 1, 32767));
     std::vector<std::int16_t> out;
-    for (const char c : codes) {
+    for (const std::uint16_t c : codes) {
         std::uint16_t units = 0;
-        if (!sfntAdvance(bytes, static_cast<std::uint8_t>(c), units))
+        const std::uint16_t glyph =
+            converter ? sfntGlyphOf(bytes, converter->toUnicode(c, static_cast<std::uint32_t>(encoding))) : c;
+        if (!sfntAdvance(bytes, glyph, units))
             units = 0;
         out.push_back(static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm / facts.unitsPerEm), 32767.0)));
     }
@@ -461,11 +468,11 @@ std::optional<GDeviceFontDescription> nearestResidentFont(GObject* lists, const 
 // A font the printer has resident: the info names the description's face,
 // weight and default symbol set, so a back-end selects the printer's font;
 // the stand-in glyphs serve a back-end that sends the font instead.
-GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, std::int32_t points,
+GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, double points,
                     std::int16_t resolution, GRenderSession* session)
 {
     constexpr std::uint32_t residentFontHandle = 0x20;
-    const auto height = static_cast<std::int16_t>(std::clamp<std::int32_t>(points * resolution / 72, 1, 32767));
+    const auto height = static_cast<std::int16_t>(std::clamp<std::int64_t>(std::llround(points * resolution / 72), 1, 32767));
     GFontInfo info{};
     info.faceName = face.c_str();
     info.xResolution = resolution;
@@ -708,7 +715,7 @@ private:
     std::vector<std::int32_t> dots_;
     std::array<std::uint8_t, 3> textColour_{0, 0, 0};
     std::string fontFace_;
-    std::int32_t fontSize_ = 12;
+    std::int32_t fontSize_ = 1200; ///< hundredths of a point
     std::optional<GDeviceFontDescription> residentFont_;
     bool scanOpen_ = false;
     bool documentOpen_ = false;
@@ -903,14 +910,14 @@ GFont* Player::realizedFont()
     if (found == fonts_.end()) {
         GFont* made = nullptr;
         if (fontKind_ == "ttf") {
-            made = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontSize_,
+            made = makeTrueTypeFont(fontHandle_, env_.fontFilePool().fontBytes(fontHandle_), fontPoints(fontSize_),
                                     resolution_, session_);
         } else if (fontKind_ == "bitmap") {
             made = makeBitmapFont(static_cast<std::int16_t>(std::clamp<std::int64_t>(
-                                      (fontSize_ * std::int64_t{resolution_} + 36) / 72, 1, 32767)),
+                                      std::llround(fontPoints(fontSize_) * resolution_ / 72), 1, 32767)),
                                   resolution_, session_);
         } else {
-            made = residentFont(*residentFont_, fontFace_, fontSize_, resolution_, session_);
+            made = residentFont(*residentFont_, fontFace_, fontPoints(fontSize_), resolution_, session_);
         }
         found = fonts_.emplace(std::move(key), std::unique_ptr<GFont>(made)).first;
     }
@@ -1014,7 +1021,7 @@ std::uint16_t Player::step(const JobEntry& e)
             if (const auto found = setups_.find(driver_); found != setups_.end())
                 channelFailure_ = found->second.channelFailure;
         }
-        const std::u16string name(e.text.begin(), e.text.end());
+        const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
         session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
         return 0;
     }
@@ -1220,25 +1227,25 @@ std::uint16_t Player::step(const JobEntry& e)
         return 0;
     case Kind::text:
     case Kind::textPositions: {
-        if (!fontTakesEncoding(fontKind_, n[0])) {
-            result_.refusal = "line " + std::to_string(e.line) + ": a " + fontKind_ + " font takes encoding " +
-                              encodingsOf(fontKind_) + ", not " + std::to_string(n[0]) + " (qvjob --help lists them)";
+        const EncodedText encoded = encodeText(e.codes, fontKind_, n[0], GUnicodeConverter::instance());
+        if (!encoded.error.empty()) {
+            result_.refusal = "line " + std::to_string(e.line) + ": " + encoded.error +
+                              (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)");
             return 0;
         }
         GFont* font = realizedFont();
-        const auto count = static_cast<std::uint16_t>(e.text.size());
+        const std::vector<std::uint16_t>& wide = encoded.codes;
+        const auto count = static_cast<std::uint16_t>(wide.size());
         if (e.kind == Kind::text) {
-            // Wide encodings take one 16-bit code per character of the text.
-            std::vector<std::uint16_t> wide(e.text.begin(), e.text.end());
-            for (std::size_t i = 0; i < wide.size(); ++i)
-                wide[i] = static_cast<std::uint8_t>(e.text[i]);
             const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
+            std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
+            const bool codePage = n[0] != 1 && n[0] != 3 && n[0] != 16;
             const std::vector<std::int16_t> advances =
-                fontKind_ == "ttf" && n[0] == 1
-                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, e.text)
+                fontKind_ == "ttf" && (n[0] == 1 || codePage)
+                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide, n[0])
                     : std::vector<std::int16_t>{};
             auto* run = new GTextStringGraphic(
-                font, n[0], isWide ? static_cast<const void*>(wide.data()) : e.text.data(),
+                font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
                 advances.size() == count ? advances.data() : nullptr, count,
                 GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
                 textStateCopy());
@@ -1246,8 +1253,7 @@ std::uint16_t Player::step(const JobEntry& e)
             return drawShape(run);
         }
         auto* codes = new std::uint16_t[count];
-        for (std::uint16_t i = 0; i < count; ++i)
-            codes[i] = static_cast<std::uint8_t>(e.text[i]);
+        std::copy(wide.begin(), wide.end(), codes);
         std::vector<GPoint> positions;
         for (std::size_t i = 1; i + 1 < n.size(); i += 2)
             positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));

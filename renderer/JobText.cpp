@@ -1,15 +1,19 @@
 #include "JobText.h"
 
+#include "GUnicodeConverter.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <iterator>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace renderer {
 
@@ -17,6 +21,7 @@ namespace {
 
 struct Token {
     std::string_view text;
+    std::string_view raw; ///< quoted: the text as written between the quotes
     bool quoted = false;
 };
 
@@ -66,6 +71,7 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
         if (c == '"') {
             token.quoted = true;
             ++i;
+            const std::size_t rawFrom = i;
             bool closed = false;
             const std::size_t from = out.unescaped.size();
             while (i < line.size()) {
@@ -89,6 +95,7 @@ bool tokenize(std::string_view line, Tokens& out, std::string& error)
                 return false;
             }
             token.text = std::string_view(out.unescaped).substr(from);
+            token.raw = line.substr(rawFrom, i - 1 - rawFrom);
         } else {
             const std::size_t from = i;
             while (i < line.size() && !endsWord[static_cast<unsigned char>(line[i])])
@@ -148,6 +155,34 @@ public:
         return static_cast<float>(v);
     }
     std::string_view string(const char* what) { return word(what).text; }
+    const Token& quoted(const char* what)
+    {
+        const Token& t = word(what);
+        if (!t.quoted)
+            throw Failure{std::string("the ") + what + " goes in quotes"};
+        return t;
+    }
+    /// A size in points with at most two decimals, in hundredths.
+    std::int32_t hundredths(const char* what, std::int32_t low, std::int32_t high)
+    {
+        const Token& t = word(what);
+        const std::string_view v = t.text;
+        const std::size_t dot = v.find('.');
+        std::string digits(v.substr(0, dot));
+        const bool hasPart = dot != std::string_view::npos;
+        const std::string_view part = hasPart ? v.substr(dot + 1) : std::string_view();
+        bool good = !t.quoted && !digits.empty() && digits.size() <= 6 && part.size() <= 2 &&
+                    (!hasPart || !part.empty());
+        digits += std::string(part) + std::string(2 - std::min<std::size_t>(part.size(), 2), '0');
+        std::int64_t out = 0;
+        for (const char c : digits) {
+            good = good && c >= '0' && c <= '9';
+            out = out * 10 + (c - '0');
+        }
+        if (!good || out < low || out > high)
+            throw Failure{std::string("bad ") + what + " '" + std::string(v) + "' (points, to 1/100)"};
+        return static_cast<std::int32_t>(out);
+    }
     void end()
     {
         if (!atEnd())
@@ -231,6 +266,86 @@ void clearEntry(JobEntry& e, std::uint32_t line)
     e.bare = false;
     e.real = 0;
     e.bytes.clear();
+    e.codes.clear();
+}
+
+// The value of `count` hex digits at `p`, or nothing.
+std::optional<std::uint32_t> hexDigits(std::string_view raw, std::size_t p, std::size_t count)
+{
+    if (raw.size() - p < count)
+        return std::nullopt;
+    std::uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(raw.data() + p, raw.data() + p + count, v, 16);
+    if (ec != std::errc() || end != raw.data() + p + count)
+        return std::nullopt;
+    return v;
+}
+
+// The UTF-8 character at `i` of `text` and its `length` in bytes; nothing
+// when the bytes there are not one (overlong forms, surrogates and values
+// beyond U+10FFFF are not).
+std::optional<std::uint32_t> utf8At(std::string_view text, std::size_t i, std::size_t& length)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    length = c < 0x80                 ? 1
+             : c >= 0xC2 && c <= 0xDF ? 2
+             : c >= 0xE0 && c <= 0xEF ? 3
+             : c >= 0xF0 && c <= 0xF4 ? 4
+                                      : 0;
+    std::uint32_t v = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    bool good = length != 0 && text.size() - i >= length;
+    for (std::size_t k = 1; good && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        good = (next & 0xC0) == 0x80;
+        v = (v << 6) | (next & 0x3F);
+    }
+    good = good && !(length == 3 && v < 0x800) && !(length == 4 && (v < 0x10000 || v > 0x10FFFF)) &&
+           !(v >= 0xD800 && v <= 0xDFFF);
+    if (!good)
+        return std::nullopt;
+    return v;
+}
+
+// A quoted text as written: UTF-8 characters, and escapes: \xHH and
+// \uHHHH give codes as they are, a backslash before any other character
+// takes that character.
+void decodeText(const Token& t, JobEntry& e)
+{
+    const std::string_view raw = t.raw;
+    e.text.assign(t.text);
+    e.codes.reserve(raw.size());
+    std::size_t i = 0;
+    bool literal = false; // after a backslash that takes the next character
+    while (i < raw.size()) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c == '\\' && i + 1 < raw.size() && !std::exchange(literal, false)) {
+            const char kind = raw[i + 1];
+            if (kind == 'x' || kind == 'u') {
+                const std::size_t digits = kind == 'x' ? 2 : 4;
+                const std::optional<std::uint32_t> v = hexDigits(raw, i + 2, digits);
+                if (!v)
+                    throw Failure{std::string("the escape \\") + kind + " takes " + std::to_string(digits) +
+                                  " hex digits"};
+                e.codes.push_back(*v | rawCode);
+                i += 2 + digits;
+                continue;
+            }
+            ++i; // the next character as it is
+            literal = true;
+            continue;
+        }
+        std::size_t length = 0;
+        const std::optional<std::uint32_t> v = utf8At(raw, i, length);
+        if (!v) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", c);
+            throw Failure{"the text is not UTF-8: byte " + std::string(hex) + " at character " +
+                          std::to_string(e.codes.size() + 1)};
+        }
+        e.codes.push_back(*v);
+        i += length;
+        literal = false;
+    }
 }
 
 void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
@@ -299,6 +414,8 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
     } else if (w == "document") {
         e.kind = Kind::document;
         e.text = r.atEnd() ? std::string_view("Document") : r.string("name");
+        if (!utf16Of(e.text))
+            throw Failure{"the document name is not UTF-8"};
     } else if (w == "page") {
         e.kind = Kind::page;
     } else if (w == "endpage") {
@@ -431,7 +548,8 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
         } else {
             throw Failure{"font takes resident, ttf or bitmap"};
         }
-        e.numbers.push_back(r.number("point size", 1, 1000));
+        // Hundredths of a point: applications print 9.5, 10.5 and 11.04 pt text.
+        e.numbers.push_back(r.hundredths("point size", 1, 100000));
     } else if (w == "text") {
         r.expect("enc");
         e.numbers.push_back(r.number("encoding", 0, 255));
@@ -439,16 +557,16 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
             e.kind = Kind::text;
             e.numbers.push_back(r.coordinate("x"));
             e.numbers.push_back(r.coordinate("y"));
-            e.text = r.string("text");
+            decodeText(r.quoted("text"), e);
         } else {
             r.expect("pos");
             e.kind = Kind::textPositions;
-            e.text = r.string("text");
+            decodeText(r.quoted("text"), e);
             points(r, e, 1);
         }
-        if (e.text.empty() || e.text.size() > 32767)
-            throw Failure{"text of 1 to 32767 bytes"};
-        if (e.kind == Kind::textPositions && (e.numbers.size() - 1) / 2 != e.text.size())
+        if (e.codes.empty() || e.codes.size() > 32767)
+            throw Failure{"text of 1 to 32767 characters"};
+        if (e.kind == Kind::textPositions && (e.numbers.size() - 1) / 2 != e.codes.size())
             throw Failure{"one position per character"};
     } else if (w == "passthrough") {
         e.kind = Kind::passThrough;
@@ -938,16 +1056,44 @@ bool fontTakesEncoding(std::string_view font, std::int32_t encoding)
     });
 }
 
+std::optional<std::u16string> utf16Of(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 0;
+        const std::optional<std::uint32_t> v = utf8At(utf8, i, length);
+        if (!v)
+            return std::nullopt;
+        if (*v > 0xFFFF) {
+            out += static_cast<char16_t>(0xD800 + ((*v - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((*v - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(*v);
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::string encodingsOf(std::string_view font)
 {
-    std::vector<std::string> parts;
-    for (const FontEncoding& f : fontEncodings)
-        if (f.font == font)
-            parts.push_back(f.first == f.last ? std::to_string(f.first)
-                                              : std::to_string(f.first) + "-" + std::to_string(f.last));
+    // Neighbouring ids join into one range: "1, 3-9, 12, 14-16".
+    std::vector<std::pair<std::int32_t, std::int32_t>> ranges;
+    for (const FontEncoding& f : fontEncodings) {
+        if (f.font != font)
+            continue;
+        if (!ranges.empty() && ranges.back().second + 1 == f.first)
+            ranges.back().second = f.last;
+        else
+            ranges.emplace_back(f.first, f.last);
+    }
     std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == parts.size() ? " or " : ", ") + parts[i];
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto [first, last] = ranges[i];
+        out += (i == 0 ? "" : i + 1 == ranges.size() ? " or " : ", ") + std::to_string(first) +
+               (first == last ? "" : "-" + std::to_string(last));
+    }
     return out;
 }
 
@@ -959,6 +1105,102 @@ std::string jobTextEncodings()
                                                   : std::to_string(f.first) + "-" + std::to_string(f.last);
         out += std::string("  ") + f.font + std::string(9 - std::strlen(f.font), ' ') + "enc " + ids +
                std::string(ids.size() < 6 ? 6 - ids.size() : 1, ' ') + f.meaning + "\n";
+    }
+    out += "A text is UTF-8. Under a code page each character is converted into it, and one\n"
+           "the code page lacks is refused; \\xHH and \\uHHHH give a code as it is, unconverted\n"
+           "(under a code page the page's own letter of that byte). \\\\ and \\\" give \\ and \".\n";
+    return out;
+}
+
+namespace {
+
+std::string utf8Of(std::uint32_t v)
+{
+    std::string out;
+    if (v < 0x80) {
+        out += static_cast<char>(v);
+    } else if (v < 0x800) {
+        out += static_cast<char>(0xC0 | (v >> 6));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else if (v < 0x10000) {
+        out += static_cast<char>(0xE0 | (v >> 12));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (v >> 18));
+        out += static_cast<char>(0x80 | ((v >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((v >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (v & 0x3F));
+    }
+    return out;
+}
+
+// "'é' (U+00E9)" for messages; a control character only by its number.
+std::string characterName(std::uint32_t v)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(v));
+    if (v < 0x20 || (v >= 0x7F && v < 0xA0))
+        return number;
+    return "'" + utf8Of(v) + "' (" + number + ")";
+}
+
+} // namespace
+
+EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
+                       GUnicodeConverter* converter)
+{
+    EncodedText out;
+    const FontEncoding* f = nullptr;
+    for (const FontEncoding& candidate : fontEncodings)
+        if (candidate.font == font && encoding >= candidate.first && encoding <= candidate.last)
+            f = &candidate;
+    if (!f) {
+        out.error = "a " + std::string(font) + " font takes encoding " + encodingsOf(font) + ", not " +
+                    std::to_string(encoding);
+        return out;
+    }
+    const bool wide = encoding == 1 || encoding == 16;
+    // The font's own codes of a code page are those of its encoding id.
+    const std::uint32_t table = encoding == 1 ? 4 : static_cast<std::uint32_t>(encoding);
+    const auto refuse = [&](std::string why) {
+        out.codes.clear();
+        out.error = std::move(why);
+        return out;
+    };
+    out.codes.reserve(codes.size());
+    for (const std::uint32_t v : codes) {
+        if (v & rawCode) {
+            const std::uint32_t code = v & ~rawCode;
+            if (!wide && code > 0xFF) {
+                char escape[16];
+                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code));
+                return refuse("the escape " + std::string(escape) + " is beyond the byte codes of encoding " +
+                              std::to_string(encoding) + " (use \\xHH)");
+            }
+            out.codes.push_back(static_cast<std::uint16_t>(code));
+        } else if (f->codePage != 0) {
+            const std::uint16_t b = v < 0x80 ? static_cast<std::uint16_t>(v)
+                                    : converter && v <= 0xFFFF
+                                        ? converter->fromUnicode(static_cast<std::uint16_t>(v), table)
+                                        : 0;
+            if (v >= 0x80 && (b < 0x80 || b > 0xFF))
+                return refuse("Windows " + std::to_string(f->codePage) + " (encoding " + std::to_string(encoding) +
+                              ") has no " + characterName(v));
+            out.codes.push_back(b);
+        } else if (encoding == 3) {
+            if (v > 0xFF && (v < 0xF000 || v > 0xF0FF))
+                return refuse("symbol codes take characters up to U+00FF or U+F020-U+F0FF, not " +
+                              characterName(v));
+            out.codes.push_back(static_cast<std::uint16_t>(v & 0xFF));
+        } else {
+            // Unicode, or glyph indices: 16-bit codes. No font here maps a
+            // character beyond U+FFFF (their character maps end there).
+            if (v > 0xFFFF)
+                return refuse(characterName(v) + " lies beyond U+FFFF, which encoding " + std::to_string(encoding) +
+                              " cannot print");
+            out.codes.push_back(static_cast<std::uint16_t>(v));
+        }
     }
     return out;
 }
@@ -993,12 +1235,15 @@ const char* jobTextEntries()
            "      placed at L T, R and B only giving its size in printer dots;\n"
            "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
            "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE   (SIZE in\n"
-           "      points; resident: Courier, CG Times, Univers, Arial, Times New Roman,\n"
-           "      Letter Gothic, each also as \"FACE Bold\";\n"
+           "      points to 1/100, 0.01-1000: 9.5, 11.04; every printer takes the nearest\n"
+           "      printer dot, 0.12 pt at 600 dpi, and the PCL 5e printer's own fonts the\n"
+           "      nearest quarter point; resident: Courier, CG Times, Univers, Arial,\n"
+           "      Times New Roman, Letter Gothic, each also as \"FACE Bold\";\n"
            "      ttf: a TrueType file; bitmap: the rendering module's own face, the font\n"
            "      of a job until its first font line, at 12 points)\n"
            "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...   (X Y: the\n"
-           "      start of the baseline; pos: one position per character)\n"
+           "      start of the baseline; pos: one position per character; TEXT is UTF-8,\n"
+           "      with \\xHH and \\uHHHH for codes as they are: see the encodings below)\n"
            "  passthrough CLASSID hex BYTES\n";
 }
 

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class GUnicodeConverter;
 
 namespace renderer {
 
@@ -64,7 +67,8 @@ struct JobEntry {
     };
     Kind kind = Kind::page;
     std::uint32_t line = 0;
-    std::vector<std::int32_t> numbers; ///< the line's numbers in order
+    std::vector<std::int32_t> numbers; ///< the line's numbers in order (font: the size
+                                       ///< in hundredths of a point)
     std::vector<std::uint32_t> keys;   ///< set: the key path
     std::string text;                  ///< names, strings, file paths (devmode: read only), font kind
     std::string text2;                 ///< font: the face name or file; brush: "pattern";
@@ -74,7 +78,13 @@ struct JobEntry {
                                        ///< pattern brush: transparent
     float real = 0;                    ///< join: miter limit
     std::vector<std::uint8_t> bytes;   ///< pass-through data
+    std::vector<std::uint32_t> codes;  ///< text: its characters (Unicode values) and,
+                                       ///< marked with rawCode, the codes of escapes
 };
+
+/// Marks a text code that an escape gave (\xHH, \uHHHH): used as it is,
+/// never converted.
+inline constexpr std::uint32_t rawCode = 0x8000'0000u;
 
 /// The most entries and bytes a job text may hold.
 inline constexpr std::size_t maxJobTextBytes = 16u << 20;
@@ -90,21 +100,31 @@ inline constexpr const char* jobProfiles[] = {"mono-pclxl", "colour-pcl5e", "pos
 
 /// The encodings `text enc N` may name, by the font in use (`font` kind):
 /// from `first` to `last`.
+/// `codePage`: the Windows code page the text's characters are converted
+/// into (0: none).
 struct FontEncoding {
     const char* font;
     std::int32_t first, last;
+    std::uint16_t codePage;
     const char* meaning;
 };
 inline constexpr FontEncoding fontEncodings[] = {
-    {"bitmap", 1, 1, "the font's own codes (Windows ANSI characters)"},
-    {"bitmap", 16, 16, "Unicode: each byte a code up to U+00FF"},
-    {"ttf", 1, 1, "codes as given, not converted"},
-    {"ttf", 3, 12, "single-byte code pages, converted through Unicode"},
-    {"ttf", 14, 15, "(the stand-in converter reads each as Windows ANSI)"},
-    {"ttf", 24, 52, "likewise"},
-    {"ttf", 16, 16, "Unicode: each byte a code up to U+00FF"},
-    {"resident", 1, 1, "the font's own codes, in its symbol set"},
-    {"resident", 4, 4, "Windows Latin 1 (code page 1252), the fonts' symbol set"},
+    {"bitmap", 1, 1, 1252, "the font's own codes: Windows 1252 Western European"},
+    {"bitmap", 16, 16, 0, "Unicode, 16-bit codes (characters up to U+FFFF)"},
+    {"ttf", 1, 1, 0, "glyph indices: each character's number (\\uHHHH) is a glyph index"},
+    {"ttf", 3, 3, 0, "symbol codes: characters up to U+00FF, or U+F020-U+F0FF as their low byte"},
+    {"ttf", 4, 4, 1252, "Windows 1252 Western European"},
+    {"ttf", 5, 5, 1250, "Windows 1250 Central European"},
+    {"ttf", 6, 6, 1254, "Windows 1254 Turkish"},
+    {"ttf", 7, 7, 1253, "Windows 1253 Greek"},
+    {"ttf", 8, 8, 1255, "Windows 1255 Hebrew"},
+    {"ttf", 9, 9, 1256, "Windows 1256 Arabic"},
+    {"ttf", 12, 12, 1257, "Windows 1257 Baltic"},
+    {"ttf", 14, 14, 1251, "Windows 1251 Cyrillic"},
+    {"ttf", 15, 15, 874, "Windows 874 Thai"},
+    {"ttf", 16, 16, 0, "Unicode, 16-bit codes (characters up to U+FFFF)"},
+    {"resident", 1, 1, 1252, "the font's own codes, in its symbol set: Windows 1252"},
+    {"resident", 4, 4, 1252, "Windows 1252 Western European, the fonts' symbol set"},
 };
 /// True when the font kind takes the encoding.
 bool fontTakesEncoding(std::string_view font, std::int32_t encoding);
@@ -113,6 +133,29 @@ std::string encodingsOf(std::string_view font);
 
 /// One line per encoding a font kind takes, with its meaning, for help texts.
 std::string jobTextEncodings();
+
+/// The codes a text entry's `codes` hand the page with a font of kind
+/// `font` under `encoding` (which the font takes): characters converted into
+/// the encoding's code page through `converter` (the platform's), or as 16-bit
+/// Unicode; escapes as they are. `error` says why the text cannot go that
+/// way (a character the code page lacks, one beyond U+FFFF, an escape too
+/// large for 8-bit codes); codes is then empty.
+struct EncodedText {
+    std::vector<std::uint16_t> codes;
+    std::string error;
+};
+EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
+                       GUnicodeConverter* converter);
+
+/// A UTF-8 text (a name of the job text) as UTF-16; nothing when it is not
+/// UTF-8.
+std::optional<std::u16string> utf16Of(std::string_view utf8);
+
+/// The size of a font line in points, from its hundredths.
+inline double fontPoints(std::int32_t hundredths)
+{
+    return hundredths / 100.0;
+}
 
 /// One line per entry of the job text with its arguments, for help texts.
 const char* jobTextEntries();

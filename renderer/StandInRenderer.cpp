@@ -6,6 +6,7 @@
 #include "GFontRequest.h"
 #include "GStoredFields.h"
 #include "GTTFont.h"
+#include "GUnicodeConverter.h"
 #include "SfntOutlineReader.h"
 
 #include <algorithm>
@@ -205,6 +206,9 @@ bool fitsExtent(FT_Pos v) noexcept
 
 } // namespace
 
+// The encoding id of Windows code page 1252.
+constexpr std::uint32_t windowsAnsi = 4;
+
 FontBytes bitmapFaceBytes()
 {
     static const FontBytes bytes = [] {
@@ -231,6 +235,12 @@ bool drawFaceGlyph(const FontBytes& font, std::uint16_t code, float angle, std::
     FT_Face face = faceCache().face(font);
     if (!face || FT_Set_Char_Size(face, std::lround(emX * 64), std::lround(emY * 64), 72, 72) != 0)
         return false;
+    // The rendering module's own face has the Windows ANSI characters at
+    // 0x80-0x9F (the euro, the quotes and dashes), where Unicode has only
+    // control codes: its codes are Windows ANSI up to 0xFF.
+    if (code >= 0x80 && code <= 0x9F && font == bitmapFaceBytes())
+        if (GUnicodeConverter* converter = GUnicodeConverter::instance())
+            code = converter->toUnicode(code, windowsAnsi);
     FT_UInt glyph = 0;
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
         glyph = FT_Get_Char_Index(face, code);
@@ -524,7 +534,10 @@ SfntGlyphSource* SfntGlyphSource::fromMetrics(const FontBytes& font, double pixe
         const double v = std::round(units * pixelsPerEm / facts.unitsPerEm);
         advances.push_back(static_cast<std::int16_t>(std::min(v, 32767.0)));
     }
-    return new SfntGlyphSource(first, std::move(advances));
+    auto* source = new SfntGlyphSource(first, std::move(advances));
+    source->font_ = font;
+    source->pixelsPerEm_ = pixelsPerEm;
+    return source;
 }
 
 SfntGlyphSource* SfntGlyphSource::fromDrawnGlyphs(const FontBytes& font, std::int32_t height,
@@ -539,7 +552,10 @@ SfntGlyphSource* SfntGlyphSource::fromDrawnGlyphs(const FontBytes& font, std::in
             return nullptr;
         advances.push_back(static_cast<std::int16_t>(std::clamp(drawn.advance, -32768, 32767)));
     }
-    return new SfntGlyphSource(first, std::move(advances));
+    auto* source = new SfntGlyphSource(first, std::move(advances));
+    source->font_ = font;
+    source->drawnHeight_ = height;
+    return source;
 }
 
 std::int32_t SfntGlyphSource::widthsForRange(std::uint32_t, std::uint16_t first, std::uint16_t last,
@@ -554,9 +570,25 @@ std::int32_t SfntGlyphSource::widthsForRange(std::uint32_t, std::uint16_t first,
 
 std::int32_t SfntGlyphSource::charWidth(std::uint32_t, std::uint16_t code, std::int16_t& width)
 {
-    if (code < first_ || std::size_t{code} - first_ >= advances_.size())
+    if (code >= first_ && std::size_t{code} - first_ < advances_.size()) {
+        width = advances_[code - first_];
+        return 1;
+    }
+    if (!font_)
         return 0;
-    width = advances_[code - first_];
+    if (drawnHeight_ != 0) {
+        DrawnGlyph drawn;
+        if (!drawFaceGlyph(font_, code, 0.0f, drawnHeight_, 1.0f, 1.0f, drawn, false))
+            return 0;
+        width = static_cast<std::int16_t>(std::clamp(drawn.advance, -32768, 32767));
+        return 1;
+    }
+    const std::span<const std::uint8_t> bytes(*font_);
+    const SfntFacts facts = sfntFacts(bytes);
+    std::uint16_t units = 0;
+    if (!facts.ok || !sfntAdvance(bytes, sfntGlyphOf(bytes, code), units))
+        return 0;
+    width = static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm_ / facts.unitsPerEm), 32767.0));
     return 1;
 }
 
@@ -687,13 +719,13 @@ void tellSize(GBitmapFontImp* imp, std::int16_t height)
 
 } // namespace
 
-GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, double points,
                           std::int16_t resolution, GRenderSession* session)
 {
     if (resolution < 1)
         resolution = 300;
     const auto height = static_cast<std::int16_t>(
-        std::clamp<std::int64_t>(std::llround(double(pointSize) * resolution / 72), 1, 32767));
+        std::clamp<std::int64_t>(std::llround(points * resolution / 72), 1, 32767));
     GFontInfo info{};
     const bool known = fillFromFace(info, font, height, resolution);
     if (!known) {

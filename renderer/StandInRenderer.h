@@ -211,7 +211,9 @@ public:
     /// 0 unless the whole range is in the table.
     std::int32_t widthsForRange(std::uint32_t fontHandle, std::uint16_t first, std::uint16_t last,
                                 std::span<std::int16_t> widths) override;
-    /// 0 for a code outside the table.
+    /// A code outside the table (Unicode text beyond it) is measured from
+    /// the font file it was made from, as the table was; 0 when the source
+    /// was restored from a stored form (it keeps the table only).
     std::int32_t charWidth(std::uint32_t fontHandle, std::uint16_t code, std::int16_t& width) override;
     std::int32_t queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t cellHeight, std::int32_t a,
                                     std::int32_t b) override;
@@ -232,15 +234,19 @@ private:
     template <typename In> void restoreParts(In& in);
     std::uint16_t first_ = 0;
     std::vector<std::int16_t> advances_;
+    // Where the table came from, for codes beyond it (not stored).
+    FontBytes font_;
+    double pixelsPerEm_ = 0; ///< from the metrics at this size
+    std::int32_t drawnHeight_ = 0; ///< else from the glyphs drawn at this height
 };
 
 /// A TrueType font of the pool's `fontHandle` (whose file is `font`),
-/// `pointSize` points at `resolution` dpi: its metrics, character range
+/// `points` points at `resolution` dpi: its metrics, character range
 /// (the 8-bit codes the file maps) and advances from the file, its
 /// rasterizer told the size. A file without a usable head still makes a
 /// font, with the stand-in glyph source and guessed metrics. Its
 /// implementation remembers the glyphs it prepared (GTTFontImp).
-GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, std::int32_t pointSize,
+GTTFont* makeTrueTypeFont(std::uint32_t fontHandle, const FontBytes& font, double points,
                           std::int16_t resolution, GRenderSession* session);
 
 /// The rendering module's bitmap font, `height` dots high at `resolution`

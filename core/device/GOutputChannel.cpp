@@ -15,7 +15,7 @@ GOutputChannel::~GOutputChannel() = default;
 
 RWCString GOutputChannel::pjlJobName() const
 {
-    return GPJLText::acceptableOrEmpty(jobName_);
+    return RWCString(GPJLText::carried(std::string_view(jobName_.data(), jobName_.length())));
 }
 
 std::uint16_t GOutputChannel::startJob(const RWWString& name, std::int32_t wrap)

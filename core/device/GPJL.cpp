@@ -132,6 +132,12 @@ std::string twoDigits(std::int32_t value)
     return value < 10 ? "0" + decimal(value) : decimal(value);
 }
 
+// A name from outside: what of it a quoted string can carry.
+std::string carriedName(const RWCString* text)
+{
+    return text ? GPJLText::carried(std::string_view(text->data(), text->length())) : std::string();
+}
+
 std::string accepted(const RWCString* text)
 {
     if (!text || !GPJLText::isAcceptable(std::string_view(text->data(), text->length())))
@@ -160,7 +166,7 @@ bool displayLine(Header& h, const GObject* settings)
     const std::optional<std::int16_t> operatorMessage = valueOf(directMember(settings, kOperatorMessage));
     const bool opmsg =
         directMember(settings, kOperatorMessage) && (!operatorMessage || *operatorMessage != 0);
-    h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + accepted(display) +
+    h.command(std::string(opmsg ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ") + quote + carriedName(display) +
               quote);
     return true;
 }
@@ -297,8 +303,8 @@ template <typename In> void GPJL::restoreParts(In& in)
         return;
     }
     RWCString name;
-    if (gstored::get(in, name))
-        jobName_ = name;
+    if (gstored::get(in, name)) // a stored stream is untrusted: it goes into the trailer
+        jobName_ = RWCString(GPJLText::carried(std::string_view(name.data(), name.length())));
 }
 
 void GPJL::restoreGuts(RWvistream& s)
@@ -383,7 +389,7 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
     // Job line.
     RWCString narrowName;
     toNarrowString(documentName, narrowName);
-    jobName_ = GPJLText::acceptableOrEmpty(narrowName);
+    jobName_ = RWCString(GPJLText::carried(std::string_view(narrowName.data(), narrowName.length())));
     h.raw(uel);
     h.command(std::string("JOB NAME=") + quote + std::string(jobName_.data(), jobName_.length()) + quote);
 
@@ -552,10 +558,10 @@ RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* comma
 
     // Held jobs. Every quoted text passes the acceptability check.
     if (auto hold = value(kHold); hold && *hold >= 0) {
-        std::string user = accepted(text(kUserName));
+        std::string user = carriedName(text(kUserName));
         if (user.empty())
             user = "?";
-        const std::string holdJob = accepted(text(kHoldJobName));
+        const std::string holdJob = carriedName(text(kHoldJobName));
         const std::string holdKey = accepted(text(kHoldKey));
         const std::string quotedKey = std::string("HOLDKEY=") + quote + holdKey + quote;
         switch (*hold) {

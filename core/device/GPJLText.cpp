@@ -14,3 +14,17 @@ RWCString GPJLText::acceptableOrEmpty(const RWCString& text)
 {
     return isAcceptable(std::string_view(text.data(), text.length())) ? text : RWCString();
 }
+
+std::string GPJLText::carried(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == '"')
+            out += '\'';
+        else if (b >= 32 || b == 9)
+            out += c;
+    }
+    return out;
+}

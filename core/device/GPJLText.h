@@ -6,6 +6,7 @@
 
 #include "RWCString.h"
 
+#include <string>
 #include <string_view>
 
 class GPJLText {
@@ -16,6 +17,9 @@ public:
     static bool isAcceptable(std::string_view text) noexcept;
     /// `text` when it is acceptable, else the empty string.
     static RWCString acceptableOrEmpty(const RWCString& text);
+    /// A name as a quoted PJL string can carry it: each quote becomes an
+    /// apostrophe and each control byte but TAB is dropped; all else stays.
+    static std::string carried(std::string_view text);
 
     GPJLText() = delete;
 };

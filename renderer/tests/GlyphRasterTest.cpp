@@ -387,10 +387,14 @@ TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
     std::unique_ptr<SfntGlyphSource> source(SfntGlyphSource::fromMetrics(sans_, 100, 0x20, 0x7E));
     ASSERT_NE(source, nullptr);
     std::int16_t w = 0;
-    EXPECT_EQ(source->charWidth(0, 0x1F, w), 0);
-    EXPECT_EQ(source->charWidth(0, 0x7F, w), 0);
     ASSERT_EQ(source->charWidth(0, 'W', w), 1);
     EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance('W') * 100.0 / sansFace_->units_per_EM));
+    // Unicode text beyond the table is measured from the file, as the table was.
+    for (const std::uint16_t beyond : {0x7F, 0x3A9, 0x416}) {
+        w = 0;
+        ASSERT_EQ(source->charWidth(0, beyond, w), 1) << beyond;
+        EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance(beyond) * 100.0 / sansFace_->units_per_EM)) << beyond;
+    }
     std::vector<std::int16_t> out(2);
     EXPECT_EQ(source->widthsForRange(0, 0x7E, 0x7F, out), 0);
 
@@ -404,6 +408,7 @@ TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
         ASSERT_NE(restored, nullptr);
         EXPECT_TRUE(restored->equalTo(source.get()));
         EXPECT_EQ(restored->advances(), source->advances());
+        EXPECT_EQ(restored->charWidth(0, 0x3A9, w), 0) << "the stored form keeps the table only";
     }
     // A count running past the last code is refused: the table stays empty.
     const std::string stored = drvtest::storeRecord(source.get());

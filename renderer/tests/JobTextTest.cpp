@@ -1,6 +1,7 @@
 // The job-text reader: what each line becomes, and bad lines refused with
 // their number.
 #include "JobText.h"
+#include "TestCodePageConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(JobText, RefusesBadLinesWithTheirNumber)
         {"passthrough 767 hex 1B4", "pass-through data of 1 to 65535 bytes in hex pairs"},
         {"passthrough 767 hex 1G", "bad hex '1G'"},
         {"text enc 1 pos \"ab\" 1 2", "one position per character"},
-        {"text enc 1 at 1 2 \"\"", "text of 1 to 32767 bytes"},
+        {"text enc 1 at 1 2 \"\"", "text of 1 to 32767 characters"},
         {"clip circle", "clip takes rect, page or path"},
         {"join 1 nan", "bad miter limit 'nan'"},
         {"\"rect\" 1 2 3 4", "an entry starts with a word"},
@@ -117,6 +118,106 @@ TEST(JobText, ReadsEscapesInStringsAndNumbersInEveryForm)
         } else {
             EXPECT_NE(job.error, "") << c.word;
         }
+    }
+}
+
+// A text is UTF-8: each character one code, escapes marked as codes given
+// as they are; anything else is refused with the line.
+TEST(JobText, ReadsTextAsUtf8WithEscapes)
+{
+    const std::uint32_t raw = rawCode;
+    const struct {
+        const char* text; // between the quotes
+        std::vector<std::uint32_t> codes;
+        const char* refusal; // null: read
+    } cases[] = {
+        {"Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC", {'G', 'r', 0xFC, 0xDF, 0x20AC}, nullptr},
+        {"\xF0\x9F\x98\x80", {0x1F600}, nullptr},
+        {R"(\x48\u0416\uFFFF)", {raw | 0x48, raw | 0x416, raw | 0xFFFF}, nullptr},
+        {R"(a\"b\\c\q)", {'a', '"', 'b', '\\', 'c', 'q'}, nullptr},
+        {"\xC3", {}, "the text is not UTF-8: byte 0xC3 at character 1"},
+        {"ab\x80", {}, "the text is not UTF-8: byte 0x80 at character 3"},
+        {"\xC0\xAF", {}, "the text is not UTF-8: byte 0xC0 at character 1"},         // overlong '/'
+        {"\xE0\x80\xAF", {}, "the text is not UTF-8: byte 0xE0 at character 1"},     // overlong '/'
+        {"\xED\xA0\x80", {}, "the text is not UTF-8: byte 0xED at character 1"},     // a surrogate
+        {"\xF4\x90\x80\x80", {}, "the text is not UTF-8: byte 0xF4 at character 1"}, // beyond U+10FFFF
+        {"\xFF", {}, "the text is not UTF-8: byte 0xFF at character 1"},
+        {R"(\x4)", {}, "the escape \\x takes 2 hex digits"},
+        {R"(\u12G4)", {}, "the escape \\u takes 4 hex digits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JobText job = readJobText(std::string("text enc 16 at 1 2 \"") + c.text + "\"\n");
+        if (c.refusal) {
+            EXPECT_EQ(job.error, std::string("line 1: ") + c.refusal);
+            continue;
+        }
+        ASSERT_EQ(job.error, "");
+        EXPECT_EQ(job.entries.at(0).codes, c.codes);
+    }
+    // One position per character, not per byte.
+    EXPECT_EQ(readJobText("text enc 16 pos \"\xC3\xA9\\x41\" 1 2 3 4\n").error, "");
+}
+
+// Sizes to 1/100 point, kept in hundredths.
+TEST(JobText, ReadsFontSizesToAHundredthOfAPoint)
+{
+    const struct {
+        const char* size;
+        std::int32_t hundredths; // 0: refused
+    } cases[] = {{"12", 1200},  {"9.5", 950}, {"11.04", 1104}, {"0.01", 1}, {"1000", 100000}, {"007.50", 750},
+                 {"9.", 0},     {".5", 0},    {"9.125", 0},    {"0", 0},    {"1000.01", 0},  {"-1", 0},
+                 {"1e1", 0},    {"9,5", 0},   {"\"9\"", 0},    {"9.5.1", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const JobText job = readJobText(std::string("font bitmap ") + c.size);
+        if (c.hundredths == 0) {
+            EXPECT_NE(job.error, "");
+            continue;
+        }
+        ASSERT_EQ(job.error, "");
+        EXPECT_EQ(job.entries.at(0).numbers, std::vector<std::int32_t>{c.hundredths});
+    }
+}
+
+// Characters go into the encoding's code page, or as 16-bit Unicode;
+// escapes as they are; what cannot go that way is refused by name.
+TEST(JobText, EncodesTextIntoTheCodesOfItsEncoding)
+{
+    drvtest::TestCodePageConverter converter;
+    const std::uint32_t raw = rawCode;
+    const struct {
+        const char* font;
+        std::int32_t encoding;
+        std::vector<std::uint32_t> codes;
+        std::vector<std::uint16_t> encoded;
+        const char* refusal; // null: encoded
+    } cases[] = {
+        {"ttf", 16, {'A', 0x3A9, 0x20AC, raw | 0xD83D}, {'A', 0x3A9, 0x20AC, 0xD83D}, nullptr},
+        {"ttf", 14, {0x416, 'a', raw | 0xC4}, {0xC6, 'a', 0xC4}, nullptr},     // Cyrillic 1251
+        {"ttf", 7, {0x3A9, 0x3B1}, {0xD9, 0xE1}, nullptr},                     // Greek 1253
+        {"ttf", 5, {0x141, 0x15B}, {0xA3, 0x9C}, nullptr},                     // Central European 1250
+        {"ttf", 4, {0x20AC, 0x153, 0xE9}, {0x80, 0x9C, 0xE9}, nullptr},        // Western 1252
+        {"ttf", 1, {'H', raw | 0x123}, {'H', 0x123}, nullptr},                 // glyph indices as given
+        {"ttf", 3, {'a', 0xF041}, {'a', 0x41}, nullptr},                       // symbol codes
+        {"bitmap", 1, {0x20AC, 0x178, 0x2014}, {0x80, 0x9F, 0x97}, nullptr},   // Windows ANSI
+        {"resident", 4, {0x160, 'x'}, {0x8A, 'x'}, nullptr},
+        {"ttf", 14, {0xE9}, {}, "Windows 1251 (encoding 14) has no '\xC3\xA9' (U+00E9)"},
+        {"resident", 4, {0x416}, {}, "Windows 1252 (encoding 4) has no '\xD0\x96' (U+0416)"},
+        {"bitmap", 1, {0x3A9}, {}, "Windows 1252 (encoding 1) has no '\xCE\xA9' (U+03A9)"},
+        {"ttf", 4, {0x80}, {}, "Windows 1252 (encoding 4) has no U+0080"},
+        {"ttf", 14, {raw | 0x416}, {}, "the escape \\u0416 is beyond the byte codes of encoding 14 (use \\xHH)"},
+        {"ttf", 16, {0x1F600}, {}, "'\xF0\x9F\x98\x80' (U+1F600) lies beyond U+FFFF, which encoding 16 cannot print"},
+        {"ttf", 3, {0x416}, {}, "symbol codes take characters up to U+00FF or U+F020-U+F0FF, not '\xD0\x96' (U+0416)"},
+        {"ttf", 24, {'a'}, {}, "a ttf font takes encoding 1, 3-9, 12 or 14-16, not 24"},
+        {"ttf", 10, {'a'}, {}, "a ttf font takes encoding 1, 3-9, 12 or 14-16, not 10"},
+        {"resident", 16, {'a'}, {}, "a resident font takes encoding 1 or 4, not 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.encoding));
+        const EncodedText out = encodeText(c.codes, c.font, c.encoding, &converter);
+        EXPECT_EQ(out.error, c.refusal ? c.refusal : "");
+        EXPECT_EQ(out.codes, c.encoded);
     }
 }
 

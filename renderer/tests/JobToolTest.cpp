@@ -534,9 +534,9 @@ TEST_F(JobTool, TextAndFontsTheFontCannotTakeAreRefusedWithTheLine)
         {"font ttf sample.ttf 12", 1, ""},
         {"font ttf sample.ttf 12", 16, ""},
         {"font ttf sample.ttf 12", 17,
-         "line 4: a ttf font takes encoding 1, 3-12, 14-15, 24-52 or 16, not 17 (qvjob --help lists them)"},
+         "line 4: a ttf font takes encoding 1, 3-9, 12 or 14-16, not 17 (qvjob --help lists them)"},
         {"font ttf sample.ttf 12", 2,
-         "line 4: a ttf font takes encoding 1, 3-12, 14-15, 24-52 or 16, not 2 (qvjob --help lists them)"},
+         "line 4: a ttf font takes encoding 1, 3-9, 12 or 14-16, not 2 (qvjob --help lists them)"},
         {"font resident \"Courier\" 12", 4, ""},
         {"font resident \"Courier\" 12", 1, ""},
         {"font resident \"Courier\" 12", 16,
@@ -549,6 +549,54 @@ TEST_F(JobTool, TextAndFontsTheFontCannotTakeAreRefusedWithTheLine)
                                        std::to_string(c.encoding) + " at 10 10 \"abc\"\nendpage\nenddocument\n");
         EXPECT_EQ(result.refusal, c.refusal) << c.font << " " << c.encoding;
     }
+}
+
+// A text that cannot print as typed is refused by the tool with the job
+// file and line, and nothing is printed.
+TEST_F(JobTool, TextsThatCannotPrintAsTypedAreRefusedWithTheJobFileAndLine)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {"malformed.job", "text enc 16 at 10 10 \"Gr\xFC\xDF" "e\"", ":4: the text is not UTF-8: byte 0xFC at character 3"},
+        {"lacks.job", "text enc 14 at 10 10 \"caf\xC3\xA9\"",
+         ":4: Windows 1251 (encoding 14) has no '\xC3\xA9' (U+00E9)"},
+        {"unconverted.job", "text enc 30 at 10 10 \"abc\"",
+         ":4: a ttf font takes encoding 1, 3-9, 12 or 14-16, not 30 (qvjob --help lists them)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder / c.name) << "document \"e\"\npage\nfont ttf " << jobsDirectory
+                                       << "/sample.ttf 12\n" << c.text << "\nendpage\nenddocument\n";
+        std::string said;
+        EXPECT_EQ(runTool("run --state " + folder / "state -o " + folder / "x.prn " + folder / c.name + " 2>&1",
+                          &said),
+                  126);
+        EXPECT_EQ(said, "qvjob: " + folder / c.name + c.said + "\n");
+        EXPECT_FALSE(std::filesystem::exists(folder / "x.prn"));
+    }
+}
+
+// --trace shows the glyphs that print: under encoding 1 the indices as
+// given, under a code page the glyph of the page's letter.
+TEST_F(JobTool, TraceShowsTheGlyphsThatPrint)
+{
+    const JobResult result = trace("document \"g\"\npage\nfont ttf sample.ttf 12\n"
+                                   "text enc 1 at 1 10 \"\\u0003\\x02\"\n"
+                                   "text enc 16 at 1 20 \"P\"\n"
+                                   "text enc 4 at 1 30 \"P\"\nendpage\nenddocument\n");
+    ASSERT_EQ(result.refusal, "");
+    std::vector<std::string> runs;
+    std::istringstream lines(result.trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Text", 0) == 0)
+            runs.push_back(line);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NE(runs[0].find("enc=1 \"\\u0003\\u0002\" font=truetype glyphs=3,2 "), std::string::npos) << runs[0];
+    EXPECT_NE(runs[1].find("glyphs=3 "), std::string::npos) << runs[1];
+    EXPECT_NE(runs[2].find("glyphs=3 "), std::string::npos) << runs[2];
 }
 
 // A run that fails leaves no file that looks complete and never spoils an

@@ -37,7 +37,8 @@ private:
     std::mt19937_64 engine_;
 };
 
-/// Characters every DejaVu face has, as Latin-1 bytes; no quote or backslash.
+/// Characters every DejaVu face has, as Latin-1 bytes (one a character;
+/// the job text takes them as UTF-8); no quote or backslash.
 std::string someText(Random& r, int length, bool accents)
 {
     static const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -54,6 +55,21 @@ std::string someText(Random& r, int length, bool accents)
     if (s.back() == ' ')
         s.back() = 'x';
     return s;
+}
+
+std::string utf8(const std::string& latin1)
+{
+    std::string out;
+    for (const char c : latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
 }
 
 std::string pbm(int width, int height, const std::vector<bool>& black)
@@ -196,7 +212,7 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
             highest = std::min(highest, py);
             rightmost = px;
         }
-        line("text enc " + std::to_string(encoding) + " pos \"" + text + "\"" + positions);
+        line("text enc " + std::to_string(encoding) + " pos \"" + utf8(text) + "\"" + positions);
         e.mayInk.push_back({x - em / 4, highest - em - 10, rightmost + em + 10, lowest + em / 2, "sloped text"});
         if (text.find_first_not_of(' ') != std::string::npos)
             e.mustInk.push_back({x - em / 4, highest - em, rightmost + em, lowest + em / 3, "sloped text"});
@@ -206,7 +222,7 @@ void Builder::textRow(Cell row, JobPageExpectation& e)
     const int length = static_cast<int>(text.size());
     const int baseline = row.top + em;
     line("text enc " + std::to_string(encoding) + " at " + std::to_string(x) + " " + std::to_string(baseline) +
-         " \"" + text + "\"");
+         " \"" + utf8(text) + "\"");
     // Text reaches at most an em above its baseline, half an em below it and an em a character.
     e.mayInk.push_back({x - em / 4, baseline - em - 10, x + length * em + 10, baseline + em / 2, "text"});
     if (text.find_first_not_of(' ') != std::string::npos)

@@ -1,6 +1,7 @@
 #include "LetterCheck.h"
 
 #include "JobText.h"
+#include "TestCodePageConverter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -416,7 +417,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
     const double scale = dpi / jobDpi;
     const auto px = [&](std::int32_t dots) { return (dots + originDots) * scale; };
     std::string kind, face;
-    std::int32_t points = 0;
+    double points = 0;
     bool inPage = false;
     for (const renderer::JobEntry& e : parsed.entries) {
         using Kind = renderer::JobEntry::Kind;
@@ -428,7 +429,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
         } else if (e.kind == Kind::font) {
             kind = e.text;
             face = e.text2;
-            points = e.numbers.at(0);
+            points = renderer::fontPoints(e.numbers.at(0));
         } else if ((e.kind == Kind::text || e.kind == Kind::textPositions) && inPage) {
             LetterRun run;
             const std::int32_t encoding = e.numbers.at(0);
@@ -438,7 +439,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
                 run.pixelsPerEm = points * dpi / 72.0;
                 run.glyphIndexes = encoding == 1;
             } else if (kind == "bitmap") {
-                const double height = std::clamp<std::int64_t>((points * std::int64_t{600} + 36) / 72, 1, 32767);
+                const double height = std::clamp<std::int64_t>(std::llround(points * 600 / 72), 1, 32767);
                 run.fontFile = bitmapFace;
                 run.pixelsPerEm = height * scale;
                 run.hintedPixelsPerEm = height;
@@ -455,8 +456,18 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
             } else {
                 continue;
             }
-            for (const char c : e.text)
-                run.codes.push_back(static_cast<unsigned char>(c));
+            // What prints: the characters, and an escape's code as the
+            // encoding reads it (a code page's own letter of that byte).
+            TestCodePageConverter converter;
+            const renderer::EncodedText encoded = renderer::encodeText(e.codes, kind, encoding, &converter);
+            if (!encoded.error.empty()) {
+                out.skipped.push_back(run.label + ": " + encoded.error);
+                continue;
+            }
+            const bool asIs = run.glyphIndexes || encoding == 16 || encoding == 3;
+            const std::uint32_t table = encoding == 1 ? 4 : static_cast<std::uint32_t>(encoding);
+            for (const std::uint16_t c : encoded.codes)
+                run.codes.push_back(asIs ? c : converter.toUnicode(c, table));
             if (e.kind == Kind::text) {
                 run.x = px(e.numbers.at(1));
                 run.y = px(e.numbers.at(2));

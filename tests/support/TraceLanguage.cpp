@@ -255,18 +255,24 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
             const std::uint16_t c = s->codeAt(i);
             if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
                 text.push_back(static_cast<char>(c));
-            else
-                text += "\\u" + std::to_string(c);
+            else {
+                // As a job text writes a code: \uHHHH.
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(c));
+                text += escape;
+            }
         }
         text += '"';
     }
     if (const GFont* font = graphic->font()) {
         if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
-            // The glyph indices show that the font file is still at hand
-            // (after spooling, it was reloaded).
+            // The glyphs that print, looked up as the text's encoding reads
+            // its codes (glyph-index text: the indices as given); they also
+            // show that the font file is still at hand after spooling.
             text += " font=truetype glyphs=";
-            for (std::uint32_t i = 0; graphic->text() && i < graphic->text()->length(); ++i)
-                text += (i ? "," : "") + std::to_string(tt->glyphIndex(graphic->text()->codeAt(i), 16));
+            const GTextString* codes = graphic->text();
+            for (std::uint32_t i = 0; codes && i < codes->length(); ++i)
+                text += (i ? "," : "") + std::to_string(tt->glyphIndex(codes->codeAt(i), codes->encoding()));
         } else {
             text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
         }

@@ -527,8 +527,12 @@ const char* crt_setlocale(int category, const char* locale)
         applied = now ? now : "";
     } else {
         std::string name = locale;
+        // The stand-in system's ANSI code page is UTF-8 unless system.ini
+        // says otherwise: the one Linux multibyte form that holds every
+        // character a Windows code page does, so names typed in any
+        // language keep their letters in narrow strings.
         if (name == ".ACP")
-            name = systemValue("System", "AnsiLocale", "C");
+            name = systemValue("System", "AnsiLocale", "C.UTF-8");
         // Only the character type follows: numbers stay in the "C" form
         // whatever the category asked for.
         const bool touchesCtype = category == LC_ALL || category == LC_CTYPE;

@@ -183,17 +183,21 @@ TEST(OutputChannel, ShortWritesOfTheFramingFail)
     EXPECT_FALSE(shortTrailer.isJobOpen());
 }
 
-// Text from the document reaches PJL only when it cannot end the quoted
-// string or start a command of its own.
-TEST(OutputChannel, JobNamesPJLWouldMisreadAreWrittenEmpty)
+// Text from the document cannot end the quoted string or start a command
+// of its own: a quote becomes an apostrophe, control bytes go, the rest stays.
+TEST(OutputChannel, JobNamesKeepAllButWhatPJLCannotCarry)
 {
     struct Case {
         const char16_t* name;
         const char* written;
     };
     const Case cases[] = {
-        {u"Plain name", "Plain name"},    {u"tab\there", "tab\there"}, {u"say \"hi\"", ""},
-        {u"a\x1b%-12345X@PJL RESET", ""}, {u"line\r\nbreak", ""},      {u"", ""},
+        {u"Plain name", "Plain name"},
+        {u"tab\there", "tab\there"},
+        {u"say \"hi\"", "say 'hi'"},
+        {u"a\x1b%-12345X@PJL RESET", "a%-12345X@PJL RESET"},
+        {u"line\r\nbreak", "linebreak"},
+        {u"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);

@@ -263,7 +263,7 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         {"operator message",
          {{800, std::string("Load A4")}, {801, v(1)}},
          "@PJL OPMSG DISPLAY = \"Load A4\"\r\n" + R},
-        {"refused display text", {{800, std::string("a\"b")}}, "@PJL RDYMSG DISPLAY = \"\"\r\n" + R},
+        {"display text with a quote", {{800, std::string("a\"b")}}, "@PJL RDYMSG DISPLAY = \"a'b\"\r\n" + R},
         {"time zone east",
          {{596, v(1)}},
          set("DATE=12-12-2026") + set("TIME=(GMT+01:30)07:05") + R,
@@ -301,7 +301,7 @@ TEST_F(PrinterJob, HeaderLinesFollowTheSettings)
         EXPECT_EQ(errorOf(play(*printer, start)), 0);
         (void)start->takeOutputChannel();
 
-        const std::string jobName = c.documentName.find(u'"') == std::u16string::npos ? "doc" : "";
+        const std::string jobName = c.documentName.find(u'"') == std::u16string::npos ? "doc" : "say 'hi'";
         const std::string header = c.extra == Extra::pjlOff
                                        ? std::string()
                                        : uel + "@PJL JOB NAME=\"" + jobName + "\"\r\n" + c.lines +
@@ -370,8 +370,8 @@ TEST_F(PrinterJob, PanelMessageGoesOutBetweenTheHalves)
     } cases[] = {
         {"operator message", "test", 1, uel + "@PJL OPMSG DISPLAY = \"test\"\r\n" + again},
         {"ready message", "test", 0, uel + "@PJL RDYMSG DISPLAY = \"test\"\r\n" + again},
-        {"text that would break the line is left out", "a\"\x1b%-12345X@PJL", 1,
-         uel + "@PJL OPMSG DISPLAY = \"\"\r\n" + again},
+        {"what would break the line is left out", "a\"\x1b%-12345X@PJL", 1,
+         uel + "@PJL OPMSG DISPLAY = \"a'%-12345X@PJL\"\r\n" + again},
         {"no message", std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
@@ -442,7 +442,10 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
     ASSERT_NE(split, std::string::npos);
     std::string header = bytes.substr(0, split);
     const std::string trailer = bytes.substr(split + body.size());
-    EXPECT_EQ(trailer, uel + "@PJL EOJ NAME=\"\"\r\n" + uel);
+    // Kept: all but what PJL cannot carry (a quote becomes an apostrophe,
+    // control bytes go); the hold key goes empty.
+    const std::string carried = "x'@PJL SET JOBATTR='%-12345X";
+    EXPECT_EQ(trailer, uel + "@PJL EOJ NAME=\"" + carried + "\"\r\n" + uel);
 
     ASSERT_EQ(header.rfind(uel, 0), 0u);
     header.erase(0, uel.size());
@@ -462,9 +465,15 @@ TEST_F(PrinterJob, HostileNamesLeaveTheHeaderWellFormed)
         EXPECT_EQ(std::count(line.begin(), line.end(), '"') % 2, 0);
     }
     const std::vector<std::string> expected = {
-        "@PJL JOB NAME=\"\"",        "@PJL RDYMSG DISPLAY = \"\"", "@PJL SET HOLD=ON",
-        "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOLDKEY=\"\"",      "@PJL SET USERNAME=\"?\"",
-        "@PJL SET JOBNAME=\"\"",     "@PJL SET RESOLUTION=600",    "@PJL ENTER LANGUAGE=TESTLANG"};
+        "@PJL JOB NAME=\"" + carried + "\"",
+        "@PJL RDYMSG DISPLAY = \"" + carried + "\"",
+        "@PJL SET HOLD=ON",
+        "@PJL SET HOLDTYPE=PRIVATE",
+        "@PJL SET HOLDKEY=\"\"",
+        "@PJL SET USERNAME=\"" + carried + "\"",
+        "@PJL SET JOBNAME=\"" + carried + "\"",
+        "@PJL SET RESOLUTION=600",
+        "@PJL ENTER LANGUAGE=TESTLANG"};
     EXPECT_EQ(lines, expected);
 }
 

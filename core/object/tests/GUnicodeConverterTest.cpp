@@ -63,6 +63,43 @@ TEST_F(GUnicodeConverterTest, CreatedOnceAndConverts)
     EXPECT_EQ(converter->fromUnicode(0x0178, 1), 0x9F);
 }
 
+// Each code page an encoding id stands for, read from the C library's
+// tables: a letter of its own both ways, every byte back to itself, and
+// a character it lacks as 0.
+TEST_F(GUnicodeConverterTest, EachCodePageConvertsBothWays)
+{
+    GUnicodeConverter* converter = GUnicodeConverter::instance();
+    ASSERT_NE(converter, nullptr);
+    const struct {
+        std::uint32_t id;
+        std::uint16_t codePage;
+        std::uint8_t byte;
+        std::uint16_t letter;
+    } pages[] = {
+        {4, 1252, 0x80, 0x20AC}, // euro
+        {5, 1250, 0xA3, 0x0141}, // L with stroke
+        {6, 1254, 0xD0, 0x011E}, // G with breve
+        {7, 1253, 0xD3, 0x03A3}, // capital sigma
+        {8, 1255, 0xE0, 0x05D0}, // alef
+        {9, 1256, 0xC7, 0x0627}, // alef
+        {12, 1257, 0xC0, 0x0104}, // A with ogonek
+        {14, 1251, 0xC0, 0x0410}, // Cyrillic A
+        {15, 874, 0xA1, 0x0E01},  // ko kai
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.codePage);
+        EXPECT_EQ(TestCodePageConverter::codePageOf(p.id), p.codePage);
+        EXPECT_EQ(converter->toUnicode(p.byte, p.id), p.letter);
+        EXPECT_EQ(converter->fromUnicode(p.letter, p.id), p.byte);
+        for (std::uint16_t b = 0; b <= 0xFF; ++b)
+            EXPECT_EQ(converter->fromUnicode(converter->toUnicode(b, p.id), p.id), b) << b;
+    }
+    EXPECT_EQ(converter->fromUnicode(0x0416, 4), 0);  // no Cyrillic in Western European
+    EXPECT_EQ(converter->fromUnicode(0x00E9, 14), 0); // no e acute in Cyrillic
+    EXPECT_EQ(converter->fromUnicode(0x3A3, 4), 0);
+    EXPECT_EQ(TestCodePageConverter::codePageOf(24), 0);
+}
+
 TEST_F(GUnicodeConverterTest, NullFromPlatformIsAskedForAgain)
 {
     platform->setMakesConverter(false);

@@ -590,5 +590,26 @@ TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
     }
 }
 
+// A quick set's name keeps every character typed: in the stored printer
+// data, and in the sheet opened again.
+TEST(SheetEndToEnd, AQuickSetKeepsItsNameAsTyped)
+{
+    drvtest::TempDir folder{"sheetname"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    const std::string name = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xCE\xA9";
+    writeFile(f + "/save.sheet", "page 3000\ntype 1011 \"" + name + "\"\nclick 1012\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/save.dm " + f + "/save.sheet", said), 0) << said;
+    writeFile(f + "/look.sheet", "page 3000\ncancel\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/save.dm --pages " + f + "/look " + f +
+                                           "/look.sheet",
+                         said),
+              0)
+        << said;
+    const std::string dump = readFile(f + "/look/sheet.txt");
+    EXPECT_NE(itemLine(dump, 1011).find(name), std::string::npos) << dump;
+}
+
 } // namespace
 } // namespace uisheet

@@ -35,7 +35,8 @@ WINSHIM_API LANGID GetSystemDefaultLangID();
 WINSHIM_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 
 /// The run-time's setlocale as the driver calls it. The call is recorded
-/// (winshim::localeLog). ".ACP" means system.ini [System] AnsiLocale; it is
+/// (winshim::localeLog). ".ACP" means system.ini [System] AnsiLocale
+/// ("C.UTF-8" when absent); it is
 /// applied to LC_CTYPE only, so number formatting never changes. Answers the
 /// name applied, or null when the host refused it.
 WINSHIM_API const char* crt_setlocale(int category, const char* locale);
