@@ -39,16 +39,24 @@ constexpr std::array<Printer, 3> printers = {{
 const std::string dejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string dejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-/// The bytes of a quoted job text for these characters: the job tool reads
-/// quoted text as Latin-1, one byte a character (every job of this file
-/// builds its non-ASCII text here).
+/// The bytes of a quoted job text for these characters, in UTF-8 as the job
+/// tool reads it (every job of this file builds its non-ASCII text here).
 std::string jobQuoted(std::u32string_view text)
 {
     std::string out = "\"";
     for (const char32_t c : text) {
         if (c == U'"' || c == U'\\')
             out += '\\';
-        out += static_cast<char>(static_cast<unsigned char>(c));
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
     return out + "\"";
 }
