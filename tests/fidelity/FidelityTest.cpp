@@ -404,6 +404,8 @@ const std::vector<FidelityJob> jobs = {
     // same tile with enlarging turned off.
     {"pattern-enlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
     {"pattern-unenlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
+    // A tile used opaque, then transparent over a black band: only the band prints.
+    {"pattern-reused", 1, letter, false, {{{"band", 600, 2100, 4200, 2400}}}, pass, pass, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
     // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
