@@ -31,6 +31,7 @@
 #include "GJobAbort.h"
 #include "GJoint.h"
 #include "GManualDuplexFirstHalf.h"
+#include "GMedia.h"
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
@@ -85,6 +86,7 @@
 #include <malloc.h>
 #endif
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -245,6 +247,14 @@ std::pair<std::int16_t, std::int16_t> resolutionOf(GAttributeComposite& settings
         return v ? v->value() : 0;
     };
     return {value(323), value(324)};
+}
+
+// The paper size code of the settings' page setup (362/260); 0 when absent.
+std::int16_t paperOf(GAttributeComposite& settings)
+{
+    GAttributeComposite* pageSetup = directChild(settings, 362);
+    const GValueAttribute* v = pageSetup ? directChild<GValueAttribute>(*pageSetup, 260) : nullptr;
+    return v ? v->value() : 0;
 }
 
 GPaint* colourPaint(const JobEntry& e, std::size_t first)
@@ -829,6 +839,7 @@ bool Player::open(std::uint32_t line)
     // The job runs at the resolution of its settings after its own overrides;
     // the printer must have it.
     std::uint32_t resolutionLine = line;
+    std::uint32_t paperLine = line;
     for (const JobEntry& e : overrides_) {
         if (e.kind == Kind::devMode) {
             const std::string why = options_.devModeReader
@@ -844,6 +855,8 @@ bool Player::open(std::uint32_t line)
         applyOverride(*settings, e);
         if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)
             resolutionLine = e.line;
+        if (e.keys.size() == 2 && e.keys[0] == 362 && e.keys[1] == 260)
+            paperLine = e.line;
     }
     if (options_.printerReader)
         feedByForm(*settings);
@@ -868,6 +881,16 @@ bool Player::open(std::uint32_t line)
     session_->setResolution(resolution_);
     session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
     session_->setPrinterSettings(settings);
+    // A paper the printer does not offer would leave the page without a
+    // medium, each language then placing it its own way.
+    if (const std::int16_t paper = paperOf(*settings); paper != 0) {
+        const std::unique_ptr<GMedia> medium(session_->mediumForPaperSize(paper));
+        if (!medium) {
+            result_.refusal =
+                "line " + std::to_string(paperLine) + ": the printer has no paper size " + std::to_string(paper);
+            return false;
+        }
+    }
     session_->startJob();
     return true;
 }

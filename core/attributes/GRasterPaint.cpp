@@ -118,7 +118,12 @@ int GRasterPaint::equalTo(const GObject* other) const
     if (other == this)
         return 1;
     const auto* o = gfamily::sameClass<GRasterPaint>(this, other);
-    return o && equalPaints(imp_.get(), o->imp_.get()) ? 1 : 0;
+    // The flags are part of what the paint prints: a tile made transparent
+    // after its opaque use must reach the printer as a brush of its own.
+    return o && firstFlag_ == o->firstFlag_ && combinedFlags_ == o->combinedFlags_ &&
+                   equalPaints(imp_.get(), o->imp_.get())
+               ? 1
+               : 0;
 }
 
 void GRasterPaint::clearEmbeddedSerials()

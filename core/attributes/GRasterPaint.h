@@ -61,8 +61,8 @@ public:
     /// names it) and reads the flags.
     void restoreGuts(RWvistream&) override;
     void restoreGuts(RWFile&) override;
-    /// Same class; both without implementation, or equal implementations.
-    /// The key is not compared.
+    /// Same class and flags; both without implementation, or equal
+    /// implementations. The key is not compared.
     int equalTo(const GObject* other) const override;
 
 protected:

@@ -635,15 +635,15 @@ std::int16_t GPostScript::switchMode(std::int32_t mode)
     const std::int32_t originX = medium ? medium->printableOrigin().x() : 0;
     const std::int32_t originY = medium ? medium->printableOrigin().y() : 0;
     const std::int32_t pageHeight = medium ? medium->printableSize().y() : 0;
-    const float xr = xResolution_ ? static_cast<float>(xResolution_) : 600.0f;
-    const float yr = yResolution_ ? static_cast<float>(yResolution_) : 600.0f;
+    const std::int32_t xr = xResolution_ ? xResolution_ : 600;
+    const std::int32_t yr = yResolution_ ? yResolution_ : 600;
     if (mode == drawingMode && outputMode_ == rawMode) {
         if (appMode_ != 0)
             w.psBeginProcSet(0);
         if (isolateRawData_) {
             w.psWriteString("grestore\r");
         } else if (appMode_ != 2 && coordinateSwitching_) {
-            w.psScale(72.0f / xr, -72.0f / yr);
+            w.psScaleRatio(72, xr, -72, yr);
             w.psTranslate(originX, originY - pageHeight);
         }
     } else if (mode == rawMode && outputMode_ == idleMode) {
@@ -655,7 +655,7 @@ std::int16_t GPostScript::switchMode(std::int32_t mode)
         }
         if (appMode_ != 2 && coordinateSwitching_) {
             w.psTranslate(-originX, pageHeight - originY);
-            w.psScale(xr * (1.0f / 72.0f), yr * (-1.0f / 72.0f));
+            w.psScaleRatio(xr, 72, -yr, 72);
         }
         if (appMode_ != 0)
             w.psEndDictionary(0);

@@ -165,7 +165,9 @@ public:
         GRect source;                  ///< bitmap pixels
         GRect destination;             ///< page dots
         std::int32_t pattern = 0;      ///< 0 image, 1 pattern
-        std::int32_t transparent = 0;  ///< the transparent-pattern operand
+        /// The transparent-pattern operand; for an image, non-zero when its
+        /// white bits leave the page as it is (1-bit images).
+        std::int32_t transparent = 0;
         std::int32_t value = 0;        ///< carried along
     };
     /// Sends the bitmap through a raster pipeline: colour space or palette,

@@ -212,6 +212,8 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
                          description.transparent);
     } else {
         w.psBeginImage(mapping, depth, width, height, destination.width(), destination.height());
+        if (description.transparent != 0 && bitsPerPixel == 1)
+            w.psImageTransparent();
         w.psSetDataLength(0);
         w.psImageData(0, height, compression);
         w.psBeginData(compression, false);
@@ -298,7 +300,11 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     float sx = 1.0f;
     float sy = 1.0f;
     const GClip* clip = nullptr;
+    bool transparent = false;
     if (auto* composite = dynamic_cast<GAttributeComposite*>(bundle)) {
+        // Source AND page: a 1-bit image's white bits leave the page as it is.
+        if (auto* rop = dynamic_cast<GRasterOperation*>(composite->findByClassId(GClassId::GRasterOperation)))
+            transparent = rop->codeForm() != 2 && (rop->code() & 0xFF) == 0x88;
         if (auto* transform =
                 dynamic_cast<GTransformAttribute*>(composite->findByClassId(GClassId::GTransformAttribute))) {
             GScaleFactors scale;
@@ -348,6 +354,7 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     d.clip = &visible;
     d.source = upright.source;
     d.destination = upright.destination;
+    d.transparent = transparent ? 1 : 0;
     writeRaster(d);
     return static_cast<std::int16_t>(takeWriteError());
 }

@@ -243,6 +243,13 @@ public:
     std::int32_t psTranslate(std::int32_t x, std::int32_t y);
     std::int32_t psRotate(float angle);
     std::int32_t psScale(float sx, float sy);
+    /// The scale (xNumerator / xDenominator, yNumerator / yDenominator) as
+    /// quotients the interpreter divides ("72 600 div -72 600 div AC"):
+    /// four truncated decimals of 72/600 would put a job position a dot
+    /// short of its place by the middle of a page. A denominator of 0
+    /// counts as 1.
+    std::int32_t psScaleRatio(std::int32_t xNumerator, std::int32_t xDenominator, std::int32_t yNumerator,
+                              std::int32_t yDenominator);
     /// `AF` (the procset's initmatrix), then the page's mirror, orientation
     /// and dots-to-points scale, from the writer's page size, orientation,
     /// mirror flag and resolution (Letter and 600 dpi while unset). A
@@ -256,6 +263,10 @@ public:
                               std::int32_t dw, std::int32_t dh);
     std::int32_t psBeginPattern(std::int32_t mapping, std::int32_t depth, std::int32_t sw, std::int32_t sh,
                                 std::int32_t dw, std::int32_t dh, std::int32_t transparent);
+    /// After psBeginImage: the image paints only its bits that are not
+    /// white, leaving the page under the white ones (`AT`). Taken by 1-bit
+    /// images whose white is one of their two colours; `AR` ends it.
+    std::int32_t psImageTransparent();
     std::int32_t psSetDataLength(std::uint32_t bytes);
     std::int32_t psImageData(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression);
     std::int32_t psPatternData(std::int32_t startLine, std::int32_t blockHeight, std::int32_t compression);

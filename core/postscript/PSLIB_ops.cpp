@@ -328,6 +328,19 @@ std::int32_t PSLIB::psScale(float sx, float sy)
     return 0;
 }
 
+std::int32_t PSLIB::psScaleRatio(std::int32_t xNumerator, std::int32_t xDenominator, std::int32_t yNumerator,
+                                 std::int32_t yDenominator)
+{
+    psWriteInt(xNumerator);
+    psWriteInt(xDenominator != 0 ? xDenominator : 1);
+    psWriteOperator(op("div"));
+    psWriteInt(yNumerator);
+    psWriteInt(yDenominator != 0 ? yDenominator : 1);
+    psWriteOperator(op("div"));
+    psWriteOperatorLine(op("AC"));
+    return 0;
+}
+
 std::int32_t PSLIB::psSetDeviceTransform()
 {
     psWriteOperatorLine(op("AF"));
@@ -348,7 +361,7 @@ std::int32_t PSLIB::psSetDeviceTransform()
     }
     const std::int16_t xr = features_.resolution.value[0] > 0 ? features_.resolution.value[0] : 600;
     const std::int16_t yr = features_.resolution.value[1] > 0 ? features_.resolution.value[1] : 600;
-    psScale(72.0f / static_cast<float>(xr), -72.0f / static_cast<float>(yr));
+    psScaleRatio(72, xr, -72, yr);
     return 0;
 }
 
@@ -382,6 +395,12 @@ std::int32_t PSLIB::psBeginImage(std::int32_t mapping, std::int32_t depth, std::
     psWriteInt(dw);
     psWriteIntOp(dh, op("g"));
     psWriteOperatorLine(op("AP"));
+    return 0;
+}
+
+std::int32_t PSLIB::psImageTransparent()
+{
+    psWriteOperatorLine(op("AT"));
     return 0;
 }
 

@@ -137,9 +137,14 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
   {currentfile DECODER 1 eq {/ASCIIHexDecode} {/ASCII85Decode} ifelse filter} ifelse
  COMPMODE 1 eq {/RunLengthDecode filter} if COMPMODE 2 eq {/DCTDecode filter} if} def
 /IMGDRAW {IMGSRC /ISRC exch def gsave {currentpoint} stopped {0 0} if translate ICS setcolorspace
- << /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /BitsPerComponent COLORDEPTH /Decode DECODE
-    /ImageMatrix [SRCWIDTH DESTWIDTH 1 max div 0 0 SRCHEIGHT DESTHEIGHT 1 max div 0 STARTLINE neg]
-    /DataSource ISRC >> image grestore ISRC currentfile ne {ISRC flushfile} if} def
+ IMGMASK MASKOF /IMK exch def
+ /IMTX [SRCWIDTH DESTWIDTH 1 max div 0 0 SRCHEIGHT DESTHEIGHT 1 max div 0 STARTLINE neg] def
+ IMK null ne
+ {IMK 2 get setcolor << /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /BitsPerComponent 1
+    /Decode [IMK 0 get IMK 1 get] /ImageMatrix IMTX /DataSource ISRC >> imagemask}
+ {<< /ImageType 1 /Width SRCWIDTH /Height BLOCKHEIGHT /BitsPerComponent COLORDEPTH /Decode DECODE
+    /ImageMatrix IMTX /DataSource ISRC >> image} ifelse
+ grestore ISRC currentfile ne {ISRC flushfile} if} def
 % Pattern rows come in blocks, each a string (binary: its length in bytes);
 % the last block makes the pattern and leaves it for G or K.
 /PROWB {SRCWIDTH COLORDEPTH mul NCOMP mul 7 add 8 idiv} def
@@ -150,8 +155,9 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
  {DECODE exch get 1 eq} ifelse} def
 /NCOMPB {ICS 1 get /DeviceRGB eq {3} {1} ifelse} def
 /TPINK {ICS type /arraytype eq {} {DECODE exch get} ifelse} def
-/TPMASK {TRANSPARENTPATTERN 0 ne COLORDEPTH 1 eq and ICS /DeviceRGB ne and
+/MASKOF {COLORDEPTH 1 eq and ICS /DeviceRGB ne and
  {1 TPWHITE {[0 1 0 TPINK]} {0 TPWHITE {[1 0 1 TPINK]} {null} ifelse} ifelse} {null} ifelse} def
+/TPMASK {TRANSPARENTPATTERN 0 ne MASKOF} def
 /PATMAKE {STARTLINE 0 eq {/PSTR PROWB SRCHEIGHT mul 1 max string def} if
  DECODER 0 eq {currentfile DATALENGTH 1 max string readstring pop} {TK} ifelse /PBLK exch def
  STARTLINE PROWB mul dup PSTR length lt
@@ -168,6 +174,10 @@ constexpr std::string_view mainProcSet = R"PS(200 dict dup begin
       {<< /ImageType 1 /Width W /Height HH /BitsPerComponent BPC /Decode DEC
         /ImageMatrix [W DW div 0 0 HH DH div 0 0] /DataSource PD >> image} ifelse end}
   >> matrix makepattern} if} def
+% A transparent image paints its bits that are not white as a mask; the
+% restore of AR ends it.
+/IMGMASK false def
+/AT {/IMGMASK true def} def
 /AP {/IMGSAVE save def} def
 /AR {IMGSAVE restore} def
 /AM {} def

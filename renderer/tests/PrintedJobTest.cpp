@@ -194,6 +194,10 @@ TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
     const JobResult resolution = environment->run(
         "printer postscript\nset 362/249/323 300\nset 362/249/324 300\ndocument \"R\"\npage\nendpage\n", options);
     EXPECT_EQ(resolution.refusal, "line 3: the printer has no resolution of 300 x 300 dpi");
+    // A paper number the printer does not offer leaves the page no medium.
+    const JobResult paper = environment->run(
+        "printer colour-pcl5e\nset 362/265 0\nset 362/260 9\ndocument \"P\"\npage\nendpage\n", options);
+    EXPECT_EQ(paper.refusal, "line 3: the printer has no paper size 9");
     std::filesystem::remove(options.outputPath);
 }
 

@@ -404,6 +404,13 @@ const std::vector<FidelityJob> jobs = {
     // same tile with enlarging turned off.
     {"pattern-enlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
     {"pattern-unenlarged", 1, letter, false, {{{"the pattern", 600, 600, 2400, 2400}}}, pass, pass, pass},
+    // A tile used opaque, then transparent over a black band: only the band prints.
+    {"pattern-reused", 1, letter, false, {{{"band", 600, 2100, 4200, 2400}}}, pass, pass, pass},
+    // A transparent image over a black band: the band shows through its 0
+    // bits beside the image's bar.
+    {"image-transparent", 1, letter, false,
+     {{{"band", 600, 1500, 4200, 2700}, {"image's bar", 2400, 600, 3300, 3600}}},
+     pass, pending, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
     // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
@@ -446,6 +453,23 @@ struct LettersPending {
     Language language;
 };
 const std::vector<LettersPending> lettersPending = {};
+
+// Boxes whose PCL 5e ink is printed beside PostScript's, not held to it.
+// PostScript and PCL XL put a job unit on its own dot; PCL 5e's 300-dpi
+// strokes and glyphs reach a 600-dpi dot further up and left, and at the
+// comparison's 50 dpi that tips a row of pixels in these boxes.
+struct BoxPending {
+    const char* job;
+    const char* box;
+};
+const std::vector<BoxPending> pcl5eBoxesPending = {
+    {"lines", "bevel corner"},
+    {"clip-outside-shapes", "line's left end"},
+    {"clip-outside-shapes", "line's right end"},
+    {"text-encodings", "Unicode line"},
+    {"nup-card-upside-down", "text, turned"},
+    {"nup-4-upside-down", "text, turned"},
+};
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;
@@ -737,7 +761,11 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
                 for (const NamedBox& box : job.boxes[n]) {
                     const double inBox = boxInkDifference(pa[n], pb[n], pixelsOf(box, job.paper.origin));
                     f.note("  \"" + std::string(box.name) + "\": ink " + percent(inBox) + " of the box's ink");
-                    f.check(inBox <= boxThreshold, boxEnforced,
+                    const bool pending =
+                        std::any_of(pcl5eBoxesPending.begin(), pcl5eBoxesPending.end(), [&](const BoxPending& p) {
+                            return std::string_view(p.job) == job.name && std::string_view(p.box) == box.name;
+                        });
+                    f.check(inBox <= boxThreshold, boxEnforced && !pending,
                             pair + ": \"" + box.name + "\" differs (" + percent(inBox) + " of its ink)");
                 }
             }

@@ -153,9 +153,8 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
         renderer::JobOptions options;
         options.outputPath = folder + "/" + printers[i].profile + ".prn";
         options.baseDirectory = folder;
-        const std::string prefix =
-            "printer " + std::string(printers[i].profile) + "\nset 362/249/323 600 ; set 362/249/324 600\n";
-        played[i].result = environment.run(prefix + job.text, options);
+        // Each printer at its own resolution, unless the job asks for one.
+        played[i].result = environment.run("printer " + std::string(printers[i].profile) + "\n" + job.text, options);
         const Language language = printers[i].language;
         const std::string file = options.outputPath;
         renders[i] = std::async(std::launch::async, [language, file] { return PageInterpreter::render(language, file, dpi); });

@@ -147,7 +147,7 @@ private:
     // One face and size for the job unless several are asked for.
     std::string face_;
     int size_ = 0;
-    bool patterns_ = false;
+    bool printerPixels_ = false; ///< a feature drawn in the printer's pixels
 };
 
 void Builder::textRow(Cell row, JobPageExpectation& e)
@@ -447,7 +447,8 @@ void Builder::pattern(Cell c, JobPageExpectation& e)
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             bits[static_cast<std::size_t>(y * side + x)] = design[static_cast<std::size_t>(y / block * 8 + x / block)];
-    patterns_ = true;
+    // A transparent tile is not enlarged: its bits are the printer's own pixels.
+    printerPixels_ = printerPixels_ || transparent;
     const std::string file = fileNamed("tile", pbm(side, side, bits));
     const Cell s = c.inset(80);
     // Bars under the pattern: a transparent one leaves them to show.
@@ -590,9 +591,14 @@ GeneratedJob Builder::build()
         job_.printedPages = 2 * ((job_.pages + 3) / 4);
     else if (!job_.duplex)
         job_.printedPages = (job_.pages + job_.nUp - 1) / job_.nUp * job_.copies;
-    // Pattern pixels are printer pixels: the printers compared print at one resolution.
-    if (patterns_)
-        head << "set 362/249/323 600 ; set 362/249/324 600\n";
+    // Every printer prints at its own resolution, unless the job draws in
+    // printer pixels: then at one the seed draws from those all the
+    // printers compared offer, so that their pages can be held together.
+    if (printerPixels_) {
+        static constexpr std::array<int, 1> sharedResolutions = {600};
+        const int dpi = r_.pick(sharedResolutions);
+        head << "set 362/249/323 " << dpi << " ; set 362/249/324 " << dpi << "\n";
+    }
     std::ostringstream used;
     for (const std::string& u : job_.used)
         used << ' ' << u;

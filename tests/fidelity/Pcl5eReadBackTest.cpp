@@ -21,7 +21,7 @@ namespace {
 using drvtest::PageInterpreter;
 using Language = PageInterpreter::Language;
 
-// The dither matrix is a 600 dpi pattern: coarser renderings sample it.
+// The dither matrix is a pattern of printer dots: coarser renderings sample it.
 constexpr int renderDpi = 600;
 
 // Mean darkness (0 white .. 1 black) of a box of pixels.
@@ -45,9 +45,8 @@ TEST(Pcl5eTone, GreyRectanglesPrintAtTheirTone)
         double darkness; // what it must print as
     };
     const Grey greys[] = {{191, 0.25}, {128, 0.5}, {64, 0.75}};
-    // Three 1-inch squares side by side, 1/2 inch apart, at 600 dpi.
-    std::string job = "printer colour-pcl5e\nset 362/249/323 600 ; set 362/249/324 600\n"
-                      "document \"Greys\"\npage\n  nopen\n";
+    // Three 1-inch squares side by side, 1/2 inch apart, at the printer's 300 dpi.
+    std::string job = "printer colour-pcl5e\ndocument \"Greys\"\npage\n  nopen\n";
     for (int i = 0; i < 3; ++i) {
         const int left = 300 + i * 900;
         job += "  brush rgb " + std::to_string(greys[i].level) + " " + std::to_string(greys[i].level) + " " +
@@ -132,7 +131,7 @@ SessionJob playAndRender(const std::string& text, const std::string& stem, int d
 
 constexpr int sessionDpi = 50;
 
-// Job dots (600 dpi, from the printable area's corner 1/4 inch in) as
+// Job units (1/600 inch, from the printable area's corner 1/4 inch in) as
 // rendered pixels.
 drvtest::PixelBox pixels(int left, int top, int right, int bottom)
 {
@@ -140,7 +139,7 @@ drvtest::PixelBox pixels(int left, int top, int right, int bottom)
     return {px(left) - 2, px(top) - 2, px(right) + 2, px(bottom) + 2};
 }
 
-const std::string jobHead = "printer colour-pcl5e\nset 362/249/323 600 ; set 362/249/324 600\n";
+const std::string jobHead = "printer colour-pcl5e\n";
 
 } // namespace
 

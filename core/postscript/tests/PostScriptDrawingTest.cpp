@@ -365,7 +365,7 @@ TEST_F(PostScriptDrawing, UnchangedAttributesAreNotWrittenAgain)
     // The first drawing of a page sends the page transform again, and with
     // it every attribute.
     ASSERT_EQ(playPath(job, new GPen(3, rgbPaint(255, 0, 0), 0)), 0);
-    EXPECT_EQ(job.since(), "AF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n[]W\r\n3 V\r\n1 AK\r\n76 J\r\nO\r\nP\r\n");
+    EXPECT_EQ(job.since(), "AF\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n[]W\r\n3 V\r\n1 AK\r\n76 J\r\nO\r\nP\r\n");
     // The same pen again: only the path.
     ASSERT_EQ(playPath(job, new GPen(3, rgbPaint(255, 0, 0), 0)), 0);
     EXPECT_EQ(job.since(), "O\r\nP\r\n");
@@ -426,11 +426,11 @@ TEST_F(PostScriptDrawing, DeviceTransformPerOrientationAndMirror)
         std::string expected;
     };
     const Case cases[] = {
-        {"portrait", {}, {}, "AF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n"},
-        {"landscape", {}, {{265, 90}}, "AF\r\n0 612 AE\r\n.1199 -.1199 AC\r\n"},
-        {"upside down", {}, {{265, 180}}, "AF\r\n612 0 AE\r\n180 AD\r\n.1199 -.1199 AC\r\n"},
-        {"upside down landscape", {}, {{265, 270}}, "AF\r\n792 0 AE\r\n180 AD\r\n.1199 -.1199 AC\r\n"},
-        {"mirrored", {{575, 1}}, {}, "AF\r\n[-1 0 0 1 612 0] concat\r\n0 792 AE\r\n.1199 -.1199 AC\r\n"},
+        {"portrait", {}, {}, "AF\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n"},
+        {"landscape", {}, {{265, 90}}, "AF\r\n0 612 AE\r\n72 600 div -72 600 div AC\r\n"},
+        {"upside down", {}, {{265, 180}}, "AF\r\n612 0 AE\r\n180 AD\r\n72 600 div -72 600 div AC\r\n"},
+        {"upside down landscape", {}, {{265, 270}}, "AF\r\n792 0 AE\r\n180 AD\r\n72 600 div -72 600 div AC\r\n"},
+        {"mirrored", {{575, 1}}, {}, "AF\r\n[-1 0 0 1 612 0] concat\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -448,10 +448,10 @@ TEST_F(PostScriptDrawing, TransformAttributeAfterTheDeviceTransform)
     // A page without a transform still gets the device transform.
     DrawingJob job({}, {}, false);
     ASSERT_TRUE(job.ok());
-    EXPECT_TRUE(job.since().ends_with("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n"));
+    EXPECT_TRUE(job.since().ends_with("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n"));
     GTransformAttribute transform(90, GPoint(150, -30), GScaleFactors(0.5f, 2.0f));
     EXPECT_EQ(transform.accept(job.backEnd()), 0);
-    EXPECT_EQ(job.since(), "AF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n150 -30 AE\r\n-90 AD\r\n.5000 2 AC\r\n");
+    EXPECT_EQ(job.since(), "AF\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n150 -30 AE\r\n-90 AD\r\n.5000 2 AC\r\n");
     EXPECT_FALSE(transform.changed());
 
     // Between pages nothing is written and the attribute stays changed.
@@ -472,7 +472,7 @@ TEST_F(PostScriptDrawing, APageTransformIsWrittenAtItsPageStart)
     ASSERT_EQ(p.play(new GPageStart(page, 0)), 0);
     p.backEnd()->writer().psFlush();
     const std::string out = p.output();
-    EXPECT_NE(out.find("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n.1199 -.1199 AC\r\n150 150 AE\r\n"),
+    EXPECT_NE(out.find("%%EndPageSetup\r\nAF\r\n0 792 AE\r\n72 600 div -72 600 div AC\r\n150 150 AE\r\n"),
               std::string::npos);
 }
 

@@ -573,6 +573,10 @@ TEST(PslibOperators, OperandOrderAndLineEnds)
         {[](PSLIB& w) { w.psBrushRGB(1, 2, 3); }, "1 2 3 H\r\n"},
         {[](PSLIB& w) { w.psPenGray(128); }, "128 J\r\n"},
         {[](PSLIB& w) { w.psScale(72.0f / 600, -72.0f / 600); }, ".1199 -.1199 AC\r\n"},
+        // The device scale as quotients, exact at any resolution; 0 stands for 1.
+        {[](PSLIB& w) { w.psScaleRatio(72, 600, -72, 600); }, "72 600 div -72 600 div AC\r\n"},
+        {[](PSLIB& w) { w.psScaleRatio(300, 72, -300, 0); }, "300 72 div -300 1 div AC\r\n"},
+        {[](PSLIB& w) { w.psImageTransparent(); }, "AT\r\n"},
         {[](PSLIB& w) { w.psTranslate(0, 792); }, "0 792 AE\r\n"},
         {[](PSLIB& w) { w.psRotate(180); }, "180 AD\r\n"},
         {[](PSLIB& w) { w.psBeginImage(0, 8, 4, 2, 40, 20); }, "0 h 8 i 4 j 2 k 40 20 g AP\r\n"},
