@@ -32,6 +32,7 @@ namespace {
 
 constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_BUFFER = 8;
 constexpr std::uint32_t deviceConfigurationKey = 365;
+constexpr std::uint32_t watermarkGroupKey = 366;
 constexpr const char16_t* addedFontsValue = u"AddedFonts";
 
 /// A whole DEVMODE file of at most its largest size; why not otherwise.
@@ -230,6 +231,9 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
         return;
     }
     values_ = fontValues(name, *binding.ui());
+    // The watermark definitions the printer's users made and edited on its
+    // sheets; a printer that keeps none prints the profile's.
+    watermarks_.reset(binding.ui()->restoreObject(watermarkGroupKey));
 }
 
 PrinterState::~PrinterState() = default;
@@ -241,6 +245,10 @@ renderer::PrinterReader PrinterState::reader() const
             return error_;
         delete settings.removeByKey(deviceConfigurationKey);
         settings.append(static_cast<GAttributeComposite*>(device_->deepCopy()));
+        if (watermarks_) {
+            delete settings.removeByKey(watermarkGroupKey);
+            settings.append(static_cast<GAttributeComposite*>(watermarks_->deepCopy()));
+        }
         // The installed options and trays of the session's configuration, as
         // the device sheet left them.
         static_cast<void>(session.applyDeviceConfiguration(&settings));

@@ -53,6 +53,7 @@ private:
     std::map<std::string, std::vector<std::uint8_t>> merged_;
     std::map<std::string, std::string> refused_;
     std::unique_ptr<GAttributeComposite> device_;
+    std::unique_ptr<GAttributeComposite> watermarks_;
     std::map<std::string, std::pair<char, std::string>> values_;
 };
 
