@@ -245,10 +245,6 @@ renderer::PrinterReader PrinterState::reader() const
             return error_;
         delete settings.removeByKey(deviceConfigurationKey);
         settings.append(static_cast<GAttributeComposite*>(device_->deepCopy()));
-        if (watermarks_) {
-            delete settings.removeByKey(watermarkGroupKey);
-            settings.append(static_cast<GAttributeComposite*>(watermarks_->deepCopy()));
-        }
         // The installed options and trays of the session's configuration, as
         // the device sheet left them.
         static_cast<void>(session.applyDeviceConfiguration(&settings));
@@ -264,6 +260,7 @@ renderer::PrinterReader PrinterState::reader() const
         }
         if (std::string why = applyDevModeFile(printerDevMode_, session, settings); !why.empty())
             return "the printer's DEVMODE: " + why;
+        keepWatermarks(settings);
         session.setPrinterValues(values_);
         return {};
     };
@@ -277,8 +274,20 @@ renderer::DevModeReader PrinterState::devModeReader() const
         const auto found = merged_.find(path);
         if (found == merged_.end())
             return "the DEVMODE was not merged with the printer's";
-        return applyDevModeFile(found->second, instance, settings);
+        std::string why = applyDevModeFile(found->second, instance, settings);
+        keepWatermarks(settings);
+        return why;
     };
+}
+
+void PrinterState::keepWatermarks(GAttributeComposite& settings) const
+{
+    // The definitions are the printer's, edited on its sheets; a DEVMODE
+    // carries at most a copy of the profile's.
+    if (!watermarks_)
+        return;
+    delete settings.removeByKey(watermarkGroupKey);
+    settings.append(static_cast<GAttributeComposite*>(watermarks_->deepCopy()));
 }
 
 std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory)

@@ -45,6 +45,10 @@ public:
     renderer::DevModeReader devModeReader() const;
 
 private:
+    /// Puts the printer's stored watermark definitions over whatever the
+    /// settings took from a DEVMODE.
+    void keepWatermarks(GAttributeComposite& settings) const;
+
     std::string error_;
     std::string driverFolder_;
     std::string profile_;
