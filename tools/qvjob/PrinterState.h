@@ -46,8 +46,9 @@ public:
 
 private:
     /// Puts the printer's stored watermark definitions over whatever the
-    /// settings took from a DEVMODE.
-    void keepWatermarks(GAttributeComposite& settings) const;
+    /// settings took from a DEVMODE, and its users' saved paper sizes
+    /// into their custom-size list.
+    void keepPrinterData(GAttributeComposite& settings) const;
 
     std::string error_;
     std::string driverFolder_;
@@ -58,6 +59,7 @@ private:
     std::map<std::string, std::string> refused_;
     std::unique_ptr<GAttributeComposite> device_;
     std::unique_ptr<GAttributeComposite> watermarks_;
+    std::unique_ptr<GAttributeComposite> userSizes_;
     std::map<std::string, std::pair<char, std::string>> values_;
 };
 

@@ -763,5 +763,55 @@ TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
     EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
 }
 
+// A custom size typed in the custom-size dialog and confirmed with OK is the
+// paper at once; saved as "Card" and chosen again later, it prints 5 x 7
+// inches in each language. OK without a change keeps the paper as it was.
+TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
+{
+    drvtest::TempDir folder{"sheetcustom"};
+    const std::string f = folder.path();
+    writeFile(f + "/look.sheet", "page 2000\ndialog 8000\nok\nend\nclick 2016\nok\n");
+    writeFile(f + "/card.sheet", "page 2000\ndialog 8000\ntype 2050 \"Card\"\ntype 11411 \"5\"\nleave 11411\n"
+                                 "type 11421 \"7\"\nleave 11421\nok\nend\nanswer ok\nclick 2016\nok\n");
+    writeFile(f + "/again.sheet", "page 2000\nchoose 2015 \"Letter\"\nanswer ok\nchoose 2015 \"Card\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    using Language = drvtest::PageInterpreter::Language;
+    const struct {
+        const char* printer;
+        Language language;
+    } printers[] = {{"mono-pclxl", Language::pclXl}, {"colour-pcl5e", Language::pcl5e},
+                    {"postscript", Language::postScript}};
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/look " + f + "/look.sheet", said), 0) << said;
+        EXPECT_NE(itemLine(readFile(f + "/look/sheet.txt"), 2015).find("\"Letter\""), std::string::npos);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/typed " + f + "/card.sheet", said), 0) << said;
+        EXPECT_NE(itemLine(readFile(f + "/typed/sheet.txt"), 2015).find("\"Card\""), std::string::npos);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/again -o " + f + "/card.dm " + f +
+                                               "/again.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/again/sheet.txt"), 2014).find("5.00 x 7.00 in"), std::string::npos);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/card.prn " + f + "/job.txt", said), 0) << said;
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            if (mustFail) {
+                ADD_FAILURE() << why;
+            }
+            continue;
+        }
+        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/card.prn", 20);
+        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+        ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
+        EXPECT_EQ(rendering.pages[0].width(), 100);
+        EXPECT_EQ(rendering.pages[0].height(), 140);
+    }
+}
+
 } // namespace
 } // namespace uisheet
