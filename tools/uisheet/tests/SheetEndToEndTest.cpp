@@ -813,5 +813,32 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
     }
 }
 
+// With the stapler installed, stapling sends the job to the stapling bin:
+// the sheet shows that bin and the job names it beside the staple.
+TEST(SheetEndToEnd, StaplingNamesTheStaplerBin)
+{
+    drvtest::TempDir folder{"sheetstaple"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
+    writeFile(f + "/staple.sheet", "page 3000\ncheck 3027\nok\n");
+    writeFile(f + "/job.txt", "devmode \"staple.dm\"\ndocument \"Staple\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
+                                           "/staple.sheet",
+                         said),
+              0)
+        << said;
+    const std::string dump = readFile(f + "/pages/sheet.txt");
+    EXPECT_NE(itemLine(dump, 4022).find("\"Stacker bin\""), std::string::npos) << itemLine(dump, 4022);
+    EXPECT_NE(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0) << said;
+    const std::string printed = readFile(f + "/staple.prn");
+    EXPECT_NE(printed.find("@PJL SET FINISH=STAPLE"), std::string::npos);
+    EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
+}
+
 } // namespace
 } // namespace uisheet
