@@ -609,6 +609,14 @@ std::string text(const GObject* parent, std::uint32_t group, std::uint32_t key)
     return t ? std::string(t->value().view()) : "-";
 }
 
+/// A printer of each language.
+constexpr struct {
+    const char* printer;
+    drvtest::PageInterpreter::Language language;
+} languagePrinters[] = {{"mono-pclxl", drvtest::PageInterpreter::Language::pclXl},
+                        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e},
+                        {"postscript", drvtest::PageInterpreter::Language::postScript}};
+
 // A media type chosen on the paper page is kept by the DEVMODE and named by
 // the job in each language; the source the printer then picks is shown as
 // such rather than an empty box.
@@ -619,13 +627,7 @@ TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
     writeFile(f + "/media.sheet", "page 2000\nanswer ok\nchoose 2018 \"Transparency\"\nok\n");
     writeFile(f + "/job.txt", "devmode \"media.dm\"\ndocument \"Media\"\npage ; rect 300 300 900 900 ; endpage\n"
                               "enddocument\n");
-    using Language = drvtest::PageInterpreter::Language;
-    const struct {
-        const char* printer;
-        Language language;
-    } printers[] = {{"mono-pclxl", Language::pclXl}, {"colour-pcl5e", Language::pcl5e},
-                    {"postscript", Language::postScript}};
-    for (const auto& p : printers) {
+    for (const auto& p : languagePrinters) {
         SCOPED_TRACE(p.printer);
         const std::string printer = p.printer;
         const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
@@ -776,13 +778,7 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
     writeFile(f + "/again.sheet", "page 2000\nchoose 2015 \"Letter\"\nanswer ok\nchoose 2015 \"Card\"\nok\n");
     writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
                               "enddocument\n");
-    using Language = drvtest::PageInterpreter::Language;
-    const struct {
-        const char* printer;
-        Language language;
-    } printers[] = {{"mono-pclxl", Language::pclXl}, {"colour-pcl5e", Language::pcl5e},
-                    {"postscript", Language::postScript}};
-    for (const auto& p : printers) {
+    for (const auto& p : languagePrinters) {
         SCOPED_TRACE(p.printer);
         const std::string printer = p.printer;
         const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
