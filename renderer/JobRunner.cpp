@@ -124,15 +124,23 @@ drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
 }
 
 // What a document sheet opened on the printer starts from, as a shipped
-// printer has it: every layout setting the sheet's controls write (pages per
-// sheet in its group 329, the scale at 100 per cent, booklet and two-sided
-// printing off), the duplex unit as the sheet sees it (308) and watermark
-// definitions to choose from.
+// printer has it: every setting the sheet's controls write, since a setting
+// the defaults lack takes no change (pages per sheet in its group 329, the
+// scale at 100 per cent, booklet and two-sided printing off, any media type
+// and no other source or paper for the later pages, no other output paper,
+// the printer's own output bin),
+// the duplex unit, envelope feeder and storage cabinet as the device sheet
+// sees them (308, 275, 918) and watermark definitions to choose from.
 drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
 {
-    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0}};
+    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
+                          {270, 0}, {271, 0}, {272, 1}, {248, 1}};
+    d.jobDefaults = {{263, 1}, {264, 0}};
+    d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
     d.deviceDefaults.emplace_back(308, 1);
+    d.deviceDefaults.emplace_back(275, 0);
+    d.deviceDefaults.emplace_back(918, 0);
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
     return d;
 }
@@ -213,11 +221,26 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
 }
 
+// The first pages' (364/258) and the later pages' (263) paper source, -1
+// where the settings hold none.
+std::array<std::int16_t, 2> sourcesOf(GAttributeComposite& settings)
+{
+    std::array<std::int16_t, 2> out{-1, -1};
+    if (GAttributeComposite* job = directChild(settings, 364))
+        for (std::size_t i = 0; i < 2; ++i)
+            if (const auto* source = directChild<GValueAttribute>(*job, i == 0 ? 258u : 263u))
+                out[i] = source->value();
+    return out;
+}
+
 // A printer whose trays have forms assigned feeds a job from the tray its
-// paper is assigned to (its driver takes no other source then): the first
-// page's source (364/258) and, when the later pages take their own, theirs
-// (263) become that tray.
-void feedByForm(GAttributeComposite& settings)
+// paper is assigned to where the job leaves the choice to the printer: a
+// source that is automatic, the form source, absent or the printer's own
+// default (`printerSources`) becomes that tray. A source the job's text or
+// its DEVMODE names (manual feed, another tray) stands; `named` tells which
+// of the two the job's own lines set.
+void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>& printerSources,
+                const std::array<bool, 2>& named)
 {
     GAttributeComposite* device = directChild(settings, 365);
     GAttributeComposite* pageSetup = directChild(settings, 362);
@@ -230,11 +253,19 @@ void feedByForm(GAttributeComposite& settings)
     if (!assigned)
         return;
     const auto tray = static_cast<std::int16_t>(assigned->tray());
-    for (const std::uint32_t key : {258u, 263u})
-        if (auto* source = directChild<GValueAttribute>(*job, key))
+    constexpr std::int16_t automaticSource = 19, formSource = 15;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::uint32_t key = i == 0 ? 258u : 263u;
+        auto* source = directChild<GValueAttribute>(*job, key);
+        if (!source) {
+            if (i == 0)
+                job->append(new GValueAttribute(tray, key));
+            continue;
+        }
+        const std::int16_t v = source->value();
+        if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i]))
             source->setValue(tray);
-        else if (key == 258)
-            job->append(new GValueAttribute(tray, key));
+    }
 }
 
 // The x and y resolution of the settings' page setup (362/249); 0 when absent.
@@ -840,6 +871,8 @@ bool Player::open(std::uint32_t line)
     // the printer must have it.
     std::uint32_t resolutionLine = line;
     std::uint32_t paperLine = line;
+    const std::array<std::int16_t, 2> printerSources = sourcesOf(*settings);
+    std::array<bool, 2> namedSources{false, false};
     for (const JobEntry& e : overrides_) {
         if (e.kind == Kind::devMode) {
             const std::string why = options_.devModeReader
@@ -857,9 +890,11 @@ bool Player::open(std::uint32_t line)
             resolutionLine = e.line;
         if (e.keys.size() == 2 && e.keys[0] == 362 && e.keys[1] == 260)
             paperLine = e.line;
+        if (e.keys.size() == 2 && e.keys[0] == 364 && (e.keys[1] == 258 || e.keys[1] == 263))
+            namedSources[e.keys[1] == 258 ? 0 : 1] = true;
     }
     if (options_.printerReader)
-        feedByForm(*settings);
+        feedByForm(*settings, printerSources, namedSources);
     const auto [x, y] = resolutionOf(*settings);
     const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
                                             static_cast<std::uint16_t>(x)) != printer.resolutions.end();

@@ -12,6 +12,7 @@
 #include "GOSFactory.h"
 #include "GObjectIterator.h"
 #include "GOutputStreamHolder.h"
+#include "GPaperSizeCode.h"
 #include "GPeripheral.h"
 #include "GPrinterUI.h"
 #include "GRangeAttribute.h"
@@ -432,6 +433,11 @@ std::int32_t GDriverDevMode::copyFrom(const DEVMODEW* in)
         return 1;
     privateArea().data.length = theirs->data.length;
     const std::size_t n = std::min(std::size_t{privateArea().data.capacity.get()}, std::size_t{devmode::dataCapacity});
+    // The settings taken carry the source; one no bin code names (the
+    // printer's own choice) leaves the field out, and this DEVMODE's old bin
+    // must not be read back over it.
+    if (!(v.fields() & DM_DEFAULTSOURCE))
+        setBits(DM_DEFAULTSOURCE, false);
     return copyBytesIn(privateArea().data.data, theirs->data.data, n);
 }
 
@@ -961,7 +967,11 @@ std::int32_t GDriverDevMode::readPublicFields(const std::uint8_t* source, GAttri
         const auto system = static_cast<std::uint16_t>(field16(View::offPaperSize));
         std::int16_t code = 0;
         if (!instance_->driverPaperCode(system, code)) {
-            writeNumber(settings, kPaperSize, instance_->defaultPaperSize());
+            // A user form is known by the spooler's list, which a job's
+            // instance does not read: the settings' own custom size stands.
+            if (std::int16_t current = 0;
+                !readNumber(settings, kPaperSize, current) || current < GPaperSizeCode::firstCustom)
+                writeNumber(settings, kPaperSize, instance_->defaultPaperSize());
         } else {
             const std::int32_t angle = orientation == 1 ? 0 : 90;
             const auto x = static_cast<std::uint16_t>(xResolution());

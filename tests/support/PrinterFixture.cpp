@@ -978,6 +978,10 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     job->append(new GValueAttribute(1, 258));
     job->append(new GValueAttribute(1, 291));
     job->append(new GValueAttribute(0, 292));
+    for (const auto& [key, value] : d.jobDefaults)
+        job->append(new GValueAttribute(value, key));
+    for (const auto& [key, text] : d.jobTextDefaults)
+        job->append(new GStringAttribute(text.c_str(), key));
     defaults->append(job);
     auto* device = new GState(GDriverInstance::deviceConfigurationKey);
     device->append(formToTrayDatabase(d));

@@ -226,6 +226,10 @@ struct PrinterDescription {
     /// Groups of values inside the document defaults (e.g. the N-up group
     /// 329); none when empty.
     std::vector<std::pair<std::uint32_t, std::vector<std::pair<std::uint32_t, std::int16_t>>>> documentDefaultGroups;
+    /// Further values and texts of the job group 364 of the default
+    /// settings 359 (e.g. the media type names).
+    std::vector<std::pair<std::uint32_t, std::int16_t>> jobDefaults;
+    std::vector<std::pair<std::uint32_t, std::string>> jobTextDefaults;
     /// Further values of the device group 365 of the default settings 359.
     std::vector<std::pair<std::uint32_t, std::int16_t>> deviceDefaults;
     /// The watermark definitions of the default settings (group 366).

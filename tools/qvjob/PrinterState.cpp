@@ -4,6 +4,7 @@
 #include "SpoolerPrinter.h"
 
 #include "GAttributeComposite.h"
+#include "GCustomMediaSize.h"
 #include "GDevModeFileHeader.h"
 #include "GDriverServer.h"
 #include "GDriverUIPrinterKey.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_BUFFER = 8;
 constexpr std::uint32_t deviceConfigurationKey = 365;
+constexpr std::uint32_t watermarkGroupKey = 366;
+constexpr std::uint32_t customSizesKey = 276;
 constexpr const char16_t* addedFontsValue = u"AddedFonts";
 
 /// A whole DEVMODE file of at most its largest size; why not otherwise.
@@ -230,6 +233,13 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
         return;
     }
     values_ = fontValues(name, *binding.ui());
+    // The watermark definitions the printer's users made and edited on its
+    // sheets; a printer that keeps none prints the profile's.
+    watermarks_.reset(binding.ui()->restoreObject(watermarkGroupKey));
+    // The custom paper sizes saved on the printer's sheets are its users'
+    // spooler forms, under the ids the sheets gave them.
+    userSizes_ = std::make_unique<GAttributeComposite>(customSizesKey);
+    static_cast<void>(binding.ui()->collectUserForms(userSizes_.get()));
 }
 
 PrinterState::~PrinterState() = default;
@@ -256,6 +266,7 @@ renderer::PrinterReader PrinterState::reader() const
         }
         if (std::string why = applyDevModeFile(printerDevMode_, session, settings); !why.empty())
             return "the printer's DEVMODE: " + why;
+        keepPrinterData(settings);
         session.setPrinterValues(values_);
         return {};
     };
@@ -269,8 +280,33 @@ renderer::DevModeReader PrinterState::devModeReader() const
         const auto found = merged_.find(path);
         if (found == merged_.end())
             return "the DEVMODE was not merged with the printer's";
-        return applyDevModeFile(found->second, instance, settings);
+        std::string why = applyDevModeFile(found->second, instance, settings);
+        keepPrinterData(settings);
+        return why;
     };
+}
+
+void PrinterState::keepPrinterData(GAttributeComposite& settings) const
+{
+    // The definitions are the printer's, edited on its sheets; a DEVMODE
+    // carries at most a copy of the profile's.
+    if (watermarks_) {
+        delete settings.removeByKey(watermarkGroupKey);
+        settings.append(static_cast<GAttributeComposite*>(watermarks_->deepCopy()));
+    }
+    // The saved sizes join the list a job's paper size is looked up in.
+    auto* sizes = dynamic_cast<GAttributeComposite*>(settings.findByKey(customSizesKey));
+    if (!userSizes_ || !sizes)
+        return;
+    for (int i = 0; i < userSizes_->entries(); ++i) {
+        const auto* size = dynamic_cast<const GCustomMediaSize*>(userSizes_->at(static_cast<std::uint32_t>(i)));
+        bool known = false;
+        for (int k = 0; size && !known && k < sizes->entries(); ++k)
+            if (const auto* had = dynamic_cast<const GCustomMediaSize*>(sizes->at(static_cast<std::uint32_t>(k))))
+                known = had->id() == size->id();
+        if (size && !known)
+            sizes->append(new GCustomMediaSize(*size));
+    }
 }
 
 std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory)

@@ -45,6 +45,11 @@ public:
     renderer::DevModeReader devModeReader() const;
 
 private:
+    /// Puts the printer's stored watermark definitions over whatever the
+    /// settings took from a DEVMODE, and its users' saved paper sizes
+    /// into their custom-size list.
+    void keepPrinterData(GAttributeComposite& settings) const;
+
     std::string error_;
     std::string driverFolder_;
     std::string profile_;
@@ -53,6 +58,8 @@ private:
     std::map<std::string, std::vector<std::uint8_t>> merged_;
     std::map<std::string, std::string> refused_;
     std::unique_ptr<GAttributeComposite> device_;
+    std::unique_ptr<GAttributeComposite> watermarks_;
+    std::unique_ptr<GAttributeComposite> userSizes_;
     std::map<std::string, std::pair<char, std::string>> values_;
 };
 

@@ -72,7 +72,9 @@ void GBinderRule::check(const GKeyList& changedKeys, bool force)
             setSetting(s, kBinderPresent, 0);
         raiseUIState(stateKey, 2);
         setSetting(s, kBinding, 0);
-        if (settingValue(s, kBin) == 3)
+        // Bin 3 is also the stapler's bin: only without one is it no bin.
+        const RWCString accessory = settingString(s, kAccessory);
+        if (settingValue(s, kBin) == 3 && !(accessory == RWCString("R6217")) && !(accessory == RWCString("R6218")))
             setSetting(s, kBin, 1);
         return;
     }

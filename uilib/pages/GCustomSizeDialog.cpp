@@ -281,6 +281,23 @@ void GCustomSizeNameControl::init()
         combo_.selectByData(current);
         sizeBinding().selectSize(current);
     }
+    openedName_ = sizeBinding().editedName();
+    openedWidth_ = sizeBinding().editedWidth();
+    openedHeight_ = sizeBinding().editedHeight();
+}
+
+void GCustomSizeNameControl::useEdited(bool onlyEdited)
+{
+    GCustomPaperSizeBinding& b = sizeBinding();
+    if (mode_ != deleteMode) {
+        b.setEditedName(readName());
+        const bool edited = !(b.editedName() == openedName_) || b.editedWidth() != openedWidth_ ||
+                            b.editedHeight() != openedHeight_;
+        if ((onlyEdited && !edited) || !saveSize())
+            return;
+    }
+    if (const GCustomMediaSize* saved = b.findByName(b.editedName()))
+        b.setValue(saved->id());
 }
 
 void GCustomSizeNameControl::fillNames()
@@ -357,12 +374,14 @@ int GCustomSizeNameControl::onMessage(std::uint32_t message, std::uintptr_t wPar
         return 0;
     const std::uint16_t id = LOWORD(wParam);
     const std::uint16_t code = HIWORD(wParam);
+    // Use, and OK, print on the size the dialog shows: a size typed and
+    // not yet saved is saved first.
     if (id == controlId(2)) {
-        if (mode_ != deleteMode)
-            return 0;
-        const std::intptr_t data = combo_.selectedData();
-        if (data != -1)
-            sizeBinding().setValue(static_cast<std::int16_t>(data));
+        useEdited(false);
+        return 1;
+    }
+    if (id == IDOK && code == BN_CLICKED) {
+        useEdited(true);
         return 1;
     }
     if (id == controlId(1)) {

@@ -127,8 +127,15 @@ public:
 private:
     /// The combo's text; an empty one gets the default name first.
     RWCString readName();
+    /// Makes the edited size the paper size, saving it first when it is
+    /// not saved; `onlyEdited` leaves an untouched new size alone.
+    void useEdited(bool onlyEdited);
 
     std::uint16_t mode_ = saveMode;
     RWCString remembered_;
+    /// The edited size as the dialog opened with it.
+    RWCString openedName_;
+    std::uint32_t openedWidth_ = 0;
+    std::uint32_t openedHeight_ = 0;
     GComboBox combo_;
 };

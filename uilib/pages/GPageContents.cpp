@@ -113,7 +113,7 @@ constexpr Row kPage2000[] = {
       {2017, none}}},
     {page, M::paperSize, {{2015, 202}, {2014, 215}}},
     {page, M::indicator, {{2024, none}}, 0, 0x40000046, 0x40000047},
-    {8000, M::customSizeName, {{2050, 218}, {2051, 217}, {8, none}}},
+    {8000, M::customSizeName, {{2050, 218}, {2051, 217}, {8, none}, {1, none}}},
     {8000, M::customHeight, {{11421, 211}, {11422, 211}, {11431, none}, {11433, none}}},
     {8000, M::customWidth, {{11411, 212}, {11412, 212}, {11430, none}, {11432, none}}},
     {8000, M::customUnit, {{2052, 213}}},

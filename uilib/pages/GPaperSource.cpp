@@ -159,6 +159,10 @@ void GPaperSourceBinding::showNotice(HWND__* window)
 
 // ---- GPaperSourceControl --------------------------------------------------------------------
 
+namespace {
+constexpr std::uint16_t automaticText = 11099;
+} // namespace
+
 GPaperSourceControl::GPaperSourceControl(GSettingsSession& session, const GControlTableEntry* table)
     : GOptionControl(new GPaperSourceBinding(session), table)
 {
@@ -192,7 +196,17 @@ void GPaperSourceControl::load(bool force)
     if (!force && !sourceBinding().isChanged())
         return;
     fill();
-    combo_.selectByData(sourceBinding().value());
+    const std::int16_t value = sourceBinding().value();
+    // A source no tray of the list is (the fallback a rule moved the job to,
+    // a named source without its entry) leaves the choice to the printer:
+    // the box says so rather than showing nothing.
+    if (!combo_.selectByData(value)) {
+        RWWString text;
+        if (loadResourceString(automaticText, text) > 0) {
+            combo_.addItem(text, value);
+            combo_.selectByData(value);
+        }
+    }
 }
 
 void GPaperSourceControl::store()

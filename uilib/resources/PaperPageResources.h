@@ -59,7 +59,7 @@
         {11014, u"This paper size does not fit the page layout. Print on one page per sheet at full size?"},  \
         {11020, u" x "}, {11021, u" mm"}, {11022, u" in"}, {11023, u"All pages"}, {11024, u"First page"},     \
         {11025, u"Other pages"}, {11026, u"Save"}, {11027, u"Rename"}, {11028, u"Delete"},                    \
-        {11029, u"Untitled"}, {11098, u"Back cover"}, {11101, u"Any"}, {11102, u"Plain"},                       \
+        {11029, u"Untitled"}, {11098, u"Back cover"}, {11099, u"Automatically select"}, {11101, u"Any"}, {11102, u"Plain"},                       \
         {11103, u"Preprinted"}, {11104, u"Letterhead"}, {11105, u"Transparency"}, {11106, u"Prepunched"},     \
         {11107, u"Labels"}, {11108, u"Bond"}, {11109, u"Recycled"}, {11110, u"Color"},                        \
         {11111, u"Card Stock"}, {11112, u"Rough"}, {11909, u"Paper Size"},                                    \

@@ -650,8 +650,10 @@ TEST_F(PaperRulesTest, Binder)
                      {}, 1, 5116, {{5402, kQuestion}}},
             RuleCase{"letter, long-edge two-sided chosen: no question", {{612, 1}, {248, 3}}, binder, {{253, 2}}, {}, {},
              {{253, 2}}, {}, 0, 5304, {}},
-            RuleCase{"another accessory: hidden, off, 613 cleared", {{613, 1}, {612, 1}, {248, 3}}, {{316, "R6218"}}, {}, {},
+            RuleCase{"another accessory: hidden, off, 613 cleared", {{613, 1}, {612, 1}, {248, 3}}, {{316, "R6213"}}, {}, {},
              {}, {{613, 0}, {612, 0}, {248, 1}}, {}, 2, 0, {}},
+            RuleCase{"the stapler keeps its bin 3", {{613, 1}, {612, 1}, {248, 3}}, {{316, "R6218"}}, {}, {}, {},
+                     {{613, 0}, {612, 0}, {248, 3}}, {}, 2, 0, {}},
         },
         factory<GBinderRule>(), GBinderRule::stateKey, GBinderRule::messageKey);
 }

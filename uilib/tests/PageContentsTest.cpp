@@ -233,7 +233,7 @@ const std::map<std::uint16_t, std::vector<std::string>> kExpected = {
       "GConflictIndicatorControl 2024 [40000046 40000047 v0]",
       "GCustomSizeButton 2016:206",
       "  [8000 help 219]",
-      "  GCustomSizeNameControl 2050:218 2051:217 8",
+      "  GCustomSizeNameControl 2050:218 2051:217 8 1",
       "  GCustomHeightControl 11421:211 11422:211 11431 11433",
       "  GCustomWidthControl 11411:212 11412:212 11430 11432",
       "  GCustomUnitControl 2052:213",

@@ -223,7 +223,8 @@ TEST(SheetEndToEnd, EachPrintersSheetSettingsPrintThroughTheJobTool)
 
 /// Pixels of a raw colour map (P6, 8 bits) whose red stands well above its
 /// green and blue, and pixels with any ink; -1 when it is no such map.
-std::pair<long, long> redAndInk(const std::string& ppm)
+std::pair<long, long> redAndInk(const std::string& ppm, long* redTop = nullptr, long* redBottom = nullptr,
+                                long* height = nullptr)
 {
     std::size_t at = 0;
     std::vector<long> header;
@@ -250,13 +251,24 @@ std::pair<long, long> redAndInk(const std::string& ppm)
     const std::size_t bytes = static_cast<std::size_t>(header[0]) * static_cast<std::size_t>(header[1]) * 3;
     if (ppm.size() - at < bytes)
         return {-1, -1};
-    long red = 0, ink = 0;
+    long red = 0, ink = 0, top = header[1], bottom = -1;
     for (std::size_t i = at; i < at + bytes; i += 3) {
         const int r = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
                   b = static_cast<unsigned char>(ppm[i + 2]);
-        red += r > 160 && g < 100 && b < 100;
+        if (r > 160 && g < 100 && b < 100) {
+            ++red;
+            const long row = static_cast<long>((i - at) / 3) / header[0];
+            top = std::min(top, row);
+            bottom = std::max(bottom, row);
+        }
         ink += r < 250 || g < 250 || b < 250;
     }
+    if (redTop)
+        *redTop = top;
+    if (redBottom)
+        *redBottom = bottom;
+    if (height)
+        *height = header[1];
     return {red, ink};
 }
 
@@ -609,6 +621,240 @@ TEST(SheetEndToEnd, AQuickSetKeepsItsNameAsTyped)
         << said;
     const std::string dump = readFile(f + "/look/sheet.txt");
     EXPECT_NE(itemLine(dump, 1011).find(name), std::string::npos) << dump;
+}
+
+/// The text under a key path of a settings tree; "-" when it is absent.
+std::string text(const GObject* parent, std::uint32_t group, std::uint32_t key)
+{
+    const auto* t = dynamic_cast<const GStringAttribute*>(child(child(parent, group), key));
+    return t ? std::string(t->value().view()) : "-";
+}
+
+/// A printer of each language.
+constexpr struct {
+    const char* printer;
+    drvtest::PageInterpreter::Language language;
+} languagePrinters[] = {{"mono-pclxl", drvtest::PageInterpreter::Language::pclXl},
+                        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e},
+                        {"postscript", drvtest::PageInterpreter::Language::postScript}};
+
+// A media type chosen on the paper page is kept by the DEVMODE and named by
+// the job in each language; the source the printer then picks is shown as
+// such rather than an empty box.
+TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
+{
+    drvtest::TempDir folder{"sheetmedia"};
+    const std::string f = folder.path();
+    writeFile(f + "/media.sheet", "page 2000\nanswer ok\nchoose 2018 \"Transparency\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"media.dm\"\ndocument \"Media\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/media.dm " + f +
+                                               "/media.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/pages/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2018).find("\"Transparency\""), std::string::npos) << itemLine(dump, 2018);
+        EXPECT_NE(itemLine(dump, 2020).find("\"Automatically select\""), std::string::npos) << itemLine(dump, 2020);
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/media.dm"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(text(settings.get(), 364, 261), "Transparency");
+
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/out.prn " + f + "/job.txt", said), 0) << said;
+        const std::string printed = readFile(f + "/out.prn");
+        EXPECT_NE(printed.find("Transparency"), std::string::npos) << "the job names the media type";
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, printed);
+        EXPECT_TRUE(check.ok) << check.complaint;
+    }
+}
+
+// Check boxes whose settings the printer's defaults hold stay checked and
+// reach the DEVMODE (the document sheet) or the printer (the device sheet).
+TEST(SheetEndToEnd, CheckedBoxesStayChecked)
+{
+    drvtest::TempDir folder{"sheetchecks"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    const struct {
+        bool device;
+        const char* page;
+        int item;
+        std::uint32_t group, key;
+    } boxes[] = {
+        {false, "2000", 2022, 364, 264},
+        {false, "6000", 6024, 362, 270},
+        {true, "7000", 7022, 0, 0},
+        {true, "7000", 7039, 0, 0},
+    };
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.item);
+        const std::string item = std::to_string(b.item);
+        writeFile(f + "/check.sheet", std::string("page ") + b.page + "\ncheck " + item + "\nok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + (b.device ? " --device" : "") + " --pages " + f + "/pages -o " + f +
+                                               "/check.dm " + f + "/check.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/pages/sheet.txt"), b.item).find("checked"), std::string::npos);
+        if (b.device) {
+            // Reopened, the device sheet shows what its OK stored.
+            writeFile(f + "/look.sheet", std::string("page ") + b.page + "\ncancel\n");
+            ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device --pages " + f + "/look " + f + "/look.sheet", said),
+                      0)
+                << said;
+            EXPECT_NE(itemLine(readFile(f + "/look/sheet.txt"), b.item).find("checked"), std::string::npos);
+            continue;
+        }
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/check.dm"));
+        ASSERT_NE(settings, nullptr);
+        const auto* v = dynamic_cast<const GValueAttribute*>(settings->findByKey(b.key));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->value(), 1);
+    }
+}
+
+// With a form assigned to a tray, a job leaving the source to the printer
+// is fed from that tray; manual feed asked by the DEVMODE or by the job's
+// own setting stands.
+TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
+{
+    drvtest::TempDir folder{"sheetsource"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    std::string said;
+    writeFile(f + "/manual.sheet", "page 2000\nchoose 2015 \"A4\"\nchoose 2020 \"Manual feed\"\nok\n");
+    writeFile(f + "/a4.sheet", "page 2000\nchoose 2015 \"A4\"\nok\n");
+    writeFile(f + "/assign.sheet", "page 12000\nselect 12003 1\nchoose 12006 \"A4\"\nok\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/manual.dm " + f + "/manual.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/a4.dm " + f + "/a4.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/assign.sheet", said), 0) << said;
+    const struct {
+        const char* name;
+        const char* lines;
+        const char* source;
+    } jobs[] = {
+        {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=3"},
+        {"job's own source", "devmode \"a4.dm\"\nset 364/258 3\n", "source=3"},
+        {"printer's choice", "devmode \"a4.dm\"\n", "source=2"},
+    };
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.name);
+        writeFile(f + "/job.txt", std::string(j.lines) + "document \"Source\"\npage ; rect 300 300 900 900 ; endpage\n"
+                                                         "enddocument\n");
+        ASSERT_EQ(runProgram(QVJOB_PATH, "--trace" + state + " --printer mono-pclxl " + f + "/job.txt", said), 0)
+            << said;
+        const std::size_t page = said.find("PageStart media=A4");
+        ASSERT_NE(page, std::string::npos) << said;
+        EXPECT_NE(said.substr(page, said.find('\n', page) - page).find(j.source), std::string::npos) << said;
+    }
+}
+
+// The Confidential watermark edited to red and diagonal on the colour
+// printer's sheet prints so: red ink across the page's diagonal, not one
+// grey band.
+TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
+{
+    drvtest::TempDir folder{"sheetwatermark"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer colour-pcl5e";
+    writeFile(f + "/mark.sheet", "page 3000\nclick 3042\npage 6000\nchoose 6011 \"Confidential\"\n"
+                                 "dialog 5000\nchoose 5027 \"Red\"\nclick 5009\nclick 5008\nok\nend\n"
+                                 "click 6013\nok\n");
+    writeFile(f + "/job.txt", "devmode \"mark.dm\"\ndocument \"Mark\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/mark.dm " + f + "/mark.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/mark.prn " + f + "/job.txt", said), 0) << said;
+    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pcl5e);
+    const std::string gpcl6 = drvtest::PageInterpreter::program(drvtest::PageInterpreter::Language::pcl5e);
+    ASSERT_EQ(runProgram(gpcl6, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r20 -sOutputFile=" + f + "/mark.ppm " +
+                                    f + "/mark.prn",
+                         said),
+              0)
+        << said;
+    long top = 0, bottom = 0, height = 0;
+    const auto [red, ink] = redAndInk(readFile(f + "/mark.ppm"), &top, &bottom, &height);
+    EXPECT_GT(red, 150) << "red ink of " << ink;
+    // Along the diagonal the text climbs over a third of the page; level, it
+    // would stay within a line's height.
+    EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
+}
+
+// A custom size typed in the custom-size dialog and confirmed with OK is the
+// paper at once; saved as "Card" and chosen again later, it prints 5 x 7
+// inches in each language. OK without a change keeps the paper as it was.
+TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
+{
+    drvtest::TempDir folder{"sheetcustom"};
+    const std::string f = folder.path();
+    writeFile(f + "/look.sheet", "page 2000\ndialog 8000\nok\nend\nclick 2016\nok\n");
+    writeFile(f + "/card.sheet", "page 2000\ndialog 8000\ntype 2050 \"Card\"\ntype 11411 \"5\"\nleave 11411\n"
+                                 "type 11421 \"7\"\nleave 11421\nok\nend\nanswer ok\nclick 2016\nok\n");
+    writeFile(f + "/again.sheet", "page 2000\nchoose 2015 \"Letter\"\nanswer ok\nchoose 2015 \"Card\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/look " + f + "/look.sheet", said), 0) << said;
+        EXPECT_NE(itemLine(readFile(f + "/look/sheet.txt"), 2015).find("\"Letter\""), std::string::npos);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/typed " + f + "/card.sheet", said), 0) << said;
+        EXPECT_NE(itemLine(readFile(f + "/typed/sheet.txt"), 2015).find("\"Card\""), std::string::npos);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/again -o " + f + "/card.dm " + f +
+                                               "/again.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/again/sheet.txt"), 2014).find("5.00 x 7.00 in"), std::string::npos);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/card.prn " + f + "/job.txt", said), 0) << said;
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            if (mustFail) {
+                ADD_FAILURE() << why;
+            }
+            continue;
+        }
+        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/card.prn", 20);
+        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+        ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
+        EXPECT_EQ(rendering.pages[0].width(), 100);
+        EXPECT_EQ(rendering.pages[0].height(), 140);
+    }
+}
+
+// With the stapler installed, stapling sends the job to the stapling bin:
+// the sheet shows that bin and the job names it beside the staple.
+TEST(SheetEndToEnd, StaplingNamesTheStaplerBin)
+{
+    drvtest::TempDir folder{"sheetstaple"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
+    writeFile(f + "/staple.sheet", "page 3000\ncheck 3027\nok\n");
+    writeFile(f + "/job.txt", "devmode \"staple.dm\"\ndocument \"Staple\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
+                                           "/staple.sheet",
+                         said),
+              0)
+        << said;
+    const std::string dump = readFile(f + "/pages/sheet.txt");
+    EXPECT_NE(itemLine(dump, 4022).find("\"Stacker bin\""), std::string::npos) << itemLine(dump, 4022);
+    EXPECT_NE(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0) << said;
+    const std::string printed = readFile(f + "/staple.prn");
+    EXPECT_NE(printed.find("@PJL SET FINISH=STAPLE"), std::string::npos);
+    EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
 }
 
 } // namespace
