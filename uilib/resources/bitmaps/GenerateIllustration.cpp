@@ -286,9 +286,7 @@ std::vector<Picture> draw()
     fill(logo, {37, 16, 45, 18}, kWhite);
     out.push_back({11251, logo});
     out.push_back({11252, logoMask});
-    // The about box's picture (11255) and its mask (11256): the same face.
-    out.push_back({11255, logo});
-    out.push_back({11256, logoMask});
+
     return out;
 }
 
