@@ -559,7 +559,16 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
 
 drvtest::PrinterDescription jobPrinter(const std::string& profile)
 {
-    return profileNamed(profile);
+    drvtest::PrinterDescription d = profileNamed(profile);
+    // What the about box of the printer's sheets names.
+    d.aboutModel = d.name;
+    d.aboutModelDetail = " (" + d.languageName + ")";
+    d.aboutDriver = "QV Printer Driver 6.0, profile " + profile;
+    d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
+                    "drvcore6: driver core 6.0", "qv-" + profile + ".dat: driver data file"};
+    // The PCL printers take font images on their DIMMs (the font installer's).
+    d.fontDimms = d.language != drvtest::PrinterDescription::Language::postScript;
+    return d;
 }
 
 // What the session maker needs of one job, found by the key's driver name.

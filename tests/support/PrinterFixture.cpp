@@ -36,6 +36,7 @@
 #include "GResourceMappingList.h"
 #include "GReverseFilter.h"
 #include "GScalePageFilter.h"
+#include "GDisplayStringAttribute.h"
 #include "GSelectionString.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -373,6 +374,17 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     if (!d.helpFile.empty())
         config->append(new GStringAttribute(d.helpFile.c_str(), 374));
+    const std::pair<std::uint32_t, const std::string*> about[] = {
+        {515, &d.aboutModel}, {516, &d.aboutModelDetail}, {517, &d.aboutDriver}};
+    for (const auto& [key, text] : about)
+        if (!text->empty())
+            config->append(new GDisplayStringAttribute(0, text->c_str(), "", key));
+    if (!d.aboutFiles.empty()) {
+        auto* files = new GAttributeComposite(450);
+        for (const std::string& file : d.aboutFiles)
+            files->append(new GDisplayStringAttribute(0, file.c_str(), "", 0));
+        config->append(files);
+    }
     if (!d.optionSetTemplate.empty()) {
         auto* optionSet = new GAttributeComposite(375);
         for (const std::uint32_t key : d.optionSetTemplate)
@@ -947,6 +959,10 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
         config.append(new GRangeAttribute(1, 999, 1, 1, 199));
     config.append(new GValueAttribute(d.collation, 310));
     config.append(new GValueAttribute(d.massStorageFonts, 317));
+    if (d.fontDimms) {
+        config.append(new GValueAttribute(1, 237));
+        config.append(new GValueAttribute(1, 568));
+    }
     if (!d.fontDevicePath.empty())
         config.append(new GStringAttribute(d.fontDevicePath.c_str(), 445));
 

@@ -255,8 +255,16 @@ struct PrinterDescription {
     std::vector<std::pair<std::uint32_t, std::string>> optionValueNames{
         {226, "DuplexUnitInstalled"}, {202, "InstalledMemory"}, {315, "InputAccessory"}};
     std::int16_t massStorageFonts = 0; ///< configuration value 317
+    /// Font DIMMs the font installer fills: configuration values 237 and 568
+    /// of 1 (none when false).
+    bool fontDimms = false;
     std::string fontDevicePath;        ///< configuration string 445 (none when empty)
     std::string basePreset;            ///< printer-data "Base"
+    /// What the about box names, as display strings of the configuration:
+    /// model 515 and 516, driver 517, and the driver's files (group 450,
+    /// one entry each); an item only when its text is not empty.
+    std::string aboutModel, aboutModelDetail, aboutDriver;
+    std::vector<std::string> aboutFiles;
 };
 
 /// The job's settings groups of the printer settings: 362 page setup, 363

@@ -15,8 +15,8 @@ struct Word {
 constexpr Word kWords[] = {
     {"page", Kind::page},     {"click", Kind::click},   {"check", Kind::check}, {"uncheck", Kind::uncheck},
     {"select", Kind::select}, {"choose", Kind::choose}, {"type", Kind::type},   {"leave", Kind::leave},
-    {"spin", Kind::spin},     {"answer", Kind::answer}, {"dialog", Kind::dialog}, {"ok", Kind::ok},
-    {"cancel", Kind::cancel},
+    {"spin", Kind::spin},     {"answer", Kind::answer}, {"file", Kind::file},   {"dialog", Kind::dialog},
+    {"ok", Kind::ok},         {"cancel", Kind::cancel},
 };
 
 class Reader {
@@ -174,10 +174,11 @@ bool readAct(Reader& r, Act& act, std::string& error)
     case Kind::spin: {
         if (!id("the control id"))
             return false;
-        const auto value = act.kind == Kind::select ? r.number(0, 32767) : r.number(-32768, 32767);
+        const auto value = act.kind == Kind::select ? r.number(0, 32767) : r.number(-maxSpinSteps, maxSpinSteps);
         if (!value) {
             error = act.kind == Kind::select ? "the index must be a number from 0 to 32767"
-                                             : "the delta must be a number from -32768 to 32767";
+                                             : "the delta must be a number from -" + std::to_string(maxSpinSteps) +
+                                                   " to " + std::to_string(maxSpinSteps);
             return false;
         }
         act.number = *value;
@@ -187,6 +188,14 @@ bool readAct(Reader& r, Act& act, std::string& error)
     case Kind::type:
         if (!id("the control id") || !r.text(act.text, error))
             return false;
+        break;
+    case Kind::file:
+        if (!r.text(act.text, error))
+            return false;
+        if (act.text.empty()) {
+            error = "the path is empty";
+            return false;
+        }
         break;
     case Kind::answer: {
         const std::string_view a = r.word();

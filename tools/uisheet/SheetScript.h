@@ -9,7 +9,9 @@
 //     choose <id> "<text>"        a combo or list box entry by its exact text
 //     type <id> "<text>"          text typed over an edit or an editable combo box
 //     leave <id>                  the focus leaves the item (an edit takes what was typed)
-//     spin <id> <delta>           an up-down arrow
+//     spin <id> <delta>           an up-down arrow pressed |delta| times (held),
+//                                 up for a positive delta
+//     file "<path>"               the file the next file chooser is answered with
 //     answer ok|cancel|yes|no     the answer of the next message box
 //     dialog <template id>        the acts up to the matching `end` run in the
 //     ...                         next modal dialog of that template (given
@@ -30,13 +32,13 @@ namespace uisheet {
 
 struct Act {
     enum class Kind : std::uint8_t {
-        page, click, check, uncheck, select, choose, type, leave, spin, answer, dialog, ok, cancel
+        page, click, check, uncheck, select, choose, type, leave, spin, answer, file, dialog, ok, cancel
     };
     Kind kind = Kind::click;
     std::uint32_t line = 0;
     std::int32_t id = 0;     ///< control or template id
     std::int32_t number = 0; ///< select: index; spin: delta; answer: the message-box answer
-    std::u16string text;     ///< choose, type
+    std::u16string text;     ///< choose, type; file: the path
     std::vector<Act> acts;   ///< dialog: the block's acts
 };
 
@@ -50,6 +52,8 @@ inline constexpr std::size_t maxLineLength = 4096;
 inline constexpr std::size_t maxActs = 10000;
 inline constexpr std::size_t maxDepth = 8;
 inline constexpr std::size_t maxTextLength = 1024;
+/// The most arrow steps one spin takes.
+inline constexpr std::int32_t maxSpinSteps = 1000;
 
 /// Reads a whole script; never throws on bad input.
 Script readScript(std::string_view text);

@@ -120,6 +120,10 @@ bool writeDevModeFile(const std::string& path, const std::vector<std::uint8_t>& 
 {
     const std::vector<std::uint8_t> file =
         devModeFileBytes(devMode.data(), static_cast<std::uint32_t>(devMode.size()));
+    if (path == "-") {
+        std::cout.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        return static_cast<bool>(std::cout.flush());
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     return static_cast<bool>(out.flush());
@@ -136,6 +140,8 @@ std::vector<std::uint16_t> pageTemplates(bool device, bool postScript)
     return templates;
 }
 
+std::string utf8(const std::u16string& s);
+
 /// Plays the script on the open sheet.
 class Player {
 public:
@@ -151,6 +157,7 @@ public:
             sheet.cancel();
             return;
         }
+        sheet_ = &sheet;
         if (!sheet.show(0))
             fail(0, "the first page cannot be shown");
         for (const Act& act : acts) {
@@ -179,8 +186,12 @@ public:
             }
             }
         }
+        // A failed script still shows the sheet as it stood, ids and all.
+        if (!error_.empty() && !pagesWritten_ && sheet.open())
+            writePages(sheet);
         if (sheet.open())
             sheet.cancel();
+        sheet_ = nullptr;
     }
 
     /// The script's faults found once the sheet closed: dialog blocks no
@@ -202,6 +213,9 @@ public:
             taken += box.defaulted ? 0 : 1;
         if (taken < answers_.size())
             fail(answers_[taken], "no message box took this answer");
+        const std::size_t chooserCount = winshim::ui::openFileRequests().size();
+        if (chooserCount < files_.size())
+            fail(files_[chooserCount], "no file chooser took this file");
     }
 
     /// The script line of the answer the message box took, 0 when it took the default.
@@ -238,6 +252,78 @@ private:
 
     void playAct(const Act& act, winshim::DialogDriver& d)
     {
+        const std::size_t before = winshim::ui::incidents().size();
+        playOne(act, d);
+        noteUnscriptedDialog(act, before);
+    }
+
+    /// A modal dialog the act opened with no block queued for it.
+    void noteUnscriptedDialog(const Act& act, std::size_t incidentsBefore)
+    {
+        const std::vector<std::string> incidents = winshim::ui::incidents();
+        const std::string prefix = "unexpected modal ";
+        for (std::size_t i = incidentsBefore; i < incidents.size(); ++i)
+            if (incidents[i].starts_with(prefix)) {
+                const std::string id = incidents[i].substr(prefix.size());
+                fail(act.line, std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id) +
+                                   " opened dialog " + id + ", which no `dialog " + id +
+                                   "` block before this act plays (it was cancelled)");
+                return;
+            }
+    }
+
+    /// "; page N holds it ..." when the item is not in `d` but in the
+    /// template of another page of the sheet; empty otherwise.
+    std::string whereIs(std::int32_t id, winshim::DialogDriver& d) const
+    {
+        HINSTANCE__* resources = GResourceModule::instance();
+        if (resources == nullptr || sheet_ == nullptr || d.exists(id))
+            return {};
+        const bool inPage = sheet_->current() >= 0 && d.window() == sheet_->page(sheet_->current()).window();
+        for (const std::uint16_t templateId : templates_) {
+            const auto items = winshim::ui::templateItems(resources, templateId);
+            if (items && std::any_of(items->begin(), items->end(),
+                                     [id](const winshim::ui::TemplateItem& item) { return item.id == id; })) {
+                const std::string page = std::to_string(templateId);
+                return "; page " + page + " holds it: give `page " + page + "` before this act" +
+                       (inPage ? "" : ", outside the dialog block");
+            }
+        }
+        return {};
+    }
+
+    /// The host file the act names, placed in the state folder for the
+    /// file chooser, whose folders are the stand-in's.
+    bool queueFile(const Act& act)
+    {
+        const std::string hostPath = utf8(act.text);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(hostPath, ec)) {
+            fail(act.line, "file: no such file " + hostPath);
+            return false;
+        }
+        const std::u16string leaf = std::filesystem::path(hostPath).filename().u16string();
+        const std::u16string folder = u"C:\\uisheet\\files\\" + toU16(std::to_string(files_.size() + 1));
+        const std::optional<std::string> target = winshim::mapPath(folder + u"\\" + leaf);
+        if (target)
+            std::filesystem::create_directories(std::filesystem::path(*target).parent_path(), ec);
+        if (!target || ec) {
+            fail(act.line, "file: cannot place " + hostPath + " where the file chooser finds it");
+            return false;
+        }
+        if (!std::filesystem::copy_file(hostPath, *target, std::filesystem::copy_options::overwrite_existing, ec)) {
+            fail(act.line, "file: cannot copy " + hostPath + " (" + ec.message() + ")");
+            return false;
+        }
+        winshim::ui::answerNextOpenFile({folder, {leaf}, 1});
+        files_.push_back(act.line);
+        return true;
+    }
+
+    static std::u16string toU16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+    void playOne(const Act& act, winshim::DialogDriver& d)
+    {
         const std::string what = std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id);
         bool done = true;
         switch (act.kind) {
@@ -247,7 +333,7 @@ private:
         case Act::Kind::check:
         case Act::Kind::uncheck: {
             if (!d.exists(act.id)) {
-                fail(act.line, what + ": no such item");
+                fail(act.line, what + ": no such item" + whereIs(act.id, d));
                 return;
             }
             const bool want = act.kind == Act::Kind::check;
@@ -272,8 +358,13 @@ private:
             done = d.leave(act.id);
             break;
         case Act::Kind::spin:
-            done = d.spin(act.id, act.number);
+            // Held down, an arrow steps once per repeat.
+            for (std::int32_t n = 0; done && n < std::abs(act.number); ++n)
+                done = d.spin(act.id, act.number > 0 ? 1 : -1);
             break;
+        case Act::Kind::file:
+            queueFile(act);
+            return;
         case Act::Kind::dialog: {
             if (HINSTANCE__* resources = GResourceModule::instance();
                 resources && !winshim::ui::templateItems(resources, static_cast<WORD>(act.id))) {
@@ -288,7 +379,7 @@ private:
                 bool pictured = false;
                 for (const Act& inner : block->acts) {
                     if (!error_.empty() || !dialog.open())
-                        return;
+                        break;
                     // Pictured as it stands before it is closed.
                     if (!pictured && (inner.kind == Act::Kind::ok || inner.kind == Act::Kind::cancel)) {
                         writeDialog(dialog, block->id);
@@ -318,7 +409,7 @@ private:
             break;
         }
         if (!done)
-            fail(act.line, what + " was refused" + reason());
+            fail(act.line, what + " was refused" + reason() + whereIs(act.id, d));
     }
 
     /// A modal dialog the script acted in, as --pages writes a page: its
@@ -400,7 +491,9 @@ private:
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> answers_;
+    std::vector<std::uint32_t> files_;
     std::string dialogText_;
+    winshim::PropertySheet* sheet_ = nullptr;
 };
 
 /// The state folder: the one given, or a private one removed at the end.
@@ -620,12 +713,14 @@ int help()
                  "  --device           the device sheet (installed options) instead\n"
                  "  --devmode FILE     start the document sheet from a DEVMODE file\n"
                  "  -o FILE            write the DEVMODE the sheet leaves (a cancelled sheet: the\n"
-                 "                     one it started from); nothing is written when an act fails\n"
+                 "                     one it started from); nothing is written when an act fails;\n"
+                 "                     - is standard output\n"
                  "  --pages DIR        write, as the sheet stands before it closes, page-<template>.png\n"
                  "                     for every page and dialog-<template>.png for every modal\n"
                  "                     dialog the script acted in, and sheet.txt: every page's and\n"
                  "                     dialog's items (ids, kinds, texts, states), the message\n"
-                 "                     boxes and the incidents. Run it first to find the ids.\n"
+                 "                     boxes and the incidents; also when an act fails. Run it\n"
+                 "                     first to find the ids.\n"
                  "  --state DIR        the state folder (quick sets and the printer's stored\n"
                  "                     DEVMODE carry over between runs); without it a private\n"
                  "                     folder, removed at the end\n"
@@ -643,9 +738,10 @@ int help()
                  "                         [System] AnsiLocale names another: a character it\n"
                  "                         cannot hold is stored as '?'\n"
                  "  leave ID               the focus leaves the item (an edit takes what was typed)\n"
-                 "  spin ID DELTA          the arrows of an up-down control\n"
+                 "  spin ID DELTA          an up-down arrow held for |DELTA| steps (up when positive)\n"
                  "  answer ok|cancel|yes|no   the answer of the next message box; every answer\n"
-                 "                         must be taken by one\n"
+                 "                         must be taken by one\n"                 "  file \"PATH\"            the next file chooser (the font installer's) answers\n"
+                 "                         with this file; every file must be taken by one\n"
                  "  dialog TEMPLATE        the acts up to the matching `end` run in the next modal\n"
                  "    ...                  dialog of that template; the block comes before the act\n"
                  "  end                    that opens the dialog, and that dialog must open\n"

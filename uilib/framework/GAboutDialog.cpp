@@ -38,8 +38,12 @@ RWWString resolved(const GDisplayString* item)
 
 RWWString settingText(GSettingsSession& session, std::uint32_t key)
 {
+    // Settings that lack the names (a DEVMODE's tree carries only what a
+    // job needs) take the printer's own.
     const auto* attribute = dynamic_cast<const GDisplayStringAttribute*>(
         session.settingsAccessor().findAttribute(key, 787));
+    if (attribute == nullptr)
+        attribute = dynamic_cast<const GDisplayStringAttribute*>(session.capabilitiesAccessor().findAttribute(key, 787));
     return attribute != nullptr ? resolved(attribute->displayString()) : RWWString();
 }
 

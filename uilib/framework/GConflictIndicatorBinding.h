@@ -31,6 +31,8 @@ public:
     std::int16_t state() override;
     /// The message value (a string id of the resource library), 0 when absent.
     std::int16_t message() const;
+    /// Whether the option is shown disabled (its state value is 1).
+    bool optionDisabled() { return settingValue(stateKey_) == 1; }
 
     std::uint32_t stateKey() const noexcept { return stateKey_; }
     std::uint32_t messageKey() const noexcept { return messageKey_; }

@@ -40,7 +40,7 @@ int GConflictIndicatorControl::onMessage(std::uint32_t message, std::uintptr_t w
             RWWString text;
             RWWString caption;
             loadResourceString(static_cast<std::uint16_t>(indicatorBinding().message()), text);
-            loadResourceString(captionString, caption);
+            loadResourceString(indicatorBinding().optionDisabled() ? captionString : noteCaptionString, caption);
             messageBox(window(), text.data(), caption.data(), MB_OK | MB_ICONINFORMATION);
         }
         setHandCursor();

@@ -20,6 +20,9 @@ public:
     static constexpr std::uint16_t handCursor = 11270;
     /// Caption string of the message box.
     static constexpr std::uint16_t captionString = 11901;
+    /// The caption of a note beside an option that is not disabled, which
+    /// "why is this option unavailable?" would misdescribe.
+    static constexpr std::uint16_t noteCaptionString = 11904;
     static constexpr std::int16_t accessVariant = 1;
 
     /// Adopts `binding`; `table` holds the indicator's one item.

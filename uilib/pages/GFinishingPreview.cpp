@@ -80,11 +80,11 @@ void GFinishingPreviewControl::drawStaples(HDC__* dc)
             if (horizontal) {
                 const std::int32_t y = s.top + h / 2;
                 const std::int32_t x = s.left + w * third / 3 - length / 2;
-                drawLine(dc, x, y, x + length, y, kBlack, 2);
+                drawMark(dc, x, y, x + length, y);
             } else {
                 const std::int32_t x = s.left + w / 2;
                 const std::int32_t y = s.top + h * third / 3 - length / 2;
-                drawLine(dc, x, y, x, y + length, kBlack, 2);
+                drawMark(dc, x, y, x, y + length);
             }
         }
         return;
@@ -94,6 +94,15 @@ void GFinishingPreviewControl::drawStaples(HDC__* dc)
             drawStaplerMarks(dc);
         return;
     }
+}
+
+void GFinishingPreviewControl::drawMark(HDC__* dc, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                        std::int32_t y1) const
+{
+    // At the preview's scale a mark lies a pixel or two from the page's
+    // picture and chart: the rim keeps it from merging into them.
+    drawLine(dc, x0, y0, x1, y1, RGB(255, 255, 255), 4);
+    drawLine(dc, x0, y0, x1, y1, kBlack, 2);
 }
 
 void GFinishingPreviewControl::drawStaplerMarks(HDC__* dc)
@@ -133,9 +142,9 @@ void GFinishingPreviewControl::drawStaplerMarks(HDC__* dc)
     const std::int32_t c = mirrored ? (vertical ? s.right : s.bottom) - i - 2 * u : (vertical ? s.left : s.top) + i + 2 * u;
     const auto mark = [&](std::int32_t c0, std::int32_t a0, std::int32_t c1, std::int32_t a1) {
         if (vertical)
-            drawLine(dc, c0, a0, c1, a1, kBlack, 2);
+            drawMark(dc, c0, a0, c1, a1);
         else
-            drawLine(dc, a0, c0, a1, c1, kBlack, 2);
+            drawMark(dc, a0, c0, a1, c1);
     };
     const auto along = [&](std::int32_t a0, std::int32_t a1) { mark(c, a0, c, a1); };
 
@@ -205,11 +214,15 @@ void GFinishingPreviewControl::drawSeparator(HDC__* dc)
     // Between the sheet's outlines: the 2-pixel pen covers the pixel after
     // each point, the last one included.
     const std::int32_t u = devicePixels(dc, 1);
+    // White alone vanishes where it crosses white paper between the text
+    // lines: a grey edge on either side shows where the sheet is parted.
     if (o == 90 || o == 270) {
         const std::int32_t x = s.left + (s.right - s.left) / 2;
+        drawLine(dc, x, s.top + 3 * u, x, s.bottom - 5 * u, RGB(128, 128, 128), 4);
         drawLine(dc, x, s.top + u, x, s.bottom - 3 * u, RGB(255, 255, 255), 2);
     } else {
         const std::int32_t y = s.top + (s.bottom - s.top) / 2;
+        drawLine(dc, s.left + 3 * u, y, s.right - 5 * u, y, RGB(128, 128, 128), 4);
         drawLine(dc, s.left + u, y, s.right - 3 * u, y, RGB(255, 255, 255), 2);
     }
 }

@@ -50,6 +50,8 @@ private:
     /// The output paper is fed long edge first (ids 1 and 23).
     bool longFeed();
     void drawStaplerMarks(HDC__* dc);
+    /// A staple mark: black on a white rim.
+    void drawMark(HDC__* dc, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const;
 
     std::int16_t staplingStyle_ = 0;
 };

@@ -207,10 +207,11 @@ bool GLayoutPreviewSource::borders()
 
 bool GLayoutPreviewSource::greyscale()
 {
-    // Where the printer has the colour setting, settings without the mode
-    // print grey and the sheet's colour choice shows grey: so does the picture.
+    // Settings without the mode print grey: where the printer has the
+    // colour setting because colour must be asked for, and where it has
+    // none because it prints no colour at all.
     if (session().settingsAccessor().findValueAttribute(GColourModeBinding::modeKey) == nullptr)
-        return GColourModeBinding(session()).state() == 0;
+        return true;
     const std::int16_t mode = settingValue(GColourModeBinding::modeKey);
     return mode == 1 || mode == 3;
 }

@@ -286,7 +286,9 @@ void GTabStrip::drawTab(HDC__* dc, int index, bool focused)
     }
     SelectObject(dc, previousFont);
     if (focused) {
-        const RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 2};
+        // Its top row one pixel above the label's, which starts at top + 3:
+        // drawn over the label it would hide the letters' top row.
+        const RECT focus{r.left + 3, r.top + 2, r.right - 3, r.bottom - 2};
         DrawFocusRect(dc, &focus);
     }
 }

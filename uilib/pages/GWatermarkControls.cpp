@@ -670,7 +670,18 @@ int GPictureControl::onMessage(std::uint32_t message, std::uintptr_t, std::intpt
     if (message != WM_DRAWITEM)
         return 0;
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-    if (item != nullptr && item->CtlID == controlId(0) && item->itemAction == ODA_DRAWENTIRE)
-        drawPlacedBitmap(item->hwndItem, pictureBitmap, pictureMask, 1, 2);
+    if (item == nullptr || item->CtlID != controlId(0) || item->itemAction != ODA_DRAWENTIRE)
+        return 0;
+    // The picture tells whether a watermark prints, as the list beside it does.
+    RWCString selected;
+    binding()->session().settingsAccessor().getString(GWatermarkBinding::selectedNameKey, selected);
+    drawPlacedBitmap(item->hwndItem, selected.isNull() ? plainPictureBitmap : pictureBitmap, pictureMask, 1, 2);
     return 0;
+}
+
+void GPictureControl::load(bool force)
+{
+    if ((force || binding()->session().wasChanged(GWatermarkBinding::selectedNameKey, nullptr)) && window() != nullptr)
+        if (HWND item = GetDlgItem(window(), controlId(0)))
+            InvalidateRect(item, nullptr, TRUE);
 }

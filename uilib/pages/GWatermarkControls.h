@@ -176,14 +176,18 @@ private:
 /// Item 0: an owner-drawn static showing bitmap 11253 masked by 11254.
 class GPictureControl : public GOptionControl {
 public:
+    /// A sheet with a watermark across it, shown while one is selected.
     static constexpr std::uint16_t pictureBitmap = 11253;
     static constexpr std::uint16_t pictureMask = 11254;
+    /// The same sheet without it (the same mask).
+    static constexpr std::uint16_t plainPictureBitmap = 11257;
 
     GPictureControl(GSettingsSession& session, const GControlTableEntry* table)
         : GOptionControl(new GOptionBinding(session), table)
     {
     }
-    void load(bool) override {}
+    /// Redrawn when the selection changes.
+    void load(bool force) override;
     void store() override {}
     void updateState() override { setState(binding()->state()); }
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;

@@ -24,11 +24,12 @@
     "  defpushbutton 1 180 158 50 14 \"OK\"\n"                                                                \
     "  pushbutton 2 240 158 50 14 \"Cancel\"\n"                                                               \
     "dialog 7500 320 90 \"More options\"\n"                                                                   \
-    "  edit 7041 8 8 40 12 tabstop\n"                                                                         \
-    "  updown 7042 48 8 10 12\n"                                                                              \
-    "  autocheckbox 7046 8 26 160 10 \"Hold jobs\"\n"                                                         \
-    "  autocheckbox 7061 20 38 150 10 \"Job storage\"\n"                                                        \
-    "  autocheckbox 7062 8 50 160 10 \"Collate in the printer\"\n"                                                        \
+    "  static -1 8 10 80 8 \"Printer memory (MB):\"\n"                                                      \
+    "  edit 7041 90 8 40 12 tabstop\n"                                                                        \
+    "  updown 7042 130 8 10 12\n"                                                                             \
+    "  autocheckbox 7046 8 26 74 10 \"Hold jobs\"\n"                                                          \
+    "  autocheckbox 7061 84 26 84 10 \"Job storage\"\n"                                                       \
+    "  autocheckbox 7062 8 40 160 10 \"Collate in the printer\"\n"                                            \
     "  groupbox 7071 176 4 136 56 \"DIMM fonts\"\n"                                                           \
     "  autocheckbox 7047 184 18 120 10 \"Use DIMM fonts\"\n"                                                  \
     "  pushbutton 7048 184 36 120 14 \"Font Installer...\"\n"                                                 \

@@ -8,7 +8,10 @@
 // the indicators' hand cursor and pictures, and the texts of the
 // availability rules and the indicators. Page 2000 is the paper page's.
 // The document pages end with one row: the quick sets, the access
-// indicator and the about button.
+// indicator and the about button. On page 3000 stapling and binding share
+// a row (one output accessory offers one of them) and the rows below it
+// are placed by the pages-per-sheet rule; the frame's top is placed by
+// what the printer has, so rows it does not offer lie above the frame.
 
 #define DRVUI_FRAMEWORK_PAGES_SOURCE                                                                          \
     "cursor 11270 \"hand\"\n"                                                                                 \
@@ -28,25 +31,25 @@
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 3000 252 218 \"Finishing\"\n" \
     "  static 3030 8 34 144 8 \"\"\n" \
-    "  groupbox 3010 4 46 164 146 \"Paper handling\"\n" \
-    "  autocheckbox 3011 8 52 140 10 tabstop \"Print on both sides\"\n" \
-    "  ownerdrawbutton 3013 156 51 12 12\n" \
-    "  autocheckbox 3012 18 64 130 10 \"Flip pages up\"\n" \
-    "  static 3024 8 82 40 8 \"Booklet:\"\n" \
-    "  combobox 3025 50 80 102 12 tabstop\n" \
-    "  ownerdrawbutton 3026 156 80 12 12\n" \
-    "  autocheckbox 3027 8 106 96 10 tabstop \"Staple\"\n" \
-    "  pushbutton 3029 106 104 46 14 \"Options...\"\n" \
-    "  ownerdrawbutton 3028 156 105 12 12\n" \
-    "  autocheckbox 3036 8 120 144 10 tabstop \"Bind\"\n" \
-    "  ownerdrawbutton 3037 156 119 12 12\n" \
-    "  edit 3015 8 132 30 12 tabstop\n" \
-    "  updown 3016 38 132 10 12\n" \
-    "  ownerdrawbutton 3018 156 132 12 12\n" \
-    "  static 3017 52 133 100 8 \"pages per sheet\"\n" \
-    "  autocheckbox 3019 8 148 144 10 \"Print page borders\"\n" \
-    "  static 3040 8 160 44 8 \"Page order:\"\n" \
-    "  combobox 3041 54 170 98 12 tabstop\n" \
+    "  groupbox 3010 4 46 164 134 \"Paper handling\"\n" \
+    "  autocheckbox 3011 8 58 140 10 tabstop \"Print on both sides\"\n" \
+    "  ownerdrawbutton 3013 154 57 12 12\n" \
+    "  autocheckbox 3012 18 70 130 10 \"Flip pages up\"\n" \
+    "  static 3024 8 88 40 8 \"Booklet:\"\n" \
+    "  combobox 3025 50 86 102 12 tabstop\n" \
+    "  ownerdrawbutton 3026 154 86 12 12\n" \
+    "  autocheckbox 3027 8 109 96 10 tabstop \"Staple\"\n" \
+    "  pushbutton 3029 106 108 46 12 \"Options...\"\n" \
+    "  ownerdrawbutton 3028 154 108 12 12\n" \
+    "  autocheckbox 3036 8 109 144 10 tabstop \"Bind\"\n" \
+    "  ownerdrawbutton 3037 154 108 12 12\n" \
+    "  edit 3015 8 127 30 12 tabstop\n" \
+    "  updown 3016 38 127 10 12\n" \
+    "  ownerdrawbutton 3018 154 127 12 12\n" \
+    "  static 3017 52 128 100 8 \"pages per sheet\"\n" \
+    "  autocheckbox 3019 8 143 144 10 \"Print page borders\"\n" \
+    "  static 3040 8 155 144 8 \"Page order:\"\n" \
+    "  combobox 3041 8 165 144 12 tabstop\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  autoradiobutton 3031 176 92 72 10 group \"Best quality\"\n" \
     "  autoradiobutton 3032 176 104 72 10 \"Faster printing\"\n" \
@@ -149,7 +152,7 @@
         {5144, u"The printer cannot report its installed options."},                                         \
         {5153, u"Not available with this colour mode."},                                                     \
         {5301, u"The document is printed on a paper size other than its own."},                              \
-        {11901, u"Why is this option unavailable?"},
+        {11901, u"Why is this option unavailable?"}, {11904, u"About this option"},
 
 // The conflict indicators' pictures (12 x 12 PNGs): 11280/11281 a note,
 // 11282/11283 the access-rights note, the second of each pair pressed.

@@ -1,5 +1,7 @@
 #pragma once
-// The quality details sub-dialogs 9000 (PCL) and 13000 (PostScript), the
+// The quality details sub-dialogs 9000 (PCL) and 13000 (PostScript: the
+// groups a printer may not offer, toner and dithering, or the halftone,
+// come last, so hiding them leaves no gap between rows), the
 // staple options 3500, the advanced PostScript options 6700 and the strings
 // of orientation, copies, layout and print quality.
 
@@ -8,41 +10,41 @@
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
     "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
-    "  autoradiobutton 9014 8 42 110 10 group \"Resolution enhancement\"\n"                                            \
-    "  autoradiobutton 9015 128 42 110 10 \"No enhancement\"\n"                                                 \
-    "  static 9025 8 58 70 8 \"Toner:\"\n"                                                                    \
-    "  autoradiobutton 9005 80 58 70 10 group \"On\"\n"                                                       \
-    "  autoradiobutton 9006 160 58 70 10 \"Off\"\n"                                                           \
-    "  static 9020 8 74 70 8 \"Dithering:\"\n"                                                                \
-    "  autoradiobutton 9021 80 74 80 10 group \"Standard\"\n"                                                 \
-    "  autoradiobutton 9022 160 74 80 10 \"Fine\"\n"                                                          \
-    "  autoradiobutton 9023 80 86 80 10 \"Smooth\"\n"                                                         \
-    "  autoradiobutton 9024 160 86 80 10 \"Other\"\n"                                                         \
-    "  autocheckbox 9030 8 104 200 10 group \"Smoothing\"\n"                                                  \
-    "  autocheckbox 9035 8 118 200 10 \"Economy\"\n"                                                          \
-    "  autocheckbox 9016 8 132 200 10 \"Scale fill patterns\"\n"                                                       \
-    "  autocheckbox 3021 8 146 200 10 \"Direct print (full size only)\"\n"                                                       \
-    "  ownerdrawbutton 3023 212 145 12 12\n"                                                                \
+    "  autoradiobutton 9014 8 42 110 10 group \"Resolution enhancement\"\n"                                   \
+    "  autoradiobutton 9015 128 42 110 10 \"No enhancement\"\n"                                               \
+    "  autocheckbox 9030 8 58 200 10 group \"Smoothing\"\n"                                                   \
+    "  autocheckbox 9035 8 72 200 10 \"Economy\"\n"                                                           \
+    "  autocheckbox 9016 8 86 200 10 \"Scale fill patterns\"\n"                                               \
+    "  autocheckbox 3021 8 100 200 10 \"Direct print (full size only)\"\n"                                    \
+    "  ownerdrawbutton 3023 212 99 12 12\n"                                                                   \
+    "  static 9025 8 118 70 8 \"Toner:\"\n"                                                                   \
+    "  autoradiobutton 9005 80 118 70 10 group \"On\"\n"                                                      \
+    "  autoradiobutton 9006 160 118 70 10 \"Off\"\n"                                                          \
+    "  static 9020 8 134 70 8 \"Dithering:\"\n"                                                               \
+    "  autoradiobutton 9021 80 134 80 10 group \"Standard\"\n"                                                \
+    "  autoradiobutton 9022 160 134 80 10 \"Fine\"\n"                                                         \
+    "  autoradiobutton 9023 80 146 80 10 \"Smooth\"\n"                                                        \
+    "  autoradiobutton 9024 160 146 80 10 \"Other\"\n"                                                        \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 13000 260 200 \"Print Quality\"\n"                                                                \
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
     "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
-    "  autoradiobutton 9036 8 44 160 10 group \"Printer halftone\"\n"                                        \
-    "  autoradiobutton 9037 8 56 120 10 \"Own halftone\"\n"                                                   \
-    "  static 9033 20 72 66 8 \"Frequency:\"\n"                                                               \
-    "  edit 9028 88 70 40 12 group tabstop\n"                                                                 \
-    "  updown 9031 128 70 10 12\n"                                                                            \
-    "  static 9034 20 88 66 8 \"Angle:\"\n"                                                                   \
-    "  edit 9029 88 86 40 12 tabstop\n"                                                                       \
-    "  updown 9032 128 86 10 12\n"                                                                            \
-    "  static 9038 146 72 110 24 \"lines per inch, degrees\"\n"                                              \
-    "  autocheckbox 9030 8 106 200 10 group \"Smoothing\"\n"                                                  \
-    "  autoradiobutton 9014 8 120 110 10 group \"Resolution enhancement\"\n"                                            \
-    "  autoradiobutton 9015 128 120 110 10 \"No enhancement\"\n"                                                \
-    "  autocheckbox 9016 8 134 200 10 group \"Scale fill patterns\"\n"                                                 \
-    "  autocheckbox 9035 8 148 200 10 \"Economy\"\n"                                                          \
+    "  autocheckbox 9030 8 44 200 10 group \"Smoothing\"\n"                                                   \
+    "  autoradiobutton 9014 8 58 110 10 group \"Resolution enhancement\"\n"                                   \
+    "  autoradiobutton 9015 128 58 110 10 \"No enhancement\"\n"                                               \
+    "  autocheckbox 9016 8 72 200 10 group \"Scale fill patterns\"\n"                                         \
+    "  autocheckbox 9035 8 86 200 10 \"Economy\"\n"                                                           \
+    "  autoradiobutton 9036 8 104 160 10 group \"Printer halftone\"\n"                                        \
+    "  autoradiobutton 9037 8 116 120 10 \"Own halftone\"\n"                                                  \
+    "  static 9033 20 132 66 8 \"Frequency:\"\n"                                                              \
+    "  edit 9028 88 130 40 12 group tabstop\n"                                                                \
+    "  updown 9031 128 130 10 12\n"                                                                           \
+    "  static 9034 20 148 66 8 \"Angle:\"\n"                                                                  \
+    "  edit 9029 88 146 40 12 tabstop\n"                                                                      \
+    "  updown 9032 128 146 10 12\n"                                                                           \
+    "  static 9038 146 132 110 24 \"lines per inch, degrees\"\n"                                              \
     "  defpushbutton 1 132 178 56 14 \"OK\"\n"                                                                \
     "  pushbutton 2 196 178 56 14 \"Cancel\"\n"                                                               \
     "dialog 6700 220 120 \"Advanced PostScript Options\"\n"                                                   \

@@ -47,5 +47,8 @@ extern "C" __attribute__((visibility("default"))) const WINSHIM_BITMAP winshim_b
     DRVUI_FRAMEWORK_PICTURES
     DRVUI_LAYOUT_PREVIEW_PICTURES
     DRVUI_ILLUSTRATION_BITMAPS
+    // The about box's picture and mask: the about button's face.
+    {11255, drvuiIllustration11251, sizeof drvuiIllustration11251},
+    {11256, drvuiIllustration11252, sizeof drvuiIllustration11252},
     {0, nullptr, 0},
 };

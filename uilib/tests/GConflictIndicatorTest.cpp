@@ -212,7 +212,16 @@ TEST_F(ConflictIndicatorTest, ControlShowsDrawsAndExplains)
         EXPECT_EQ(winshim::ui::cursorLog().back(), "cursor 11270");
         EXPECT_EQ(session.changeDepth(), 0);
 
+        // A note beside an option that is not disabled is no reason why it
+        // is unavailable: it has a caption of its own.
         setUiState(session, kAccessState, 0);
+        setUiState(session, kAccessMessage, 5301);
+        page.refreshControls(false);
+        ASSERT_TRUE(driver.click(kAccessItem));
+        ASSERT_EQ(winshim::ui::messageBoxes().size(), 3u);
+        EXPECT_EQ(winshim::ui::messageBoxes()[2].caption, u"About this option");
+
+        setUiState(session, kAccessMessage, 0);
         page.refreshControls(false);
         EXPECT_FALSE(driver.visible(kAccessItem));
         DestroyWindow(dialog);

@@ -388,7 +388,8 @@ TEST_F(LayoutPreviewTest, GreysWhereTheJobPrintsGrey)
         bool grey;
     };
     const Case cases[] = {
-        {"no colour setting, no mode", 0, -1, false},
+        // A printer without the colour choice prints no colour at all.
+        {"no colour setting, no mode", 0, -1, true},
         {"no colour setting, grey", 0, 1, true},
         {"colour setting, no mode", 1, -1, true},
         {"colour setting, colour", 1, 0, false},
@@ -723,11 +724,15 @@ TEST_F(LayoutPreviewTest, StaplerMarksByStyle)
         GFinishingPreviewControl control(new GFinishingPreviewSource(*session), kTable);
         const Direct painted = paintDirect(control, 150, 150);
         ASSERT_EQ(control.extent(), 11400);
-        // The marks are the last lines drawn before the caption.
+        // The marks are the last lines drawn before the caption; a stapler
+        // mark's white rim is the same segment, drawn just before it.
         std::vector<std::string> lines;
         for (std::size_t i = 0; i + 1 < painted.calls.size(); ++i)
-            if (painted.calls[i].name == "MoveToEx" && painted.calls[i + 1].name == "LineTo")
-                lines.push_back(painted.calls[i].args + " " + painted.calls[i + 1].args);
+            if (painted.calls[i].name == "MoveToEx" && painted.calls[i + 1].name == "LineTo") {
+                const std::string segment = painted.calls[i].args + " " + painted.calls[i + 1].args;
+                if (lines.empty() || lines.back() != segment)
+                    lines.push_back(segment);
+            }
         ASSERT_GE(lines.size(), c.segments.size());
         const std::vector<std::string> last(lines.end() - static_cast<std::ptrdiff_t>(c.segments.size()), lines.end());
         EXPECT_EQ(last, c.segments);

@@ -432,6 +432,8 @@ const std::set<int> kOwnerDrawn = {1013, 1014, 2024, 2025, 3013, 3018, 3023, 302
 
 const std::set<std::pair<int, int>> kSharedPlaces = {
     {1024, 1023}, {2013, 2059}, {2013, 2060}, {2059, 2060}, {11430, 11432}, {11431, 11433},
+    // Stapling and binding: one output accessory offers one of them.
+    {3027, 3036}, {3029, 3036}, {3028, 3037},
 };
 
 /// The size of a template in dialog units, from the library's source.
@@ -645,6 +647,8 @@ TEST_F(PageContentsTest, PageThreeThousandKeepsItsItemsApartAsTheAccessoriesMove
                     shown.push_back(id);
             for (std::size_t a = 0; a < shown.size(); ++a)
                 for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                    if (kSharedPlaces.count({shown[a], shown[b]}) != 0 || kSharedPlaces.count({shown[b], shown[a]}) != 0)
+                        continue;
                     EXPECT_FALSE(overlap(d.rect(shown[a]), d.rect(shown[b])))
                         << "items " << shown[a] << " and " << shown[b] << " overlap\n" << d.dump();
                 }

@@ -203,5 +203,46 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
     }
 }
 
+// What the more-options dialog and the about box say: the memory edit has
+// its label; the about box names the printer, its driver and files.
+TEST(SheetPages, SubDialogsAndTheAboutBoxMatchTheirGoldens)
+{
+    drvtest::TempDir folder{"uisheetdialogs"};
+    const std::string f = folder.path();
+    const struct {
+        const char* printer;
+        bool device;
+        const char* acts;
+        const char* dialog;
+        std::vector<const char*> told;
+    } cases[] = {
+        {"mono-pclxl", true, "page 7000\ndialog 7500\nok\nend\nclick 7049\n", "7500",
+         {"static \"Printer memory (MB):\"", "7041 edit focus \"0.00\""}},
+        {"mono-pclxl", false, "page 1000\ndialog 11520\nok\nend\nclick 1050\n", "11520",
+         {"11523 static \"Mono XL Laser (PCLXL)\"", "11524 static \"QV Printer Driver 6.0, profile mono-pclxl\"",
+          "drvuilib6: user-interface library 6.0", "qv-mono-pclxl.dat: driver data file"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + " " + c.dialog);
+        const std::string out = f + "/" + c.printer + "-" + c.dialog;
+        writeFile(f + "/dialog.sheet", std::string(c.acts) + "ok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + c.printer + (c.device ? " --device" : "") +
+                                               " --pages " + out + " " + f + "/dialog.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string sheet = readFile(out + "/sheet.txt");
+        for (const char* told : c.told)
+            EXPECT_NE(sheet.find(told), std::string::npos) << told << "\n" << sheet;
+        if (c.device)
+            continue; // its picture: the sheet pictures' goldens of the library
+        const std::string png = readFile(out + "/dialog-" + c.dialog + ".png");
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/" + std::string(c.printer) + "/dialog-" +
+                                                   c.dialog + ".png",
+                                               std::vector<std::uint8_t>(png.begin(), png.end())));
+    }
+}
+
 } // namespace
 } // namespace uisheet

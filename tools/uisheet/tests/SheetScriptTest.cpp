@@ -29,9 +29,10 @@ TEST(SheetScript, ActsWithTheirArgumentsAndNestedDialogBlocks)
                                    "answer no\n"
                                    "select 3041 2\n"
                                    "leave 3015\n"
+                                   "file \"fonts/Tall \\\"A\\\".qvd\"\n"
                                    "cancel\n");
     ASSERT_EQ(good.error, "");
-    ASSERT_EQ(good.acts.size(), 8u);
+    ASSERT_EQ(good.acts.size(), 9u);
     EXPECT_EQ(good.acts[0].kind, Kind::page);
     EXPECT_EQ(good.acts[0].id, 3000);
     EXPECT_EQ(good.acts[2].text, u"Draft \"x\" \\ \u00E9\U0001F600");
@@ -48,6 +49,8 @@ TEST(SheetScript, ActsWithTheirArgumentsAndNestedDialogBlocks)
     EXPECT_EQ(good.acts[5].number, 2);
     EXPECT_EQ(good.acts[6].kind, Kind::leave);
     EXPECT_EQ(good.acts[6].id, 3015);
+    EXPECT_EQ(good.acts[7].kind, Kind::file);
+    EXPECT_EQ(good.acts[7].text, u"fonts/Tall \"A\".qvd");
     EXPECT_EQ(good.acts.back().kind, Kind::cancel);
 }
 
@@ -72,7 +75,9 @@ TEST(SheetScript, FaultsAreRefusedWithTheirLine)
         {"page\nok\n", "line 1: the template id must be a number from 1 to 65535"},
         {"leave\nok\n", "line 1: the control id must be a number from 1 to 65535"},
         {"select 10 -1\nok\n", "line 1: the index must be a number from 0 to 32767"},
-        {"spin 10 40000\nok\n", "line 1: the delta must be a number from -32768 to 32767"},
+        {"spin 10 1001\nok\n", "line 1: the delta must be a number from -1000 to 1000"},
+        {"file fonts/a.qvd\nok\n", "line 1: a quoted text is expected"},
+        {"file \"\"\nok\n", "line 1: the path is empty"},
         {"type 10 CONFIDENTIAL\nok\n", "line 1: a quoted text is expected"},
         {"type 10 \"open\nok\n", "line 1: the text has no closing quote"},
         {"type 10 \"a\\nb\"\nok\n", "line 1: only \\\" and \\\\ are escapes"},

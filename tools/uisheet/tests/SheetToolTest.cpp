@@ -137,17 +137,101 @@ TEST(SheetTool, DialogBlocksAndAnswersMustMatchWhatTheSheetDid)
         {"a block never opened", "page 2000\ndialog 8000\ncancel\nend\nok\n",
          ":2: dialog 8000 was never opened after this block"},
         {"a block after the click that opens it", "page 2000\nclick 2016\ndialog 8000\ncancel\nend\nok\n",
-         ":3: dialog 8000 opened before this block"},
+         ":2: click 2016 opened dialog 8000, which no `dialog 8000` block before this act plays (it was cancelled)"},
+        {"no block at all", "page 2000\nclick 2016\nok\n",
+         ":2: click 2016 opened dialog 8000, which no `dialog 8000` block before this act plays (it was cancelled)"},
+        {"an item of another page", "page 2000\ncheck 3011\nok\n",
+         ":2: check 3011: no such item; page 3000 holds it: give `page 3000` before this act"},
+        {"an item of the page behind the dialog", "page 2000\ndialog 8000\nclick 2016\ncancel\nend\nclick 2016\nok\n",
+         ":3: click 2016 was refused (refused click 2016: no such item); page 2000 holds it: give `page 2000` before "
+         "this act, outside the dialog block"},
+        {"a file no chooser took", "page 2000\nfile \"fault.sheet\"\nok\n", ":2: no file chooser took this file"},
         {"an unknown template", "page 2000\ndialog 4242\nend\nok\n", ":2: the driver has no dialog template 4242"},
         {"an answer no message box took", "page 1000\nanswer yes\nok\n", ":2: no message box took this answer"},
     };
     for (const auto& c : cases) {
         writeFile(f + "/fault.sheet", c.script);
         std::string said;
-        EXPECT_EQ(runProgram(UISHEET_PATH, "-o " + f + "/fault.dm " + f + "/fault.sheet", said), 1) << c.name;
+        EXPECT_EQ(runProgram("cd " + f + " &&", std::string(UISHEET_PATH) + " -o fault.dm --pages pages fault.sheet", said), 1)
+            << c.name;
         EXPECT_TRUE(contains(said, "fault.sheet" + std::string(c.said))) << c.name << "\n" << said;
         EXPECT_FALSE(std::filesystem::exists(f + "/fault.dm")) << c.name;
+        // The sheet as the failed script left it, to find the ids with.
+        EXPECT_TRUE(contains(readFile(f + "/pages/sheet.txt"), "dialog 2000 ")) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(f + "/pages/page-3000.png")) << c.name;
+        std::filesystem::remove_all(f + "/pages");
     }
+}
+
+// A held arrow steps once per repeat: spin 1022 5 is five steps up, -2
+// two down.
+TEST(SheetTool, SpinStepsAsOftenAsItsDeltaSays)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    writeFile(f + "/spin.sheet", "page 1000\nspin 1022 5\nspin 1022 -2\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/pages " + f + "/spin.sheet", said), 0) << said;
+    EXPECT_TRUE(contains(readFile(f + "/pages/sheet.txt"), "  1021 edit \"4\"\n")) << readFile(f + "/pages/sheet.txt");
+}
+
+// The font installer from a script: `file` answers the add-fonts dialog's
+// file chooser with a font image, which the printer then keeps on a DIMM,
+// as the installer lists it when opened again.
+TEST(SheetTool, AFontImageIsInstalledThroughTheFileChooser)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    const std::string image = std::string(DRV_SOURCE_DIR) + "/uilib/tests/golden/one_font_image.qvd";
+    writeFile(f + "/install.sheet", "page 7000\n"
+                                    "dialog 7500\n"
+                                    "  dialog 7100\n"
+                                    "    dialog 7200\n"
+                                    "      file \"" + image + "\"\n"
+                                    "      click 7201\n"
+                                    "    end\n"
+                                    "    click 7110\n"
+                                    "    ok\n"
+                                    "  end\n"
+                                    "  click 7047\n"
+                                    "  ok\n"
+                                    "end\n"
+                                    "click 7049\n"
+                                    "ok\n");
+    writeFile(f + "/look.sheet", "page 7000\ndialog 7500\n  dialog 7100\n    select 7105 0\n    cancel\n  end\n"
+                                 "  click 7047\n  ok\nend\nclick 7049\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --device " + f + "/install.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --device --pages " + f + "/pages " + f + "/look.sheet",
+                         said),
+              0)
+        << said;
+    const std::string sheet = readFile(f + "/pages/sheet.txt");
+    EXPECT_TRUE(contains(sheet, "7105 listbox")) << sheet;
+    EXPECT_TRUE(contains(sheet, "items=[Golden]")) << sheet;
+    EXPECT_TRUE(contains(sheet, "items=[Univers")) << sheet;
+
+    // A path that is no file is the script's fault, with its line.
+    writeFile(f + "/missing.sheet", "page 7000\nfile \"" + f + "/none.qvd\"\nok\n");
+    EXPECT_EQ(runProgram(UISHEET_PATH, "--device " + f + "/missing.sheet", said), 1);
+    EXPECT_TRUE(contains(said, "missing.sheet:2: file: no such file " + f + "/none.qvd")) << said;
+}
+
+TEST(SheetTool, TheDevModeGoesToStandardOutputForADash)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "page 1000\ntype 1021 \"3\"\nleave 1021\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state -o " + f + "/file.dm " + f + "/ok.sheet", said), 0)
+        << said;
+    ASSERT_EQ(runProgram("sh -c", "'" + std::string(UISHEET_PATH) + " --state " + f + "/state -o - " + f +
+                                      "/ok.sheet > " + f + "/out.dm'",
+                         said),
+              0)
+        << said;
+    EXPECT_EQ(readFile(f + "/out.dm"), readFile(f + "/file.dm"));
+    EXPECT_FALSE(std::filesystem::exists(f + "/-"));
 }
 
 // What a user needs to write the next script: every modal dialog the script

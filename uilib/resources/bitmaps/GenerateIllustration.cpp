@@ -79,10 +79,26 @@ Surface blank()
     return Surface::make(kWidth, kHeight, winshim::gdi::PixelFormat::Rgb32, kWhite);
 }
 
-// A housing with an enclosed white patch.
+// A one-pixel frame along the inside of the box.
+void outline(Surface& s, Box b, COLORREF colour)
+{
+    fill(s, {b.left, b.top, b.right, b.top + 1}, colour);
+    fill(s, {b.left, b.bottom - 1, b.right, b.bottom}, colour);
+    fill(s, {b.left, b.top, b.left + 1, b.bottom}, colour);
+    fill(s, {b.right - 1, b.top, b.right, b.bottom}, colour);
+}
+
+COLORREF darker(COLORREF c)
+{
+    return RGB(GetRValue(c) * 2 / 3, GetGValue(c) * 2 / 3, GetBValue(c) * 2 / 3);
+}
+
+// A housing with an enclosed white patch, framed in a darker shade so it
+// reads as a unit of its own beside the printer.
 void housing(Surface& s, Box b, COLORREF grey, Box patch)
 {
     fill(s, b, grey);
+    outline(s, b, darker(grey));
     fill(s, patch, kWhite);
 }
 
@@ -104,6 +120,18 @@ std::vector<Picture> draw()
 
     Surface base = blank(); // the printer
     housing(base, {85, 18, 182, 112}, RGB(150, 150, 150), {95, 44, 107, 54});
+    fill(base, {86, 19, 181, 25}, RGB(175, 175, 180));  // the lid
+    fill(base, {106, 25, 152, 41}, RGB(80, 80, 86));    // the output slot
+    outline(base, {94, 43, 108, 55}, RGB(60, 60, 66));  // the display's frame
+    fill(base, {112, 46, 116, 50}, RGB(60, 60, 66));    // keys
+    fill(base, {119, 46, 123, 50}, RGB(60, 60, 66));
+    fill(base, {126, 46, 130, 50}, RGB(40, 150, 70));   // the ready light
+    fill(base, {86, 74, 160, 75}, RGB(110, 110, 116));  // the front cover's seam
+    fill(base, {90, 112, 100, 116}, RGB(70, 70, 78));   // feet
+    fill(base, {167, 112, 177, 116}, RGB(70, 70, 78));
+    fill(base, {82, 50, 85, 62}, RGB(110, 110, 116));   // the side bins' mount
+    fill(base, {44, 62, 48, 102}, RGB(170, 170, 176));  // and their rack
+    fill(base, {40, 86, 44, 92}, RGB(170, 170, 176));
     part(base, {110, 28, 148, 38});  // bin 1
     part(base, {162, 36, 176, 66});  // source 6
     part(base, {87, 81, 153, 94});   // source 1
@@ -218,6 +246,13 @@ std::vector<Picture> draw()
         fill(sheet, {8 + i - 1, 27 - i, 8 + i + 2, 28 - i}, RGB(200, 40, 40));
     out.push_back({11253, sheet});
     out.push_back({11254, sheetMask});
+    // 11257: the sheet without a watermark, under the same mask.
+    Surface plainSheet = Surface::make(32, 32, winshim::gdi::PixelFormat::Rgb32, kWhite);
+    fill(plainSheet, {6, 2, 26, 30}, RGB(64, 64, 64));
+    fill(plainSheet, {7, 3, 25, 29}, kWhite);
+    for (int row = 0; row < 6; ++row)
+        fill(plainSheet, {10, 7 + 3 * row, row % 3 == 2 ? 16 : 22, 8 + 3 * row}, RGB(150, 150, 150));
+    out.push_back({11257, plainSheet});
 
     // The about button's face (11251) and its mask (11252): a small printer
     // with a sheet coming out and an information badge, the mask black where
@@ -251,6 +286,7 @@ std::vector<Picture> draw()
     fill(logo, {37, 16, 45, 18}, kWhite);
     out.push_back({11251, logo});
     out.push_back({11252, logoMask});
+
     return out;
 }
 
