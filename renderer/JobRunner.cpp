@@ -1355,6 +1355,8 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
         return result;
     }
     JobText job = readJobText(text);
+    if (job.error.empty())
+        job.error = checkJobOrder(job.entries);
     if (!job.error.empty()) {
         result.refusal = job.error;
         return result;
@@ -1380,7 +1382,9 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
     }
     // The whole text is checked first, so a refused job plays nothing; then
     // it is read again and played a page at a time.
-    if (JobTextStream check(in); !check.checkRest()) {
+    JobTextStream check(in);
+    check.checkOrder(true);
+    if (!check.checkRest()) {
         result.refusal = check.error();
         return result;
     }

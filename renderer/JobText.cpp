@@ -922,19 +922,16 @@ JobText readJobText(std::string_view text)
         }
     }
     out.entries.resize(sink.used); // a line given up by the quick reader may leave one behind
-    JobStructure structure;
-    for (const JobEntry& e : out.entries) {
-        if (std::string why = structure.take(e.kind, e.line); !why.empty()) {
-            out.entries.clear();
-            out.error = "line " + std::to_string(e.line) + ": " + why;
-            return out;
-        }
-    }
-    if (std::string why = structure.end(); !why.empty()) {
-        out.entries.clear();
-        out.error = std::move(why);
-    }
     return out;
+}
+
+std::string checkJobOrder(const std::vector<JobEntry>& entries)
+{
+    JobStructure structure;
+    for (const JobEntry& e : entries)
+        if (std::string why = structure.take(e.kind, e.line); !why.empty())
+            return "line " + std::to_string(e.line) + ": " + why;
+    return structure.end();
 }
 
 bool JobTextStream::readLine(std::string_view& line)
@@ -1021,14 +1018,15 @@ bool JobTextStream::checkRest()
         ++line_;
         std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
                                                            : checkLine(text, line_, scratch, kinds);
-        for (std::size_t i = 0; error.empty() && i < kinds.size(); ++i)
+        for (std::size_t i = 0; order_ && error.empty() && i < kinds.size(); ++i)
             error = structure.take(kinds[i], line_);
         if (!error.empty()) {
             error_ = "line " + std::to_string(line_) + ": " + error;
             return false;
         }
     }
-    error_ = structure.end();
+    if (order_)
+        error_ = structure.end();
     return error_.empty();
 }
 
