@@ -1,5 +1,7 @@
 #include "JobRunner.h"
 
+#include "OutputFile.h"
+
 #include "GArcGraphic.h"
 #include "GAttributeComposite.h"
 #include "GBitmap.h"
@@ -773,8 +775,8 @@ private:
     bool sawDocument_ = false;
     bool ropChosen_ = false;
     bool sawEntry_ = false;
-    /// The document outputs written so far: temporary file and target.
-    std::vector<std::pair<std::string, std::string>> outputs_;
+    /// The document outputs written so far.
+    std::vector<std::unique_ptr<OutputFile>> outputs_;
     // The fonts the job has realized, by kind, face and size: a text run in
     // a font already used shares its implementation (tables, glyphs, the
     // back-ends' download records) instead of realizing it again.
@@ -1074,13 +1076,8 @@ std::uint16_t Player::step(const JobEntry& e)
             // Written beside the target and put in its place only when the
             // whole job went through: a failed run never leaves a file that
             // looks complete, nor spoils an earlier one.
-            const std::filesystem::path target(out);
-            const std::string temporary =
-                (target.parent_path() / ("." + target.filename().string() + ".part-" +
-                                         std::to_string(::getpid()) + "-" + std::to_string(++jobCounter)))
-                    .string();
-            outputs_.emplace_back(temporary, out);
-            out = temporary;
+            outputs_.push_back(std::make_unique<OutputFile>(out));
+            out = outputs_.back()->writePath();
         }
         documentOpen_ = true;
         {
@@ -1399,16 +1396,17 @@ void Player::finish()
     if (!sawDocument_ && result_.refusal.empty() && result_.firstError == 0)
         result_.refusal = sawEntry_ ? "the job text has no document" : "the job text is empty";
     const bool good = result_.refusal.empty() && result_.firstError == 0;
-    for (const auto& [temporary, target] : outputs_) {
+    for (const std::unique_ptr<OutputFile>& output : outputs_) {
+        const std::string& temporary = output->writePath();
+        const std::string& target = output->path();
         std::error_code ec;
-        if (good && std::filesystem::exists(temporary, ec)) {
-            std::filesystem::rename(temporary, target, ec);
-            if (ec) {
-                result_.refusal = "cannot put the output in place as " + target + ": " + ec.message();
-                std::filesystem::remove(temporary, ec);
+        if (good && (output->inPlace() || std::filesystem::exists(temporary, ec))) {
+            if (std::string why = output->commit(); !why.empty()) {
+                result_.failure = std::move(why);
+                result_.firstError = 1;
             }
         } else {
-            std::filesystem::remove(temporary, ec);
+            output->discard();
         }
         // A message about the file names the file the user asked for.
         for (std::size_t at = 0; (at = result_.failure.find(temporary, at)) != std::string::npos;
@@ -1430,6 +1428,8 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
         return result;
     }
     JobText job = readJobText(text);
+    if (job.error.empty())
+        job.error = checkJobOrder(job.entries);
     if (!job.error.empty()) {
         result.refusal = job.error;
         return result;
@@ -1455,7 +1455,9 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
     }
     // The whole text is checked first, so a refused job plays nothing; then
     // it is read again and played a page at a time.
-    if (JobTextStream check(in); !check.checkRest()) {
+    JobTextStream check(in);
+    check.checkOrder(true);
+    if (!check.checkRest()) {
         result.refusal = check.error();
         return result;
     }

@@ -627,9 +627,14 @@ struct KeptEntries {
 
 struct CheckedEntries {
     std::size_t n = 0;
+    std::vector<Kind>* kinds = nullptr; ///< the line's entries, in order
 
     void begin(std::uint32_t) { n = 0; }
-    void kind(Kind) {}
+    void kind(Kind k)
+    {
+        if (kinds)
+            kinds->push_back(k);
+    }
     void push(std::int32_t) { ++n; }
     std::size_t count() const { return n; }
 };
@@ -921,14 +926,93 @@ std::string parseLine(std::string_view current, std::uint32_t line, EntrySink& o
 
 // As parseLine, keeping nothing but what a line the quick reader gives up
 // on needs: "" or why the line is refused.
-std::string checkLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& scratch)
+// `kinds` gets the line's entries.
+std::string checkLine(std::string_view current, std::uint32_t line, std::vector<JobEntry>& scratch,
+                      std::vector<Kind>& kinds)
 {
+    kinds.clear();
     CheckedEntries counted;
+    counted.kinds = &kinds;
     if (QuickLine<CheckedEntries>(current, counted).read(line))
         return {};
+    kinds.clear();
     EntrySink sink{scratch};
-    return parseFully(current, line, sink);
+    std::string error = parseFully(current, line, sink);
+    for (std::size_t i = 0; i < sink.used; ++i)
+        kinds.push_back(scratch[i].kind);
+    return error;
 }
+
+// The order of a job's entries, checked before anything is played: a page
+// or drawing belongs in the one document, a document holds a page, and the
+// printer's settings come before the document.
+class JobStructure {
+public:
+    /// "" or why the entry cannot stand where it is.
+    std::string take(Kind k, std::uint32_t line)
+    {
+        switch (k) {
+        case Kind::printer:
+        case Kind::set:
+        case Kind::appflags:
+        case Kind::output:
+        case Kind::devMode:
+            if (documentLine_ != 0)
+                return std::string(jobEntryName(k)) + " comes after the document began (line " +
+                       std::to_string(documentLine_) + "): the printer's settings come before the document";
+            return {};
+        case Kind::document:
+            if (documentLine_ != 0)
+                return "a second document: the job holds one (line " + std::to_string(documentLine_) +
+                       " began it)";
+            documentLine_ = line;
+            open_ = true;
+            return {};
+        case Kind::endDocument:
+        case Kind::abort:
+            if (!open_)
+                return std::string(jobEntryName(k)) + " outside a document";
+            open_ = false;
+            if (k == Kind::endDocument && !sawPage_)
+                return "the document begun on line " + std::to_string(documentLine_) + " has no page";
+            return {};
+        case Kind::copies:
+        case Kind::units:
+        case Kind::pen:
+        case Kind::noPen:
+        case Kind::brush:
+        case Kind::noBrush:
+        case Kind::rop:
+        case Kind::fill:
+        case Kind::cap:
+        case Kind::join:
+        case Kind::clipRect:
+        case Kind::clipPage:
+        case Kind::font:
+        case Kind::textColor:
+            return {}; // the job's state, kept for the page to come
+        default:
+            if (!open_)
+                return std::string(k == Kind::page ? "a page" : jobEntryName(k)) + " outside a document" +
+                       (documentLine_ != 0 ? " (it ended before this line)" : " (no document line before it)");
+            sawPage_ = true;
+            return {};
+        }
+    }
+    /// "" or why the text may not end here (a document left open ends the
+    /// job aborted, as the runner says).
+    std::string end() const
+    {
+        if (open_ && !sawPage_)
+            return "line " + std::to_string(documentLine_) + ": the document has no page";
+        return {};
+    }
+
+private:
+    std::uint32_t documentLine_ = 0;
+    bool open_ = false;
+    bool sawPage_ = false;
+};
 
 } // namespace
 
@@ -957,6 +1041,15 @@ JobText readJobText(std::string_view text)
     }
     out.entries.resize(sink.used); // a line given up by the quick reader may leave one behind
     return out;
+}
+
+std::string checkJobOrder(const std::vector<JobEntry>& entries)
+{
+    JobStructure structure;
+    for (const JobEntry& e : entries)
+        if (std::string why = structure.take(e.kind, e.line); !why.empty())
+            return "line " + std::to_string(e.line) + ": " + why;
+    return structure.end();
 }
 
 bool JobTextStream::readLine(std::string_view& line)
@@ -1032,6 +1125,8 @@ bool JobTextStream::checkRest()
     if (!error_.empty())
         return false;
     std::vector<JobEntry> scratch;
+    std::vector<Kind> kinds;
+    JobStructure structure;
     std::string_view text;
     while (!done_) {
         if (!readLine(text)) {
@@ -1039,14 +1134,18 @@ bool JobTextStream::checkRest()
             break;
         }
         ++line_;
-        const std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
-                                                                 : checkLine(text, line_, scratch);
+        std::string error = text.size() > maxJobTextBytes ? std::string("the line is too long")
+                                                           : checkLine(text, line_, scratch, kinds);
+        for (std::size_t i = 0; order_ && error.empty() && i < kinds.size(); ++i)
+            error = structure.take(kinds[i], line_);
         if (!error.empty()) {
             error_ = "line " + std::to_string(line_) + ": " + error;
             return false;
         }
     }
-    return true;
+    if (order_)
+        error_ = structure.end();
+    return error_.empty();
 }
 
 bool fontTakesEncoding(std::string_view font, std::int32_t encoding)

@@ -163,6 +163,12 @@ const char* jobTextEntries();
 /// Reads a whole job text; never throws on bad input.
 JobText readJobText(std::string_view text);
 
+/// Whether a job's entries stand in an order it can be played in: "" or
+/// "line N: why" for a page or drawing outside the document, a document
+/// with no page, a second document, or a printer setting after the
+/// document began.
+std::string checkJobOrder(const std::vector<JobEntry>& entries);
+
 /// Reads a job text from a stream a page at a time, so a long job is never
 /// held whole: each `next` hands out the entries up to and including the
 /// next `endpage` (the rest at the end). Lines are checked as readJobText
@@ -175,7 +181,9 @@ public:
     bool next(std::vector<JobEntry>& entries);
     /// Reads the lines left only to check them, as next would, keeping no
     /// entries: true when every one is good, else error() says which is not.
+    /// With checkOrder set, their order is checked too (checkJobOrder).
     bool checkRest();
+    void checkOrder(bool on) noexcept { order_ = on; }
     const std::string& error() const noexcept { return error_; }
 
 private:
@@ -187,6 +195,7 @@ private:
     std::string lineText_;
     std::uint32_t line_ = 0;
     bool done_ = false;
+    bool order_ = false;
     std::string error_;
 };
 

@@ -153,7 +153,12 @@ std::uint16_t StandInChannel::write(const std::uint8_t* bytes, std::uint32_t len
         if (budget_ != UINT64_MAX)
             budget_ -= take;
     }
-    return take == length ? 0 : 1;
+    if (take != length) {
+        // The budget stands for a full disk.
+        fail(sink_ ? "cannot keep the trace" : "cannot write the output file ", ENOSPC);
+        return 1;
+    }
+    return 0;
 }
 
 std::uint16_t StandInChannel::endJob()

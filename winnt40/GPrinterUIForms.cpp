@@ -18,6 +18,7 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 
+#include "winshim/control.h"
 #include "winshim/kernel.h"
 #include "winshim/spooler.h"
 
@@ -362,19 +363,32 @@ std::int32_t GPrinterUI::addOrUpdateForm(HANDLE printer, const GCustomMediaSize&
     form.Size.cx = static_cast<LONG>(std::min<std::uint32_t>(s.width, 0x7FFFFFFF));
     form.Size.cy = static_cast<LONG>(std::min<std::uint32_t>(s.height, 0x7FFFFFFF));
     form.ImageableArea = RECTL{0, 0, form.Size.cx, form.Size.cy};
+    // The form list is every printer's: it is read, decided on and written
+    // under the state lock, as one change, so a run on another printer
+    // saving the same form meanwhile neither fails this one nor is undone.
+    winshim::StateHold hold;
+    if (!hold.held())
+        return 0;
+    formsHeld_ = false;
     const SpoolerFormList kept = keptSpoolerForms();
     const std::vector<SpoolerForm>& forms = *kept;
     const auto existing = std::find_if(forms.begin(), forms.end(),
                                        [&name](const SpoolerForm& f) { return f.name == name; });
+    BOOL stored = FALSE;
     if (existing != forms.end()) {
         if (update != 1 || existing->flags == FORM_BUILTIN)
             return 0;
         form.Flags = existing->flags;
-        formsHeld_ = false;
-        return SetFormW(printer, name.data(), 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
+        stored = SetFormW(printer, name.data(), 1, reinterpret_cast<LPBYTE>(&form));
+    } else {
+        stored = AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form));
     }
     formsHeld_ = false;
-    return AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form)) ? 1 : 0;
+    if (!stored) {
+        hold.discard();
+        return 0;
+    }
+    return hold.commit() ? 1 : 0;
 }
 
 std::int32_t GPrinterUI::addOrUpdateFormForMedium(HANDLE printer, const GMedia& medium, const std::u16string& name,
@@ -393,8 +407,10 @@ std::int32_t GPrinterUI::addCustomPaperSize(GCustomMediaSize* size, GObject* lis
 {
     if (!size || !list)
         return 0;
+    // The form's place in the list is read under the same lock as it is saved.
+    winshim::StateHold hold;
     const std::int32_t result = addOrUpdateForm(printerHandle(), *size, FORM_USER, 1);
-    if (!result)
+    if (!result || !hold.commit())
         return 0;
     const std::u16string name = wide(size->name());
     const SpoolerFormList kept = keptSpoolerForms();

@@ -10,6 +10,14 @@
 namespace {
 
 constinit std::atomic<bool> reporting{false};
+constinit std::atomic<void (*)(std::uint16_t)> endHook{nullptr};
+
+[[noreturn]] void endProcess(std::uint16_t id)
+{
+    if (void (*end)(std::uint16_t) = endHook.load())
+        end(id);
+    std::abort();
+}
 
 void writeAll(const char* text, int length)
 {
@@ -58,8 +66,13 @@ void reportFatalError(std::int32_t severity, std::uint16_t id, RWCString sourceF
         return;
     writeReport(severity, id, sourceFile, line, text);
     if (reporting.exchange(true))
-        std::abort();
+        endProcess(id);
     if (severity == 2)
         GDriverServerHook::beginShutdown();
-    std::abort();
+    endProcess(id);
+}
+
+void setFatalErrorEnd(void (*end)(std::uint16_t id)) noexcept
+{
+    endHook.store(end);
 }

@@ -26,3 +26,9 @@
 /// extra text for the report (empty everywhere in the core).
 void reportFatalError(std::int32_t severity, std::uint16_t id, RWCString sourceFile, std::int32_t line,
                       RWCString text);
+
+/// A process may end on its own terms instead of aborting: `end` is called
+/// with the error id once the report is written (and the server is shut
+/// down), in place of abort; abort follows when it returns. It must
+/// allocate nothing. Null puts abort back.
+void setFatalErrorEnd(void (*end)(std::uint16_t id)) noexcept;

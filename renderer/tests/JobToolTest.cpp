@@ -7,6 +7,7 @@
 #include "PbmImage.h"
 #include "StandInSession.h"
 #include "TempDir.h"
+#include "ToolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,8 @@ TEST_F(JobTool, RefusesAJobTextBeforePlayingAnything)
     EXPECT_EQ(result.refusal, "line 3: missing bottom");
     EXPECT_EQ(result.trace, "");
     const JobResult late = trace("document \"x\"\npage\nrect 1 2 3 4\nset 364/291 2\n");
-    EXPECT_EQ(late.refusal, "line 4: set must come before the job's first drawing entry");
+    EXPECT_EQ(late.refusal,
+              "line 4: set comes after the document began (line 1): the printer's settings come before the document");
 }
 
 TEST_F(JobTool, AJobFileIsPlayedAPageAtATimeLikeTheSameText)
@@ -238,19 +240,11 @@ TEST_F(JobTool, TheToolsTraceAndExitStatus)
     EXPECT_EQ(runTool("--trace" + state + jobsDirectory + "/every-command.job", &out), 0);
     EXPECT_EQ(visits(out),
               visits(readFile(std::string(DRV_SOURCE_DIR) + "/renderer/tests/golden/every-command.trace")));
-    // The first error code of the session is the exit status.
-    const JobResult failed = [&] {
-        JobOptions options;
-        options.trace = true;
-        options.baseDirectory = jobsDirectory;
-        options.failAfterBytes = 300;
-        return environment->run(readFile(jobsDirectory + "/every-command.job"), options);
-    }();
-    ASSERT_NE(failed.firstError, 0);
+    // An output channel that fails is a file that cannot be written.
     EXPECT_EQ(runTool("--trace --fail-after 300" + state + jobsDirectory + "/every-command.job"),
-              failed.firstError > 125 ? 125 : failed.firstError);
-    EXPECT_EQ(runTool("--trace" + state + folder.path() + "/missing.job 2>/dev/null"), 126);
-    EXPECT_EQ(runTool("bogus 2>/dev/null"), 127);
+              toolrun::exitFileProblem);
+    EXPECT_EQ(runTool("--trace" + state + folder.path() + "/missing.job 2>/dev/null"), toolrun::exitFileProblem);
+    EXPECT_EQ(runTool("bogus 2>/dev/null"), toolrun::exitBadCommandLine);
 }
 
 TEST_F(JobTool, ThePbmReaderTakesPlainAndRawImagesAndRefusesBrokenOnes)
@@ -364,13 +358,12 @@ TEST_F(JobTool, AnOutputFileThatCannotBeMadeIsNamedWithTheReason)
     EXPECT_NE(result.firstError, 0);
     EXPECT_EQ(result.errorLine, 4u);
     EXPECT_EQ(result.failure, "cannot create the output file " + output + ": No such file or directory");
-    // The tool says the same, and keeps the error code as its status.
+    // The tool says the same, naming the file, not a job line.
     std::ofstream(folder / "o.job") << "printer postscript\ndocument \"o\"\npage\nrect 1 1 9 9\nendpage\nenddocument\n";
     std::string printed;
     EXPECT_EQ(runTool("run --state " + folder / "state" + " -o " + output + " " + folder / "o.job" + " 2>&1", &printed),
-              result.firstError > 125 ? 125 : result.firstError);
-    EXPECT_NE(printed.find("qvjob: " + folder / "o.job" + ":4: " + result.failure + "\n"), std::string::npos)
-        << printed;
+              toolrun::exitFileProblem);
+    EXPECT_EQ(printed, "qvjob: " + result.failure + "\n");
 }
 
 TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
@@ -617,9 +610,9 @@ TEST_F(JobTool, AFailedRunLeavesTheEarlierOutputAsItWas)
         std::string arguments;
         int status;
     } failing[] = {
-        {"cut.job", 126},
-        {"--fail-after 300 " + folder / "good.job", 1},
-        {"two.job", -2},
+        {"cut.job", toolrun::exitRefusedInput},
+        {"--fail-after 300 " + folder / "good.job", toolrun::exitFileProblem},
+        {"two.job", toolrun::exitRefusedInput},
     };
     for (const auto& c : failing) {
         const std::string job = c.arguments.find('/') == std::string::npos ? folder / c.arguments : c.arguments;
@@ -674,7 +667,7 @@ TEST_F(JobTool, FaultsNameTheJobFileAndLine)
         std::string said;
     } cases[] = {
         {"run " + folder / "empty.job", 126, "qvjob: " + folder / "empty.job" + ": the job text is empty\n"},
-        {"run " + folder / "folder.job", 126, "qvjob: " + folder / "folder.job" + ": is a folder, not a job text\n"},
+        {"run " + folder / "folder.job", 124, "qvjob: " + folder / "folder.job" + ": is a folder, not a file\n"},
         {"run " + folder / "nodoc.job", 126, "qvjob: " + folder / "nodoc.job" + ": the job text has no document\n"},
         {"run " + folder / "bad.job", 126, "qvjob: " + folder / "bad.job" + ":3: missing bottom\n"},
         {"run --frob " + folder / "ok.job", 127, "qvjob: unknown option '--frob'\n"},
@@ -689,12 +682,12 @@ TEST_F(JobTool, FaultsNameTheJobFileAndLine)
             << c.arguments;
         EXPECT_EQ(said.substr(0, c.said.size()), c.said) << c.arguments;
     }
-    // A core error code comes with its meaning.
+    // A page outside a document is refused with its line and why.
     std::ofstream(folder / "pages.job") << "page\nrect 1 1 2 2\nendpage\n";
     std::string said;
     EXPECT_EQ(runTool("run --state " + folder / "state -o " + folder / "p.prn " + folder / "pages.job 2>&1", &said),
-              125);
-    EXPECT_NE(said.find(folder / "pages.job" + ":2: the printer failed with error 403 (no document was pending"),
+              126);
+    EXPECT_NE(said.find(folder / "pages.job" + ":1: a page outside a document (no document line before it)"),
               std::string::npos)
         << said;
 }

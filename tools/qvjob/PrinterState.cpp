@@ -162,7 +162,8 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
     std::error_code ec;
     std::filesystem::create_directories(stateDirectory, ec);
     if (!std::filesystem::is_directory(stateDirectory, ec)) {
-        error_ = "cannot make the state folder " + stateDirectory;
+        error_ = "cannot make the state folder " + stateDirectory + (ec ? ": " + ec.message() : std::string());
+        fileProblem_ = true;
         return;
     }
     winshim::setStateDir(stateDirectory);
@@ -173,11 +174,15 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
     // Held while the printer is read, so no sheet's change is seen half made.
     const GPrinterDataLock lock{RWWString(setup.name)};
     if (!lock.held()) {
-        error_ = "cannot lock the printer in " + stateDirectory;
+        const std::string cause = qvprinter::stateFolderProblem(stateDirectory);
+        error_ = "cannot lock the printer" + cause;
+        fileProblem_ = !cause.empty();
         return;
     }
     if (const std::string why = qvprinter::installPrinter(profile, setup, driverFolder_); !why.empty()) {
         error_ = why;
+        fileProblem_ = why.find(": the state folder ") != std::string::npos || why.starts_with("cannot make") ||
+                       why.starts_with("cannot copy");
         return;
     }
     std::u16string name = setup.name;
@@ -309,19 +314,23 @@ void PrinterState::keepPrinterData(GAttributeComposite& settings) const
     }
 }
 
-std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory)
+std::vector<std::string> jobDevModeFiles(const std::string& path, const std::string& baseDirectory)
 {
+    // Read a page at a time: the entries come before the document.
+    std::ifstream in(path, std::ios::binary);
+    renderer::JobTextStream text(in);
+    std::vector<renderer::JobEntry> entries;
     std::vector<std::string> files;
-    // Keywords are matched as written: a text without the word has no such
-    // entry, and reading a long job twice over costs a third of playing it.
-    if (text.find("devmode") == std::string::npos)
-        return files;
-    const renderer::JobText job = renderer::readJobText(text);
-    for (const renderer::JobEntry& e : job.entries) {
-        if (e.kind != renderer::JobEntry::Kind::devMode)
-            continue;
-        const std::string& p = e.text;
-        files.push_back(p == "-" || p.empty() || p[0] == '/' || baseDirectory.empty() ? p : baseDirectory + '/' + p);
+    while (text.next(entries)) {
+        for (const renderer::JobEntry& e : entries) {
+            if (e.kind == renderer::JobEntry::Kind::document)
+                return files;
+            if (e.kind != renderer::JobEntry::Kind::devMode)
+                continue;
+            const std::string& p = e.text;
+            files.push_back(p == "-" || p.empty() || p[0] == '/' || baseDirectory.empty() ? p
+                                                                                        : baseDirectory + '/' + p);
+        }
     }
     return files;
 }

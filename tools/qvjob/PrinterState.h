@@ -33,6 +33,9 @@ public:
     PrinterState& operator=(const PrinterState&) = delete;
 
     const std::string& error() const noexcept { return error_; }
+    /// Whether the error is the state folder's (it cannot be made, read or
+    /// written), not the printer's.
+    bool errorIsFileProblem() const noexcept { return fileProblem_; }
     /// The driver folder's host path (where the installed fonts' files are).
     const std::string& driverFolder() const noexcept { return driverFolder_; }
 
@@ -51,6 +54,7 @@ private:
     void keepPrinterData(GAttributeComposite& settings) const;
 
     std::string error_;
+    bool fileProblem_ = false;
     std::string driverFolder_;
     std::string profile_;
     /// The printer's own DEVMODE, and each named file's merged one, as DEVMODE files.
@@ -63,8 +67,8 @@ private:
     std::map<std::string, std::pair<char, std::string>> values_;
 };
 
-/// The `devmode` files a job text names, as host paths (relative ones under
-/// `baseDirectory`, as the job runner takes them).
-std::vector<std::string> jobDevModeFiles(const std::string& text, const std::string& baseDirectory);
+/// The `devmode` files the job text in the file `path` names, as host paths
+/// (relative ones under `baseDirectory`, as the job runner takes them).
+std::vector<std::string> jobDevModeFiles(const std::string& path, const std::string& baseDirectory);
 
 } // namespace qvjob

@@ -5,9 +5,13 @@
 #include "RWWString.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -21,29 +25,53 @@ std::u16string widen(const std::string& s)
     return std::u16string(s.begin(), s.end());
 }
 
-/// Links (else copies) a loaded module's file into the driver's folder.
-bool installModule(const char* soname, const std::string& folder)
+/// Whether the driver folder's copy `to` is the module `from` as copied:
+/// a file of its own (not a link into the build) of the same size and time.
+bool copiedInPlace(const std::string& from, const std::string& to)
+{
+    struct stat a {}, b {};
+    return ::stat(from.c_str(), &a) == 0 && ::lstat(to.c_str(), &b) == 0 && S_ISREG(b.st_mode) &&
+           (a.st_dev != b.st_dev || a.st_ino != b.st_ino) && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+/// Copies a loaded module's file into the driver's folder, as installing the
+/// driver does: a copy of its own (a write there never reaches the tools'
+/// libraries), put in place by a rename so a run loading it meanwhile finds
+/// the old file or the new one, whole. Under the state lock; a run that
+/// finds the copy in place goes on. Empty when done, else why not.
+std::string installModule(const char* soname, const std::string& folder)
 {
     void* handle = ::dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
     if (!handle)
-        return false;
+        return std::string("the tool has not loaded ") + soname;
     link_map* map = nullptr;
     const bool found = ::dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name;
     const std::string from = found ? map->l_name : "";
     ::dlclose(handle);
     if (from.empty())
-        return false;
+        return std::string("the tool's ") + soname + " has no file";
     const std::string to = folder + "/" + soname;
+    if (copiedInPlace(from, to))
+        return {};
+    const std::string part = folder + "/." + soname + ".part-" + std::to_string(::getpid());
     std::error_code ec;
-    if (std::filesystem::equivalent(from, to, ec))
-        return true;
-    std::filesystem::remove(to, ec);
-    std::filesystem::create_hard_link(from, to, ec);
-    if (ec) {
-        ec.clear();
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::remove(part, ec);
+    std::filesystem::copy_file(from, part, ec);
+    if (!ec) {
+        struct stat source {};
+        if (::stat(from.c_str(), &source) == 0) {
+            const timespec times[2] = {source.st_atim, source.st_mtim};
+            static_cast<void>(::utimensat(AT_FDCWD, part.c_str(), times, 0));
+        }
+        std::filesystem::rename(part, to, ec);
     }
-    return !ec;
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(part, ignored);
+        return "cannot copy " + from + " into " + folder + ": " + ec.message();
+    }
+    return {};
 }
 
 /// Writes the driver data file beside its place and renames it there, so
@@ -85,19 +113,47 @@ std::string installPrinter(const std::string& profile, const winshim::PrinterSet
     const auto folder = winshim::mapPath(driverFolderPath);
     std::error_code ec;
     if (!folder || (std::filesystem::create_directories(*folder, ec), !std::filesystem::is_directory(*folder, ec)))
-        return "cannot make the driver's folder in " + winshim::stateDir();
+        return "cannot make the driver's folder in " + winshim::stateDir() +
+               (ec ? ": " + ec.message() : stateFolderProblem(winshim::stateDir()));
     driverFolder = *folder;
     // The driver's files as the spooler installs them: the modules (already
     // loaded, so loading them again by path finds the same ones).
-    for (const char* module : {"libdrvui6.so", "libdrvuilib6.so", "libdrvuires.so"})
-        if (!installModule(module, *folder))
-            return std::string("cannot put ") + module + " into the driver's folder";
+    {
+        // The driver folder is every printer's: its modules are placed under
+        // the state lock, not only this printer's.
+        const winshim::StateHold hold;
+        if (!hold.held())
+            return "cannot take the state folder's lock" + stateFolderProblem(winshim::stateDir());
+        for (const char* module : {"libdrvui6.so", "libdrvuilib6.so", "libdrvuires.so"})
+            if (std::string why = installModule(module, *folder); !why.empty())
+                return why;
+    }
     // The job tool's printer, with the user-interface library and its resources.
     drvtest::PrinterDescription printer = renderer::jobPrinter(profile);
     printer.resourceLibrary = "drvuires.dll";
     printer.uiLibraries = {"drvuilib6.dll"};
     if (!installDriverData(printer, *folder, setup.dataFile) || !winshim::addPrinter(setup))
-        return "cannot install the printer " + profile;
+        return "cannot install the printer " + profile + stateFolderProblem(winshim::stateDir());
+    return {};
+}
+
+std::string stateFolderProblem(const std::string& folder)
+{
+    if (::access(folder.c_str(), W_OK) != 0)
+        return ": the state folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
+    std::string probe = folder + "/.probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return ": the state folder " + folder + " cannot be written (" + std::strerror(errno) + ")";
+    // A full disk takes no block.
+    const std::string block(4096, '\0');
+    int error = 0;
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()) || ::fsync(fd) != 0)
+        error = errno != 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (error != 0)
+        return ": the state folder " + folder + " cannot be written (" + std::strerror(error) + ")";
     return {};
 }
 

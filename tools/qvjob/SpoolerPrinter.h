@@ -23,4 +23,9 @@ winshim::PrinterSetup printerSetup(const std::string& profile);
 std::string installPrinter(const std::string& profile, const winshim::PrinterSetup& setup,
                            std::string& driverFolder);
 
+/// Why the state folder `folder` cannot be changed (": the state folder
+/// ... cannot be written (Read-only file system)", a full disk likewise),
+/// for a message that says a state change failed; empty when it can.
+std::string stateFolderProblem(const std::string& folder);
+
 } // namespace qvprinter

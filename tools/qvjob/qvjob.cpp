@@ -18,16 +18,17 @@
 // --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h),
 // as a `devmode FILE` line first in the job text would
 // (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output
-// file's path. Exit status: 0 when the job went through; the session's
-// first error code when the printer failed (codes above 125 exit 125, the
-// code is printed); 126 for a refused job text, an unreadable job or an
-// unusable state folder; 127 for a bad command line.
+// file's path. Exit status: one code per kind of failure, the same as
+// uisheet's (renderer/ToolRun.h, listed by --help).
 
 #include "DevModeFile.h"
+#include "GErrorCodes.h"
 #include "JobRunner.h"
 #include "PrinterState.h"
 #include "StandInSession.h"
+#include "ToolRun.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string_view>
 #include <unistd.h>
@@ -47,40 +49,42 @@ namespace {
 constexpr const char* usageText =
     "usage: qvjob run [--state DIR] [--printer PROFILE] [--devmode FILE] [-o OUTPUT] JOB\n"
     "       qvjob --trace [--state DIR] [--printer PROFILE] JOB\n"
-    "       qvjob --help\n";
+    "       qvjob --help | --version\n";
 
-// A character at a time through istreambuf_iterator costs as much as
-// playing a text page; the buffer copies in blocks.
-std::string readAll(std::istream& in)
+/// Copies `in` to the file `path`; "" or the system's reason.
+std::string copyToFile(std::istream& in, const std::string& path, const std::string& first)
 {
-    std::ostringstream text;
-    if (in.rdbuf())
-        text << in.rdbuf();
-    return std::move(text).str();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << first;
+    std::vector<char> block(1 << 16);
+    while (out && in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        out.write(block.data(), in.gcount());
+    }
+    if (in.bad())
+        return "cannot read it";
+    out.flush();
+    if (!out)
+        return std::string("cannot copy it into ") + path + ": " + std::strerror(errno);
+    return {};
 }
 
-// Whether the file holds `word`, read a block at a time: a long job need not
-// be held whole to learn that it names no DEVMODE.
-bool fileMentions(const std::string& path, std::string_view word)
+/// Why `path` cannot be read as a job text or DEVMODE file ("" when it can).
+std::string unreadable(const std::string& path)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return "is a folder, not a file";
     std::ifstream in(path, std::ios::binary);
-    std::string window;
-    std::vector<char> block(1 << 16);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        window.append(block.data(), static_cast<std::size_t>(in.gcount()));
-        if (window.find(word) != std::string::npos)
-            return true;
-        if (window.size() >= word.size())
-            window.erase(0, window.size() - (word.size() - 1));
-    }
-    return false;
+    if (!in)
+        return std::string("cannot read it: ") + std::strerror(errno);
+    return {};
 }
 
 int badCommandLine(const std::string& why)
 {
     std::cerr << "qvjob: " << why << "\n" << usageText << "(qvjob --help says more)\n";
-    return 127;
+    return toolrun::exitBadCommandLine;
 }
 
 std::string profileList()
@@ -135,9 +139,9 @@ int help()
               << renderer::jobTextEntries()
               << "\nEncodings of text (text enc N) by the font in use; the others are refused:\n"
               << renderer::jobTextEncodings()
-              << "\nExit status: 0 done; the printer's error code (125 when above) when the\n"
-                 "printer failed; 126 a refused job text or an unusable state folder;\n"
-                 "127 a bad command line. Messages name the job file and line: JOB:LINE: ...\n";
+              << "\nMessages about the job text name the job file and line (JOB:LINE: ...); those\n"
+                 "about a file or an option name it and the system's reason.\n"
+              << toolrun::exitCodeHelp();
     return 0;
 }
 
@@ -172,26 +176,17 @@ std::string located(const std::string& job, const std::string& message)
     return job + ": " + message;
 }
 
-// What a printer error code says, for the codes a job meets.
-std::string errorMeaning(std::uint16_t code)
-{
-    switch (code) {
-    case 1:
-        return "the output channel failed: its file could not be made or written";
-    case 2:
-        return "a spooled page could not be read back";
-    case 403:
-        return "no document was pending: a page or drawing outside a document";
-    case 501:
-        return "the printer takes no pass-through data of this kind";
-    default:
-        return "an error of the printer's back-end";
-    }
-}
-
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int fileProblem(const std::string& what)
+{
+    std::cerr << "qvjob: " << what << '\n';
+    return toolrun::exitFileProblem;
+}
+
+int play(int argc, char** argv, const toolrun::RunGuard& guard)
 {
     bool run = false;
     bool trace = false;
@@ -206,6 +201,10 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h")
             return help();
+        if (arg == "--version") {
+            std::cout << "qvjob " << toolrun::toolVersion << '\n';
+            return toolrun::exitDone;
+        }
         if (arg == "run" && !run && jobPath.empty()) {
             run = true;
         } else if (arg == "--trace") {
@@ -249,40 +248,56 @@ int main(int argc, char** argv)
         return badCommandLine("--trace prints to standard output: no -o");
     const std::string jobName = jobPath == "-" ? std::string("(standard input)") : jobPath;
 
-    std::string text;
-    if (jobPath == "-") {
-        text = readAll(std::cin);
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(jobPath, ec)) {
-            std::cerr << "qvjob: " << jobName << ": is a folder, not a job text\n";
-            return 126;
-        }
-        if (!std::ifstream(jobPath, std::ios::binary)) {
-            std::cerr << "qvjob: " << jobName << ": cannot read the job text\n";
-            return 126;
-        }
-    }
+    if (jobPath != "-")
+        if (const std::string why = unreadable(jobPath); !why.empty())
+            return fileProblem(jobName + ": " + why);
+    std::string prefix;
     if (!devModePath.empty()) {
+        if (const std::string why = unreadable(devModePath); !why.empty())
+            return fileProblem("--devmode " + devModePath + ": " + why);
         // Taken as the job text's own `devmode` entry, on its first line so
         // the job's line numbers stay.
         std::error_code ec;
         const std::string absolute = std::filesystem::absolute(devModePath, ec).string();
-        if (ec || absolute.find_first_of("\n\r") != std::string::npos) {
-            std::cerr << "qvjob: " << devModePath << ": cannot name this file in a job text\n";
-            return 126;
-        }
-        std::string quoted = "devmode \"";
+        if (ec || absolute.find_first_of("\n\r") != std::string::npos)
+            return badCommandLine("--devmode " + devModePath + ": cannot name this file in a job text");
+        prefix = "devmode \"";
         for (const char c : absolute) {
             if (c == '"' || c == '\\')
-                quoted.push_back('\\');
-            quoted.push_back(c);
+                prefix.push_back('\\');
+            prefix.push_back(c);
         }
-        if (jobPath != "-") {
-            std::ifstream job(jobPath, std::ios::binary);
-            text = readAll(job);
+        prefix += "\" ; ";
+    }
+    // Standard input, or a job given a DEVMODE, is played from a copy in the
+    // run's folder: read as a file is, a page at a time, with no other limit.
+    std::string playedPath = jobPath;
+    if (jobPath == "-" || !prefix.empty()) {
+        const std::string folder = guard.folder().empty() ? std::filesystem::temp_directory_path().string()
+                                                          : guard.folder();
+        playedPath = folder + "/job-" + std::to_string(::getpid()) + ".txt";
+        std::ifstream file;
+        if (jobPath != "-")
+            file.open(jobPath, std::ios::binary);
+        std::istream& in = jobPath == "-" ? std::cin : file;
+        if (const std::string why = copyToFile(in, playedPath, prefix); !why.empty()) {
+            std::remove(playedPath.c_str());
+            return fileProblem(jobName + ": " + why);
         }
-        text = quoted + "\" ; " + text;
+    }
+    struct RemoveCopy {
+        std::string path;
+        ~RemoveCopy()
+        {
+            if (!path.empty())
+                std::remove(path.c_str());
+        }
+    } removeCopy{playedPath != jobPath ? playedPath : std::string()};
+
+    std::string baseDirectory;
+    if (jobPath != "-") {
+        std::error_code ec;
+        baseDirectory = std::filesystem::absolute(jobPath, ec).parent_path().string();
     }
     // A named printer is the spooler's printer of that name in the state
     // folder: read through the interface module (which the job's platform
@@ -291,19 +306,12 @@ int main(int argc, char** argv)
         state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state;
     std::unique_ptr<qvjob::PrinterState> spooler;
     if (!printer.empty() && printer != "trace") {
-        std::string whole = text;
-        if (devModePath.empty() && jobPath != "-" && fileMentions(jobPath, "devmode")) {
-            std::ifstream job(jobPath, std::ios::binary);
-            whole = readAll(job);
-        }
-        std::error_code ec;
-        const std::string base =
-            jobPath == "-" ? std::string() : std::filesystem::absolute(jobPath, ec).parent_path().string();
-        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, printer, qvjob::jobDevModeFiles(whole, base));
+        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, printer,
+                                                        qvjob::jobDevModeFiles(playedPath, baseDirectory));
         if (!spooler->error().empty()) {
             std::cerr << "qvjob: the printer " << printer << " in " << stateDirectory << ": " << spooler->error()
                       << '\n';
-            return 126;
+            return spooler->errorIsFileProblem() ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
         }
     }
     // The interface module, linked for its DEVMODE class, made the process's
@@ -329,29 +337,43 @@ int main(int argc, char** argv)
         std::error_code ec;
         options.outputPath = std::filesystem::absolute(output, ec).string();
     }
-    if (jobPath != "-") {
-        std::error_code ec;
-        options.baseDirectory = std::filesystem::absolute(jobPath, ec).parent_path().string();
-    }
-    // A file is read and played a page at a time; standard input whole.
-    const renderer::JobResult result =
-        jobPath == "-" || !devModePath.empty() ? environment.run(text, options) : environment.runFile(jobPath, options);
+    options.baseDirectory = baseDirectory;
+    const renderer::JobResult result = environment.runFile(playedPath, options);
     if (!result.refusal.empty()) {
-        std::cerr << "qvjob: " << located(jobName, result.refusal) << '\n';
-        return 126;
+        // A refusal about reading the copy is about the job itself.
+        std::string refusal = result.refusal;
+        for (std::size_t at = 0; (at = refusal.find(playedPath, at)) != std::string::npos; at += jobName.size())
+            refusal.replace(at, playedPath.size(), jobName);
+        std::cerr << "qvjob: " << located(jobName, refusal) << '\n';
+        return toolrun::exitRefusedInput;
     }
     if (trace)
         std::cout << printable(result.trace);
     if (result.firstError != 0) {
-        const std::string where = jobName + ":" + std::to_string(result.errorLine) + ": ";
+        // A file the job writes or spools is named with the system's reason,
+        // not blamed on a job line.
         if (!result.failure.empty())
-            std::cerr << "qvjob: " << where << result.failure << '\n';
-        else
-            std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
-                      << errorMeaning(result.firstError) << ")\n";
-        return result.firstError > 125 ? 125 : result.firstError;
+            return fileProblem(result.failure);
+        const bool file =
+            result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
+        const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
+        std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
+                  << gerrorcodes::errorMeaning(result.firstError) << ")\n";
+        return file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
     }
     if (run && !result.outputPath.empty())
         std::cout << result.outputPath << '\n';
-    return 0;
+    return toolrun::exitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const toolrun::RunGuard guard("qvjob");
+    try {
+        return play(argc, argv, guard);
+    } catch (const std::bad_alloc&) {
+        toolrun::endOutOfMemory();
+    }
 }

@@ -17,10 +17,8 @@
 // writes, just before the sheet closes, one PNG a page (page-<template>.png)
 // and sheet.txt: each page as text, the message boxes and the incidents.
 //
-// Exit status: 0 when every act went through; 1 when an act was refused
-// (the sheet is cancelled; the line is printed); 125 when the printer or
-// the outputs could not be set up; 126 for a refused script or DEVMODE
-// file; 127 for a bad command line.
+// Exit status: one code per kind of failure, the same as qvjob's
+// (renderer/ToolRun.h, listed by --help).
 
 #include "GDevModeFileHeader.h"
 #include "Utf8.h"
@@ -29,9 +27,11 @@
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
 #include "JobRunner.h"
+#include "OutputFile.h"
 #include "PrinterFixture.h"
 #include "SheetScript.h"
 #include "SpoolerPrinter.h"
+#include "ToolRun.h"
 
 #include "winshim/control.h"
 #include "winshim/dialogdriver.h"
@@ -40,9 +40,11 @@
 #include "winshim/spooler.h"
 #include "winshim/uicontrol.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +68,7 @@ constexpr DWORD DM_OUT_BUFFER = 2, DM_IN_PROMPT = 4, DM_IN_BUFFER = 8;
 
 constexpr const char* usageText =
     "usage: uisheet [--state DIR] [--printer PROFILE] [--device] [--devmode FILE] [-o FILE] [--pages DIR] SCRIPT\n"
-    "       uisheet --help\n";
+    "       uisheet --help | --version\n";
 
 struct Options {
     std::string state;
@@ -116,17 +118,13 @@ bool devModeOfFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8
     return true;
 }
 
-bool writeDevModeFile(const std::string& path, const std::vector<std::uint8_t>& devMode)
+/// Writes the DEVMODE file whole or not at all; "" or why not.
+std::string writeDevModeFile(const std::string& path, const std::vector<std::uint8_t>& devMode)
 {
     const std::vector<std::uint8_t> file =
         devModeFileBytes(devMode.data(), static_cast<std::uint32_t>(devMode.size()));
-    if (path == "-") {
-        std::cout.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        return static_cast<bool>(std::cout.flush());
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    return static_cast<bool>(out.flush());
+    return renderer::OutputFile::write(
+        path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
 /// The sheet's pages by template, in the order the library adds them.
@@ -578,42 +576,74 @@ std::string answerName(INT answer)
 int setupFailure(const std::string& why)
 {
     std::cerr << "uisheet: " << why << '\n';
-    return 125;
+    return toolrun::exitPrinterFailure;
+}
+
+int fileProblem(const std::string& why)
+{
+    std::cerr << "uisheet: " << why << '\n';
+    return toolrun::exitFileProblem;
+}
+
+/// A failure to lock or install the printer: the state folder's when it
+/// cannot be written (the cause named), else the printer's.
+int stateFailure(const std::string& why, const std::string& folder)
+{
+    if (why.find(": the state folder ") != std::string::npos)
+        return fileProblem(why);
+    const std::string cause = qvprinter::stateFolderProblem(folder);
+    return cause.empty() ? setupFailure(why) : fileProblem(why + cause);
+}
+
+/// Why a file given to read (at most `limit` bytes) is not read, with the
+/// system's reason.
+std::string whyUnreadable(const std::string& path, std::size_t limit)
+{
+    struct stat st {};
+    if (path != "-" && ::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (path != "-" && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        return "not a file";
+    return "unreadable, or larger than " + std::to_string(limit) + " bytes";
 }
 
 int run(const Options& options)
 {
     const std::optional<std::vector<std::uint8_t>> scriptBytes = readBounded(options.script, uisheet::maxBytes);
     if (!scriptBytes) {
-        std::cerr << "uisheet: cannot read " << options.script << " (a file of at most " << uisheet::maxBytes
-                  << " bytes)\n";
-        return 126;
+        std::cerr << "uisheet: cannot read " << options.script << ": "
+                  << whyUnreadable(options.script, uisheet::maxBytes) << '\n';
+        return toolrun::exitFileProblem;
     }
     const uisheet::Script script =
         uisheet::readScript(std::string_view(reinterpret_cast<const char*>(scriptBytes->data()), scriptBytes->size()));
     if (!script.error.empty()) {
         std::cerr << "uisheet: " << located(options.script, script.error) << '\n';
-        return 126;
+        return toolrun::exitRefusedInput;
     }
     std::vector<std::uint8_t> startDevMode;
     if (!options.devModeIn.empty()) {
-        std::string error = "cannot read the file";
+        std::string error;
         const auto file = readBounded(options.devModeIn, sizeof(GDevModeFileHeader) + devModeFileMaxSize);
+        if (!file)
+            error = "cannot read the file: " +
+                    whyUnreadable(options.devModeIn, sizeof(GDevModeFileHeader) + devModeFileMaxSize);
         if (!file || !devModeOfFile(*file, startDevMode, error)) {
             std::cerr << "uisheet: " << options.devModeIn << ": " << error << '\n';
-            return 126;
+            return file ? toolrun::exitRefusedInput : toolrun::exitFileProblem;
         }
     }
     if (!options.pages.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.pages, ec);
         if (!std::filesystem::is_directory(options.pages, ec))
-            return setupFailure("cannot make the folder " + options.pages);
+            return fileProblem("cannot make the folder " + options.pages + (ec ? ": " + ec.message() : ""));
     }
 
     StateFolder state(options.state);
     if (!state.usable())
-        return setupFailure("cannot make the state folder " + options.state);
+        return fileProblem("cannot make the state folder " + options.state +
+                           qvprinter::stateFolderProblem(options.state));
     winshim::setStateDir(state.path());
     // The job tool's printer, installed as the job tool installs it. Its
     // lock from here to the DEVMODE file: other runs on this state wait, so
@@ -621,10 +651,10 @@ int run(const Options& options)
     const winshim::PrinterSetup setup = qvprinter::printerSetup(options.profile);
     const GPrinterDataLock printerLock{RWWString(setup.name)};
     if (!printerLock.held())
-        return setupFailure("cannot lock the printer in " + state.path());
+        return stateFailure("cannot lock the printer in " + state.path(), state.path());
     std::string driverFolder;
     if (const std::string why = qvprinter::installPrinter(options.profile, setup, driverFolder); !why.empty())
-        return setupFailure(why);
+        return stateFailure(why, state.path());
     const drvtest::PrinterDescription printer = renderer::jobPrinter(options.profile);
 
     std::u16string name = setup.name;
@@ -687,11 +717,12 @@ int run(const Options& options)
         return status;
     if (!player.ok()) {
         std::cerr << "uisheet: " << located(options.script, player.error()) << '\n' << log;
-        return 1;
+        return toolrun::exitActRefused;
     }
-    if (!options.devModeOut.empty() && !writeDevModeFile(options.devModeOut, result))
-        return setupFailure("cannot write " + options.devModeOut);
-    return 0;
+    if (!options.devModeOut.empty())
+        if (const std::string why = writeDevModeFile(options.devModeOut, result); !why.empty())
+            return fileProblem(why);
+    return toolrun::exitDone;
 }
 
 } // namespace
@@ -699,7 +730,7 @@ int run(const Options& options)
 int badCommandLine(const std::string& why)
 {
     std::cerr << "uisheet: " << why << "\n" << usageText << "(uisheet --help says more)\n";
-    return 127;
+    return toolrun::exitBadCommandLine;
 }
 
 int help()
@@ -748,20 +779,25 @@ int help()
                  "  ok | cancel            the last line: closes the sheet (inside a dialog block:\n"
                  "                         clicks the dialog's OK or Cancel)\n"
                  "\nEvery message box the sheet shows is written to standard error with its text\n"
-                 "and the answer given. Exit status: 0 every act went through; 1 an act was\n"
-                 "refused or the script's blocks and answers did not match what the sheet did (the\n"
-                 "line is named); 125 the printer or the outputs could not be set up; 126 a refused\n"
-                 "script or DEVMODE file; 127 a bad command line.\n";
+                 "and the answer given. An act refused, or blocks and answers that did not match\n"
+                 "what the sheet did, name the script's line and end with status 1.\n"
+              << toolrun::exitCodeHelp();
     return 0;
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int playScript(int argc, char** argv)
 {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             return help();
+        if (arg == "--version") {
+            std::cout << "uisheet " << toolrun::toolVersion << '\n';
+            return toolrun::exitDone;
+        }
         if (arg == "--device") {
             options.device = true;
         } else if (arg == "--state" || arg == "--printer" || arg == "--devmode" || arg == "-o" || arg == "--pages") {
@@ -793,4 +829,16 @@ int main(int argc, char** argv)
     if (options.device && !options.devModeIn.empty())
         return badCommandLine("--devmode starts a document sheet: not with --device");
     return run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const toolrun::RunGuard guard("uisheet");
+    try {
+        return playScript(argc, argv);
+    } catch (const std::bad_alloc&) {
+        toolrun::endOutOfMemory();
+    }
 }

@@ -95,6 +95,17 @@ std::u16string dllName(const std::string& hostPath)
     return leaf;
 }
 
+// Whether two files are one module: the same file, or a copy of it that
+// kept its size and time (as installing a driver's module makes).
+bool sameModuleFile(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    if (a.empty() || ::stat(a.c_str(), &x) != 0 || ::stat(b.c_str(), &y) != 0)
+        return false;
+    return (x.st_dev == y.st_dev && x.st_ino == y.st_ino) ||
+           (x.st_size == y.st_size && x.st_mtim.tv_sec == y.st_mtim.tv_sec && x.st_mtim.tv_nsec == y.st_mtim.tv_nsec);
+}
+
 std::string hostFileOf(HMODULE module)
 {
     Dl_info info{};
@@ -253,6 +264,18 @@ HMODULE LoadLibraryW(LPCWSTR name)
         }
         host = found->hostPath;
         windowsPath = found->windowsPath;
+        // A copy of a module the process has in it already (a driver's
+        // module installed from the same file) is that module: loading the
+        // copy would put a second instance of it beside the first.
+        if (endsWithDll(leaf)) {
+            const std::string so = toUtf8(soName(leaf));
+            if (void* dl = dlopen(so.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+                const std::string loaded = hostFileOf(baseOf(dl));
+                dlclose(dl);
+                if (sameModuleFile(loaded, host))
+                    host = loaded;
+            }
+        }
     }
     void* dl = dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
     const HMODULE module = dl ? baseOf(dl) : nullptr;

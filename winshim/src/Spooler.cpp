@@ -13,6 +13,7 @@
 #include "winshim/control.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include <unistd.h>
 
 namespace winshim {
 namespace {
@@ -210,6 +213,110 @@ bool writePrinterIni(const std::string& folder, const PrinterRecord& p)
     return written;
 }
 
+// ---- Damaged state files ----------------------------------------------------
+// A printer's data or DEVMODE that does not read whole is never put back
+// with defaults in silence: what reads is kept, the file as found is kept
+// beside it under a name that says so, and standard error says which file
+// it was and what was kept.
+
+std::mutex damageMutex;
+
+// Keeps `bytes` as PATH.damaged (PATH.damaged-N when another damaged copy
+// is there); answers the name, or empty when it could not be written.
+std::string keepDamaged(const std::string& path, std::string_view bytes)
+{
+    for (int n = 0; n < 100; ++n) {
+        const std::string name = path + ".damaged" + (n == 0 ? std::string() : "-" + std::to_string(n));
+        if (const auto there = readStateFile(name)) {
+            if (*there == bytes)
+                return name;
+            continue;
+        }
+        if (stampOf(name).exists)
+            continue;
+        return writeStateFile(name, bytes) ? name : std::string();
+    }
+    return {};
+}
+
+// Says once per version of the file what was found and kept; `bytes` (the
+// file as read; none when it could not be read, and then it stays as it is)
+// are kept beside it.
+void reportDamage(const std::string& path, const FileStamp& stamp, const std::string* bytes, const std::string& kept)
+{
+    static std::vector<std::pair<std::string, FileStamp>> told;
+    std::lock_guard guard(damageMutex);
+    for (const auto& [p, s] : told)
+        if (p == path && s == stamp)
+            return;
+    if (told.size() >= 64)
+        told.clear();
+    told.emplace_back(path, stamp);
+    const std::string copy = bytes ? keepDamaged(path, *bytes) : std::string();
+    std::string message = std::string(program_invocation_short_name) + ": " + path + " is damaged: " + kept +
+                          (!bytes         ? "; the file is left as it is"
+                           : copy.empty() ? "; the damaged file could not be kept beside it"
+                                          : "; the file as found is kept as " + copy) +
+                          "\n";
+    static_cast<void>(::write(STDERR_FILENO, message.data(), message.size()));
+}
+
+// A printer's data.txt as read: every line that reads is kept. A last line
+// without its line end was cut short and is left out too.
+ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
+{
+    const std::optional<std::string> text = readStateFile(path);
+    if (!text) {
+        if (stamp.exists)
+            reportDamage(path, stamp, nullptr,
+                         "it cannot be read (not a file, unreadable or too large): no value of it is kept");
+        return {};
+    }
+    std::string_view body = *text;
+    std::size_t cut = 0;
+    if (!body.empty() && body.back() != '\n') {
+        const std::size_t end = body.rfind('\n');
+        cut = end == std::string_view::npos ? body.size() : body.size() - end - 1;
+        body.remove_suffix(cut);
+    }
+    ValueFile file = ValueFile::parse(body);
+    const std::size_t lost = file.skipped() + (cut != 0 ? 1 : 0);
+    if (lost != 0)
+        reportDamage(path, stamp, &*text,
+                     std::to_string(lost) + (lost == 1 ? " line does" : " lines do") + " not read and " +
+                         (lost == 1 ? "is" : "are") + " left out; the " + std::to_string(file.values().size()) +
+                         " values that read are kept");
+    return file;
+}
+
+// A stored DEVMODE that does not read whole: its public part when that is
+// there (the paper, orientation and copies it holds), else nothing (the
+// printer's defaults). The bytes as they are when they read.
+std::optional<std::string> salvageDevMode(const std::string& path, const FileStamp& stamp,
+                                          std::optional<std::string> bytes)
+{
+    if (!bytes) {
+        if (stamp.exists)
+            reportDamage(path, stamp, nullptr, "it cannot be read: the printer's default DEVMODE is used");
+        return bytes;
+    }
+    const auto* raw = reinterpret_cast<const BYTE*>(bytes->data());
+    if (bytes->empty() || acceptedDevModeSize(raw, bytes->size()) != 0)
+        return bytes;
+    const std::size_t publicSize = bytes->size() >= 72 ? std::size_t{raw[68]} | std::size_t{raw[69]} << 8 : 0;
+    if (publicSize >= 72 && publicSize <= bytes->size() && publicSize <= kDevModeLimit) {
+        reportDamage(path, stamp, &*bytes,
+                     "its driver's part does not fit the file; its public part (paper, orientation, copies) is "
+                     "kept, the driver's settings are the printer's defaults");
+        std::string kept = bytes->substr(0, publicSize);
+        kept[70] = kept[71] = '\0';
+        return kept;
+    }
+    reportDamage(path, stamp, &*bytes, "its sizes do not fit the file; nothing of it reads: the printer's default "
+                                      "DEVMODE is used");
+    return std::nullopt;
+}
+
 // A printer's data kept parsed between calls: a binary value is stored as
 // hundreds of chunks, and parsing the whole file again for each made a
 // large value cost the square of its size. An entry is trusted while the
@@ -261,7 +368,7 @@ ValueFile& printerDataOf(const StateLock& lock, const std::string& folder)
     if (cache.size() >= 16)
         std::erase_if(cache, [](const auto& entry) { return !entry.second.pending; });
     CachedData& entry = cache[folder];
-    entry.file = ValueFile::parse(readStateFile(path).value_or(""));
+    entry.file = readPrinterData(path, stamp);
     entry.generation = stateGeneration();
     entry.stamp = stamp;
     entry.checkedInHold = currentHold;
@@ -344,7 +451,7 @@ std::optional<std::string> storedDevMode(const std::string& folder)
     const FileStamp stamp = stampOf(path);
     if (it != cache.end() && lock.held() && it->second.generation == stateGeneration() && it->second.stamp == stamp)
         return it->second.bytes;
-    auto bytes = readStateFile(path);
+    auto bytes = salvageDevMode(path, stamp, readStateFile(path));
     if (!lock.held() || stampOf(path) != stamp)
         return bytes;
     if (cache.size() >= 16)

@@ -6,6 +6,7 @@
 #include "winshim/spooler.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 namespace winshim {
@@ -74,6 +75,19 @@ DWORD pack(BYTE* buffer, DWORD size, std::size_t fixed, Fill fill)
     return static_cast<DWORD>(needed);
 }
 
+// A 32-bit flag word: written unsigned; a negative 32-bit number (as older
+// files hold) stands for the same bits.
+std::optional<DWORD> parseFlags(std::string_view text)
+{
+    std::uint32_t u = 0;
+    const char* end = text.data() + text.size();
+    if (auto [ptr, ec] = std::from_chars(text.data(), end, u); ec == std::errc() && ptr == end && !text.empty())
+        return u;
+    if (const std::optional<LONG> v = parseLong(text))
+        return static_cast<DWORD>(static_cast<std::uint32_t>(*v));
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<PrinterRecord> parsePrinterIni(std::string_view text)
@@ -101,7 +115,7 @@ std::optional<PrinterRecord> parsePrinterIni(std::string_view text)
     p.driverFile = get("DriverFile");
     p.configFile = get("ConfigFile");
     if (const std::string* v = ini.find("Printer", "Attributes"))
-        p.attributes = static_cast<DWORD>(parseLong(*v).value_or(0));
+        p.attributes = parseFlags(*v).value_or(0);
     p.userIsAdmin = flag("UserIsAdmin");
     p.userCanWriteData = flag("UserCanWriteData");
     p.openFails = flag("OpenFails");

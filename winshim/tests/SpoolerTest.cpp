@@ -1,5 +1,8 @@
 #include "WinshimFixture.h"
 
+#include "SpoolerState.h"
+#include "ValueFile.h"
+
 #include "winshim/control.h"
 #include "winshim/spooler.h"
 
@@ -200,7 +203,7 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     EXPECT_EQ(GetLastError(), 87u);
 
     // A stored DEVMODE claiming more private bytes than the file holds is
-    // not handed out.
+    // handed out only as its public part.
     auto damaged = sampleDevMode(220, 952);
     damaged.resize(500);
     std::ofstream(state_ / "spool/printers/qv test printer/devmode.bin", std::ios::binary)
@@ -211,7 +214,10 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     ASSERT_TRUE(GetPrinterW(user, 2, buffer.data(), needed, &needed));
     PRINTER_INFO_2W info;
     std::memcpy(&info, buffer.data(), sizeof info);
-    EXPECT_EQ(info.pDevMode, nullptr);
+    ASSERT_NE(info.pDevMode, nullptr);
+    EXPECT_EQ(info.pDevMode->dmSize, 220u);
+    EXPECT_EQ(info.pDevMode->dmDriverExtra, 0u);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const BYTE*>(info.pDevMode) + 72, damaged.data() + 72, 220 - 72), 0);
     ClosePrinter(user);
     ClosePrinter(admin);
 }
@@ -649,4 +655,102 @@ TEST_F(SpoolerTest, PrinterFileTrustedWithinOneHoldOnly)
     std::filesystem::remove(ini);
     EXPECT_EQ(setDword(printer, u"Tray", 10), 6u);
     ClosePrinter(printer);
+}
+
+// printer.ini's Attributes= is the same 32-bit word written and read again,
+// the top bit included; a negative number (as older files hold) stands for
+// the same bits.
+TEST(SpoolerState, PrinterAttributesReadAndWriteAsOneUnsignedWord)
+{
+    const struct {
+        const char* written;
+        DWORD read;
+    } cases[] = {{"-6", 0xFFFFFFFAu},       {"4294967290", 0xFFFFFFFAu}, {"2147483648", 0x80000000u},
+                 {"-2147483648", 0x80000000u}, {"4294967296", 0u},          {"x", 0u}};
+    for (const auto& c : cases) {
+        const auto p = winshim::parsePrinterIni(std::string("[Printer]\nName=v\nAttributes=") + c.written + "\n");
+        ASSERT_TRUE(p) << c.written;
+        EXPECT_EQ(p->attributes, c.read) << c.written;
+        const auto again = winshim::parsePrinterIni(winshim::formatPrinterIni(*p));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->attributes, c.read) << c.written;
+    }
+}
+
+// A damaged data.txt or devmode.bin keeps what still reads, keeps the file
+// as found beside it under a name that says so, and says so on standard
+// error, once.
+TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
+{
+    const std::u16string name = u"QV Test Printer";
+    const std::string folder = state_.path() + "/spool/printers/qv test printer";
+    const std::string dataFile = folder + "/data.txt";
+    const std::string devModeFile = folder + "/devmode.bin";
+    const auto garble = [](std::string bytes) {
+        for (std::size_t i = 0; i < 64; ++i)
+            bytes[bytes.size() / 2 + i] = '#';
+        return bytes;
+    };
+    // Cut inside a line: a cut at a line's end leaves a shorter file that
+    // reads whole.
+    const auto half = [](std::string bytes) { return bytes.substr(0, bytes.size() / 2 + 5); };
+    const auto hugeSizes = [](std::string bytes) {
+        bytes[68] = bytes[69] = '\xFF';
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        bool data; ///< data.txt, else devmode.bin
+        std::string (*damage)(std::string);
+        const char* said;
+        /// Values (data.txt) or DEVMODE bytes (devmode.bin) still there.
+        std::size_t keptAtLeast, keptAtMost;
+    } cases[] = {
+        {"data.txt cut in half", true, +half, "not read and", 8, 11},
+        {"data.txt with 64 bytes garbled", true, +garble, "not read and", 14, 19},
+        {"devmode.bin cut in half", false, +half, "its public part (paper, orientation, copies) is kept", 220, 220},
+        {"devmode.bin with its sizes garbled", false, +hugeSizes, "the printer's default DEVMODE is used", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(winshim::setPrinterData(name, u"Value" + std::u16string(1, u'A' + i),
+                                                {REG_BINARY, std::vector<BYTE>(40, static_cast<BYTE>(i))}));
+        ASSERT_TRUE(winshim::setPrinterDevMode(name, sampleDevMode()));
+        const std::string file = c.data ? dataFile : devModeFile;
+        const std::string damaged = c.damage(read(file));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+        ::testing::internal::CaptureStderr();
+        std::size_t kept = 0;
+        if (c.data) {
+            for (int i = 0; i < 20; ++i) {
+                const auto v = winshim::printerData(name, u"Value" + std::u16string(1, u'A' + i));
+                kept += v && v->bytes == std::vector<BYTE>(40, static_cast<BYTE>(i)) ? 1 : 0;
+            }
+        } else {
+            const std::vector<BYTE> dm = winshim::printerDevMode(name);
+            kept = dm.size();
+            if (!dm.empty()) {
+                const std::vector<BYTE> whole = sampleDevMode();
+                EXPECT_TRUE(std::equal(dm.begin() + 72, dm.end(), whole.begin() + 72)) << "the public fields";
+                EXPECT_EQ(dm[70] | dm[71] << 8, 0) << "no driver's part";
+            }
+            EXPECT_EQ(winshim::printerDevMode(name).size(), kept) << "read again, the same";
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_GE(kept, c.keptAtLeast);
+        EXPECT_LE(kept, c.keptAtMost);
+        EXPECT_NE(said.find(file + " is damaged: "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_NE(said.find("kept as " + file + ".damaged"), std::string::npos) << said;
+        EXPECT_EQ(said.find(" is damaged: ", said.find(" is damaged: ") + 1), std::string::npos) << "said once";
+        EXPECT_EQ(read(file + ".damaged"), damaged);
+        // What is stored next is what was kept, not the profile's defaults.
+        if (c.data) {
+            ASSERT_TRUE(winshim::setPrinterData(name, u"After", {REG_DWORD, {1, 0, 0, 0}}));
+            EXPECT_GE(winshim::ValueFile::parse(read(file)).values().size(), kept + 1);
+        }
+        std::filesystem::remove(file + ".damaged");
+    }
 }

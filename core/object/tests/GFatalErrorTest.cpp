@@ -80,3 +80,23 @@ TEST_F(GFatalErrorTest, FatalErrorDuringShutdownEndsWithoutRecursion)
 }
 
 } // namespace
+
+// A tool ends on its own terms: its end is called with the id after the
+// report and the shutdown, and abort follows only when it returns.
+void endWithTheId(std::uint16_t id)
+{
+    ::_exit(id == 101 ? 42 : 43);
+}
+
+void endThatReturns(std::uint16_t) {}
+
+TEST_F(GFatalErrorTest, AnInstalledEndTakesThePlaceOfAbort)
+{
+    setFatalErrorEnd(&endWithTheId);
+    EXPECT_EXIT(reportFatalError(2, 101, "gbnewhnd", 148, ""), ::testing::ExitedWithCode(42),
+                "id=101 severity=2 source=gbnewhnd line=148\nserver shutdown begun\n$");
+    EXPECT_EXIT(reportFatalError(1, 501, "drvrsrvr", 300, ""), ::testing::ExitedWithCode(43), "id=501");
+    setFatalErrorEnd(&endThatReturns);
+    EXPECT_EXIT(reportFatalError(1, 501, "drvrsrvr", 300, ""), ::testing::KilledBySignal(SIGABRT), "id=501");
+    setFatalErrorEnd(nullptr);
+}

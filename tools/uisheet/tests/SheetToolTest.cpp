@@ -101,13 +101,13 @@ TEST(SheetTool, RefusedActsScriptsAndFiles)
         const char* name;
         std::string arguments;
         int status;
-        const char* said;
+        std::string said;
     } cases[] = {
         {"an item the page lacks", "-o " + f + "/out.dm " + f + "/missing.sheet", 1,
          "missing.sheet:2: click 9999 was refused (refused click 9999: no such item)"},
         {"an unknown act", f + "/bad.sheet", 126, "bad.sheet:2: unknown act \"press\""},
-        {"no script", f + "/none.sheet", 126, "cannot read"},
-        {"a folder as the script", f, 126, "cannot read"},
+        {"no script", f + "/none.sheet", 124, "cannot read " + f + "/none.sheet: No such file or directory"},
+        {"a folder as the script", f, 124, "cannot read " + f + ": not a file"},
         {"a damaged DEVMODE file", "--devmode " + f + "/damaged.dm " + f + "/ok.sheet", 126,
          "the DEVMODE file's header does not match its size"},
         {"an unknown printer", "--printer laser " + f + "/ok.sheet", 127, "unknown printer 'laser'"},
@@ -335,7 +335,7 @@ TEST(SheetTool, TheJobToolTakesTheDevModesPrivateSettingsFromTheJobText)
     EXPECT_TRUE(contains(said, "short.job:2: short.dm: the DEVMODE file's header does not match its size")) << said;
     writeFile(f + "/late.job", "document \"d\"\ndevmode \"nup.dm\"\nenddocument\n");
     EXPECT_EQ(runProgram(QVJOB_PATH, "--trace --state " + f + "/jobstate " + f + "/late.job", said), 126);
-    EXPECT_TRUE(contains(said, "late.job:2: devmode must come before the job's first drawing entry")) << said;
+    EXPECT_TRUE(contains(said, "late.job:2: devmode comes after the document began (line 1)")) << said;
 }
 
 // Sheet runs and job runs on one state folder at once: every run gives what
