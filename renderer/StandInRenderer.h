@@ -192,7 +192,9 @@ public:
     {
     }
     /// Advances of `first`..`last` from the font's hmtx, scaled from its
-    /// em to `pixelsPerEm` and rounded; null for a font without head.
+    /// em to `pixelsPerEm` and rounded; null for a font without head. The
+    /// source also answers any other Unicode code the same way from the
+    /// file (as the platform answers a font's whole character set).
     static SfntGlyphSource* fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
                                         std::uint16_t last);
     /// The advances of the glyphs drawFaceGlyph draws at `height` (hinted
@@ -211,7 +213,9 @@ public:
     /// 0 unless the whole range is in the table.
     std::int32_t widthsForRange(std::uint32_t fontHandle, std::uint16_t first, std::uint16_t last,
                                 std::span<std::int16_t> widths) override;
-    /// 0 for a code outside the table.
+    /// 0 for a code outside the table, unless the source reads its file
+    /// (fromMetrics): the code's glyph's advance, .notdef's for a code the
+    /// face lacks.
     std::int32_t charWidth(std::uint32_t fontHandle, std::uint16_t code, std::int16_t& width) override;
     std::int32_t queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t cellHeight, std::int32_t a,
                                     std::int32_t b) override;
@@ -219,7 +223,7 @@ public:
                                     std::int32_t b) override;
 
     /// GFontGlyphSource's form + u32 version (1), u16 first code, u16
-    /// count, count i16 advances.
+    /// count, count i16 advances (a restored source answers its table only).
     std::uint32_t binaryStoreSize() const override;
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
@@ -232,6 +236,10 @@ private:
     template <typename In> void restoreParts(In& in);
     std::uint16_t first_ = 0;
     std::vector<std::int16_t> advances_;
+    // The file and scale codes outside the table are measured from (never
+    // stored or compared).
+    FontBytes font_;
+    double unitsToPixels_ = 0;
 };
 
 /// A TrueType font of the pool's `fontHandle` (whose file is `font`),

@@ -34,6 +34,7 @@
 #include "GStringAttribute.h"
 #include "GTTFont.h"
 #include "GTextGraphic.h"
+#include "GTextEscapements.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
@@ -263,10 +264,17 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
     if (const GFont* font = graphic->font()) {
         if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
             // The glyph indices show that the font file is still at hand
-            // (after spooling, it was reloaded).
+            // (after spooling, it was reloaded): the glyphs that print, by
+            // the text's encoding, and the advances the run goes out with.
+            const GTextString* s = graphic->text();
             text += " font=truetype glyphs=";
-            for (std::uint32_t i = 0; graphic->text() && i < graphic->text()->length(); ++i)
-                text += (i ? "," : "") + std::to_string(tt->glyphIndex(graphic->text()->codeAt(i), 16));
+            for (std::uint32_t i = 0; s && i < s->length(); ++i)
+                text += (i ? "," : "") + std::to_string(tt->glyphIndex(s->codeAt(i), s->encoding()));
+            if (const GTextEscapements* e = graphic->escapements(); e && e->xArray() && s) {
+                text += " advances=";
+                for (std::uint32_t i = 0; i < s->length(); ++i)
+                    text += (i ? "," : "") + std::to_string(e->xAt(i));
+            }
         } else {
             text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
         }
