@@ -517,6 +517,20 @@ int StandInGlyphSource::equalTo(const GObject* other) const
 
 // ---- Glyph source from a font file -----------------------------------------------------
 
+namespace {
+
+// The advance of the Unicode `code`'s glyph (.notdef's when the face
+// lacks it) in whole pixels.
+std::int16_t scaledAdvance(std::span<const std::uint8_t> font, std::uint16_t code, double unitsToPixels)
+{
+    std::uint16_t units = 0;
+    if (!sfntAdvance(font, sfntGlyphOf(font, code), units))
+        units = 0;
+    return static_cast<std::int16_t>(std::min(std::round(units * unitsToPixels), 32767.0));
+}
+
+} // namespace
+
 SfntGlyphSource* SfntGlyphSource::fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
                                               std::uint16_t last)
 {
@@ -526,17 +540,13 @@ SfntGlyphSource* SfntGlyphSource::fromMetrics(const FontBytes& font, double pixe
     const SfntFacts facts = sfntFacts(bytes);
     if (!facts.ok)
         return nullptr;
+    const double unitsToPixels = pixelsPerEm / facts.unitsPerEm;
     std::vector<std::int16_t> advances;
-    for (std::uint32_t c = first; c <= last; ++c) {
-        std::uint16_t units = 0;
-        if (!sfntAdvance(bytes, sfntGlyphOf(bytes, static_cast<std::uint16_t>(c)), units))
-            units = 0;
-        const double v = std::round(units * pixelsPerEm / facts.unitsPerEm);
-        advances.push_back(static_cast<std::int16_t>(std::min(v, 32767.0)));
-    }
+    for (std::uint32_t c = first; c <= last; ++c)
+        advances.push_back(scaledAdvance(bytes, static_cast<std::uint16_t>(c), unitsToPixels));
     auto* source = new SfntGlyphSource(first, std::move(advances));
     source->font_ = font;
-    source->pixelsPerEm_ = pixelsPerEm;
+    source->unitsToPixels_ = unitsToPixels;
     return source;
 }
 
@@ -583,12 +593,7 @@ std::int32_t SfntGlyphSource::charWidth(std::uint32_t, std::uint16_t code, std::
         width = static_cast<std::int16_t>(std::clamp(drawn.advance, -32768, 32767));
         return 1;
     }
-    const std::span<const std::uint8_t> bytes(*font_);
-    const SfntFacts facts = sfntFacts(bytes);
-    std::uint16_t units = 0;
-    if (!facts.ok || !sfntAdvance(bytes, sfntGlyphOf(bytes, code), units))
-        return 0;
-    width = static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm_ / facts.unitsPerEm), 32767.0));
+    width = scaledAdvance(*font_, code, unitsToPixels_);
     return 1;
 }
 
@@ -699,9 +704,11 @@ bool fillFromFace(GFontInfo& info, const FontBytes& font, std::int16_t height, s
     info.averageCharWidth = scaled(f.averageWidth);
     info.maxCharWidth = scaled(f.advanceWidthMax);
     if (f.hasOs2) {
-        // The 8-bit codes the job's text can carry, as far as the font maps them.
+        // The 8-bit codes the job's text can carry, as far as the font maps
+        // them. The space always: a face whose OS/2 range starts past it (at
+        // '!') still has the space glyph, and the break character is it.
         info.lastChar = std::min<std::uint16_t>(f.lastChar, 0xFF);
-        info.firstChar = std::min<std::uint16_t>(f.firstChar, info.lastChar);
+        info.firstChar = std::min<std::uint16_t>({f.firstChar, 0x20, info.lastChar});
     }
     return true;
 }

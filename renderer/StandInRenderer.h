@@ -192,7 +192,9 @@ public:
     {
     }
     /// Advances of `first`..`last` from the font's hmtx, scaled from its
-    /// em to `pixelsPerEm` and rounded; null for a font without head.
+    /// em to `pixelsPerEm` and rounded; null for a font without head. The
+    /// source also answers any other Unicode code the same way from the
+    /// file (as the platform answers a font's whole character set).
     static SfntGlyphSource* fromMetrics(const FontBytes& font, double pixelsPerEm, std::uint16_t first,
                                         std::uint16_t last);
     /// The advances of the glyphs drawFaceGlyph draws at `height` (hinted
@@ -212,8 +214,9 @@ public:
     std::int32_t widthsForRange(std::uint32_t fontHandle, std::uint16_t first, std::uint16_t last,
                                 std::span<std::int16_t> widths) override;
     /// A code outside the table (Unicode text beyond it) is measured from
-    /// the font file it was made from, as the table was; 0 when the source
-    /// was restored from a stored form (it keeps the table only).
+    /// the font file it was made from, as the table was: the code's glyph's
+    /// advance, .notdef's for a code the face lacks; 0 when the source was
+    /// restored from a stored form (it keeps the table only).
     std::int32_t charWidth(std::uint32_t fontHandle, std::uint16_t code, std::int16_t& width) override;
     std::int32_t queryAtCellHeight1(std::uint32_t fontHandle, std::int16_t cellHeight, std::int32_t a,
                                     std::int32_t b) override;
@@ -221,7 +224,7 @@ public:
                                     std::int32_t b) override;
 
     /// GFontGlyphSource's form + u32 version (1), u16 first code, u16
-    /// count, count i16 advances.
+    /// count, count i16 advances (a restored source answers its table only).
     std::uint32_t binaryStoreSize() const override;
     void saveGuts(RWvostream&) const override;
     void saveGuts(RWFile&) const override;
@@ -234,10 +237,11 @@ private:
     template <typename In> void restoreParts(In& in);
     std::uint16_t first_ = 0;
     std::vector<std::int16_t> advances_;
-    // Where the table came from, for codes beyond it (not stored).
+    // Where the table came from, for codes beyond it (never stored or
+    // compared).
     FontBytes font_;
-    double pixelsPerEm_ = 0; ///< from the metrics at this size
-    std::int32_t drawnHeight_ = 0; ///< else from the glyphs drawn at this height
+    double unitsToPixels_ = 0;         ///< from the metrics at this size
+    std::int32_t drawnHeight_ = 0;     ///< else from the glyphs drawn at this height
 };
 
 /// A TrueType font of the pool's `fontHandle` (whose file is `font`),

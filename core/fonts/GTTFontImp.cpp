@@ -5,6 +5,8 @@
 #include "GStoredFields.h"
 #include "GTTFontFile.h"
 #include "GTextString.h"
+#include "GTrueTypeReader.h"
+#include "GUnicodeConverter.h"
 
 #include <utility>
 
@@ -140,6 +142,17 @@ std::int32_t GTTFontImp::queryAtCellHeight2(std::int32_t a, std::int32_t b)
         return 0;
     a = ascent();
     return fontFile_->queryAtCellHeight2(fontHandle(), height(), a, b);
+}
+
+std::int32_t GTTFontImp::widthsForText(const GTextString& text, Widths& widths)
+{
+    const std::int32_t e = text.encoding();
+    if (request().requestValue1 != GTextString::unicodeEncoding || e == 1 ||
+        e == GTextString::downloadedFontEncoding || !GTrueTypeReader::convertsToUnicode(e) ||
+        !GUnicodeConverter::instance())
+        return GBitmapFontImp::widthsForText(text, widths);
+    const GTextString unicode(text, GTextString::unicodeEncoding, nullptr);
+    return GBitmapFontImp::widthsForText(unicode, widths);
 }
 
 std::int32_t GTTFontImp::prepareDownload()

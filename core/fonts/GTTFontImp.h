@@ -76,6 +76,11 @@ public:
     std::int32_t queryAtCellHeight1(std::int32_t a, std::int32_t b) override;
     /// `a` starts as the font's ascent.
     std::int32_t queryAtCellHeight2(std::int32_t a, std::int32_t b) override;
+    /// The widths of the font's own codes (its request's encoding, Unicode):
+    /// a code-page text is converted to Unicode first, through the process's
+    /// converter as the glyph choice converts it, so each code takes the
+    /// width of the glyph that prints. Other texts as GFontImp measures them.
+    std::int32_t widthsForText(const GTextString& text, Widths& widths) override;
     /// Preloads the reader's tables for the font's character set; 1.
     std::int32_t prepareDownload() override;
     /// Prepares the glyph of `code`; `characterSet` non-zero also renders it.

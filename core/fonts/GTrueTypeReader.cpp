@@ -594,7 +594,7 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
             code = toUnicode(code, encoding);
         }
     } else if (choice.platformId == 3 && choice.encodingId == 1) {
-        if (encoding != 16 && encoding != 3) {
+        if (convertsToUnicode(encoding)) {
             if (high == 0xF000) {
                 if (code < 256)
                     code = static_cast<std::uint16_t>(code | 0xF000);

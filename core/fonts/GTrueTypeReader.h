@@ -152,6 +152,13 @@ public:
     /// The same from `vhea`/`vmtx`.
     std::int32_t verticalMetrics(std::uint32_t fontHandle, std::uint16_t glyph, std::uint16_t& advance,
                                  std::int16_t& sideBearing);
+    /// Whether a code of `encoding` is converted to Unicode before a
+    /// Unicode character map looks it up (the code pages); Unicode itself
+    /// and the symbol set are looked up as they are.
+    static constexpr bool convertsToUnicode(std::int32_t encoding) noexcept
+    {
+        return encoding != 16 && encoding != 3;
+    }
     /// The glyph of a character code in an encoding; 0 when none.
     std::uint16_t glyphIndex(std::uint32_t fontHandle, std::int32_t vertical, std::uint16_t code,
                              std::int32_t encoding);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <sstream>
 #include <typeinfo>
@@ -232,6 +234,38 @@ TEST_F(FilterTrace, ReversedTrueTypeTextFindsItsFontAfterSpooling)
     EXPECT_NE(runs[0].find("font=truetype glyphs=3"), std::string::npos) << runs[0];
     std::swap(runs[0], runs[1]);
     EXPECT_EQ(linesStarting(reversed.trace, "Text"), runs);
+}
+
+// A TrueType run goes out with the glyphs that print its characters and
+// those glyphs' advances (40 points at the trace printer's 300 dpi: 167
+// pixels per em): a code page's punctuation beyond the 8-bit codes, and
+// the space of a face whose OS/2 range starts at '!'.
+TEST_F(FilterTrace, TrueTypeRunsShowTheGlyphsAndAdvancesThatPrint)
+{
+    struct Case {
+        const char* font;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // c, em dash, d, space, left and right single quotes, x
+        {"dejavu/DejaVuSans.ttf", "text enc 14 at 100 100 \"c\xE2\x80\x94" "d \xE2\x80\x98" "x\xE2\x80\x99\"",
+         "glyphs=70,2807,71,3,2811,91,2812 advances=92,167,106,53,53,99,53"},
+        // a, space ('!' would be 56), b
+        {"liberation/LiberationSerif-Regular.ttf", "text enc 16 at 100 100 \"a b\"",
+         "glyphs=68,3,69 advances=74,42,84"},
+    };
+    for (const Case& c : cases)
+        if (!std::filesystem::exists(std::string("/usr/share/fonts/truetype/") + c.font))
+            GTEST_SKIP() << c.font << " is not installed (fonts-dejavu-core, fonts-liberation)";
+    for (const Case& c : cases) {
+        const std::string font = std::string("/usr/share/fonts/truetype/") + c.font;
+        const JobResult r =
+            play("document \"t\"\nfont ttf " + font + " 40\npage ; " + c.text + " ; endpage\nenddocument\n");
+        const std::vector<std::string> runs = linesStarting(r.trace, "Text");
+        ASSERT_EQ(runs.size(), 1u) << c.font;
+        EXPECT_NE(runs[0].find(c.expected), std::string::npos) << runs[0];
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "GFontFilePool.h"
 #include "GTTFont.h"
 #include "GTextString.h"
+#include "GTrueTypeReader.h"
 #include "JobRunner.h"
 #include "PageInterpreter.h"
 #include "PSFontCodec.h"
@@ -308,6 +309,54 @@ TEST_F(GlyphRaster, TrueTypeFontsDrawTheirOwnFileWithHmtxAdvancesAndType1Outline
     }
 }
 
+// A TrueType text's width per code is the advance of the glyph that prints
+// it: a code page's punctuation beyond the 8-bit codes, and the space of a
+// face whose OS/2 range starts at '!'.
+TEST_F(GlyphRaster, TrueTypeTextWidthsAreTheAdvancesOfTheGlyphsThatPrint)
+{
+    constexpr const char* liberationSerif = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+    const FontBytes serif = readFontFile(liberationSerif);
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif (fonts-liberation) is not installed";
+    constexpr std::uint32_t serifHandle = 0x102;
+    pool_->registerFont(serifHandle, serif);
+    struct Case {
+        const char* name;
+        std::uint32_t handle;
+        std::int32_t encoding;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {"code page 1252 punctuation", sansHandle, 14, "c\x97" "d \x91" "x\x92 \x93\x94\x96\x85\x95\x99\x80"},
+        {"another code page", sansHandle, 24, "\x97\x80 e"},
+        {"a face whose range starts at '!'", serifHandle, 16, "a b"},
+        {"its space through a code page", serifHandle, 5, " \x97 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GTTFont> font(makeTrueTypeFont(c.handle, pool_->fontBytes(c.handle), 20, 600, nullptr));
+        GDataBuffer* head = nullptr;
+        ASSERT_GT(font->readTable(GTrueTypeReader::Table::head, 1, head), 19u);
+        const std::unique_ptr<GDataBuffer> held(head);
+        const double unitsPerEm = head->data()[18] * 256 + head->data()[19];
+        const auto n = static_cast<std::uint16_t>(c.codes.size());
+        const GTextString text(
+            GArrayBuffer<std::uint8_t>::copyOf(reinterpret_cast<const std::uint8_t*>(c.codes.data()), n), n,
+            c.encoding);
+        std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(n));
+        ASSERT_EQ(font->widthsForText(text, *widths), 1);
+        for (std::uint16_t i = 0; i < n; ++i) {
+            const std::uint16_t glyph = font->glyphIndex(text.codeAt(i), c.encoding);
+            std::uint16_t advance = 0;
+            std::int16_t bearing = 0;
+            ASSERT_EQ(font->horizontalMetrics(glyph, advance, bearing), 1);
+            EXPECT_NE(glyph, 0) << "code " << text.codeAt(i);
+            EXPECT_EQ(widths->at(i), std::lround(advance * font->height() / unitsPerEm)) << "code " << text.codeAt(i);
+        }
+        EXPECT_EQ(font->breakChar(), 0x20);
+    }
+}
+
 // A font's rasterizer saved with a spooled page draws the same file at the
 // same size once restored, though implementations then pass handle 0.
 TEST_F(GlyphRaster, ARestoredRasterizerDrawsTheSameFileAtTheSameSize)
@@ -387,13 +436,13 @@ TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
     std::unique_ptr<SfntGlyphSource> source(SfntGlyphSource::fromMetrics(sans_, 100, 0x20, 0x7E));
     ASSERT_NE(source, nullptr);
     std::int16_t w = 0;
-    ASSERT_EQ(source->charWidth(0, 'W', w), 1);
-    EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance('W') * 100.0 / sansFace_->units_per_EM));
-    // Unicode text beyond the table is measured from the file, as the table was.
-    for (const std::uint16_t beyond : {0x7F, 0x3A9, 0x416}) {
-        w = 0;
-        ASSERT_EQ(source->charWidth(0, beyond, w), 1) << beyond;
-        EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance(beyond) * 100.0 / sansFace_->units_per_EM)) << beyond;
+    // Codes beyond the table are measured from the file (.notdef's advance
+    // for one the face lacks), as the table's are: Unicode text beyond it too.
+    for (const std::uint16_t code : {std::uint16_t{'W'}, std::uint16_t{0x1F}, std::uint16_t{0x2014},
+                                     std::uint16_t{0x3A9}, std::uint16_t{0x416}}) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(source->charWidth(0, code, w), 1);
+        EXPECT_EQ(w, std::lround(sansFace_.unitsAdvance(code) * 100.0 / sansFace_->units_per_EM));
     }
     std::vector<std::int16_t> out(2);
     EXPECT_EQ(source->widthsForRange(0, 0x7E, 0x7F, out), 0);
@@ -408,7 +457,10 @@ TEST_F(GlyphRaster, GlyphSourceTableSurvivesItsStoredForm)
         ASSERT_NE(restored, nullptr);
         EXPECT_TRUE(restored->equalTo(source.get()));
         EXPECT_EQ(restored->advances(), source->advances());
-        EXPECT_EQ(restored->charWidth(0, 0x3A9, w), 0) << "the stored form keeps the table only";
+        // The file is not part of the stored form: the table alone answers.
+        EXPECT_EQ(restored->charWidth(0, 0x7F, w), 0);
+        EXPECT_EQ(restored->charWidth(0, 0x3A9, w), 0);
+        EXPECT_EQ(restored->charWidth(0, 'W', w), 1);
     }
     // A count running past the last code is refused: the table stays empty.
     const std::string stored = drvtest::storeRecord(source.get());

@@ -194,6 +194,17 @@ std::string codeName(std::uint32_t code, bool glyphIndex)
 // Glyphs with less ink than this are too small to judge by shares.
 constexpr int smallestJudged = 12;
 
+/// The glyph's ink placed at (dx, dy) that has no page ink within `reach`.
+int missingAt(const GreyPage& page, const Glyph& g, int reach, int dx, int dy)
+{
+    int missing = 0;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x)
+            if (g.at(x, y) && !inkNear(page, g.left + dx + x, g.top + dy + y, reach))
+                ++missing;
+    return missing;
+}
+
 } // namespace
 
 PixelBox letterInkBox(const LetterRun& run, std::string& error)
@@ -236,6 +247,12 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
     // Rasterizers differ by a pixel, and scaled outlines by a little more on big letters.
     const int reach = std::max(run.approximate ? 2 : 1, static_cast<int>(std::lround(run.pixelsPerEm / 80)));
     std::vector<std::pair<int, int>> shift(glyphs.size(), {bestX, bestY});
+    // How far a glyph lies past the place the advances before it give, when
+    // it lies beyond the search.
+    std::vector<int> misplaced(glyphs.size(), 0);
+    const auto inkOnly = [&run](std::uint32_t code) {
+        return std::find(run.inkOnly.begin(), run.inkOnly.end(), code) != run.inkOnly.end();
+    };
     int runX = bestX, runY = bestY;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (!glyphs[i].inked)
@@ -264,6 +281,29 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
                     gy = runY + dy;
                 }
             }
+        // A glyph that does not fit where the glyphs before it put it may
+        // stand further along: an advance before it that the reference does
+        // not have. Looked for as far as a third of an em on either side.
+        if (!inkOnly(g.code) && g.inked >= smallestJudged &&
+            missingAt(page, g, reach, gx, gy) > tolerance.missing * g.inked) {
+            const int far = std::max(3 * tolerance.searchGlyph, static_cast<int>(std::lround(run.pixelsPerEm / 3)));
+            int px = gx, py = gy, pBest = -1;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -far; dx <= far; ++dx) {
+                    const int n = hits(page, g, runX + dx, runY + dy);
+                    if (n > pBest || (n == pBest && std::abs(dx) < std::abs(px - runX))) {
+                        pBest = n;
+                        px = runX + dx;
+                        py = runY + dy;
+                    }
+                }
+            if (std::abs(px - runX) > tolerance.searchGlyph &&
+                missingAt(page, g, reach, px, py) <= tolerance.missing * g.inked) {
+                misplaced[i] = px - runX;
+                gx = px;
+                gy = py;
+            }
+        }
         shift[i] = {gx, gy};
         runX = gx;
         runY = gy;
@@ -288,9 +328,6 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
     area = {area.left - 4, area.top - 4, area.right + 4, area.bottom + 4};
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(aw) * ah, 0);
-    const auto inkOnly = [&run](std::uint32_t code) {
-        return std::find(run.inkOnly.begin(), run.inkOnly.end(), code) != run.inkOnly.end();
-    };
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const Glyph& g = glyphs[i];
         // A glyph of another shape may ink anywhere in its box: none of
@@ -319,6 +356,16 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
             continue;
         ++v.glyphs;
         const int ox = g.left + shift[i].first, oy = g.top + shift[i].second;
+        if (misplaced[i] != 0) {
+            ++v.wrong;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s: glyph %zu (%s) at %d,%d: %+d px along the line from where the advances before it "
+                          "put it\n",
+                          run.label.c_str(), i + 1, codeName(g.code, run.glyphIndexes).c_str(), ox, oy, misplaced[i]);
+            v.report += text;
+            continue;
+        }
         if (inkOnly(g.code)) {
             // Only that the letter is there: ink over a part of its box (a
             // printer's thin face inks about half what the stand-in does).
@@ -337,11 +384,8 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
             }
             continue;
         }
-        int missing = 0, extra = 0;
-        for (int y = 0; y < g.height; ++y)
-            for (int x = 0; x < g.width; ++x)
-                if (g.at(x, y) && !inkNear(page, ox + x, oy + y, reach))
-                    ++missing;
+        const int missing = missingAt(page, g, reach, shift[i].first, shift[i].second);
+        int extra = 0;
         // The glyph's columns over the whole line's height, so a wrong
         // letter's ascender or descender counts too.
         for (int y = area.top; y < area.bottom; ++y)
@@ -405,7 +449,8 @@ std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name)
     return {};
 }
 
-JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots)
+JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots,
+                        int printerDpi)
 {
     JobLetters out;
     const renderer::JobText parsed = renderer::readJobText(jobText);
@@ -439,9 +484,11 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
                 run.pixelsPerEm = points * dpi / 72.0;
                 run.glyphIndexes = encoding == 1;
             } else if (kind == "bitmap") {
-                const double height = std::clamp<std::int64_t>(std::llround(points * 600 / 72), 1, 32767);
+                // Realized in the printer's pixels, whose hinted advances it keeps.
+                const double height =
+                    std::clamp<std::int64_t>(std::llround(points * printerDpi / 72), 1, 32767);
                 run.fontFile = bitmapFace;
-                run.pixelsPerEm = height * scale;
+                run.pixelsPerEm = height * dpi / printerDpi;
                 run.hintedPixelsPerEm = height;
             } else if (kind == "resident") {
                 run.fontFile = residentStandIn(face);

@@ -54,7 +54,9 @@ struct LetterTolerance {
     /// How far the whole run may lie from where it was expected.
     int searchRun = 4;
     /// How far along the line one glyph may lie from where the glyphs
-    /// before it put it (across it, a pixel).
+    /// before it put it (across it, a pixel). A glyph that fits only
+    /// further off, up to a third of an em, is reported as placed wrong:
+    /// an advance before it differs from the reference's.
     int searchGlyph = 2;
     /// The share of a glyph's ink that may miss on either side.
     double missing = 0.08;
@@ -74,7 +76,9 @@ LetterVerdict checkLetters(const GreyPage& page, const LetterRun& run, const Let
 
 /// The text lines of a job text, page by page, as runs on a page rendered
 /// at `dpi` whose printable area begins `originDots` (at 600 dpi) in from
-/// the paper's corner. The job draws at 600 dpi. A TrueType run draws
+/// the paper's corner, printed at `printerDpi` (where the bitmap font is
+/// realized). The job draws at 600 dpi. Codes of a code page
+/// become their Unicode characters. A TrueType run draws
 /// from its file, a bitmap-font run from the module's bitmap face, a
 /// resident face's run from a metric-compatible face when one is
 /// installed; a run that cannot be drawn is named in `skipped`.
@@ -82,7 +86,9 @@ struct JobLetters {
     std::vector<std::vector<LetterRun>> pages;
     std::vector<std::string> skipped;
 };
-JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots);
+JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots,
+                        int printerDpi = 600);
+
 
 /// The module's bitmap face.
 inline constexpr const char* bitmapFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

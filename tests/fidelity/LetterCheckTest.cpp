@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,7 +20,13 @@ using drvtest::PageInterpreter;
 using Language = PageInterpreter::Language;
 
 constexpr int dpi = 150;
-constexpr int letterOrigin = 150; // Letter's printable area, 600 dpi
+constexpr int letterOrigin = 150; // Letter's printable area, in job units
+
+// Each printer prints at its own resolution.
+int printerDpi(Language language)
+{
+    return language == Language::pcl5e ? 300 : 600;
+}
 
 const std::string job = "document \"Letters\"\n"
                         "page\n"
@@ -30,8 +39,7 @@ const std::string job = "document \"Letters\"\n"
                         "endpage\n"
                         "enddocument\n";
 
-// Prints a one-page job at 600 dpi on the language's printer and reads its
-// page back.
+// Prints a one-page job on the language's printer and reads its page back.
 void printOnePage(Language language, const std::string& job, drvtest::GreyPage& page)
 {
     const std::string state = drvtest::makeUnmanagedTempDir("letters-state");
@@ -45,7 +53,7 @@ void printOnePage(Language language, const std::string& job, drvtest::GreyPage& 
                               : language == Language::pcl5e ? "colour-pcl5e"
                                                             : "postscript";
         const renderer::JobResult played = environment.run(
-            "printer " + std::string(profile) + "\nset 362/249/323 600 ; set 362/249/324 600\n" + job, options);
+            "printer " + std::string(profile) + "\n" + job, options);
         ASSERT_TRUE(played.refusal.empty() && played.firstError == 0) << played.refusal;
         PageInterpreter::Rendering r = PageInterpreter::render(language, options.outputPath, dpi);
         ASSERT_EQ(r.pages.size(), 1u) << r.error << r.output;
@@ -64,7 +72,7 @@ TEST_P(LetterCheck, TellsAWrongOrMissingLetter)
     drvtest::GreyPage page;
     ASSERT_NO_FATAL_FAILURE(printOnePage(language, job, page));
 
-    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin, printerDpi(language));
     ASSERT_EQ(letters.pages.size(), 1u);
     ASSERT_EQ(letters.pages[0].size(), 3u);
     const drvtest::LetterRun serif = letters.pages[0][0], bitmap = letters.pages[0][1], gap = letters.pages[0][2];
@@ -123,7 +131,7 @@ TEST_P(LetterCheck, ForgivesStrokesDrawnWiderButNotAWrongLetter)
                 page.set(x + 2, y, 0);
             }
 
-    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin);
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin, printerDpi(language));
     ASSERT_EQ(letters.pages.size(), 1u);
     ASSERT_EQ(letters.pages[0].size(), 3u);
     const drvtest::LetterRun serif = letters.pages[0][0], bitmap = letters.pages[0][1], gap = letters.pages[0][2];
@@ -168,7 +176,7 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
     drvtest::GreyPage page;
     ASSERT_NO_FATAL_FAILURE(printOnePage(language, courierJob, page));
 
-    drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin);
+    drvtest::JobLetters letters = drvtest::lettersOfJob(courierJob, "", dpi, letterOrigin, printerDpi(language));
     ASSERT_EQ(letters.pages.size(), 1u);
     ASSERT_EQ(letters.pages[0].size(), 2u);
     for (const drvtest::LetterRun& run : letters.pages[0]) {
@@ -190,6 +198,117 @@ TEST_P(LetterCheck, HoldsAResidentLetterOfAnotherShapeToItsInk)
         EXPECT_GE(gap.wrong, 1);
         EXPECT_NE(gap.report.find("glyph " + std::to_string(g.at + 1) + " ('" + g.letter + "')"), std::string::npos)
             << gap.report;
+    }
+}
+
+// One line of text held to the places its glyphs' advances give. The
+// characters are the line's own; the job carries them in the encoding's
+// bytes (code page 1252 for the code pages, Latin-1 for Unicode).
+struct AdvanceLine {
+    const char* name;
+    const char* font; ///< under /usr/share/fonts/truetype/
+    int points;
+    int encoding;
+    std::u16string text;
+};
+
+const AdvanceLine advanceLines[] = {
+    // Word spaces: Liberation Serif's OS/2 range starts at '!'.
+    {"Liberation Serif spaces", "liberation/LiberationSerif-Regular.ttf", 36, 16, u"a b c d e f"},
+    {"Liberation Sans spaces", "liberation/LiberationSans-Regular.ttf", 36, 16, u"g h i j k"},
+    {"Liberation Mono spaces", "liberation/LiberationMono-Regular.ttf", 36, 16, u"m n o p"},
+    // Windows-1252 punctuation through code pages: the glyphs lie beyond
+    // the font's 8-bit codes.
+    {"DejaVu Sans punctuation, encoding 14", "dejavu/DejaVuSans.ttf", 28, 14,
+     u"c\u2014d \u2018x\u2019 \u201Cy\u201D z"},
+    {"DejaVu Serif punctuation, encoding 4", "dejavu/DejaVuSerif.ttf", 28, 4,
+     u"a\u2013b\u2026c\u2022d\u2122e\u20ACf"},
+    {"Liberation Serif punctuation, encoding 5", "liberation/LiberationSerif-Regular.ttf", 28, 5,
+     u"\u201Cq\u201D \u2018r\u2019 s\u2014t\u2013u\u2026v\u2022w\u2122x\u20ACy"},
+    {"Liberation Sans punctuation, encoding 12", "liberation/LiberationSans-Regular.ttf", 28, 12,
+     u"\u2018r\u2019 s\u2014t\u2013u\u2026v\u2022w\u2122x\u20ACy z"},
+};
+
+// The line's text as the job writes it: UTF-8, which the job tool converts
+// into the encoding's code page.
+std::string jobBytes(const AdvanceLine& line)
+{
+    std::string out;
+    for (const char16_t c : line.text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string advanceJob()
+{
+    std::string job = "document \"Advances\"\npage\n";
+    int y = 400;
+    for (const AdvanceLine& line : advanceLines) {
+        job += "  font ttf /usr/share/fonts/truetype/" + std::string(line.font) + " " + std::to_string(line.points) +
+               "\n  text enc " + std::to_string(line.encoding) + " at 300 " + std::to_string(y) + " \"" +
+               jobBytes(line) + "\"\n";
+        y += 700;
+    }
+    return job + "endpage\nenddocument\n";
+}
+
+// Each glyph stands where the advances of the glyphs before it, as FreeType
+// draws them from the same file, put it; a line whose advances differ from
+// the reference's fails at the glyph after the difference.
+TEST_P(LetterCheck, PlacesEachGlyphWhereTheAdvancesBeforeItPutIt)
+{
+    const Language language = GetParam();
+    DRV_REQUIRE_INTERPRETER(language);
+    for (const AdvanceLine& line : advanceLines)
+        if (!std::filesystem::exists("/usr/share/fonts/truetype/" + std::string(line.font)))
+            GTEST_SKIP() << line.font << " is not installed (fonts-liberation, fonts-dejavu-core)";
+    const std::string job = advanceJob();
+    drvtest::GreyPage page;
+    ASSERT_NO_FATAL_FAILURE(printOnePage(language, job, page));
+
+    drvtest::JobLetters letters = drvtest::lettersOfJob(job, "", dpi, letterOrigin, printerDpi(language));
+    ASSERT_EQ(letters.pages.size(), 1u);
+    ASSERT_EQ(letters.pages[0].size(), std::size(advanceLines));
+    std::vector<drvtest::LetterRun> runs;
+    for (std::size_t i = 0; i < std::size(advanceLines); ++i) {
+        const AdvanceLine& line = advanceLines[i];
+        SCOPED_TRACE(line.name);
+        drvtest::LetterRun run = letters.pages[0][i];
+        // The reference draws the line's own characters.
+        run.codes.assign(line.text.begin(), line.text.end());
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
+        EXPECT_TRUE(v.error.empty()) << v.error;
+        EXPECT_GE(v.glyphs, static_cast<int>(std::count_if(line.text.begin(), line.text.end(),
+                                                           [](char16_t c) { return c != u' '; })));
+        EXPECT_EQ(v.wrong, 0) << v.report;
+        runs.push_back(std::move(run));
+    }
+
+    // A reference whose advance differs from the page's: a space wider by
+    // a space, an em dash measured as an en dash.
+    struct Changed {
+        std::size_t line, at;
+        std::u16string with;
+        std::size_t reported; ///< the glyph, counted from 1, that fails
+    };
+    const Changed changes[] = {{0, 1, u"  ", 4}, {3, 1, u"\u2013", 3}};
+    for (const Changed& c : changes) {
+        drvtest::LetterRun changed = runs[c.line];
+        changed.codes.erase(changed.codes.begin() + static_cast<std::ptrdiff_t>(c.at));
+        changed.codes.insert(changed.codes.begin() + static_cast<std::ptrdiff_t>(c.at), c.with.begin(), c.with.end());
+        const drvtest::LetterVerdict v = drvtest::checkLetters(page, changed);
+        EXPECT_GE(v.wrong, 1) << advanceLines[c.line].name;
+        EXPECT_NE(v.report.find("glyph " + std::to_string(c.reported) + " "), std::string::npos) << v.report;
     }
 }
 

@@ -34,6 +34,7 @@
 #include "GStringAttribute.h"
 #include "GTTFont.h"
 #include "GTextGraphic.h"
+#include "GTextEscapements.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
@@ -266,13 +267,18 @@ std::int16_t TraceLanguage::visitTextStringGraphic(GTextStringGraphic* graphic)
     }
     if (const GFont* font = graphic->font()) {
         if (const auto* tt = dynamic_cast<const GTTFont*>(font)) {
-            // The glyphs that print, looked up as the text's encoding reads
-            // its codes (glyph-index text: the indices as given); they also
-            // show that the font file is still at hand after spooling.
+            // The glyph indices show that the font file is still at hand
+            // (after spooling, it was reloaded): the glyphs that print, by
+            // the text's encoding, and the advances the run goes out with.
+            const GTextString* s = graphic->text();
             text += " font=truetype glyphs=";
-            const GTextString* codes = graphic->text();
-            for (std::uint32_t i = 0; codes && i < codes->length(); ++i)
-                text += (i ? "," : "") + std::to_string(tt->glyphIndex(codes->codeAt(i), codes->encoding()));
+            for (std::uint32_t i = 0; s && i < s->length(); ++i)
+                text += (i ? "," : "") + std::to_string(tt->glyphIndex(s->codeAt(i), s->encoding()));
+            if (const GTextEscapements* e = graphic->escapements(); e && e->xArray() && s) {
+                text += " advances=";
+                for (std::uint32_t i = 0; i < s->length(); ++i)
+                    text += (i ? "," : "") + std::to_string(e->xAt(i));
+            }
         } else {
             text += dynamic_cast<const GBitmapFont*>(font) ? " font=bitmap" : " font=device";
         }
