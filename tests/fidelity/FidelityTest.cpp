@@ -604,7 +604,13 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
     for (const char* filter : {"362/329/266", "362/279", "366/378"})
         if (text.find(filter) != std::string::npos)
             return;
-    const drvtest::JobLetters letters = drvtest::lettersOfJob(text, jobsDir, letterDpi, job.paper.origin);
+    // Bitmap-font letters are realized in each printer's own pixels.
+    std::array<drvtest::JobLetters, 3> lettersOf;
+    for (std::size_t i = 0; i < profiles.size(); ++i)
+        lettersOf[i] = drvtest::lettersOfJob(
+            text, jobsDir, letterDpi, job.paper.origin,
+            drvtest::jobPrinterDpi(text, profiles[i].language == Language::pcl5e ? 300 : 600));
+    const drvtest::JobLetters& letters = lettersOf[0];
     const bool reversedLandscape = text.find("362/265 270") != std::string::npos;
     const bool upsideDown = text.find("362/265 180") != std::string::npos;
     for (const std::string& s : letters.skipped)
@@ -628,14 +634,15 @@ void checkJobLetters(const FidelityJob& job, const std::string& text, const std:
         const bool pending = std::any_of(lettersPending.begin(), lettersPending.end(), [&](const LettersPending& p) {
             return std::string_view(p.job) == job.name && p.language == profiles[i].language;
         });
-        for (std::size_t n = 0; n < std::min(r.pages.size(), letters.pages.size()); ++n) {
+        const drvtest::JobLetters& printerLetters = lettersOf[i];
+        for (std::size_t n = 0; n < std::min(r.pages.size(), printerLetters.pages.size()); ++n) {
             GreyPage page = std::move(r.pages[n]);
             if (job.landscape && page.width() < page.height())
                 page = page.turnedClockwise();
             // Reversed landscape reads the other way up.
             if (reversedLandscape || upsideDown)
                 page = page.turnedClockwise().turnedClockwise();
-            for (const drvtest::LetterRun& run : letters.pages[n]) {
+            for (const drvtest::LetterRun& run : printerLetters.pages[n]) {
                 const drvtest::LetterVerdict v = drvtest::checkLetters(page, run);
                 f.note("  letters of " + run.label + ": " + std::to_string(v.glyphs - v.wrong) + " of " +
                        std::to_string(v.glyphs) + " right" + (v.error.empty() ? "" : ", " + v.error));

@@ -162,8 +162,13 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
     for (std::size_t i = 0; i < printers.size(); ++i)
         played[i].rendering = renders[i].get();
 
-    const drvtest::JobLetters letters = drvtest::lettersOfJob(job.text, folder, dpi, job.originDots);
-    for (const std::string& s : letters.skipped)
+    // Bitmap-font letters are realized in each printer's own pixels.
+    std::array<drvtest::JobLetters, 3> lettersOf;
+    for (std::size_t i = 0; i < printers.size(); ++i)
+        lettersOf[i] = drvtest::lettersOfJob(
+            job.text, folder, dpi, job.originDots,
+            drvtest::jobPrinterDpi(job.text, printers[i].language == Language::pcl5e ? 300 : 600));
+    for (const std::string& s : lettersOf[0].skipped)
         notes += "  letters not checked: " + s + "\n";
     // Two pages a sheet and booklets print across the sheet.
     const int sheetTurn = (job.orientation + (job.nUp == 2 || job.booklet ? 90 : 0)) % 360;
@@ -212,8 +217,8 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
             for (const drvtest::JobBox& b : e.blank)
                 if (page.hasInkIn(pixels(b, job.originDots, -margin)))
                     fault(where + ": ink " + b.what + " at " + std::to_string(b.left) + "," + std::to_string(b.top));
-            if (logical < letters.pages.size())
-                for (const drvtest::LetterRun& r : letters.pages[logical]) {
+            if (logical < lettersOf[i].pages.size())
+                for (const drvtest::LetterRun& r : lettersOf[i].pages[logical]) {
                     const drvtest::LetterVerdict v = drvtest::checkLetters(page, r);
                     if (!v.error.empty())
                         fault(where + ": " + r.label + ": " + v.error);

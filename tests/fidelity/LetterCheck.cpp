@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -447,6 +448,16 @@ std::vector<std::uint32_t> residentShapesThatDiffer(const std::string& name)
     if (name.starts_with("Courier"))
         return {'f', 'j'};
     return {};
+}
+
+int jobPrinterDpi(const std::string& jobText, int ownDpi)
+{
+    const std::string key = "362/249/323 ";
+    const std::size_t at = jobText.find(key);
+    if (at == std::string::npos)
+        return ownDpi;
+    const int asked = std::atoi(jobText.c_str() + at + key.size());
+    return asked > 0 ? asked : ownDpi;
 }
 
 JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots,
