@@ -65,6 +65,14 @@ def vector_shapes(page):
     return out
 
 
+def write_bits(path, w, h, data):
+    """The rows as a PBM (P4) and headerless for the PostScript side."""
+    with open(path + ".pbm", "wb") as f:
+        f.write(b"P4\n%d %d\n" % (w, h) + data)
+    with open(path + ".raw", "wb") as f:
+        f.write(data)
+
+
 def write_image(path):
     """A PBM (P4) drawing of rings and stripes, and the same bits headerless
     for the PostScript side. 1 is black in both."""
@@ -79,11 +87,7 @@ def write_image(path):
             on = (int(d2 ** 0.5) // 24) % 2 == 0 if y < h * 2 // 3 else ((x + y) // 16) % 3 == 0
             bits = (bits << 4) | (0xF if on else 0)
         rows.append(bits.to_bytes(w // 8, "big"))
-    data = b"".join(rows)
-    with open(path + ".pbm", "wb") as f:
-        f.write(b"P4\n%d %d\n" % (w, h) + data)
-    with open(path + ".raw", "wb") as f:
-        f.write(data)
+    write_bits(path, w, h, b"".join(rows))
 
 
 def bayer8(x, y):
@@ -109,11 +113,7 @@ def write_letterhead(path):
                   or (1200 <= x < 2400 and 200 <= y < 400 and bayer8(x, y) >= 41))
             bits = (bits << 1) | (1 if on else 0)
         rows.append(bits.to_bytes(w // 8, "big"))
-    data = b"".join(rows)
-    with open(path + ".pbm", "wb") as f:
-        f.write(b"P4\n%d %d\n" % (w, h) + data)
-    with open(path + ".raw", "wb") as f:
-        f.write(data)
+    write_bits(path, w, h, b"".join(rows))
 
 
 def ps_image(path, l, t, w, h):

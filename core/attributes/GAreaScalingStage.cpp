@@ -111,7 +111,12 @@ int GAreaScalingStage::begin()
     held_ = std::make_unique<std::uint8_t[]>(dw);
     maxRowBytes_ = static_cast<std::uint32_t>(dw);
 
+    // Room for the level table of the largest uniform bin, made once.
     levelTotal_ = -1;
+    const std::int64_t rowsPerBin =
+        sourceHeight_ > destinationHeight_ ? (sourceHeight_ + destinationHeight_ - 1) / destinationHeight_ : 1;
+    levelRoom_ = std::min<std::int64_t>(static_cast<std::int64_t>(uniformWidth_) * rowsPerBin, 0xFFFF) + 1;
+    levelForCount_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(levelRoom_));
     destinationRow_ = 0;
     sourceNext_ = 0;
     sourcePending_ = 0;
@@ -230,7 +235,10 @@ void GAreaScalingStage::finish(std::int64_t rows, std::uint8_t* out)
     const std::int64_t uniformTotal = static_cast<std::int64_t>(uniformWidth_) * rows;
     if (uniformWidth_ != 0 && uniformTotal <= 0xFFFF) {
         if (levelTotal_ != uniformTotal) {
-            levelForCount_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(uniformTotal) + 1);
+            if (uniformTotal + 1 > levelRoom_) {
+                levelRoom_ = uniformTotal + 1;
+                levelForCount_ = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(levelRoom_));
+            }
             for (std::int64_t k = 0; k <= uniformTotal; ++k)
                 levelForCount_[static_cast<std::size_t>(k)] =
                     mean(static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(uniformTotal));

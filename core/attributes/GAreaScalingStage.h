@@ -78,6 +78,7 @@ private:
     /// levelTotal_ pixels (1-bit sources).
     std::unique_ptr<std::uint8_t[]> levelForCount_;
     std::int64_t levelTotal_ = -1;
+    std::int64_t levelRoom_ = 0;
 
     /// Next destination row to deliver.
     std::int64_t destinationRow_ = 0;
