@@ -212,7 +212,7 @@ def main():
     parser.add_argument("--gpcl6", default=os.environ.get("GPCL6") or os.path.join(root, "..", "shared", "oracles",
                                                                                      "gpcl6"),
                         help="the PCL interpreter that renders page 1 of the PCL pairs ($GPCL6)")
-    parser.add_argument("--kinds", default="text,vector,image", help="content kinds, of text, vector, image")
+    parser.add_argument("--kinds", default="text,vector,image", help="content kinds, of text, vector, image, office")
     parser.add_argument("--languages", default="pclxl,ps,pcl5e", help="pairs, of pclxl, ps, pcl5e")
     parser.add_argument("--runs", type=int, default=5, help="counted runs of each command (after one warm-up)")
     parser.add_argument("--pages", default="10,100", help="the two page counts whose difference is timed")

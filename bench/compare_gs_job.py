@@ -13,6 +13,9 @@ maps those units onto points. Three kinds of content:
           filled in greys and outlined
   image   a 1-bit image of 1200 x 1500 pixels, 2 x 2.5 inches at 600 dpi,
           read from the same file by both sides on every page
+  office  a letter: a 1-bit letterhead of 3600 x 600 pixels (6 x 1 inch at
+          600 dpi: a ring, bars and a dithered 36% grey patch) and 45 lines
+          of 10-point text in one face
 
 usage: compare_gs_job.py KIND PAGES JOB_OUT PS_OUT [--reverse]
        (FONTMAP and image files are written beside PS_OUT)
@@ -20,7 +23,7 @@ usage: compare_gs_job.py KIND PAGES JOB_OUT PS_OUT [--reverse]
 import os
 import sys
 
-KINDS = ("text", "vector", "image")
+KINDS = ("text", "vector", "image", "office")
 FACES = (
     ("QVSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
     ("QVSerif", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"),
@@ -29,6 +32,7 @@ FACES = (
 SIZES = (6, 7, 8, 9)
 ORIGIN = 150  # the printable area's corner, 1/600 inch in from the paper's
 IMAGE_WIDTH, IMAGE_HEIGHT = 1200, 1500
+HEAD_WIDTH, HEAD_HEIGHT = 3600, 600
 WORDS = ("the quick brown fox jumps over a lazy dog while printers spool "
          "pages of text and shapes to measure what each added page costs").split()
 GREYS = (40, 70, 170, 200, 230)  # clear of the middle, where ink is decided
@@ -61,6 +65,14 @@ def vector_shapes(page):
     return out
 
 
+def write_bits(path, w, h, data):
+    """The rows as a PBM (P4) and headerless for the PostScript side."""
+    with open(path + ".pbm", "wb") as f:
+        f.write(b"P4\n%d %d\n" % (w, h) + data)
+    with open(path + ".raw", "wb") as f:
+        f.write(data)
+
+
 def write_image(path):
     """A PBM (P4) drawing of rings and stripes, and the same bits headerless
     for the PostScript side. 1 is black in both."""
@@ -75,11 +87,40 @@ def write_image(path):
             on = (int(d2 ** 0.5) // 24) % 2 == 0 if y < h * 2 // 3 else ((x + y) // 16) % 3 == 0
             bits = (bits << 4) | (0xF if on else 0)
         rows.append(bits.to_bytes(w // 8, "big"))
-    data = b"".join(rows)
-    with open(path + ".pbm", "wb") as f:
-        f.write(b"P4\n%d %d\n" % (w, h) + data)
-    with open(path + ".raw", "wb") as f:
-        f.write(data)
+    write_bits(path, w, h, b"".join(rows))
+
+
+def bayer8(x, y):
+    rank = 0
+    for bit in (2, 1, 0):
+        xb, yb = (x >> bit) & 1, (y >> bit) & 1
+        rank = rank * 4 + ((xb ^ yb) << 1 | yb)
+    return rank
+
+
+def write_letterhead(path):
+    """A PBM (P4) letterhead and its headerless bits: a ring, three bars and
+    a 36% ordered-dither grey patch at 600 dpi. 1 is black in both."""
+    w, h = HEAD_WIDTH, HEAD_HEIGHT
+    rows = []
+    for y in range(h):
+        bits = 0
+        for x in range(w):
+            d2 = (x - 300) ** 2 + (y - 300) ** 2
+            on = (200 * 200 <= d2 <= 260 * 260
+                  or (700 <= x < 3500 and (60 <= y < 140 or 460 <= y < 500))
+                  or (700 <= x < 1000 and 200 <= y < 400)
+                  or (1200 <= x < 2400 and 200 <= y < 400 and bayer8(x, y) >= 41))
+            bits = (bits << 1) | (1 if on else 0)
+        rows.append(bits.to_bytes(w // 8, "big"))
+    write_bits(path, w, h, b"".join(rows))
+
+
+def ps_image(path, l, t, w, h):
+    return ("gsave %d %d translate %d %d scale /DeviceGray setcolorspace\n"
+            "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 1 /Decode [1 0]\n"
+            "   /ImageMatrix [%d 0 0 %d 0 0] /DataSource (%s.raw) (r) file >> image grestore\n" % (
+                l, t, w, h, w, h, w, h, path))
 
 
 def write_fontmap(path):
@@ -103,6 +144,9 @@ def write(kind, pages, job_path, ps_path, reverse=False):
     image = base + "-image"
     if kind == "image" and not os.path.exists(image + ".pbm"):
         write_image(image)
+    head = base + "-letterhead"
+    if kind == "office" and not os.path.exists(head + ".pbm"):
+        write_letterhead(head)
     s = 72.0 / 600.0
     with open(job_path, "w", encoding="latin-1") as job, open(ps_path, "w", encoding="latin-1") as ps:
         if reverse:
@@ -116,6 +160,9 @@ def write(kind, pages, job_path, ps_path, reverse=False):
                  "  matrix currentmatrix newpath l r add 2 div t b add 2 div translate\n"
                  "  r l sub 2 div b t sub 2 div scale 0 0 1 0 360 arc closepath setmatrix end } bind def\n")
         ps.write("/FS { gsave setgray fill grestore 0 setgray stroke } bind def\n")
+        if kind == "office":
+            u = 10 * 600.0 / 72.0
+            ps.write("/F0 /%s findfont [%g 0 0 %g 0 0] makefont def\n" % (FACES[1][0], u, -u))
         if kind == "text":
             for f, (name, _) in enumerate(FACES):
                 for z, size in enumerate(SIZES):
@@ -149,15 +196,23 @@ def write(kind, pages, job_path, ps_path, reverse=False):
                         ps.write("newpath %d %d moveto %s closepath %s FS\n" % (
                             pts[0] + (" ".join("%d %d %d %d %d %d curveto" % (pts[i] + pts[i + 1] + pts[i + 2])
                                                for i in (1, 4)), grey)))
+            elif kind == "office":
+                l, t = 300, 0
+                job.write("  image pbm %s.pbm src 0 0 %d %d dst %d %d %d %d\n" % (
+                    head, HEAD_WIDTH, HEAD_HEIGHT, l, t, l + HEAD_WIDTH, t + HEAD_HEIGHT))
+                ps.write(ps_image(head, l, t, HEAD_WIDTH, HEAD_HEIGHT))
+                job.write("  font ttf %s 10\n" % FACES[1][1])
+                ps.write("F0 setfont\n")
+                for row in range(45):
+                    y = 900 + row * 115
+                    text = line_text(p, row)
+                    job.write('  text enc 16 at 300 %d "%s"\n' % (y, text))
+                    ps.write("300 %d moveto %s show\n" % (y, ps_string(text)))
             else:
                 l, t = 600, 600
                 job.write("  image pbm %s.pbm src 0 0 %d %d dst %d %d %d %d\n" % (
                     image, IMAGE_WIDTH, IMAGE_HEIGHT, l, t, l + IMAGE_WIDTH, t + IMAGE_HEIGHT))
-                ps.write("gsave %d %d translate %d %d scale /DeviceGray setcolorspace\n"
-                         "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 1 /Decode [1 0]\n"
-                         "   /ImageMatrix [%d 0 0 %d 0 0] /DataSource (%s.raw) (r) file >> image grestore\n" % (
-                             l, t, IMAGE_WIDTH, IMAGE_HEIGHT, IMAGE_WIDTH, IMAGE_HEIGHT, IMAGE_WIDTH, IMAGE_HEIGHT,
-                             image))
+                ps.write(ps_image(image, l, t, IMAGE_WIDTH, IMAGE_HEIGHT))
             ps.write("restore showpage\n")
             job.write("endpage\n")
         job.write("enddocument\n")
@@ -165,6 +220,8 @@ def write(kind, pages, job_path, ps_path, reverse=False):
     readable = [fontmap] + [f for _, f in FACES]
     if kind == "image":
         readable.append(image + ".raw")
+    if kind == "office":
+        readable.append(head + ".raw")
     return fontmap, readable
 
 

@@ -9,6 +9,15 @@
 // width meets the first pixel, and image row 0 uses matrix row top mod
 // height. A source row that stands several times (repeat count n) is
 // delivered n times, each against its own matrix row.
+//
+// A diffusing stage (newDiffusing) takes 8-bit grey rows without a palette
+// and uses no matrix: each pixel takes the nearer of black and white and
+// hands its error on to the pixels right of it and below it, so every part
+// of the picture keeps its mean grey (black and white pixels print as they
+// are and hand nothing on, so solid areas stay solid). The pipeline diffuses a 1-bit picture
+// it shrinks by averaging: such a picture is already a halftone, and a
+// threshold matrix laid over its means meets its pattern (a 36% ordered
+// dither halved can print a quarter of its ink), where diffusion cannot.
 
 #include "GPixelConverterStage.h"
 
@@ -23,11 +32,15 @@ public:
     /// `matrix` stays the caller's and must outlive the stage (null allowed:
     /// begin then fails).
     GDitherStage(const GRect& rect, const GDitherMatrix* matrix);
+    /// A stage that diffuses instead of thresholding (owned by the caller).
+    static GDitherStage* newDiffusing(const GRect& rect);
+    bool diffuses() const noexcept { return diffusing_; }
     ~GDitherStage() override;
 
     /// 0 (nothing dithered) without a source, for a source depth other than
     /// 1, 4 or 8, without a matrix or for a matrix with no rows or columns,
-    /// and for a source of no width. Otherwise sizes the buffers, builds the
+    /// and for a source of no width; a diffusing stage also for a depth
+    /// other than 8 and for a source with a palette. Otherwise sizes the buffers, builds the
     /// grey table from the source's palette and returns 1.
     [[nodiscard]] int begin() override;
     /// The next 1-bit row, maxRowBytes() bytes, with repeat count 1; a
@@ -44,9 +57,12 @@ public:
 
 private:
     void threshold(std::int16_t rowNumber, std::uint8_t* out);
+    void diffuse(std::uint8_t* out);
 
     std::unique_ptr<GPaletteTable> palette_;
     std::uint8_t grey_[256] = {};
+    /// Every grey table entry is its own index (rows of grey levels).
+    bool greyIsLevel_ = false;
     const GDitherMatrix* matrix_;
     std::uint32_t matrixWidth_ = 0;
     std::uint32_t matrixHeight_ = 0;
@@ -56,4 +72,9 @@ private:
     /// (sized from the matrix width and the image width, never less).
     std::unique_ptr<std::uint8_t[]> thresholdRow_;
     std::uint32_t thresholdBytes_ = 0;
+    bool diffusing_ = false;
+    /// Diffusion: the errors carried into the current row and the next,
+    /// two rows of width + 2 in turn.
+    std::unique_ptr<std::int32_t[]> errors_;
+    std::uint32_t diffusionRow_ = 0;
 };

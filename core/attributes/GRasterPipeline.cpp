@@ -1,8 +1,10 @@
 #include "GRasterPipeline.h"
 
+#include "GAreaScalingStage.h"
 #include "GBitmapSourceStage.h"
 #include "GClip.h"
 #include "GClipStage.h"
+#include "GDitherMatrix.h"
 #include "GDitherStage.h"
 #include "GPassThroughStage.h"
 #include "GScalingStage.h"
@@ -101,10 +103,18 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
     GRasterStage* scaler = nullptr;
     GRasterStage* clipper = nullptr;
     GRasterStage* ditherer = nullptr;
+    bool averaging = false;
+    const GRect scaledTo = *destination;
     if (scale) {
         const bool sameSize = destination->width() == sourceWidth && destination->height() == sourceHeight;
+        const bool shrinks = destination->width() < sourceWidth || destination->height() < sourceHeight;
         if (sameSize && (policy != 0 || !d.clip))
             scaler = new GPassThroughStage(*destination);
+        else if ((averaging = dither && shrinks && d.ditherMatrix && d.ditherMatrix->width() > 0 &&
+                              d.ditherMatrix->height() > 0))
+            // Picking one pixel of several before a threshold loses the
+            // picture's tone (a fine checkerboard prints solid): average.
+            scaler = new GAreaScalingStage(*destination);
         else
             scaler = new GScalingStage(*destination);
         if (d.clip) {
@@ -114,12 +124,17 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
             if (clipped.isEmpty())
                 source = GRect();
         }
-        if (dither)
+        if (dither && averaging && bpp == 1)
+            ditherer = GDitherStage::newDiffusing(*destination);
+        else if (dither)
             ditherer = new GDitherStage(*destination, d.ditherMatrix);
     }
 
-    GRasterStage* last = new GBitmapSourceStage(mode, source, d.bitmap);
-    last = attach(last, scaler);
+    GRasterStage* const first = new GBitmapSourceStage(mode, source, d.bitmap);
+    GRasterStage* last = attach(first, scaler);
+    // A depth the averaging cannot read still scales, by picking.
+    if (last == first && averaging)
+        last = attach(first, new GScalingStage(scaledTo));
     last = attach(last, clipper);
     last = attach(last, ditherer);
     last = attach(last, d.finalStage);

@@ -84,6 +84,18 @@ GBitmap withPlatformPalette(const GBitmap& bitmap)
     return GBitmap(d);
 }
 
+// Whether a raster operation (of source, destination and the brush's
+// pattern, white 1) leaves the destination where the source is white and
+// not where it is black, whatever the pattern.
+bool keepsDestinationUnderWhite(std::int32_t operation)
+{
+    const auto result = [operation](int p, int s, int d) { return (operation >> (p * 4 + s * 2 + d)) & 1; };
+    for (int p = 0; p < 2; ++p)
+        if (result(p, 1, 0) != 0 || result(p, 1, 1) != 1 || (result(p, 0, 0) == 0 && result(p, 0, 1) == 1))
+            return false;
+    return true;
+}
+
 std::array<std::uint8_t, 3> paletteColour(const GPaletteTable* palette, int index)
 {
     if (!palette || index < 0 || index >= palette->entries())
@@ -339,6 +351,13 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         else
             send(Tpl::patternDefineColour, {patternId, W, H, 0, d});
     } else {
+        // An operation that keeps the destination under white source
+        // pixels (source AND destination: an image's transparent form) is
+        // the printer's transparent source mode: its 0 bits leave what lies
+        // under them. Without the logical-operation capability it is the
+        // only way the printer has to carry it.
+        if (keepsDestinationUnderWhite(logicalOperation_))
+            applySourceTransparency(1);
         moveCursor(placed.left(), placed.top() + top, 1, 1);
         if (rasterPresentation_ != 0) {
             send(Tpl::rasterPresentation);
@@ -411,5 +430,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
     flushBlock();
     if (!pattern && !blackAndWhite)
         send(Tpl::rasterEnd);
+    if (!pattern && keepsDestinationUnderWhite(logicalOperation_))
+        applySourceTransparency(sourceTransparent_);
     return 0;
 }

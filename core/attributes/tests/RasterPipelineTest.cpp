@@ -3,6 +3,7 @@
 // and an image through dithering into PackBits checked byte for byte.
 
 #include "BitmapTestSupport.h"
+#include "GAreaScalingStage.h"
 #include "GBitmapSourceStage.h"
 #include "GClipStage.h"
 #include "GClipToSingleRectangle.h"
@@ -61,12 +62,14 @@ std::string chainShape(const GRasterPipeline& p)
             names.insert(names.begin(), "source");
         else if (dynamic_cast<GScalingStage*>(s))
             names.insert(names.begin(), "scale");
+        else if (dynamic_cast<GAreaScalingStage*>(s))
+            names.insert(names.begin(), "area");
         else if (dynamic_cast<GPassThroughStage*>(s))
             names.insert(names.begin(), "pass");
         else if (dynamic_cast<GClipStage*>(s))
             names.insert(names.begin(), "clip");
-        else if (dynamic_cast<GDitherStage*>(s))
-            names.insert(names.begin(), "dither");
+        else if (auto* dither = dynamic_cast<GDitherStage*>(s))
+            names.insert(names.begin(), dither->diffuses() ? "diffuse" : "dither");
         else if (dynamic_cast<GPackBitsStage*>(s))
             names.insert(names.begin(), "packbits");
         else
@@ -163,6 +166,14 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
         {"policy 1 same size", 0, full, full, {}, 1, 0, true, "source pass dither packbits", full},
         {"policy 1 same size with clip", 0, full, full, GRect(0, 10, 100, 90), 1, 0, true,
          "source pass clip dither packbits", GRect(0, 10, 100, 90)},
+        // Shrinking before a dither averages (a picked pixel would lose the tone).
+        {"policy 1 shrinking", 0, full, GRect(0, 0, 30, 30), {}, 1, 0, true, "source area dither packbits",
+         GRect(0, 0, 30, 30)},
+        {"policy 2 grey shrunk and clipped", 0, full, GRect(0, 0, 50, 50), GRect(0, 10, 50, 40), 2, 0, true,
+         "source area clip dither packbits", GRect(0, 10, 50, 40)},
+        // A 1-bit picture is a halftone already: averaged, it is diffused.
+        {"policy 1 shrinking 1 bit", 1, GRect(0, 0, 64, 64), GRect(0, 0, 32, 32), {}, 1, 0, true,
+         "source area diffuse packbits", GRect(0, 0, 32, 32), &wide},
         {"policy 1 without a matrix",
          0,
          full,

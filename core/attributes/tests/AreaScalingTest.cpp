@@ -1,0 +1,267 @@
+// The averaging scaler: each destination pixel takes the mean grey of the
+// source pixels it stands for, rows keep their numbering, repeats and skips;
+// error diffusion keeps the mean grey of what it is given; and a fine 1-bit
+// pattern shrunk through the pipeline keeps its share of ink.
+
+#include "BitmapTestSupport.h"
+#include "GAreaScalingStage.h"
+#include "GBitmapSourceStage.h"
+#include "GDitherStage.h"
+#include "GDitherMatrix.h"
+#include "GPackBitsStage.h"
+#include "GRasterPipeline.h"
+#include "GUncompressedStage.h"
+#include "PackBitsReader.h"
+#include "RasterTestUtil.h"
+#include "RowSourceStage.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using rastertest::Bytes;
+using rastertest::hex;
+using rastertest::readOne;
+
+namespace {
+
+// Rows of a `w` x `h` bitmap of `bpp` bits (black, white palette for 1 bit)
+// shrunk or enlarged by the averaging scaler to `dw` x `dh`.
+std::vector<rastertest::Delivered> averaged(std::uint8_t bpp, std::int16_t w, std::int16_t h, const Bytes& bits,
+                                            std::int16_t dw, std::int16_t dh, std::uint16_t skip = 0)
+{
+    GPaletteTable* palette = bpp == 1 ? bitmaptest::makePalette({0x000000, 0xFFFFFF}) : nullptr;
+    const GBitmap bitmap = bitmaptest::makeBitmap({.bitsPerPixel = bpp, .width = w, .height = h}, bits, palette);
+    GBitmapSourceStage source(0, GRect(0, 0, w, h), bitmap);
+    GAreaScalingStage scaler(GRect(0, 0, dw, dh));
+    scaler.setSource(&source);
+    std::vector<rastertest::Delivered> rows;
+    if (scaler.begin() != 1)
+        return rows;
+    scaler.skipRows(skip);
+    for (int done = skip; done < dh;) {
+        rows.push_back(readOne(scaler));
+        done += std::max<int>(rows.back().repeat, 1);
+    }
+    return rows;
+}
+
+TEST(AreaScalingStage, EachPixelTakesTheMeanOfItsSourcePixels)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t bpp;
+        std::int16_t w, h;
+        Bytes bits;
+        std::int16_t dw, dh;
+        std::vector<Bytes> rows;
+    };
+    const Case cases[] = {
+        // Pairs 10 10 00 00: half white, half black rounds to 128.
+        {"1 bit halved across", 1, 8, 1, hex("A0"), 4, 1, {hex("80 80 00 00")}},
+        // Two rows into one: 2 of 4 white, 4 of 4, 3 of 4, none.
+        {"1 bit halved both ways", 1, 8, 2, hex("F4 3C"), 4, 1, {hex("80 FF BF 00")}},
+        // 10 -> 4 takes columns 0-1, 2-4, 5-6, 7-9; pixels 3 and 8 white.
+        {"1 bit by uneven bins", 1, 10, 1, hex("10 80"), 4, 1, {hex("00 55 00 55")}},
+        // A bin wider than one 56-pixel window: 100 of 128 white.
+        {"1 bit wide bin", 1, 128, 1, Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             0xF0, 0x00, 0x00, 0x00},
+         1, 1, {Bytes{199}}},
+        {"8 bits", 8, 4, 1, Bytes{10, 20, 30, 41}, 2, 1, {Bytes{15, 36}}},
+        {"4 bits", 4, 4, 1, hex("12 34"), 2, 1, {Bytes{2, 4}}},
+        // Enlarged across, shrunk down: columns repeat, rows average.
+        {"8 bits enlarged across", 8, 2, 2, Bytes{0, 100, 50, 200}, 3, 1, {Bytes{25, 25, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = averaged(c.bpp, c.w, c.h, c.bits, c.dw, c.dh);
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].bytes, c.rows[i]);
+    }
+}
+
+TEST(AreaScalingStage, RowsAverageWhenShrinkingRepeatWhenEnlargingAndSkip)
+{
+    // Rows of 8-bit grey equal to their index.
+    const auto ramp = [](std::int16_t h) {
+        Bytes bits;
+        for (int y = 0; y < h; ++y)
+            bits.push_back(static_cast<std::uint8_t>(y * 10));
+        return bits;
+    };
+    struct Case {
+        std::int16_t sh, dh;
+        std::uint16_t skip;
+        std::vector<int> values, repeats, numbers;
+    };
+    const Case cases[] = {
+        // 10 -> 4: rows 0-1, 2-4, 5-6, 7-9.
+        {10, 4, 0, {5, 30, 55, 80}, {1, 1, 1, 1}, {0, 1, 2, 3}},
+        {10, 4, 2, {55, 80}, {1, 1}, {2, 3}},
+        // 3 -> 8: each source row stands for 3, 3 and 2 rows.
+        {3, 8, 0, {0, 10, 20}, {3, 3, 2}, {0, 3, 6}},
+        // Skipping into a repeated row delivers the rest of it.
+        {3, 8, 4, {10, 20}, {2, 2}, {4, 6}},
+        // One row for 600: never more than 255 at once.
+        {1, 600, 0, {0, 0, 0}, {255, 255, 90}, {0, 255, 510}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sh << " -> " << c.dh << " skipping " << c.skip);
+        const auto rows = averaged(8, 1, c.sh, ramp(c.sh), 1, c.dh, c.skip);
+        ASSERT_EQ(rows.size(), c.values.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].bytes, Bytes{static_cast<std::uint8_t>(c.values[i])});
+            EXPECT_EQ(rows[i].repeat, c.repeats[i]);
+            EXPECT_EQ(rows[i].rowNumber, c.numbers[i]);
+        }
+    }
+
+    // A source row given with a repeat count counts as that many rows.
+    RowSourceStage source(GRect(0, 0, 1, 4), 8, 1);
+    source.add(Bytes{40}, 3);
+    source.add(Bytes{80});
+    GAreaScalingStage scaler(GRect(0, 0, 1, 2));
+    scaler.setSource(&source);
+    ASSERT_EQ(scaler.begin(), 1);
+    EXPECT_EQ(readOne(scaler).bytes, Bytes{40});
+    EXPECT_EQ(readOne(scaler).bytes, Bytes{60});
+    // Past the source's end: rows still come, as zero pixels.
+    EXPECT_EQ(readOne(scaler).bytes, Bytes{0});
+}
+
+TEST(AreaScalingStage, RefusesWhatItCannotRead)
+{
+    for (const std::uint8_t bpp : {2, 24}) {
+        RowSourceStage source(GRect(0, 0, 4, 4), bpp, 12);
+        GAreaScalingStage scaler(GRect(0, 0, 2, 2));
+        scaler.setSource(&source);
+        EXPECT_EQ(scaler.begin(), 0) << int(bpp);
+    }
+    RowSourceStage source(GRect(0, 0, 4, 4), 8, 4);
+    GAreaScalingStage empty(GRect(0, 0, 0, 2));
+    empty.setSource(&source);
+    EXPECT_EQ(empty.begin(), 0);
+    GAreaScalingStage orphan(GRect(0, 0, 2, 2));
+    EXPECT_EQ(orphan.begin(), 0);
+}
+
+TEST(DitherStage, DiffusionKeepsEachGreysShareOfWhite)
+{
+    constexpr std::int16_t w = 64, h = 64;
+    for (const int grey : {0, 1, 64, 128, 200, 254, 255}) {
+        SCOPED_TRACE(grey);
+        RowSourceStage source(GRect(0, 0, w, h), 8, w);
+        for (int y = 0; y < h; y += 2)
+            source.add(Bytes(w, static_cast<std::uint8_t>(grey)), 2); // each row twice
+        std::unique_ptr<GDitherStage> stage(GDitherStage::newDiffusing(GRect(0, 0, w, h)));
+        GDitherStage& diffusion = *stage;
+        diffusion.setSource(&source);
+        ASSERT_EQ(diffusion.begin(), 1);
+        int white = 0;
+        for (int y = 0; y < h; ++y) {
+            const auto r = readOne(diffusion);
+            ASSERT_EQ(r.bytes.size(), 8u);
+            EXPECT_EQ(r.repeat, 1);
+            for (const std::uint8_t b : r.bytes)
+                white += std::popcount(b);
+        }
+        // Within a row's worth of the exact share; the extremes exactly.
+        EXPECT_NEAR(white, grey * w * h / 255.0, grey == 0 || grey == 255 ? 0 : w);
+    }
+    // Rows with a palette are indices, not grey: refused, as are other depths.
+    RowSourceStage four(GRect(0, 0, 4, 4), 4, 2);
+    std::unique_ptr<GDitherStage> refused(GDitherStage::newDiffusing(GRect(0, 0, 4, 4)));
+    refused->setSource(&four);
+    EXPECT_EQ(refused->begin(), 0);
+}
+
+// A 16 x 16 ordered dither: every threshold from 1 to 255 about equally often.
+std::vector<std::uint8_t> ordered16()
+{
+    std::vector<std::uint8_t> out(256);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            int rank = 0;
+            for (int bit = 3; bit >= 0; --bit)
+                rank = rank * 4 + ((((x >> bit) & 1) ^ ((y >> bit) & 1)) << 1 | ((y >> bit) & 1));
+            out[static_cast<std::size_t>(y * 16 + x)] = static_cast<std::uint8_t>(1 + rank * 254 / 255);
+        }
+    return out;
+}
+
+// The 8 x 8 ordered-dither rank of a pixel (0 .. 63).
+int bayer8(int x, int y)
+{
+    int rank = 0;
+    for (int bit = 2; bit >= 0; --bit)
+        rank = rank * 4 + ((((x >> bit) & 1) ^ ((y >> bit) & 1)) << 1 | ((y >> bit) & 1));
+    return rank;
+}
+
+// A 1-bit picture of 1 (white) where `white` says, shrunk by the printer's
+// pipeline (inverted palette, dither, PackBits) to `dw` x `dh`; the share
+// of printed (1) bits.
+double printedShare(std::int16_t w, std::int16_t h, std::int16_t dw, std::int16_t dh,
+                    const std::function<bool(int, int)>& white)
+{
+    const std::int16_t rowBytes = static_cast<std::int16_t>((w + 7) / 8);
+    Bytes bits(static_cast<std::size_t>(rowBytes * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (white(x, y))
+                bits[static_cast<std::size_t>(y * rowBytes + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    const GBitmap bitmap = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = w, .height = h}, bits,
+                                                  bitmaptest::makePalette({0x000000, 0xFFFFFF}));
+    const std::vector<std::uint8_t> thresholds = ordered16();
+    GDitherMatrix matrix(16, 16, thresholds.data(), 300, 0);
+    GRect destination(0, 0, dw, dh);
+    GRasterPipelineDescription d;
+    d.sourceRectangle = GRect(0, 0, w, h);
+    d.destinationRectangle = &destination;
+    d.bitmap = bitmap;
+    d.conversionMode = 1;
+    d.scalingPolicy = 1;
+    d.ditherMatrix = &matrix;
+    d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+    d.forceScaling = 1;
+    GRasterPipeline pipeline(d);
+    std::size_t printed = 0;
+    for (int y = 0; y < dh; ++y) {
+        const auto row = drvtest::unpackBits(readOne(pipeline).bytes);
+        if (!row)
+            return -1;
+        for (const std::uint8_t b : *row)
+            printed += static_cast<std::size_t>(std::popcount(b));
+    }
+    return static_cast<double>(printed) / (static_cast<double>(dw) * dh);
+}
+
+TEST(AreaScalingStage, ShrunkPatternsKeepTheirInkThroughThePipeline)
+{
+    // Black (0) pixels are ink; the printer's bits are 1 for ink.
+    struct Case {
+        const char* name;
+        std::int16_t dw, dh;
+        std::function<bool(int, int)> white;
+        double ink;
+    };
+    const Case cases[] = {
+        {"checkerboard halved", 128, 128, [](int x, int y) { return (x + y) % 2 != 0; }, 0.5},
+        {"25% on the kept pixels", 128, 128, [](int x, int y) { return x % 2 != 0 || y % 2 != 0; }, 0.25},
+        {"checkerboard by a third", 85, 85, [](int x, int y) { return (x + y) % 2 != 0; }, 0.5},
+        {"stripes squeezed across only", 100, 256, [](int x, int) { return x % 4 != 0; }, 0.25},
+        // An ordered 36% dither halved: its means repeat in step with an
+        // ordered matrix, which would print a quarter.
+        {"ordered 36% halved", 128, 128, [](int x, int y) { return bayer8(x, y) < 41; }, 0.36},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(printedShare(256, 256, c.dw, c.dh, c.white), c.ink, 0.03);
+    }
+}
+
+} // namespace
