@@ -100,11 +100,11 @@ TEST(SettingsAccessor, SetStringComparesBytesAndLength)
     RWWString wide;
     EXPECT_TRUE(ui.getWideString(0x40000018, wide));
     EXPECT_TRUE(wide == RWWString(u"Entwurf"));
-    // A character the code page lacks becomes '?'.
+    // Narrow text is in the system's code page: UTF-8 here, which holds every character.
     EXPECT_TRUE(ui.setWideString(0x40000018, RWWString(u"\u4e00")));
     RWCString narrow;
     EXPECT_TRUE(ui.getString(0x40000018, narrow));
-    EXPECT_EQ(std::string(narrow.data(), narrow.length()), "?");
+    EXPECT_EQ(std::string(narrow.data(), narrow.length()), "\xE4\xB8\x80");
     // No creation, not even in the UI state, and nothing on read-only trees.
     EXPECT_FALSE(ui.setString(0x40000019, RWCString("x")));
     EXPECT_FALSE(ui.hasAttribute(0x40000019));

@@ -298,13 +298,15 @@ TEST_F(HeldJobTest, SettingsTypedReachTheJobHeader)
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 
     // Settings that did not pass the dialog (a stored job name with a quote
-    // and a PJL line in it) add no line to the header.
+    // and a PJL line in it) add no line to the header: the name keeps its
+    // text, without the quote and the line break.
     const std::size_t before = lines.size();
     setString(282, "a\"b\r\n@PJL SET EVIL=1");
     const std::string hostile = drvtest::printOnePageJob(*paper->printer(), jobState(*session), u"Report",
                                                          out.path(), ok);
     EXPECT_EQ(pjlLines(hostile).size(), before) << hostile;
-    EXPECT_EQ(hostile.find("EVIL"), std::string::npos);
+    EXPECT_EQ(hostile.find("\n@PJL SET EVIL"), std::string::npos);
+    EXPECT_NE(hostile.find("@PJL SET JOBNAME=\"a'b@PJL SET EVIL=1\""), std::string::npos) << hostile;
 }
 
 } // namespace

@@ -451,7 +451,7 @@ TEST_F(PostScriptJob, AbortFlushesWithoutTrailerAndHostileTitlesStayOneLine)
     EXPECT_NE(out.find("%%Title: Evil  %%EOF  %%Trailer\r\n"), std::string::npos);
     // What was buffered went out; no page trailer, document trailer or Ctrl-D.
     EXPECT_NE(out.find("1 pop\r\n"), std::string::npos);
-    EXPECT_EQ(count(out, "%%EOF"), 1u);
+    EXPECT_EQ(out.find("\n%%EOF"), std::string::npos) << "the title's text starts no line";
     EXPECT_EQ(out.find("\n%%Trailer\r\n"), std::string::npos);
     EXPECT_EQ(out.find('\x04'), std::string::npos);
     EXPECT_EQ(p.backEnd()->isDocumentStarted(), 0);

@@ -134,8 +134,8 @@ TEST(PostScriptSampleJob, DejaVuTextMatchesThePclXlPage)
     if (!std::ifstream(dejaVu))
         GTEST_SKIP() << dejaVu << " is missing";
     const std::string body = std::string("document \"DejaVu\"\npage\n  font ttf ") + dejaVu +
-                             " 24\n  text enc 3 at 300 600 \"Caf\xE9 \xE0 \xFC \xC9t\xE9 na\xEFve\"\n  font ttf " +
-                             dejaVu + " 48\n  text enc 3 at 300 1500 \"\xC5ngstr\xF6m \xE7" "a\"\nendpage\nenddocument\n";
+                             " 24\n  text enc 3 at 300 600 \"Caf\\xE9 \\xE0 \\xFC \\xC9t\\xE9 na\\xEFve\"\n  font ttf " +
+                             dejaVu + " 48\n  text enc 3 at 300 1500 \"\\xC5ngstr\\xF6m \\xE7a\"\nendpage\nenddocument\n";
     drvtest::TempDir dir("dejavupages");
     const auto render = [&](const std::string& printer, const std::string& settings,
                             drvtest::PageInterpreter::Language language) {
