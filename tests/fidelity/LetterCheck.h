@@ -88,6 +88,9 @@ struct JobLetters {
 };
 JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirectory, int dpi, int originDots,
                         int printerDpi = 600);
+/// Appends the character `c` to a job text, in UTF-8 as job texts are read.
+void appendUtf8(std::string& out, char32_t c);
+
 /// The resolution a printer of `ownDpi` plays `jobText` at: the job's own
 /// `set 362/249/323 N` line, else the printer's own.
 int jobPrinterDpi(const std::string& jobText, int ownDpi);

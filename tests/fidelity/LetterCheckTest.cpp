@@ -234,18 +234,8 @@ const AdvanceLine advanceLines[] = {
 std::string jobBytes(const AdvanceLine& line)
 {
     std::string out;
-    for (const char16_t c : line.text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (const char16_t c : line.text)
+        drvtest::appendUtf8(out, c);
     return out;
 }
 

@@ -47,16 +47,7 @@ std::string jobQuoted(std::u32string_view text)
     for (const char32_t c : text) {
         if (c == U'"' || c == U'\\')
             out += '\\';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        drvtest::appendUtf8(out, c);
     }
     return out + "\"";
 }
