@@ -410,7 +410,7 @@ const std::vector<FidelityJob> jobs = {
     // bits beside the image's bar.
     {"image-transparent", 1, letter, false,
      {{{"band", 600, 1500, 4200, 2700}, {"image's bar", 2400, 600, 3300, 3600}}},
-     pass, pending, pass},
+     pass, pass, pass},
     // Scan lines in a black brush after a transparent pattern brush and an
     // image: they print solid, not in the pattern.
     {"pattern-then-scan", 1, letter, false,
