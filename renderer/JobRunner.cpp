@@ -422,17 +422,13 @@ bool facesInclude(const RWCString& faceName, const std::string& name)
     return false;
 }
 
-// Glyph-index and code-page text without advances is spaced by the widths
-// of the glyphs that print, as the platform's text call measures it: the
-// font's widths are those of Unicode character codes, not of the glyphs of
-// the same numbers, nor of a code page's letters. Rounded as the TrueType
-// font's widths are; empty when the file cannot be read.
+// Glyph-index text without advances is spaced by the glyphs' own widths,
+// as the platform's text call measures it: the font's widths are those of
+// character codes, not of the glyphs of the same numbers. Rounded as the
+// TrueType font's widths are; empty when the file cannot be read.
 std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t hundredths, std::int16_t resolution,
-                                        const std::vector<std::uint16_t>& codes, std::int32_t encoding)
+                                        const std::vector<std::uint16_t>& glyphs)
 {
-    GUnicodeConverter* converter = encoding == 1 ? nullptr : GUnicodeConverter::instance();
-    if (encoding != 1 && !converter)
-        return {};
     if (!font)
         return {};
     const std::span<const std::uint8_t> bytes(*font);
@@ -442,10 +438,8 @@ std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t hund
     const double pixelsPerEm = static_cast<double>(
         std::clamp<std::int64_t>(std::llround(fontPoints(hundredths) * (resolution < 1 ? 300 : resolution) / 72), 1, 32767));
     std::vector<std::int16_t> out;
-    for (const std::uint16_t c : codes) {
+    for (const std::uint16_t glyph : glyphs) {
         std::uint16_t units = 0;
-        const std::uint16_t glyph =
-            converter ? sfntGlyphOf(bytes, converter->toUnicode(c, static_cast<std::uint32_t>(encoding))) : c;
         if (!sfntAdvance(bytes, glyph, units))
             units = 0;
         out.push_back(static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm / facts.unitsPerEm), 32767.0)));
@@ -1303,10 +1297,9 @@ std::uint16_t Player::step(const JobEntry& e)
         if (e.kind == Kind::text) {
             const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
             std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
-            const bool codePage = n[0] != 1 && n[0] != 3 && n[0] != 16;
             const std::vector<std::int16_t> advances =
-                fontKind_ == "ttf" && (n[0] == 1 || codePage)
-                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide, n[0])
+                fontKind_ == "ttf" && n[0] == 1
+                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide)
                     : std::vector<std::int16_t>{};
             auto* run = new GTextStringGraphic(
                 font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
