@@ -359,6 +359,13 @@ public:
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                    std::int32_t unconvertedFlag);
+    /// "LB" with one character: a byte, or in wide form two bytes in label
+    /// mode 1 (left on) for codes from 256.
+    void writeLabelCode(std::uint16_t code, bool wide);
+    /// One character of writeText cut by the clip box, as a label in the
+    /// run's font at (x, y); `firstCut` turns the label direction back once.
+    void writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
+                       std::uint16_t code, std::int32_t x, std::int32_t y, bool wide, bool& firstCut);
     /// Classifies the characters of one run against the clip box: by the
     /// font's extents, or by a downloaded bitmap font's glyph box, which is
     /// asked once per code of the run (runs repeat their characters, and

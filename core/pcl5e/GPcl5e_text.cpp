@@ -535,6 +535,52 @@ std::int32_t GPcl5e::symbolSetFor(const GPcl5eDownloadedFont& record, const GFon
     return s;
 }
 
+void GPcl5e::writeLabelCode(std::uint16_t c, bool wide)
+{
+    if (!wide || c < 256) {
+        writeRaw("LB", 2);
+        const auto low = static_cast<std::uint8_t>(c);
+        if (!wide || low > 3)
+            writeRaw(&low, 1);
+        writeRaw(&etx, 1);
+    } else {
+        sendText("LM1");
+        const std::uint8_t bytes[6] = {
+            'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
+        writeRaw(bytes, 6);
+    }
+}
+
+void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
+                           std::uint16_t c, std::int32_t px, std::int32_t py, bool wide, bool& firstCut)
+{
+    const std::int32_t k = record.kind();
+    flushTextRun();
+    enterVectorMode(13);
+    if (text_.labelAngle != 0.0f && k == GDownloadedFont::bitmapFont && firstCut) {
+        writeRaw("DI1,0", 5);
+        text_.labelAngle = 0.0f;
+    }
+    firstCut = false;
+    selectColor(brushColorKind_, 2);
+    writeRaw("LO21", 4);
+    if (k == GDownloadedFont::residentFont && record.description()) {
+        std::int32_t flag = 0;
+        const std::int32_t s = symbolSetFor(record, font, encoding, flag);
+        selectLabelFont(font, *record.description(), s);
+        enterVectorMode(0);
+    } else {
+        send(Tpl::labelFont, {text_.selectedFontId});
+        if (k == GDownloadedFont::trueTypeFont)
+            send(Tpl::labelHeight, {heightIn7200ths(font)});
+        writeRaw("SS", 2);
+    }
+    send(Tpl::penUpPoint, {px, py});
+    writeLabelCode(c, wide);
+    if (wide && c >= 256)
+        sendText("LM0");
+}
+
 void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                        const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                        std::int32_t unconvertedFlag)
@@ -551,56 +597,9 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         textColour();
         send(Tpl::penUpPoint, {px, py});
     };
-    const auto putLabelCode = [&](std::uint16_t c) {
-        if (c < 256) {
-            writeRaw("LB", 2);
-            const auto low = static_cast<std::uint8_t>(c);
-            if (low > 3)
-                writeRaw(&low, 1);
-            writeRaw(&etx, 1);
-        } else {
-            sendText("LM1");
-            const std::uint8_t bytes[6] = {
-                'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
-            writeRaw(bytes, 6);
-        }
-    };
     const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide) {
-        flushTextRun();
-        enterVectorMode(13);
         pclPending = true;
-        if (text_.labelAngle != 0.0f && k == GDownloadedFont::bitmapFont && firstCut) {
-            writeRaw("DI1,0", 5);
-            text_.labelAngle = 0.0f;
-        }
-        firstCut = false;
-        textColour();
-        writeRaw("LO21", 4);
-        if (k == GDownloadedFont::residentFont && record.description()) {
-            std::int32_t flag = 0;
-            const std::int32_t s = symbolSetFor(record, font, sent.encoding(), flag);
-            selectLabelFont(font, *record.description(), s);
-            enterVectorMode(0);
-        } else {
-            send(Tpl::labelFont, {text_.selectedFontId});
-            if (k == GDownloadedFont::trueTypeFont)
-                send(Tpl::labelHeight, {heightIn7200ths(font)});
-            writeRaw("SS", 2);
-        }
-        send(Tpl::penUpPoint, {px, py});
-        if (!wide || c < 256) {
-            writeRaw("LB", 2);
-            const auto low = static_cast<std::uint8_t>(c);
-            if (!wide || low > 3)
-                writeRaw(&low, 1);
-            writeRaw(&etx, 1);
-        } else {
-            sendText("LM1");
-            const std::uint8_t bytes[6] = {
-                'L', 'B', static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c), 0, etx};
-            writeRaw(bytes, 6);
-            sendText("LM0");
-        }
+        writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut);
     };
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
@@ -634,14 +633,10 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
             ay += escapements->yAt(i);
         }
     };
+    // After the first character only the axis the text path runs along moves.
     const auto nextForce = [&] {
-        if (text_.textPath != 0) {
-            forceY = 1;
-            forceX = 0;
-        } else {
-            forceX = 1;
-            forceY = 0;
-        }
+        forceX = text_.textPath != 0 ? 0 : 1;
+        forceY = 1 - forceX;
     };
 
     const std::uint32_t n = sent.length();
@@ -730,7 +725,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         if (cls == characterOutside)
             continue;
         labelAt(px, py);
-        putLabelCode(c);
+        writeLabelCode(c, true);
         if (c >= 256)
             send(Tpl::labelModeDefault);
     }
