@@ -23,7 +23,9 @@
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -455,24 +457,27 @@ struct LettersPending {
 const std::vector<LettersPending> lettersPending = {};
 
 // Boxes whose PCL 5e ink is printed beside PostScript's, not held to it.
-// PostScript and PCL XL put a job unit on its own dot; PCL 5e's 300-dpi
-// strokes and glyphs reach a 600-dpi dot further up and left, and at the
-// comparison's 50 dpi that tips a row of pixels in these boxes.
+// Both are the first quarter of a sheet of four pages upside down: the page
+// filters lay the cells in the printer's dots, and at 300 dpi the quarter
+// (its block and image too) lands 2 to 3 printer dots left of and above
+// where the 600-dpi printers put it; the text's tight box shows it.
 struct BoxPending {
     const char* job;
     const char* box;
 };
 const std::vector<BoxPending> pcl5eBoxesPending = {
-    {"lines", "bevel corner"},
-    {"clip-outside-shapes", "line's left end"},
-    {"clip-outside-shapes", "line's right end"},
-    {"text-encodings", "Unicode line"},
     {"nup-card-upside-down", "text, turned"},
     {"nup-4-upside-down", "text, turned"},
 };
 // -----------------------------------------------------------------------------------------
 
 constexpr int renderDpi = 50;
+/// A PCL 5e box that differs from PostScript's at renderDpi is looked at
+/// again at the PCL printer's own resolution: at 50 dpi the interpreters'
+/// pixel rules part (Ghostscript's PostScript inks every pixel a stroke
+/// touches, gpcl6's PCL 5 the pixels whose centre it covers), which tips a
+/// row of a thin stroke or stem the languages place on the same dot.
+constexpr int printerDpi = 300;
 constexpr int jobDpi = 600;
 constexpr int boxMargin = 2;    // pixels
 constexpr double pairThreshold = 0.01;
@@ -505,10 +510,10 @@ std::string percent(double fraction)
     return text;
 }
 
-PixelBox pixelsOf(const NamedBox& b, int origin)
+PixelBox pixelsOf(const NamedBox& b, int origin, int dpi = renderDpi)
 {
-    const auto px = [origin](int dots, bool up) {
-        const int scaled = (dots + origin) * renderDpi;
+    const auto px = [origin, dpi](int dots, bool up) {
+        const int scaled = (dots + origin) * dpi;
         return up ? (scaled + jobDpi - 1) / jobDpi : scaled / jobDpi;
     };
     return {px(b.left, false) - boxMargin, px(b.top, false) - boxMargin, px(b.right, true) + boxMargin,
@@ -748,6 +753,19 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
             f.check(outside == 0, all, where + ": " + std::to_string(outside) + " inked pixels outside the boxes");
         }
     }
+    // Both pages again at the PCL printer's resolution, rendered once when
+    // a box first needs them.
+    std::optional<std::pair<PageInterpreter::Rendering, PageInterpreter::Rendering>> fine;
+    const auto atPrinterDpi = [&](std::size_t a, std::size_t b) -> const auto& {
+        if (!fine) {
+            auto first = std::async(std::launch::async, [&] {
+                return PageInterpreter::render(profiles[a].language, files[a], printerDpi);
+            });
+            PageInterpreter::Rendering second = PageInterpreter::render(profiles[b].language, files[b], printerDpi);
+            fine.emplace(first.get(), std::move(second));
+        }
+        return *fine;
+    };
     for (std::size_t a = 0; a < profiles.size(); ++a)
         for (std::size_t b = a + 1; b < profiles.size(); ++b) {
             const auto& pa = played[a].rendering.pages;
@@ -766,8 +784,16 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
                     continue;
                 const bool boxEnforced = enforced && profiles[a].language == Language::pcl5e;
                 for (const NamedBox& box : job.boxes[n]) {
-                    const double inBox = boxInkDifference(pa[n], pb[n], pixelsOf(box, job.paper.origin));
+                    double inBox = boxInkDifference(pa[n], pb[n], pixelsOf(box, job.paper.origin));
                     f.note("  \"" + std::string(box.name) + "\": ink " + percent(inBox) + " of the box's ink");
+                    if (inBox > boxThreshold && profiles[a].language == Language::pcl5e) {
+                        const auto& [fa, fb] = atPrinterDpi(a, b);
+                        if (n < fa.pages.size() && n < fb.pages.size()) {
+                            inBox = boxInkDifference(fa.pages[n], fb.pages[n],
+                                                     pixelsOf(box, job.paper.origin, printerDpi));
+                            f.note("    at " + std::to_string(printerDpi) + " dpi: ink " + percent(inBox));
+                        }
+                    }
                     const bool pending =
                         std::any_of(pcl5eBoxesPending.begin(), pcl5eBoxesPending.end(), [&](const BoxPending& p) {
                             return std::string_view(p.job) == job.name && std::string_view(p.box) == box.name;
