@@ -459,8 +459,8 @@ const std::vector<LettersPending> lettersPending = {};
 // Boxes whose PCL 5e ink is printed beside PostScript's, not held to it.
 // Both are the first quarter of a sheet of four pages upside down: the page
 // filters lay the cells in the printer's dots, and at 300 dpi the quarter
-// (its block and image too) lands 2 to 3 printer dots left of and above
-// where the 600-dpi printers put it; the text's tight box shows it.
+// (its block and image too) lands 3 to 8 printer dots off where the 600-dpi
+// printers put it; the text's tight box shows it, at 300 dpi too.
 struct BoxPending {
     const char* job;
     const char* box;
