@@ -97,12 +97,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         return code;
 
     // A new job writes again, whatever became of the last one.
-    outputUsable_ = 1;
-    outputError_ = 0;
+    sink_.restart();
     buffer_->error = 0;
     buffer_->room = buffer_->size;
     buffer_->position = buffer_->start;
-    bytesAtStatusQuery_ = 0;
     languageMode_ = pclMode;
     vectorReady_ = 0;
     // A job aborted inside a figure leaves nothing open for the next one.
@@ -169,7 +167,7 @@ std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
     pageMedium_ = nullptr;
     if (ownsOutputChannel() && outputChannel())
         if (const std::uint16_t status = outputChannel()->endJob(); status != 0) {
-            outputError_ = 0;
+            (void)sink_.takeError();
             return static_cast<std::int16_t>(status);
         }
     return static_cast<std::int16_t>(takeOutputError());
@@ -206,16 +204,12 @@ std::int16_t GPcl5e::visitPassThroughCommand(GPassThroughCommand* command)
     if (!command || command->targetClassId() != GClassId::GPcl5e)
         return 0;
     flush();
+    // While the job's output is stopped the data would leave a hole: it is
+    // dropped too.
     GOutputChannel* channel = outputChannel();
-    if (!channel || !command->data() || command->length() == 0)
-        return 0;
-    if (!outputUsable_)
-        return static_cast<std::int16_t>(takeOutputError());
-    std::uint32_t written = 0;
-    const std::uint16_t status = channel->write(command->data(), command->length(), written);
-    if (status != 0)
-        outputUsable_ = 0;
-    return static_cast<std::int16_t>(status);
+    const std::uint16_t status =
+        channel ? sink_.writeDirect(*channel, command->data(), command->length()) : std::uint16_t{0};
+    return static_cast<std::int16_t>(status != 0 ? status : takeOutputError());
 }
 
 // ---- Page -----------------------------------------------------------------------

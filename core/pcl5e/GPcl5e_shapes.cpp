@@ -738,7 +738,7 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
             clip->rectangleAt(i, part);
             part.intersection(box, part);
             drawRectangle(part);
-            if (outputError_ != 0)
+            if (sink_.error() != 0)
                 break;
         }
     } else {

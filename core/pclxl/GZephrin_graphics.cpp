@@ -180,8 +180,7 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
     DifferenceBuffer buffer(total);
     std::int16_t* d = buffer.data();
     if (!d) {
-        if (pendingResult_ == 0)
-            pendingResult_ = static_cast<std::uint16_t>(outOfMemory);
+        sink_.keep(GChannelSink::outOfMemory);
         return outOfMemory;
     }
     // Lines step from point to point; each curve's points count from the
