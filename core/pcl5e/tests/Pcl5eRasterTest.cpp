@@ -73,12 +73,12 @@ std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const
     d.destinationRectangle = &destination;
     d.clip = clip;
     d.bitmap = bitmap;
-    d.conversionMode = conversion;
-    d.scalingPolicy = policy;
+    d.conversionMode = static_cast<GRasterConversion>(conversion);
+    d.scalingPolicy = static_cast<GScalingPolicy>(policy);
     d.ditherMatrix = matrix;
-    d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
-    d.forceScaling = force;
-    GRasterPipeline pipeline(d);
+    d.finalStage.reset(new GUncompressedStage(1, GRasterEncoderStage::Invert::No));
+    d.forceScaling = static_cast<GForceScaling>(force);
+    GRasterPipeline pipeline(std::move(d));
     std::vector<std::vector<std::uint8_t>> rows;
     std::vector<std::uint8_t> row(pipeline.maxRowBytes());
     const auto height = static_cast<std::size_t>(pipeline.bounds().height());

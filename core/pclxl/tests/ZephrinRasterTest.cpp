@@ -98,10 +98,10 @@ std::vector<Bytes> pipelineRows(const GBitmap& b, std::uint32_t rowBytes)
     GRasterPipelineDescription d;
     d.sourceRectangle = b.bounds();
     d.bitmap = b;
-    d.scalingPolicy = 0;
-    d.conversionMode = 0;
-    d.finalStage = new GUncompressedStage(4, GRasterEncoderStage::Invert::No);
-    GRasterPipeline pipeline(d);
+    d.scalingPolicy = GScalingPolicy::whenShrinking;
+    d.conversionMode = GRasterConversion::grey;
+    d.finalStage.reset(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
+    GRasterPipeline pipeline(std::move(d));
     std::vector<Bytes> rows;
     Bytes row(pipeline.maxRowBytes());
     for (;;) {
