@@ -342,7 +342,7 @@ void GPcl5e::enterPclMode(std::uint32_t mask, std::int32_t forgetVector)
 
 void GPcl5e::enterVectorMode(std::uint32_t mask)
 {
-    if (mask & 1)
+    if (mask & vectorSourceTransparent)
         applySourceTransparency(1);
     const GMedia* medium = pageMedium_;
     const std::int32_t w = ditherWidth();

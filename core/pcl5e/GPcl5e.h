@@ -102,6 +102,18 @@ public:
     };
     /// Pending vector updates (values).
     enum : std::uint32_t { pendingTransparencyMode = 2, pendingMergeControl = 4, pendingClipWindow = 8 };
+    /// Masks of enterVectorMode and enterPclMode. Bit 1 of a vector mask
+    /// makes source transparency 1 first; its other bits pick the pending
+    /// vector updates sent.
+    enum : std::uint32_t {
+        vectorSourceTransparent = 1,
+        /// Shapes: source transparency, merge control and the clip window.
+        shapeVectorUpdates = vectorSourceTransparent | pendingMergeControl | pendingClipWindow,
+        /// As shapeVectorUpdates, the clip window left as it is.
+        unclippedVectorUpdates = vectorSourceTransparent | pendingMergeControl,
+        /// Every pending PCL update.
+        allPclUpdates = pendingSourceTransparency | pendingPatternTransparency | pendingLogicalOperation
+    };
 
     GPcl5e();
     GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration,

@@ -196,7 +196,7 @@ TEST(Pcl5eJob, PatternOriginAndVectorAnchorByDitherWidth)
         Job job(Backend().dither(c.width));
         ASSERT_EQ(job.start(), 0);
         job.page(PageSetup().margin(c.left));
-        job.lang().enterVectorMode(13);
+        job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
         const std::string out = job.flushed();
         EXPECT_NE(out.find(ESC + c.cursor + ESC + "*pR"), std::string::npos);
         EXPECT_NE(out.find(c.anchor + "SP1PW0TD1IW"), std::string::npos);
@@ -209,15 +209,15 @@ TEST(Pcl5eJob, FirstVectorEntrySetsUpAndTheSecondSendsOnlyWhatIsPending)
     ASSERT_EQ(job.start(), 0);
     job.page();
     const std::size_t before = job.flushed().size();
-    job.lang().enterVectorMode(13);
+    job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     EXPECT_EQ(job.flushed().substr(before), ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*cT" + ESC +
                                                 "%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC1,4SP1PW0TD1IW");
     const std::size_t second = job.bytes().size();
-    job.lang().enterVectorMode(13);
+    job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     EXPECT_EQ(job.flushed().substr(second), "");
     // A change of source transparency waits for PCL, then goes with it.
     job.lang().setSourceTransparent(0);
-    job.lang().enterPclMode(1, 0);
+    job.lang().enterPclMode(GPcl5e::pendingSourceTransparency, 0);
     EXPECT_EQ(job.flushed().substr(second), ESC + "%0A" + ESC + "*v1N");
     // Back to vectors on the same page: no set-up again.
     const std::size_t third = job.bytes().size();
