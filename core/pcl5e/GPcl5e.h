@@ -585,8 +585,10 @@ private:
     /// Dots the portrait logical page is moved across for `medium` (0 when
     /// it is not moved).
     std::int32_t portraitShift(const GMedia& medium, std::int32_t orientationCode, bool customSize) const;
-    /// Where the printer's portrait logical page begins across `medium`, 1/300 inch.
-    std::int32_t portraitLogicalLeft(const GMedia& medium) const;
+    /// Where the printer's logical page begins across `medium` in the page's
+    /// orientation, 1/300 inch: 75 portrait and 60 landscape, 71 and 59 on
+    /// the metric papers.
+    std::int32_t logicalPageOffset(const GMedia& medium, std::int32_t orientationCode) const;
     /// The logical page's right and lower edges for the page's medium.
     void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;

@@ -324,6 +324,36 @@ TEST(Pcl5eJob, TopOffsetByCapabilities)
     }
 }
 
+// A landscape page is moved along the paper so that the job's origin is the
+// printable area's corner: the printer's logical page begins 60/300 inch
+// in, 59/300 on a metric paper, known by its Windows code or by the PCL
+// page size its table entry selects.
+TEST(Pcl5eJob, LandscapeOriginIsThePrintableAreasOnLetterAndA4)
+{
+    struct Case {
+        const char* name;
+        std::int16_t sizeCode;
+        std::string expected;
+    };
+    // Printable area 150 dots (180 decipoints) in from the paper's edge.
+    const Case cases[] = {
+        {"Letter", 2, ESC + "&l-36Z"},                    // 180 - 144
+        {"A4 by its Windows code", 9, ESC + "&l-39Z"},    // 180 - 141
+        {"A4 by its PCL page size", 26, ESC + "&l-39Z"},  // a profile's own code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend setup;
+        setup.sizeCommands = {{c.sizeCode, "#1B&l2A"}};
+        Job job(setup);
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().size(c.sizeCode).orient(90).margin(150));
+        const std::string out = job.flushed();
+        const std::string after = ESC + "*pR";
+        EXPECT_EQ(out.substr(out.find(after) + after.size()), c.expected);
+    }
+}
+
 TEST(Pcl5eJob, LogicalPageDefinition)
 {
     Job job;
