@@ -449,8 +449,7 @@ TEST(Pcl5eJob, FailedWriteIsReportedOnceAndStopsTheJob)
     ASSERT_EQ(job.start(), 0);
     job.channel().acceptOnly(10);
     job.page();
-    const std::uint16_t first = job.endPage(); // the flush fails here
-    EXPECT_NE(first, 0);
+    EXPECT_EQ(job.endPage(), 1); // the flush fails here, with the channel's status
     const std::size_t kept = job.bytes().size();
     EXPECT_EQ(job.page(), 0);
     EXPECT_EQ(job.endPage(), 0);
@@ -466,7 +465,7 @@ TEST(Pcl5eJob, DocumentStartArmsTheOutputAgain)
     ASSERT_EQ(job.start(), 0);
     job.channel().acceptOnly(0);
     job.page();
-    EXPECT_NE(job.endPage(), 0);
+    EXPECT_EQ(job.endPage(), 1);
     job.end();
     ASSERT_EQ(job.start(), 0);
     job.page();
