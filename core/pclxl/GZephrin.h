@@ -353,6 +353,14 @@ private:
     /// SetBrushSource solid black (brushKind_ is left alone).
     void sendBlackBrush();
     std::int16_t sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t pointsPerUnit);
+    /// Units [begin, end) of `differences` (two per point, relative to the
+    /// unit's start) as relative runs, byte or 16-bit as they fit.
+    void sendRelativeRuns(const std::int16_t* differences, std::uint32_t begin, std::uint32_t end,
+                          std::uint32_t pointsPerUnit);
+    /// `count` units from `first` as LineRelPath or BezierRelPath commands
+    /// of byte (`bytes`) or 16-bit differences.
+    void sendRelativeRun(const std::int16_t* differences, std::uint32_t first, std::uint32_t count,
+                         std::uint32_t pointsPerUnit, bool bytes);
     void sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern);
     std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
     void setTransparentSources(std::uint8_t mode);
