@@ -1,21 +1,29 @@
 #include "GRasterRowReader.h"
 
+#include "GOSFactory.h"
 #include "GRasterStage.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-namespace {
-
-std::unique_ptr<std::uint8_t[]> bytesOrNull(std::uint64_t count)
+void GRasterRowReader::Release::operator()(std::uint8_t* bytes) const noexcept
 {
-    if (count == 0 || count > 0x7FFFFFFFu)
-        return nullptr;
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[count]);
+    if (platform)
+        platform->deallocate(bytes);
+    else
+        ::operator delete(bytes);
 }
 
-} // namespace
+GRasterRowReader::Buffer GRasterRowReader::buffer(std::uint64_t bytes)
+{
+    if (bytes == 0 || bytes > 0x7FFFFFFFu)
+        return Buffer(nullptr, Release{nullptr});
+    GOSFactory* platform = GOSFactory::instance();
+    void* block = platform ? platform->allocate(static_cast<std::size_t>(bytes))
+                           : ::operator new(static_cast<std::size_t>(bytes), std::nothrow);
+    return Buffer(static_cast<std::uint8_t*>(block), Release{platform});
+}
 
 GRasterRowReader::GRasterRowReader(GRasterStage& chain, std::uint32_t height, const Options& options)
     : chain_(chain), height_(height), options_(options),
@@ -23,9 +31,9 @@ GRasterRowReader::GRasterRowReader(GRasterStage& chain, std::uint32_t height, co
 {
     // A padding row longer than the chain's rows still fits.
     const auto largest = std::max<std::uint32_t>(capacity_, static_cast<std::uint32_t>(options_.padRow.size()));
-    row_ = bytesOrNull(largest);
+    row_ = buffer(largest);
     if (options_.blockLimit != 0)
-        block_ = bytesOrNull(std::uint64_t{options_.blockLimit} + largest + options_.prefixRoom);
+        block_ = buffer(std::uint64_t{options_.blockLimit} + largest + options_.prefixRoom);
 }
 
 GRasterRowReader::~GRasterRowReader() = default;

@@ -5,9 +5,10 @@
 // left. A chain that reports a non-zero status has no row left either.
 // Rows can be taken one by one or gathered into blocks of whole rows.
 //
-// Its buffers are taken without throwing: a reader that could not have
-// them (isReady false) delivers nothing, and the back-end leaves the image
-// out and reports out of memory.
+// Its buffers come from the platform allocator (GOSFactory::allocate),
+// without throwing: a reader that could not have them (isReady false)
+// delivers nothing, and the back-end leaves the image out and reports out
+// of memory.
 //
 // A reader is made, read and destroyed by one thread, with its chain.
 
@@ -17,6 +18,7 @@
 #include <span>
 #include <vector>
 
+class GOSFactory;
 class GRasterStage;
 
 /// How a GRasterRowReader gathers and completes rows.
@@ -72,8 +74,16 @@ private:
     std::uint32_t height_;
     Options options_;
     std::uint32_t capacity_;
-    std::unique_ptr<std::uint8_t[]> row_;
-    std::unique_ptr<std::uint8_t[]> block_;
+    /// Gives a buffer back to the allocator it came from.
+    struct Release {
+        GOSFactory* platform;
+        void operator()(std::uint8_t* bytes) const noexcept;
+    };
+    using Buffer = std::unique_ptr<std::uint8_t[], Release>;
+    static Buffer buffer(std::uint64_t bytes);
+
+    Buffer row_;
+    Buffer block_;
     std::uint32_t rowBytes_ = 0;
     std::uint32_t covered_ = 1;
     std::uint32_t repeatsLeft_ = 0;

@@ -83,6 +83,8 @@ public:
     static constexpr std::int16_t customBoundsSizeCode = 17384;
     /// A document start that cannot have its output buffer fails with this.
     static constexpr std::int16_t noOutputBuffer = 4;
+    /// A work buffer could not be had: the drawing was not sent.
+    static constexpr std::int16_t outOfMemory = GChannelSink::outOfMemory;
     /// Bytes written to the channel after which its status is queried only
     /// once per as many bytes again.
     static constexpr std::uint32_t statusQueryStep = GChannelSink::statusQueryStep;

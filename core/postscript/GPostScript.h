@@ -275,8 +275,8 @@ public:
     // Text fonts and downloaded faces (GDownloadFace) take their numbers
     // from one counter, so no two fonts share a "/F" or "/DDL" name.
     static constexpr std::int32_t maxFontNumber = 65535;
-    /// A font record could not be made.
-    static constexpr std::int16_t outOfMemory = 6;
+    /// A font record or a work buffer could not be had.
+    static constexpr std::int16_t outOfMemory = GChannelSink::outOfMemory;
     std::int32_t ensureFontTable();
     std::int32_t isFontDefined(std::int32_t font, std::int32_t sub) const noexcept;
     std::int32_t markFontDefined(std::int32_t font, std::int32_t sub);
