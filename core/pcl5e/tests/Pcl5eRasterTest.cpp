@@ -14,6 +14,7 @@
 #include "GUncompressedStage.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TestPlatformFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,33 @@ TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
     ASSERT_EQ(report.rasters[0].rows.size(), 8u);
     for (const auto& row : report.rasters[0].rows)
         EXPECT_EQ(row, (std::vector<std::uint8_t>{0xFF, 0xFF}));
+}
+
+// The row buffers come from the platform allocator: without them the image
+// is left out whole (no raster start) and the next visit reports it.
+TEST(Pcl5eRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
+{
+    GBitmapDescription d;
+    d.ownsBits = 1;
+    d.byteSize = 2 * 8;
+    d.bits = new std::uint8_t[d.byteSize]();
+    d.bounds = GRect(0, 0, 16, 8);
+    d.bitsPerPixel = 1;
+    d.channelOrder = 1;
+    const GBitmap black(d);
+    RasterPage page;
+    {
+        class NoMemory : public drvtest::TestPlatformFactory {
+        public:
+            void* allocate(std::size_t) override { return nullptr; }
+        } platform;
+        page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
+    }
+    EXPECT_EQ(page.next(), "");
+    EXPECT_EQ(page.job.lang().takeOutputError(), GPcl5e::outOfMemory);
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_TRUE(report.rasters.empty());
 }
 
 TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)
