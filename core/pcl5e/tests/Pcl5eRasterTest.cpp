@@ -139,10 +139,10 @@ struct RasterPage {
 
 } // namespace
 
-// A 1-bit image without a palette has 0 black: an all-zero bitmap prints
-// every dot (printer rows of 1 bits), where read as printer bits it printed
-// nothing.
-TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
+namespace {
+
+// A 16 x 8 1-bit image of 0 bits, without a palette.
+GBitmap zeroBitsImage()
 {
     GBitmapDescription d;
     d.ownsBits = 1;
@@ -151,7 +151,17 @@ TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
     d.bounds = GRect(0, 0, 16, 8);
     d.bitsPerPixel = 1;
     d.channelOrder = 1;
-    const GBitmap black(d);
+    return GBitmap(d);
+}
+
+} // namespace
+
+// A 1-bit image without a palette has 0 black: an all-zero bitmap prints
+// every dot (printer rows of 1 bits), where read as printer bits it printed
+// nothing.
+TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
+{
+    const GBitmap black = zeroBitsImage();
     RasterPage page;
     page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
     const auto report = page.finish();
@@ -166,14 +176,7 @@ TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
 // is left out whole (no raster start) and the next visit reports it.
 TEST(Pcl5eRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
 {
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.byteSize = 2 * 8;
-    d.bits = new std::uint8_t[d.byteSize]();
-    d.bounds = GRect(0, 0, 16, 8);
-    d.bitsPerPixel = 1;
-    d.channelOrder = 1;
-    const GBitmap black(d);
+    const GBitmap black = zeroBitsImage();
     RasterPage page;
     {
         class NoMemory : public drvtest::TestPlatformFactory {
