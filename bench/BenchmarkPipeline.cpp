@@ -102,16 +102,16 @@ void runPipeline(benchmark::State& state, const Image* image, const GDitherMatri
         d.destinationRectangle = &destination;
         d.clip = s.clip ? &clip : nullptr;
         d.bitmap = image->bitmap;
-        d.scalingPolicy = s.policy;
-        d.forceScaling = 1;
+        d.scalingPolicy = static_cast<GScalingPolicy>(s.policy);
+        d.forceScaling = GForceScaling::yes;
         d.ditherMatrix = matrix;
         if (s.final == Final::deltaRow)
-            d.finalStage = new GDeltaRowStage(1, GRasterEncoderStage::Invert::No);
+            d.finalStage.reset(new GDeltaRowStage(1, GRasterEncoderStage::Invert::No));
         else if (s.final == Final::packBits)
-            d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+            d.finalStage.reset(new GPackBitsStage(1, GRasterEncoderStage::Invert::No));
         else
-            d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
-        GRasterPipeline pipeline(d);
+            d.finalStage.reset(new GUncompressedStage(1, GRasterEncoderStage::Invert::No));
+        GRasterPipeline pipeline(std::move(d));
         row.resize(pipeline.maxRowBytes());
         coded = 0;
         for (std::int32_t rows = 0; rows < destination.height();) {

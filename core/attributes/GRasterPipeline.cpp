@@ -45,10 +45,11 @@ GRect mapPart(const GRect& source, const GRect& visible, const GRect& destinatio
 
 GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
 {
-    const std::int32_t mode = d.conversionMode;
-    const std::int32_t policy = d.scalingPolicy;
+    const GRasterConversion mode = d.conversionMode;
+    const GScalingPolicy policy = d.scalingPolicy;
     std::uint32_t bpp = d.bitmap.bitsPerPixel();
-    if (mode == 0 || mode == 1 || mode == 4)
+    if (mode == GRasterConversion::grey || mode == GRasterConversion::invertedGrey ||
+        mode == GRasterConversion::inverted)
         bpp = std::min<std::uint32_t>(bpp, 8);
 
     GRect ownDestination = d.sourceRectangle;
@@ -85,14 +86,14 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
     bool scale = false;
     bool dither = false;
     switch (policy) {
-    case 0:
-        scale = sourceArea > destinationArea || d.forceScaling == 1;
+    case GScalingPolicy::whenShrinking:
+        scale = sourceArea > destinationArea || d.forceScaling == GForceScaling::yes;
         break;
-    case 1:
+    case GScalingPolicy::alwaysDithered:
         scale = true;
         dither = true;
         break;
-    case 2:
+    case GScalingPolicy::ditheredWhenShrinking:
         scale = static_cast<std::int64_t>(bpp) * sourceArea > destinationArea;
         dither = scale;
         break;
@@ -108,7 +109,7 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
     if (scale) {
         const bool sameSize = destination->width() == sourceWidth && destination->height() == sourceHeight;
         const bool shrinks = destination->width() < sourceWidth || destination->height() < sourceHeight;
-        if (sameSize && (policy != 0 || !d.clip))
+        if (sameSize && (policy != GScalingPolicy::whenShrinking || !d.clip))
             scaler = new GPassThroughStage(*destination);
         else if ((averaging = dither && shrinks && d.ditherMatrix && d.ditherMatrix->width() > 0 &&
                               d.ditherMatrix->height() > 0))
@@ -130,14 +131,14 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
             ditherer = new GDitherStage(*destination, d.ditherMatrix);
     }
 
-    GRasterStage* const first = new GBitmapSourceStage(mode, source, d.bitmap);
+    GRasterStage* const first = new GBitmapSourceStage(static_cast<std::int32_t>(mode), source, d.bitmap);
     GRasterStage* last = attach(first, scaler);
     // A depth the averaging cannot read still scales, by picking.
     if (last == first && averaging)
         last = attach(first, new GScalingStage(scaledTo));
     last = attach(last, clipper);
     last = attach(last, ditherer);
-    last = attach(last, d.finalStage);
+    last = attach(last, d.finalStage.release());
     source_ = last;
     ready_ = 1;
     d.bitmap.release();

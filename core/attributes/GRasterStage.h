@@ -14,7 +14,9 @@
 //     consumer sends it n times before calling readRow again, and each send
 //     accounts for `coveredRows` image rows. The first stage of a chain sets
 //     both to 1.
-//  5. The status returned by the first stage passes through unchanged.
+//  5. The status returned by the first stage passes through unchanged; a
+//     consumer takes a non-zero status as the end of the rows
+//     (GRasterRowReader does).
 //
 // A chain is built, read and destroyed by one thread.
 

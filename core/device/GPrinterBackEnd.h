@@ -14,6 +14,12 @@
 //
 // Stored form of the back-end's part (after the GPrinterLanguage part):
 // u32 version; then each field of storedFields in order.
+//
+// Output goes through each back-end's GChannelSink: the first failure is
+// kept and reported once. Work buffers whose size comes from the job
+// (raster rows and blocks, point differences) are taken without throwing;
+// a back-end that cannot have one leaves that drawing out and keeps
+// GChannelSink::outOfMemory as its pending result.
 
 #include "GAttributeComposite.h"
 #include "GPrinterLanguage.h"

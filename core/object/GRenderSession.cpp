@@ -41,8 +41,53 @@ constexpr std::uint32_t clipKey = 177;
 constexpr std::uint32_t pageMediumKey = 259;
 constexpr std::uint32_t jobWideValueKey = 601;
 constexpr RWClassID errorCommandClass = 714;
-constexpr RWClassID pclXlClass = 767;
-constexpr RWClassID postScriptClass = 768;
+constexpr RWClassID pclXlClass = GClassId::GZephrin;
+constexpr RWClassID postScriptClass = GClassId::GPostScript;
+
+// Settings of the job group the job start reads.
+enum : std::uint32_t {
+    kFlagASetting = 293,          // 1 sets flag A
+    kJobOptionSetting = 600,      // 1 sets the job option flag
+    kPostScriptModeSetting = 570, // PostScript only: the PostScript mode
+    kPostScriptOptionSetting = 571,
+    kColorModeSetting = 255, // 1, 2 or 3: the colour mode itself
+    kOptionValueSetting = 296,
+};
+
+// Printer settings that switch on a layout (booklet or N-up).
+enum : std::uint32_t {
+    kBookletSetting = 279,
+    kNupGroup = 329,
+    kPagesPerSheet = 266, // in kNupGroup
+};
+
+// Capability sets, under kCapabilities of the configuration.
+enum : std::uint32_t {
+    kCapabilities = 112,
+    kDeviceOptionCapability = 113,     // bit 1: the device option
+    kDeviceOptionRuleCapability = 120, // bit 9: the device option's rule
+    kPageScaleCapability = 135,        // bit 1 (colour mode 1) or 4: no page scaling
+    kColorModeCapability = 136,        // bits 1 and 2: colour modes the flags may ask
+    kFlagCCapability = 565,            // bit 0 clear: flag C
+};
+
+// Application flags the job start reads.
+enum : std::uint32_t {
+    kAppPclXlNoDeviceOption = 0x8,     // with PCL XL: no device option
+    kAppNoLayoutFilters = 0x20000,     // with PostScript and a layout
+    kAppColorMode3 = 0x200000,         // colour mode 3 when the setting is absent
+    kAppColorMode2 = 0x400000,         // else colour mode 2
+    kAppDeviceOptionOnly = 0x800000,   // the rule holds only with the device option
+    kAppColorMode3UnlessBit1 = 0x4000000, // colour mode 3 unless capability bit 1
+    kAppColorMode3UnlessBit2 = 0x8000000, // colour mode 3 unless capability bit 2
+};
+
+// The colour modes (colorModeTest: 3 is always true, 2 negates its flag).
+constexpr std::int16_t kColorMode1 = 1, kColorMode2 = 2, kColorMode3 = 3;
+// The PostScript modes of kPostScriptModeSetting; -1 when it is absent.
+constexpr std::int16_t kNoPostScriptMode = -1;
+// The page word at job start and after each page end.
+constexpr std::uint32_t kPageWordReset = 0x8000;
 
 GValueAttribute* valueAt(const GObject* composite, std::uint32_t key)
 {
@@ -183,17 +228,17 @@ std::int32_t GRenderSession::startJob()
     joinStyle_ = 1;
     miterLimit_ = 10.0f;
 
-    flagA_ = jobValue(293, 0) == 1 ? 1 : 0;
-    flagB_ = jobValue(600, 0) == 1 ? 1 : 0;
+    flagA_ = jobValue(kFlagASetting, 0) == 1 ? 1 : 0;
+    flagB_ = jobValue(kJobOptionSetting, 0) == 1 ? 1 : 0;
 
     GPeripheral* language = printerLanguage();
-    languageClassId_ = language != nullptr ? language->isA() : 765;
+    languageClassId_ = language != nullptr ? language->isA() : GClassId::GPrinterLanguage;
     postScript_ = language != nullptr && language->isA() == postScriptClass ? 1 : 0;
 
-    postScriptMode_ = -1;
+    postScriptMode_ = kNoPostScriptMode;
     postScriptOption_ = 0;
     if (postScript_ != 0) {
-        if (const GValueAttribute* mode = valueAt(group(jobGroupKey), 570)) {
+        if (const GValueAttribute* mode = valueAt(group(jobGroupKey), kPostScriptModeSetting)) {
             flagA_ = 0;
             if (mode->value() == 0) {
                 postScriptMode_ = 0;
@@ -204,60 +249,60 @@ std::int32_t GRenderSession::startJob()
                 postScriptMode_ = 2;
             }
         }
-        if (const GValueAttribute* option = valueAt(group(jobGroupKey), 571))
+        if (const GValueAttribute* option = valueAt(group(jobGroupKey), kPostScriptOptionSetting))
             if (option->value() >= 0 && option->value() <= 2)
                 postScriptOption_ = option->value();
     }
 
-    const std::int16_t mode = jobValue(255, 0);
-    if (mode >= 1 && mode <= 3)
-        colorMode_ = mode;
-    else if ((applicationFlags() & 0x200000u) != 0)
-        colorMode_ = 3;
-    else if ((applicationFlags() & 0x400000u) != 0)
-        colorMode_ = 2;
-    else
-        colorMode_ = 1;
-
-    pageWord_ = 0x8000;
-    capabilityFlagC_ = capabilityBit(565, 0) == 0 ? 1 : 0;
     const std::uint32_t flags = applicationFlags();
-    if (colorMode_ != 3) {
-        if ((flags & 0x4000000u) != 0 && capabilityBit(136, 1) != 1)
-            colorMode_ = 3;
-        else if ((flags & 0x8000000u) != 0 && capabilityBit(136, 2) != 1)
-            colorMode_ = 3;
+    const std::int16_t mode = jobValue(kColorModeSetting, 0);
+    if (mode >= kColorMode1 && mode <= kColorMode3)
+        colorMode_ = mode;
+    else if ((flags & kAppColorMode3) != 0)
+        colorMode_ = kColorMode3;
+    else if ((flags & kAppColorMode2) != 0)
+        colorMode_ = kColorMode2;
+    else
+        colorMode_ = kColorMode1;
+
+    pageWord_ = kPageWordReset;
+    capabilityFlagC_ = capabilityBit(kFlagCCapability, 0) == 0 ? 1 : 0;
+    if (colorMode_ != kColorMode3) {
+        if ((flags & kAppColorMode3UnlessBit1) != 0 && capabilityBit(kColorModeCapability, 1) != 1)
+            colorMode_ = kColorMode3;
+        else if ((flags & kAppColorMode3UnlessBit2) != 0 && capabilityBit(kColorModeCapability, 2) != 1)
+            colorMode_ = kColorMode3;
     }
 
-    if (capabilityBit(135, colorMode_ == 1 ? 1 : 4) == 1)
+    if (capabilityBit(kPageScaleCapability, colorMode_ == kColorMode1 ? 1 : 4) == 1)
         pageScaling_ = 0;
     else
         pageScaling_ = printer() != nullptr ? printer()->canReportPageScale() : 0;
 
-    const GValueAttribute* option = valueAt(group(jobGroupKey), 296);
+    const GValueAttribute* option = valueAt(group(jobGroupKey), kOptionValueSetting);
     optionValue_ = option == nullptr ? 0 : option->value() == 0 ? 1 : option->value() == 3 ? 2 : 0;
 
-    deviceOption_ = capabilityBit(113, 1) == 1 ? 1 : 0;
-    deviceOptionRule_ = capabilityBit(120, 9) == 1 && colorModeTest(0) == 0 &&
-                                ((flags & 0x800000u) == 0 || deviceOption_ != 0)
+    deviceOption_ = capabilityBit(kDeviceOptionCapability, 1) == 1 ? 1 : 0;
+    deviceOptionRule_ = capabilityBit(kDeviceOptionRuleCapability, 9) == 1 && colorModeTest(0) == 0 &&
+                                ((flags & kAppDeviceOptionOnly) == 0 || deviceOption_ != 0)
                             ? 1
                             : 0;
     if (deviceOptionRule_ == 0)
         deviceOption_ = 0;
-    if (languageClassId_ == pclXlClass && (flags & 0x8u) != 0) {
+    if (languageClassId_ == pclXlClass && (flags & kAppPclXlNoDeviceOption) != 0) {
         deviceOption_ = 0;
         deviceOptionRule_ = 0;
     }
 
-    const GValueAttribute* layout = valueAt(printerSettings(), 279);
+    const GValueAttribute* layout = valueAt(printerSettings(), kBookletSetting);
     bool layoutOn = layout != nullptr && layout->value() != 0;
     if (!layoutOn) {
         const GObject* layoutGroup =
-            printerSettings() != nullptr ? printerSettings()->findByKey(329) : nullptr;
-        const GValueAttribute* inner = valueAt(layoutGroup, 266);
+            printerSettings() != nullptr ? printerSettings()->findByKey(kNupGroup) : nullptr;
+        const GValueAttribute* inner = valueAt(layoutGroup, kPagesPerSheet);
         layoutOn = inner != nullptr && inner->value() != 0;
     }
-    layoutFiltersDisabled_ = (flags & 0x20000u) != 0 && postScript_ != 0 && layoutOn ? 1 : 0;
+    layoutFiltersDisabled_ = (flags & kAppNoLayoutFilters) != 0 && postScript_ != 0 && layoutOn ? 1 : 0;
 
     scalingState_.reset();
     resetJobObjects();
@@ -268,7 +313,7 @@ std::int32_t GRenderSession::startJob()
 int GRenderSession::capabilityBit(std::uint32_t key, std::uint32_t bit) const
 {
     const GConfiguration* config = configuration();
-    const GObject* capabilities = config != nullptr ? config->findByKey(112) : nullptr;
+    const GObject* capabilities = config != nullptr ? config->findByKey(kCapabilities) : nullptr;
     const auto* set =
         capabilities != nullptr ? dynamic_cast<const GCapabilities*>(capabilities->findByKey(key)) : nullptr;
     if (set == nullptr)
@@ -589,7 +634,7 @@ GCommand* GRenderSession::createPageEnd()
     appendCopy(state, group(pageStateGroupKey), 257);
     if (pageScaling_ != 0)
         scalePage_ = 0;
-    pageWord_ = 0x8000;
+    pageWord_ = kPageWordReset;
     return new GPageEnd(state, 0);
 }
 

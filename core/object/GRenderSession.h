@@ -297,6 +297,6 @@ private:
     std::unique_ptr<GState> scalingState_;
     std::int32_t scalePage_ = 0;
     std::uint32_t pageWord_ = 0x8000;
-    std::uint16_t languageClassId_ = 765;
+    std::uint16_t languageClassId_ = GClassId::GPrinterLanguage;
     std::int32_t postScript_ = 0;
 };

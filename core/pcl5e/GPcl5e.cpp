@@ -152,8 +152,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     cursorXUnknown_ = o.cursorXUnknown_;
     cursorYUnknown_ = o.cursorYUnknown_;
     pageMedium_ = nullptr;
-    outputError_ = o.outputError_;
-    outputUsable_ = o.outputUsable_;
+    sink_ = o.sink_;
     pageColorFlag_ = o.pageColorFlag_;
     xResolution_ = o.xResolution_;
     yResolution_ = o.yResolution_;
@@ -168,7 +167,6 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     rasterPresentation_ = o.rasterPresentation_;
     paperSource_ = o.paperSource_;
     mediaTypeName_ = o.mediaTypeName_;
-    bytesAtStatusQuery_ = o.bytesAtStatusQuery_;
     penPatternId_ = o.penPatternId_;
     brushPatternId_ = o.brushPatternId_;
     selectedPatternId_ = o.selectedPatternId_;
@@ -184,14 +182,12 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
 void GPcl5e::initialiseCaches()
 {
     const GPcl5e fresh;
-    const std::uint16_t error = outputError_;
-    const std::int32_t usable = outputUsable_;
+    const GChannelSink sink = sink_;
     const std::uint16_t xr = xResolution_, yr = yResolution_;
     const std::int32_t mode = colorMode_, capability = colorCapability_;
     copyCachesFrom(fresh);
     // The stored fields are the object's, not the job's.
-    outputError_ = error;
-    outputUsable_ = usable;
+    sink_.storedFields() = sink.storedFields();
     xResolution_ = xr;
     yResolution_ = yr;
     colorMode_ = mode;
@@ -270,29 +266,13 @@ void GPcl5e::flushBuffer(TplBuffer*, std::uint32_t, const std::uint8_t* data, st
 {
     if (length <= 0)
         return;
-    GOutputChannel* channel = outputChannel();
-    if (!outputUsable_ || !channel)
-        return;
-    std::uint32_t written = 0;
-    const std::uint16_t status = channel->write(data, static_cast<std::uint32_t>(length), written);
-    if (status != 0) {
-        outputUsable_ = 0;
-        if (outputError_ == 0)
-            outputError_ = status;
-        return;
-    }
-    const std::uint32_t count = channel->byteCount();
-    if (count < statusQueryStep || count - bytesAtStatusQuery_ > statusQueryStep) {
-        (void)channel->status();
-        bytesAtStatusQuery_ = count;
-    }
+    if (GOutputChannel* channel = outputChannel())
+        (void)sink_.write(*channel, data, static_cast<std::uint32_t>(length));
 }
 
 std::uint16_t GPcl5e::takeOutputError() noexcept
 {
-    const std::uint16_t error = outputError_;
-    outputError_ = 0;
-    return error;
+    return sink_.takeError();
 }
 
 std::int32_t GPcl5e::sendText(const char* text, std::initializer_list<std::int32_t> variables)
@@ -362,7 +342,7 @@ void GPcl5e::enterPclMode(std::uint32_t mask, std::int32_t forgetVector)
 
 void GPcl5e::enterVectorMode(std::uint32_t mask)
 {
-    if (mask & 1)
+    if (mask & vectorSourceTransparent)
         applySourceTransparency(1);
     const GMedia* medium = pageMedium_;
     const std::int32_t w = ditherWidth();

@@ -18,11 +18,13 @@
 // currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.
 
+#include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GGlyphMetrics.h"
 #include "GMedia.h"
 #include "GPcl5eTextState.h"
 #include "GPrinterBackEnd.h"
+#include "GRasterPipelineDescription.h"
 #include "GRect.h"
 #include "GScaleFactors.h"
 #include "TplBuffer.h"
@@ -38,6 +40,7 @@
 #include <functional>
 #include <vector>
 
+class GAdaptiveStage;
 class GBitmap;
 class GBitmapFontImp;
 class GClip;
@@ -80,9 +83,11 @@ public:
     static constexpr std::int16_t customBoundsSizeCode = 17384;
     /// A document start that cannot have its output buffer fails with this.
     static constexpr std::int16_t noOutputBuffer = 4;
+    /// A work buffer could not be had: the drawing was not sent.
+    static constexpr std::int16_t outOfMemory = GChannelSink::outOfMemory;
     /// Bytes written to the channel after which its status is queried only
     /// once per as many bytes again.
-    static constexpr std::uint32_t statusQueryStep = 100000;
+    static constexpr std::uint32_t statusQueryStep = GChannelSink::statusQueryStep;
 
     /// Size of the output buffer of back-ends created or restored from now
     /// on (8,192 unless changed; tests change it to reach the buffer's edges
@@ -99,6 +104,18 @@ public:
     };
     /// Pending vector updates (values).
     enum : std::uint32_t { pendingTransparencyMode = 2, pendingMergeControl = 4, pendingClipWindow = 8 };
+    /// Masks of enterVectorMode and enterPclMode. Bit 1 of a vector mask
+    /// makes source transparency 1 first; its other bits pick the pending
+    /// vector updates sent.
+    enum : std::uint32_t {
+        vectorSourceTransparent = 1,
+        /// Shapes: source transparency, merge control and the clip window.
+        shapeVectorUpdates = vectorSourceTransparent | pendingMergeControl | pendingClipWindow,
+        /// As shapeVectorUpdates, the clip window left as it is.
+        unclippedVectorUpdates = vectorSourceTransparent | pendingMergeControl,
+        /// Every pending PCL update.
+        allPclUpdates = pendingSourceTransparency | pendingPatternTransparency | pendingLogicalOperation
+    };
 
     GPcl5e();
     GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration,
@@ -130,6 +147,9 @@ public:
     std::int16_t visitPageEnd(GPageEnd* command) override;
     std::int16_t visitJobAbort(GJobAbort* command) override;
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
+    /// Bytes for class 788 go straight to the channel, unless the output
+    /// of the job has stopped. A failed write's status (not kept), else the
+    /// output error.
     std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
     std::int16_t visitTransformAttribute(GTransformAttribute* transform) override;
     /// These only clear the attribute's changed flag (the enumeration: all
@@ -400,7 +420,8 @@ public:
 
     // ---- Output ----------------------------------------------------------------------
     /// Writes a load to the output channel while output is usable; a failed
-    /// write is kept and stops later writes.
+    /// write is kept and stops later writes; the channel status is queried
+    /// on the cadence of statusQueryStep either way.
     void flushBuffer(TplBuffer* buffer, std::uint32_t userValue, const std::uint8_t* data,
                      std::int32_t length) override;
     /// The kept output error, which is cleared.
@@ -498,8 +519,8 @@ public:
 
     // ---- State ----------------------------------------------------------------------
     std::int16_t currentPatternId() const noexcept { return currentPatternId_; }
-    std::uint16_t outputError() const noexcept { return outputError_; }
-    std::int32_t outputUsable() const noexcept { return outputUsable_; }
+    std::uint16_t outputError() const noexcept { return sink_.error(); }
+    std::int32_t outputUsable() const noexcept { return sink_.usable(); }
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
     std::int32_t colorMode() const noexcept { return colorMode_; }
@@ -545,13 +566,13 @@ private:
     friend class GPrinterBackEnd<GPcl5e>;
     auto storedFields() noexcept
     {
-        return std::tie(currentPatternId_, outputError_, outputUsable_, xResolution_, yResolution_,
-                        colorMode_, colorCapability_);
+        return std::tuple_cat(std::tie(currentPatternId_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorMode_, colorCapability_));
     }
     auto storedFields() const noexcept
     {
-        return std::tie(currentPatternId_, outputError_, outputUsable_, xResolution_, yResolution_,
-                        colorMode_, colorCapability_);
+        return std::tuple_cat(std::tie(currentPatternId_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorMode_, colorCapability_));
     }
     auto comparedFields() const noexcept
     {
@@ -573,8 +594,10 @@ private:
     /// Dots the portrait logical page is moved across for `medium` (0 when
     /// it is not moved).
     std::int32_t portraitShift(const GMedia& medium, std::int32_t orientationCode, bool customSize) const;
-    /// Where the printer's portrait logical page begins across `medium`, 1/300 inch.
-    std::int32_t portraitLogicalLeft(const GMedia& medium) const;
+    /// Where the printer's logical page begins across `medium` in the page's
+    /// orientation, 1/300 inch: 75 portrait and 60 landscape, 71 and 59 on
+    /// the metric papers.
+    std::int32_t logicalPageOffset(const GMedia& medium, std::int32_t orientationCode) const;
     /// The logical page's right and lower edges for the page's medium.
     void logicalPageEdges(const GMedia& medium, std::int32_t orientationCode, bool customSize);
     std::int32_t capability(std::uint32_t bit) const;
@@ -625,6 +648,22 @@ private:
     std::int32_t writeRasterRows(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                  const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                                  std::int32_t preScaled);
+    /// The pipeline of an image or pattern in the page's colour mode, placed
+    /// on `placed`; `adaptive` is set to its final stage when that is the
+    /// adaptive coder (method 5).
+    GRasterPipelineDescription rasterDescription(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                                                 GRect& placed, std::int32_t pattern, std::int32_t preScaled,
+                                                 GAdaptiveStage*& adaptive) const;
+    /// The definition header of user-defined pattern `patternId`.
+    void startRasterPattern(std::int16_t patternId, std::int32_t width, std::int32_t height,
+                            std::int32_t bitsPerPixel);
+    /// Places the cursor and starts raster graphics: packed rows in black
+    /// and white, else rows at device size (`deviceSize`) or scaled by the
+    /// printer to `destination`.
+    void startRasterImage(const GRect& placed, const GRect& destination, std::int32_t width, std::int32_t height,
+                          bool deviceSize, bool transparentSource);
+    /// Most bytes of a method-2 row's transfer command.
+    static constexpr std::uint32_t rowPrefixRoom = 24;
 
     std::uint32_t pendingPcl_ = 0;
     std::uint32_t pendingVector_ = 0;
@@ -695,8 +734,8 @@ private:
     const GMedia* pageMedium_ = nullptr;
     GCountedPtr pageMediumHold_; // keeps the page medium alive for the page
     GMedia mediumCopy_;
-    std::uint16_t outputError_ = 0;
-    std::int32_t outputUsable_ = 1;
+    /// The output error and output-usable flag (stored), with the status cadence.
+    GChannelSink sink_;
     std::int32_t pageColorFlag_ = 1;
     std::uint16_t xResolution_ = 600;
     std::uint16_t yResolution_ = 600;
@@ -714,7 +753,6 @@ private:
     std::int16_t paperSource_ = -1;
     std::int16_t pageCopies_ = 1;
     std::string mediaTypeName_;
-    std::uint32_t bytesAtStatusQuery_ = 0;
     // Colour and vector state.
     std::unique_ptr<GPcl5ePatternTable> patternTable_;
     std::int16_t penPatternId_ = 1;

@@ -97,12 +97,10 @@ std::int16_t GPcl5e::visitDocumentStart(GDocumentStart* command)
         return code;
 
     // A new job writes again, whatever became of the last one.
-    outputUsable_ = 1;
-    outputError_ = 0;
+    sink_.restart();
     buffer_->error = 0;
     buffer_->room = buffer_->size;
     buffer_->position = buffer_->start;
-    bytesAtStatusQuery_ = 0;
     languageMode_ = pclMode;
     vectorReady_ = 0;
     // A job aborted inside a figure leaves nothing open for the next one.
@@ -169,7 +167,7 @@ std::int16_t GPcl5e::visitDocumentEnd(GDocumentEnd*)
     pageMedium_ = nullptr;
     if (ownsOutputChannel() && outputChannel())
         if (const std::uint16_t status = outputChannel()->endJob(); status != 0) {
-            outputError_ = 0;
+            (void)sink_.takeError();
             return static_cast<std::int16_t>(status);
         }
     return static_cast<std::int16_t>(takeOutputError());
@@ -206,16 +204,12 @@ std::int16_t GPcl5e::visitPassThroughCommand(GPassThroughCommand* command)
     if (!command || command->targetClassId() != GClassId::GPcl5e)
         return 0;
     flush();
+    // While the job's output is stopped the data would leave a hole: it is
+    // dropped too.
     GOutputChannel* channel = outputChannel();
-    if (!channel || !command->data() || command->length() == 0)
-        return 0;
-    if (!outputUsable_)
-        return static_cast<std::int16_t>(takeOutputError());
-    std::uint32_t written = 0;
-    const std::uint16_t status = channel->write(command->data(), command->length(), written);
-    if (status != 0)
-        outputUsable_ = 0;
-    return static_cast<std::int16_t>(status);
+    const std::uint16_t status =
+        channel ? sink_.writeDirect(*channel, command->data(), command->length()) : std::uint16_t{0};
+    return static_cast<std::int16_t>(status != 0 ? status : takeOutputError());
 }
 
 // ---- Page -----------------------------------------------------------------------
@@ -371,9 +365,7 @@ void GPcl5e::sendTopOffset(const GMedia& medium, std::int32_t p, bool customSize
     // way.
     std::int32_t shift = 0;
     if ((p == 1 || p == 3) && !customSize && medium.xResolution() > 0) {
-        const std::int16_t code = medium.sizeCode();
-        const bool isoA = code == 9 || code == 10 || code == 11 || code == 13;
-        const std::int32_t logicalLeft = isoA ? 59 * 720 / 300 : 720 / 5;
+        const std::int32_t logicalLeft = logicalPageOffset(medium, p) * 720 / 300;
         shift = std::max(0, decipoints(medium.printableOrigin().x(), medium.xResolution()) - logicalLeft);
         if (p == 1)
             shift = -shift;
@@ -395,19 +387,20 @@ std::int32_t GPcl5e::portraitShift(const GMedia& m, std::int32_t p, bool customS
 {
     if ((p != 0 && p != 2) || customSize || m.xResolution() <= 0 || logicalPage_)
         return 0;
-    return std::max(0, m.printableOrigin().x() - m.xResolution() * portraitLogicalLeft(m) / 300);
+    return std::max(0, m.printableOrigin().x() - m.xResolution() * logicalPageOffset(m, p) / 300);
 }
 
-std::int32_t GPcl5e::portraitLogicalLeft(const GMedia& m) const
+std::int32_t GPcl5e::logicalPageOffset(const GMedia& m, std::int32_t p) const
 {
     // The metric papers by their Windows codes (A4, A4 small, A5, B5) or
     // by their PCL page sizes (A5, A4, A3, B5, B4, and the DL, C5 and B5
-    // envelopes) begin 71/300 inch across, the others 1/4 inch.
+    // envelopes): the paper's own code may be neither (a profile's A4).
     const std::int16_t code = m.sizeCode();
     const std::int32_t pcl = pageSizeEntryCode_;
     const bool metric = code == 9 || code == 10 || code == 11 || code == 13 || pcl == 25 || pcl == 26 ||
                         pcl == 27 || pcl == 45 || pcl == 46 || pcl == 90 || pcl == 91 || pcl == 100;
-    return metric ? 71 : 75;
+    const bool landscape = p == 1 || p == 3;
+    return landscape ? (metric ? 59 : 60) : (metric ? 71 : 75);
 }
 
 void GPcl5e::sendLeftOffset(const GMedia& medium, std::int32_t p, bool customSize)
@@ -448,11 +441,8 @@ void GPcl5e::logicalPageEdges(const GMedia& m, std::int32_t p, bool customSize)
     // and stops short of its sides by the printer's own offset (1/4 inch
     // portrait, 1/5 inch landscape, a little less on A sizes); a landscape
     // page moved to the printable area moves its right edge as far.
-    const std::int16_t sizeCode = m.sizeCode();
-    const bool isoA = sizeCode == 9 || sizeCode == 10 || sizeCode == 11 || sizeCode == 13;
     const bool landscape = p == 1 || p == 3;
-    const std::int32_t per300 = landscape ? (isoA ? 59 : 60) : portraitLogicalLeft(m);
-    const std::int32_t offset = m.xResolution() * per300 / 300;
+    const std::int32_t offset = m.xResolution() * logicalPageOffset(m, p) / 300;
     const std::int32_t moved =
         landscape ? (landscapeShift_ != 0 ? std::max(0, L - offset) : 0) : portraitShift(m, p, customSize);
     logicalPageRight_ = m.size().x() - offset + moved;

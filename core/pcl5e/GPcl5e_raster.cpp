@@ -15,6 +15,7 @@
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
+#include "GRasterRowReader.h"
 #include "GUncompressedStage.h"
 
 #include <algorithm>
@@ -286,46 +287,14 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
                                      const GRect& destination, std::int32_t pattern, std::int16_t patternId,
                                      std::int32_t preScaled)
 {
-    const std::int32_t b = bitmap.bitsPerPixel();
-    std::int32_t conversion = 0, flagP = 0, flagS = pattern;
-    if (colorMode_ == 1) {
-        conversion = 3;
-    } else if (colorMode_ == 2) {
-        conversion = preScaled ? 4 : 1;
-        flagP = (b == 1 || b == 4) && preScaled ? 0 : 1;
-        flagS = 1;
-    }
-    GRect box;
-    if (clip &&
-        (clip->region() == 1 ||
-         (clip->bounds(box) && (box.left() > destination.left() || box.top() > destination.top() ||
-                                box.right() < destination.right() || box.bottom() < destination.bottom()))))
-        flagS = 1;
-
     const bool blackAndWhite = colorMode_ == 2;
-    GRasterStage* finalStage = nullptr;
     GAdaptiveStage* adaptive = nullptr;
-    if (pattern) {
-        finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
-    } else if (blackAndWhite) {
-        finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
-    } else {
-        adaptive = new GAdaptiveStage(1, GRasterEncoderStage::Invert::No);
-        finalStage = adaptive;
-    }
     GRect placed = destination;
-    GRasterPipelineDescription description;
-    description.sourceRectangle = source;
-    description.destinationRectangle = &placed;
-    description.clip = clip;
-    description.bitmap = bitmap;
-    description.conversionMode = conversion;
-    description.scalingPolicy = flagP;
-    description.ditherMatrix = ditherMatrix();
-    description.finalStage = finalStage;
-    description.forceScaling = flagS;
-    GRasterPipeline pipeline(description);
-    if (pipeline.source() != finalStage)
+    GRasterPipelineDescription description =
+        rasterDescription(bitmap, clip, source, placed, pattern, preScaled, adaptive);
+    const bool deviceSize = description.forceScaling == GForceScaling::yes;
+    GRasterPipeline pipeline(std::move(description));
+    if (pipeline.source() != adaptive)
         adaptive = nullptr; // left out of the chain, and deleted
     const std::int32_t d = pipeline.bitsPerPixel();
     const GRect bounds = pipeline.bounds();
@@ -336,101 +305,127 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
     // One row of method 5 must fit one transfer.
     if (adaptive && rowCapacity > static_cast<std::uint32_t>(transferLimit) && W > 1)
         return std::min<std::int32_t>(W, static_cast<std::int32_t>(rowCapacity / 30000 + 1));
+    // Rows are compressed as they are read; a transfer carries as many as
+    // stay below the block limit, and always at least one. Method 2 puts
+    // each row's transfer command before it.
+    const std::int32_t method = pattern ? 0 : blackAndWhite ? 2 : 5;
+    GRasterRowReader::Options blocks;
+    blocks.blockLimit = pattern ? 0u : static_cast<std::uint32_t>(rasterBlockLimit);
+    blocks.prefixRoom = method == 2 ? rowPrefixRoom : 0u;
+    GRasterRowReader rows(pipeline, static_cast<std::uint32_t>(H), blocks);
+    if (!rows.isReady()) {
+        sink_.keep(GChannelSink::outOfMemory);
+        return 0;
+    }
 
     if (colorMode_ == 0 || colorMode_ == 1)
         setRasterColours(pipeline.palette(), d, pattern);
+    const bool transparentSource = !pattern && keepsDestinationUnderWhite(logicalOperation_);
+    if (pattern)
+        startRasterPattern(patternId, W, H, d);
+    else
+        startRasterImage(placed, destination, W, H, deviceSize, transparentSource);
 
-    const GMedia* medium = pageMedium_;
-    // Images share the picture frame's anchor with the shapes.
-    const std::int32_t top = medium ? medium->printableOrigin().y() : 0;
-    const std::int32_t method = pattern ? 0 : blackAndWhite ? 2 : 5;
     if (pattern) {
-        enterPclMode(0, 0);
-        if (blackAndWhite)
-            send(Tpl::patternDefineMono, {patternId, W, H, patternResolution_ > 0 ? patternResolution_ : xResolution_});
-        else
-            send(Tpl::patternDefineColour, {patternId, W, H, 0, d});
-    } else {
-        // An operation that keeps the destination under white source
-        // pixels (source AND destination: an image's transparent form) is
-        // the printer's transparent source mode: its 0 bits leave what lies
-        // under them. Without the logical-operation capability it is the
-        // only way the printer has to carry it.
-        if (keepsDestinationUnderWhite(logicalOperation_))
-            applySourceTransparency(1);
-        moveCursor(placed.left(), placed.top() + top, 1, 1);
-        if (rasterPresentation_ != 0) {
-            send(Tpl::rasterPresentation);
-            rasterPresentation_ = 0;
-        }
-        if (blackAndWhite)
-            send(Tpl::rasterStartPacked, {0, W});
-        else if (flagS)
-            send(Tpl::rasterStartDelta, {0, W, H});
-        else
-            send(Tpl::rasterStartScaled, {xResolution_, W, H, destination.width(), destination.height()});
+        while (rows.next())
+            writeBytes(rows.row().data(), static_cast<std::int32_t>(rows.row().size()));
+        return 0;
     }
-
-    // Rows are compressed as they are read; a transfer carries as many as
-    // stay below the block limit, and always at least one.
-    std::vector<std::uint8_t> row(rowCapacity);
-    std::vector<std::uint8_t> block;
-    block.reserve(32528);
-    std::int32_t done = 0;
-    std::uint32_t rowLength = 0;
-    std::uint8_t repeat = 0, covered = 1;
-    const auto flushBlock = [&] {
-        if (block.empty())
-            return;
+    GRasterRowReader::Prefix prefix;
+    if (method == 2)
+        prefix = [this](std::uint32_t rowBytes, std::uint8_t* out) {
+            interpreter_.variables[0] = static_cast<std::int32_t>(rowBytes);
+            interpreter_.templateText = tplText(Tpl::rasterTransfer);
+            return static_cast<std::uint32_t>(tplRunToBuffer(&interpreter_, out, rowPrefixRoom));
+        };
+    for (GRasterRowReader::Block block = rows.nextBlock(prefix); block.rows != 0; block = rows.nextBlock(prefix)) {
         if (method == 5) {
-            send(Tpl::rasterTransfer, {static_cast<std::int32_t>(block.size())});
-            if (adaptive)
-                adaptive->resetSeedRow();
+            send(Tpl::rasterTransfer, {static_cast<std::int32_t>(block.bytes.size())});
+            // Each transfer starts from a blank seed row.
+            adaptive->resetSeedRow();
         }
-        writeBytes(block.data(), static_cast<std::int32_t>(block.size()));
-        block.clear();
-    };
-    const auto nextRow = [&]() -> bool {
-        if (repeat == 0) {
-            std::int16_t rowNumber = 0;
-            std::uint8_t count = 1;
-            covered = 1;
-            (void)pipeline.readRow(row.data(), rowNumber, rowLength, count, covered);
-            if (rowLength == 0)
-                return false;
-            repeat = count ? count : 1;
-            if (covered == 0)
-                covered = 1;
-        }
-        --repeat;
-        done += covered;
-        return true;
-    };
-    bool more = true;
-    while (more && done < H) {
-        if (pattern) {
-            if ((more = nextRow()))
-                writeBytes(row.data(), static_cast<std::int32_t>(rowLength));
-            continue;
-        }
-        while (done < H && (block.empty() || block.size() + rowCapacity < rasterBlockLimit)) {
-            if (!(more = nextRow()))
-                break;
-            if (method == 2) {
-                std::uint8_t prefix[24];
-                interpreter_.variables[0] = static_cast<std::int32_t>(rowLength);
-                interpreter_.templateText = tplText(Tpl::rasterTransfer);
-                const std::int32_t n = tplRunToBuffer(&interpreter_, prefix, sizeof prefix);
-                block.insert(block.end(), prefix, prefix + n);
-            }
-            block.insert(block.end(), row.data(), row.data() + rowLength);
-        }
-        flushBlock();
+        writeBytes(block.bytes.data(), static_cast<std::int32_t>(block.bytes.size()));
     }
-    flushBlock();
-    if (!pattern && !blackAndWhite)
+    if (!blackAndWhite)
         send(Tpl::rasterEnd);
-    if (!pattern && keepsDestinationUnderWhite(logicalOperation_))
+    if (transparentSource)
         applySourceTransparency(sourceTransparent_);
     return 0;
+}
+
+GRasterPipelineDescription GPcl5e::rasterDescription(const GBitmap& bitmap, const GClip* clip, const GRect& source,
+                                                     GRect& placed, std::int32_t pattern, std::int32_t preScaled,
+                                                     GAdaptiveStage*& adaptive) const
+{
+    GRasterPipelineDescription description;
+    description.sourceRectangle = source;
+    description.destinationRectangle = &placed;
+    description.clip = clip;
+    description.bitmap = bitmap;
+    description.ditherMatrix = ditherMatrix();
+    const std::int32_t b = bitmap.bitsPerPixel();
+    bool force = pattern != 0;
+    if (colorMode_ == 1) {
+        description.conversionMode = GRasterConversion::redGreenBlue;
+    } else if (colorMode_ == 2) {
+        // Black and white: the printer's bits, 1 for black; a pre-scaled
+        // 1- or 4-bit image is only scaled, anything else dithered.
+        description.conversionMode = preScaled ? GRasterConversion::inverted : GRasterConversion::invertedGrey;
+        description.scalingPolicy = (b == 1 || b == 4) && preScaled ? GScalingPolicy::whenShrinking
+                                                                    : GScalingPolicy::alwaysDithered;
+        force = true;
+    }
+    // Under a clip that cuts into the image, the rows go out at device size.
+    GRect box;
+    if (clip && (clip->region() == 1 ||
+                 (clip->bounds(box) && (box.left() > placed.left() || box.top() > placed.top() ||
+                                        box.right() < placed.right() || box.bottom() < placed.bottom()))))
+        force = true;
+    description.forceScaling = force ? GForceScaling::yes : GForceScaling::no;
+    if (pattern) {
+        description.finalStage = std::make_unique<GUncompressedStage>(1, GRasterEncoderStage::Invert::No);
+    } else if (colorMode_ == 2) {
+        description.finalStage = std::make_unique<GPackBitsStage>(1, GRasterEncoderStage::Invert::No);
+    } else {
+        auto stage = std::make_unique<GAdaptiveStage>(1, GRasterEncoderStage::Invert::No);
+        adaptive = stage.get();
+        description.finalStage = std::move(stage);
+    }
+    return description;
+}
+
+void GPcl5e::startRasterPattern(std::int16_t patternId, std::int32_t width, std::int32_t height,
+                                std::int32_t bitsPerPixel)
+{
+    enterPclMode(0, 0);
+    if (colorMode_ == 2)
+        send(Tpl::patternDefineMono,
+             {patternId, width, height, patternResolution_ > 0 ? patternResolution_ : xResolution_});
+    else
+        send(Tpl::patternDefineColour, {patternId, width, height, 0, bitsPerPixel});
+}
+
+void GPcl5e::startRasterImage(const GRect& placed, const GRect& destination, std::int32_t width,
+                              std::int32_t height, bool deviceSize, bool transparentSource)
+{
+    // An operation that keeps the destination under white source pixels
+    // (source AND destination: an image's transparent form) is the
+    // printer's transparent source mode: its 0 bits leave what lies under
+    // them. Without the logical-operation capability it is the only way
+    // the printer has to carry it.
+    if (transparentSource)
+        applySourceTransparency(1);
+    // Images share the picture frame's anchor with the shapes.
+    const std::int32_t top = pageMedium_ ? pageMedium_->printableOrigin().y() : 0;
+    moveCursor(placed.left(), placed.top() + top, 1, 1);
+    if (rasterPresentation_ != 0) {
+        send(Tpl::rasterPresentation);
+        rasterPresentation_ = 0;
+    }
+    if (colorMode_ == 2)
+        send(Tpl::rasterStartPacked, {0, width});
+    else if (deviceSize)
+        send(Tpl::rasterStartDelta, {0, width, height});
+    else
+        send(Tpl::rasterStartScaled, {xResolution_, width, height, destination.width(), destination.height()});
 }

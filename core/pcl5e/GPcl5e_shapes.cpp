@@ -180,7 +180,7 @@ void GPcl5e::sendSteps(GPoint from, const GPoint* points, std::int32_t count)
 void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, std::int32_t direction,
                      std::int32_t kind)
 {
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     const auto arc = GPcl5eTrigonometry::arc(box, start, end, direction);
     const GPoint first = arc.points[0];
@@ -269,7 +269,7 @@ std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
         return drawInOutsideBands([&] { return visitPolyBezierGraphic(graphic); });
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     closeSubFigure();
     const GPoint& start = graphic->startPoint();
@@ -298,7 +298,7 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 {
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
     if (strokeHidden()) {
@@ -321,7 +321,7 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         return drawInOutsideBands([&] { return visitPolyLineGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     closeSubFigure();
     const GPoint& start = graphic->startPoint();
@@ -346,7 +346,7 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     if (strokeHidden()) {
         moveWithoutStroke(*graphic->pointAt(graphic->pointCount() - 1));
@@ -367,7 +367,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
         return drawInOutsideBands([&] { return visitPolygonGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     const auto n = static_cast<std::int32_t>(graphic->pointCount());
     const GPoint* points = n ? graphic->pointAt(0) : nullptr;
     const bool same = !pendingPolygon_.empty() && pendingPolygon_.size() == static_cast<std::size_t>(n) &&
@@ -477,7 +477,7 @@ void GPcl5e::drawRectangle(GRect r)
     if (r.width() <= 0 || r.height() <= 0)
         return;
     if (isInPath() || penBit()) {
-        enterVectorMode(13);
+        enterVectorMode(shapeVectorUpdates);
         pendingPolygon_.clear();
         closeSubFigure();
         send(Tpl::encodedFirstPoint, {r.left(), r.top()});
@@ -493,7 +493,7 @@ void GPcl5e::drawRectangle(GRect r)
             drawClippedRectangle(cut);
         } else if (cut.width() > 0 && cut.height() > 0) {
             pendingPolygon_.clear();
-            enterVectorMode(5);
+            enterVectorMode(unclippedVectorUpdates);
             selectWithTransparency(brushColorKind_, 2);
             const bool reset = resetClipWindow();
             send(reset ? Tpl::rectangleWindowRelative : Tpl::rectangleRelative,
@@ -713,7 +713,7 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
     if (text.empty())
         return;
     pendingPolygon_.clear();
-    enterVectorMode(5);
+    enterVectorMode(unclippedVectorUpdates);
     selectWithTransparency(brushColorKind_, 2);
     // The outline is already cut to the clip: a window left by an earlier
     // clip would cut it again, to nothing when the two lie apart.
@@ -738,7 +738,7 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
             clip->rectangleAt(i, part);
             part.intersection(box, part);
             drawRectangle(part);
-            if (outputError_ != 0)
+            if (sink_.error() != 0)
                 break;
         }
     } else {
@@ -753,7 +753,7 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
         return drawInOutsideBands([&] { return visitRoundedRectangleGraphic(graphic); });
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(13);
+    enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     const GRect& box = graphic->boundingBox();
     const std::int32_t e = graphic->cornerSize().x() / 2, f = graphic->cornerSize().y() / 2;
@@ -813,7 +813,7 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
     const std::int16_t y = graphic->pointAt(0)->y();
     if (clipKind_ == 1 && (y < clipRect_[1] || y > clipRect_[3]))
         return static_cast<std::int16_t>(takeOutputError());
-    enterVectorMode(5);
+    enterVectorMode(unclippedVectorUpdates);
     // The start of the scan lines may have selected the brush in PCL (after
     // text): the runs are QV-GL/2 fills and need it there.
     selectColor(brushColorKind_, 2);
@@ -868,7 +868,7 @@ std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
 
 std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)
 {
-    enterPclMode(7, 0);
+    enterPclMode(allPclUpdates, 0);
     selectColor(brushColorKind_, 2, 1);
     const Transform t = currentTransform();
     const float sx = t.scale.x(), sy = t.scale.y();

@@ -192,30 +192,16 @@ std::int32_t GZephrin::flush(XlStream* stream, std::uint32_t, const std::uint8_t
 {
     if (length <= 0)
         return 0;
-    GOutputChannel* channel = outputChannel();
     std::int32_t delivered = 0;
-    if (channel && !outputEnabled_) {
-        delivered = 1; // the channel failed earlier: these bytes cannot follow
-    } else if (channel) {
-        std::uint32_t written = 0;
-        const std::uint16_t status = channel->write(data, static_cast<std::uint32_t>(length), written);
-        if (status != 0) {
-            outputEnabled_ = 0;
-            if (pendingResult_ == 0)
-                pendingResult_ = status;
-            delivered = status;
-        }
+    if (GOutputChannel* channel = outputChannel()) {
+        // After a failed load these bytes cannot follow it: not delivered.
+        const bool usable = sink_.usable() != 0;
+        const std::uint16_t status = sink_.write(*channel, data, static_cast<std::uint32_t>(length));
+        delivered = usable ? status : 1;
     }
     if (stream) {
         stream->room = stream->size;
         stream->position = stream->start;
-    }
-    if (channel) {
-        const std::uint32_t count = channel->byteCount();
-        if (count < statusQueryStep || count - lastStatusCount_ > statusQueryStep) {
-            (void)channel->status();
-            lastStatusCount_ = count;
-        }
     }
     return delivered;
 }
@@ -224,13 +210,9 @@ std::uint16_t GZephrin::takePendingResult() noexcept
 {
     if (stream_ && stream_->error != 0 && !streamFailureReported_) {
         streamFailureReported_ = true;
-        outputEnabled_ = 0;
-        if (pendingResult_ == 0)
-            pendingResult_ = static_cast<std::uint16_t>(outputStreamFailed);
+        sink_.stop(static_cast<std::uint16_t>(outputStreamFailed));
     }
-    const std::uint16_t result = pendingResult_;
-    pendingResult_ = 0;
-    return result;
+    return sink_.takeError();
 }
 
 void GZephrin::flushStream()

@@ -22,6 +22,7 @@
 // storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
+#include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GPoint.h"
 #include "GPrinterBackEnd.h"
@@ -43,6 +44,7 @@ class GTTFont;
 class GZephrinDownloadedFontRef;
 class GDitherMatrix;
 class GMedia;
+class GPaletteTable;
 
 class GZephrin : public GPrinterBackEnd<GZephrin>, public XlFlushCallback {
     GOBJECT_DECLARE(GZephrin)
@@ -62,11 +64,11 @@ public:
     /// The writer library poisoned the stream: the output of the job stops.
     static constexpr std::int16_t outputStreamFailed = 5;
     /// A work buffer could not be had: the drawing was not sent.
-    static constexpr std::int16_t outOfMemory = 6;
+    static constexpr std::int16_t outOfMemory = GChannelSink::outOfMemory;
 
     /// Bytes written to the channel after which its status is queried only
     /// once per as many bytes again.
-    static constexpr std::uint32_t statusQueryStep = 100000;
+    static constexpr std::uint32_t statusQueryStep = GChannelSink::statusQueryStep;
     /// Largest image block sent in one ReadImage (a longer row goes alone).
     static constexpr std::uint32_t imageBlockBytes = 16384;
     /// Most points of one LineRelPath, and most curves of one BezierRelPath.
@@ -116,7 +118,8 @@ public:
     std::int16_t visitJobAbort(GJobAbort* command) override;
     std::int16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* command) override;
     /// Bytes for class 767 go straight to the channel, unless the output
-    /// of the job has stopped.
+    /// of the job has stopped. A failed write's status (not kept), else the
+    /// pending result.
     std::int16_t visitPassThroughCommand(GPassThroughCommand* command) override;
 
     // Shapes open a path unless one is open, and paint it unless one is
@@ -225,6 +228,9 @@ public:
     /// columns, or no memory for a row (outOfMemory is then made pending).
     RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                            const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+    /// SetColorSpace for rows of `bits` (a palette of 2^depth entries when
+    /// the rows index one); 1 when a palette went out.
+    std::uint8_t sendColourSpace(const GPaletteTable* palette, std::uint8_t bits, std::uint8_t depth);
     /// A plain copy of `bitmap` turned over left to right and/or top to
     /// bottom; an empty handle for banded or unreadable bits.
     static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);
@@ -270,9 +276,9 @@ public:
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
     /// First failure code not yet reported.
-    std::uint16_t pendingResult() const noexcept { return pendingResult_; }
+    std::uint16_t pendingResult() const noexcept { return sink_.error(); }
     /// 0 after a failed channel write: no further bytes go out
-    std::int32_t outputEnabled() const noexcept { return outputEnabled_; }
+    std::int32_t outputEnabled() const noexcept { return sink_.usable(); }
     /// Device resolution of the job, dots per inch.
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
@@ -298,7 +304,7 @@ public:
     const GMedia* currentMedium() const noexcept;
     std::int16_t lastMediaSource() const noexcept { return lastMediaSource_; }
     /// Channel byte count at the last status query.
-    std::uint32_t lastStatusCount() const noexcept { return lastStatusCount_; }
+    std::uint32_t lastStatusCount() const noexcept { return sink_.lastStatusCount(); }
 
     /// Values a font selection sends (and the cache keeps).
     struct FontSelection {
@@ -322,13 +328,13 @@ private:
     /// The fields of this class's part of the stored form, in stored order.
     auto storedFields() noexcept
     {
-        return std::tie(storedWord_, pendingResult_, outputEnabled_, xResolution_, yResolution_,
-                        colorOutput_);
+        return std::tuple_cat(std::tie(storedWord_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorOutput_));
     }
     auto storedFields() const noexcept
     {
-        return std::tie(storedWord_, pendingResult_, outputEnabled_, xResolution_, yResolution_,
-                        colorOutput_);
+        return std::tuple_cat(std::tie(storedWord_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorOutput_));
     }
     /// The fields equalTo compares after the printer-language parts.
     auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_, currentX_, currentY_); }
@@ -347,6 +353,14 @@ private:
     /// SetBrushSource solid black (brushKind_ is left alone).
     void sendBlackBrush();
     std::int16_t sendRuns(const GPoint* points, std::uint32_t units, std::uint32_t pointsPerUnit);
+    /// Units [begin, end) of `differences` (two per point, relative to the
+    /// unit's start) as relative runs, byte or 16-bit as they fit.
+    void sendRelativeRuns(const std::int16_t* differences, std::uint32_t begin, std::uint32_t end,
+                          std::uint32_t pointsPerUnit);
+    /// `count` units from `first` as LineRelPath or BezierRelPath commands
+    /// of byte (`bytes`) or 16-bit differences.
+    void sendRelativeRun(const std::int16_t* differences, std::uint32_t first, std::uint32_t count,
+                         std::uint32_t pointsPerUnit, bool bytes);
     void sendSource(std::int32_t pen, std::int32_t kind, const GColorPaint* colour, GRasterPaint* pattern);
     std::int16_t visitColorSetting(GAttribute* attribute, std::uint32_t extension, std::int16_t value);
     void setTransparentSources(std::uint8_t mode);
@@ -390,8 +404,9 @@ private:
     std::int16_t storedWord_ = 1;
     // Counted: the page start that brought it may be gone before the page ends.
     GCountedPtr currentMedium_;
-    std::uint16_t pendingResult_ = 0;
-    std::int32_t outputEnabled_ = 1;
+    /// The pending result and output-enabled flag (stored), with the
+    /// status cadence.
+    GChannelSink sink_;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;
@@ -410,7 +425,6 @@ private:
     std::int32_t sideCount_ = 0;
     std::int16_t lastSideSizeCode_ = -1;
     RWCString lastMediaType_;
-    std::uint32_t lastStatusCount_ = 0;
     // The use sequence the page's first font use gets: downloads with a
     // lower one are all the page may unload.
     std::uint32_t pageFirstSequence_ = 0;

@@ -178,20 +178,21 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
         return 0;
     const std::size_t total = std::size_t{units} * perUnit;
     DifferenceBuffer buffer(total);
+    // Flags kept on the stack for the usual short runs: every shape passes here.
+    std::array<bool, 64> fewWide{};
+    std::unique_ptr<bool[]> manyWide;
+    if (units > fewWide.size())
+        manyWide.reset(new (std::nothrow) bool[units]());
     std::int16_t* d = buffer.data();
-    if (!d) {
-        if (pendingResult_ == 0)
-            pendingResult_ = static_cast<std::uint16_t>(outOfMemory);
+    bool* const wide = units <= fewWide.size() ? fewWide.data() : manyWide.get();
+    if (!d || !wide) {
+        sink_.keep(GChannelSink::outOfMemory);
         return outOfMemory;
     }
     // Lines step from point to point; each curve's points count from the
     // curve's start, and the next curve starts at this one's end. A unit
     // whose difference passes 16 bits goes out in absolute points: a
     // wrapped difference would draw somewhere else.
-    // Flags kept on the stack for the usual short runs: every shape passes here.
-    std::array<bool, 64> fewWide{};
-    std::unique_ptr<bool[]> manyWide;
-    bool* const wide = units <= fewWide.size() ? fewWide.data() : (manyWide = std::make_unique<bool[]>(units)).get();
     std::int32_t fromX = currentX_, fromY = currentY_;
     for (std::uint32_t u = 0; u < units; ++u) {
         for (std::uint32_t k = 0; k < perUnit; ++k) {
@@ -216,94 +217,11 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
     currentX_ = points[total - 1].x();
     currentY_ = points[total - 1].y();
 
-    const auto fits = [&](std::uint32_t u) {
-        for (std::uint32_t k = 0; k < perUnit * 2; ++k)
-            if (!fitsByte(d[std::size_t{u} * perUnit * 2 + k]))
-                return false;
-        return true;
-    };
-    const std::uint32_t unitLimit = perUnit == 1 ? maxRunPoints : maxRunCurves;
-    const auto send = [&](std::uint32_t first, std::uint32_t count, bool bytes) {
-        // Runs longer than one command carries go out in several commands.
-        while (count > 0) {
-            const std::uint32_t n = std::min(count, unitLimit);
-            const std::uint32_t pointCount = n * perUnit;
-            if (perUnit == 1)
-                xlLineRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
-            else
-                xlBezierRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
-            xlWriteDataLength(stream_, pointCount * (bytes ? 2u : 4u));
-            // Packed through a buffer on the stack, a block at a time: every
-            // coordinate of every shape passes here.
-            std::array<std::uint8_t, 512> block;
-            const std::int16_t* from = d + std::size_t{first} * perUnit * 2;
-            const std::int16_t* const to = from + std::size_t{pointCount} * 2;
-            while (from != to) {
-                std::uint8_t* out = block.data();
-                const std::size_t room = bytes ? block.size() : block.size() / 2;
-                const std::int16_t* const stop = from + std::min<std::size_t>(to - from, room);
-                if (bytes) {
-                    for (; from != stop; ++from)
-                        *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*from) & 0xFF);
-                } else {
-                    for (; from != stop; ++from) {
-                        const auto v = static_cast<std::uint16_t>(*from);
-                        *out++ = static_cast<std::uint8_t>(v & 0xFF);
-                        *out++ = static_cast<std::uint8_t>(v >> 8);
-                    }
-                }
-                xlWriteRawBytes(stream_, block.data(), static_cast<std::uint32_t>(out - block.data()));
-            }
-            first += n;
-            count -= n;
-        }
-    };
-
-    // A byte run takes every fitting unit; a 16-bit run gives way to a byte
-    // run once the fitting units after a non-fitting one cover six points.
-    const auto sendBlock = [&](std::uint32_t begin, std::uint32_t end) {
-        bool byteRun = false;
-        std::uint32_t runStart = begin;
-        std::int64_t fittingFrom = -1;
-        std::uint32_t u = begin;
-        while (u < end) {
-            if (byteRun) {
-                if (fits(u)) {
-                    ++u;
-                    continue;
-                }
-                send(runStart, u - runStart, true);
-                byteRun = false;
-                runStart = u;
-                fittingFrom = -1;
-                continue;
-            }
-            if (!fits(u)) {
-                fittingFrom = -1;
-                ++u;
-                continue;
-            }
-            if (fittingFrom < 0)
-                fittingFrom = u;
-            ++u;
-            if ((u - static_cast<std::uint32_t>(fittingFrom)) * perUnit > 5) {
-                send(runStart, static_cast<std::uint32_t>(fittingFrom) - runStart, false);
-                byteRun = true;
-                runStart = static_cast<std::uint32_t>(fittingFrom);
-                fittingFrom = -1;
-            }
-        }
-        if (byteRun)
-            send(runStart, end - runStart, true);
-        else
-            send(runStart, end - runStart, runStart == begin && fittingFrom == begin);
-    };
-
     std::uint32_t begin = 0;
     for (std::uint32_t u = 0; u <= units; ++u) {
         if (u < units && !wide[u])
             continue;
-        sendBlock(begin, u);
+        sendRelativeRuns(d, begin, u, perUnit);
         if (u < units) {
             const GPoint* p = points + std::size_t{u} * perUnit;
             if (perUnit == 1)
@@ -314,6 +232,94 @@ std::int16_t GZephrin::sendRuns(const GPoint* points, std::uint32_t units, std::
         begin = u + 1;
     }
     return 0;
+}
+
+void GZephrin::sendRelativeRuns(const std::int16_t* differences, std::uint32_t begin, std::uint32_t end,
+                                std::uint32_t perUnit)
+{
+    const auto fits = [&](std::uint32_t u) {
+        for (std::uint32_t k = 0; k < perUnit * 2; ++k)
+            if (!fitsByte(differences[std::size_t{u} * perUnit * 2 + k]))
+                return false;
+        return true;
+    };
+    // A byte run takes every fitting unit; a 16-bit run gives way to a byte
+    // run once the fitting units after a non-fitting one cover six points.
+    bool byteRun = false;
+    std::uint32_t runStart = begin;
+    std::int64_t fittingFrom = -1;
+    std::uint32_t u = begin;
+    while (u < end) {
+        if (byteRun) {
+            if (fits(u)) {
+                ++u;
+                continue;
+            }
+            sendRelativeRun(differences, runStart, u - runStart, perUnit, true);
+            byteRun = false;
+            runStart = u;
+            fittingFrom = -1;
+            continue;
+        }
+        if (!fits(u)) {
+            fittingFrom = -1;
+            ++u;
+            continue;
+        }
+        if (fittingFrom < 0)
+            fittingFrom = u;
+        ++u;
+        if ((u - static_cast<std::uint32_t>(fittingFrom)) * perUnit > 5) {
+            sendRelativeRun(differences, runStart, static_cast<std::uint32_t>(fittingFrom) - runStart, perUnit,
+                            false);
+            byteRun = true;
+            runStart = static_cast<std::uint32_t>(fittingFrom);
+            fittingFrom = -1;
+        }
+    }
+    if (byteRun)
+        sendRelativeRun(differences, runStart, end - runStart, perUnit, true);
+    else
+        sendRelativeRun(differences, runStart, end - runStart, perUnit, runStart == begin && fittingFrom == begin);
+}
+
+void GZephrin::sendRelativeRun(const std::int16_t* differences, std::uint32_t first, std::uint32_t count,
+                               std::uint32_t perUnit, bool bytes)
+{
+    const std::uint32_t unitLimit = perUnit == 1 ? maxRunPoints : maxRunCurves;
+    // Runs longer than one command carries go out in several commands.
+    while (count > 0) {
+        const std::uint32_t n = std::min(count, unitLimit);
+        const std::uint32_t pointCount = n * perUnit;
+        if (perUnit == 1)
+            xlLineRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
+        else
+            xlBezierRelPath(stream_, static_cast<std::uint16_t>(pointCount), bytes ? 1 : 3);
+        xlWriteDataLength(stream_, pointCount * (bytes ? 2u : 4u));
+        // Packed through a buffer on the stack, a block at a time: every
+        // coordinate of every shape passes here.
+        std::array<std::uint8_t, 512> block;
+        const std::int16_t* from = differences + std::size_t{first} * perUnit * 2;
+        const std::int16_t* const to = from + std::size_t{pointCount} * 2;
+        while (from != to) {
+            std::uint8_t* out = block.data();
+            const std::size_t room = bytes ? block.size() : block.size() / 2;
+            const std::int16_t* const stop = from + std::min<std::size_t>(to - from, room);
+            if (bytes) {
+                for (; from != stop; ++from)
+                    *out++ = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*from) & 0xFF);
+            } else {
+                for (; from != stop; ++from) {
+                    const auto v = static_cast<std::uint16_t>(*from);
+                    *out++ = static_cast<std::uint8_t>(v & 0xFF);
+                    *out++ = static_cast<std::uint8_t>(v >> 8);
+                }
+            }
+            xlWriteRawBytes(stream_, block.data(), static_cast<std::uint32_t>(out - block.data()));
+        }
+        first += n;
+        count -= n;
+    }
 }
 
 std::int16_t GZephrin::visitPathGraphic(GPathGraphic* path)

@@ -93,9 +93,7 @@ std::int16_t GZephrin::visitDocumentStart(GDocumentStart* command)
         return code;
 
     // A new job writes again, whatever became of the last one.
-    outputEnabled_ = 1;
-    pendingResult_ = 0;
-    lastStatusCount_ = 0;
+    sink_.restart();
     stream_->room = stream_->size;
     stream_->position = stream_->start;
 
@@ -222,16 +220,12 @@ std::int16_t GZephrin::visitPassThroughCommand(GPassThroughCommand* command)
     if (!command || command->targetClassId() != GClassId::GZephrin)
         return 0;
     flushStream();
+    // While the job's output is stopped the data would leave a hole in the
+    // stream: it is dropped too.
     GOutputChannel* channel = outputChannel();
-    // While the job's output is stopped, the data would leave a hole in
-    // the stream: it is dropped too.
-    if (!outputEnabled_ || !channel || !command->data() || command->length() == 0)
-        return finish();
-    std::uint32_t written = 0;
-    const std::uint16_t status = channel->write(command->data(), command->length(), written);
-    if (status != 0)
-        outputEnabled_ = 0;
-    return static_cast<std::int16_t>(status);
+    const std::uint16_t status =
+        channel ? sink_.writeDirect(*channel, command->data(), command->length()) : std::uint16_t{0};
+    return status != 0 ? static_cast<std::int16_t>(status) : finish();
 }
 
 // ---- Graphic state ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
+#include "GRasterRowReader.h"
 #include "GUncompressedStage.h"
 #include "UprightRaster.h"
 #include "XlOperators.h"
@@ -76,63 +77,28 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
             return RasterSent::skipped;
     }
 
-    GRasterPipelineDescription d;
-    d.sourceRectangle = source;
-    GRect placed = destination;
-    d.destinationRectangle = &placed;
-    d.clip = clip;
-    d.bitmap = bitmap;
-    if (colorOutput_) {
-        d.conversionMode = 3;
-        d.scalingPolicy = 0;
-    } else if (twoBits_ || xResolution_ == 1200 || yResolution_ == 1200) {
-        d.conversionMode = 0;
-        d.scalingPolicy = 0;
-    } else {
-        d.conversionMode = 0;
-        d.scalingPolicy = 2;
-        d.ditherMatrix = ditherMatrix();
-    }
+    using Description = GRasterPipelineDescription;
     const bool compressed = rasterCompression_ == 3 && pattern == 0;
-    d.finalStage =
-        compressed ? static_cast<GRasterStage*>(new GPackBitsStage(4, GRasterEncoderStage::Invert::No))
-                   : static_cast<GRasterStage*>(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
-    GRasterPipeline pipeline(d);
+    std::unique_ptr<GRasterStage> finalStage;
+    if (compressed)
+        finalStage = std::make_unique<GPackBitsStage>(4, GRasterEncoderStage::Invert::No);
+    else
+        finalStage = std::make_unique<GUncompressedStage>(4, GRasterEncoderStage::Invert::No);
+    // Grey output dithers where the data would shrink, except with two
+    // bits per pixel and at 1,200 dpi.
+    const bool dither = !colorOutput_ && !twoBits_ && xResolution_ != 1200 && yResolution_ != 1200;
+    GRect placed = destination;
+    GRasterPipeline pipeline(Description::forDevice(
+        bitmap, source, placed, clip, std::move(finalStage),
+        colorOutput_ ? Description::Output::colour : Description::Output::grey,
+        dither ? Description::Dithering::whenShrinking : Description::Dithering::off, ditherMatrix()));
 
     const std::uint8_t bits = pipeline.bitsPerPixel();
-    const std::uint8_t depth = colorDepth(bits);
     const GPaletteTable* palette = pipeline.palette();
-    const std::uint32_t paletteSize = std::uint32_t{1} << (depth == 0 ? 1 : depth == 1 ? 4 : 8);
     if (palette && bits != 24 && palette->entries() > 256)
         return RasterSent::skipped; // an indexed image cannot carry more colours than 256
-
-    std::uint8_t mapping = 0;
-    if (!palette || (colorOutput_ && bits == 24)) {
-        xlSetColorSpace(stream_, colorOutput_ ? 2 : 1);
-    } else {
-        const std::uint32_t components = colorOutput_ ? 3 : 1;
-        std::vector<std::uint8_t> data(std::size_t{paletteSize} * components, 0);
-        const std::uint32_t used =
-            std::min<std::uint32_t>(static_cast<std::uint32_t>(palette->entries()), paletteSize);
-        for (std::uint32_t i = 0; i < used; ++i) {
-            const GColor* colour = palette->at(i);
-            if (!colour)
-                continue;
-            const GRGBColor rgb = colour->rgb();
-            if (colorOutput_) {
-                data[i * 3] = rgb.red();
-                data[i * 3 + 1] = rgb.green();
-                data[i * 3 + 2] = rgb.blue();
-            } else {
-                data[i] =
-                    static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
-            }
-        }
-        xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(),
-                               static_cast<std::uint32_t>(data.size()));
-        mapping = 1;
-    }
-
+    const std::uint8_t depth = colorDepth(bits);
+    const std::uint8_t mapping = sendColourSpace(palette, bits, depth);
     const GRect out = pipeline.bounds();
     const auto height = static_cast<std::uint16_t>(std::max<std::int16_t>(out.height(), 0));
     const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(out.width(), 0));
@@ -141,74 +107,63 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     // The printer refuses an image of no rows or columns: nothing is visible.
     if (width == 0 || height == 0 || destinationWidth == 0 || destinationHeight == 0)
         return RasterSent::skipped;
+    // A block holds at least one row of the largest size the pipeline can
+    // deliver, so a row longer than a block fits.
+    GRasterRowReader::Options blocks;
+    blocks.blockLimit = imageBlockBytes;
+    GRasterRowReader rows(pipeline, height, blocks);
+    if (!rows.isReady()) {
+        sink_.keep(GChannelSink::outOfMemory);
+        return RasterSent::skipped;
+    }
+
     xlSetCursor(stream_, placed.left(), placed.top());
     if (pattern)
         xlBeginRastPattern(stream_, mapping, depth, width, height, destinationWidth, destinationHeight,
                            patternId, 0);
     else
         xlBeginImage(stream_, mapping, depth, width, height, destinationWidth, destinationHeight);
-
-    // The block holds at least one row of the largest size the pipeline
-    // can deliver, so a row longer than a block fits.
-    const std::uint32_t maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), 1);
-    std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[maxRow]);
-    const std::uint32_t blockSize = std::max(imageBlockBytes, maxRow);
-    std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[blockSize]);
     const std::uint8_t compressMode = compressed ? 1 : 0;
-    if (!row || !block) {
+    for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
+        const auto first = static_cast<std::uint16_t>(block.firstRow);
+        const auto count = static_cast<std::uint16_t>(block.rows);
         if (pattern)
-            xlEndRastPattern(stream_);
+            xlReadRastPattern(stream_, first, count, compressMode);
         else
-            xlEndImage(stream_);
-        if (pendingResult_ == 0)
-            pendingResult_ = static_cast<std::uint16_t>(outOfMemory);
-        return RasterSent::skipped;
-    }
-
-    std::uint32_t line = 0;
-    std::uint32_t rowLength = 0;
-    std::uint32_t rowLines = 1;
-    std::uint32_t repeatsLeft = 0;
-    bool exhausted = false;
-    while (line < height && !exhausted) {
-        const std::uint32_t blockStart = line;
-        std::uint32_t blockBytes = 0;
-        std::uint32_t blockLines = 0;
-        do {
-            if (repeatsLeft == 0) {
-                std::int16_t rowNumber = 0;
-                std::uint32_t byteCount = 0;
-                std::uint8_t repeat = 1;
-                std::uint8_t covered = 1;
-                (void)pipeline.readRow(row.get(), rowNumber, byteCount, repeat, covered);
-                if (byteCount == 0) {
-                    exhausted = true;
-                    break;
-                }
-                rowLength = std::min(byteCount, maxRow);
-                rowLines = std::max<std::uint8_t>(covered, 1);
-                repeatsLeft = std::max<std::uint8_t>(repeat, 1);
-            }
-            std::copy(row.get(), row.get() + rowLength, block.get() + blockBytes);
-            blockBytes += rowLength;
-            blockLines += rowLines;
-            line += rowLines;
-            --repeatsLeft;
-        } while (line < height && maxRow + blockBytes < imageBlockBytes);
-        if (blockLines == 0)
-            break;
-        if (pattern)
-            xlReadRastPattern(stream_, static_cast<std::uint16_t>(blockStart),
-                              static_cast<std::uint16_t>(blockLines), compressMode);
-        else
-            xlReadImage(stream_, static_cast<std::uint16_t>(blockStart),
-                        static_cast<std::uint16_t>(blockLines), compressMode);
-        xlWriteDataLength(stream_, blockBytes);
-        xlWriteRawBytes(stream_, block.get(), blockBytes);
+            xlReadImage(stream_, first, count, compressMode);
+        xlWriteDataLength(stream_, static_cast<std::uint32_t>(block.bytes.size()));
+        xlWriteRawBytes(stream_, block.bytes.data(), static_cast<std::uint32_t>(block.bytes.size()));
     }
     if (pattern)
         xlEndRastPattern(stream_);
     else
         xlEndImage(stream_);
     return RasterSent::written;
+}
+
+std::uint8_t GZephrin::sendColourSpace(const GPaletteTable* palette, std::uint8_t bits, std::uint8_t depth)
+{
+    if (!palette || (colorOutput_ && bits == 24)) {
+        xlSetColorSpace(stream_, colorOutput_ ? 2 : 1);
+        return 0;
+    }
+    const std::uint32_t paletteSize = std::uint32_t{1} << (depth == 0 ? 1 : depth == 1 ? 4 : 8);
+    const std::uint32_t components = colorOutput_ ? 3 : 1;
+    std::vector<std::uint8_t> data(std::size_t{paletteSize} * components, 0);
+    const std::uint32_t used = std::min<std::uint32_t>(static_cast<std::uint32_t>(palette->entries()), paletteSize);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const GColor* colour = palette->at(i);
+        if (!colour)
+            continue;
+        const GRGBColor rgb = colour->rgb();
+        if (colorOutput_) {
+            data[i * 3] = rgb.red();
+            data[i * 3 + 1] = rgb.green();
+            data[i * 3 + 2] = rgb.blue();
+        } else {
+            data[i] = static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
+        }
+    }
+    xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(), static_cast<std::uint32_t>(data.size()));
+    return 1;
 }

@@ -198,9 +198,7 @@ bool GPostScript::settingOf(GObject* state, std::uint32_t key, std::int16_t& val
 
 std::uint16_t GPostScript::takeWriteError() noexcept
 {
-    const std::uint16_t error = pendingWriteError_;
-    pendingWriteError_ = 0;
-    return error;
+    return sink_.takeError();
 }
 
 std::int32_t GPostScript::mainProcSetName(RWCString& name) const
@@ -217,9 +215,7 @@ std::int16_t GPostScript::visitDocumentStart(GDocumentStart* command)
     // whether or not the owner reset the back-end in between.
     writer_->psResetWriter();
     clearJobState();
-    outputEnabled_ = 1;
-    pendingWriteError_ = 0;
-    statusByteCount_ = 0;
+    sink_.restart();
     pageCounter_ = 0;
 
     GObject* doc = stateFor(documentStateKey);
@@ -609,14 +605,9 @@ std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
     std::int16_t result = 0;
     if (normal) {
         result = static_cast<std::int16_t>(writer_->psWriteData(command->data(), command->length()));
-    } else if (GOutputChannel* channel = outputChannel(); channel && outputEnabled_) {
-        std::uint32_t written = 0;
-        result = static_cast<std::int16_t>(channel->write(command->data(), command->length(), written));
-        if (result != 0) {
-            outputEnabled_ = 0;
-            if (pendingWriteError_ == 0)
-                pendingWriteError_ = static_cast<std::uint16_t>(result);
-        }
+    } else if (GOutputChannel* channel = outputChannel()) {
+        // The failure is this visit's result: kept too, it would be reported twice.
+        result = static_cast<std::int16_t>(sink_.writeDirect(*channel, command->data(), command->length()));
     }
     if (!normal) {
         // Every graphic attribute is sent again before the next drawing.
@@ -671,22 +662,7 @@ GDitherMatrix* GPostScript::ditherMatrix()
 
 std::int32_t GPostScript::writeOutput(const std::uint8_t* bytes, std::uint32_t count)
 {
-    GOutputChannel* channel = outputChannel();
-    if (!channel)
-        return 0;
-    if (count != 0 && outputEnabled_) {
-        std::uint32_t written = 0;
-        const std::uint16_t code = channel->write(bytes, count, written);
-        if (code != 0) {
-            outputEnabled_ = 0;
-            if (pendingWriteError_ == 0)
-                pendingWriteError_ = code;
-        }
-    }
-    const std::uint32_t total = channel->byteCount();
-    if (total < statusInterval || total - statusByteCount_ > statusInterval) {
-        channel->status();
-        statusByteCount_ = total;
-    }
+    if (GOutputChannel* channel = outputChannel())
+        (void)sink_.write(*channel, bytes, count);
     return 0;
 }

@@ -16,6 +16,7 @@
 // storedWord; u16 pendingWriteError; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
 
+#include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
@@ -58,7 +59,7 @@ public:
     static constexpr std::uint32_t pageStateKey = 256;
     static constexpr std::uint32_t graphicStateKey = 244;
     /// Channel byte count from which the status is asked only every this many bytes.
-    static constexpr std::uint32_t statusInterval = 100000;
+    static constexpr std::uint32_t statusInterval = GChannelSink::statusQueryStep;
 
     /// The printer-language default part and the fields' initial values.
     GPostScript();
@@ -274,8 +275,8 @@ public:
     // Text fonts and downloaded faces (GDownloadFace) take their numbers
     // from one counter, so no two fonts share a "/F" or "/DDL" name.
     static constexpr std::int32_t maxFontNumber = 65535;
-    /// A font record could not be made.
-    static constexpr std::int16_t outOfMemory = 6;
+    /// A font record or a work buffer could not be had.
+    static constexpr std::int16_t outOfMemory = GChannelSink::outOfMemory;
     std::int32_t ensureFontTable();
     std::int32_t isFontDefined(std::int32_t font, std::int32_t sub) const noexcept;
     std::int32_t markFontDefined(std::int32_t font, std::int32_t sub);
@@ -324,9 +325,9 @@ public:
     /// Stored word: kept, copied, compared and stored.
     std::int16_t storedWord() const noexcept { return storedWord_; }
     /// First error of the output channel not yet reported.
-    std::uint16_t pendingWriteError() const noexcept { return pendingWriteError_; }
+    std::uint16_t pendingWriteError() const noexcept { return sink_.error(); }
     /// Cleared after the first channel error.
-    std::int32_t outputEnabled() const noexcept { return outputEnabled_; }
+    std::int32_t outputEnabled() const noexcept { return sink_.usable(); }
     /// Device dots per inch.
     std::uint16_t xResolution() const noexcept { return xResolution_; }
     std::uint16_t yResolution() const noexcept { return yResolution_; }
@@ -347,13 +348,13 @@ private:
     /// The fields of this class's part of the stored form, in stored order.
     auto storedFields() noexcept
     {
-        return std::tie(storedWord_, pendingWriteError_, outputEnabled_, xResolution_, yResolution_,
-                        colorOutput_);
+        return std::tuple_cat(std::tie(storedWord_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorOutput_));
     }
     auto storedFields() const noexcept
     {
-        return std::tie(storedWord_, pendingWriteError_, outputEnabled_, xResolution_, yResolution_,
-                        colorOutput_);
+        return std::tuple_cat(std::tie(storedWord_), sink_.storedFields(),
+                              std::tie(xResolution_, yResolution_, colorOutput_));
     }
     /// The fields equalTo compares after the printer-language parts.
     auto comparedFields() const noexcept { return std::tie(storedWord_, colorOutput_, currentX_, currentY_); }
@@ -470,8 +471,9 @@ private:
     std::unique_ptr<PSLIB> writer_;
     std::int16_t storedWord_ = 1;
     GCountedPtr currentMedium_;
-    std::uint16_t pendingWriteError_ = 0;
-    std::int32_t outputEnabled_ = 1;
+    /// The pending write error and output-enabled flag (stored), with the
+    /// status cadence.
+    GChannelSink sink_;
     std::uint16_t xResolution_ = 0;
     std::uint16_t yResolution_ = 0;
     std::int32_t colorOutput_ = 0;
@@ -488,7 +490,6 @@ private:
     std::int16_t currentY_ = 0;
     std::int16_t lastPaperSource_ = 0;
     RWCString lastMediaType_;
-    std::uint32_t statusByteCount_ = 0;
     std::int32_t type3Sent_ = 0;
     std::int32_t type42Sent_ = 0;
     std::int16_t deviceFontRestriction_ = 2;

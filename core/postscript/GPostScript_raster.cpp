@@ -18,6 +18,7 @@
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GRasterPipelineDescription.h"
+#include "GRasterRowReader.h"
 #include "GScaleFactors.h"
 #include "GState.h"
 #include "GTextEscapements.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <streambuf>
 #include <vector>
 
@@ -60,7 +62,8 @@ private:
 };
 
 // A bitmap whose bits are a 32-bit expanded size and an LZW stream, made
-// plain (rows aligned to 4 bytes); the bitmap itself when that fails.
+// plain (rows aligned to 4 bytes); the bitmap itself when that fails
+// (memory included).
 GBitmap expanded(const GBitmap& bitmap)
 {
     const GBitmapImp* imp = bitmap.imp();
@@ -75,7 +78,9 @@ GBitmap expanded(const GBitmap& bitmap)
     if (!expandLzwBits(*imp, outBuffer) || outBuffer.bytes.empty())
         return bitmap;
     const auto size = static_cast<std::uint32_t>(outBuffer.bytes.size());
-    std::unique_ptr<std::uint8_t[]> bits(new std::uint8_t[size]);
+    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[size]);
+    if (!bits)
+        return bitmap;
     std::copy(outBuffer.bytes.begin(), outBuffer.bytes.end(), bits.get());
     return plainBitmapLike(*imp, std::move(bits), size, 4, false);
 }
@@ -150,29 +155,21 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     PSLIB& w = *writer_;
     const bool pattern = description.pattern != 0;
 
-    // Conversion and scaling: grey output may dither where the data would
-    // shrink, except at 1,200 dpi and with the enhancement switch.
-    GRasterPipelineDescription d;
-    d.sourceRectangle = description.source;
-    d.destinationRectangle = &description.destination;
-    d.clip = description.clip;
-    d.bitmap = expanded(*description.bitmap);
-    if (colorOutput_) {
-        d.conversionMode = 3;
-        d.scalingPolicy = 0;
-    } else {
-        d.conversionMode = 0;
-        d.scalingPolicy = enhancement_ || xResolution_ == 1200 || yResolution_ == 1200 ? 0 : 2;
-    }
-    d.ditherMatrix = ditherMatrix();
-    d.forceScaling = 0;
+    // Grey output may dither where the data would shrink, except at 1,200
+    // dpi and with the enhancement switch.
+    using Description = GRasterPipelineDescription;
     const bool runLength = !pattern && finalStage_ == 3;
     const std::int32_t compression = runLength ? 1 : 0;
+    std::unique_ptr<GRasterStage> finalStage;
     if (runLength)
-        d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
+        finalStage = std::make_unique<GPackBitsStage>(1, GRasterEncoderStage::Invert::No);
     else
-        d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
-    GRasterPipeline pipeline(d);
+        finalStage = std::make_unique<GUncompressedStage>(1, GRasterEncoderStage::Invert::No);
+    const bool dither = !colorOutput_ && !enhancement_ && xResolution_ != 1200 && yResolution_ != 1200;
+    GRasterPipeline pipeline(Description::forDevice(
+        expanded(*description.bitmap), description.source, description.destination, description.clip,
+        std::move(finalStage), colorOutput_ ? Description::Output::colour : Description::Output::grey,
+        dither ? Description::Dithering::whenShrinking : Description::Dithering::off, ditherMatrix()));
 
     const std::uint8_t bitsPerPixel = pipeline.bitsPerPixel();
     std::int32_t depth = 0;
@@ -193,6 +190,24 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
     const std::int32_t height = bounds.height();
     if (width <= 0 || height <= 0)
         return 1;
+    // The image reads exactly the rows it was promised: a pipeline that
+    // ends early is made up with blank rows.
+    const std::uint32_t plainRow =
+        (static_cast<std::uint32_t>(bitsPerPixel) * static_cast<std::uint32_t>(width) + 7) / 8;
+    std::vector<std::uint8_t> blank(plainRow, 0);
+    if (runLength) {
+        std::vector<std::uint8_t> coded(GPackBitsStage::maxEncodedBytes(plainRow));
+        coded.resize(GPackBitsStage::encode(blank.data(), plainRow, coded.data()));
+        blank = std::move(coded);
+    }
+    GRasterRowReader::Options blocks;
+    blocks.blockLimit = blockBytes;
+    blocks.padRow = std::move(blank);
+    GRasterRowReader rows(pipeline, static_cast<std::uint32_t>(height), blocks);
+    if (!rows.isReady()) {
+        sink_.keep(GChannelSink::outOfMemory);
+        return 1;
+    }
 
     // Rows below 24 bits without a palette are grey levels: DeviceRGB would
     // read them as three components per pixel.
@@ -218,69 +233,19 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
         w.psImageData(0, height, compression);
         w.psBeginData(compression, false);
     }
-
-    // Blocks of whole rows: below 16 KB with room for one more row, and at
-    // least one row however long it is.
-    std::uint32_t maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), 1);
-    std::vector<std::uint8_t> row(maxRow);
-    std::vector<std::uint8_t> block;
-    block.reserve(std::max(blockBytes, maxRow));
-    const std::uint32_t plainRow =
-        (static_cast<std::uint32_t>(bitsPerPixel) * static_cast<std::uint32_t>(width) + 7) / 8;
-    std::int32_t taken = 0;
-    std::uint32_t pending = 0;
-    std::uint32_t pendingBytes = 0;
-    bool exhausted = false;
-    while (taken < height) {
-        block.clear();
-        const std::int32_t first = taken;
-        while (taken < height && (block.empty() || block.size() + maxRow < blockBytes)) {
-            if (pending == 0) {
-                std::int16_t rowNumber = 0;
-                std::uint32_t count = 0;
-                std::uint8_t repeat = 1;
-                std::uint8_t covered = 1;
-                if (!exhausted && pipeline.readRow(row.data(), rowNumber, count, repeat, covered) != 0) {
-                    maxRow = std::max<std::uint32_t>(pipeline.maxRowBytes(), maxRow + 1);
-                    row.assign(maxRow, 0);
-                    count = 0;
-                    repeat = 1;
-                    if (pipeline.readRow(row.data(), rowNumber, count, repeat, covered) != 0)
-                        count = 0;
-                }
-                if (count == 0 || count > row.size()) {
-                    // The pipeline ended early: blank rows keep the image
-                    // reading exactly the rows it was promised.
-                    exhausted = true;
-                    std::vector<std::uint8_t> blank(plainRow, 0);
-                    if (runLength) {
-                        row.assign(std::max<std::uint32_t>(GPackBitsStage::maxEncodedBytes(plainRow), maxRow),
-                                   0);
-                        count = GPackBitsStage::encode(blank.data(), plainRow, row.data());
-                    } else {
-                        row.assign(std::max(plainRow, maxRow), 0);
-                        count = plainRow;
-                    }
-                    repeat = 1;
-                }
-                pending = std::max<std::uint8_t>(repeat, 1);
-                pendingBytes = count;
-            }
-            block.insert(block.end(), row.begin(), row.begin() + pendingBytes);
-            --pending;
-            ++taken;
-        }
+    for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
+        const auto size = static_cast<std::uint32_t>(block.bytes.size());
         if (pattern) {
-            w.psSetDataLength(static_cast<std::uint32_t>(block.size()));
-            w.psPatternData(first, taken - first, compression);
+            w.psSetDataLength(size);
+            w.psPatternData(static_cast<std::int32_t>(block.firstRow), static_cast<std::int32_t>(block.rows),
+                            compression);
             w.psBeginData(compression, true);
-            w.psWriteEncodedData(block.data(), static_cast<std::uint32_t>(block.size()));
+            w.psWriteEncodedData(block.bytes.data(), size);
             w.psEndData(compression, true);
         } else {
-            w.psWriteEncodedData(block.data(), static_cast<std::uint32_t>(block.size()));
+            w.psWriteEncodedData(block.bytes.data(), size);
         }
     }
-
     if (pattern) {
         w.psEndPattern();
     } else {

@@ -223,12 +223,12 @@ double printedShare(std::int16_t w, std::int16_t h, std::int16_t dw, std::int16_
     d.sourceRectangle = GRect(0, 0, w, h);
     d.destinationRectangle = &destination;
     d.bitmap = bitmap;
-    d.conversionMode = 1;
-    d.scalingPolicy = 1;
+    d.conversionMode = GRasterConversion::invertedGrey;
+    d.scalingPolicy = GScalingPolicy::alwaysDithered;
     d.ditherMatrix = &matrix;
-    d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
-    d.forceScaling = 1;
-    GRasterPipeline pipeline(d);
+    d.finalStage.reset(new GPackBitsStage(1, GRasterEncoderStage::Invert::No));
+    d.forceScaling = GForceScaling::yes;
+    GRasterPipeline pipeline(std::move(d));
     std::size_t printed = 0;
     for (int y = 0; y < dh; ++y) {
         const auto row = drvtest::unpackBits(readOne(pipeline).bytes);

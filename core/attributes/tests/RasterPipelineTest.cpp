@@ -241,12 +241,12 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
         d.destinationRectangle = &destination;
         d.clip = clip ? &*clip : nullptr;
         d.bitmap = c.bitmap ? *c.bitmap : bitmap;
-        d.conversionMode = c.mode;
-        d.scalingPolicy = c.policy;
+        d.conversionMode = static_cast<GRasterConversion>(c.mode);
+        d.scalingPolicy = static_cast<GScalingPolicy>(c.policy);
         d.ditherMatrix = c.withMatrix ? &matrix : nullptr;
-        d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
-        d.forceScaling = c.force;
-        GRasterPipeline pipeline(d);
+        d.finalStage.reset(new GPackBitsStage(1, GRasterEncoderStage::Invert::No));
+        d.forceScaling = static_cast<GForceScaling>(c.force);
+        GRasterPipeline pipeline(std::move(d));
         EXPECT_EQ(chainShape(pipeline), c.shape);
         EXPECT_EQ(destination, c.destinationAfter);
         EXPECT_EQ(pipeline.isReady(), 1);
@@ -325,10 +325,10 @@ TEST(RasterPipeline, HostileDescriptionsStayInBounds)
         d.destinationRectangle = &destination;
         d.clip = clip ? &*clip : nullptr;
         d.bitmap = c.nullBitmap ? GBitmap() : bitmap;
-        d.scalingPolicy = c.policy;
+        d.scalingPolicy = static_cast<GScalingPolicy>(c.policy);
         d.ditherMatrix = c.matrix;
-        d.finalStage = c.nullFinal ? nullptr : new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
-        GRasterPipeline pipeline(d);
+        d.finalStage.reset(c.nullFinal ? nullptr : new GPackBitsStage(1, GRasterEncoderStage::Invert::No));
+        GRasterPipeline pipeline(std::move(d));
         for (int i = 0; i < 4; ++i) {
             const auto r = readOne(pipeline);
             EXPECT_LE(r.bytes.size(), pipeline.maxRowBytes());
@@ -348,9 +348,9 @@ TEST(RasterPipeline, PassThroughBeforeAClipSkipsTheRowsAboveIt)
     d.destinationRectangle = &destination;
     d.clip = &clip;
     d.bitmap = bitmap;
-    d.scalingPolicy = 1; // no matrix: the dither stage drops out
-    d.finalStage = new GPassThroughStage(destination);
-    GRasterPipeline pipeline(d);
+    d.scalingPolicy = GScalingPolicy::alwaysDithered; // no matrix: the dither stage drops out
+    d.finalStage.reset(new GPassThroughStage(destination));
+    GRasterPipeline pipeline(std::move(d));
     ASSERT_EQ(chainShape(pipeline), "source pass clip pass");
     for (int i = 0; i < 3; ++i) {
         const auto r = readOne(pipeline);
@@ -377,9 +377,9 @@ Placed place(const GBitmap& bitmap, GRect source, GRect destination, const GClip
     d.destinationRectangle = &destination;
     d.clip = clip;
     d.bitmap = bitmap;
-    d.forceScaling = force;
-    d.finalStage = new GPassThroughStage(destination);
-    GRasterPipeline pipeline(d);
+    d.forceScaling = static_cast<GForceScaling>(force);
+    d.finalStage.reset(new GPassThroughStage(destination));
+    GRasterPipeline pipeline(std::move(d));
     Placed out{chainShape(pipeline), destination, {}};
     const int limit = std::max<int>(destination.height(), 1);
     for (int reads = 0; static_cast<int>(out.rows.size()) < limit && reads < 64; ++reads) {
@@ -919,10 +919,10 @@ TEST(RasterPipeline, DitheredImageIntoPackBitsMatchesGoldenAndDecodes)
     d.destinationRectangle = &destination;
     d.clip = &clip;
     d.bitmap = bitmap;
-    d.scalingPolicy = 1;
+    d.scalingPolicy = GScalingPolicy::alwaysDithered;
     d.ditherMatrix = &matrix;
-    d.finalStage = new GPackBitsStage(1, GRasterEncoderStage::Invert::No);
-    GRasterPipeline pipeline(d);
+    d.finalStage.reset(new GPackBitsStage(1, GRasterEncoderStage::Invert::No));
+    GRasterPipeline pipeline(std::move(d));
     ASSERT_EQ(chainShape(pipeline), "source scale clip dither packbits");
     ASSERT_EQ(destination, GRect(4, 2, 44, 12));
     const int width = destination.width();

@@ -2,6 +2,7 @@
 // A first chain stage that delivers rows from memory, for driving the row
 // stages in tests. Each row carries its own repeat count; row numbers count
 // delivered rows, and skipRows moves past rows the way a bitmap source does.
+// A row may say it covers several image rows (as a coder that folds repeats).
 
 #include "GRasterStage.h"
 
@@ -14,6 +15,7 @@ public:
     struct Row {
         std::vector<std::uint8_t> bytes;
         std::uint8_t repeat = 1;
+        std::uint8_t covered = 1;
     };
 
     RowSourceStage(GRect bounds, std::uint8_t bitsPerPixel, std::uint32_t maxRowBytes)
@@ -21,9 +23,9 @@ public:
     {
     }
 
-    void add(std::vector<std::uint8_t> bytes, std::uint8_t repeat = 1)
+    void add(std::vector<std::uint8_t> bytes, std::uint8_t repeat = 1, std::uint8_t covered = 1)
     {
-        rows_.push_back({std::move(bytes), repeat});
+        rows_.push_back({std::move(bytes), repeat, covered});
     }
 
     std::int32_t readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
@@ -38,7 +40,7 @@ public:
         rowNumber = static_cast<std::int16_t>(next_);
         byteCount = static_cast<std::uint32_t>(r.bytes.size());
         repeatCount = r.repeat;
-        coveredRows = 1;
+        coveredRows = r.covered;
         ++next_;
         return status_;
     }

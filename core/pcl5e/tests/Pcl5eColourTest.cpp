@@ -145,7 +145,7 @@ TEST(Pcl5eColour, SameBrushColourTwiceSendsItOnce)
     GPcl5e& lang = page.job.lang();
     GBrush brush(colourPaint(255, 0, 0), 0);
     lang.visitBrush(&brush);
-    lang.enterVectorMode(13);
+    lang.enterVectorMode(GPcl5e::shapeVectorUpdates);
     page.next();
     lang.fillAndEdge();
     lang.fillAndEdge();
@@ -165,7 +165,7 @@ TEST(Pcl5eColour, PureBlackPenStaysInRenderModeOne)
     // value 2, but pure black or white under mode 1 keeps 1.
     ColourPage page(1, 0, false);
     GPcl5e& lang = page.job.lang();
-    lang.enterVectorMode(13);
+    lang.enterVectorMode(GPcl5e::shapeVectorUpdates);
     lang.setRenderMode(1);
     page.next();
     GPen black(1, colourPaint(0, 0, 0), 0);
@@ -257,7 +257,7 @@ TEST(Pcl5eColour, GreyBrushWithoutDitherMatrixIsShadedAtItsTone)
         lang.selectColor(0, 2);
         const std::string pcl = job.flushed().substr(mark);
         EXPECT_EQ(pcl, ESC + c.pcl + ESC + "*v2T");
-        lang.enterVectorMode(13);
+        lang.enterVectorMode(GPcl5e::shapeVectorUpdates);
         lang.selectColor(0, 2);
         const std::string vector = job.flushed().substr(mark + pcl.size());
         EXPECT_NE(vector.find(c.vector), std::string::npos) << vector;
@@ -321,7 +321,7 @@ TEST(Pcl5eColour, PenAndBrushPatternsKeepTheirOwnIds)
     lang.visitBrush(&brush); // pattern 1
     GPen pen(1, new GRasterPaint(penPaint), 0);
     lang.visitPen(&pen); // pattern 2
-    lang.enterVectorMode(13);
+    lang.enterVectorMode(GPcl5e::shapeVectorUpdates);
     const std::size_t mark = job.flushed().size();
     lang.selectColor(lang.brushColorKind(), 2);
     EXPECT_EQ(job.flushed().substr(mark), "FT22,1CF2");

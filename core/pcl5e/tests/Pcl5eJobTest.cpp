@@ -196,7 +196,7 @@ TEST(Pcl5eJob, PatternOriginAndVectorAnchorByDitherWidth)
         Job job(Backend().dither(c.width));
         ASSERT_EQ(job.start(), 0);
         job.page(PageSetup().margin(c.left));
-        job.lang().enterVectorMode(13);
+        job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
         const std::string out = job.flushed();
         EXPECT_NE(out.find(ESC + c.cursor + ESC + "*pR"), std::string::npos);
         EXPECT_NE(out.find(c.anchor + "SP1PW0TD1IW"), std::string::npos);
@@ -209,15 +209,15 @@ TEST(Pcl5eJob, FirstVectorEntrySetsUpAndTheSecondSendsOnlyWhatIsPending)
     ASSERT_EQ(job.start(), 0);
     job.page();
     const std::size_t before = job.flushed().size();
-    job.lang().enterVectorMode(13);
+    job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     EXPECT_EQ(job.flushed().substr(before), ESC + "*c5760x7560Y" + ESC + "*p0x75Y" + ESC + "*cT" + ESC +
                                                 "%BSC0,1.6934,0,-1.6934,2RO0IR0,100,0,100WUAC1,4SP1PW0TD1IW");
     const std::size_t second = job.bytes().size();
-    job.lang().enterVectorMode(13);
+    job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     EXPECT_EQ(job.flushed().substr(second), "");
     // A change of source transparency waits for PCL, then goes with it.
     job.lang().setSourceTransparent(0);
-    job.lang().enterPclMode(1, 0);
+    job.lang().enterPclMode(GPcl5e::pendingSourceTransparency, 0);
     EXPECT_EQ(job.flushed().substr(second), ESC + "%0A" + ESC + "*v1N");
     // Back to vectors on the same page: no set-up again.
     const std::size_t third = job.bytes().size();
@@ -324,6 +324,36 @@ TEST(Pcl5eJob, TopOffsetByCapabilities)
     }
 }
 
+// A landscape page is moved along the paper so that the job's origin is the
+// printable area's corner: the printer's logical page begins 60/300 inch
+// in, 59/300 on a metric paper, known by its Windows code or by the PCL
+// page size its table entry selects.
+TEST(Pcl5eJob, LandscapeOriginIsThePrintableAreasOnLetterAndA4)
+{
+    struct Case {
+        const char* name;
+        std::int16_t sizeCode;
+        std::string expected;
+    };
+    // Printable area 150 dots (180 decipoints) in from the paper's edge.
+    const Case cases[] = {
+        {"Letter", 2, ESC + "&l-36Z"},                    // 180 - 144
+        {"A4 by its Windows code", 9, ESC + "&l-39Z"},    // 180 - 141
+        {"A4 by its PCL page size", 26, ESC + "&l-39Z"},  // a profile's own code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Backend setup;
+        setup.sizeCommands = {{c.sizeCode, "#1B&l2A"}};
+        Job job(setup);
+        ASSERT_EQ(job.start(), 0);
+        job.page(PageSetup().size(c.sizeCode).orient(90).margin(150));
+        const std::string out = job.flushed();
+        const std::string after = ESC + "*pR";
+        EXPECT_EQ(out.substr(out.find(after) + after.size()), c.expected);
+    }
+}
+
 TEST(Pcl5eJob, LogicalPageDefinition)
 {
     Job job;
@@ -419,8 +449,7 @@ TEST(Pcl5eJob, FailedWriteIsReportedOnceAndStopsTheJob)
     ASSERT_EQ(job.start(), 0);
     job.channel().acceptOnly(10);
     job.page();
-    const std::uint16_t first = job.endPage(); // the flush fails here
-    EXPECT_NE(first, 0);
+    EXPECT_EQ(job.endPage(), 1); // the flush fails here, with the channel's status
     const std::size_t kept = job.bytes().size();
     EXPECT_EQ(job.page(), 0);
     EXPECT_EQ(job.endPage(), 0);
@@ -436,7 +465,7 @@ TEST(Pcl5eJob, DocumentStartArmsTheOutputAgain)
     ASSERT_EQ(job.start(), 0);
     job.channel().acceptOnly(0);
     job.page();
-    EXPECT_NE(job.endPage(), 0);
+    EXPECT_EQ(job.endPage(), 1);
     job.end();
     ASSERT_EQ(job.start(), 0);
     job.page();

@@ -100,8 +100,8 @@ TEST_F(Pcl5ePrinter, PagesSizesAndVectorEntry)
 {
     const std::string bytes = job("pages", [&] {
         EXPECT_EQ(play(new GPageStart(page(1, 0), 0)), 0);
-        language_->enterVectorMode(13);
-        language_->enterVectorMode(13);
+        language_->enterVectorMode(GPcl5e::shapeVectorUpdates);
+        language_->enterVectorMode(GPcl5e::shapeVectorUpdates);
         EXPECT_EQ(play(new GPageEnd()), 0);
         EXPECT_EQ(play(new GPageStart(page(1, 90), 0)), 0);
         EXPECT_EQ(play(new GPageEnd()), 0);
@@ -122,8 +122,8 @@ TEST_F(Pcl5ePrinter, PagesSizesAndVectorEntry)
     EXPECT_EQ(job("pages-again",
                   [&] {
                       play(new GPageStart(page(1, 0), 0));
-                      language_->enterVectorMode(13);
-                      language_->enterVectorMode(13);
+                      language_->enterVectorMode(GPcl5e::shapeVectorUpdates);
+                      language_->enterVectorMode(GPcl5e::shapeVectorUpdates);
                       play(new GPageEnd());
                       play(new GPageStart(page(1, 90), 0));
                       play(new GPageEnd());

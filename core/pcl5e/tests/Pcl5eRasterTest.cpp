@@ -14,6 +14,7 @@
 #include "GUncompressedStage.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TestPlatformFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -73,12 +74,12 @@ std::vector<std::vector<std::uint8_t>> pipelineRows(const GBitmap& bitmap, const
     d.destinationRectangle = &destination;
     d.clip = clip;
     d.bitmap = bitmap;
-    d.conversionMode = conversion;
-    d.scalingPolicy = policy;
+    d.conversionMode = static_cast<GRasterConversion>(conversion);
+    d.scalingPolicy = static_cast<GScalingPolicy>(policy);
     d.ditherMatrix = matrix;
-    d.finalStage = new GUncompressedStage(1, GRasterEncoderStage::Invert::No);
-    d.forceScaling = force;
-    GRasterPipeline pipeline(d);
+    d.finalStage.reset(new GUncompressedStage(1, GRasterEncoderStage::Invert::No));
+    d.forceScaling = static_cast<GForceScaling>(force);
+    GRasterPipeline pipeline(std::move(d));
     std::vector<std::vector<std::uint8_t>> rows;
     std::vector<std::uint8_t> row(pipeline.maxRowBytes());
     const auto height = static_cast<std::size_t>(pipeline.bounds().height());
@@ -138,10 +139,10 @@ struct RasterPage {
 
 } // namespace
 
-// A 1-bit image without a palette has 0 black: an all-zero bitmap prints
-// every dot (printer rows of 1 bits), where read as printer bits it printed
-// nothing.
-TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
+namespace {
+
+// A 16 x 8 1-bit image of 0 bits, without a palette.
+GBitmap zeroBitsImage()
 {
     GBitmapDescription d;
     d.ownsBits = 1;
@@ -150,7 +151,17 @@ TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
     d.bounds = GRect(0, 0, 16, 8);
     d.bitsPerPixel = 1;
     d.channelOrder = 1;
-    const GBitmap black(d);
+    return GBitmap(d);
+}
+
+} // namespace
+
+// A 1-bit image without a palette has 0 black: an all-zero bitmap prints
+// every dot (printer rows of 1 bits), where read as printer bits it printed
+// nothing.
+TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
+{
+    const GBitmap black = zeroBitsImage();
     RasterPage page;
     page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
     const auto report = page.finish();
@@ -159,6 +170,26 @@ TEST(Pcl5eRaster, OneBitImageWithoutPaletteHasZeroBlack)
     ASSERT_EQ(report.rasters[0].rows.size(), 8u);
     for (const auto& row : report.rasters[0].rows)
         EXPECT_EQ(row, (std::vector<std::uint8_t>{0xFF, 0xFF}));
+}
+
+// The row buffers come from the platform allocator: without them the image
+// is left out whole (no raster start) and the next visit reports it.
+TEST(Pcl5eRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
+{
+    const GBitmap black = zeroBitsImage();
+    RasterPage page;
+    {
+        class NoMemory : public drvtest::TestPlatformFactory {
+        public:
+            void* allocate(std::size_t) override { return nullptr; }
+        } platform;
+        page.job.lang().writeRaster(black, nullptr, GRect(0, 0, 16, 8), GRect(0, 0, 16, 8), 0, 0, 0);
+    }
+    EXPECT_EQ(page.next(), "");
+    EXPECT_EQ(page.job.lang().takeOutputError(), GPcl5e::outOfMemory);
+    const auto report = page.finish();
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_TRUE(report.rasters.empty());
 }
 
 TEST(Pcl5eRaster, BlackAndWhiteImageIsOneRunLengthTransferPerRow)

@@ -72,7 +72,7 @@ struct ShapePage {
     {
         job.start();
         job.page();
-        job.lang().enterVectorMode(13);
+        job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
         mark = job.flushed().size();
     }
     GPcl5e& lang() { return job.lang(); }

@@ -36,7 +36,7 @@ struct VectorPage {
     {
         job.start({}, resolution);
         job.page();
-        job.lang().enterVectorMode(13);
+        job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
         mark = job.flushed().size();
     }
     /// What was written since the last call.
@@ -242,18 +242,18 @@ TEST(Pcl5eVector, RasterOperationAndClipWaitForTheirLanguage)
     GClipToSingleRectangle clip(GRect(10, 20, 300, 400), 0, 1, 0);
     page.job.lang().visitClipToSingleRectangle(&clip);
     EXPECT_EQ(page.next(), "");
-    page.job.lang().enterVectorMode(13);
+    page.job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     // Drawing sends the clip window (the transparency goes with the figures);
     // without the logical-operation capability no merge control is sent.
     EXPECT_EQ(page.next(), "IW9,19,300,400");
-    page.job.lang().enterPclMode(7, 0);
+    page.job.lang().enterPclMode(GPcl5e::allPclUpdates, 0);
     EXPECT_EQ(page.next(), ESC + "%0A" + ESC + "*v1N" + ESC + "*v1O");
 
     VectorPage capable(Backend().caps({2}));
     capable.job.lang().visitRasterOperation(&rop);
     GClipToRectangle two(std::vector<GRect>{GRect(0, 0, 5, 5), GRect(9, 9, 20, 20)}, 0, 1, 0);
     capable.job.lang().visitClipToRectangle(&two);
-    capable.job.lang().enterVectorMode(13);
+    capable.job.lang().enterVectorMode(GPcl5e::shapeVectorUpdates);
     EXPECT_EQ(capable.next(), "MC1,202IW");
     EXPECT_EQ(capable.job.lang().clipKind(), 2);
 }

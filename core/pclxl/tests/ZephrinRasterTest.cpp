@@ -12,6 +12,7 @@
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GUncompressedStage.h"
+#include "TestPlatformFactory.h"
 #include "ZephrinJob.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,10 @@ std::vector<Bytes> pipelineRows(const GBitmap& b, std::uint32_t rowBytes)
     GRasterPipelineDescription d;
     d.sourceRectangle = b.bounds();
     d.bitmap = b;
-    d.scalingPolicy = 0;
-    d.conversionMode = 0;
-    d.finalStage = new GUncompressedStage(4, GRasterEncoderStage::Invert::No);
-    GRasterPipeline pipeline(d);
+    d.scalingPolicy = GScalingPolicy::whenShrinking;
+    d.conversionMode = GRasterConversion::grey;
+    d.finalStage.reset(new GUncompressedStage(4, GRasterEncoderStage::Invert::No));
+    GRasterPipeline pipeline(std::move(d));
     std::vector<Bytes> rows;
     Bytes row(pipeline.maxRowBytes());
     for (;;) {
@@ -335,6 +336,30 @@ TEST(ZephrinRaster, APatternThatCannotBeSentIsNeverSelected)
                   last - std::string("  NullBrush ubyte 0\n").size())
             << "the last brush source is no source";
     }
+}
+
+// The row buffers come from the platform allocator: without them the image
+// is left out whole (no image frame) and the job hears of it.
+TEST(ZephrinRaster, AnImageWithoutMemoryForItsRowsIsLeftOutAndReported)
+{
+    Job job;
+    ASSERT_EQ(job.start(), 0);
+    job.page();
+    const GBitmap b = bitmap(8, 4, 8);
+    const GRect bounds = b.bounds();
+    {
+        class NoMemory : public drvtest::TestPlatformFactory {
+        public:
+            void* allocate(std::size_t) override { return nullptr; }
+        } platform;
+        EXPECT_EQ(job.lang().writeRaster(b, nullptr, bounds, bounds, 0, 0), GZephrin::RasterSent::skipped);
+    }
+    EXPECT_EQ(job.lang().takePendingResult(), GZephrin::outOfMemory);
+    job.endPage();
+    EXPECT_EQ(job.end(), 0);
+    const auto report = drvtest::pclxl::checkPclXl(job.bytes());
+    EXPECT_TRUE(report.ok()) << report.summary();
+    EXPECT_EQ(lines(report.dump, "BeginImage\n"), 0u) << report.dump;
 }
 
 TEST(ZephrinRaster, LzwPackedBitmaps)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,12 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
         EXPECT_EQ(font.name, report.fonts[0].name);
         EXPECT_EQ(font.scaling, 254);
     }
+    // Width and height of each character's bitmap: 12 points at the
+    // profile's 600 dpi, 100 pixels per em.
+    const std::map<char, std::pair<int, int>> glyphSizes = {
+        {'S', {51, 76}}, {'a', {46, 58}}, {'m', {79, 57}}, {'p', {49, 78}}, {'l', {9, 76}},
+        {'e', {51, 58}}, {'j', {20, 97}}, {'o', {50, 58}}, {'b', {49, 77}},
+    };
     std::string codes;
     for (const auto& glyph : report.fonts.back().chars) {
         codes.push_back(static_cast<char>(glyph.code));
@@ -93,10 +100,10 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
         EXPECT_EQ(blank, glyph.code == ' ');
         if (blank)
             continue;
-        EXPECT_GT(c.width, 0);
-        // 12 points at the profile's 600 dpi: 100 pixels per em.
-        EXPECT_GT(c.height, 100 / 3);
-        EXPECT_LT(c.height, 100);
+        const auto size = glyphSizes.find(static_cast<char>(glyph.code));
+        ASSERT_NE(size, glyphSizes.end()) << "code " << glyph.code;
+        EXPECT_EQ(c.width, size->second.first) << static_cast<char>(glyph.code);
+        EXPECT_EQ(c.height, size->second.second) << static_cast<char>(glyph.code);
     }
     std::sort(codes.begin(), codes.end());
     EXPECT_EQ(codes, " Sabejlmop");

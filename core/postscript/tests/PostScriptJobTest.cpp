@@ -334,6 +334,22 @@ TEST_F(PostScriptJob, AChannelErrorIsReportedOnceAndTheNextJobWritesAgain)
     EXPECT_TRUE(drvtest::checkDsc(second).ok()) << drvtest::checkDsc(second).text();
 }
 
+// Application PostScript goes straight to the channel: a failed write is
+// the pass-through's result, and not the next visit's as well.
+TEST_F(PostScriptJob, AFailedApplicationPassThroughIsReportedOnce)
+{
+    PsPrinter p;
+    ASSERT_EQ(p.start({{600, 1}}), 0);
+    ASSERT_EQ(p.page(), 0);
+    ASSERT_EQ(p.raw("1 pop\n"), 0);
+    const std::size_t kept = p.channel.bytes().size();
+    p.channel.acceptOnly(0);
+    EXPECT_EQ(p.raw("2 pop\n"), 1);
+    EXPECT_EQ(p.backEnd()->outputEnabled(), 0);
+    EXPECT_EQ(p.pageEnd(), 0);
+    EXPECT_EQ(p.channel.bytes().size(), kept);
+}
+
 TEST_F(PostScriptJob, PassThroughData)
 {
     // Another class's data is ignored.
