@@ -20,6 +20,7 @@
 #include "GUnicodeConverter.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
+#include "RWByteOrder.h"
 
 #include <array>
 #include <cstdio>
@@ -54,7 +55,7 @@ std::int16_t unitsPerEmOf(GFont* font)
         GDataBuffer* head = nullptr;
         const std::uint32_t n = tt->readTable(1, 1, head);
         if (head) {
-            const auto units = psfont::be16(
+            const auto units = rwbytes::be16(
                 std::span<const std::uint8_t>(head->data(), std::min<std::size_t>(n, head->length())), 18);
             delete head;
             if (units >= 16 && units <= 16384)
