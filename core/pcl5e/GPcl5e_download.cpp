@@ -198,10 +198,10 @@ void GPcl5e::downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& r
         buildBitmapFontHeader(font, record.pclFontId(), fontFormatCapability_ ? format16 : bitmapFormat20);
     enterPclMode(0, 0);
     send(Tpl::fontId, {record.pclFontId()});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(e + 650, UINT32_MAX)));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(e + 650));
     record.setSequence(nextUseSequence());
 }
 
@@ -233,7 +233,7 @@ std::uint32_t GPcl5e::sendBitmapCharacter(std::uint16_t code, const std::vector<
                                           const std::vector<std::uint8_t>& rows)
 {
     send(Tpl::characterCode, {code});
-    const std::int32_t size = static_cast<std::int32_t>(rows.size());
+    const std::int32_t size = rwbytes::clampTo<std::int32_t>(rows.size());
     if (16 + size < characterBlockLimit) {
         send(Tpl::characterBlock, {16 + size});
         writeBytes(descriptor.data(), 16);
@@ -289,7 +289,7 @@ void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont&
         accounted += sendBitmapCharacter(c, glyph->descriptor, glyph->rows);
         record.markCode(c);
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId)
@@ -300,10 +300,10 @@ void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, s
     makeRoom(overhead + 1682, &record);
     const Bytes header = buildBankFontHeader(scaled);
     send(Tpl::fontId, {bankFontId});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(overhead + 1674, UINT32_MAX)));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(overhead + 1674));
     record.setSequence(nextUseSequence());
 }
 
@@ -470,7 +470,7 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
     appendLeadingSegments(b, wide, panose);
     const sfntsubset::Subset sfnt = sfntsubset::build(tables);
     b.insert(b.end(), {'G', 'T'});
-    appendSize(b, static_cast<std::uint32_t>(sfnt.bytes.size()), s);
+    appendSize(b, rwbytes::clampTo<std::uint32_t>(sfnt.bytes.size()), s);
     b.insert(b.end(), sfnt.bytes.begin(), sfnt.bytes.end());
     b.insert(b.end(), {0xFF, 0xFF});
     appendSize(b, 0, s);
@@ -489,10 +489,10 @@ std::int32_t GPcl5e::downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedF
     makeRoom(2 * std::uint64_t{header.size()} + 6, &record);
     enterPclMode(0, 0);
     send(Tpl::fontId, {record.pclFontId()});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
     record.setSequence(nextUseSequence());
     return headerSent;
 }
@@ -525,7 +525,7 @@ void GPcl5e::downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
             }
         }
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record,
@@ -567,7 +567,7 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
         }
         accounted += downloadTrueTypeGlyph(font, record, g, c);
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
@@ -591,9 +591,9 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
     block.push_back(0);
     block.push_back(static_cast<std::uint8_t>(-sum));
     send(Tpl::characterCode, {code});
-    send(Tpl::characterBlock, {static_cast<std::int32_t>(block.size())});
-    writeBytes(block.data(), static_cast<std::int32_t>(block.size()));
-    std::uint32_t bytes = static_cast<std::uint32_t>(block.size());
+    send(Tpl::characterBlock, {rwbytes::clampTo<std::int32_t>(block.size())});
+    writeBytes(block.data(), rwbytes::clampTo<std::int32_t>(block.size()));
+    std::uint32_t bytes = rwbytes::clampTo<std::uint32_t>(block.size());
 
     if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
         depth < GTrueTypeReader::maxCompositeDepth)

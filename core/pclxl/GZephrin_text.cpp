@@ -118,7 +118,7 @@ Bytes veSegment(const Ranges& ranges)
 {
     Bytes b{0x56, 0x45};
     put32(b, static_cast<std::uint32_t>(2 + 4 * ranges.size()));
-    put16(b, static_cast<std::uint32_t>(ranges.size()));
+    put16(b, rwbytes::clampTo<std::uint32_t>(ranges.size()));
     for (auto [a, z] : ranges) {
         put16(b, a);
         put16(b, z);
@@ -509,14 +509,14 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     head.push_back(0x01);
     head.push_back(0x00);
     put16(head, declared.count);
-    sendHeaderBlock(head.data(), static_cast<std::uint32_t>(head.size()));
+    sendHeaderBlock(head.data(), rwbytes::clampTo<std::uint32_t>(head.size()));
 
     // The printer takes directory lengths with their padding and no checksums.
     const sfntsubset::Subset sfnt = sfntsubset::build(tables, {.checksums = false, .paddedLengths = true});
     Bytes directory{0x47, 0x54};
     put32(directory, static_cast<std::uint32_t>(segmentSize));
     directory.insert(directory.end(), sfnt.bytes.begin(), sfnt.bytes.begin() + sfnt.directoryEnd);
-    sendHeaderBlock(directory.data(), static_cast<std::uint32_t>(directory.size()));
+    sendHeaderBlock(directory.data(), rwbytes::clampTo<std::uint32_t>(directory.size()));
     for (const sfntsubset::Placement& p : sfnt.placements)
         if (p.length != 0)
             sendHeaderBlock(sfnt.bytes.data() + p.offset, p.length,
@@ -529,18 +529,18 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
                      : recordEncoding == 16                          ? gcSegment(3)
                                                                      : Bytes{};
     if (!gc.empty())
-        sendHeaderBlock(gc.data(), static_cast<std::uint32_t>(gc.size()));
+        sendHeaderBlock(gc.data(), rwbytes::clampTo<std::uint32_t>(gc.size()));
     if (vertical) {
         if (const Ranges* ranges = verticalRanges(characterSet, encoding)) {
             const Bytes ve = veSegment(*ranges);
-            sendHeaderBlock(ve.data(), static_cast<std::uint32_t>(ve.size()));
+            sendHeaderBlock(ve.data(), rwbytes::clampTo<std::uint32_t>(ve.size()));
         }
         if (descender != -36) {
             Bytes vr{0x56, 0x52};
             put32(vr, 4);
             put16(vr, 0);
             put16(vr, static_cast<std::uint16_t>(descender));
-            sendHeaderBlock(vr.data(), static_cast<std::uint32_t>(vr.size()));
+            sendHeaderBlock(vr.data(), rwbytes::clampTo<std::uint32_t>(vr.size()));
         }
     }
     static constexpr std::uint8_t nullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
@@ -548,7 +548,7 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     xlEndFontHeader(stream_);
 
     record.addMemory(static_cast<std::uint32_t>(stream_->total - before));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(estimate + 650, 0xFFFFFFFFu)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(estimate + 650));
     record.setSequence(nextSequence());
     return true;
 }
@@ -695,17 +695,17 @@ void GZephrin::sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& rec
     head.push_back(0xFE);
     head.push_back(0x00);
     put16(head, declared.count);
-    sendHeaderBlock(head.data(), static_cast<std::uint32_t>(head.size()));
+    sendHeaderBlock(head.data(), rwbytes::clampTo<std::uint32_t>(head.size()));
     Bytes br{0x42, 0x52};
     put32(br, 4);
     put16(br, xResolution_);
     put16(br, yResolution_);
-    sendHeaderBlock(br.data(), static_cast<std::uint32_t>(br.size()));
+    sendHeaderBlock(br.data(), rwbytes::clampTo<std::uint32_t>(br.size()));
     static constexpr std::uint8_t nullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
     sendHeaderBlock(nullSegment, sizeof nullSegment);
     xlEndFontHeader(stream_);
     record.addMemory(24);
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(estimate + 650, 0xFFFFFFFFu)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(estimate + 650));
     record.setSequence(nextSequence());
 }
 
@@ -768,8 +768,8 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
         const auto dataSize = static_cast<std::uint32_t>(packed.size() + header.size());
         xlReadChar(stream_, code, dataSize);
         xlWriteDataLength(stream_, dataSize);
-        xlWriteRawBytes(stream_, header.data(), static_cast<std::uint32_t>(header.size()));
-        xlWriteRawBytes(stream_, packed.data(), static_cast<std::uint32_t>(packed.size()));
+        xlWriteRawBytes(stream_, header.data(), rwbytes::clampTo<std::uint32_t>(header.size()));
+        xlWriteRawBytes(stream_, packed.data(), rwbytes::clampTo<std::uint32_t>(packed.size()));
     }
     if (begun)
         xlEndChar(stream_);

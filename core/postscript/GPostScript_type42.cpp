@@ -152,7 +152,7 @@ std::int32_t GPostScript::writeType42ProcSet()
 {
     const std::string_view text = psfont::type42Procedures();
     writer_->psWriteString(RWCString(std::string(text)));
-    return static_cast<std::int32_t>(text.size());
+    return rwbytes::clampTo<std::int32_t>(text.size());
 }
 
 namespace {
@@ -247,7 +247,7 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
     std::vector<std::uint32_t> cuts;
     const auto header = sfntsHeader(t.tt, glyf, cuts);
     const auto parts = splitHeader(header.size(), cuts);
-    t.elementZeroStrings = static_cast<std::uint32_t>(parts.size());
+    t.elementZeroStrings = rwbytes::clampTo<std::uint32_t>(parts.size());
     w.psWriteString(RWCString(format("/fontstring%03d%03d [<", n, sub)));
     w.psWriteString("\r\n");
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -272,7 +272,7 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
             if (large)
                 w.psWriteString("<\r\n");
             const auto bytes = pieceBytes(t.pieces[i]);
-            w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            w.psWriteHexRun(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
             if (large)
                 w.psWriteString(">\r\n");
         }
@@ -333,7 +333,7 @@ void GPostScript::placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t s
     PSLIB& w = *writer_;
     w.psWriteString(RWCString(format("\r\n fontstring%03d%03d ", n, sub) +
                               std::to_string(k + t.elementZeroStrings) + " get<\r\n"));
-    w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    w.psWriteHexRun(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
     w.psWriteString(RWCString("> " + std::to_string(inside) + " exch putinterval \r\n"));
     if (depth < maxCompositeDepth)
         for (const std::uint16_t component : psfont::compositeComponents(bytes))
@@ -475,7 +475,7 @@ std::int32_t GPostScript::writeTableHex(GTTFont* font, std::uint32_t table, bool
     const std::vector<std::uint8_t> bytes = sfntsubset::wholeTable(*font, table);
     if (bytes.empty())
         return 0;
-    return writeHexChunked(*writer_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), padToFour);
+    return writeHexChunked(*writer_, bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()), padToFour);
 }
 
 // ---- Glyph records ------------------------------------------------------------------------
@@ -526,8 +526,8 @@ std::int32_t GPostScript::downloadGlyphRecords(GFont* font, GPostScriptFontRef* 
         if (record->hasCode(glyphRecordMark(glyph)))
             return;
         const std::vector<std::uint8_t> data = collect(glyph);
-        writer_->psBeginGlyphData(name, glyph, static_cast<std::int32_t>(data.size()));
-        writeHexChunked(*writer_, data.data(), static_cast<std::uint32_t>(data.size()), false);
+        writer_->psBeginGlyphData(name, glyph, rwbytes::clampTo<std::int32_t>(data.size()));
+        writeHexChunked(*writer_, data.data(), rwbytes::clampTo<std::uint32_t>(data.size()), false);
         writer_->psInsertGlyph(name, glyph, code);
         record->markCode(glyphRecordMark(glyph));
         ++sent;
