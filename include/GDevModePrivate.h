@@ -4,41 +4,12 @@
 // of compressed settings). Every field is a little-endian byte pair or
 // quad, so the records are byte-exact on any host and carry no padding.
 
+#include "RWByteOrder.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace devmode {
-
-/// A little-endian 16-bit field.
-struct Le16 {
-    std::uint8_t bytes[2];
-
-    constexpr std::uint16_t get() const noexcept
-    {
-        return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
-    constexpr void set(std::uint16_t v) noexcept
-    {
-        bytes[0] = static_cast<std::uint8_t>(v & 0xFF);
-        bytes[1] = static_cast<std::uint8_t>(v >> 8);
-    }
-};
-
-/// A little-endian 32-bit field.
-struct Le32 {
-    std::uint8_t bytes[4];
-
-    constexpr std::uint32_t get() const noexcept
-    {
-        return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-               static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-    }
-    constexpr void set(std::uint32_t v) noexcept
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-};
 
 /// Sizes of the whole buffer and its parts. Plain constants, one copy per
 /// file: shared inline ones would be unique symbols that keep a module

@@ -3,6 +3,7 @@
 #include "GClassRegistration.h"
 #include "GDataBuffer.h"
 #include "GTTFontFile.h"
+#include "RWByteOrder.h"
 
 #include <cstring>
 #include <fstream>
@@ -43,20 +44,15 @@ void SfntMemoryReader::readDirectory()
     if (!bytes_ || bytes_->size() < 12)
         return;
     const std::vector<std::uint8_t>& b = *bytes_;
-    auto be32 = [&b](std::size_t at) {
-        return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
-               b[at + 3];
-    };
-    const std::size_t count = static_cast<std::size_t>(b[4] << 8 | b[5]);
+    const std::size_t count = rwbytes::be16(b, 4);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 12 + 16 * i;
-        if (at + 16 > b.size())
+        if (!rwbytes::fits(at, 16, b.size()))
             break;
         // The tag as the platform names it: file-order bytes read little-endian.
-        const std::uint32_t tag = std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 |
-                                  std::uint32_t{b[at + 2]} << 16 | std::uint32_t{b[at + 3]} << 24;
-        const Table t{be32(at + 8), be32(at + 12)};
-        if (std::uint64_t{t.offset} + t.length > b.size())
+        const std::uint32_t tag = rwbytes::le32(b, at);
+        const Table t{rwbytes::be32(b, at + 8), rwbytes::be32(b, at + 12)};
+        if (!rwbytes::fits(t.offset, t.length, b.size()))
             continue;
         tables_.emplace(tag, t);
     }
@@ -112,7 +108,7 @@ std::uint32_t SfntMemoryReader::loadTablePart(std::uint32_t, std::uint32_t tag, 
 {
     ++calls_.partLoads;
     const Table* t = tableEntry(tag);
-    if (!t || !destination || std::uint64_t{offset} + length > t->length)
+    if (!t || !destination || !rwbytes::fits(offset, length, t->length))
         return 0;
     std::memcpy(destination, bytes_->data() + t->offset + offset, length);
     return length;

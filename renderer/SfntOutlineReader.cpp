@@ -1,9 +1,11 @@
 #include "SfntOutlineReader.h"
 
 #include "GDataBuffer.h"
+#include "GTTCharacterMap.h"
 #include "GTTFontFile.h"
 #include "GlyfOutline.h"
 #include "PSFontCodec.h"
+#include "RWByteOrder.h"
 
 #include <cstring>
 #include <span>
@@ -12,47 +14,33 @@ namespace renderer {
 
 namespace {
 
-std::uint16_t u16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return at + 2 <= d.size() ? static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]) : 0;
-}
+using rwbytes::fits;
 
-std::uint32_t u32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return at + 4 <= d.size() ? (static_cast<std::uint32_t>(u16(d, at)) << 16) | u16(d, at + 2) : 0;
-}
+using rwbytes::be16;
+using rwbytes::be32;
 
 std::span<const std::uint8_t> table(std::span<const std::uint8_t> font, const char* tag)
 {
-    const std::uint16_t count = u16(font, 4);
+    const std::uint16_t count = be16(font, 4);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t record = 12 + 16 * i;
         if (record + 16 > font.size() || std::memcmp(font.data() + record, tag, 4) != 0)
             continue;
-        const std::uint32_t offset = u32(font, record + 8);
-        const std::uint32_t length = u32(font, record + 12);
-        if (offset <= font.size() && length <= font.size() - offset)
+        const std::uint32_t offset = be32(font, record + 8);
+        const std::uint32_t length = be32(font, record + 12);
+        if (fits(font, offset, length))
             return font.subspan(offset, length);
     }
     return {};
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
-
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-    put16(out, static_cast<std::uint16_t>(v));
-}
+using rwbytes::appendBe16;
+using rwbytes::appendBe32;
 
 void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
 {
-    put32(out, static_cast<std::uint32_t>(p.x) << 16);
-    put32(out, static_cast<std::uint32_t>(p.y) << 16);
+    appendBe32(out, static_cast<std::uint32_t>(p.x) << 16);
+    appendBe32(out, static_cast<std::uint32_t>(p.y) << 16);
 }
 
 } // namespace
@@ -63,22 +51,22 @@ SfntFacts sfntFacts(std::span<const std::uint8_t> font)
     const auto head = table(font, "head");
     const auto hhea = table(font, "hhea");
     const auto os2 = table(font, "OS/2");
-    f.unitsPerEm = u16(head, 18);
-    f.macStyle = u16(head, 44);
+    f.unitsPerEm = be16(head, 18);
+    f.macStyle = be16(head, 44);
     f.ok = head.size() >= 54 && f.unitsPerEm != 0;
-    f.ascender = static_cast<std::int16_t>(u16(hhea, 4));
-    f.descender = static_cast<std::int16_t>(u16(hhea, 6));
-    f.lineGap = static_cast<std::int16_t>(u16(hhea, 8));
-    f.advanceWidthMax = u16(hhea, 10);
+    f.ascender = static_cast<std::int16_t>(be16(hhea, 4));
+    f.descender = static_cast<std::int16_t>(be16(hhea, 6));
+    f.lineGap = static_cast<std::int16_t>(be16(hhea, 8));
+    f.advanceWidthMax = be16(hhea, 10);
     f.hasOs2 = os2.size() >= 78;
     if (f.hasOs2) {
-        f.averageWidth = static_cast<std::int16_t>(u16(os2, 2));
-        f.weightClass = u16(os2, 4);
-        f.selection = u16(os2, 62);
-        f.firstChar = u16(os2, 64);
-        f.lastChar = u16(os2, 66);
-        f.winAscent = u16(os2, 74);
-        f.winDescent = u16(os2, 76);
+        f.averageWidth = static_cast<std::int16_t>(be16(os2, 2));
+        f.weightClass = be16(os2, 4);
+        f.selection = be16(os2, 62);
+        f.firstChar = be16(os2, 64);
+        f.lastChar = be16(os2, 66);
+        f.winAscent = be16(os2, 74);
+        f.winDescent = be16(os2, 76);
     }
     return f;
 }
@@ -86,18 +74,18 @@ SfntFacts sfntFacts(std::span<const std::uint8_t> font)
 std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code)
 {
     const auto cmap = table(font, "cmap");
-    psfont::CmapSubtable sub;
-    return psfont::findCmapSubtable(cmap, sub) ? psfont::cmapLookup(cmap, sub, code) : 0;
+    GTTCmapChoice sub;
+    return selectDownloadCmapSubtable(cmap, sub) ? cmapSubtableGlyph(cmap, sub, code) : 0;
 }
 
 bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance)
 {
-    const std::uint16_t metrics = u16(table(font, "hhea"), 34);
+    const std::uint16_t metrics = be16(table(font, "hhea"), 34);
     const auto hmtx = table(font, "hmtx");
     const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
     if (metrics == 0 || at + 2 > hmtx.size())
         return false;
-    advance = u16(hmtx, at);
+    advance = be16(hmtx, at);
     return true;
 }
 
@@ -111,8 +99,8 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
     const auto hmtx = table(font, "hmtx");
     if (head.size() < 54 || loca.empty())
         return {};
-    const bool longOffsets = u16(head, 50) != 0;
-    auto offset = [&](std::uint32_t g) { return longOffsets ? u32(loca, 4 * g) : 2u * u16(loca, 2 * g); };
+    const bool longOffsets = be16(head, 50) != 0;
+    auto offset = [&](std::uint32_t g) { return longOffsets ? be32(loca, 4 * g) : 2u * be16(loca, 2 * g); };
     const glyf::Fetch fetch = [&](std::uint16_t g, std::vector<std::uint8_t>& bytes) {
         const std::size_t entries = loca.size() / (longOffsets ? 4 : 2);
         if (g + 1u >= entries)
@@ -128,18 +116,18 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
     if (!glyf::decode(fetch, glyph, outline))
         return {};
 
-    const std::uint16_t metrics = u16(hhea, 34);
+    const std::uint16_t metrics = be16(hhea, 34);
     const std::uint16_t m =
         metrics == 0 ? 0 : static_cast<std::uint16_t>(glyph < metrics ? glyph : metrics - 1);
-    const std::uint16_t advance = u16(hmtx, 4u * m);
+    const std::uint16_t advance = be16(hmtx, 4u * m);
     const std::uint16_t lsb =
-        glyph < metrics ? u16(hmtx, 4u * glyph + 2) : u16(hmtx, 4u * metrics + 2u * (glyph - metrics));
+        glyph < metrics ? be16(hmtx, 4u * glyph + 2) : be16(hmtx, 4u * metrics + 2u * (glyph - metrics));
     std::vector<std::uint8_t> out;
-    put16(out, 0);
-    put16(out, lsb);
-    put16(out, advance);
-    put16(out, 0);
-    put16(out, 0);
+    appendBe16(out, 0);
+    appendBe16(out, lsb);
+    appendBe16(out, advance);
+    appendBe16(out, 0);
+    appendBe16(out, 0);
 
     std::size_t first = 0;
     for (const std::int32_t endIndex : outline.contourEnds) {
@@ -169,8 +157,8 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
         }
         seq.push_back(start);
         std::vector<std::uint8_t> polygon;
-        put32(polygon, 0);
-        put32(polygon, 24);
+        appendBe32(polygon, 0);
+        appendBe32(polygon, 24);
         putPoint(polygon, start);
         std::size_t i = 0;
         while (i < seq.size()) {
@@ -186,8 +174,8 @@ std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, s
                 if (i < seq.size())
                     run.push_back(seq[i++]);
             }
-            put16(polygon, type);
-            put16(polygon, static_cast<std::uint16_t>(run.size()));
+            appendBe16(polygon, type);
+            appendBe16(polygon, static_cast<std::uint16_t>(run.size()));
             for (const glyf::Point& p : run)
                 putPoint(polygon, p);
         }

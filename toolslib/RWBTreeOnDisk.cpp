@@ -10,22 +10,6 @@
 
 namespace {
 
-constexpr auto LE = rwdetail::ByteOrder::little;
-
-struct Le16 {
-    std::uint8_t b[2];
-    std::uint16_t get() const noexcept { return static_cast<std::uint16_t>(rwdetail::decode(b, 2, LE)); }
-    void set(std::uint16_t v) noexcept { rwdetail::encode(v, 2, LE, b); }
-};
-static_assert(sizeof(Le16) == 2);
-
-struct Le32 {
-    std::uint8_t b[4];
-    std::uint32_t get() const noexcept { return rwdetail::decode(b, 4, LE); }
-    void set(std::uint32_t v) noexcept { rwdetail::encode(v, 4, LE, b); }
-};
-static_assert(sizeof(Le32) == 4);
-
 constexpr std::uint32_t treeMagic = 0x45525442u; // "BTRE"
 constexpr std::uint32_t nodeMagic = 0x444E5442u; // "BTND"
 constexpr std::uint16_t treeVersion = 1;
@@ -77,16 +61,6 @@ template <typename T> T fromBytes(const std::uint8_t* in) noexcept
 template <typename T> void toBytes(const T& v, std::uint8_t* out) noexcept
 {
     std::memcpy(out, &v, sizeof(T));
-}
-
-std::uint32_t getLe32(const std::uint8_t* p) noexcept
-{
-    return rwdetail::decode(p, 4, LE);
-}
-
-void putLe32(std::uint32_t v, std::uint8_t* p) noexcept
-{
-    rwdetail::encode(v, 4, LE, p);
 }
 
 bool storable(RWoffset v) noexcept
@@ -496,19 +470,19 @@ bool RWBTreeOnDisk::readNode(std::uint32_t offset, unsigned level, Node& out)
 
     out.self = offset;
     out.level = level;
-    const std::uint8_t* p = io_.data() + sizeof(BTreeNodeHeader);
+    const std::size_t keysAt = sizeof(BTreeNodeHeader);
+    const std::size_t valuesAt = keysAt + slots * keyLength_;
+    const std::size_t kidsAt = valuesAt + slots * 4;
     out.keys.resize(count * keyLength_);
-    std::memcpy(out.keys.data(), p, count * keyLength_);
-    p += slots * keyLength_;
+    std::memcpy(out.keys.data(), io_.data() + keysAt, count * keyLength_);
     out.values.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        out.values[i] = getLe32(p + 4 * i);
-    p += slots * 4;
+        out.values[i] = rwbytes::le32(io_, valuesAt + 4 * i);
     out.kids.clear();
     if (level > 0) {
         out.kids.resize(count + 1);
         for (std::size_t i = 0; i <= count; ++i)
-            out.kids[i] = getLe32(p + 4 * i);
+            out.kids[i] = rwbytes::le32(io_, kidsAt + 4 * i);
     }
     return remember(out) || fail(Status::badFile);
 }
@@ -539,14 +513,14 @@ bool RWBTreeOnDisk::encodeNode(const Node& n)
     h.count.set(static_cast<std::uint16_t>(n.count()));
     h.level.set(static_cast<std::uint16_t>(n.level));
     toBytes(h, io_.data());
-    std::uint8_t* p = io_.data() + sizeof(BTreeNodeHeader);
-    std::memcpy(p, n.keys.data(), n.keys.size());
-    p += slots * keyLength_;
+    const std::size_t keysAt = sizeof(BTreeNodeHeader);
+    const std::size_t valuesAt = keysAt + slots * keyLength_;
+    const std::size_t kidsAt = valuesAt + slots * 4;
+    std::memcpy(io_.data() + keysAt, n.keys.data(), n.keys.size());
     for (std::size_t i = 0; i < n.count(); ++i)
-        putLe32(n.values[i], p + 4 * i);
-    p += slots * 4;
+        rwbytes::putLe32(io_, valuesAt + 4 * i, n.values[i]);
     for (std::size_t i = 0; i < n.kids.size(); ++i)
-        putLe32(n.kids[i], p + 4 * i);
+        rwbytes::putLe32(io_, kidsAt + 4 * i, n.kids[i]);
     return file_.writeBlock(n.self, io_) || fail(Status::badFile);
 }
 

@@ -8,15 +8,6 @@
 
 namespace {
 
-constexpr auto LE = rwdetail::ByteOrder::little;
-
-struct Le32 {
-    std::uint8_t b[4];
-    std::uint32_t get() const noexcept { return rwdetail::decode(b, 4, LE); }
-    void set(std::uint32_t v) noexcept { rwdetail::encode(v, 4, LE, b); }
-};
-static_assert(sizeof(Le32) == 4);
-
 constexpr std::uint8_t fileMagic[8] = {'T', 'L', 'F', 'M', 'G', 'R', '\r', '\n'};
 constexpr std::uint32_t fileVersion = 1;
 
@@ -316,7 +307,7 @@ bool RWFileManager::linkInto(std::uint32_t payload)
         return writeHeader();
     Le32 next;
     next.set(target);
-    return writeAt(std::prev(at)->first, next.b, sizeof next.b);
+    return writeAt(std::prev(at)->first, next.bytes, sizeof next.bytes);
 }
 
 bool RWFileManager::usedBlock(RWoffset offset, std::uint32_t minSize, std::uint32_t& size,

@@ -6,6 +6,7 @@
 #include "GDriverInstance.h"
 #include "GLibraryVersion.h"
 #include "GValueAttribute.h"
+#include "RWByteOrder.h"
 
 #include "winshim/kernel.h"
 
@@ -23,17 +24,8 @@ std::int16_t valueOr(const GObject* tree, std::uint32_t key, std::int16_t fallba
     return value ? static_cast<std::int16_t>(value->value()) : fallback;
 }
 
-void put16(BYTE* at, std::uint16_t v)
-{
-    at[0] = static_cast<BYTE>(v);
-    at[1] = static_cast<BYTE>(v >> 8);
-}
-
-void put32(BYTE* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<BYTE>(v >> (8 * i));
-}
+using rwbytes::storeLe16;
+using rwbytes::storeLe32;
 
 } // namespace
 
@@ -88,12 +80,12 @@ void GKeyServiceClient::buildJobRecord(const GAttributeComposite* settings, cons
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     getLibraryVersion(first, second);
-    put32(record + 4, 4);
-    put16(record + 8, static_cast<std::uint16_t>(first >> 16));
+    storeLe32(record + 4, 4);
+    storeLe16(record + 8, static_cast<std::uint16_t>(first >> 16));
     const GObject* job = settings ? settings->findByKey(jobGroupKey) : nullptr;
-    put16(record + 10, static_cast<std::uint16_t>(valueOr(job, jobValueKey, 1)));
-    put16(record + 12, static_cast<std::uint16_t>(valueOr(instance.configuration(), printerValueKey, 2)));
-    put32(record + 28, second);
+    storeLe16(record + 10, static_cast<std::uint16_t>(valueOr(job, jobValueKey, 1)));
+    storeLe16(record + 12, static_cast<std::uint16_t>(valueOr(instance.configuration(), printerValueKey, 2)));
+    storeLe32(record + 28, second);
 }
 
 bool GKeyServiceClient::beginJob(GDriverInstance& instance, const GAttributeComposite* settings,
@@ -124,7 +116,7 @@ void GKeyServiceClient::endPage()
     if (!jobOpen() || !library_->endPage)
         return;
     BYTE record[pageRecordSize] = {};
-    put16(record, pageRecordSize);
+    storeLe16(record, pageRecordSize);
     library_->endPage(library_->job, record);
 }
 

@@ -75,8 +75,8 @@ constexpr std::uint32_t brushBody = brushBytes - whole::headerBytes;
 
 bool isBrushHead(const std::uint8_t* b) noexcept
 {
-    return whole::isHead(b, GClassId::GBrush, brushBody, 2) && whole::get32(b + 24) == GAttribute::version() &&
-           whole::get32(b + 32) == GGraphicAttribute::version() && whole::get32(b + 36) == GBrush::version();
+    return whole::isHead(b, GClassId::GBrush, brushBody, 2) && whole::loadLe32(b + 24) == GAttribute::version() &&
+           whole::loadLe32(b + 32) == GGraphicAttribute::version() && whole::loadLe32(b + 36) == GBrush::version();
 }
 
 } // namespace
@@ -97,7 +97,7 @@ GBrush* GBrush::restoreWhole(RWFile& f)
     // for a stored 0 are those the usual way draws.
     auto* brush = new GBrush();
     whole::takeIdentity(*brush, b);
-    brush->setChanged(static_cast<std::int32_t>(whole::get32(b + 28)));
+    brush->setChanged(static_cast<std::int32_t>(whole::loadLe32(b + 28)));
     const std::size_t number = table->entries.size();
     table->entries.push_back({brush, true});
     f.SeekTo(f.CurOffset() + static_cast<RWoffset>(brushHeadBytes));
@@ -126,10 +126,10 @@ bool GBrush::storeWhole(RWFile& f, const GObject* brush)
         return false;
     std::uint8_t b[brushBytes];
     whole::putHead(b, GClassId::GBrush, brushBody, 2, self);
-    whole::put32(b + 24, GAttribute::version());
-    whole::put32(b + 28, static_cast<std::uint32_t>(self.changed()));
-    whole::put32(b + 32, GGraphicAttribute::version());
-    whole::put32(b + 36, GBrush::version());
+    whole::storeLe32(b + 24, GAttribute::version());
+    whole::storeLe32(b + 28, static_cast<std::uint32_t>(self.changed()));
+    whole::storeLe32(b + 32, GGraphicAttribute::version());
+    whole::storeLe32(b + 36, GBrush::version());
     table->add(brush);
     GColorPaint::putWhole(*table, *self.paint_, b + brushHeadBytes);
     f.Write(b, sizeof b);

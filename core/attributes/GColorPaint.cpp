@@ -138,12 +138,12 @@ void GColorPaint::putWhole(RWStoreTable& table, const GObject& paint, std::uint8
     static_assert(wholeBytes == whole::bytes);
     const auto* rgb = static_cast<const GRGBColor*>(static_cast<const GColorPaint&>(paint).color_);
     whole::putHead(b, GClassId::GColorPaint, whole::paintBody, 1, paint);
-    whole::put32(b + 24, GPaint::version());
-    whole::put32(b + 28, GColorPaint::version());
+    whole::storeLe32(b + 24, GPaint::version());
+    whole::storeLe32(b + 28, GColorPaint::version());
     std::uint8_t* c = b + whole::colourAt;
     whole::putHead(c, GClassId::GRGBColor, whole::colourBody, 0, *rgb);
-    whole::put32(c + 24, GColor::version());
-    whole::put32(c + 28, GRGBColor::version());
+    whole::storeLe32(c + 24, GColor::version());
+    whole::storeLe32(c + 28, GRGBColor::version());
     c[32] = rgb->red();
     c[33] = rgb->green();
     c[34] = rgb->blue();
@@ -193,9 +193,9 @@ bool GColorPaint::isWholeRecord(const std::uint8_t* b) noexcept
     const std::uint8_t* c = b + whole::colourAt;
     // Any other version word, length or count: the usual way decides.
     return whole::isHead(b, GClassId::GColorPaint, whole::paintBody, 1) &&
-           whole::get32(b + 24) == GPaint::version() && whole::get32(b + 28) == GColorPaint::version() &&
-           whole::isHead(c, GClassId::GRGBColor, whole::colourBody, 0) && whole::get32(c + 24) == GColor::version() &&
-           whole::get32(c + 28) == GRGBColor::version();
+           whole::loadLe32(b + 24) == GPaint::version() && whole::loadLe32(b + 28) == GColorPaint::version() &&
+           whole::isHead(c, GClassId::GRGBColor, whole::colourBody, 0) && whole::loadLe32(c + 24) == GColor::version() &&
+           whole::loadLe32(c + 28) == GRGBColor::version();
 }
 
 void GColorPaint::clearEmbeddedSerials()

@@ -7,6 +7,7 @@
 // little-endian whatever the host.
 
 #include "GObject.h"
+#include "RWByteOrder.h"
 #include "RWCollectable.h"
 
 #include <cstdint>
@@ -16,52 +17,35 @@ namespace whole {
 constexpr std::uint16_t objectTag = 1;
 constexpr std::size_t headerBytes = 12;
 
-inline void put16(std::uint8_t* p, std::uint16_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-inline void put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-inline std::uint16_t get16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-inline std::uint32_t get32(const std::uint8_t* p)
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
+using rwbytes::loadLe16;
+using rwbytes::loadLe32;
+using rwbytes::storeLe16;
+using rwbytes::storeLe32;
 
 // A record header and the GObject part of its body.
 inline void putHead(std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner, const GObject& o)
 {
-    put16(p, objectTag);
-    put16(p + 2, id);
-    put32(p + 4, body);
-    put32(p + 8, inner);
-    put32(p + 12, GObject::version());
-    put32(p + 16, o.key());
-    put32(p + 20, o.serial());
+    storeLe16(p, objectTag);
+    storeLe16(p + 2, id);
+    storeLe32(p + 4, body);
+    storeLe32(p + 8, inner);
+    storeLe32(p + 12, GObject::version());
+    storeLe32(p + 16, o.key());
+    storeLe32(p + 20, o.serial());
 }
 
 inline bool isHead(const std::uint8_t* p, RWClassID id, std::uint32_t body, std::uint32_t inner)
 {
-    return get16(p) == objectTag && get16(p + 2) == id && get32(p + 4) == body && get32(p + 8) == inner &&
-           get32(p + 12) == GObject::version();
+    return loadLe16(p) == objectTag && loadLe16(p + 2) == id && loadLe32(p + 4) == body && loadLe32(p + 8) == inner &&
+           loadLe32(p + 12) == GObject::version();
 }
 
 // Key and serial as GObject's restore takes them (a stored serial of 0
 // keeps the one the object drew).
 inline void takeIdentity(GObject& o, const std::uint8_t* head)
 {
-    o.setKey(get32(head + 16));
-    if (const std::uint32_t serial = get32(head + 20))
+    o.setKey(loadLe32(head + 16));
+    if (const std::uint32_t serial = loadLe32(head + 20))
         o.setSerial(serial);
 }
 

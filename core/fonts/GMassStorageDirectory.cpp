@@ -1,5 +1,7 @@
 #include "GMassStorageDirectory.h"
 
+#include "RWByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,16 +9,8 @@ namespace gmassstorage {
 
 namespace {
 
-std::uint32_t u32At(const std::uint8_t* p) noexcept
-{
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-
-std::uint16_t u16At(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
+using rwbytes::loadLe16;
+using rwbytes::loadLe32;
 
 // A zero-terminated string of at most `length` bytes at `offset`.
 bool readString(ByteSource& source, std::uint64_t offset, std::uint16_t length, std::string& out)
@@ -51,8 +45,8 @@ std::vector<std::uint8_t> readHead(ByteSource& source)
     std::uint8_t fixed[minimumFileSize];
     if (!source.readAt(0, fixed, sizeof fixed))
         return {};
-    const std::uint64_t headSize = u32At(fixed + 4);
-    const std::uint64_t count = u32At(fixed + 28);
+    const std::uint64_t headSize = loadLe32(fixed + 4);
+    const std::uint64_t count = loadLe32(fixed + 28);
     const std::uint64_t needed = std::max<std::uint64_t>(minimumFileSize, 32 + 4 * count);
     if (headSize > fileSize || headSize < needed)
         return {};
@@ -64,7 +58,7 @@ std::vector<std::uint8_t> readHead(ByteSource& source)
 
 std::uint32_t headVersion(const std::vector<std::uint8_t>& head) noexcept
 {
-    return head.size() >= minimumFileSize ? u32At(head.data() + 8) : 0;
+    return head.size() >= minimumFileSize ? loadLe32(head.data() + 8) : 0;
 }
 
 std::uint32_t forEachEntry(ByteSource& source, const std::vector<std::uint8_t>& head, bool skipHidden,
@@ -72,32 +66,32 @@ std::uint32_t forEachEntry(ByteSource& source, const std::vector<std::uint8_t>& 
 {
     if (head.size() < minimumFileSize)
         return 0;
-    const std::uint32_t count = u32At(head.data() + 28);
+    const std::uint32_t count = loadLe32(head.data() + 28);
     // readHead made sure the offset table lies inside the head.
-    if (std::uint64_t{32} + 4ull * count > head.size())
+    if (!rwbytes::fits(32, 4ull * count, head.size()))
         return 0;
     std::uint32_t visited = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t at = u32At(head.data() + 32 + 4 * i);
+        const std::uint64_t at = loadLe32(head.data() + 32 + 4 * i);
         Entry e;
         if (!source.readAt(at, e.record, entryFixedSize))
             break;
         if (skipHidden && (e.record[21] & 0x80))
             continue;
-        const std::uint16_t stated = u16At(e.record + 24);
+        const std::uint16_t stated = loadLe16(e.record + 24);
         const std::uint16_t codes = std::min<std::uint16_t>(stated, maxCodes);
         if (codes > 1 && !source.readAt(at + entryFixedSize, e.record + entryFixedSize, 2u * (codes - 1u)))
             break;
         for (std::uint16_t c = 0; c < codes; ++c)
-            e.codes.push_back(u16At(e.record + 26 + 2 * c));
-        e.weight = u16At(e.record + 16);
-        e.italic = u16At(e.record + 18);
+            e.codes.push_back(loadLe16(e.record + 26 + 2 * c));
+        e.weight = loadLe16(e.record + 16);
+        e.italic = loadLe16(e.record + 18);
         e.pitchAndFamily = e.record[20];
         e.hidden = (e.record[21] & 0x80) != 0;
         e.kind = e.record[21] & 0x7F;
-        e.height = static_cast<std::int16_t>(u16At(e.record + 22));
-        if (!readString(source, at + u32At(e.record + 6), u16At(e.record + 4), e.faceName) ||
-            !readString(source, at + u32At(e.record + 12), u16At(e.record + 10), e.selectionString))
+        e.height = static_cast<std::int16_t>(loadLe16(e.record + 22));
+        if (!readString(source, at + loadLe32(e.record + 6), loadLe16(e.record + 4), e.faceName) ||
+            !readString(source, at + loadLe32(e.record + 12), loadLe16(e.record + 10), e.selectionString))
             break;
         visit(e);
         ++visited;

@@ -1,6 +1,7 @@
 #include "GTTCharacterMap.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,42 @@ std::int32_t selectCmapSubtable(std::span<const std::uint8_t> cmap, std::int32_t
             break;
     }
     return choice.found;
+}
+
+std::int32_t selectDownloadCmapSubtable(std::span<const std::uint8_t> cmap, GTTCmapChoice& choice) noexcept
+{
+    choice = GTTCmapChoice{};
+    const Bytes t(cmap);
+    std::uint16_t records = 0;
+    if (!t.u16(2, records) || !t.has(4, 8ull * records))
+        return 0;
+    for (const auto& [platform, encoding] : {std::pair<std::uint16_t, std::uint16_t>{3, 1}, {1, 0}}) {
+        for (std::uint32_t i = 0; i < records; ++i) {
+            const std::uint64_t at = 4 + 8ull * i;
+            std::uint16_t p = 0, e = 0, format = 0;
+            std::uint32_t offset = 0;
+            (void)t.u16(at, p);
+            (void)t.u16(at + 2, e);
+            (void)t.u32(at + 4, offset);
+            if (p != platform || e != encoding || !t.has(offset, 6) || !t.u16(offset, format))
+                continue;
+            choice = GTTCmapChoice{1, format, offset, p, e};
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::uint16_t cmapSubtableGlyph(std::span<const std::uint8_t> cmap, const GTTCmapChoice& choice,
+                                std::uint16_t code) noexcept
+{
+    const Bytes t(cmap);
+    if (!choice.found || !t.has(choice.offset, 6))
+        return 0;
+    const auto data = cmap.subspan(choice.offset + 6u);
+    if (choice.format == 0)
+        return code < data.size() && code < 256 ? data[code] : 0;
+    return choice.format == 4 ? cmapFormat4Glyph(data, code) : 0;
 }
 
 std::uint16_t cmapFormat4Glyph(std::span<const std::uint8_t> data, std::uint16_t code) noexcept

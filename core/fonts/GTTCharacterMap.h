@@ -37,6 +37,15 @@ GTTCmapPreference cmapPreference(std::int32_t encoding) noexcept;
 std::int32_t selectCmapSubtable(std::span<const std::uint8_t> cmap, std::int32_t encoding,
                                 GTTCmapChoice& choice) noexcept;
 
+/// The subtable a font download reads codes through: the first record of
+/// (3, 1), else the first of (1, 0), whose offset leaves room for a
+/// subtable header. Fills `choice` and returns its found flag.
+std::int32_t selectDownloadCmapSubtable(std::span<const std::uint8_t> cmap, GTTCmapChoice& choice) noexcept;
+/// The glyph of `code` in the chosen subtable of `cmap` (formats 0 and 4);
+/// 0 for none, another format, or data the lookup cannot follow.
+std::uint16_t cmapSubtableGlyph(std::span<const std::uint8_t> cmap, const GTTCmapChoice& choice,
+                                std::uint16_t code) noexcept;
+
 /// Format 4 lookup on the data after the 6-byte subtable header; 0 when the
 /// code has no glyph or the data does not hold what the lookup needs.
 std::uint16_t cmapFormat4Glyph(std::span<const std::uint8_t> data, std::uint16_t code) noexcept;

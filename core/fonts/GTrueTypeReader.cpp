@@ -12,6 +12,7 @@
 #include "GTTCharacterMap.h"
 #include "GTTTableCache.h"
 #include "GUnicodeConverter.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,15 +33,8 @@ constexpr T requiredTables[] = {T::cmap, T::glyf, T::head, T::hhea, T::hmtx,
 constexpr T preloadedTables[] = {T::cmap, T::maxp, T::mort, T::name, T::os2,  T::cvt,  T::head,
                                  T::fpgm, T::hhea, T::hmtx, T::vhea, T::vmtx, T::gsub, T::prep};
 
-std::uint16_t be16(const std::uint8_t* p) noexcept
-{
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
-std::uint32_t be32(const std::uint8_t* p) noexcept
-{
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
+using rwbytes::be16;
+using rwbytes::be32;
 
 GDataBuffer* emptyBuffer()
 {
@@ -160,7 +154,7 @@ std::uint32_t GTrueTypeReader::cachedTablePart(std::uint32_t index, std::uint32_
 {
     if (!tableCache_ || !tableCache_->holds(index) || length == 0 || !destination)
         return 0;
-    if (std::uint64_t{offset} + length > tableCache_->sizeOf(index))
+    if (!rwbytes::fits(offset, length, tableCache_->sizeOf(index)))
         return 0;
     std::memcpy(destination, tableCache_->bytesOf(index) + offset, length);
     return length;
@@ -181,7 +175,7 @@ std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint
             cacheTable(index, emptyBuffer());
             return 0;
         }
-        if (std::uint64_t{offset} + length > size)
+        if (!rwbytes::fits(offset, length, size))
             return 0;
         if (size >= tableCacheLimit)
             return loadTablePart(fontHandle, tag, offset, destination, length) == length ? length : 0;
@@ -202,7 +196,7 @@ std::uint32_t GTrueTypeReader::readTablePart(std::uint32_t fontHandle, std::uint
     if (tableCache_ && tableCache_->holds(index)) {
         // A cached table that does not hold the whole range: the platform's
         // answer could differ only for a table the cache recorded as missing.
-        if (tableCache_->sizeOf(index) == 0 || std::uint64_t{offset} + length > tableCache_->sizeOf(index))
+        if (tableCache_->sizeOf(index) == 0 || !rwbytes::fits(offset, length, tableCache_->sizeOf(index)))
             return 0;
     }
     if (length == 0)
@@ -255,10 +249,10 @@ std::int32_t GTrueTypeReader::boundingBox(std::uint32_t fontHandle, std::int16_t
     std::uint8_t b[8];
     if (readTablePart(fontHandle, T::head, 36, 0, b, 8) != 8)
         return 0;
-    xMin = static_cast<std::int16_t>(be16(b));
-    yMin = static_cast<std::int16_t>(be16(b + 2));
-    xMax = static_cast<std::int16_t>(be16(b + 4));
-    yMax = static_cast<std::int16_t>(be16(b + 6));
+    xMin = static_cast<std::int16_t>(be16(b, 0));
+    yMin = static_cast<std::int16_t>(be16(b, 2));
+    xMax = static_cast<std::int16_t>(be16(b, 4));
+    yMax = static_cast<std::int16_t>(be16(b, 6));
     return 8;
 }
 
@@ -270,7 +264,7 @@ std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_
     std::uint8_t b[2];
     if (readTablePart(fontHandle, index, offset, 0, b, 2) != 2)
         return 0;
-    value = be16(b);
+    value = be16(b, 0);
     known = 1;
     bumpVersion();
     return 1;
@@ -309,8 +303,8 @@ std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_
     if (readTablePart(fontHandle, metrics, advanceAt, 1, a, 2) != 2 ||
         readTablePart(fontHandle, metrics, bearingAt, 0, s, 2) != 2)
         return 0;
-    advance = be16(a);
-    sideBearing = static_cast<std::int16_t>(be16(s));
+    advance = be16(a, 0);
+    sideBearing = static_cast<std::int16_t>(be16(s, 0));
     return 1;
 }
 
@@ -343,13 +337,13 @@ std::int32_t GTrueTypeReader::locaEntry(std::uint32_t fontHandle, std::uint16_t 
     if (locFormat_ == 1) {
         if (readTablePart(fontHandle, T::loca, 4u * glyph, 1, b, 8) != 8)
             return 0;
-        offset = be32(b);
-        next = be32(b + 4);
+        offset = be32(b, 0);
+        next = be32(b, 4);
     } else {
         if (readTablePart(fontHandle, T::loca, 2u * glyph, 1, b, 4) != 4)
             return 0;
-        offset = 2u * be16(b);
-        next = 2u * be16(b + 2);
+        offset = 2u * be16(b, 0);
+        next = 2u * be16(b, 2);
     }
     return 1;
 }
@@ -376,16 +370,16 @@ std::uint32_t GTrueTypeReader::glyphData(std::uint32_t fontHandle, std::int32_t 
     } else {
         // A `loca` entry past the end of `glyf` is refused before anything
         // is allocated for it.
-        if (std::uint64_t{offset} + length > tableSize(fontHandle, T::glyf))
+        if (!rwbytes::fits(offset, length, tableSize(fontHandle, T::glyf)))
             return 0;
-        auto* bytes = new (std::nothrow) std::uint8_t[length];
+        // Held until the buffer object exists: making it may throw.
+        std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length]);
         if (!bytes)
             return 0;
-        if (readTablePart(fontHandle, T::glyf, offset, 1, bytes, length) != length) {
-            delete[] bytes;
+        if (readTablePart(fontHandle, T::glyf, offset, 1, bytes.get(), length) != length)
             return 0;
-        }
-        data = new GDataBuffer(bytes, length, GDataBuffer::Ownership::owned);
+        data = new GDataBuffer(bytes.get(), length, GDataBuffer::Ownership::owned);
+        (void)bytes.release();
     }
     if (useCache && length != 0) {
         if (GDataBuffer* owned = data->transfer())
@@ -462,19 +456,19 @@ GTrueTypeReader::Outline GTrueTypeReader::prepareOutline(std::uint32_t fontHandl
     if (!outline)
         return Outline::failed;
 
-    const std::uint8_t* p = outline->data();
-    const std::uint32_t n = outline->length();
-    if (n < 2 || static_cast<std::int16_t>(be16(p)) >= 0)
+    const std::span<const std::uint8_t> p(outline->data(), outline->length());
+    const std::size_t n = p.size();
+    if (n < 2 || static_cast<std::int16_t>(be16(p, 0)) >= 0)
         return Outline::present;
     if (walk.path.size() >= static_cast<std::size_t>(maxCompositeDepth))
         return Outline::failed;
     walk.path.push_back(glyph);
     std::uint64_t at = 10;
     for (;;) {
-        if (at + 4 > n)
+        if (!rwbytes::fits(at, 4, n))
             return Outline::failed;
-        const std::uint16_t flags = be16(p + at);
-        const std::uint16_t component = be16(p + at + 2);
+        const std::uint16_t flags = be16(p, at);
+        const std::uint16_t component = be16(p, at + 2);
         at += 4;
         at += (flags & argsAreWords) ? 4 : 2;
         at += (flags & haveTwoByTwo) ? 8 : (flags & haveXYScale) ? 4 : (flags & haveScale) ? 2 : 0;
@@ -560,7 +554,7 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
         const auto m = bytesOf(maxpTable);
         if (m.size() < 6)
             return code;
-        if (code < be16(m.data() + 4))
+        if (code < be16(m, 4))
             return code;
     }
     readTable(fontHandle, T::os2, 1, raw);
@@ -576,8 +570,8 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
         return 0;
 
     // A short `OS/2` reads as zeros past its end.
-    const std::uint16_t first = os2Bytes.size() >= 66 ? be16(os2Bytes.data() + 64) : 0;
-    const std::uint16_t last = os2Bytes.size() >= 68 ? be16(os2Bytes.data() + 66) : 0;
+    const std::uint16_t first = os2Bytes.size() >= 66 ? be16(os2Bytes, 64) : 0;
+    const std::uint16_t last = os2Bytes.size() >= 68 ? be16(os2Bytes, 66) : 0;
     const std::uint16_t high = first & 0xF000;
     GUnicodeConverter* converter = nullptr;
     auto toUnicode = [&converter](std::uint16_t c, std::int32_t enc) -> std::uint16_t {

@@ -13,9 +13,12 @@
 #include "GPcl5eDownloadedFontList.h"
 #include "GPcl5eGlyphComponents.h"
 #include "GScaledFont.h"
+#include "GTTCharacterMap.h"
 #include "GTTFont.h"
 #include "GTextString.h"
 #include "GTrueTypeReader.h"
+#include "RWByteOrder.h"
+#include "SfntSubset.h"
 
 #include <algorithm>
 #include <array>
@@ -30,32 +33,25 @@ using T = GTrueTypeReader::Table;
 
 void put16(Bytes& b, std::size_t at, std::uint32_t v)
 {
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
+    rwbytes::putBe16(b, at, v);
 }
 
 void put32(Bytes& b, std::size_t at, std::uint32_t v)
 {
-    put16(b, at, v >> 16);
-    put16(b, at + 2, v);
-}
-
-void append16(Bytes& b, std::uint32_t v)
-{
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v));
+    rwbytes::putBe32(b, at, v);
 }
 
 void appendSize(Bytes& b, std::uint32_t v, std::uint32_t width)
 {
     if (width == 4)
-        append16(b, v >> 16);
-    append16(b, v);
+        rwbytes::appendBe32(b, v);
+    else
+        rwbytes::appendBe16(b, v);
 }
 
 std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at)
 {
-    return at + 2 <= b.size() ? static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]) : 0;
+    return rwbytes::be16(b, at);
 }
 
 std::uint8_t strokeWeight(std::uint16_t weight)
@@ -96,29 +92,6 @@ std::uint8_t headerChecksum(const Bytes& b, std::size_t end)
     return static_cast<std::uint8_t>(-sum);
 }
 
-std::uint32_t tableChecksum(std::span<const std::uint8_t> table)
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < table.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < table.size() ? table[i + k] : 0u);
-        sum += word;
-    }
-    return sum;
-}
-
-// A whole table of the font; empty when missing or unreadable.
-Bytes readTable(const GTTFont& font, std::uint32_t index)
-{
-    GDataBuffer* raw = nullptr;
-    const std::uint32_t n = font.readTable(index, 1, raw);
-    std::unique_ptr<GDataBuffer> holder(raw);
-    if (n == 0 || !raw || !raw->data() || raw->length() < n)
-        return {};
-    return Bytes(raw->data(), raw->data() + n);
-}
-
 // Glyph rows padded to 32 bits become rows of whole bytes.
 Bytes byteRows(const GGlyphMetrics& m, const GDataBuffer& bitmap)
 {
@@ -139,64 +112,18 @@ Bytes byteRows(const GGlyphMetrics& m, const GDataBuffer& bitmap)
 Bytes bitmapDescriptor(const GGlyphMetrics& m)
 {
     Bytes d{4, 0, 14, 1, 0, 0};
-    append16(d, static_cast<std::uint16_t>(m.left));
-    append16(d, static_cast<std::uint16_t>(m.top));
-    append16(d, static_cast<std::uint16_t>(m.width));
-    append16(d, static_cast<std::uint16_t>(m.height));
-    append16(d, static_cast<std::uint16_t>(m.width * 4));
+    rwbytes::appendBe16(d, static_cast<std::uint16_t>(m.left));
+    rwbytes::appendBe16(d, static_cast<std::uint16_t>(m.top));
+    rwbytes::appendBe16(d, static_cast<std::uint16_t>(m.width));
+    rwbytes::appendBe16(d, static_cast<std::uint16_t>(m.height));
+    rwbytes::appendBe16(d, static_cast<std::uint16_t>(m.width * 4));
     return d;
-}
-
-// Format-4 or format-0 subtable lookup of one code; 0 when not found.
-std::uint16_t cmapGlyph(std::span<const std::uint8_t> cmap, std::size_t at, std::uint16_t code)
-{
-    const std::uint16_t format = get16(cmap, at);
-    if (format == 0)
-        return code < 256 && at + 6 + code < cmap.size() ? cmap[at + 6 + code] : 0;
-    if (format != 4)
-        return 0;
-    const std::size_t segX2 = get16(cmap, at + 6);
-    const std::size_t ends = at + 14, starts = ends + segX2 + 2, deltas = starts + segX2,
-                      ranges = deltas + segX2;
-    if (segX2 == 0 || ranges + segX2 > cmap.size())
-        return 0;
-    for (std::size_t s = 0; s < segX2; s += 2) {
-        if (code > get16(cmap, ends + s))
-            continue;
-        const std::uint16_t start = get16(cmap, starts + s);
-        if (code < start)
-            return 0;
-        const std::uint16_t delta = get16(cmap, deltas + s);
-        const std::uint16_t range = get16(cmap, ranges + s);
-        if (range == 0)
-            return static_cast<std::uint16_t>(code + delta);
-        const std::size_t glyphAt = ranges + s + range + 2u * (code - start);
-        const std::uint16_t g = get16(cmap, glyphAt);
-        return g == 0 ? 0 : static_cast<std::uint16_t>(g + delta);
-    }
-    return 0;
 }
 
 std::uint16_t spaceGlyph(std::span<const std::uint8_t> cmap)
 {
-    const std::size_t count = get16(cmap, 2);
-    std::optional<std::size_t> unicode, roman;
-    for (std::size_t i = 0; i < count && 4 + 8 * i + 8 <= cmap.size(); ++i) {
-        const std::size_t rec = 4 + 8 * i;
-        const std::uint16_t platform = get16(cmap, rec), encoding = get16(cmap, rec + 2);
-        const std::size_t offset = (std::size_t{get16(cmap, rec + 4)} << 16) | get16(cmap, rec + 6);
-        if (offset >= cmap.size())
-            continue;
-        if (platform == 3 && encoding == 1 && !unicode)
-            unicode = offset;
-        else if (platform == 1 && encoding == 0 && !roman)
-            roman = offset;
-    }
-    if (unicode)
-        return cmapGlyph(cmap, *unicode, 32);
-    if (roman)
-        return cmapGlyph(cmap, *roman, 32);
-    return 0;
+    GTTCmapChoice choice;
+    return selectDownloadCmapSubtable(cmap, choice) ? cmapSubtableGlyph(cmap, choice, 32) : 0;
 }
 
 } // namespace
@@ -271,10 +198,10 @@ void GPcl5e::downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& r
         buildBitmapFontHeader(font, record.pclFontId(), fontFormatCapability_ ? format16 : bitmapFormat20);
     enterPclMode(0, 0);
     send(Tpl::fontId, {record.pclFontId()});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(e + 650, UINT32_MAX)));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(e + 650));
     record.setSequence(nextUseSequence());
 }
 
@@ -306,7 +233,7 @@ std::uint32_t GPcl5e::sendBitmapCharacter(std::uint16_t code, const std::vector<
                                           const std::vector<std::uint8_t>& rows)
 {
     send(Tpl::characterCode, {code});
-    const std::int32_t size = static_cast<std::int32_t>(rows.size());
+    const std::int32_t size = rwbytes::clampTo<std::int32_t>(rows.size());
     if (16 + size < characterBlockLimit) {
         send(Tpl::characterBlock, {16 + size});
         writeBytes(descriptor.data(), 16);
@@ -362,7 +289,7 @@ void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont&
         accounted += sendBitmapCharacter(c, glyph->descriptor, glyph->rows);
         record.markCode(c);
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId)
@@ -373,10 +300,10 @@ void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, s
     makeRoom(overhead + 1682, &record);
     const Bytes header = buildBankFontHeader(scaled);
     send(Tpl::fontId, {bankFontId});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(overhead + 1674, UINT32_MAX)));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(overhead + 1674));
     record.setSequence(nextUseSequence());
 }
 
@@ -398,9 +325,9 @@ void GPcl5e::downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& re
 
 std::int32_t GPcl5e::spaceAdvance(const GTTFont& font)
 {
-    const Bytes cmap = readTable(font, T::cmap);
-    const Bytes hhea = readTable(font, T::hhea);
-    const Bytes hmtx = readTable(font, T::hmtx);
+    const Bytes cmap = sfntsubset::wholeTable(font, T::cmap);
+    const Bytes hhea = sfntsubset::wholeTable(font, T::hhea);
+    const Bytes hmtx = sfntsubset::wholeTable(font, T::hmtx);
     const std::uint16_t glyph = spaceGlyph(cmap);
     const std::uint16_t longMetrics = get16(hhea, 34);
     if (longMetrics == 0)
@@ -409,87 +336,97 @@ std::int32_t GPcl5e::spaceAdvance(const GTTFont& font)
     return get16(hmtx, 4 * index);
 }
 
-std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::int32_t pclFontId,
-                                                      std::int32_t& result) const
+namespace {
+
+// The GT segment's tables in the order the printers expect (not sorted:
+// vmtx comes before vhea). gdir is always listed, empty.
+struct HeaderTable {
+    char tag[5];
+    std::uint32_t index;
+    bool required;
+};
+constexpr HeaderTable headerTables[] = {{"cvt ", T::cvt, false},  {"fpgm", T::fpgm, false},
+                                        {"gdir", T::gdir, false}, {"head", T::head, true},
+                                        {"hhea", T::hhea, true},  {"hmtx", T::hmtx, true},
+                                        {"maxp", T::maxp, true},  {"prep", T::prep, false},
+                                        {"vmtx", T::vmtx, false}, {"vhea", T::vhea, false}};
+constexpr std::size_t headIndex = 3;
+
+// The bytes of each header table (empty when absent); nothing when a
+// required one is missing or unreadable.
+std::optional<std::vector<Bytes>> readHeaderTables(const GTTFont& font)
 {
-    result = headerNotSent;
-    struct Table {
-        const char* tag;
-        std::uint32_t index;
-        bool required;
-        Bytes data;
-        bool present = false;
-    };
-    std::array<Table, 10> tables{{{"cvt ", T::cvt, false, {}},
-                                  {"fpgm", T::fpgm, false, {}},
-                                  {"gdir", T::gdir, false, {}},
-                                  {"head", T::head, true, {}},
-                                  {"hhea", T::hhea, true, {}},
-                                  {"hmtx", T::hmtx, true, {}},
-                                  {"maxp", T::maxp, true, {}},
-                                  {"prep", T::prep, false, {}},
-                                  {"vmtx", T::vmtx, false, {}},
-                                  {"vhea", T::vhea, false, {}}}};
-    for (Table& t : tables) {
-        if (t.index == T::gdir) {
-            t.present = true; // always listed, empty
+    std::vector<Bytes> data(std::size(headerTables));
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const HeaderTable& t = headerTables[i];
+        if (t.index == T::gdir)
             continue;
-        }
-        if (font.tableSize(t.index) == 0) {
-            if (t.required)
-                return {};
-            continue;
-        }
-        t.data = readTable(font, t.index);
-        t.present = !t.data.empty();
-        if (t.required && !t.present)
-            return {};
+        if (font.tableSize(t.index) != 0)
+            data[i] = sfntsubset::wholeTable(font, t.index);
+        if (t.required && data[i].empty())
+            return std::nullopt;
     }
-    const Bytes& head = tables[3].data;
-    if (head.size() < 54)
-        return {};
+    return data;
+}
 
-    const bool wide = fontFormatCapability_ != 0;
+std::vector<sfntsubset::Table> listedTables(const std::vector<Bytes>& data)
+{
+    std::vector<sfntsubset::Table> tables;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const std::uint32_t tag = sfntsubset::tagOf(headerTables[i].tag);
+        if (headerTables[i].index == T::gdir)
+            tables.push_back({tag, {}, sfntsubset::Listing::tagOnly});
+        else if (!data[i].empty())
+            tables.push_back({tag, data[i], sfntsubset::Listing::withData});
+    }
+    return tables;
+}
+
+// The segments between the descriptor and GT. Every segment's size field
+// has the width the interpreter reads for the format: a wider one in
+// format 15 makes it refuse the font.
+void appendLeadingSegments(Bytes& b, bool wide, std::span<const std::uint8_t> panose)
+{
     const std::uint32_t s = wide ? 4 : 2;
-    std::uint32_t n = 0;
-    std::uint64_t tableBytes = 0;
-    for (const Table& t : tables)
-        if (t.present) {
-            ++n;
-            tableBytes += (t.data.size() + 3) & ~std::size_t{3};
-        }
-    const Bytes os2 = font.tableSize(T::os2) ? readTable(font, T::os2) : Bytes{};
-    // PANOSE lies at 32 .. 41: a shorter table gives no PA segment.
-    const bool panose = os2.size() >= 42;
-    const std::uint64_t gt = 2 + s + 12 + 16 * std::uint64_t{n} + tableBytes;
-    const std::uint64_t total =
-        72 + (10 + s) + (wide ? (10 + s) + 18 : 0) + (panose ? 12 + s : 0) + gt + (2 + s) + 2;
-    const std::uint64_t sizeLimit = wide ? UINT32_MAX : 0xFFFF;
-    if (gt - 2 - s > sizeLimit || total > INT32_MAX) {
-        result = headerTooLarge;
-        return {};
+    b.insert(b.end(), {'C', 'E'});
+    appendSize(b, 8, s);
+    b.insert(b.end(), {0, 0, 0, 2, 0xFF, 0xFF, 0, 0});
+    if (wide) {
+        b.insert(b.end(), {'C', 'C', 0, 0, 0, 8, 0, 0, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE});
+        b.insert(b.end(), {'G', 'C', 0, 0, 0, 12, 0, 0, 0xFF, 0xFF, 0, 1, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF});
     }
+    if (!panose.empty()) {
+        b.insert(b.end(), {'P', 'A'});
+        appendSize(b, 10, s);
+        b.insert(b.end(), panose.begin(), panose.end());
+    }
+}
 
+// The header's first 72 bytes, from `head` (at least 54 bytes) and the
+// font's PCLT or space advance; `wide` for format 16.
+Bytes trueTypeDescriptor(const GTTFont& font, std::span<const std::uint8_t> head, std::int32_t pclFontId,
+                         bool wide)
+{
     Bytes b(72, 0);
     put16(b, 0, 72);
     b[2] = wide ? 16 : 15;
     b[3] = wide ? 3 : 2;
     b[4] = 3;
-    const std::int16_t xMin = static_cast<std::int16_t>(get16(head, 36));
-    const std::int16_t yMin = static_cast<std::int16_t>(get16(head, 38));
-    const std::int16_t xMax = static_cast<std::int16_t>(get16(head, 40));
-    const std::int16_t yMax = static_cast<std::int16_t>(get16(head, 42));
+    const auto xMin = static_cast<std::int16_t>(get16(head, 36));
+    const auto yMin = static_cast<std::int16_t>(get16(head, 38));
+    const auto xMax = static_cast<std::int16_t>(get16(head, 40));
+    const auto yMax = static_cast<std::int16_t>(get16(head, 42));
     put16(b, 8, static_cast<std::uint16_t>(xMax - xMin));
     put16(b, 10, static_cast<std::uint16_t>(yMax - yMin));
     b[13] = 1;
     put16(b, 14, 513);
-    const Bytes pclt = font.tableSize(T::pclt) ? readTable(font, T::pclt) : Bytes{};
+    const Bytes pclt = font.tableSize(T::pclt) ? sfntsubset::wholeTable(font, T::pclt) : Bytes{};
     if (pclt.size() >= 18) {
         put16(b, 16, get16(pclt, 8));
         put16(b, 20, get16(pclt, 10));
         put16(b, 42, get16(pclt, 16));
     } else {
-        put16(b, 16, static_cast<std::uint16_t>(spaceAdvance(font)));
+        put16(b, 16, static_cast<std::uint16_t>(GPcl5e::spaceAdvance(font)));
     }
     b[23] = 0xE0;
     b[24] = strokeWeight(font.weight());
@@ -500,51 +437,41 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
     putName(b, font.faceName());
     put16(b, 64, get16(head, 18));
     b[70] = 1;
+    return b;
+}
 
-    // Every segment's size field has the width the interpreter reads for
-    // the format: a wider one in format 15 makes it refuse the font.
-    b.insert(b.end(), {'C', 'E'});
-    appendSize(b, 8, s);
-    b.insert(b.end(), {0, 0, 0, 2, 0xFF, 0xFF, 0, 0});
-    if (wide) {
-        b.insert(b.end(), {'C', 'C', 0, 0, 0, 8, 0, 0, 0xFF, 0xFE, 0, 0, 0xFF, 0xFE});
-        b.insert(b.end(), {'G', 'C', 0, 0, 0, 12, 0, 0, 0xFF, 0xFF, 0, 1, 0, 0, 0xFF, 0xFE, 0xFF, 0xFF});
+} // namespace
+
+std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::int32_t pclFontId,
+                                                      std::int32_t& result) const
+{
+    result = headerNotSent;
+    const auto data = readHeaderTables(font);
+    if (!data || (*data)[headIndex].size() < 54)
+        return {};
+    const std::vector<sfntsubset::Table> tables = listedTables(*data);
+
+    const bool wide = fontFormatCapability_ != 0;
+    const std::uint32_t s = wide ? 4 : 2;
+    const Bytes os2 = font.tableSize(T::os2) ? sfntsubset::wholeTable(font, T::os2) : Bytes{};
+    // PANOSE lies at 32 .. 41: a shorter table gives no PA segment.
+    const auto panose =
+        os2.size() >= 42 ? std::span<const std::uint8_t>(os2).subspan(32, 10) : std::span<const std::uint8_t>();
+    const std::uint64_t sfntSize = sfntsubset::fileSize(tables);
+    const std::uint64_t total = 72 + (10 + s) + (wide ? (10 + s) + 18 : 0) + (panose.empty() ? 0 : 12 + s) +
+                                (2 + s + sfntSize) + (2 + s) + 2;
+    const std::uint64_t sizeLimit = wide ? UINT32_MAX : 0xFFFF;
+    if (sfntSize > sizeLimit || total > INT32_MAX) {
+        result = headerTooLarge;
+        return {};
     }
-    if (panose) {
-        b.insert(b.end(), {'P', 'A'});
-        appendSize(b, 10, s);
-        b.insert(b.end(), os2.begin() + 32, os2.begin() + 42);
-    }
+
+    Bytes b = trueTypeDescriptor(font, (*data)[headIndex], pclFontId, wide);
+    appendLeadingSegments(b, wide, panose);
+    const sfntsubset::Subset sfnt = sfntsubset::build(tables);
     b.insert(b.end(), {'G', 'T'});
-    appendSize(b, static_cast<std::uint32_t>(gt - 2 - s), s);
-    const std::size_t sfnt = b.size();
-    std::uint32_t b2 = 1, log = 0;
-    while (b2 * 2 <= n) {
-        b2 *= 2;
-        ++log;
-    }
-    b.resize(sfnt + 12 + 16 * n, 0);
-    put32(b, sfnt, 0x00010000);
-    put16(b, sfnt + 4, n);
-    put16(b, sfnt + 6, 16 * b2);
-    put16(b, sfnt + 8, log);
-    put16(b, sfnt + 10, 16 * n - 16 * b2);
-    std::size_t entry = sfnt + 12;
-    for (const Table& t : tables) {
-        if (!t.present)
-            continue;
-        const std::uint32_t offset = static_cast<std::uint32_t>(b.size() - sfnt);
-        for (int k = 0; k < 4; ++k)
-            b[entry + k] = static_cast<std::uint8_t>(t.tag[k]);
-        if (!t.data.empty()) {
-            put32(b, entry + 4, tableChecksum(t.data));
-            put32(b, entry + 8, offset);
-            put32(b, entry + 12, static_cast<std::uint32_t>(t.data.size()));
-        }
-        entry += 16;
-        b.insert(b.end(), t.data.begin(), t.data.end());
-        b.resize((b.size() - sfnt + 3) / 4 * 4 + sfnt, 0);
-    }
+    appendSize(b, rwbytes::clampTo<std::uint32_t>(sfnt.bytes.size()), s);
+    b.insert(b.end(), sfnt.bytes.begin(), sfnt.bytes.end());
     b.insert(b.end(), {0xFF, 0xFF});
     appendSize(b, 0, s);
     b.push_back(0);
@@ -562,10 +489,10 @@ std::int32_t GPcl5e::downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedF
     makeRoom(2 * std::uint64_t{header.size()} + 6, &record);
     enterPclMode(0, 0);
     send(Tpl::fontId, {record.pclFontId()});
-    send(Tpl::fontHeader, {static_cast<std::int32_t>(header.size())});
-    writeBytes(header.data(), static_cast<std::int32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
-    record.addMemory(static_cast<std::uint32_t>(header.size()));
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
     record.setSequence(nextUseSequence());
     return headerSent;
 }
@@ -598,7 +525,7 @@ void GPcl5e::downloadStandardGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
             }
         }
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& record,
@@ -640,7 +567,7 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
         }
         accounted += downloadTrueTypeGlyph(font, record, g, c);
     }
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(accounted, UINT32_MAX)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
@@ -655,8 +582,8 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
     const std::span<const std::uint8_t> data =
         present ? std::span<const std::uint8_t>(raw->data(), length) : std::span<const std::uint8_t>();
     Bytes block{15, 0, 2, 15};
-    append16(block, static_cast<std::uint32_t>(data.size() + 4));
-    append16(block, glyph);
+    rwbytes::appendBe16(block, static_cast<std::uint32_t>(data.size() + 4));
+    rwbytes::appendBe16(block, glyph);
     block.insert(block.end(), data.begin(), data.end());
     std::uint32_t sum = 0;
     for (std::size_t i = 4; i < block.size(); ++i)
@@ -664,9 +591,9 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
     block.push_back(0);
     block.push_back(static_cast<std::uint8_t>(-sum));
     send(Tpl::characterCode, {code});
-    send(Tpl::characterBlock, {static_cast<std::int32_t>(block.size())});
-    writeBytes(block.data(), static_cast<std::int32_t>(block.size()));
-    std::uint32_t bytes = static_cast<std::uint32_t>(block.size());
+    send(Tpl::characterBlock, {rwbytes::clampTo<std::int32_t>(block.size())});
+    writeBytes(block.data(), rwbytes::clampTo<std::int32_t>(block.size()));
+    std::uint32_t bytes = rwbytes::clampTo<std::uint32_t>(block.size());
 
     if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
         depth < GTrueTypeReader::maxCompositeDepth)

@@ -20,6 +20,8 @@
 #include "GZephrinCodeMap.h"
 #include "GZephrinDownloadedFontList.h"
 #include "GZephrinDownloadedFontRef.h"
+#include "RWByteOrder.h"
+#include "SfntSubset.h"
 #include "XlFontData.h"
 #include "XlOperators.h"
 
@@ -45,13 +47,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 void put16(Bytes& b, std::uint32_t v)
 {
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v));
+    rwbytes::appendBe16(b, v);
 }
 void put32(Bytes& b, std::uint32_t v)
 {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
+    rwbytes::appendBe32(b, v);
 }
 
 const std::uint8_t* nameBytes(const RWCString& s)
@@ -118,7 +118,7 @@ Bytes veSegment(const Ranges& ranges)
 {
     Bytes b{0x56, 0x45};
     put32(b, static_cast<std::uint32_t>(2 + 4 * ranges.size()));
-    put16(b, static_cast<std::uint32_t>(ranges.size()));
+    put16(b, rwbytes::clampTo<std::uint32_t>(ranges.size()));
     for (auto [a, z] : ranges) {
         put16(b, a);
         put16(b, z);
@@ -166,17 +166,6 @@ const Ranges* verticalRanges(std::int32_t characterSet, std::int32_t encoding)
     }
 }
 
-// Bytes of one whole table, or none.
-Bytes tableBytes(const GTTFont& font, std::uint32_t index)
-{
-    GDataBuffer* raw = nullptr;
-    const std::uint32_t n = font.readTable(index, 1, raw);
-    std::unique_ptr<GDataBuffer> owned(raw);
-    if (n == 0 || !raw || !raw->data())
-        return {};
-    return Bytes(raw->data(), raw->data() + std::min(n, raw->length()));
-}
-
 /// The codes of an encoding-1 text as single bytes in the printer font's
 /// own symbol set: a code past a byte has no place there and prints nothing.
 GTextString ownCodes(const GTextString& text, std::int32_t symbolSet)
@@ -188,11 +177,6 @@ GTextString ownCodes(const GTextString& text, std::int32_t symbolSet)
         bytes[i] = static_cast<std::uint8_t>(c < 256 ? c : 0);
     }
     return GTextString(GArrayBuffer<std::uint8_t>::copyOf(bytes.data(), n), n, symbolSet);
-}
-
-std::uint32_t padded(std::size_t n)
-{
-    return static_cast<std::uint32_t>((n + 3) & ~std::size_t{3});
 }
 
 } // namespace
@@ -482,23 +466,25 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
         (vertical && !font.typoDescender(descender)))
         return false;
 
-    struct Table {
-        std::uint32_t tag;
-        std::uint32_t index;
-        Bytes bytes;
-    };
-    std::vector<Table> tables;
-    for (auto [tag, index] : {std::pair{0x63767420u, std::uint32_t{T::cvt}},
-                              {0x6670676Du, T::fpgm},
-                              {0x68656164u, T::head},
-                              {0x6D617870u, T::maxp},
-                              {0x70726570u, T::prep}}) {
+    // Tables in tag order, gdir listed empty among them.
+    static constexpr std::pair<const char*, std::uint32_t> listed[] = {
+        {"cvt ", T::cvt}, {"fpgm", T::fpgm}, {"gdir", T::gdir}, {"head", T::head}, {"maxp", T::maxp}, {"prep", T::prep}};
+    std::array<Bytes, std::size(listed)> data;
+    std::vector<sfntsubset::Table> tables;
+    for (std::size_t i = 0; i < std::size(listed); ++i) {
+        const auto [name, index] = listed[i];
+        const std::uint32_t tag = sfntsubset::tagOf(name);
+        if (index == T::gdir) {
+            tables.push_back({tag, {}, sfntsubset::Listing::tagOnly});
+            continue;
+        }
         const bool required = index == T::head || index == T::maxp;
-        Bytes bytes = font.tableSize(index) ? tableBytes(font, index) : Bytes{};
-        if (bytes.empty() && required)
+        if (font.tableSize(index))
+            data[i] = sfntsubset::wholeTable(font, index);
+        if (data[i].empty() && required)
             return false;
-        if (!bytes.empty())
-            tables.push_back({tag, index, std::move(bytes)});
+        if (!data[i].empty())
+            tables.push_back({tag, data[i], sfntsubset::Listing::withData});
     }
 
     record.setUserValue(vertical && font.tableSize(T::vhea) && font.tableSize(T::vmtx)
@@ -507,11 +493,7 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     const Declared declared = declaredCharacters(font.firstChar(), font.lastChar());
     record.setFontId(static_cast<std::int16_t>(declared.count));
 
-    const std::uint32_t count = static_cast<std::uint32_t>(tables.size()) + 1; // and gdir
-    std::uint64_t tableTotal = 0;
-    for (const Table& t : tables)
-        tableTotal += padded(t.bytes.size());
-    const std::uint64_t segmentSize = 12 + 16ull * count + tableTotal;
+    const std::uint64_t segmentSize = sfntsubset::fileSize(tables);
     if (segmentSize > 0xFFFFFFFFull)
         return false;
     const std::uint64_t estimate =
@@ -527,43 +509,18 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     head.push_back(0x01);
     head.push_back(0x00);
     put16(head, declared.count);
-    sendHeaderBlock(head.data(), static_cast<std::uint32_t>(head.size()));
+    sendHeaderBlock(head.data(), rwbytes::clampTo<std::uint32_t>(head.size()));
 
+    // The printer takes directory lengths with their padding and no checksums.
+    const sfntsubset::Subset sfnt = sfntsubset::build(tables, {.checksums = false, .paddedLengths = true});
     Bytes directory{0x47, 0x54};
     put32(directory, static_cast<std::uint32_t>(segmentSize));
-    std::uint32_t power = 1, log2 = 0;
-    while (power * 2 <= count) {
-        power *= 2;
-        ++log2;
-    }
-    put32(directory, 0x00010000);
-    put16(directory, count);
-    put16(directory, 16 * power);
-    put16(directory, log2);
-    put16(directory, 16 * count - 16 * power);
-    std::uint32_t offset = 12 + 16 * count;
-    const auto entry = [&](std::uint32_t tag, std::uint32_t at, std::uint32_t length) {
-        put32(directory, tag);
-        put32(directory, 0);
-        put32(directory, at);
-        put32(directory, length);
-    };
-    bool gdirWritten = false;
-    for (const Table& t : tables) {
-        if (!gdirWritten && t.tag > 0x67646972u) {
-            entry(0x67646972u, 0, 0);
-            gdirWritten = true;
-        }
-        entry(t.tag, offset, padded(t.bytes.size()));
-        offset += padded(t.bytes.size());
-    }
-    if (!gdirWritten)
-        entry(0x67646972u, 0, 0);
-    sendHeaderBlock(directory.data(), static_cast<std::uint32_t>(directory.size()));
-    for (const Table& t : tables) {
-        const auto n = static_cast<std::uint32_t>(t.bytes.size());
-        sendHeaderBlock(t.bytes.data(), n, padded(n) - n);
-    }
+    directory.insert(directory.end(), sfnt.bytes.begin(), sfnt.bytes.begin() + sfnt.directoryEnd);
+    sendHeaderBlock(directory.data(), rwbytes::clampTo<std::uint32_t>(directory.size()));
+    for (const sfntsubset::Placement& p : sfnt.placements)
+        if (p.length != 0)
+            sendHeaderBlock(sfnt.bytes.data() + p.offset, p.length,
+                            static_cast<std::uint32_t>(sfntsubset::padded(p.length)) - p.length);
 
     const std::int32_t characterSet = font.characterSet();
     const std::int32_t recordEncoding = record.encoding();
@@ -572,18 +529,18 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
                      : recordEncoding == 16                          ? gcSegment(3)
                                                                      : Bytes{};
     if (!gc.empty())
-        sendHeaderBlock(gc.data(), static_cast<std::uint32_t>(gc.size()));
+        sendHeaderBlock(gc.data(), rwbytes::clampTo<std::uint32_t>(gc.size()));
     if (vertical) {
         if (const Ranges* ranges = verticalRanges(characterSet, encoding)) {
             const Bytes ve = veSegment(*ranges);
-            sendHeaderBlock(ve.data(), static_cast<std::uint32_t>(ve.size()));
+            sendHeaderBlock(ve.data(), rwbytes::clampTo<std::uint32_t>(ve.size()));
         }
         if (descender != -36) {
             Bytes vr{0x56, 0x52};
             put32(vr, 4);
             put16(vr, 0);
             put16(vr, static_cast<std::uint16_t>(descender));
-            sendHeaderBlock(vr.data(), static_cast<std::uint32_t>(vr.size()));
+            sendHeaderBlock(vr.data(), rwbytes::clampTo<std::uint32_t>(vr.size()));
         }
     }
     static constexpr std::uint8_t nullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
@@ -591,7 +548,7 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     xlEndFontHeader(stream_);
 
     record.addMemory(static_cast<std::uint32_t>(stream_->total - before));
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(estimate + 650, 0xFFFFFFFFu)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(estimate + 650));
     record.setSequence(nextSequence());
     return true;
 }
@@ -738,17 +695,17 @@ void GZephrin::sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& rec
     head.push_back(0xFE);
     head.push_back(0x00);
     put16(head, declared.count);
-    sendHeaderBlock(head.data(), static_cast<std::uint32_t>(head.size()));
+    sendHeaderBlock(head.data(), rwbytes::clampTo<std::uint32_t>(head.size()));
     Bytes br{0x42, 0x52};
     put32(br, 4);
     put16(br, xResolution_);
     put16(br, yResolution_);
-    sendHeaderBlock(br.data(), static_cast<std::uint32_t>(br.size()));
+    sendHeaderBlock(br.data(), rwbytes::clampTo<std::uint32_t>(br.size()));
     static constexpr std::uint8_t nullSegment[6] = {0xFF, 0xFF, 0, 0, 0, 0};
     sendHeaderBlock(nullSegment, sizeof nullSegment);
     xlEndFontHeader(stream_);
     record.addMemory(24);
-    record.addMemory(static_cast<std::uint32_t>(std::min<std::uint64_t>(estimate + 650, 0xFFFFFFFFu)));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(estimate + 650));
     record.setSequence(nextSequence());
 }
 
@@ -811,8 +768,8 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
         const auto dataSize = static_cast<std::uint32_t>(packed.size() + header.size());
         xlReadChar(stream_, code, dataSize);
         xlWriteDataLength(stream_, dataSize);
-        xlWriteRawBytes(stream_, header.data(), static_cast<std::uint32_t>(header.size()));
-        xlWriteRawBytes(stream_, packed.data(), static_cast<std::uint32_t>(packed.size()));
+        xlWriteRawBytes(stream_, header.data(), rwbytes::clampTo<std::uint32_t>(header.size()));
+        xlWriteRawBytes(stream_, packed.data(), rwbytes::clampTo<std::uint32_t>(packed.size()));
     }
     if (begun)
         xlEndChar(stream_);

@@ -1,6 +1,7 @@
 #include "XlFontData.h"
 
 #include "GSymbolSetValue.h"
+#include "RWByteOrder.h"
 
 
 // ---- Symbol sets -------------------------------------------------------------------
@@ -24,9 +25,7 @@ template <typename Visit> bool forEachComponent(const std::uint8_t* glyph, std::
     constexpr std::size_t maxComponents = 0xFFFF;
     if (!glyph || length < 10)
         return true;
-    const auto at16 = [&](std::size_t p) {
-        return static_cast<std::uint16_t>((glyph[p] << 8) | glyph[p + 1]);
-    };
+    const auto at16 = [&](std::size_t p) { return rwbytes::loadBe16(glyph + p); };
     if (static_cast<std::int16_t>(at16(0)) >= 0)
         return true;
     std::size_t p = 10;

@@ -17,9 +17,12 @@
 #include "GTextEscapements.h"
 #include "GTextString.h"
 #include "GTextStringGraphic.h"
+#include "GTrueTypeReader.h"
 #include "GUnicodeConverter.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
+#include "RWByteOrder.h"
+#include "SfntSubset.h"
 
 #include <array>
 #include <cstdio>
@@ -51,15 +54,9 @@ std::int16_t unitsPerEmOf(GFont* font)
     if (tag > 0)
         return tag;
     if (auto* tt = dynamic_cast<GTTFont*>(font)) {
-        GDataBuffer* head = nullptr;
-        const std::uint32_t n = tt->readTable(1, 1, head);
-        if (head) {
-            const auto units = psfont::be16(
-                std::span<const std::uint8_t>(head->data(), std::min<std::size_t>(n, head->length())), 18);
-            delete head;
-            if (units >= 16 && units <= 16384)
-                return static_cast<std::int16_t>(units);
-        }
+        const auto units = rwbytes::be16(sfntsubset::wholeTable(*tt, GTrueTypeReader::head), 18);
+        if (units >= 16 && units <= 16384)
+            return static_cast<std::int16_t>(units);
     }
     return 0;
 }

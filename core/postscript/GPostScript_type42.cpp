@@ -10,11 +10,14 @@
 #include "GFont.h"
 #include "GPostScriptFontList.h"
 #include "GPostScriptFontRef.h"
+#include "GTTCharacterMap.h"
 #include "GTTFont.h"
 #include "GTextString.h"
 #include "GUnicodeConverter.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
+#include "RWByteOrder.h"
+#include "SfntSubset.h"
 
 #include <algorithm>
 #include <array>
@@ -40,16 +43,6 @@ enum : std::uint32_t {
 };
 constexpr std::size_t maxGlyfPieces = 256;
 
-std::vector<std::uint8_t> readTableCopy(GTTFont* font, std::uint32_t index)
-{
-    GDataBuffer* buffer = nullptr;
-    const std::uint32_t n = font->readTable(index, 1, buffer);
-    std::unique_ptr<GDataBuffer> held(buffer);
-    if (!buffer || n == 0)
-        return {};
-    return std::vector<std::uint8_t>(buffer->data(), buffer->data() + std::min(n, buffer->length()));
-}
-
 std::string format(const char* pattern, int a, int b = 0)
 {
     char text[96];
@@ -74,7 +67,7 @@ struct GPostScript::Type42Font {
     GFont* font = nullptr;
     GTTFont* tt = nullptr;
     std::vector<std::uint8_t> cmap;
-    psfont::CmapSubtable subtable;
+    GTTCmapChoice subtable;
     std::vector<std::uint32_t> loca;
     std::vector<psfont::GlyfPiece> pieces;
     std::uint32_t elementZeroStrings = 1;
@@ -90,15 +83,15 @@ struct GPostScript::Type42Font {
         tt = dynamic_cast<GTTFont*>(f);
         if (!tt)
             return false;
-        cmap = readTableCopy(tt, tCmap);
-        const auto head = readTableCopy(tt, tHead);
-        const auto maxp = readTableCopy(tt, tMaxp);
-        const auto locaBytes = readTableCopy(tt, tLoca);
+        cmap = sfntsubset::wholeTable(*tt, tCmap);
+        const auto head = sfntsubset::wholeTable(*tt, tHead);
+        const auto maxp = sfntsubset::wholeTable(*tt, tMaxp);
+        const auto locaBytes = sfntsubset::wholeTable(*tt, tLoca);
         if (cmap.empty() || locaBytes.empty() || head.size() < 54 || maxp.size() < 6 ||
-            !psfont::findCmapSubtable(cmap, subtable))
+            !selectDownloadCmapSubtable(cmap, subtable))
             return false;
-        const auto format = static_cast<std::int16_t>(psfont::be16(head, 50));
-        const std::uint16_t glyphs = psfont::be16(maxp, 4);
+        const auto format = static_cast<std::int16_t>(rwbytes::be16(head, 50));
+        const std::uint16_t glyphs = rwbytes::be16(maxp, 4);
         if (glyphs == 0 || !psfont::readLoca(locaBytes, format, glyphs, tt->tableSize(tGlyf), loca) ||
             !psfont::glyfPieces(loca, psfont::maxSfntsString, maxGlyfPieces, pieces))
             return false;
@@ -109,7 +102,7 @@ struct GPostScript::Type42Font {
 
     std::uint16_t lookup(std::uint16_t value) const noexcept
     {
-        return psfont::cmapLookup(cmap, subtable, value);
+        return cmapSubtableGlyph(cmap, subtable, value);
     }
 
     void build(std::int32_t sub, bool complete, CodeTable& table) const
@@ -159,7 +152,7 @@ std::int32_t GPostScript::writeType42ProcSet()
 {
     const std::string_view text = psfont::type42Procedures();
     writer_->psWriteString(RWCString(std::string(text)));
-    return static_cast<std::int32_t>(text.size());
+    return rwbytes::clampTo<std::int32_t>(text.size());
 }
 
 namespace {
@@ -173,62 +166,26 @@ constexpr SfntsTable sfntsTables[] = {{tCvt, "cvt "},  {tFpgm, "fpgm"}, {tHead, 
                                       {tHmtx, "hmtx"}, {tMaxp, "maxp"}, {tPrep, "prep"}, {tLoca, "loca"},
                                       {tVmtx, "vmtx"}, {tVhea, "vhea"}};
 
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v >> 24);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 16);
-    b[at + 2] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 3] = static_cast<std::uint8_t>(v);
-}
-
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
-}
-
 // The font file without the glyf data (its directory entry points past the
 // other tables), and where its strings may be cut: table starts.
 std::vector<std::uint8_t> sfntsHeader(GTTFont* tt, const std::vector<std::uint8_t>& glyf,
                                       std::vector<std::uint32_t>& cuts)
 {
-    struct Present {
-        const char* tag;
-        std::vector<std::uint8_t> data;
-    };
-    std::vector<Present> present;
+    std::vector<std::vector<std::uint8_t>> data;
+    data.reserve(std::size(sfntsTables));
+    std::vector<sfntsubset::Table> tables;
     for (const SfntsTable& t : sfntsTables)
-        if (auto data = readTableCopy(tt, t.index); !data.empty())
-            present.push_back({t.tag, std::move(data)});
-    const auto count = static_cast<std::uint16_t>(present.size() + 1);
-    std::size_t size = 12 + 16u * count;
-    for (const Present& p : present)
-        size += (p.data.size() + 3) & ~std::size_t{3};
-    std::vector<std::uint8_t> out(size, 0);
-    put32(out, 0, 0x00010000);
-    const psfont::DirectoryFields f = psfont::directoryFields(count);
-    put16(out, 4, count);
-    put16(out, 6, f.searchRange);
-    put16(out, 8, f.entrySelector);
-    put16(out, 10, f.rangeShift);
-    std::size_t entry = 12;
-    std::size_t offset = 12 + 16u * count;
-    cuts.assign(1, static_cast<std::uint32_t>(offset));
-    auto directory = [&](const char* tag, std::span<const std::uint8_t> data, std::size_t at) {
-        std::copy(tag, tag + 4, out.begin() + static_cast<std::ptrdiff_t>(entry));
-        put32(out, entry + 4, psfont::tableChecksum(data));
-        put32(out, entry + 8, static_cast<std::uint32_t>(at));
-        put32(out, entry + 12, static_cast<std::uint32_t>(data.size()));
-        entry += 16;
-    };
-    for (const Present& p : present) {
-        directory(p.tag, p.data, offset);
-        std::copy(p.data.begin(), p.data.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
-        offset += (p.data.size() + 3) & ~std::size_t{3};
-        cuts.push_back(static_cast<std::uint32_t>(offset));
-    }
-    directory("glyf", glyf, offset);
-    return out;
+        if (auto bytes = sfntsubset::wholeTable(*tt, t.index); !bytes.empty()) {
+            data.push_back(std::move(bytes));
+            tables.push_back({sfntsubset::tagOf(t.tag), data.back(), sfntsubset::Listing::withData});
+        }
+    tables.push_back({sfntsubset::tagOf("glyf"), glyf, sfntsubset::Listing::following});
+    sfntsubset::Subset sfnt = sfntsubset::build(tables);
+    cuts.assign(1, sfnt.directoryEnd);
+    for (std::size_t i = 0; i + 1 < sfnt.placements.size(); ++i)
+        cuts.push_back(static_cast<std::uint32_t>(sfnt.placements[i].offset +
+                                                  sfntsubset::padded(sfnt.placements[i].length)));
+    return std::move(sfnt.bytes);
 }
 
 // Element 0 in even strings of at most the string limit, cut at table
@@ -286,11 +243,11 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
     markFontDefined(n, sub);
 
     PSLIB& w = *writer_;
-    const auto glyf = readTableCopy(t.tt, tGlyf);
+    const auto glyf = sfntsubset::wholeTable(*t.tt, tGlyf);
     std::vector<std::uint32_t> cuts;
     const auto header = sfntsHeader(t.tt, glyf, cuts);
     const auto parts = splitHeader(header.size(), cuts);
-    t.elementZeroStrings = static_cast<std::uint32_t>(parts.size());
+    t.elementZeroStrings = rwbytes::clampTo<std::uint32_t>(parts.size());
     w.psWriteString(RWCString(format("/fontstring%03d%03d [<", n, sub)));
     w.psWriteString("\r\n");
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -315,7 +272,7 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
             if (large)
                 w.psWriteString("<\r\n");
             const auto bytes = pieceBytes(t.pieces[i]);
-            w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            w.psWriteHexRun(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
             if (large)
                 w.psWriteString(">\r\n");
         }
@@ -376,7 +333,7 @@ void GPostScript::placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t s
     PSLIB& w = *writer_;
     w.psWriteString(RWCString(format("\r\n fontstring%03d%03d ", n, sub) +
                               std::to_string(k + t.elementZeroStrings) + " get<\r\n"));
-    w.psWriteHexRun(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    w.psWriteHexRun(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
     w.psWriteString(RWCString("> " + std::to_string(inside) + " exch putinterval \r\n"));
     if (depth < maxCompositeDepth)
         for (const std::uint16_t component : psfont::compositeComponents(bytes))
@@ -515,10 +472,10 @@ std::int32_t GPostScript::writeTableHex(GTTFont* font, std::uint32_t table, bool
 {
     if (!font)
         return 0;
-    const std::vector<std::uint8_t> bytes = readTableCopy(font, table);
+    const std::vector<std::uint8_t> bytes = sfntsubset::wholeTable(*font, table);
     if (bytes.empty())
         return 0;
-    return writeHexChunked(*writer_, bytes.data(), static_cast<std::uint32_t>(bytes.size()), padToFour);
+    return writeHexChunked(*writer_, bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()), padToFour);
 }
 
 // ---- Glyph records ------------------------------------------------------------------------
@@ -529,7 +486,7 @@ std::int32_t GPostScript::downloadGlyphRecords(GFont* font, GPostScriptFontRef* 
     Type42Font t;
     if (!record || !t.load(font))
         return 0;
-    const std::vector<std::uint8_t> glyf = readTableCopy(t.tt, tGlyf);
+    const std::vector<std::uint8_t> glyf = sfntsubset::wholeTable(*t.tt, tGlyf);
     if (glyf.empty())
         return 0;
     const auto bytesOf = [&](std::uint16_t g) -> std::span<const std::uint8_t> {
@@ -569,8 +526,8 @@ std::int32_t GPostScript::downloadGlyphRecords(GFont* font, GPostScriptFontRef* 
         if (record->hasCode(glyphRecordMark(glyph)))
             return;
         const std::vector<std::uint8_t> data = collect(glyph);
-        writer_->psBeginGlyphData(name, glyph, static_cast<std::int32_t>(data.size()));
-        writeHexChunked(*writer_, data.data(), static_cast<std::uint32_t>(data.size()), false);
+        writer_->psBeginGlyphData(name, glyph, rwbytes::clampTo<std::int32_t>(data.size()));
+        writeHexChunked(*writer_, data.data(), rwbytes::clampTo<std::uint32_t>(data.size()), false);
         writer_->psInsertGlyph(name, glyph, code);
         record->markCode(glyphRecordMark(glyph));
         ++sent;

@@ -1,33 +1,15 @@
 #include "PSFontCodec.h"
 
+#include "RWByteOrder.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace psfont {
 
-std::uint16_t be16(std::span<const std::uint8_t> data, std::size_t at) noexcept
-{
-    if (at > data.size() || data.size() - at < 2)
-        return 0;
-    return static_cast<std::uint16_t>((data[at] << 8) | data[at + 1]);
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> data, std::size_t at) noexcept
-{
-    if (at > data.size() || data.size() - at < 4)
-        return 0;
-    return (static_cast<std::uint32_t>(data[at]) << 24) | (static_cast<std::uint32_t>(data[at + 1]) << 16) |
-           (static_cast<std::uint32_t>(data[at + 2]) << 8) | data[at + 3];
-}
-
-namespace {
-
-bool fits(std::span<const std::uint8_t> data, std::size_t at, std::size_t length) noexcept
-{
-    return at <= data.size() && data.size() - at >= length;
-}
-
-} // namespace
+using rwbytes::be16;
+using rwbytes::be32;
+using rwbytes::fits;
 
 // ---- Type 1 -------------------------------------------------------------------------------
 
@@ -365,87 +347,6 @@ bool glyfToCharstring(std::span<const std::uint8_t> glyph, const GlyfPlacement& 
 }
 
 // ---- TrueType -------------------------------------------------------------------------------
-
-DirectoryFields directoryFields(std::uint16_t tables) noexcept
-{
-    DirectoryFields f;
-    std::uint16_t power = 1;
-    while (tables > 0 && static_cast<std::uint32_t>(power) * 2 <= tables) {
-        power = static_cast<std::uint16_t>(power * 2);
-        ++f.entrySelector;
-    }
-    f.searchRange = static_cast<std::uint16_t>(power * 16);
-    f.rangeShift = static_cast<std::uint16_t>(tables * 16 - f.searchRange);
-    return f;
-}
-
-std::uint32_t tableChecksum(std::span<const std::uint8_t> data) noexcept
-{
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < data.size(); i += 4) {
-        std::uint32_t word = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < data.size() ? data[i + k] : 0u);
-        sum += word;
-    }
-    return sum;
-}
-
-bool findCmapSubtable(std::span<const std::uint8_t> cmap, CmapSubtable& out) noexcept
-{
-    const std::uint16_t count = be16(cmap, 2);
-    if (!fits(cmap, 4, std::size_t{count} * 8))
-        return false;
-    for (const auto& [platform, encoding] : {std::pair<int, int>{3, 1}, {1, 0}}) {
-        for (std::uint16_t i = 0; i < count; ++i) {
-            const std::size_t record = 4 + std::size_t{i} * 8;
-            if (be16(cmap, record) != platform || be16(cmap, record + 2) != encoding)
-                continue;
-            const std::uint32_t offset = be32(cmap, record + 4);
-            if (!fits(cmap, offset, 6))
-                continue;
-            out.offset = offset;
-            out.format = be16(cmap, offset);
-            return true;
-        }
-    }
-    return false;
-}
-
-std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table,
-                         std::uint16_t value) noexcept
-{
-    if (table.offset >= cmap.size())
-        return 0;
-    const auto sub = cmap.subspan(table.offset);
-    if (table.format == 0)
-        return value < 256 ? (fits(sub, 6 + std::size_t{value}, 1) ? sub[6 + value] : 0) : 0;
-    if (table.format != 4)
-        return 0;
-    const std::size_t segX2 = be16(sub, 6) & ~1u;
-    const std::size_t ends = 14;
-    const std::size_t starts = ends + segX2 + 2;
-    const std::size_t deltas = starts + segX2;
-    const std::size_t ranges = deltas + segX2;
-    if (!fits(sub, ranges, segX2))
-        return 0;
-    for (std::size_t s = 0; s < segX2; s += 2) {
-        if (be16(sub, ends + s) < value)
-            continue;
-        const std::uint16_t first = be16(sub, starts + s);
-        if (first > value)
-            return 0;
-        const std::uint16_t delta = be16(sub, deltas + s);
-        const std::uint16_t range = be16(sub, ranges + s);
-        if (range == 0)
-            return static_cast<std::uint16_t>(value + delta);
-        const std::size_t at =
-            ranges + s + range + 2 * std::size_t{static_cast<std::uint16_t>(value - first)};
-        const std::uint16_t glyph = be16(sub, at);
-        return glyph == 0 ? 0 : static_cast<std::uint16_t>(glyph + delta);
-    }
-    return 0;
-}
 
 bool readLoca(std::span<const std::uint8_t> loca, std::int16_t format, std::uint16_t numGlyphs,
               std::uint32_t glyfLength, std::vector<std::uint32_t>& out)

@@ -2,8 +2,9 @@
 // The byte-level pieces of font download that do not touch the back-end:
 // the Type 1 encryption and charstring encoding, the conversion of a
 // platform glyph outline into a charstring, and the TrueType readers the
-// Type 42 download needs (cmap subtables, loca, composite components, the
-// division of glyf into strings, the table directory fields). Every reader
+// Type 42 download needs (loca, composite components, the division of glyf
+// into strings; the character map and the table directory are the font
+// layer's). Every reader
 // checks each offset against its input and answers "nothing" on damage.
 
 #include <cstdint>
@@ -88,28 +89,6 @@ bool glyfToCharstring(std::span<const std::uint8_t> glyph, const GlyfPlacement& 
 
 // ---- TrueType for Type 42 ------------------------------------------------------------
 
-/// searchRange, entrySelector and rangeShift of a directory of `tables`.
-struct DirectoryFields {
-    std::uint16_t searchRange = 0;
-    std::uint16_t entrySelector = 0;
-    std::uint16_t rangeShift = 0;
-};
-DirectoryFields directoryFields(std::uint16_t tables) noexcept;
-
-/// The sum of the big-endian 32-bit words of `data`; a last partial word
-/// counts as padded with zeros.
-std::uint32_t tableChecksum(std::span<const std::uint8_t> data) noexcept;
-
-/// The chosen character map subtable: the first (3, 1), else the first (1, 0).
-struct CmapSubtable {
-    std::uint32_t offset = 0; ///< from the start of cmap
-    std::uint16_t format = 0;
-};
-bool findCmapSubtable(std::span<const std::uint8_t> cmap, CmapSubtable& out) noexcept;
-/// The glyph of `value` in the subtable (formats 4 and 0); 0 for none.
-std::uint16_t cmapLookup(std::span<const std::uint8_t> cmap, const CmapSubtable& table,
-                         std::uint16_t value) noexcept;
-
 /// numGlyphs + 1 offsets in bytes (16-bit entries doubled when `format` is
 /// 0); false when loca is too short. Offsets past `glyfLength` are clamped.
 bool readLoca(std::span<const std::uint8_t> loca, std::int16_t format, std::uint16_t numGlyphs,
@@ -132,9 +111,5 @@ constexpr std::uint32_t maxSfntsString = 65534;
 /// `maxPieces`; false when more would be needed.
 bool glyfPieces(const std::vector<std::uint32_t>& loca, std::uint32_t limit, std::size_t maxPieces,
                 std::vector<GlyfPiece>& out);
-
-/// Big-endian reads that answer 0 outside `data`.
-std::uint16_t be16(std::span<const std::uint8_t> data, std::size_t at) noexcept;
-std::uint32_t be32(std::span<const std::uint8_t> data, std::size_t at) noexcept;
 
 } // namespace psfont

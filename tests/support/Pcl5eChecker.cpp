@@ -1,5 +1,7 @@
 #include "Pcl5eChecker.h"
 
+#include "RWByteOrder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -48,15 +50,8 @@ bool carriesData(char parameter, char group, char final)
     return false;
 }
 
-std::uint32_t be16(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return at + 2 <= d.size() ? static_cast<std::uint32_t>(d[at] << 8 | d[at + 1]) : 0;
-}
-
-std::uint32_t be32(std::span<const std::uint8_t> d, std::size_t at)
-{
-    return at + 4 <= d.size() ? (be16(d, at) << 16 | be16(d, at + 2)) : 0;
-}
+using rwbytes::be16;
+using rwbytes::be32;
 
 class Checker {
 public:
@@ -731,7 +726,7 @@ private:
             const std::size_t e = 12 + 16u * t;
             const std::string tag(g.begin() + static_cast<long>(e), g.begin() + static_cast<long>(e) + 4);
             const std::uint32_t sum = be32(g, e + 4), offset = be32(g, e + 8), length = be32(g, e + 12);
-            if (std::uint64_t{offset} + length > g.size()) {
+            if (!rwbytes::fits(offset, length, g.size())) {
                 error(at, "font", "GT table " + tag + " runs past the segment");
                 continue;
             }
@@ -842,7 +837,7 @@ private:
                 sum += d[k];
             if (d.size() < 6 || sum % 256 != 0)
                 error(at, "checksum", "TrueType character checksum is off by " + std::to_string(sum % 256));
-            if (d.size() >= 8 && (d[2] != 2 || d[3] != 15 || be16(d, 4) + 6 != d.size()))
+            if (d.size() >= 8 && (d[2] != 2 || d[3] != 15 || std::size_t{be16(d, 4)} + 6 != d.size()))
                 error(at, "font", "TrueType character descriptor or size field inconsistent");
         } else if (d[0] != 4 && d[0] != 10 && d[0] != 15) {
             error(at, "font", "character format " + std::to_string(d[0]));

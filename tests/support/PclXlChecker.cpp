@@ -1,6 +1,7 @@
 #include "PclXlChecker.h"
 
 #include "PackBitsReader.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <bit>
@@ -397,15 +398,8 @@ std::string bytesText(std::span<const std::uint8_t> b, std::size_t max = 64)
     return s;
 }
 
-std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
-}
-std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
-           b[at + 3];
-}
+using rwbytes::be16;
+using rwbytes::be32;
 
 // ---- The parser ----
 

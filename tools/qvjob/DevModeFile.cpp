@@ -6,6 +6,7 @@
 #include "GDevModePrivate.h"
 #include "GDevModeView.h"
 #include "JobRunner.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,15 +21,8 @@ constexpr std::size_t offSpecVersion = 64, offSize = 68, offDriverExtra = 70, of
                       offOrientation = 76, offCopies = 86, offDuplex = 94;
 constexpr std::uint32_t dmOrientation = 0x1, dmCopies = 0x100, dmDuplex = 0x1000;
 
-std::uint16_t word(const std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>(at[0] | at[1] << 8);
-}
-
-std::uint32_t dword(const std::uint8_t* at)
-{
-    return static_cast<std::uint32_t>(word(at)) | static_cast<std::uint32_t>(word(at + 2)) << 16;
-}
+using rwbytes::loadLe16;
+using rwbytes::loadLe32;
 
 /// The DEVMODE class over a job's printer: only its stored settings are read.
 class JobDevMode : public GDriverDevMode {
@@ -159,17 +153,17 @@ bool devModeSettings(const std::vector<std::uint8_t>& bytes, std::string& entrie
         error = "the DEVMODE is too short";
         return false;
     }
-    const std::size_t publicSize = word(dm + offSize);
-    if (publicSize + word(dm + offDriverExtra) > declared || publicSize < offFields + 4 ||
-        word(dm + offSpecVersion) < 0x30A) {
+    const std::size_t publicSize = loadLe16(dm + offSize);
+    if (publicSize + loadLe16(dm + offDriverExtra) > declared || publicSize < offFields + 4 ||
+        loadLe16(dm + offSpecVersion) < 0x30A) {
         error = "the DEVMODE's sizes do not fit the file";
         return false;
     }
-    const std::uint32_t fields = dword(dm + offFields);
+    const std::uint32_t fields = loadLe32(dm + offFields);
     const auto field = [&](std::size_t at, std::int16_t& out) {
         if (publicSize < at + 2)
             return false;
-        out = static_cast<std::int16_t>(word(dm + at));
+        out = static_cast<std::int16_t>(loadLe16(dm + at));
         return true;
     };
     std::int16_t orientation = 1;

@@ -5,6 +5,7 @@
 #include "DiskExercise.h"
 #include "GoldenBytes.h"
 #include "RWBTreeOnDisk.h"
+#include "RWByteOrder.h"
 #include "RWFileManager.h"
 #include "TempDir.h"
 
@@ -38,22 +39,9 @@ void writeFile(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::uint32_t le32(const Bytes& b, std::size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void putLe32(Bytes& b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putLe16(Bytes& b, std::size_t at, std::uint16_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using rwbytes::le32;
+using rwbytes::putLe16;
+using rwbytes::putLe32;
 
 // Offsets inside the file header, the tree header and a node of a tree with
 // 16-byte keys and half order 10.

@@ -1,5 +1,6 @@
 #include "GVersionInfo.h"
 
+#include "RWByteOrder.h"
 #include "winshim/version.h"
 
 #include <cstdio>
@@ -10,10 +11,7 @@ namespace {
 
 constexpr std::size_t kMaxPath = 260;
 
-std::uint16_t word(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using rwbytes::le16;
 
 std::size_t align4(std::size_t at)
 {
@@ -42,19 +40,19 @@ bool readNode(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t li
     const std::size_t head = wide ? 6 : 4;
     if (at > limit || limit - at < head)
         return false;
-    const std::size_t length = word(b, at);
+    const std::size_t length = le16(b, at);
     if (length < head || length > limit - at)
         return false;
     node.start = at;
     node.end = at + length;
-    const std::uint16_t valueLength = word(b, at + 2);
-    const bool text = wide && word(b, at + 4) == 1;
+    const std::uint16_t valueLength = le16(b, at + 2);
+    const bool text = wide && le16(b, at + 4) == 1;
     node.key.clear();
     std::size_t p = at + head;
     for (;;) {
         if (p + (wide ? 2 : 1) > node.end)
             return false;
-        const char16_t c = wide ? static_cast<char16_t>(word(b, p)) : static_cast<char16_t>(b[p]);
+        const char16_t c = wide ? static_cast<char16_t>(le16(b, p)) : static_cast<char16_t>(b[p]);
         p += wide ? 2 : 1;
         if (c == 0)
             break;
@@ -155,7 +153,7 @@ bool GVersionInfo::loadBlock(std::vector<std::uint8_t> block, std::int32_t binar
     if (binaryType >= 0)
         fileType_ = binaryType == SCS_32BIT_BINARY ? 2 : 1;
     else if (block_.size() >= 6)
-        fileType_ = word(block_, 4) <= 1 ? 2 : 1;
+        fileType_ = le16(block_, 4) <= 1 ? 2 : 1;
     else
         fileType_ = 0;
     std::size_t offset = 0;
@@ -230,8 +228,8 @@ bool GVersionInfo::translation(Translation& out, int index) const
     const std::size_t at = translationsOffset_ + static_cast<std::size_t>(index) * 4;
     if (at + 4 > block_.size())
         return false;
-    out.language = word(block_, at);
-    out.codePage = word(block_, at + 2);
+    out.language = le16(block_, at);
+    out.codePage = le16(block_, at + 2);
     return true;
 }
 
@@ -252,7 +250,7 @@ bool GVersionInfo::queryString(RWWString& text, const RWWString& name) const
     std::u16string value;
     if (fileType_ == 2) {
         for (std::size_t i = 0; i + 1 < length; i += 2) {
-            const char16_t c = static_cast<char16_t>(word(block_, offset + i));
+            const char16_t c = static_cast<char16_t>(le16(block_, offset + i));
             if (c == 0)
                 break;
             value.push_back(c);

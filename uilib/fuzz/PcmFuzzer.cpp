@@ -2,6 +2,7 @@
 // data, every record is at least a PFM header long, and each is read as a
 // PFM without leaving its bytes.
 #include "GFontMetricsFile.h"
+#include "RWByteOrder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto reserved = [](const std::string& s) { return s.find('!') != std::string::npos; };
     std::uint64_t previous = 0;
     for (const auto& [offset, length] : layout.records) {
-        if (length < gfontmetrics::pfmHeaderSize || std::uint64_t{offset} + length > size || offset < previous)
+        if (length < gfontmetrics::pfmHeaderSize || !rwbytes::fits(offset, length, size) || offset < previous)
             std::abort();
         previous = std::uint64_t{offset} + length;
         gfontmetrics::parsePfm(data + offset, length, reserved);

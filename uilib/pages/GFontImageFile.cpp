@@ -1,6 +1,7 @@
 #include "GFontImageFile.h"
 
 #include "GOSFactory.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,30 +40,9 @@ RWWString widen(const std::string& text)
 
 namespace {
 
-std::uint32_t dwordAt(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    if (at > b.size() || b.size() - at < 4)
-        return 0;
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-std::uint16_t wordAt(const std::uint8_t* b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-void putDword(std::uint8_t* b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putWord(std::uint8_t* b, std::uint16_t v)
-{
-    b[0] = static_cast<std::uint8_t>(v);
-    b[1] = static_cast<std::uint8_t>(v >> 8);
-}
+using rwbytes::loadLe16;
+using rwbytes::storeLe16;
+using rwbytes::storeLe32;
 
 // The string at `offset` of the header block, up to its first zero or the
 // block's end.
@@ -93,8 +73,8 @@ GFontImageFile::~GFontImageFile() = default;
 void GFontImageFile::useDefaultHeader()
 {
     imageHeader_.assign(gfontimage::minimumHeaderSize, 0);
-    putDword(&imageHeader_[4], gfontimage::minimumHeaderSize);
-    putDword(&imageHeader_[24], gfontimage::newFormatWord);
+    storeLe32(&imageHeader_[4], gfontimage::minimumHeaderSize);
+    storeLe32(&imageHeader_[24], gfontimage::newFormatWord);
     vendor_ = RWWString(u"QV Type Shop");
     title_ = RWWString(u"New Font DIMM");
 }
@@ -148,8 +128,8 @@ const std::uint8_t* GFontImageFile::readHeader(std::uint32_t& key)
     const bool opened = !pathChosen_ && open(key) != nullptr;
     if (opened && GMassStorageFontDevice::readHeader(key) != nullptr) {
         const std::vector<std::uint8_t>& h = header();
-        vendor_ = gfontimage::widen(headerString(h, dwordAt(h, 20)));
-        title_ = gfontimage::widen(headerString(h, dwordAt(h, 14)));
+        vendor_ = gfontimage::widen(headerString(h, rwbytes::le32(h, 20)));
+        title_ = gfontimage::widen(headerString(h, rwbytes::le32(h, 14)));
         imageHeader_ = h;
         headerFromFile_ = true;
         return imageHeader_.data();
@@ -233,7 +213,7 @@ bool GFontImageFile::addFont(const RWWString& faceName, const RWWString& selecti
         loadList();
     if (!record || recordSize < gmassstorage::entryFixedSize)
         return false;
-    const std::uint16_t n = wordAt(record, 24);
+    const std::uint16_t n = loadLe16(record + 24);
     if (n < 1 || n > gmassstorage::maxCodes)
         return false;
     const std::size_t length = 26 + 2 * static_cast<std::size_t>(n);
@@ -245,7 +225,7 @@ bool GFontImageFile::addFont(const RWWString& faceName, const RWWString& selecti
     if (!loading_ && find(faceName))
         return false;
     Font font{faceName, selectionString, std::vector<std::uint8_t>(record, record + length)};
-    putDword(font.record.data(), static_cast<std::uint32_t>(length));
+    storeLe32(font.record.data(), static_cast<std::uint32_t>(length));
     // The file is newest first already: loading keeps its order.
     if (loading_)
         fonts_.push_back(std::move(font));
@@ -318,13 +298,13 @@ bool GFontImageFile::write()
     std::vector<std::uint8_t> out(static_cast<std::size_t>(h), 0);
     const std::vector<std::uint8_t>& old = imageHeader_;
     std::memcpy(out.data(), old.data(), std::min<std::size_t>(old.size(), gfontimage::minimumHeaderSize));
-    putDword(&out[4], static_cast<std::uint32_t>(headerBlock));
-    putDword(&out[8], dwordAt(old, 8) + 1);
-    putWord(&out[12], static_cast<std::uint16_t>(title.size() + 1));
-    putDword(&out[14], static_cast<std::uint32_t>(h));
-    putWord(&out[18], static_cast<std::uint16_t>(vendor.size() + 1));
-    putDword(&out[20], static_cast<std::uint32_t>(h + title.size() + 1));
-    putDword(&out[28], static_cast<std::uint32_t>(n));
+    storeLe32(&out[4], static_cast<std::uint32_t>(headerBlock));
+    storeLe32(&out[8], rwbytes::le32(old, 8) + 1);
+    storeLe16(&out[12], static_cast<std::uint16_t>(title.size() + 1));
+    storeLe32(&out[14], static_cast<std::uint32_t>(h));
+    storeLe16(&out[18], static_cast<std::uint16_t>(vendor.size() + 1));
+    storeLe32(&out[20], static_cast<std::uint32_t>(h + title.size() + 1));
+    storeLe32(&out[28], static_cast<std::uint32_t>(n));
     out.insert(out.end(), title.begin(), title.end());
     out.push_back(0);
     out.insert(out.end(), vendor.begin(), vendor.end());
@@ -335,11 +315,11 @@ bool GFontImageFile::write()
     for (Font& f : fonts_) {
         const auto& [face, selection] = strings[i++];
         const std::uint32_t r = static_cast<std::uint32_t>(f.record.size());
-        putWord(&f.record[4], static_cast<std::uint16_t>(face.size() + 1));
-        putWord(&f.record[10], static_cast<std::uint16_t>(selection.size() + 1));
-        putDword(&f.record[6], r);
-        putDword(&f.record[12], static_cast<std::uint32_t>(r + face.size() + 1));
-        putDword(&out[32 + 4 * slot++], static_cast<std::uint32_t>(running));
+        storeLe16(&f.record[4], static_cast<std::uint16_t>(face.size() + 1));
+        storeLe16(&f.record[10], static_cast<std::uint16_t>(selection.size() + 1));
+        storeLe32(&f.record[6], r);
+        storeLe32(&f.record[12], static_cast<std::uint32_t>(r + face.size() + 1));
+        storeLe32(&out[32 + 4 * slot++], static_cast<std::uint32_t>(running));
         running += r + face.size() + 1 + selection.size() + 1;
         out.insert(out.end(), f.record.begin(), f.record.end());
         out.insert(out.end(), face.begin(), face.end());

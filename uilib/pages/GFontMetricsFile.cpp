@@ -5,6 +5,7 @@
 #include "GFontConverter.h"
 #include "GInterfaceSession.h"
 #include "GOSFactory.h"
+#include "RWByteOrder.h"
 #include "RWCString.h"
 
 #include <algorithm>
@@ -15,28 +16,10 @@ namespace gfontmetrics {
 
 namespace {
 
-std::uint32_t dword(const std::uint8_t* d, std::size_t at)
-{
-    return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
-           static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
-}
-
-std::uint16_t word(const std::uint8_t* d, std::size_t at)
-{
-    return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8);
-}
-
-void putDword(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void putWord(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v)
-{
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+using rwbytes::loadLe16;
+using rwbytes::loadLe32;
+using rwbytes::putLe16;
+using rwbytes::putLe32;
 
 // The zero-ended string at `offset`; false when no zero byte ends it
 // inside the data.
@@ -143,12 +126,12 @@ PfmFont parsePfm(const std::uint8_t* data, std::size_t size, const ReservedTest&
     PfmFont font;
     if (!data || size >= maxPfmSize || size < pfmHeaderSize)
         return font;
-    if (!terminatedString(data, size, dword(data, 105), font.faceName))
+    if (!terminatedString(data, size, loadLe32(data + 105), font.faceName))
         return font;
     font.nameRead = true;
 
     std::string device;
-    const bool postScript = terminatedString(data, size, dword(data, 101), device) && device == "PostScript";
+    const bool postScript = terminatedString(data, size, loadLe32(data + 101), device) && device == "PostScript";
     std::uint64_t extension = pfmHeaderSize;
     if ((data[90] & 1) != 0 && !postScript) {
         const std::uint8_t first = data[95];
@@ -159,10 +142,10 @@ PfmFont parsePfm(const std::uint8_t* data, std::size_t size, const ReservedTest&
     }
     if (extension + 26 > size)
         return font;
-    const std::uint64_t driverInfo = dword(data, static_cast<std::size_t>(extension + 22));
+    const std::uint64_t driverInfo = loadLe32(data + static_cast<std::size_t>(extension + 22));
     if (driverInfo + 12 > size)
         return font;
-    const std::uint64_t escape = dword(data, static_cast<std::size_t>(driverInfo + 8));
+    const std::uint64_t escape = loadLe32(data + static_cast<std::size_t>(driverInfo + 8));
 
     if (escape >= size)
         return font;
@@ -194,19 +177,19 @@ PfmFont parsePfm(const std::uint8_t* data, std::size_t size, const ReservedTest&
     const std::size_t f = font.faceName.size();
     const std::size_t sl = font.selectionString.size();
     font.record.assign(32 + f + sl, 0);
-    putDword(font.record, 0, static_cast<std::uint32_t>(font.record.size()));
-    putWord(font.record, 4, static_cast<std::uint16_t>(f + 1));
-    putDword(font.record, 6, 30);
-    putWord(font.record, 10, static_cast<std::uint16_t>(sl + 1));
-    putDword(font.record, 12, static_cast<std::uint32_t>(30 + f + 1));
-    putWord(font.record, 16, word(data, 83));
-    putWord(font.record, 18, data[80]);
+    putLe32(font.record, 0, static_cast<std::uint32_t>(font.record.size()));
+    putLe16(font.record, 4, static_cast<std::uint16_t>(f + 1));
+    putLe32(font.record, 6, 30);
+    putLe16(font.record, 10, static_cast<std::uint16_t>(sl + 1));
+    putLe32(font.record, 12, static_cast<std::uint32_t>(30 + f + 1));
+    putLe16(font.record, 16, loadLe16(data + 83));
+    putLe16(font.record, 18, data[80]);
     font.record[20] = data[90];
     font.record[21] = 2;
-    putWord(font.record, 22, word(data, 88));
-    putWord(font.record, 24, 2);
-    putWord(font.record, 26, codes[0]);
-    putWord(font.record, 28, codes[1]);
+    putLe16(font.record, 22, loadLe16(data + 88));
+    putLe16(font.record, 24, 2);
+    putLe16(font.record, 26, codes[0]);
+    putLe16(font.record, 28, codes[1]);
     std::copy(font.faceName.begin(), font.faceName.end(), font.record.begin() + 30);
     std::copy(font.selectionString.begin(), font.selectionString.end(), font.record.begin() + 30 + f + 1);
     font.parsed = true;
@@ -218,16 +201,16 @@ bool parsePcm(const std::uint8_t* data, std::size_t size, PcmLayout& layout)
     layout = PcmLayout();
     if (!data || size < pcmHeaderSize)
         return false;
-    layout.endOffset = dword(data, 4);
-    const std::uint64_t titleOffset = dword(data, 8);
+    layout.endOffset = loadLe32(data + 4);
+    const std::uint64_t titleOffset = loadLe32(data + 8);
     for (std::uint64_t i = titleOffset; i < size && i < titleOffset + pcmTitleArea - 1 && data[i] != 0; ++i)
         layout.title.push_back(static_cast<char>(data[i]));
-    std::uint64_t position = dword(data, 12);
+    std::uint64_t position = loadLe32(data + 12);
     // The cartridge's data end at the end offset or the file's end,
     // whichever comes first; no record reaches past that.
     const std::uint64_t end = std::min<std::uint64_t>(layout.endOffset, size);
     while (position + pfmHeaderSize < end && position + 4 <= end) {
-        const std::uint32_t length = word(data, static_cast<std::size_t>(position + 2));
+        const std::uint32_t length = loadLe16(data + static_cast<std::size_t>(position + 2));
         // A record shorter than a PFM header would never move on.
         if (length < pfmHeaderSize || position + length > end)
             break;

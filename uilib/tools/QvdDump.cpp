@@ -2,6 +2,7 @@
 // every entry, disabled ones included.
 //   qvddump <file>
 #include "GMassStorageDirectory.h"
+#include "RWByteOrder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -10,11 +11,7 @@
 
 namespace {
 
-std::uint32_t dword(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return at + 4 <= b.size() ? b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24
-                              : 0;
-}
+using rwbytes::le32;
 
 } // namespace
 
@@ -36,8 +33,8 @@ int main(int argc, char** argv)
         std::printf("no header (%zu bytes)\n", bytes.size());
         return 1;
     }
-    std::printf("header %u bytes, revision %u, format 0x%08X, %u entries\n", dword(head, 4), dword(head, 8),
-                dword(head, 24), dword(head, 28));
+    std::printf("header %u bytes, revision %u, format 0x%08X, %u entries\n", le32(head, 4), le32(head, 8),
+                le32(head, 24), le32(head, 28));
     const bool trailer = bytes.size() >= 3 && bytes[bytes.size() - 3] == 'Q' && bytes[bytes.size() - 2] == 'V' &&
                          bytes[bytes.size() - 1] == 'D';
     std::printf("trailer %s\n", trailer ? "QVD" : "missing");

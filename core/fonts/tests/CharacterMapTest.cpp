@@ -59,6 +59,35 @@ TEST(CmapChoice, RecordsAreScannedInOrderByPreference)
     EXPECT_EQ(selectCmapSubtable(Bytes{0, 0, 0, 9}, 16, choice), 0) << "records past the table's end";
 }
 
+// Downloads take the first (3, 1) subtable, else the first (1, 0), and
+// look codes up in format 4 or 0.
+TEST(CmapChoice, DownloadsTakeUnicodeElseRoman)
+{
+    Bytes roman(6 + 256, 0);
+    roman[1] = 0; // format 0
+    roman['B' + 6] = 7;
+    const auto both = sfnt::cmap({{1, 0, roman}, {3, 1, sfnt::cmapFormat4({{'A', 1}, {'B', 2}, {0x3042, 3}})}});
+    GTTCmapChoice choice;
+    ASSERT_EQ(selectDownloadCmapSubtable(both, choice), 1);
+    EXPECT_EQ(choice.format, 4) << "(3, 1) is preferred";
+    EXPECT_EQ(cmapSubtableGlyph(both, choice, 'B'), 2);
+    EXPECT_EQ(cmapSubtableGlyph(both, choice, 0x3042), 3);
+    EXPECT_EQ(cmapSubtableGlyph(both, choice, 'C'), 0);
+
+    const auto romanOnly = sfnt::cmap({{1, 0, roman}});
+    ASSERT_EQ(selectDownloadCmapSubtable(romanOnly, choice), 1);
+    EXPECT_EQ(choice.format, 0);
+    EXPECT_EQ(cmapSubtableGlyph(romanOnly, choice, 'B'), 7);
+    EXPECT_EQ(cmapSubtableGlyph(romanOnly, choice, 0x142), 0) << "format 0 holds single bytes";
+
+    // Every cut of the table is read inside its bounds.
+    for (std::size_t cut = 0; cut < both.size(); ++cut) {
+        const Bytes part(both.begin(), both.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (selectDownloadCmapSubtable(part, choice))
+            (void)cmapSubtableGlyph(part, choice, 'B');
+    }
+}
+
 TEST(CmapLookup, Format4)
 {
     // idDelta 65535 maps code 1 to glyph 0.

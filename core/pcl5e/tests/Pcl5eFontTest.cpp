@@ -16,6 +16,7 @@
 #include "Pcl5eChecker.h"
 #include "Pcl5eFontTestFonts.h"
 #include "Pcl5eTestJob.h"
+#include "RWByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +29,12 @@ using namespace pcl5etest;
 
 namespace {
 
-std::uint32_t be16(const std::string& s, std::size_t at)
-{
-    return (std::uint8_t(s[at]) << 8) | std::uint8_t(s[at + 1]);
-}
+using rwbytes::be16;
+using rwbytes::be32;
 
-std::uint32_t be16(const std::vector<std::uint8_t>& s, std::size_t at)
+std::uint16_t be16(const std::string& s, std::size_t at)
 {
-    return (s[at] << 8) | s[at + 1];
-}
-
-std::uint32_t be32(const std::vector<std::uint8_t>& s, std::size_t at)
-{
-    return (be16(s, at) << 16) | be16(s, at + 2);
+    return rwbytes::be16({reinterpret_cast<const std::uint8_t*>(s.data()), s.size()}, at);
 }
 
 // Sum of the bytes from 64 to the end, modulo 256.

@@ -1,6 +1,7 @@
 // Runs the TrueType readers of the Type 42 download (character map, loca,
 // composite glyphs, glyf division) and the outline-to-charstring converter
 // of the Type 1 download over arbitrary bytes.
+#include "GTTCharacterMap.h"
 #include "PSFontCodec.h"
 
 #include <cstddef>
@@ -11,10 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::span<const std::uint8_t> bytes(data, size);
-    psfont::CmapSubtable table;
-    if (psfont::findCmapSubtable(bytes, table))
+    GTTCmapChoice table;
+    if (selectDownloadCmapSubtable(bytes, table))
         for (std::uint32_t v = 0; v < 0x10000; v += 97)
-            psfont::cmapLookup(bytes, table, static_cast<std::uint16_t>(v));
+            (void)cmapSubtableGlyph(bytes, table, static_cast<std::uint16_t>(v));
     (void)psfont::compositeComponents(bytes);
     std::vector<std::uint32_t> loca;
     const auto glyphs = static_cast<std::uint16_t>(size / 4);

@@ -13,6 +13,7 @@
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
 #include "PsFontSupport.h"
+#include "RWByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -186,11 +187,8 @@ std::vector<std::uint8_t> outlineBuffer(std::int16_t lsb, std::int16_t advance,
     return b;
 }
 
-void be32(std::vector<std::uint8_t>& b, std::int32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> s));
-}
+using rwbytes::appendBe16;
+using rwbytes::appendBe32;
 
 TEST(PostScriptType1, OutlinesBecomeCharstrings)
 {
@@ -202,21 +200,21 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
     // A triangle from (10,0): polyline (110,0) (10,100); a quadratic spline
     // contour from (0,0) through control (30,60) to (60,0).
     std::vector<std::uint8_t> tri;
-    be32(tri, 16 + 4 + 16);
-    be32(tri, 24);
-    be32(tri, 10 << 16);
-    be32(tri, 0);
+    appendBe32(tri, 16 + 4 + 16);
+    appendBe32(tri, 24);
+    appendBe32(tri, 10 << 16);
+    appendBe32(tri, 0);
     tri.insert(tri.end(), {0, 1, 0, 2});
     for (int v : {110, 0, 10, 100})
-        be32(tri, v << 16);
+        appendBe32(tri, v << 16);
     std::vector<std::uint8_t> arc;
-    be32(arc, 16 + 4 + 16);
-    be32(arc, 24);
-    be32(arc, 0);
-    be32(arc, 0);
+    appendBe32(arc, 16 + 4 + 16);
+    appendBe32(arc, 24);
+    appendBe32(arc, 0);
+    appendBe32(arc, 0);
     arc.insert(arc.end(), {0, 2, 0, 2});
     for (int v : {30, 60, 60, 0})
-        be32(arc, v << 16);
+        appendBe32(arc, v << 16);
     ASSERT_TRUE(psfont::charstringFromOutline(outlineBuffer(0, 500, {tri, arc}), cs));
     std::vector<std::uint8_t> expected{0x47, 0x24, 0xB5, 0xCA, 139, 139, 248, 136, 139, 12, 7};
     auto num = [&](int v) { psfont::encodeCharstringNumber(expected, v); };
@@ -236,24 +234,20 @@ TEST(PostScriptType1, OutlinesBecomeCharstrings)
 
 TEST(PostScriptType1, GlyfGlyphsBecomeCharstrings)
 {
-    const auto be16 = [](std::vector<std::uint8_t>& v, int x) {
-        v.push_back(static_cast<std::uint8_t>((x >> 8) & 0xFF));
-        v.push_back(static_cast<std::uint8_t>(x & 0xFF));
-    };
     // One contour of four on-curve points, long coordinates: a square of 100.
     std::vector<std::uint8_t> square;
     for (int v : {1, 0, 0, 100, 100, 3, 0})
-        be16(square, v); // contours, box, end point 3, no instructions
+        appendBe16(square, v); // contours, box, end point 3, no instructions
     square.insert(square.end(), {1, 1, 1, 1});
     for (int v : {0, 100, 0, -100, 0, 0, 100, 0})
-        be16(square, v);
+        appendBe16(square, v);
     // Four off-curve points under one repeated flag: a diamond.
     std::vector<std::uint8_t> diamond;
     for (int v : {1, 0, 0, 100, 100, 3, 0})
-        be16(diamond, v);
+        appendBe16(diamond, v);
     diamond.insert(diamond.end(), {8, 3});
     for (int v : {50, 50, -50, -50, 0, 50, 50, -50})
-        be16(diamond, v);
+        appendBe16(diamond, v);
 
     const auto commands = [](std::initializer_list<std::vector<int>> steps) {
         std::vector<std::uint8_t> out{0x47, 0x24, 0xB5, 0xCA};
@@ -299,16 +293,8 @@ TEST(PostScriptType1, GlyfGlyphsBecomeCharstrings)
 
 // ---- Type 42 layout ---------------------------------------------------------------------------
 
-TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
+TEST(PostScriptType42, GlyfPieces)
 {
-    for (const auto& [tables, range, selector, shift] :
-         {std::tuple{11, 128, 3, 48}, std::tuple{7, 64, 2, 48}, std::tuple{1, 16, 0, 0},
-          std::tuple{16, 256, 4, 0}}) {
-        const auto f = psfont::directoryFields(static_cast<std::uint16_t>(tables));
-        EXPECT_EQ(f.searchRange, range) << tables;
-        EXPECT_EQ(f.entrySelector, selector) << tables;
-        EXPECT_EQ(f.rangeShift, shift) << tables;
-    }
     struct Case {
         const char* name;
         std::vector<std::uint32_t> loca;
@@ -338,21 +324,8 @@ TEST(PostScriptType42, DirectoryFieldsAndGlyfPieces)
         << "glyphs out of order";
 }
 
-TEST(PostScriptType42, CmapAndCompositeReadersStayInsideTheirInput)
+TEST(PostScriptType42, CompositeReaderStaysInsideItsInput)
 {
-    const auto cmap =
-        sfnt::cmap({{1, 0, sfnt::Bytes{}}, {3, 1, sfnt::cmapFormat4({{'A', 1}, {'B', 2}, {0x3042, 3}})}});
-    psfont::CmapSubtable sub;
-    ASSERT_TRUE(psfont::findCmapSubtable(cmap, sub));
-    EXPECT_EQ(sub.format, 4) << "(3, 1) is preferred";
-    EXPECT_EQ(psfont::cmapLookup(cmap, sub, 'B'), 2);
-    EXPECT_EQ(psfont::cmapLookup(cmap, sub, 0x3042), 3);
-    EXPECT_EQ(psfont::cmapLookup(cmap, sub, 'C'), 0);
-    for (std::size_t cut = 0; cut < cmap.size(); ++cut) {
-        const std::vector<std::uint8_t> part(cmap.begin(), cmap.begin() + static_cast<std::ptrdiff_t>(cut));
-        if (psfont::findCmapSubtable(part, sub))
-            psfont::cmapLookup(part, sub, 'B');
-    }
     const auto composite = sfnt::compositeGlyph({4, 5, 6});
     EXPECT_EQ(psfont::compositeComponents(composite), (std::vector<std::uint16_t>{4, 5, 6}));
     EXPECT_TRUE(psfont::compositeComponents(sfnt::simpleGlyph()).empty());
