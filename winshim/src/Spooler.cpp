@@ -884,6 +884,24 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
     return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
+DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name)
+{
+    const auto h = printerOf(printer);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    StateLock lock;
+    const auto p = printerIni(h->folder);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData)
+        return ERROR_ACCESS_DENIED;
+    if (!printerDataOf(lock, h->folder).find(u"", wideView(name)))
+        return ERROR_FILE_NOT_FOUND;
+    ValueFile& file = printerDataToChange(lock, h->folder);
+    file.remove(u"", wideView(name));
+    return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 namespace {
 
 bool defaultEnvironment(LPWSTR environment)
