@@ -448,15 +448,17 @@ std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t hund
 }
 
 // The printer's resident font named `name` at `weight`, from the device-font
-// lists of its configuration (one list or a composite of lists).
+// lists of its configuration (one list or a composite of lists); with
+// `installedOnly`, a font of its mass storage (a location of its own).
 std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const std::string& name,
-                                                        std::uint16_t weight)
+                                                        std::uint16_t weight, bool installedOnly = false)
 {
     const auto search = [&](GObject* o) -> std::optional<GDeviceFontDescription> {
         const auto* list = dynamic_cast<const GDeviceFontList*>(o);
         GDeviceFontDescription d;
         for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
-            if (d.weight() == weight && d.italic() == 0 && facesInclude(d.faceName(), name))
+            if (d.weight() == weight && d.italic() == 0 && (!installedOnly || d.location() != 0) &&
+                facesInclude(d.faceName(), name))
                 return d;
         return std::nullopt;
     };
@@ -1233,10 +1235,15 @@ std::uint16_t Player::step(const JobEntry& e)
             GObject* lists = session_->configuration()
                                  ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
                                  : nullptr;
-            residentFont_ = residentFontNamed(lists, fontFace_, 400);
+            residentFont_ = residentFontNamed(lists, fontFace_, 400, e.flag);
             if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
                 fontFace_.resize(fontFace_.size() - bold.size());
-                residentFont_ = residentFontNamed(lists, fontFace_, 700);
+                residentFont_ = residentFontNamed(lists, fontFace_, 700, e.flag);
+            }
+            if (!residentFont_ && e.flag) {
+                // Another face would print what the job did not ask for.
+                result_.refusal = "line " + std::to_string(e.line) + ": the printer has no installed font " + e.text2;
+                return 0;
             }
             if (!residentFont_) {
                 // As the platform's font mapper would: the nearest face the printer has.

@@ -540,13 +540,19 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
         if (r.accept("resident")) {
             e.text = "resident";
             e.text2 = r.string("face name");
+        } else if (r.accept("installed")) {
+            // A font image installed on the printer: a resident font found
+            // among the mass-storage fonts alone.
+            e.text = "resident";
+            e.flag = true;
+            e.text2 = r.string("face name");
         } else if (r.accept("ttf")) {
             e.text = "ttf";
             e.text2 = r.string("font file");
         } else if (r.accept("bitmap")) {
             e.text = "bitmap";
         } else {
-            throw Failure{"font takes resident, ttf or bitmap"};
+            throw Failure{"font takes resident, installed, ttf or bitmap"};
         }
         // Hundredths of a point: applications print 9.5, 10.5 and 11.04 pt text.
         e.numbers.push_back(r.hundredths("point size", 1, 100000));
@@ -1338,6 +1344,8 @@ const char* jobTextEntries()
            "      printer dot, 0.12 pt at 600 dpi, and the PCL 5e printer's own fonts the\n"
            "      nearest quarter point; resident: Courier, CG Times, Univers, Arial,\n"
            "      Times New Roman, Letter Gothic, each also as \"FACE Bold\";\n"
+           "      font installed \"FACE\" SIZE: a face of a font image installed on the\n"
+           "      printer (the font installer lists it), never a resident one;\n"
            "      ttf: a TrueType file; bitmap: the rendering module's own face, the font\n"
            "      of a job until its first font line, at 12 points)\n"
            "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...   (X Y: the\n"

@@ -17,6 +17,7 @@
 #include "StandInRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <cerrno>
@@ -40,12 +41,25 @@ int StandInPrinterKey::isSameDriver(const GPrinterKey& other) const
 
 // ---- Watermark -----------------------------------------------------------------------
 
-std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t*,
+std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t* size,
                                                    std::uint32_t* renderValue)
 {
     if (!description || description->text.length() == 0)
         return 0;
-    watermarkAngle_ = static_cast<std::int16_t>(description->angle % 360);
+    // The escapement as the driver's own drawing of a watermark takes it
+    // from the angle mode: the diagonals follow the sheet.
+    const double diagonal = size != nullptr && size[0] > 0 && size[1] > 0
+                                ? std::atan2(static_cast<double>(size[1]) / size[0], 1.0) * 180.0 / 3.14159265358979323846
+                                : 0.0;
+    double angle = 0;
+    switch (description->angleMode) {
+    case 1: angle = diagonal; break;
+    case 2: angle = 90; break;
+    case 3: angle = 360 - diagonal; break;
+    case 4: angle = description->angle; break;
+    default: angle = 0; break;
+    }
+    watermarkAngle_ = static_cast<std::int16_t>(static_cast<std::int32_t>(angle) % 360);
     const std::int32_t height = description->height < 0 ? -description->height : description->height;
     watermarkHeight_ = static_cast<std::int16_t>(std::clamp(height, 1, 2000));
     if (renderValue)

@@ -266,6 +266,13 @@ int GWinOSFactory::setPrinterString(GDriverInstance* instance, const RWWString& 
                : 0;
 }
 
+int GWinOSFactory::deletePrinterValue(GDriverInstance* instance, const RWWString& name)
+{
+    std::u16string n = nameOf(name);
+    const DWORD status = DeletePrinterDataW(printerHandle(instance), n.data());
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 1 : 0;
+}
+
 RWWString GWinOSFactory::chunkName(const RWWString& name, std::uint32_t index)
 {
     RWWString chunk = name;

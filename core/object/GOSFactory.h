@@ -213,6 +213,10 @@ public:
     /// Pure. A byte block of any size (`data` may be null when `size` is 0).
     virtual int setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                                  std::uint32_t size) = 0;
+    /// Removes the named value of the printer: 1 when it is gone (or was
+    /// never there), 0 when it could not be removed. The base keeps no
+    /// values and answers 0.
+    virtual int deletePrinterValue(GDriverInstance* instance, const RWWString& name);
     /// Stores `object` (the caller keeps it) in the portable format as a
     /// binary printer value. The buffer starts at 1.5 times the object's
     /// binaryStoreSize and doubles after each overflow, three attempts in

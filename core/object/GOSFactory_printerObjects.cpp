@@ -29,6 +29,11 @@ private:
 
 } // namespace
 
+int GOSFactory::deletePrinterValue(GDriverInstance*, const RWWString&)
+{
+    return 0;
+}
+
 int GOSFactory::storeObject(GDriverInstance* instance, const RWWString& name, const GObject* object)
 {
     if (!object)

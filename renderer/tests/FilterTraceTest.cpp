@@ -156,7 +156,7 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
         {"watermark on page 1 only",
          "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
          "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 48 ; "
-         "set 366/378/380/394 45\n",
+         "set 366/378/380/393 4 ; set 366/378/380/394 45\n",
          {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
           "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1",
           "Text at=-300,50 enc=16 \"DRAFT\" font=bitmap xform=45@1275,1650x1,1", "PageEnd",

@@ -442,6 +442,16 @@ int TestPlatformFactory::setPrinterString(GDriverInstance* instance, const RWWSt
     return storeValue(instance, name, std::move(v));
 }
 
+int TestPlatformFactory::deletePrinterValue(GDriverInstance* instance, const RWWString& name)
+{
+    std::lock_guard guard(mutex_);
+    if (writesFail_)
+        return 0;
+    if (auto printer = printerValues_.find(instance); printer != printerValues_.end())
+        printer->second.erase(fold(name));
+    return 1;
+}
+
 int TestPlatformFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                                           std::uint32_t size)
 {

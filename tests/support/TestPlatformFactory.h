@@ -183,6 +183,7 @@ public:
     GValueStore* createValueStore(GDriverInstance* instance) override;
     int setPrinterDword(GDriverInstance* instance, const RWWString& name, std::uint32_t value) override;
     int setPrinterString(GDriverInstance* instance, const RWWString& name, const RWWString& value) override;
+    int deletePrinterValue(GDriverInstance* instance, const RWWString& name) override;
     int setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                          std::uint32_t size) override;
     std::uint32_t printerDword(GDriverInstance* instance, const RWWString& name,

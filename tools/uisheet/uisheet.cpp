@@ -253,6 +253,29 @@ private:
         const std::size_t before = winshim::ui::incidents().size();
         playOne(act, d);
         noteUnscriptedDialog(act, before);
+        noteUnansweredNotice(act);
+    }
+
+    /// A notice (a message box with OK alone) the act brought up and no
+    /// `answer` of the script expected: the sheet did not do what the act
+    /// asked (a quick set it cannot store, a choice it put back).
+    void noteUnansweredNotice(const Act& act)
+    {
+        // Each box once, by the innermost act that brought it up; a box takes
+        // the oldest answer still queued (a box with OK alone is never
+        // marked as defaulted, so the queue tells).
+        const std::vector<winshim::ui::MessageBoxCall> boxes = winshim::ui::messageBoxes();
+        for (; boxesSeen_ < boxes.size(); ++boxesSeen_) {
+            if (answersTaken_ < answers_.size()) {
+                ++answersTaken_;
+                continue;
+            }
+            const winshim::ui::MessageBoxCall& box = boxes[boxesSeen_];
+            if ((box.style & MB_TYPEMASK) == MB_OK)
+                fail(act.line, std::string(uisheet::actName(act.kind)) + " " + std::to_string(act.id) +
+                                   ": the sheet said \"" + utf8(box.text) +
+                                   "\" (an `answer ok` before the act expects it)");
+        }
     }
 
     /// A modal dialog the act opened with no block queued for it.
@@ -489,6 +512,8 @@ private:
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> answers_;
+    std::size_t boxesSeen_ = 0;    ///< message boxes noteUnansweredNotice looked at
+    std::size_t answersTaken_ = 0; ///< of answers_, those a box took
     std::vector<std::uint32_t> files_;
     std::string dialogText_;
     winshim::PropertySheet* sheet_ = nullptr;
@@ -665,6 +690,10 @@ int run(const Options& options)
 
     winshim::ui::reset();
     winshim::ui::setModalLeftOpen(winshim::ui::LeftOpen::Record);
+    // The desktop's screen fonts, which the watermark faces are chosen from.
+    winshim::ui::setFontFamilies({{u"Arial", TRUETYPE_FONTTYPE, 0},
+                                  {u"Courier New", TRUETYPE_FONTTYPE, 0},
+                                  {u"Times New Roman", TRUETYPE_FONTTYPE, 0}});
     Player player(options, pageTemplates(options.device, printer.language ==
                                                             drvtest::PrinterDescription::Language::postScript));
     winshim::ui::onSheet([&](winshim::PropertySheet& sheet) { player.playSheet(sheet, script.acts); });
@@ -771,7 +800,8 @@ int help()
                  "  leave ID               the focus leaves the item (an edit takes what was typed)\n"
                  "  spin ID DELTA          an up-down arrow held for |DELTA| steps (up when positive)\n"
                  "  answer ok|cancel|yes|no   the answer of the next message box; every answer\n"
-                 "                         must be taken by one\n"                 "  file \"PATH\"            the next file chooser (the font installer's) answers\n"
+                 "                         must be taken by one, and a notice (OK alone) an act\n"
+                 "                         brings up without one fails the act\n"                 "  file \"PATH\"            the next file chooser (the font installer's) answers\n"
                  "                         with this file; every file must be taken by one\n"
                  "  dialog TEMPLATE        the acts up to the matching `end` run in the next modal\n"
                  "    ...                  dialog of that template; the block comes before the act\n"

@@ -134,18 +134,35 @@ void GFontInstallerStore::load()
     }
 }
 
+namespace {
+
+constexpr const char16_t* disabledMaskName = u"DisabledMSDs";
+
+// The stored mask value as it is, telling a missing value from any stored one.
+std::optional<std::uint32_t> storedDisabledMask(GOSFactory& factory, GDriverInstance* p)
+{
+    const RWWString name(disabledMaskName);
+    const std::uint32_t a = factory.printerDword(p, name, 0);
+    if (a != 0)
+        return a;
+    return factory.printerDword(p, name, 1) == 0 ? std::optional<std::uint32_t>(0) : std::nullopt;
+}
+
+} // namespace
+
 void GFontInstallerStore::takeDimmSnapshot()
 {
     dimms_.clear();
+    storedMask_.reset();
     GDriverInstance* p = printer();
     GOSFactory* factory = GOSFactory::instance();
     if (!p || !factory)
         return;
+    storedMask_ = storedDisabledMask(*factory, p);
     for (std::int32_t location = firstDimm; location <= lastDimm; ++location) {
         DimmValues values;
         values.storedPath = factory->printerString(p, gmassstorage::pathValueName(location), RWWString());
         values.path = massStorageFontPath(p, location);
-        values.disabled = isMassStorageDeviceDisabled(p, location) != 0;
         dimms_.push_back(values);
     }
 }
@@ -197,10 +214,20 @@ void GFontInstallerStore::revert()
             const std::int32_t location = firstDimm + static_cast<std::int32_t>(i);
             const DimmValues& was = dimms_[i];
             const RWWString name(gmassstorage::pathValueName(location));
-            if (factory->printerString(p, name, RWWString()).view() != was.storedPath.view())
-                factory->setPrinterString(p, name, was.storedPath.isNull() ? RWWString(u"") : was.storedPath);
-            if ((isMassStorageDeviceDisabled(p, location) != 0) != was.disabled)
-                enableMassStorageDevice(p, location, was.disabled ? 0 : 1);
+            if (factory->printerString(p, name, RWWString()).view() == was.storedPath.view())
+                continue;
+            if (was.storedPath.isNull())
+                factory->deletePrinterValue(p, name);
+            else
+                factory->setPrinterString(p, name, was.storedPath);
+        }
+        // A value the printer did not have is taken away again, not left
+        // behind holding what its absence meant.
+        if (storedDisabledMask(*factory, p) != storedMask_) {
+            if (storedMask_)
+                factory->setPrinterDword(p, RWWString(disabledMaskName), *storedMask_);
+            else
+                factory->deletePrinterValue(p, RWWString(disabledMaskName));
         }
     }
     // Files written since the last commit are orphans now, unless a copy

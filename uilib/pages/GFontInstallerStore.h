@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <utility>
+#include <optional>
 #include <vector>
 
 class GDriverInstance;
@@ -92,7 +93,6 @@ private:
     struct DimmValues {
         RWWString storedPath; ///< the path value as stored; null when none
         RWWString path;       ///< the file it names
-        bool disabled = true;
     };
 
     std::vector<GFontLocationEntry> current_;
@@ -100,6 +100,9 @@ private:
     std::vector<RWWString> snapshot_;
     std::vector<RWWString> created_;
     std::vector<DimmValues> dimms_;
+    /// The stored "DisabledMSDs" value as the last commit left it; none
+    /// when the printer had none.
+    std::optional<std::uint32_t> storedMask_;
     std::vector<RWWString> failedWrites_;
     std::uint32_t pendingRemovals_ = 0;
     std::uint32_t removedLocations_ = 0;

@@ -291,21 +291,14 @@ void GWatermarkBinding::select(const RWCString& name)
         storeSelection(session(), mode == 2, 0, name);
 }
 
-namespace {
-
-// The edit buffer as a copy of `definition`; a list without the template
-// starts it as a bare template.
-void fillBuffer(std::unique_ptr<GAttributeComposite>& buffer, GAttributeComposite* definition)
+void GWatermarkBinding::fillBuffer(GAttributeComposite* definition)
 {
-    if (definition != nullptr) {
-        buffer.reset(static_cast<GAttributeComposite*>(definition->deepCopy()));
-        return;
-    }
-    buffer = std::make_unique<GAttributeComposite>(GWatermarkBinding::definitionKey);
-    buffer->append(new GStringAttribute("", GWatermarkBinding::nameKey));
+    // A list without the template (a printer's own list) still starts a
+    // new definition from the defaults, not from nothing: a definition
+    // without size, face or colour would print nothing.
+    shared_->buffer.reset(definition != nullptr ? static_cast<GAttributeComposite*>(definition->deepCopy())
+                                                : makeDefinition(RWCString(), 0, 11077));
 }
-
-} // namespace
 
 void GWatermarkBinding::beginEdit()
 {
@@ -319,7 +312,7 @@ void GWatermarkBinding::beginEdit()
         select(RWCString());
         definition = definitionNamed(session(), RWCString());
     }
-    fillBuffer(shared_->buffer, definition);
+    fillBuffer(definition);
     shared_->editState = known ? existingUnchanged : templateShown;
 }
 
@@ -331,7 +324,7 @@ bool GWatermarkBinding::viewSelection()
     const bool known = definition != nullptr;
     if (definition == nullptr)
         definition = definitionNamed(session(), RWCString());
-    fillBuffer(shared_->buffer, definition);
+    fillBuffer(definition);
     shared_->editState = known ? existingUnchanged : templateShown;
     return known;
 }
@@ -395,36 +388,40 @@ void GWatermarkBinding::addDefaults()
     GAttributeComposite* list = listOf(session(), true);
     if (list == nullptr)
         return;
-    std::int16_t level = defaultLevel;
-    if (!session().settingsAccessor().getValue(levelKey, level))
-        level = defaultLevel;
-    const GWatermarkFace font = defaultFace(resourceCodePage(), platformFamily());
     struct Entry {
         std::uint16_t nameId;
         std::int16_t style;
         std::uint16_t sizeId;
     };
     static constexpr Entry entries[] = {{0, 0, 11077}, {11074, 1, 11078}, {11076, 1, 11079}, {11075, 1, 11080}};
-    for (const Entry& e : entries) {
-        const RWCString name = e.nameId != 0 ? narrowResourceString(e.nameId) : RWCString();
-        const RWCString text = e.nameId != 0 ? name : narrowResourceString(noWatermarkText);
-        auto* d = new GAttributeComposite(definitionKey);
-        d->append(new GStringAttribute(name, nameKey));
-        d->append(new GStringAttribute(text, textKey));
-        d->append(new GStringAttribute(font.face, faceKey));
-        d->append(new GValueAttribute(font.charset, charsetKey));
-        d->append(new GValueAttribute(e.style, styleKey));
-        d->append(new GValueAttribute(0, weightKey));
-        d->append(new GValueAttribute(numberOf(narrowResourceString(e.sizeId)), sizeKey));
-        d->append(new GValueAttribute(0, widthKey));
-        d->append(new GValueAttribute(1, angleModeKey));
-        d->append(new GValueAttribute(0, angleKey));
-        d->append(new GValueAttribute(0, xOffsetKey));
-        d->append(new GValueAttribute(0, yOffsetKey));
-        for (const std::uint32_t key : {shadeKey, redKey, greenKey, blueKey})
-            d->append(new GValueAttribute(level, key));
-        list->append(d);
-    }
+    for (const Entry& e : entries)
+        list->append(makeDefinition(e.nameId != 0 ? narrowResourceString(e.nameId) : RWCString(), e.style, e.sizeId));
+}
+
+GAttributeComposite* GWatermarkBinding::makeDefinition(const RWCString& name, std::int16_t style,
+                                                      std::uint16_t sizeId)
+{
+    std::int16_t level = defaultLevel;
+    if (!session().settingsAccessor().getValue(levelKey, level))
+        level = defaultLevel;
+    const GWatermarkFace font = defaultFace(resourceCodePage(), platformFamily());
+    const RWCString text = name.length() != 0 ? name : narrowResourceString(noWatermarkText);
+    auto* d = new GAttributeComposite(definitionKey);
+    d->append(new GStringAttribute(name, nameKey));
+    d->append(new GStringAttribute(text, textKey));
+    d->append(new GStringAttribute(font.face, faceKey));
+    d->append(new GValueAttribute(font.charset, charsetKey));
+    d->append(new GValueAttribute(style, styleKey));
+    d->append(new GValueAttribute(0, weightKey));
+    d->append(new GValueAttribute(numberOf(narrowResourceString(sizeId)), sizeKey));
+    d->append(new GValueAttribute(0, widthKey));
+    d->append(new GValueAttribute(1, angleModeKey));
+    d->append(new GValueAttribute(0, angleKey));
+    d->append(new GValueAttribute(0, xOffsetKey));
+    d->append(new GValueAttribute(0, yOffsetKey));
+    for (const std::uint32_t key : {shadeKey, redKey, greenKey, blueKey})
+        d->append(new GValueAttribute(level, key));
+    return d;
 }
 
 // ---- The edit buffer ---------------------------------------------------------------------

@@ -204,6 +204,14 @@ public:
 
 private:
     void addDefaults();
+    /// A new definition of the default list's kind: face, charset, angle
+    /// and colour as the defaults have them; the text is the name (the
+    /// no-watermark text for the template), the size the number in string
+    /// `sizeId`.
+    GAttributeComposite* makeDefinition(const RWCString& name, std::int16_t style, std::uint16_t sizeId);
+    /// The edit buffer as a copy of `definition`, or of a new template when
+    /// there is none.
+    void fillBuffer(GAttributeComposite* definition);
     void setBufferValue(std::uint32_t key, std::int16_t value, bool record);
     void setBufferString(std::uint32_t key, const RWCString& value, bool record);
     std::int16_t bufferValue(std::uint32_t key, std::int16_t absent) const;

@@ -383,12 +383,16 @@ void GWatermarkFontControl::load(bool force)
     if (stored.length() == 0 || !faces_.selectByText(GWatermarkBinding::widenFace(stored, b.charset()))) {
         if (!faces_.selectByText(RWWString(u"Arial")))
             faces_.select(0);
-        storeSelectedFace();
+        // With no face to offer, the definition keeps the one it names.
+        if (faces_.selectedIndex() >= 0)
+            storeSelectedFace();
     }
     styles_.selectByData(b.styleId());
     shades_.selectByData(b.shadeId());
     if (b.hasColor())
         colours_.selectByData(b.colorId());
+    else
+        colours_.select(0);
 }
 
 void GWatermarkFontControl::storeSelectedFace()
@@ -405,6 +409,9 @@ void GWatermarkFontControl::storeSelectedFace()
 void GWatermarkFontControl::updateState()
 {
     setState(binding()->state());
+    // A printer without coloured watermarks offers no colour to choose.
+    if (!watermarkBinding().hasColor())
+        enableItem(3, false);
 }
 
 int GWatermarkFontControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

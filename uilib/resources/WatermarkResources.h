@@ -10,7 +10,7 @@
 
 #define DRVUI_WATERMARK_STRINGS                                                                              \
     {11060, u"<none>"}, {11061, u"Regular"}, {11062, u"Bold"}, {11063, u"Italic"}, {11064, u"Bold Italic"},   \
-        {11067, u"White"}, {11072, u" "}, {11074, u"Confidential"}, {11075, u"Top Secret"},                  \
+        {11067, u"Grey"}, {11072, u" "}, {11074, u"Confidential"}, {11075, u"Top Secret"},                  \
         {11076, u"Draft"}, {11077, u"72"}, {11078, u"48"}, {11079, u"80"}, {11080, u"48"},                     \
         {11081, u"No more watermarks can be added. Delete one first."}, {11083, u"Red"}, {11084, u"Yellow"},   \
         {11085, u"Green"}, {11086, u"Cyan"}, {11087, u"Blue"}, {11088, u"Magenta"}, {11089, u"Lightest"},      \

@@ -12,6 +12,7 @@
 #include "GMassStorage.h"
 #include "GOSFactory.h"
 #include "GValueAttribute.h"
+#include "TestPlatformFactory.h"
 
 #include "winshim/control.h"
 #include "winshim/kernel.h"
@@ -136,6 +137,46 @@ TEST_F(FontInstallerStoreTest, RevertDisablesImagesAddedSinceTheLastCommit)
     store.revert();
     EXPECT_EQ(locations(), "oxxx");
     EXPECT_EQ(store.entryCount(), 0u);
+}
+
+// A run that adds an image and is cancelled leaves the printer's values as
+// they were: a value that was not there is not there afterwards.
+TEST_F(FontInstallerStoreTest, CancelTakesAwayValuesTheRunCreated)
+{
+    auto* factory = dynamic_cast<drvtest::TestPlatformFactory*>(GOSFactory::instance());
+    ASSERT_NE(factory, nullptr);
+    const auto stored = [&] {
+        std::string out;
+        for (const char16_t* name : {u"DIMMFonts1", u"DIMMFonts2", u"DisabledMSDs"}) {
+            const auto v = factory->printerValue(printer, RWWString(name));
+            out += !v ? "-" : v->kind == drvtest::TestPlatformFactory::PrinterValue::Kind::dword
+                                  ? std::to_string(v->dword)
+                                  : gfontimage::narrow(v->text);
+            out += ' ';
+        }
+        return out;
+    };
+    GFontInstallerStore store(*session);
+    store.load();
+    store.commit();
+    const std::string before = stored();
+    ASSERT_EQ(before, "- - - ");
+    makeImage(6, u"Added", {u"A"});
+    ASSERT_NE(stored(), before);
+    store.load();
+    store.revert();
+    EXPECT_EQ(stored(), before);
+
+    // With values there, Cancel puts back exactly those.
+    makeImage(6, u"Kept", {u"A"});
+    store.load();
+    store.commit();
+    const std::string kept = stored();
+    makeImage(7, u"Added", {u"B"});
+    store.load();
+    store.revert();
+    EXPECT_EQ(stored(), kept);
+    EXPECT_EQ(locations(), "oxxx");
 }
 
 TEST_F(FontInstallerStoreTest, OnlyImagesInsideTheDriverDirectoryAreHidden)

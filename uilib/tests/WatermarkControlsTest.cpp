@@ -208,7 +208,9 @@ TEST_F(WatermarkControlsTest, FaceFallsBackToArialThenTheFirstFamily)
     const Case cases[] = {
         {{{u"Courier New", 4, 0}, {u"Arial", 4, 0}, {u"Roman", 1, 0}}, "Arial", 0},
         {{{u"Roman", 1, 0}, {u"Symbol", 4, 2}, {u"Courier New", 4, 0}}, "Symbol", 2},
-        {{{u"Roman", 1, 0}}, "", 1},
+        // No face to fall back on: the definition keeps its own (-1: the
+        // charset unchanged).
+        {{{u"Roman", 1, 0}}, "Not Installed", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
@@ -218,11 +220,12 @@ TEST_F(WatermarkControlsTest, FaceFallsBackToArialThenTheFirstFamily)
         watermarks.select("Draft");
         watermarks.beginEdit();
         watermarks.setFace("Not Installed");
+        const std::int16_t charset = watermarks.charset();
         runDialog([&](winshim::DialogDriver& d) {
             for (const std::u16string& face : d.items(5012))
                 EXPECT_NE(face, u"Roman") << "TrueType families only";
             EXPECT_EQ(str(watermarks.face()), c.face);
-            EXPECT_EQ(watermarks.charset(), c.charset);
+            EXPECT_EQ(watermarks.charset(), c.charset == -1 ? charset : c.charset);
         });
     }
 }
@@ -285,7 +288,10 @@ TEST_F(WatermarkControlsTest, ColourComboAndTheDialog)
         watermarks.select("Draft");
         watermarks.beginEdit();
         runDialog([&](winshim::DialogDriver& d) {
-            EXPECT_EQ(d.items(5027), (std::vector<std::u16string>{u"White"}));
+            // Shades of grey alone: the one entry is shown, not offered.
+            EXPECT_EQ(d.items(5027), (std::vector<std::u16string>{u"Grey"}));
+            EXPECT_EQ(d.selection(5027), 0);
+            EXPECT_FALSE(d.enabled(5027));
             EXPECT_EQ(d.items(5014).size(), 9u);
             EXPECT_EQ(d.items(5019), (std::vector<std::u16string>{u"Regular", u"Bold", u"Italic", u"Bold Italic"}));
         });

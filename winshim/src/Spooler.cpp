@@ -866,6 +866,20 @@ DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPBYTE data, DW
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Why the handle may not change its printer's data (under the state
+// lock), or 0 when it may: administrator access or the UserCanWriteData switch.
+DWORD dataChangeRefusal(const PrinterHandle& h)
+{
+    const auto p = printerIni(h.folder);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    return (h.access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+} // namespace
+
 DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size)
 {
     const auto h = printerOf(printer);
@@ -874,13 +888,25 @@ DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWOR
     if ((!data && size) || size > kValueLimit)
         return ERROR_INVALID_PARAMETER;
     StateLock lock;
-    const auto p = printerIni(h->folder);
-    if (!p)
-        return ERROR_INVALID_HANDLE;
-    if ((h->access & PRINTER_ACCESS_ADMINISTER) == 0 && !p->userCanWriteData)
-        return ERROR_ACCESS_DENIED;
+    if (const DWORD refused = dataChangeRefusal(*h))
+        return refused;
     ValueFile& file = printerDataToChange(lock, h->folder);
     file.set({u"", std::u16string(wideView(name)), type, std::vector<BYTE>(data, data + size)});
+    return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name)
+{
+    const auto h = printerOf(printer);
+    if (!h)
+        return ERROR_INVALID_HANDLE;
+    StateLock lock;
+    if (const DWORD refused = dataChangeRefusal(*h))
+        return refused;
+    if (!printerDataOf(lock, h->folder).find(u"", wideView(name)))
+        return ERROR_FILE_NOT_FOUND;
+    ValueFile& file = printerDataToChange(lock, h->folder);
+    file.remove(u"", wideView(name));
     return storePrinterData(h->folder, file) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 

@@ -382,6 +382,25 @@ TEST_F(SpoolerTest, PrinterDataSeesChangesFromElsewhere)
     ClosePrinter(printer);
 }
 
+// A deleted value is gone from the file, not stored empty; deleting needs
+// the access a write needs, and a missing value says so.
+TEST_F(SpoolerTest, DeletedPrinterDataIsGone)
+{
+    HANDLE printer = open(u"QV Test Printer", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(printer, u"Tray", 1), 0u);
+    ASSERT_EQ(setDword(printer, u"Other", 7), 0u);
+    EXPECT_EQ(DeletePrinterDataW(printer, w(u"Tray")), 0u);
+    EXPECT_EQ(dwordValue(printer, u"Tray"), 0xDEADBEEFu);
+    EXPECT_EQ(dwordValue(printer, u"Other"), 7u);
+    EXPECT_EQ(read(state_.path() + "/spool/printers/qv test printer/data.txt").find("Tray"), std::string::npos);
+    EXPECT_EQ(DeletePrinterDataW(printer, w(u"Tray")), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE user = open(u"QV Test Printer", PRINTER_ACCESS_USE);
+    EXPECT_EQ(DeletePrinterDataW(user, w(u"Other")), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(dwordValue(printer, u"Other"), 7u);
+    ClosePrinter(user);
+    ClosePrinter(printer);
+}
+
 TEST_F(SpoolerTest, ClosedPrinterHandleStaysDead)
 {
     HANDLE first = open(u"QV Test Printer");

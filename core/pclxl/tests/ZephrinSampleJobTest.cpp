@@ -119,7 +119,7 @@ TEST_F(ZephrinSampleJob, AWatermarkPrintsInABitmapFont)
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 19, "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
                          "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; "
-                         "set 366/378/380/390 48 ; set 366/378/380/394 45\n");
+                         "set 366/378/380/390 48 ; set 366/378/380/393 4 ; set 366/378/380/394 45\n");
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     const std::size_t draft = report.dump.find("TextData ubyte_array[5] \"DRAFT\"");

@@ -9,6 +9,7 @@
 #include "GMassStorage.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
+#include "PageInterpreter.h"
 #include "PrintedJobCheck.h"
 #include "TempDir.h"
 
@@ -200,6 +201,57 @@ TEST(PrinterJob, AFaceOfAnInstalledFontImageIsSelectedNotSent)
             EXPECT_TRUE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
         for (const char* part : p.sent)
             EXPECT_FALSE(contains(check.dump, part)) << part << "\n" << check.dump.substr(0, 4000);
+    }
+}
+
+// A font image installed through the sheet's font installer prints by the
+// name the installer lists: `font installed` selects the image's face, not
+// the resident Univers, and is refused on a printer without the image.
+TEST(PrinterJob, AFontInstalledThroughTheSheetIsNamedByTheJob)
+{
+    drvtest::TempDir folder{"qvjobinstalled"};
+    const std::string f = folder.path();
+    const std::string image = std::string(DRV_SOURCE_DIR) + "/uilib/tests/golden/one_font_image.qvd";
+    writeFile(f + "/install.sheet", "page 7000\ndialog 7500\n  dialog 7100\n    dialog 7200\n      file \"" + image +
+                                        "\"\n      click 7201\n    end\n    click 7110\n    ok\n  end\n"
+                                        "  click 7047\n  ok\nend\nclick 7049\nok\n");
+    const auto job = [](const char* font) {
+        return std::string("document \"d\"\npage\nfont ") + font +
+               " 12\ntext enc 4 at 600 600 \"Image\"\nendpage\nenddocument\n";
+    };
+    writeFile(f + "/installed.job", job("installed \"Univers 12pt\""));
+    writeFile(f + "/resident.job", job("resident \"Univers\""));
+    const struct {
+        const char* printer;
+        drvtest::PageInterpreter::Language language;
+        const char* installed;
+        const char* resident;
+    } printers[] = {
+        {"mono-pclxl", drvtest::PageInterpreter::Language::pclXl, "FontName ubyte_array[7] \"Univers\"",
+         "FontName ubyte_array[16] \"Univers       Md\""},
+        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e, "Univers", "4148T"},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::string said;
+        // Without the image the job is refused with its line, not printed in another face.
+        EXPECT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/none.prn " + f + "/installed.job", said), 126);
+        EXPECT_TRUE(contains(said, "installed.job:3: the printer has no installed font Univers 12pt")) << said;
+
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/installed.prn " + f + "/installed.job", said),
+                  0)
+            << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/resident.prn " + f + "/resident.job", said), 0)
+            << said;
+        const drvtest::PrintedJobCheck installed = drvtest::checkPrintedJob(p.language, readFile(f + "/installed.prn"));
+        const drvtest::PrintedJobCheck resident = drvtest::checkPrintedJob(p.language, readFile(f + "/resident.prn"));
+        EXPECT_TRUE(installed.ok) << installed.complaint;
+        EXPECT_TRUE(resident.ok) << resident.complaint;
+        EXPECT_TRUE(contains(installed.dump, p.installed)) << installed.dump.substr(0, 3000);
+        EXPECT_FALSE(contains(installed.dump, p.resident)) << installed.dump.substr(0, 3000);
+        EXPECT_TRUE(contains(resident.dump, p.resident)) << resident.dump.substr(0, 3000);
     }
 }
 

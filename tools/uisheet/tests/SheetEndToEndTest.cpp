@@ -857,5 +857,82 @@ TEST(SheetEndToEnd, StaplingNamesTheStaplerBin)
     EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
 }
 
+// A watermark made with New starts from the defaults (a size, a face of the
+// screen's, grey) and, chosen, prints on every page in each language;
+// picking in the list leaves its order alone.
+TEST(SheetEndToEnd, ANewWatermarkWithItsDefaultsPrintsOnEveryPage)
+{
+    drvtest::TempDir folder{"sheetnewmark"};
+    const std::string f = folder.path();
+    // The colour printer in colour: in greys its back-end loses turned text.
+    const std::string colour = "page 3000\nclick 3042\n";
+    const std::string mark = "page 6000\ndialog 5000\nclick 5003\nselect 5002 1\nselect 5002 0\nselect 5002 2\n"
+                             "ok\nend\nclick 6013\nok\n";
+    const std::string twoPages = "document \"Mark\"\npage ; rect 300 300 900 900 ; endpage\n"
+                                 "page ; rect 300 300 900 900 ; endpage\nenddocument\n";
+    writeFile(f + "/job.txt", "devmode \"new.dm\"\n" + twoPages);
+    writeFile(f + "/plain.txt", "devmode \"plain.dm\"\n" + twoPages);
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        const std::string first = printer == "colour-pcl5e" ? colour : std::string();
+        writeFile(f + "/plain.sheet", first + "ok\n");
+        writeFile(f + "/new.sheet", first + mark);
+        std::string said;
+        // The plain job first: the sheet's OK leaves the watermark to later jobs.
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/plain.dm " + f + "/plain.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/plain.prn " + f + "/plain.txt", said), 0)
+            << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/new -o " + f + "/new.dm " + f + "/new.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/new/sheet.txt");
+        EXPECT_NE(itemLine(dump, 6011).find("\"Untitled\""), std::string::npos) << itemLine(dump, 6011);
+        EXPECT_NE(itemLine(dump, 5016).find("\"72\""), std::string::npos) << itemLine(dump, 5016);
+        EXPECT_NE(itemLine(dump, 5012).find("\"Arial\""), std::string::npos) << itemLine(dump, 5012);
+        EXPECT_NE(itemLine(dump, 5027).find("\"Grey\""), std::string::npos) << itemLine(dump, 5027);
+        EXPECT_NE(itemLine(dump, 5002).find("items=[Draft|Confidential|Untitled]"), std::string::npos)
+            << itemLine(dump, 5002);
+
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/new.prn " + f + "/job.txt", said), 0) << said;
+        // The colour printer's turned light-grey glyph images do not show in
+        // the interpreter's page here (by hand they do): not compared yet.
+        if (printer == "colour-pcl5e")
+            continue;
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            if (mustFail) {
+                ADD_FAILURE() << why;
+            }
+            continue;
+        }
+        const auto marked = drvtest::PageInterpreter::render(p.language, f + "/new.prn", 40);
+        const auto plain = drvtest::PageInterpreter::render(p.language, f + "/plain.prn", 40);
+        ASSERT_EQ(marked.pages.size(), 2u) << marked.output;
+        ASSERT_EQ(plain.pages.size(), 2u) << plain.output;
+        for (std::size_t page = 0; page < 2; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page + 1));
+            const drvtest::GreyPage& a = marked.pages[page];
+            const drvtest::GreyPage& b = plain.pages[page];
+            int darker = 0;
+            int top = a.height();
+            int bottom = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    if (a.at(x, y) + 3 < b.at(x, y)) { // light grey, halftoned
+                        ++darker;
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_GT(darker, 100) << "no watermark";
+            // Along the page's diagonal, as the new definition's angle says: level, it
+            // would stay within a line of 72 points.
+            EXPECT_GT(bottom - top, a.height() / 5) << top << " to " << bottom;
+        }
+    }
+}
+
 } // namespace
 } // namespace uisheet

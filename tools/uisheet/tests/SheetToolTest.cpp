@@ -165,6 +165,23 @@ TEST(SheetTool, DialogBlocksAndAnswersMustMatchWhatTheSheetDid)
 
 // A held arrow steps once per repeat: spin 1022 5 is five steps up, -2
 // two down.
+// A quick set the full pool cannot take ends the run as a refused act, with
+// the sheet's notice and the act's line; nothing is written.
+TEST(SheetTool, AQuickSetTheFullPoolRefusesFailsTheRun)
+{
+    drvtest::TempDir folder{"uisheet"};
+    const std::string f = folder.path();
+    std::string script = "page 1000\n";
+    for (int i = 1; i <= 11; ++i) // the eleventh set finds the pool full
+        script += "spin 1022 1\ntype 1011 \"Set " + std::to_string(i) + "\"\nclick 1012\n";
+    writeFile(f + "/full.sheet", script + "ok\n");
+    std::string said;
+    EXPECT_EQ(runProgram(UISHEET_PATH, "-o " + f + "/full.dm " + f + "/full.sheet", said), 1);
+    EXPECT_TRUE(contains(said, "full.sheet:34: click 1012: the sheet said \"No further quick set can be stored. "
+                               "Delete one first.\"")) << said;
+    EXPECT_FALSE(std::filesystem::exists(f + "/full.dm"));
+}
+
 TEST(SheetTool, SpinStepsAsOftenAsItsDeltaSays)
 {
     drvtest::TempDir folder{"uisheet"};

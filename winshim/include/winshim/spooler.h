@@ -39,6 +39,9 @@ WINSHIM_API DWORD GetPrinterDataW(HANDLE printer, LPWSTR name, LPDWORD type, LPB
 /// Stores the bytes as given: 0, 6, or 5 unless the handle has
 /// administrator access or the UserCanWriteData switch is on.
 WINSHIM_API DWORD SetPrinterDataW(HANDLE printer, LPWSTR name, DWORD type, LPBYTE data, DWORD size);
+/// Removes a printer-data value: 0, 2 when there is none, 6, or 5 as
+/// SetPrinterDataW.
+WINSHIM_API DWORD DeletePrinterDataW(HANDLE printer, LPWSTR name);
 
 /// Level 2 for the default environment ("Windows NT x86" or null; 1805
 /// otherwise): version 2 and the Windows paths of the modules and data
