@@ -140,7 +140,7 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
     }
     const renderer::JobText text = renderer::readJobText(entries);
     if (!text.error.empty())
-        return text.error;
+        return text.error.text();
     for (const renderer::JobEntry& e : text.entries)
         renderer::applySetting(settings, e);
     return {};

@@ -235,7 +235,7 @@ Script readScript(std::string_view text)
     Script script;
     const auto refuse = [&script](std::uint32_t line, const std::string& why) {
         script.acts.clear();
-        script.error = (line != 0 ? "line " + std::to_string(line) + ": " : std::string()) + why;
+        script.error = {line, why};
         return script;
     };
     if (text.size() > maxBytes)

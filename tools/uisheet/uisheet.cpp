@@ -151,7 +151,7 @@ public:
     void playSheet(winshim::PropertySheet& sheet, const std::vector<Act>& acts)
     {
         if (sheet.pageCount() == 0) {
-            error_ = "the sheet has no pages";
+            error_ = {0, "the sheet has no pages"};
             sheet.cancel();
             return;
         }
@@ -222,7 +222,7 @@ public:
         return scripted < answers_.size() ? answers_[scripted] : 0;
     }
 
-    const std::string& error() const noexcept { return error_; }
+    const renderer::Refusal& error() const noexcept { return error_; }
     bool ok() const noexcept { return error_.empty(); }
     bool pagesWritten() const noexcept { return pagesWritten_; }
 
@@ -238,7 +238,7 @@ private:
     void fail(std::uint32_t line, const std::string& why)
     {
         if (error_.empty())
-            error_ = line != 0 ? "line " + std::to_string(line) + ": " + why : why;
+            error_ = {line, why};
     }
 
     /// Why the stand-in refused the last act (its newest incident).
@@ -485,7 +485,7 @@ private:
     };
     const Options& options_;
     std::vector<std::uint16_t> templates_;
-    std::string error_;
+    renderer::Refusal error_;
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> answers_;
@@ -527,17 +527,6 @@ private:
     bool owned_ = false;
     bool usable_ = false;
 };
-
-// "SCRIPT:LINE: ..." for a message that begins "line N: ".
-std::string located(const std::string& script, const std::string& message)
-{
-    if (message.starts_with("line ")) {
-        const std::size_t colon = message.find(": ", 5);
-        if (colon != std::string::npos && colon > 5 && message.find_first_not_of("0123456789", 5) == colon)
-            return script + ":" + message.substr(5, colon - 5) + ": " + message.substr(colon + 2);
-    }
-    return script + ": " + message;
-}
 
 std::string utf8(const std::u16string& s)
 {
@@ -618,7 +607,7 @@ int run(const Options& options)
     const uisheet::Script script =
         uisheet::readScript(std::string_view(reinterpret_cast<const char*>(scriptBytes->data()), scriptBytes->size()));
     if (!script.error.empty()) {
-        std::cerr << "uisheet: " << located(options.script, script.error) << '\n';
+        std::cerr << "uisheet: " << script.error.at(options.script) << '\n';
         return toolrun::exitRefusedInput;
     }
     std::vector<std::uint8_t> startDevMode;
@@ -716,7 +705,7 @@ int run(const Options& options)
     if (status != 0)
         return status;
     if (!player.ok()) {
-        std::cerr << "uisheet: " << located(options.script, player.error()) << '\n' << log;
+        std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
     if (!options.devModeOut.empty())
