@@ -79,7 +79,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -884,26 +886,76 @@ bool Player::open(std::uint32_t line)
     return true;
 }
 
+// Whether the regular file at `a` holds the bytes of the regular file at `b`.
+bool sameFileBytes(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a, ec) || !std::filesystem::is_regular_file(b, ec) ||
+        std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec)
+        return false;
+    std::ifstream x(a, std::ios::binary);
+    std::ifstream y(b, std::ios::binary);
+    std::array<char, 8192> p{};
+    std::array<char, 8192> q{};
+    while (x && y) {
+        x.read(p.data(), p.size());
+        y.read(q.data(), q.size());
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+            return false;
+    }
+    return x.eof() && y.eof() && !x.bad() && !y.bad();
+}
+
+// The printer's driver data file in the state folder: written when it is
+// missing or differs, left alone when it holds the profile already, so a
+// run that changes nothing needs no write to the state folder (which may be
+// read-only). "" or why it could not be put there, naming the file.
+std::string placeDataFile(const drvtest::PrinterDescription& printer, const std::string& host)
+{
+    // Made in the temporary folder and compared with what the state holds;
+    // put in place as a copy beside it and renamed, since another run on
+    // this state may be reading the file this moment. (Written once: the
+    // bytes of a second write in a process differ in their object numbers.)
+    static std::atomic<unsigned> serial{0};
+    const std::string unique = ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+    std::error_code ec;
+    const std::string fresh =
+        (std::filesystem::temp_directory_path(ec) / (std::filesystem::path(host).filename().string() + unique)).string();
+    const bool made = !ec && drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(fresh));
+    struct RemoveFresh {
+        const std::string& path;
+        ~RemoveFresh()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } removeFresh{fresh};
+    if (made && sameFileBytes(fresh, host))
+        return {};
+    const std::string temporary = host + unique;
+    const bool placed = made ? std::filesystem::copy_file(fresh, temporary, ec) && !ec
+                             : drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(temporary));
+    if (placed && (std::filesystem::rename(temporary, host, ec), !ec))
+        return {};
+    std::filesystem::remove(temporary, ec);
+    const std::string folder = std::filesystem::path(host).parent_path().string();
+    const std::string why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno)
+                            : std::filesystem::is_directory(host, ec) ? std::strerror(EISDIR)
+                                                                      : std::string("the write failed");
+    return "cannot write the printer's driver data file " + host + ": " + why;
+}
+
 bool Player::dataFileOf(const std::string& profile, RWWString& dataFile)
 {
     std::lock_guard guard(filesMutex_);
     auto found = dataFiles_.find(profile);
     if (found == dataFiles_.end()) {
         const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
-        const RWWString path = drvtest::TestPlatformFactory::systemPath(host);
-        // Written beside and renamed: another run on this state may be
-        // reading the file this moment.
-        static std::atomic<unsigned> serial{0};
-        const std::string temporary =
-            host + ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
-        std::error_code ec;
-        if (!drvtest::PrinterFixture::write(profileNamed(profile), drvtest::TestPlatformFactory::systemPath(temporary)) ||
-            (std::filesystem::rename(temporary, host, ec), ec)) {
-            std::filesystem::remove(temporary, ec);
-            refuse(0, "cannot write the printer's driver data file");
+        if (std::string why = placeDataFile(profileNamed(profile), host); !why.empty()) {
+            result_.failure = std::move(why);
             return false;
         }
-        found = dataFiles_.emplace(profile, path).first;
+        found = dataFiles_.emplace(profile, drvtest::TestPlatformFactory::systemPath(host)).first;
     }
     dataFile = found->second;
     return true;
@@ -1047,7 +1099,7 @@ void Player::close()
     // output go at once.
     if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
         (void)session_->playCommand(new GJobAbort());
-        if (result_.firstError == 0)
+        if (result_.firstError == 0 && result_.failure.empty())
             refuse(0, "the job text ends inside the document: the job was aborted");
     }
     fonts_.clear();
@@ -1616,9 +1668,9 @@ bool Player::feed(const std::vector<JobEntry>& entries)
 void Player::finish()
 {
     close();
-    if (!sawDocument_ && result_.firstError == 0)
+    if (!sawDocument_ && result_.firstError == 0 && result_.failure.empty())
         refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
-    const bool good = result_.refusal.empty() && result_.firstError == 0;
+    const bool good = result_.refusal.empty() && result_.firstError == 0 && result_.failure.empty();
     for (const std::unique_ptr<OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();

@@ -78,7 +78,9 @@ struct JobResult {
     std::uint32_t errorLine = 0;
     /// The first error in words when more is known than its code: the
     /// output file that could not be created or written, and the system's
-    /// reason. Empty otherwise.
+    /// reason. Empty otherwise. Set with firstError 0: a file of the state
+    /// folder the job needed could not be written (named, with the reason),
+    /// and nothing was played.
     std::string failure;
     /// Why the job could not be played at all (refused text, no printer,
     /// a DEVMODE file refused); empty when it was played.

@@ -278,12 +278,12 @@ int report(const renderer::JobResult& result, const std::string& jobName, const 
         std::cerr << "qvjob: " << refusal.at(jobName) << '\n';
         return toolrun::exitRefusedInput;
     }
-    if (result.firstError == 0)
-        return toolrun::exitDone;
     // A file the job writes or spools is named with the system's reason,
     // not blamed on a job line.
     if (!result.failure.empty())
         return fileProblem(result.failure);
+    if (result.firstError == 0)
+        return toolrun::exitDone;
     const bool file = result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
     const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
     std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
