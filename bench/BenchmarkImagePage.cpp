@@ -116,7 +116,7 @@ void job(benchmark::State& state, bool image, bool reversed)
     for (auto _ : state) {
         const renderer::JobResult result = environment.run(text, options);
         if (!result.refusal.empty() || result.firstError != 0)
-            state.SkipWithError(("the job failed: " + result.refusal).c_str());
+            state.SkipWithError(("the job failed: " + result.refusal.text()).c_str());
     }
 }
 

@@ -208,7 +208,7 @@ long long play(const std::string& path, const char* printer)
     options.outputPath = fixture().folder / "out.bin";
     const renderer::JobResult r = fixture().environment->runFile(path, options);
     if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.c_str(), r.firstError);
+        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
         return -1;
     }
     std::error_code ec;

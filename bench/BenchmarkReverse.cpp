@@ -140,7 +140,7 @@ bool play(const std::string& path, const char* printer)
     options.outputPath = fixture().folder / "out.bin";
     const renderer::JobResult r = fixture().environment->runFile(path, options);
     if (!r.refusal.empty() || r.firstError != 0) {
-        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.c_str(), r.firstError);
+        std::fprintf(stderr, "job failed: %s %u\n", r.refusal.text().c_str(), r.firstError);
         return false;
     }
     return true;

@@ -79,7 +79,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -695,9 +697,69 @@ private:
             return p;
         return options_.baseDirectory + '/' + p;
     }
+    using Numbers = std::vector<std::int32_t>;
+    /// Plays one entry (its numbers `n` in device dots): the session's status.
+    using Handler = std::uint16_t (Player::*)(const JobEntry& e, const Numbers& n);
+    static Handler handlerOf(Kind kind);
+
+    /// Refuses the job for `line` (0: no line of the job text).
+    void refuse(std::uint32_t line, std::string why)
+    {
+        if (result_.refusal.empty())
+            result_.refusal = {line, std::move(why)};
+    }
+
+    // Opening the session at the first drawing entry, on `line`.
     bool open(std::uint32_t line);
+    /// The job text lines that set the resolution and the paper.
+    struct SettingLines {
+        std::uint32_t resolution;
+        std::uint32_t paper;
+    };
+    bool dataFileOf(const std::string& profile, RWWString& dataFile);
+    bool acquireSession(const std::string& profile, const RWWString& dataFile, std::uint32_t line);
+    GAttributeComposite* printerSettings(const drvtest::PrinterDescription& printer) const;
+    bool applyJobSettings(GAttributeComposite& settings, SettingLines& lines);
+    bool takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings);
+    bool takeResolution(GAttributeComposite& settings, const drvtest::PrinterDescription& printer,
+                        std::uint32_t line);
+    void startDrawingState();
     void close();
+
     std::uint16_t step(const JobEntry& e);
+    std::uint16_t takenBefore(const JobEntry& e, const Numbers& n);
+    std::uint16_t onCopies(const JobEntry& e, const Numbers& n);
+    std::uint16_t onDocument(const JobEntry& e, const Numbers& n);
+    std::uint16_t onPage(const JobEntry& e, const Numbers& n);
+    std::uint16_t onEndPage(const JobEntry& e, const Numbers& n);
+    std::uint16_t onFirstHalf(const JobEntry& e, const Numbers& n);
+    std::uint16_t onEndDocument(const JobEntry& e, const Numbers& n);
+    std::uint16_t onAbort(const JobEntry& e, const Numbers& n);
+    std::uint16_t onPen(const JobEntry& e, const Numbers& n);
+    std::uint16_t onNoPen(const JobEntry& e, const Numbers& n);
+    std::uint16_t onUnits(const JobEntry& e, const Numbers& n);
+    std::uint16_t onTextColour(const JobEntry& e, const Numbers& n);
+    std::uint16_t onBrush(const JobEntry& e, const Numbers& n);
+    std::uint16_t onNoBrush(const JobEntry& e, const Numbers& n);
+    std::uint16_t onRop(const JobEntry& e, const Numbers& n);
+    std::uint16_t onFill(const JobEntry& e, const Numbers& n);
+    std::uint16_t onCap(const JobEntry& e, const Numbers& n);
+    std::uint16_t onJoin(const JobEntry& e, const Numbers& n);
+    std::uint16_t onClipRect(const JobEntry& e, const Numbers& n);
+    std::uint16_t onClipPage(const JobEntry& e, const Numbers& n);
+    std::uint16_t onClipPath(const JobEntry& e, const Numbers& n);
+    std::uint16_t onShape(const JobEntry& e, const Numbers& n);
+    std::uint16_t onPathBegin(const JobEntry& e, const Numbers& n);
+    std::uint16_t onPathEnd(const JobEntry& e, const Numbers& n);
+    std::uint16_t onScanStart(const JobEntry& e, const Numbers& n);
+    std::uint16_t onScan(const JobEntry& e, const Numbers& n);
+    std::uint16_t onScanEnd(const JobEntry& e, const Numbers& n);
+    std::uint16_t onImage(const JobEntry& e, const Numbers& n);
+    std::uint16_t onFont(const JobEntry& e, const Numbers& n);
+    void chooseResidentFont(const JobEntry& e);
+    void chooseFontFile(const JobEntry& e);
+    std::uint16_t onText(const JobEntry& e, const Numbers& n);
+    std::uint16_t onPassThrough(const JobEntry& e, const Numbers& n);
     std::uint16_t drawShape(GCommand* shape);
     GObject* stateCopy() { return new GGraphicBundle(*bundle_); }
     /// A solid brush of the entry's colour: one made for a recent brush
@@ -790,29 +852,119 @@ bool Player::open(std::uint32_t line)
                                 : profileNamed_ && profile_ != "trace" ? profile_ + "+trace"
                                                                        : std::string("trace");
     RWWString dataFile;
-    {
-        std::lock_guard guard(filesMutex_);
-        auto found = dataFiles_.find(profile);
-        if (found == dataFiles_.end()) {
-            const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
-            const RWWString path = drvtest::TestPlatformFactory::systemPath(host);
-            // Written beside and renamed: another run on this state may be
-            // reading the file this moment.
-            static std::atomic<unsigned> serial{0};
-            const std::string temporary =
-                host + ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
-            std::error_code ec;
-            if (!drvtest::PrinterFixture::write(profileNamed(profile),
-                                                drvtest::TestPlatformFactory::systemPath(temporary)) ||
-                (std::filesystem::rename(temporary, host, ec), ec)) {
-                std::filesystem::remove(temporary, ec);
-                result_.refusal = "cannot write the printer's driver data file";
-                return false;
-            }
-            found = dataFiles_.emplace(profile, path).first;
+    if (!dataFileOf(profile, dataFile) || !acquireSession(profile, dataFile, line))
+        return false;
+    const drvtest::PrinterDescription printer = profileNamed(profile);
+    std::unique_ptr<GAttributeComposite> settings(printerSettings(printer));
+    if (options_.printerReader) {
+        if (const std::string why = options_.printerReader(*session_, *settings); !why.empty()) {
+            refuse(0, why);
+            return false;
         }
-        dataFile = found->second;
+        // The fonts the printer's mass storage holds join its resident fonts.
+        if (session_->hasOwnValues()) {
+            const std::unique_ptr<GDeviceFontListComposite> added(session_->refreshAddedFonts());
+            static_cast<void>(session_->mergeAddedFonts(added.get()));
+        }
     }
+    SettingLines lines{line, line};
+    if (!applyJobSettings(*settings, lines) || !takeResolution(*settings, printer, lines.resolution))
+        return false;
+    startDrawingState();
+    session_->setResolution(resolution_);
+    session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
+    GAttributeComposite& held = *settings;
+    session_->setPrinterSettings(settings.release());
+    // A paper the printer does not offer would leave the page without a
+    // medium, each language then placing it its own way.
+    if (const std::int16_t paper = paperOf(held); paper != 0) {
+        const std::unique_ptr<GMedia> medium(session_->mediumForPaperSize(paper));
+        if (!medium) {
+            refuse(lines.paper, "the printer has no paper size " + std::to_string(paper));
+            return false;
+        }
+    }
+    session_->startJob();
+    return true;
+}
+
+// Whether the regular file at `a` holds the bytes of the regular file at `b`.
+bool sameFileBytes(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(a, ec) || !std::filesystem::is_regular_file(b, ec) ||
+        std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec)
+        return false;
+    std::ifstream x(a, std::ios::binary);
+    std::ifstream y(b, std::ios::binary);
+    std::array<char, 8192> p{};
+    std::array<char, 8192> q{};
+    while (x && y) {
+        x.read(p.data(), p.size());
+        y.read(q.data(), q.size());
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+            return false;
+    }
+    return x.eof() && y.eof() && !x.bad() && !y.bad();
+}
+
+// The printer's driver data file in the state folder: written when it is
+// missing or differs, left alone when it holds the profile already, so a
+// run that changes nothing needs no write to the state folder (which may be
+// read-only). "" or why it could not be put there, naming the file.
+std::string placeDataFile(const drvtest::PrinterDescription& printer, const std::string& host)
+{
+    // Made in the temporary folder and compared with what the state holds;
+    // put in place as a copy beside it and renamed, since another run on
+    // this state may be reading the file this moment. (Written once: the
+    // bytes of a second write in a process differ in their object numbers.)
+    static std::atomic<unsigned> serial{0};
+    const std::string unique = ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
+    std::error_code ec;
+    const std::string fresh =
+        (std::filesystem::temp_directory_path(ec) / (std::filesystem::path(host).filename().string() + unique)).string();
+    const bool made = !ec && drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(fresh));
+    struct RemoveFresh {
+        const std::string& path;
+        ~RemoveFresh()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } removeFresh{fresh};
+    if (made && sameFileBytes(fresh, host))
+        return {};
+    const std::string temporary = host + unique;
+    const bool placed = made ? std::filesystem::copy_file(fresh, temporary, ec) && !ec
+                             : drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(temporary));
+    if (placed && (std::filesystem::rename(temporary, host, ec), !ec))
+        return {};
+    std::filesystem::remove(temporary, ec);
+    const std::string folder = std::filesystem::path(host).parent_path().string();
+    const std::string why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno)
+                            : std::filesystem::is_directory(host, ec) ? std::strerror(EISDIR)
+                                                                      : std::string("the write failed");
+    return "cannot write the printer's driver data file " + host + ": " + why;
+}
+
+bool Player::dataFileOf(const std::string& profile, RWWString& dataFile)
+{
+    std::lock_guard guard(filesMutex_);
+    auto found = dataFiles_.find(profile);
+    if (found == dataFiles_.end()) {
+        const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
+        if (std::string why = placeDataFile(profileNamed(profile), host); !why.empty()) {
+            result_.failure = std::move(why);
+            return false;
+        }
+        found = dataFiles_.emplace(profile, drvtest::TestPlatformFactory::systemPath(host)).first;
+    }
+    dataFile = found->second;
+    return true;
+}
+
+bool Player::acquireSession(const std::string& profile, const RWWString& dataFile, std::uint32_t line)
+{
     const std::u16string driver = u"QV " + std::u16string(profile.begin(), profile.end()) + u"#" + [] {
         const std::string n = std::to_string(++jobCounter);
         return std::u16string(n.begin(), n.end());
@@ -826,7 +978,7 @@ bool Player::open(std::uint32_t line)
     }
     server_ = GDriverServer::instance();
     if (!server_) {
-        result_.refusal = "no driver server";
+        refuse(0, "no driver server");
         return false;
     }
     GRenderSession* made = server_->acquireRenderSession(new StandInPrinterKey(driver), handle_);
@@ -834,17 +986,19 @@ bool Player::open(std::uint32_t line)
     if (!session_) {
         if (made)
             server_->releaseRenderSession(handle_);
-        result_.refusal = "line " + std::to_string(line) + ": the driver server made no render session";
+        refuse(line, "the driver server made no render session");
         return false;
     }
     session_->setHandle(static_cast<std::uint32_t>(handle_));
     session_->setApplicationFlags(appFlags_);
+    return true;
+}
 
-    const drvtest::PrinterDescription printer = profileNamed(profile);
+GAttributeComposite* Player::printerSettings(const drvtest::PrinterDescription& printer) const
+{
     GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
     drvtest::JobSettingsDescription job;
-    job.resolution =
-        static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
+    job.resolution = static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
     drvtest::PrinterFixture::addJobSettings(*settings, job);
     // The printer's watermark definitions, which a selection in the job's
     // settings (or its DEVMODE's) names.
@@ -862,56 +1016,67 @@ bool Player::open(std::uint32_t line)
             jobGroup->append(selection);
         }
     }
-    if (options_.printerReader) {
-        if (const std::string why = options_.printerReader(*session_, *settings); !why.empty()) {
-            delete settings;
-            result_.refusal = why;
-            return false;
-        }
-        // The fonts the printer's mass storage holds join its resident fonts.
-        if (session_->hasOwnValues()) {
-            const std::unique_ptr<GDeviceFontListComposite> added(session_->refreshAddedFonts());
-            static_cast<void>(session_->mergeAddedFonts(added.get()));
-        }
-    }
-    // The job runs at the resolution of its settings after its own overrides;
-    // the printer must have it.
-    std::uint32_t resolutionLine = line;
-    std::uint32_t paperLine = line;
-    const std::array<std::int16_t, 2> printerSources = sourcesOf(*settings);
+    return settings;
+}
+
+bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines)
+{
+    const std::array<std::int16_t, 2> printerSources = sourcesOf(settings);
     std::array<bool, 2> namedSources{false, false};
+    // The caller's DEVMODE comes first, as a first line of the job would.
+    if (!options_.devModePath.empty() &&
+        !takeDevMode(options_.devModePath, Refusal{0, {}, "--devmode " + options_.devModePath}, settings))
+        return false;
     for (const JobEntry& e : overrides_) {
         if (e.kind == Kind::devMode) {
-            const std::string why = options_.devModeReader
-                                        ? options_.devModeReader(pathFor(e.text), *session_, *settings)
-                                        : std::string("this player takes no DEVMODE files");
-            if (!why.empty()) {
-                delete settings;
-                result_.refusal = "line " + std::to_string(e.line) + ": " + e.text + ": " + why;
+            if (!takeDevMode(pathFor(e.text), Refusal{e.line, e.text + ": "}, settings))
                 return false;
-            }
             continue;
         }
-        applyOverride(*settings, e);
+        applyOverride(settings, e);
         if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)
-            resolutionLine = e.line;
+            lines.resolution = e.line;
         if (e.keys.size() == 2 && e.keys[0] == 362 && e.keys[1] == 260)
-            paperLine = e.line;
+            lines.paper = e.line;
         if (e.keys.size() == 2 && e.keys[0] == 364 && (e.keys[1] == 258 || e.keys[1] == 263))
             namedSources[e.keys[1] == 258 ? 0 : 1] = true;
     }
     if (options_.printerReader)
-        feedByForm(*settings, printerSources, namedSources);
-    const auto [x, y] = resolutionOf(*settings);
+        feedByForm(settings, printerSources, namedSources);
+    return true;
+}
+
+// `blame` is the refusal when the file is refused, less the reason.
+bool Player::takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings)
+{
+    const std::string why = options_.devModeReader ? options_.devModeReader(path, *session_, settings)
+                                                   : std::string("this player takes no DEVMODE files");
+    if (why.empty())
+        return true;
+    blame.message += why;
+    if (result_.refusal.empty())
+        result_.refusal = std::move(blame);
+    return false;
+}
+
+bool Player::takeResolution(GAttributeComposite& settings, const drvtest::PrinterDescription& printer,
+                            std::uint32_t line)
+{
+    // The job runs at the resolution of its settings after its own
+    // overrides; the printer must have it.
+    const auto [x, y] = resolutionOf(settings);
     const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
                                             static_cast<std::uint16_t>(x)) != printer.resolutions.end();
     if (!listed) {
-        delete settings;
-        result_.refusal = "line " + std::to_string(resolutionLine) + ": the printer has no resolution of " +
-                          std::to_string(x) + " x " + std::to_string(y) + " dpi";
+        refuse(line, "the printer has no resolution of " + std::to_string(x) + " x " + std::to_string(y) + " dpi");
         return false;
     }
     resolution_ = x;
+    return true;
+}
+
+void Player::startDrawingState()
+{
     // What a device context starts with: a black pen one unit wide and a
     // white solid brush.
     bundle_->setPen(new GPen(penDots(1), new GColorPaint(new GRGBColor(0, 0, 0, 0)), GGraphicBundle::penKey));
@@ -920,21 +1085,6 @@ bool Player::open(std::uint32_t line)
     // an image set does not outlive it.
     if (!ropChosen_)
         bundle_->setRasterOperation(new GRasterOperation(defaultRasterOperation, 0, GGraphicBundle::rasterOperationKey));
-    session_->setResolution(resolution_);
-    session_->setDocumentSettings(static_cast<GAttributeComposite*>(settings->deepCopy()));
-    session_->setPrinterSettings(settings);
-    // A paper the printer does not offer would leave the page without a
-    // medium, each language then placing it its own way.
-    if (const std::int16_t paper = paperOf(*settings); paper != 0) {
-        const std::unique_ptr<GMedia> medium(session_->mediumForPaperSize(paper));
-        if (!medium) {
-            result_.refusal =
-                "line " + std::to_string(paperLine) + ": the printer has no paper size " + std::to_string(paper);
-            return false;
-        }
-    }
-    session_->startJob();
-    return true;
 }
 
 void Player::close()
@@ -951,8 +1101,8 @@ void Player::close()
     // output go at once.
     if (documentOpen_ && session_->jobState() == 0 && session_->documentStarted() != 0) {
         (void)session_->playCommand(new GJobAbort());
-        if (result_.refusal.empty() && result_.firstError == 0)
-            result_.refusal = "the job text ends inside the document: the job was aborted";
+        if (result_.firstError == 0 && result_.failure.empty())
+            refuse(0, "the job text ends inside the document: the job was aborted");
     }
     fonts_.clear();
     session_->clearFontDatabase();
@@ -1040,128 +1190,227 @@ const std::vector<std::int32_t>& Player::inDots(const JobEntry& e)
     return dots_;
 }
 
+// The handler of each kind of entry, by kind.
+Player::Handler Player::handlerOf(Kind kind)
+{
+    struct Row {
+        Kind kind;
+        Handler handler;
+    };
+    static constexpr Row rows[] = {
+        {Kind::printer, &Player::takenBefore},   {Kind::set, &Player::takenBefore},
+        {Kind::appflags, &Player::takenBefore},  {Kind::output, &Player::takenBefore},
+        {Kind::devMode, &Player::takenBefore},   {Kind::copies, &Player::onCopies},
+        {Kind::document, &Player::onDocument},   {Kind::page, &Player::onPage},
+        {Kind::endPage, &Player::onEndPage},     {Kind::firstHalf, &Player::onFirstHalf},
+        {Kind::endDocument, &Player::onEndDocument}, {Kind::abort, &Player::onAbort},
+        {Kind::pen, &Player::onPen},             {Kind::noPen, &Player::onNoPen},
+        {Kind::brush, &Player::onBrush},         {Kind::noBrush, &Player::onNoBrush},
+        {Kind::rop, &Player::onRop},             {Kind::fill, &Player::onFill},
+        {Kind::cap, &Player::onCap},             {Kind::join, &Player::onJoin},
+        {Kind::clipRect, &Player::onClipRect},   {Kind::clipPage, &Player::onClipPage},
+        {Kind::clipPath, &Player::onClipPath},   {Kind::rect, &Player::onShape},
+        {Kind::ellipse, &Player::onShape},       {Kind::roundRect, &Player::onShape},
+        {Kind::arc, &Player::onShape},           {Kind::chord, &Player::onShape},
+        {Kind::pie, &Player::onShape},           {Kind::polyline, &Player::onShape},
+        {Kind::polygon, &Player::onShape},       {Kind::bezier, &Player::onShape},
+        {Kind::polylineTo, &Player::onShape},    {Kind::bezierTo, &Player::onShape},
+        {Kind::pathBegin, &Player::onPathBegin}, {Kind::pathEnd, &Player::onPathEnd},
+        {Kind::scanStart, &Player::onScanStart}, {Kind::scan, &Player::onScan},
+        {Kind::scanEnd, &Player::onScanEnd},     {Kind::image, &Player::onImage},
+        {Kind::font, &Player::onFont},           {Kind::text, &Player::onText},
+        {Kind::textPositions, &Player::onText},  {Kind::passThrough, &Player::onPassThrough},
+        {Kind::units, &Player::onUnits},         {Kind::textColor, &Player::onTextColour},
+    };
+    static const std::array<Handler, jobEntryKindCount> table = [] {
+        std::array<Handler, jobEntryKindCount> t{};
+        for (const Row& row : rows)
+            t[static_cast<std::size_t>(row.kind)] = row.handler;
+        return t;
+    }();
+    return table[static_cast<std::size_t>(kind)];
+}
+
 std::uint16_t Player::step(const JobEntry& e)
 {
-    const auto& n = inDots(e);
-    switch (e.kind) {
-    case Kind::printer:
-    case Kind::set:
-    case Kind::appflags:
-    case Kind::output:
-    case Kind::devMode:
-        return 0; // taken before the session opened
-    case Kind::copies: {
-        std::int16_t granted = 0;
-        session_->setCopyCount(static_cast<std::int16_t>(n[0]), granted);
+    const Handler handler = handlerOf(e.kind);
+    return handler ? (this->*handler)(e, inDots(e)) : 0;
+}
+
+std::uint16_t Player::takenBefore(const JobEntry&, const Numbers&)
+{
+    return 0; // taken before the session opened
+}
+
+std::uint16_t Player::onCopies(const JobEntry&, const Numbers& n)
+{
+    std::int16_t granted = 0;
+    session_->setCopyCount(static_cast<std::int16_t>(n[0]), granted);
+    return 0;
+}
+
+std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
+{
+    std::string out = options_.trace                 ? std::string("-")
+                      : !options_.outputPath.empty() ? options_.outputPath
+                      : output_.empty()              ? std::string("-")
+                                                     : pathFor(output_);
+    if (!options_.trace && options_.outputPath.empty() && output_.empty() && options_.refuseTerminalOutput) {
+        refuse(e.line, "no output file named (an output line or -o FILE), and printer bytes are not written to a "
+                       "terminal");
         return 0;
     }
-    case Kind::document: {
-        std::string out = options_.trace                 ? std::string("-")
-                          : !options_.outputPath.empty() ? options_.outputPath
-                          : output_.empty()              ? std::string("-")
-                                                         : pathFor(output_);
-        if (!options_.trace && options_.outputPath.empty() && output_.empty() && options_.refuseTerminalOutput) {
-            result_.refusal = "line " + std::to_string(e.line) +
-                              ": no output file named (an output line or -o FILE), and printer bytes "
-                              "are not written to a terminal";
-            return 0;
-        }
-        sawDocument_ = true;
-        if (!options_.trace && out != "-") {
-            result_.outputPath = out;
-            // Written beside the target and put in its place only when the
-            // whole job went through: a failed run never leaves a file that
-            // looks complete, nor spoils an earlier one.
-            outputs_.push_back(std::make_unique<OutputFile>(out));
-            out = outputs_.back()->writePath();
-        }
-        documentOpen_ = true;
-        {
-            std::lock_guard guard(filesMutex_);
-            if (const auto found = setups_.find(driver_); found != setups_.end())
-                channelFailure_ = found->second.channelFailure;
-        }
-        const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
-        session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
-        return 0;
+    sawDocument_ = true;
+    if (!options_.trace && out != "-") {
+        result_.outputPath = out;
+        // Written beside the target and put in its place only when the
+        // whole job went through: a failed run never leaves a file that
+        // looks complete, nor spoils an earlier one.
+        outputs_.push_back(std::make_unique<OutputFile>(out));
+        out = outputs_.back()->writePath();
     }
-    case Kind::page:
-        session_->setPagePending(1);
-        return 0;
-    case Kind::endPage: {
-        std::uint16_t status = session_->ensureDocumentStarted();
-        if (status == 0)
-            status = session_->startPendingPage();
-        return status ? status : session_->playCommand(session_->createPageEnd());
+    documentOpen_ = true;
+    {
+        std::lock_guard guard(filesMutex_);
+        if (const auto found = setups_.find(driver_); found != setups_.end())
+            channelFailure_ = found->second.channelFailure;
     }
-    case Kind::firstHalf:
-        return session_->playCommand(new GManualDuplexFirstHalf());
-    case Kind::endDocument:
-        documentOpen_ = false;
-        return session_->playCommand(session_->createDocumentEnd());
-    case Kind::abort:
-        documentOpen_ = false;
-        return session_->playCommand(new GJobAbort());
-    case Kind::pen:
-        bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
-        return 0;
-    case Kind::units:
-        units_ = n[0];
-        return 0;
-    case Kind::textColor:
-        textColour_ = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]),
-                       static_cast<std::uint8_t>(n[2])};
-        return 0;
-    case Kind::noPen:
-        bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
-        return 0;
-    case Kind::brush:
-        if (e.text2 == "pattern") {
-            GBitmap tile;
-            if (const std::string why = readPbmFile(pathFor(e.text), tile, PbmPalette::withPalette); !why.empty()) {
-                result_.refusal = "line " + std::to_string(e.line) + ": " + why;
-                return 0;
-            }
-            // The second flag marks the pattern transparent.
-            bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.bare ? 1 : 0), GGraphicBundle::brushKey));
-            return 0;
-        }
+    const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
+    session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
+    return 0;
+}
+
+std::uint16_t Player::onPage(const JobEntry&, const Numbers&)
+{
+    session_->setPagePending(1);
+    return 0;
+}
+
+std::uint16_t Player::onEndPage(const JobEntry&, const Numbers&)
+{
+    std::uint16_t status = session_->ensureDocumentStarted();
+    if (status == 0)
+        status = session_->startPendingPage();
+    return status ? status : session_->playCommand(session_->createPageEnd());
+}
+
+std::uint16_t Player::onFirstHalf(const JobEntry&, const Numbers&)
+{
+    return session_->playCommand(new GManualDuplexFirstHalf());
+}
+
+std::uint16_t Player::onEndDocument(const JobEntry&, const Numbers&)
+{
+    documentOpen_ = false;
+    return session_->playCommand(session_->createDocumentEnd());
+}
+
+std::uint16_t Player::onAbort(const JobEntry&, const Numbers&)
+{
+    documentOpen_ = false;
+    return session_->playCommand(new GJobAbort());
+}
+
+std::uint16_t Player::onPen(const JobEntry& e, const Numbers& n)
+{
+    bundle_->setPen(new GPen(penDots(n[0]), colourPaint(e, 1), GGraphicBundle::penKey));
+    return 0;
+}
+
+std::uint16_t Player::onNoPen(const JobEntry&, const Numbers&)
+{
+    bundle_->setPen(new GNoPen(GGraphicBundle::penKey));
+    return 0;
+}
+
+std::uint16_t Player::onUnits(const JobEntry&, const Numbers& n)
+{
+    units_ = n[0];
+    return 0;
+}
+
+std::uint16_t Player::onTextColour(const JobEntry&, const Numbers& n)
+{
+    textColour_ = {static_cast<std::uint8_t>(n[0]), static_cast<std::uint8_t>(n[1]), static_cast<std::uint8_t>(n[2])};
+    return 0;
+}
+
+std::uint16_t Player::onBrush(const JobEntry& e, const Numbers&)
+{
+    if (!e.pattern) {
         bundle_->setBrush(solidBrush(e));
         return 0;
-    case Kind::noBrush:
-        bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
+    }
+    GBitmap tile;
+    if (const std::string why = readPbmFile(pathFor(e.text), tile, PbmPalette::withPalette); !why.empty()) {
+        refuse(e.line, why);
         return 0;
-    case Kind::rop:
-        ropChosen_ = true;
-        bundle_->setRasterOperation(
-            new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, GGraphicBundle::rasterOperationKey));
-        return 0;
-    case Kind::fill:
-        bundle_->setFillMode(new GFillMode(n[0], GGraphicBundle::fillModeKey));
-        return 0;
-    case Kind::cap:
-        bundle_->setCap(new GCap(n[0], GGraphicBundle::capKey));
-        return 0;
-    case Kind::join:
-        if (n[0] == 0)
-            bundle_->setJoint(new GMiterJoint(e.real, GGraphicBundle::jointKey));
-        else
-            bundle_->setJoint(new GJoint(n[0], GGraphicBundle::jointKey));
-        return 0;
-    case Kind::clipRect:
-        bundle_->setClip(new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey));
-        return 0;
-    case Kind::clipPage:
-        bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
-        return 0;
-    case Kind::clipPath:
-        // The session gives the clip to its own graphic bundle; the shapes
-        // carry ours, so the clip is taken over from there. Saving changes
-        // no clip.
-        if (session_->clipToPath(1, n[0]) != 0 && n[0] != 0)
-            if (const GGraphicBundle* held = session_->heldGraphicBundle(); held && held->clip())
-                bundle_->setClip(static_cast<GAttribute*>(held->clip()->copy()));
-        return 0;
+    }
+    bundle_->setBrush(new GBrush(new GRasterPaint(tile, 0, e.transparent ? 1 : 0), GGraphicBundle::brushKey));
+    return 0;
+}
+
+std::uint16_t Player::onNoBrush(const JobEntry&, const Numbers&)
+{
+    bundle_->setBrush(new GNoBrush(GGraphicBundle::brushKey));
+    return 0;
+}
+
+std::uint16_t Player::onRop(const JobEntry&, const Numbers& n)
+{
+    ropChosen_ = true;
+    bundle_->setRasterOperation(
+        new GRasterOperation(static_cast<std::uint16_t>(n[0]), 0, GGraphicBundle::rasterOperationKey));
+    return 0;
+}
+
+std::uint16_t Player::onFill(const JobEntry&, const Numbers& n)
+{
+    bundle_->setFillMode(new GFillMode(n[0], GGraphicBundle::fillModeKey));
+    return 0;
+}
+
+std::uint16_t Player::onCap(const JobEntry&, const Numbers& n)
+{
+    bundle_->setCap(new GCap(n[0], GGraphicBundle::capKey));
+    return 0;
+}
+
+std::uint16_t Player::onJoin(const JobEntry& e, const Numbers& n)
+{
+    if (n[0] == 0)
+        bundle_->setJoint(new GMiterJoint(e.real, GGraphicBundle::jointKey));
+    else
+        bundle_->setJoint(new GJoint(n[0], GGraphicBundle::jointKey));
+    return 0;
+}
+
+std::uint16_t Player::onClipRect(const JobEntry&, const Numbers& n)
+{
+    bundle_->setClip(new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey));
+    return 0;
+}
+
+std::uint16_t Player::onClipPage(const JobEntry&, const Numbers&)
+{
+    bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
+    return 0;
+}
+
+std::uint16_t Player::onClipPath(const JobEntry&, const Numbers& n)
+{
+    // The session gives the clip to its own graphic bundle; the shapes
+    // carry ours, so the clip is taken over from there. Saving changes
+    // no clip.
+    if (session_->clipToPath(1, n[0]) != 0 && n[0] != 0)
+        if (const GGraphicBundle* held = session_->heldGraphicBundle(); held && held->clip())
+            bundle_->setClip(static_cast<GAttribute*>(held->clip()->copy()));
+    return 0;
+}
+
+std::uint16_t Player::onShape(const JobEntry& e, const Numbers& n)
+{
+    switch (e.kind) {
     case Kind::rect:
         return drawShape(new GRectangleGraphic(boxOf(n), stateCopy(), 0));
     case Kind::ellipse:
@@ -1184,150 +1433,184 @@ std::uint16_t Player::step(const JobEntry& e)
         return drawShape(new GPolyLineToGraphic(*pointsOf(n, 0), stateCopy(), 0));
     case Kind::bezierTo:
         return drawShape(new GPolyBezierToGraphic(*pointsOf(n, 0), stateCopy(), 0));
-    case Kind::pathBegin:
-        session_->beginPath();
+    default:
         return 0;
-    case Kind::pathEnd:
-        if (session_->pathLevel() == 0)
-            return 0;
-        {
-            // The outermost path is drawn with the graphic state of its end,
-            // as the application left it; the shapes inside only add figures.
-            if (session_->pathLevel() == 1 && session_->currentPath())
-                session_->currentPath()->setState(stateCopy());
-            const std::int32_t before = session_->completedPaths();
-            session_->endPath(n[0]);
-            return session_->completedPaths() != before ? session_->lastPathStatus() : 0;
-        }
-    case Kind::scanStart:
-        scanOpen_ = true;
-        return session_->sendCommand(new GStartScanLine(stateCopy(), 0));
-    case Kind::scan: {
-        // Point 0 carries the row; each further point is a run.
-        std::vector<std::int32_t> row{0, n[0]};
-        row.insert(row.end(), n.begin() + 1, n.end());
-        return session_->sendCommand(new GScanLineGraphic(*pointsOf(row, 0), stateCopy(), 0));
     }
-    case Kind::scanEnd:
-        scanOpen_ = false;
-        return session_->sendCommand(new GEndScanLine(stateCopy(), 0));
-    case Kind::image: {
-        GBitmap image;
-        if (const std::string why = readPbmFile(pathFor(e.text), image, e.bare ? PbmPalette::bare : PbmPalette::withPalette); !why.empty()) {
-            result_.refusal = "line " + std::to_string(e.line) + ": " + why;
-            return 0;
-        }
-        const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
-                           static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
-        const GRect destination = boxOf(n, 4);
-        if (e.flag)
-            return session_->sendCommand(
-                new GPreScaledRasterGraphic(image, imageStateCopy(e.text2 == "transparent"), source, destination, GBitmap()));
-        return session_->sendCommand(new GRasterGraphic(image, imageStateCopy(e.text2 == "transparent"), source, destination, GBitmap()));
-    }
-    case Kind::font:
-        fontKind_ = e.text;
-        fontFace_ = e.text2;
-        fontSize_ = n[0];
-        if (fontKind_ == "resident") {
-            // "NAME Bold" asks for the bold face of NAME.
-            static constexpr std::string_view bold = " Bold";
-            GObject* lists = session_->configuration()
-                                 ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
-                                 : nullptr;
-            residentFont_ = residentFontNamed(lists, fontFace_, 400, e.flag);
-            if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
-                fontFace_.resize(fontFace_.size() - bold.size());
-                residentFont_ = residentFontNamed(lists, fontFace_, 700, e.flag);
-            }
-            if (!residentFont_ && e.flag) {
-                // Another face would print what the job did not ask for.
-                result_.refusal = "line " + std::to_string(e.line) + ": the printer has no installed font " + e.text2;
-                return 0;
-            }
-            if (!residentFont_) {
-                // As the platform's font mapper would: the nearest face the printer has.
-                residentFont_ = nearestResidentFont(lists, e.text2);
-                if (!residentFont_) {
-                    result_.refusal =
-                        "line " + std::to_string(e.line) + ": the printer has no resident font " + e.text2;
-                    return 0;
-                }
-                const std::string_view names = residentFont_->faceName().view();
-                fontFace_ = std::string(names.substr(0, names.find(',')));
-                std::cerr << "line " << e.line << ": the printer has no resident font " << e.text2
-                          << "; printing it in " << fontFace_ << "\n";
-            }
-            return 0;
-        }
-        if (fontKind_ == "ttf") {
-            const std::string path = pathFor(fontFace_);
-            std::lock_guard guard(filesMutex_);
-            auto found = fontHandles_.find(path);
-            if (found == fontHandles_.end()) {
-                std::error_code ec;
-                const auto status = std::filesystem::status(path, ec);
-                FontBytes bytes;
-                std::string why;
-                if (ec)
-                    why = "cannot read the font file " + path + ": " + ec.message();
-                else if (!std::filesystem::is_regular_file(status))
-                    why = "the font file " + path + " is not a regular file";
-                else if (std::filesystem::file_size(path, ec) > maxFontFileBytes || ec)
-                    why = "the font file " + path + " is too large";
-                else if (bytes = readFontFile(path); !bytes || bytes->empty())
-                    why = "cannot read the font file " + path;
-                else if (!isTrueTypeFile(*bytes))
-                    why = path + " is not a TrueType font file";
-                if (!why.empty()) {
-                    result_.refusal = "line " + std::to_string(e.line) + ": " + why;
-                    return 0;
-                }
-                const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
-                env_.fontFilePool().registerFont(handle, std::move(bytes));
-                found = fontHandles_.emplace(path, handle).first;
-            }
-            fontHandle_ = found->second;
-        }
-        return 0;
-    case Kind::text:
-    case Kind::textPositions: {
-        const EncodedText encoded = encodeText(e.codes, fontKind_, n[0], GUnicodeConverter::instance());
-        if (!encoded.error.empty()) {
-            result_.refusal = "line " + std::to_string(e.line) + ": " + encoded.error +
-                              (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)");
-            return 0;
-        }
-        GFont* font = realizedFont();
-        const std::vector<std::uint16_t>& wide = encoded.codes;
-        const auto count = static_cast<std::uint16_t>(wide.size());
-        if (e.kind == Kind::text) {
-            const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
-            std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
-            const std::vector<std::int16_t> advances =
-                fontKind_ == "ttf" && n[0] == 1
-                    ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide)
-                    : std::vector<std::int16_t>{};
-            auto* run = new GTextStringGraphic(
-                font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
-                advances.size() == count ? advances.data() : nullptr, count,
-                GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])), nullptr,
-                textStateCopy());
-            run->ownData();
-            return drawShape(run);
-        }
-        auto* codes = new std::uint16_t[count];
-        std::copy(wide.begin(), wide.end(), codes);
-        std::vector<GPoint> positions;
-        for (std::size_t i = 1; i + 1 < n.size(); i += 2)
-            positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
-        return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, textStateCopy()));
-    }
-    case Kind::passThrough:
-        return session_->sendPassThrough(e.bytes.data(), static_cast<std::uint16_t>(e.bytes.size()),
-                                         static_cast<std::uint16_t>(n[0]), 0, 0, 1);
-    }
+}
+
+std::uint16_t Player::onPathBegin(const JobEntry&, const Numbers&)
+{
+    session_->beginPath();
     return 0;
+}
+
+std::uint16_t Player::onPathEnd(const JobEntry&, const Numbers& n)
+{
+    if (session_->pathLevel() == 0)
+        return 0;
+    // The outermost path is drawn with the graphic state of its end, as the
+    // application left it; the shapes inside only add figures.
+    if (session_->pathLevel() == 1 && session_->currentPath())
+        session_->currentPath()->setState(stateCopy());
+    const std::int32_t before = session_->completedPaths();
+    session_->endPath(n[0]);
+    return session_->completedPaths() != before ? session_->lastPathStatus() : 0;
+}
+
+std::uint16_t Player::onScanStart(const JobEntry&, const Numbers&)
+{
+    scanOpen_ = true;
+    return session_->sendCommand(new GStartScanLine(stateCopy(), 0));
+}
+
+std::uint16_t Player::onScan(const JobEntry&, const Numbers& n)
+{
+    // Point 0 carries the row; each further point is a run.
+    std::vector<std::int32_t> row{0, n[0]};
+    row.insert(row.end(), n.begin() + 1, n.end());
+    return session_->sendCommand(new GScanLineGraphic(*pointsOf(row, 0), stateCopy(), 0));
+}
+
+std::uint16_t Player::onScanEnd(const JobEntry&, const Numbers&)
+{
+    scanOpen_ = false;
+    return session_->sendCommand(new GEndScanLine(stateCopy(), 0));
+}
+
+std::uint16_t Player::onImage(const JobEntry& e, const Numbers& n)
+{
+    GBitmap image;
+    if (const std::string why =
+            readPbmFile(pathFor(e.text), image, e.bare ? PbmPalette::bare : PbmPalette::withPalette);
+        !why.empty()) {
+        refuse(e.line, why);
+        return 0;
+    }
+    const GRect source(static_cast<std::int16_t>(n[0]), static_cast<std::int16_t>(n[1]),
+                       static_cast<std::int16_t>(n[0] + n[2]), static_cast<std::int16_t>(n[1] + n[3]));
+    const GRect destination = boxOf(n, 4);
+    if (e.flag)
+        return session_->sendCommand(
+            new GPreScaledRasterGraphic(image, imageStateCopy(e.transparent), source, destination, GBitmap()));
+    return session_->sendCommand(
+        new GRasterGraphic(image, imageStateCopy(e.transparent), source, destination, GBitmap()));
+}
+
+std::uint16_t Player::onFont(const JobEntry& e, const Numbers& n)
+{
+    fontKind_ = e.text;
+    fontFace_ = e.text2;
+    fontSize_ = n[0];
+    if (fontKind_ == "resident")
+        chooseResidentFont(e);
+    else if (fontKind_ == "ttf")
+        chooseFontFile(e);
+    return 0;
+}
+
+void Player::chooseResidentFont(const JobEntry& e)
+{
+    // "NAME Bold" asks for the bold face of NAME.
+    static constexpr std::string_view bold = " Bold";
+    GObject* lists = session_->configuration()
+                         ? session_->configuration()->findByKey(GPrinterLanguage::deviceFontListKey)
+                         : nullptr;
+    residentFont_ = residentFontNamed(lists, fontFace_, 400, e.flag);
+    if (!residentFont_ && fontFace_.size() > bold.size() && fontFace_.ends_with(bold)) {
+        fontFace_.resize(fontFace_.size() - bold.size());
+        residentFont_ = residentFontNamed(lists, fontFace_, 700, e.flag);
+    }
+    if (residentFont_)
+        return;
+    if (e.flag) {
+        // Another face would print what the job did not ask for.
+        refuse(e.line, "the printer has no installed font " + e.text2);
+        return;
+    }
+    // As the platform's font mapper would: the nearest face the printer has.
+    residentFont_ = nearestResidentFont(lists, e.text2);
+    if (!residentFont_) {
+        refuse(e.line, "the printer has no resident font " + e.text2);
+        return;
+    }
+    const std::string_view names = residentFont_->faceName().view();
+    fontFace_ = std::string(names.substr(0, names.find(',')));
+    std::cerr << "line " << e.line << ": the printer has no resident font " << e.text2 << "; printing it in "
+              << fontFace_ << "\n";
+}
+
+// Why the font file at `path` cannot be used ("" when it can), its bytes read into `bytes`.
+std::string readTrueTypeFile(const std::string& path, FontBytes& bytes)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec)
+        return "cannot read the font file " + path + ": " + ec.message();
+    if (!std::filesystem::is_regular_file(status))
+        return "the font file " + path + " is not a regular file";
+    if (std::filesystem::file_size(path, ec) > maxFontFileBytes || ec)
+        return "the font file " + path + " is too large";
+    if (bytes = readFontFile(path); !bytes || bytes->empty())
+        return "cannot read the font file " + path;
+    if (!isTrueTypeFile(*bytes))
+        return path + " is not a TrueType font file";
+    return {};
+}
+
+void Player::chooseFontFile(const JobEntry& e)
+{
+    const std::string path = pathFor(fontFace_);
+    std::lock_guard guard(filesMutex_);
+    auto found = fontHandles_.find(path);
+    if (found == fontHandles_.end()) {
+        FontBytes bytes;
+        if (const std::string why = readTrueTypeFile(path, bytes); !why.empty()) {
+            refuse(e.line, why);
+            return;
+        }
+        const auto handle = static_cast<std::uint32_t>(0x100 + fontHandles_.size());
+        env_.fontFilePool().registerFont(handle, std::move(bytes));
+        found = fontHandles_.emplace(path, handle).first;
+    }
+    fontHandle_ = found->second;
+}
+
+std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
+{
+    const EncodedText encoded = encodeText(e.codes, fontKind_, n[0], GUnicodeConverter::instance());
+    if (!encoded.error.empty()) {
+        refuse(e.line, encoded.error + (fontTakesEncoding(fontKind_, n[0]) ? "" : " (qvjob --help lists them)"));
+        return 0;
+    }
+    GFont* font = realizedFont();
+    const std::vector<std::uint16_t>& wide = encoded.codes;
+    const auto count = static_cast<std::uint16_t>(wide.size());
+    if (e.kind == Kind::text) {
+        const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
+        std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
+        const std::vector<std::int16_t> advances =
+            fontKind_ == "ttf" && n[0] == 1
+                ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide)
+                : std::vector<std::int16_t>{};
+        auto* run = new GTextStringGraphic(font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
+                                           advances.size() == count ? advances.data() : nullptr, count,
+                                           GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])),
+                                           nullptr, textStateCopy());
+        run->ownData();
+        return drawShape(run);
+    }
+    auto* codes = new std::uint16_t[count];
+    std::copy(wide.begin(), wide.end(), codes);
+    std::vector<GPoint> positions;
+    for (std::size_t i = 1; i + 1 < n.size(); i += 2)
+        positions.emplace_back(static_cast<std::int16_t>(n[i]), static_cast<std::int16_t>(n[i + 1]));
+    return drawShape(new GTextStringGraphic(font, codes, 1, n[0], positions.data(), count, textStateCopy()));
+}
+
+std::uint16_t Player::onPassThrough(const JobEntry& e, const Numbers& n)
+{
+    return session_->sendPassThrough(e.bytes.data(), static_cast<std::uint16_t>(e.bytes.size()),
+                                     static_cast<std::uint16_t>(n[0]), 0, 0, 1);
 }
 
 bool Player::feed(const std::vector<JobEntry>& entries)
@@ -1368,8 +1651,7 @@ bool Player::feed(const std::vector<JobEntry>& entries)
             }
         } else if (e.kind == Kind::printer || e.kind == Kind::set || e.kind == Kind::appflags ||
                    e.kind == Kind::output || e.kind == Kind::devMode) {
-            result_.refusal = "line " + std::to_string(e.line) + ": " + jobEntryName(e.kind) +
-                              " must come before the job's first drawing entry";
+            refuse(e.line, std::string(jobEntryName(e.kind)) + " must come before the job's first drawing entry");
             stopped_ = true;
             return false;
         }
@@ -1393,9 +1675,9 @@ bool Player::feed(const std::vector<JobEntry>& entries)
 void Player::finish()
 {
     close();
-    if (!sawDocument_ && result_.refusal.empty() && result_.firstError == 0)
-        result_.refusal = sawEntry_ ? "the job text has no document" : "the job text is empty";
-    const bool good = result_.refusal.empty() && result_.firstError == 0;
+    if (!sawDocument_ && result_.firstError == 0 && result_.failure.empty())
+        refuse(0, sawEntry_ ? "the job text has no document" : "the job text is empty");
+    const bool good = result_.refusal.empty() && result_.firstError == 0 && result_.failure.empty();
     for (const std::unique_ptr<OutputFile>& output : outputs_) {
         const std::string& temporary = output->writePath();
         const std::string& target = output->path();
@@ -1424,7 +1706,7 @@ JobResult JobEnvironment::run(const std::string& text, const JobOptions& options
 {
     JobResult result;
     if (!error_.empty()) {
-        result.refusal = error_;
+        result.refusal = {0, error_};
         return result;
     }
     JobText job = readJobText(text);
@@ -1445,12 +1727,12 @@ JobResult JobEnvironment::runFile(const std::string& path, const JobOptions& opt
 {
     JobResult result;
     if (!error_.empty()) {
-        result.refusal = error_;
+        result.refusal = {0, error_};
         return result;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        result.refusal = "cannot read " + path;
+        result.refusal = {0, "cannot read " + path};
         return result;
     }
     // The whole text is checked first, so a refused job plays nothing; then

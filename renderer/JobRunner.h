@@ -15,6 +15,7 @@
 // the job with the line.
 
 #include "JobText.h"
+#include "Refusal.h"
 #include "PrinterFixture.h"
 
 #include <cstdint>
@@ -58,8 +59,12 @@ struct JobOptions {
     /// The output channel takes this many bytes, then fails (a full disk).
     std::uint64_t failAfterBytes = UINT64_MAX;
     /// Takes the job text's `devmode FILE` entries, in their place among the
-    /// `set` entries; without one such an entry refuses the job.
+    /// `set` entries, and `devModePath`; without one such an entry refuses the job.
     DevModeReader devModeReader;
+    /// A DEVMODE file (a host path) whose settings the job takes before its
+    /// own `set` and `devmode` entries, as a first line of the job would;
+    /// its refusal names it, not a line. Empty: none.
+    std::string devModePath;
     /// When set, the job prints on the printer it reads (its installed
     /// fonts included) rather than on the bare profile, and a printer whose
     /// trays have forms assigned feeds each job from its paper's tray.
@@ -73,11 +78,13 @@ struct JobResult {
     std::uint32_t errorLine = 0;
     /// The first error in words when more is known than its code: the
     /// output file that could not be created or written, and the system's
-    /// reason. Empty otherwise.
+    /// reason. Empty otherwise. Set with firstError 0: a file of the state
+    /// folder the job needed could not be written (named, with the reason),
+    /// and nothing was played.
     std::string failure;
-    /// Why the job could not be played at all (refused text, no printer);
-    /// empty when it was played.
-    std::string refusal;
+    /// Why the job could not be played at all (refused text, no printer,
+    /// a DEVMODE file refused); empty when it was played.
+    Refusal refusal;
     /// The output file's host path (empty for trace runs and stdout).
     std::string outputPath;
     /// Trace runs: everything the printer wrote.

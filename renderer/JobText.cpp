@@ -264,6 +264,8 @@ void clearEntry(JobEntry& e, std::uint32_t line)
     e.text2.clear();
     e.flag = false;
     e.bare = false;
+    e.pattern = false;
+    e.transparent = false;
     e.real = 0;
     e.bytes.clear();
     e.codes.clear();
@@ -348,6 +350,327 @@ void decodeText(const Token& t, JobEntry& e)
     }
 }
 
+// One parser per entry word; each reads the words after it into `e`, whose
+// kind the table set already (some choose a kind of their own by a keyword).
+void parsePrinter(Reader& r, JobEntry& e)
+{
+    e.text = r.string("profile");
+    if (std::find(std::begin(jobProfiles), std::end(jobProfiles), e.text) == std::end(jobProfiles))
+        throw Failure{"unknown profile '" + e.text + "'"};
+}
+
+void parseKeyPath(Reader& r, JobEntry& e)
+{
+    const std::string path(r.string("key path"));
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
+        const auto v = Reader::parseInteger(part);
+        if (!v || *v < 0 || *v > 0xFFFFFFFFll || e.keys.size() >= 8)
+            throw Failure{"bad key path '" + path + "'"};
+        e.keys.push_back(static_cast<std::uint32_t>(*v));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (e.keys.size() < 2)
+        throw Failure{"a key path names a group and a key"};
+}
+
+void parseSet(Reader& r, JobEntry& e)
+{
+    parseKeyPath(r, e);
+    const Token& value = r.word("value");
+    if (!value.quoted && value.text == "treatment") {
+        // Colour treatment: colour map and halftone for text, graphics, raster.
+        e.text = "treatment";
+        for (const char* c : {"text colour map", "text halftone", "graphics colour map", "graphics halftone",
+                              "raster colour map", "raster halftone"})
+            e.numbers.push_back(r.number(c, 0, 255));
+    } else if (value.quoted) {
+        e.flag = true;
+        e.text = value.text;
+    } else {
+        const auto v = Reader::parseInteger(value.text);
+        if (!v || *v < -32768 || *v > 32767)
+            throw Failure{"bad value '" + std::string(value.text) + "'"};
+        e.numbers.push_back(static_cast<std::int32_t>(*v));
+    }
+}
+
+void parseAppFlags(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("flags", 0, 0xFFFFFFFFll));
+}
+
+void parseOutput(Reader& r, JobEntry& e)
+{
+    e.text = r.string("output path");
+    if (e.text.empty())
+        throw Failure{"empty output path"};
+}
+
+void parseDevMode(Reader& r, JobEntry& e)
+{
+    e.text = r.string("DEVMODE file");
+    if (e.text.empty())
+        throw Failure{"empty DEVMODE file path"};
+}
+
+void parseCopies(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("copies", -32768, 32767));
+}
+
+void parseDocument(Reader& r, JobEntry& e)
+{
+    e.text = r.atEnd() ? std::string_view("Document") : r.string("name");
+    if (!utf16Of(e.text))
+        throw Failure{"the document name is not UTF-8"};
+}
+
+void parsePen(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("pen width", 0, 32767));
+    rgb(r, e);
+}
+
+void parseUnits(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("units per inch", 1, 9600));
+}
+
+void parseTextColour(Reader& r, JobEntry& e)
+{
+    r.accept("rgb");
+    for (const char* c : {"red", "green", "blue"})
+        e.numbers.push_back(r.number(c, 0, 255));
+}
+
+void parseBrush(Reader& r, JobEntry& e)
+{
+    if (r.accept("pattern")) {
+        e.pattern = true;
+        e.text = r.string("pattern file");
+        e.transparent = r.accept("transparent");
+    } else {
+        rgb(r, e);
+    }
+}
+
+void parseRop(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("raster operation", 0, 255));
+}
+
+void parseFill(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("fill mode", 0, 1));
+}
+
+void parseCap(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("cap", 0, 2));
+}
+
+void parseJoin(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("join", 0, 2));
+    e.real = r.atEnd() ? 10.0f : r.real("miter limit");
+}
+
+void parseClip(Reader& r, JobEntry& e)
+{
+    if (r.accept("rect")) {
+        e.kind = Kind::clipRect;
+        box(r, e);
+    } else if (r.accept("page")) {
+        e.kind = Kind::clipPage;
+    } else if (r.accept("path")) {
+        e.kind = Kind::clipPath;
+        e.numbers.push_back(r.number("clip mode", 0, 3));
+    } else {
+        throw Failure{"clip takes rect, page or path"};
+    }
+}
+
+void parseRoundRect(Reader& r, JobEntry& e)
+{
+    box(r, e);
+    e.numbers.push_back(r.coordinate("corner width"));
+    e.numbers.push_back(r.coordinate("corner height"));
+}
+
+void parseArc(Reader& r, JobEntry& e)
+{
+    box(r, e);
+    for (const char* c : {"x1", "y1", "x2", "y2"})
+        e.numbers.push_back(r.coordinate(c));
+}
+
+void parsePointList(Reader& r, JobEntry& e)
+{
+    points(r, e,
+           e.kind == Kind::polyline || e.kind == Kind::polygon ? 2
+           : e.kind == Kind::bezier                            ? 4
+                                                               : 1);
+    const std::size_t n = e.numbers.size() / 2;
+    if ((e.kind == Kind::bezier && (n - 1) % 3 != 0) || (e.kind == Kind::bezierTo && n % 3 != 0))
+        throw Failure{"a bezier takes three points per segment"};
+}
+
+void parsePath(Reader& r, JobEntry& e)
+{
+    if (r.accept("begin")) {
+        e.kind = Kind::pathBegin;
+    } else if (r.accept("end")) {
+        e.kind = Kind::pathEnd;
+        e.numbers.push_back(r.atEnd() ? 0 : r.accept("close") ? 1 : r.number("path mode", 0, 3));
+    } else {
+        throw Failure{"path takes begin or end"};
+    }
+}
+
+void parseScan(Reader& r, JobEntry& e)
+{
+    if (r.accept("start")) {
+        e.kind = Kind::scanStart;
+        e.numbers.push_back(r.atEnd() ? 0 : r.coordinate("row"));
+    } else if (r.accept("end")) {
+        e.kind = Kind::scanEnd;
+    } else {
+        e.kind = Kind::scan;
+        e.numbers.push_back(r.coordinate("row"));
+        points(r, e, 1);
+    }
+}
+
+void parseImage(Reader& r, JobEntry& e)
+{
+    r.expect("pbm");
+    e.text = r.string("image file");
+    r.expect("src");
+    for (const char* c : {"x", "y", "width", "height"})
+        e.numbers.push_back(r.number(c, 0, 32767));
+    r.expect("dst");
+    box(r, e);
+    e.flag = r.accept("prescaled");
+    e.bare = r.accept("bare");
+    e.transparent = r.accept("transparent");
+}
+
+void parseFont(Reader& r, JobEntry& e)
+{
+    if (r.accept("resident")) {
+        e.text = "resident";
+        e.text2 = r.string("face name");
+    } else if (r.accept("installed")) {
+        // A font image installed on the printer: a resident font found
+        // among the mass-storage fonts alone.
+        e.text = "resident";
+        e.flag = true;
+        e.text2 = r.string("face name");
+    } else if (r.accept("ttf")) {
+        e.text = "ttf";
+        e.text2 = r.string("font file");
+    } else if (r.accept("bitmap")) {
+        e.text = "bitmap";
+    } else {
+        throw Failure{"font takes resident, installed, ttf or bitmap"};
+    }
+    // Hundredths of a point: applications print 9.5, 10.5 and 11.04 pt text.
+    e.numbers.push_back(r.hundredths("point size", 1, 100000));
+}
+
+void parseText(Reader& r, JobEntry& e)
+{
+    r.expect("enc");
+    e.numbers.push_back(r.number("encoding", 0, 255));
+    if (r.accept("at")) {
+        e.kind = Kind::text;
+        e.numbers.push_back(r.coordinate("x"));
+        e.numbers.push_back(r.coordinate("y"));
+        decodeText(r.quoted("text"), e);
+    } else {
+        r.expect("pos");
+        e.kind = Kind::textPositions;
+        decodeText(r.quoted("text"), e);
+        points(r, e, 1);
+    }
+    if (e.codes.empty() || e.codes.size() > 32767)
+        throw Failure{"text of 1 to 32767 characters"};
+    if (e.kind == Kind::textPositions && (e.numbers.size() - 1) / 2 != e.codes.size())
+        throw Failure{"one position per character"};
+}
+
+void parsePassThrough(Reader& r, JobEntry& e)
+{
+    e.numbers.push_back(r.number("class id", 0, 65535));
+    r.expect("hex");
+    std::string hex;
+    while (!r.atEnd())
+        hex += r.string("hex");
+    if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > 65535)
+        throw Failure{"pass-through data of 1 to 65535 bytes in hex pairs"};
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        const auto [p, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
+        if (ec != std::errc() || p != hex.data() + i + 2)
+            throw Failure{"bad hex '" + hex.substr(i, 2) + "'"};
+        e.bytes.push_back(static_cast<std::uint8_t>(v));
+    }
+}
+
+// Every entry word, the kind it makes and its parser (none: the word alone).
+struct EntryParser {
+    std::string_view word;
+    Kind kind;
+    void (*parse)(Reader&, JobEntry&);
+};
+constexpr EntryParser entryParsers[] = {
+    {"printer", Kind::printer, parsePrinter},
+    {"set", Kind::set, parseSet},
+    {"appflags", Kind::appflags, parseAppFlags},
+    {"output", Kind::output, parseOutput},
+    {"devmode", Kind::devMode, parseDevMode},
+    {"copies", Kind::copies, parseCopies},
+    {"document", Kind::document, parseDocument},
+    {"page", Kind::page, nullptr},
+    {"endpage", Kind::endPage, nullptr},
+    {"firsthalf", Kind::firstHalf, nullptr},
+    {"enddocument", Kind::endDocument, nullptr},
+    {"abort", Kind::abort, nullptr},
+    {"pen", Kind::pen, parsePen},
+    {"units", Kind::units, parseUnits},
+    {"textcolor", Kind::textColor, parseTextColour},
+    {"nopen", Kind::noPen, nullptr},
+    {"brush", Kind::brush, parseBrush},
+    {"nobrush", Kind::noBrush, nullptr},
+    {"rop", Kind::rop, parseRop},
+    {"fill", Kind::fill, parseFill},
+    {"cap", Kind::cap, parseCap},
+    {"join", Kind::join, parseJoin},
+    {"clip", Kind::clipRect, parseClip},
+    {"rect", Kind::rect, box},
+    {"ellipse", Kind::ellipse, box},
+    {"rrect", Kind::roundRect, parseRoundRect},
+    {"arc", Kind::arc, parseArc},
+    {"chord", Kind::chord, parseArc},
+    {"pie", Kind::pie, parseArc},
+    {"polyline", Kind::polyline, parsePointList},
+    {"polygon", Kind::polygon, parsePointList},
+    {"bezier", Kind::bezier, parsePointList},
+    {"polylineto", Kind::polylineTo, parsePointList},
+    {"bezierto", Kind::bezierTo, parsePointList},
+    {"path", Kind::pathBegin, parsePath},
+    {"scan", Kind::scan, parseScan},
+    {"image", Kind::image, parseImage},
+    {"font", Kind::font, parseFont},
+    {"text", Kind::text, parseText},
+    {"passthrough", Kind::passThrough, parsePassThrough},
+};
+
 void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
 {
     clearEntry(e, line);
@@ -355,244 +678,15 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
     const std::string_view w = head.text;
     if (head.quoted)
         throw Failure{"an entry starts with a word"};
+    const auto parser = std::find_if(std::begin(entryParsers), std::end(entryParsers),
+                                     [w](const EntryParser& p) { return p.word == w; });
+    if (parser == std::end(entryParsers))
+        throw Failure{"unknown entry '" + std::string(w) + "'"};
     // No entry has more numbers than words left: one allocation, not a growth.
     e.numbers.reserve(std::min<std::size_t>(r.left(), 2 * maxPointsPerEntry + 8));
-    if (w == "printer") {
-        e.kind = Kind::printer;
-        e.text = r.string("profile");
-        if (std::find(std::begin(jobProfiles), std::end(jobProfiles), e.text) == std::end(jobProfiles))
-            throw Failure{"unknown profile '" + e.text + "'"};
-    } else if (w == "set") {
-        e.kind = Kind::set;
-        const std::string path(r.string("key path"));
-        std::size_t start = 0;
-        while (start <= path.size()) {
-            const std::size_t slash = path.find('/', start);
-            const std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
-            const auto v = Reader::parseInteger(part);
-            if (!v || *v < 0 || *v > 0xFFFFFFFFll || e.keys.size() >= 8)
-                throw Failure{"bad key path '" + path + "'"};
-            e.keys.push_back(static_cast<std::uint32_t>(*v));
-            if (slash == std::string::npos)
-                break;
-            start = slash + 1;
-        }
-        if (e.keys.size() < 2)
-            throw Failure{"a key path names a group and a key"};
-        const Token& value = r.word("value");
-        if (!value.quoted && value.text == "treatment") {
-            // Colour treatment: colour map and halftone for text, graphics, raster.
-            e.text = "treatment";
-            for (const char* c : {"text colour map", "text halftone", "graphics colour map",
-                                  "graphics halftone", "raster colour map", "raster halftone"})
-                e.numbers.push_back(r.number(c, 0, 255));
-        } else if (value.quoted) {
-            e.flag = true;
-            e.text = value.text;
-        } else {
-            const auto v = Reader::parseInteger(value.text);
-            if (!v || *v < -32768 || *v > 32767)
-                throw Failure{"bad value '" + std::string(value.text) + "'"};
-            e.numbers.push_back(static_cast<std::int32_t>(*v));
-        }
-    } else if (w == "appflags") {
-        e.kind = Kind::appflags;
-        e.numbers.push_back(r.number("flags", 0, 0xFFFFFFFFll));
-    } else if (w == "output") {
-        e.kind = Kind::output;
-        e.text = r.string("output path");
-        if (e.text.empty())
-            throw Failure{"empty output path"};
-    } else if (w == "devmode") {
-        e.kind = Kind::devMode;
-        e.text = r.string("DEVMODE file");
-        if (e.text.empty())
-            throw Failure{"empty DEVMODE file path"};
-    } else if (w == "copies") {
-        e.kind = Kind::copies;
-        e.numbers.push_back(r.number("copies", -32768, 32767));
-    } else if (w == "document") {
-        e.kind = Kind::document;
-        e.text = r.atEnd() ? std::string_view("Document") : r.string("name");
-        if (!utf16Of(e.text))
-            throw Failure{"the document name is not UTF-8"};
-    } else if (w == "page") {
-        e.kind = Kind::page;
-    } else if (w == "endpage") {
-        e.kind = Kind::endPage;
-    } else if (w == "firsthalf") {
-        e.kind = Kind::firstHalf;
-    } else if (w == "enddocument") {
-        e.kind = Kind::endDocument;
-    } else if (w == "abort") {
-        e.kind = Kind::abort;
-    } else if (w == "pen") {
-        e.kind = Kind::pen;
-        e.numbers.push_back(r.number("pen width", 0, 32767));
-        rgb(r, e);
-    } else if (w == "units") {
-        e.kind = Kind::units;
-        e.numbers.push_back(r.number("units per inch", 1, 9600));
-    } else if (w == "textcolor") {
-        e.kind = Kind::textColor;
-        r.accept("rgb");
-        for (const char* c : {"red", "green", "blue"})
-            e.numbers.push_back(r.number(c, 0, 255));
-    } else if (w == "nopen") {
-        e.kind = Kind::noPen;
-    } else if (w == "brush") {
-        e.kind = Kind::brush;
-        if (r.accept("pattern")) {
-            e.text2 = "pattern";
-            e.text = r.string("pattern file");
-            e.bare = r.accept("transparent");
-        } else {
-            rgb(r, e);
-        }
-    } else if (w == "nobrush") {
-        e.kind = Kind::noBrush;
-    } else if (w == "rop") {
-        e.kind = Kind::rop;
-        e.numbers.push_back(r.number("raster operation", 0, 255));
-    } else if (w == "fill") {
-        e.kind = Kind::fill;
-        e.numbers.push_back(r.number("fill mode", 0, 1));
-    } else if (w == "cap") {
-        e.kind = Kind::cap;
-        e.numbers.push_back(r.number("cap", 0, 2));
-    } else if (w == "join") {
-        e.kind = Kind::join;
-        e.numbers.push_back(r.number("join", 0, 2));
-        e.real = r.atEnd() ? 10.0f : r.real("miter limit");
-    } else if (w == "clip") {
-        if (r.accept("rect")) {
-            e.kind = Kind::clipRect;
-            box(r, e);
-        } else if (r.accept("page")) {
-            e.kind = Kind::clipPage;
-        } else if (r.accept("path")) {
-            e.kind = Kind::clipPath;
-            e.numbers.push_back(r.number("clip mode", 0, 3));
-        } else {
-            throw Failure{"clip takes rect, page or path"};
-        }
-    } else if (w == "rect" || w == "ellipse") {
-        e.kind = w == "rect" ? Kind::rect : Kind::ellipse;
-        box(r, e);
-    } else if (w == "rrect") {
-        e.kind = Kind::roundRect;
-        box(r, e);
-        e.numbers.push_back(r.coordinate("corner width"));
-        e.numbers.push_back(r.coordinate("corner height"));
-    } else if (w == "arc" || w == "chord" || w == "pie") {
-        e.kind = w == "arc" ? Kind::arc : w == "chord" ? Kind::chord : Kind::pie;
-        box(r, e);
-        for (const char* c : {"x1", "y1", "x2", "y2"})
-            e.numbers.push_back(r.coordinate(c));
-    } else if (w == "polyline" || w == "polygon" || w == "bezier" || w == "polylineto" || w == "bezierto") {
-        e.kind = w == "polyline"     ? Kind::polyline
-                 : w == "polygon"    ? Kind::polygon
-                 : w == "bezier"     ? Kind::bezier
-                 : w == "polylineto" ? Kind::polylineTo
-                                     : Kind::bezierTo;
-        points(r, e,
-               e.kind == Kind::polyline || e.kind == Kind::polygon ? 2
-               : e.kind == Kind::bezier                            ? 4
-                                                                   : 1);
-        const std::size_t n = e.numbers.size() / 2;
-        if ((e.kind == Kind::bezier && (n - 1) % 3 != 0) || (e.kind == Kind::bezierTo && n % 3 != 0))
-            throw Failure{"a bezier takes three points per segment"};
-    } else if (w == "path") {
-        if (r.accept("begin")) {
-            e.kind = Kind::pathBegin;
-        } else if (r.accept("end")) {
-            e.kind = Kind::pathEnd;
-            e.numbers.push_back(r.atEnd() ? 0 : r.accept("close") ? 1 : r.number("path mode", 0, 3));
-        } else {
-            throw Failure{"path takes begin or end"};
-        }
-    } else if (w == "scan") {
-        if (r.accept("start")) {
-            e.kind = Kind::scanStart;
-            e.numbers.push_back(r.atEnd() ? 0 : r.coordinate("row"));
-        } else if (r.accept("end")) {
-            e.kind = Kind::scanEnd;
-        } else {
-            e.kind = Kind::scan;
-            e.numbers.push_back(r.coordinate("row"));
-            points(r, e, 1);
-        }
-    } else if (w == "image") {
-        e.kind = Kind::image;
-        r.expect("pbm");
-        e.text = r.string("image file");
-        r.expect("src");
-        for (const char* c : {"x", "y", "width", "height"})
-            e.numbers.push_back(r.number(c, 0, 32767));
-        r.expect("dst");
-        box(r, e);
-        e.flag = r.accept("prescaled");
-        e.bare = r.accept("bare");
-        if (r.accept("transparent"))
-            e.text2 = "transparent";
-    } else if (w == "font") {
-        e.kind = Kind::font;
-        if (r.accept("resident")) {
-            e.text = "resident";
-            e.text2 = r.string("face name");
-        } else if (r.accept("installed")) {
-            // A font image installed on the printer: a resident font found
-            // among the mass-storage fonts alone.
-            e.text = "resident";
-            e.flag = true;
-            e.text2 = r.string("face name");
-        } else if (r.accept("ttf")) {
-            e.text = "ttf";
-            e.text2 = r.string("font file");
-        } else if (r.accept("bitmap")) {
-            e.text = "bitmap";
-        } else {
-            throw Failure{"font takes resident, installed, ttf or bitmap"};
-        }
-        // Hundredths of a point: applications print 9.5, 10.5 and 11.04 pt text.
-        e.numbers.push_back(r.hundredths("point size", 1, 100000));
-    } else if (w == "text") {
-        r.expect("enc");
-        e.numbers.push_back(r.number("encoding", 0, 255));
-        if (r.accept("at")) {
-            e.kind = Kind::text;
-            e.numbers.push_back(r.coordinate("x"));
-            e.numbers.push_back(r.coordinate("y"));
-            decodeText(r.quoted("text"), e);
-        } else {
-            r.expect("pos");
-            e.kind = Kind::textPositions;
-            decodeText(r.quoted("text"), e);
-            points(r, e, 1);
-        }
-        if (e.codes.empty() || e.codes.size() > 32767)
-            throw Failure{"text of 1 to 32767 characters"};
-        if (e.kind == Kind::textPositions && (e.numbers.size() - 1) / 2 != e.codes.size())
-            throw Failure{"one position per character"};
-    } else if (w == "passthrough") {
-        e.kind = Kind::passThrough;
-        e.numbers.push_back(r.number("class id", 0, 65535));
-        r.expect("hex");
-        std::string hex;
-        while (!r.atEnd())
-            hex += r.string("hex");
-        if (hex.empty() || hex.size() % 2 != 0 || hex.size() / 2 > 65535)
-            throw Failure{"pass-through data of 1 to 65535 bytes in hex pairs"};
-        for (std::size_t i = 0; i < hex.size(); i += 2) {
-            unsigned v = 0;
-            const auto [p, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, v, 16);
-            if (ec != std::errc() || p != hex.data() + i + 2)
-                throw Failure{"bad hex '" + hex.substr(i, 2) + "'"};
-            e.bytes.push_back(static_cast<std::uint8_t>(v));
-        }
-    } else {
-        throw Failure{"unknown entry '" + std::string(w) + "'"};
-    }
+    e.kind = parser->kind;
+    if (parser->parse)
+        parser->parse(r, e);
     r.end();
 }
 
@@ -1007,10 +1101,10 @@ public:
     }
     /// "" or why the text may not end here (a document left open ends the
     /// job aborted, as the runner says).
-    std::string end() const
+    Refusal end() const
     {
         if (open_ && !sawPage_)
-            return "line " + std::to_string(documentLine_) + ": the document has no page";
+            return {documentLine_, "the document has no page"};
         return {};
     }
 
@@ -1026,7 +1120,7 @@ JobText readJobText(std::string_view text)
 {
     JobText out;
     if (text.size() > maxJobTextBytes) {
-        out.error = "line 1: the job text is too large";
+        out.error = {1, "the job text is too large"};
         return out;
     }
     std::uint32_t line = 0;
@@ -1041,7 +1135,7 @@ JobText readJobText(std::string_view text)
         start = stop + 1;
         if (const std::string error = parseLine(current, line, sink); !error.empty()) {
             out.entries.clear();
-            out.error = "line " + std::to_string(line) + ": " + error;
+            out.error = {line, error};
             return out;
         }
     }
@@ -1049,12 +1143,12 @@ JobText readJobText(std::string_view text)
     return out;
 }
 
-std::string checkJobOrder(const std::vector<JobEntry>& entries)
+Refusal checkJobOrder(const std::vector<JobEntry>& entries)
 {
     JobStructure structure;
     for (const JobEntry& e : entries)
         if (std::string why = structure.take(e.kind, e.line); !why.empty())
-            return "line " + std::to_string(e.line) + ": " + why;
+            return {e.line, std::move(why)};
     return structure.end();
 }
 
@@ -1116,7 +1210,7 @@ bool JobTextStream::next(std::vector<JobEntry>& entries)
                                                                  : parseLine(text, line_, sink);
         if (!error.empty()) {
             entries.clear();
-            error_ = "line " + std::to_string(line_) + ": " + error;
+            error_ = {line_, error};
             return false;
         }
         if (sink.used > 0 && entries[sink.used - 1].kind == JobEntry::Kind::endPage) {
@@ -1145,7 +1239,7 @@ bool JobTextStream::checkRest()
         for (std::size_t i = 0; order_ && error.empty() && i < kinds.size(); ++i)
             error = structure.take(kinds[i], line_);
         if (!error.empty()) {
-            error_ = "line " + std::to_string(line_) + ": " + error;
+            error_ = {line_, error};
             return false;
         }
     }

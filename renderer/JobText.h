@@ -5,6 +5,8 @@
 // and refuses the first bad one with its number; nothing is played.
 // jobTextEntries() lists the entries (shown by `qvjob --help`).
 
+#include "Refusal.h"
+
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -71,16 +73,21 @@ struct JobEntry {
                                        ///< in hundredths of a point)
     std::vector<std::uint32_t> keys;   ///< set: the key path
     std::string text;                  ///< names, strings, file paths (devmode: read only), font kind
-    std::string text2;                 ///< font: the face name or file; brush: "pattern";
-                                       ///< image: "transparent"
-    bool flag = false;                 ///< set: string value; image: prescaled
-    bool bare = false;                 ///< image: no palette, the platform's 1-bit convention;
-                                       ///< pattern brush: transparent
+    std::string text2;                 ///< font: the face name or file
+    bool flag = false;                 ///< set: string value; image: prescaled; font: installed only
+    bool bare = false;                 ///< image: no palette, the platform's 1-bit convention
+    bool pattern = false;              ///< brush: a tile from the file `text`, not a colour
+    bool transparent = false;          ///< image, pattern brush: 0 bits leave what is under them
     float real = 0;                    ///< join: miter limit
     std::vector<std::uint8_t> bytes;   ///< pass-through data
     std::vector<std::uint32_t> codes;  ///< text: its characters (Unicode values) and,
                                        ///< marked with rawCode, the codes of escapes
+
+    friend bool operator==(const JobEntry&, const JobEntry&) = default;
 };
+
+/// How many kinds of entry there are (tables indexed by kind).
+inline constexpr std::size_t jobEntryKindCount = static_cast<std::size_t>(JobEntry::Kind::textColor) + 1;
 
 /// Marks a text code that an escape gave (\xHH, \uHHHH): used as it is,
 /// never converted.
@@ -92,7 +99,7 @@ inline constexpr std::size_t maxPointsPerEntry = 16384;
 
 struct JobText {
     std::vector<JobEntry> entries;
-    std::string error; ///< "line N: ..." when refused; entries then empty
+    Refusal error; ///< the refused line and why; entries then empty
 };
 
 /// The printers a job text may name: the fixture profiles.
@@ -163,17 +170,17 @@ const char* jobTextEntries();
 /// Reads a whole job text; never throws on bad input.
 JobText readJobText(std::string_view text);
 
-/// Whether a job's entries stand in an order it can be played in: "" or
-/// "line N: why" for a page or drawing outside the document, a document
+/// Whether a job's entries stand in an order it can be played in: empty, or
+/// the line and why for a page or drawing outside the document, a document
 /// with no page, a second document, or a printer setting after the
 /// document began.
-std::string checkJobOrder(const std::vector<JobEntry>& entries);
+Refusal checkJobOrder(const std::vector<JobEntry>& entries);
 
 /// Reads a job text from a stream a page at a time, so a long job is never
 /// held whole: each `next` hands out the entries up to and including the
 /// next `endpage` (the rest at the end). Lines are checked as readJobText
 /// checks them; a line longer than maxJobTextBytes is refused. Refusing a
-/// line ends the reading; error() then says "line N: ...".
+/// line ends the reading; error() then says which and why.
 class JobTextStream {
 public:
     explicit JobTextStream(std::istream& in) : in_(in) {}
@@ -184,7 +191,7 @@ public:
     /// With checkOrder set, their order is checked too (checkJobOrder).
     bool checkRest();
     void checkOrder(bool on) noexcept { order_ = on; }
-    const std::string& error() const noexcept { return error_; }
+    const Refusal& error() const noexcept { return error_; }
 
 private:
     bool readLine(std::string_view& line);
@@ -196,7 +203,7 @@ private:
     std::uint32_t line_ = 0;
     bool done_ = false;
     bool order_ = false;
-    std::string error_;
+    Refusal error_;
 };
 
 /// The name of a kind as the job text spells it (for messages).

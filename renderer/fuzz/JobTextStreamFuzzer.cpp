@@ -11,16 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-bool same(const renderer::JobEntry& a, const renderer::JobEntry& b)
-{
-    return a.kind == b.kind && a.line == b.line && a.numbers == b.numbers && a.keys == b.keys && a.text == b.text &&
-           a.text2 == b.text2 && a.flag == b.flag && a.bare == b.bare && a.real == b.real && a.bytes == b.bytes;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -47,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.size() != whole.entries.size())
         std::abort();
     for (std::size_t i = 0; i < read.size(); ++i)
-        if (!same(read[i], whole.entries[i]))
+        if (read[i] != whole.entries[i])
             std::abort();
     return 0;
 }

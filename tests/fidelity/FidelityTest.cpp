@@ -718,7 +718,7 @@ TEST_P(Fidelity, PrintsWhatTheJobDrew)
         f.note("[" + who + "] status " + statusName(run.status) + ", " +
                std::to_string(run.rendering.pages.size()) + " of " + std::to_string(job.pages) + " page(s)");
         f.check(run.result.refusal.empty() && run.result.firstError == 0, basics,
-                who + ": the job did not play: " + run.result.refusal + " error " +
+                who + ": the job did not play: " + run.result.refusal.text() + " error " +
                     std::to_string(run.result.firstError) + " at line " + std::to_string(run.result.errorLine));
         for (const std::string& c : run.rendering.complaints)
             f.check(false, basics, who + ": interpreter says: " + c);

@@ -180,7 +180,7 @@ std::vector<std::string> playAndCheck(renderer::JobEnvironment& environment, con
         const std::string who = PageInterpreter::name(printers[i].language);
         Played& run = played[i];
         if (!run.result.refusal.empty() || run.result.firstError != 0)
-            fault(who + ": the job did not play: " + run.result.refusal + " error " +
+            fault(who + ": the job did not play: " + run.result.refusal.text() + " error " +
                   std::to_string(run.result.firstError) + " at line " + std::to_string(run.result.errorLine));
         for (const std::string& c : run.rendering.complaints)
             fault(who + ": the interpreter says: " + c);

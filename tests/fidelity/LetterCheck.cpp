@@ -485,7 +485,7 @@ JobLetters lettersOfJob(const std::string& jobText, const std::string& baseDirec
     JobLetters out;
     const renderer::JobText parsed = renderer::readJobText(jobText);
     if (!parsed.error.empty()) {
-        out.skipped.push_back("the job text: " + parsed.error);
+        out.skipped.push_back("the job text: " + parsed.error.text());
         return out;
     }
     constexpr double jobDpi = 600;

@@ -1,5 +1,7 @@
 #include "DevModeFile.h"
 
+#include "DevModeFileReader.h"
+
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
 #include "GDevModeFileHeader.h"
@@ -92,26 +94,10 @@ void merge(GAttributeComposite& from, GAttributeComposite& into, bool top)
 
 std::string readDevModeFile(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return "not a readable file";
-    std::ifstream in(path, std::ios::binary);
-    // Bounded: a DEVMODE file is never larger than its header allows. Read
-    // in pieces: a buffer of the largest size, zeroed, cost more than
-    // reading and applying a file of the usual size.
-    constexpr std::size_t most = sizeof(GDevModeFileHeader) + devModeFileMaxSize;
-    std::vector<std::uint8_t> bytes;
-    char piece[4096];
-    while (in) {
-        in.read(piece, sizeof piece);
-        const auto n = static_cast<std::size_t>(in.gcount());
-        if (n > most - bytes.size())
-            return "not a readable DEVMODE file";
-        bytes.insert(bytes.end(), piece, piece + n);
-    }
-    if (!in.eof() || in.bad())
-        return "not a readable DEVMODE file";
-    return applyDevModeFile(bytes, instance, settings);
+    const DevModeFileRead file = readDevModeFileBytes(path);
+    if (!file.error.empty())
+        return file.error;
+    return applyDevModeFile(file.bytes, instance, settings);
 }
 
 std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInstance& instance,
@@ -134,7 +120,7 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
     }
     const renderer::JobText text = renderer::readJobText(entries);
     if (!text.error.empty())
-        return text.error;
+        return text.error.text();
     for (const renderer::JobEntry& e : text.entries)
         renderer::applySetting(settings, e);
     return {};

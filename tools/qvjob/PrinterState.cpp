@@ -1,6 +1,7 @@
 #include "PrinterState.h"
 
 #include "DevModeFile.h"
+#include "DevModeFileReader.h"
 #include "SpoolerPrinter.h"
 
 #include "GAttributeComposite.h"
@@ -37,19 +38,14 @@ constexpr std::uint32_t watermarkGroupKey = 366;
 constexpr std::uint32_t customSizesKey = 276;
 constexpr const char16_t* addedFontsValue = u"AddedFonts";
 
-/// A whole DEVMODE file of at most its largest size; why not otherwise.
-std::string readDevModeFileBytes(const std::string& path, std::vector<std::uint8_t>& bytes)
+/// A whole DEVMODE file whose DEVMODE's own sizes fit the file, as the
+/// module reads it; why not otherwise.
+std::string mergeableDevModeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return "not a readable file";
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(sizeof(GDevModeFileHeader) + devModeFileMaxSize + 1, 0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in.eof() || in.bad())
-        return "not a readable DEVMODE file";
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    // The DEVMODE's own sizes must fit the file before the module reads it.
+    DevModeFileRead file = readDevModeFileBytes(path);
+    if (!file.error.empty())
+        return file.error;
+    bytes = std::move(file.bytes);
     std::string entries;
     std::string why;
     if (!devModeSettings(bytes, entries, why))
@@ -212,7 +208,7 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
         if (merged_.count(path) || refused_.count(path))
             continue;
         std::vector<std::uint8_t> file;
-        if (std::string why = readDevModeFileBytes(path, file); !why.empty()) {
+        if (std::string why = mergeableDevModeFile(path, file); !why.empty()) {
             refused_[path] = why;
             continue;
         }

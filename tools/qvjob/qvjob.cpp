@@ -15,8 +15,8 @@
 // state folder's spooler printer of that profile, as uisheet leaves it. The output is written beside its
 // target and renamed into place when the job went through. --fail-after N
 // makes the output channel fail after N bytes (a full disk, for tests).
-// --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h),
-// as a `devmode FILE` line first in the job text would
+// --devmode FILE takes a saved DEVMODE's settings (include/GDevModeFileHeader.h)
+// before the job text's own, as a `devmode FILE` line first in it would
 // (tools/qvjob/DevModeFile.h says what is taken). `run` prints the output
 // file's path. Exit status: one code per kind of failure, the same as
 // uisheet's (renderer/ToolRun.h, listed by --help).
@@ -52,10 +52,9 @@ constexpr const char* usageText =
     "       qvjob --help | --version\n";
 
 /// Copies `in` to the file `path`; "" or the system's reason.
-std::string copyToFile(std::istream& in, const std::string& path, const std::string& first)
+std::string copyToFile(std::istream& in, const std::string& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << first;
     std::vector<char> block(1 << 16);
     while (out && in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
@@ -161,21 +160,6 @@ std::string printable(const std::string& bytes)
     return out;
 }
 
-// Where a message is: "JOB:LINE: " for a refusal the job text's line caused.
-std::string located(const std::string& job, const std::string& message)
-{
-    // The runner's refusals begin "line N: " when a line caused them.
-    constexpr std::string_view prefix = "line ";
-    if (message.starts_with(prefix)) {
-        const std::size_t colon = message.find(": ", prefix.size());
-        if (colon != std::string::npos && colon > prefix.size() &&
-            message.find_first_not_of("0123456789", prefix.size()) == colon)
-            return job + ":" + message.substr(prefix.size(), colon - prefix.size()) + ": " +
-                   message.substr(colon + 2);
-    }
-    return job + ": " + message;
-}
-
 } // namespace
 
 namespace {
@@ -186,8 +170,9 @@ int fileProblem(const std::string& what)
     return toolrun::exitFileProblem;
 }
 
-int play(int argc, char** argv, const toolrun::RunGuard& guard)
-{
+/// The command line, read.
+struct CommandLine {
+    enum class Ask : std::uint8_t { play, help, version } ask = Ask::play;
     bool run = false;
     bool trace = false;
     std::string state;
@@ -196,120 +181,173 @@ int play(int argc, char** argv, const toolrun::RunGuard& guard)
     std::string jobPath;
     std::string devModePath;
     std::uint64_t failAfter = UINT64_MAX;
+};
+
+/// Takes the value of the option `arg`; "" or why the command line is refused.
+std::string takeValue(const std::string& arg, const std::string& value, CommandLine& c)
+{
+    if (arg == "--state") {
+        c.state = value;
+    } else if (arg == "--fail-after") {
+        char* end = nullptr;
+        c.failAfter = std::strtoull(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0')
+            return "bad --fail-after '" + value + "'";
+    } else if (arg == "--devmode") {
+        c.devModePath = value;
+    } else if (arg == "-o") {
+        c.output = value;
+    } else if (!renderer::isKnownProfile(value)) {
+        return "unknown printer '" + value + "' (printers: " + profileList() + ")";
+    } else {
+        c.printer = value;
+    }
+    return {};
+}
+
+/// What the arguments ask for; "" or why the command line is refused.
+std::string readCommandLine(int argc, char** argv, CommandLine& c)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--help" || arg == "-h")
-            return help();
-        if (arg == "--version") {
-            std::cout << "qvjob " << toolrun::toolVersion << '\n';
-            return toolrun::exitDone;
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            c.ask = arg == "--version" ? CommandLine::Ask::version : CommandLine::Ask::help;
+            return {};
         }
-        if (arg == "run" && !run && jobPath.empty()) {
-            run = true;
+        if (arg == "run" && !c.run && c.jobPath.empty()) {
+            c.run = true;
         } else if (arg == "--trace") {
-            trace = true;
+            c.trace = true;
         } else if (arg == "--state" || arg == "--fail-after" || arg == "--devmode" || arg == "-o" ||
                    arg == "--printer") {
-            if (!hasValue)
-                return badCommandLine(arg + " needs a value");
-            const std::string value = argv[++i];
-            if (arg == "--state") {
-                state = value;
-            } else if (arg == "--fail-after") {
-                char* end = nullptr;
-                failAfter = std::strtoull(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0')
-                    return badCommandLine("bad --fail-after '" + value + "'");
-            } else if (arg == "--devmode") {
-                devModePath = value;
-            } else if (arg == "-o") {
-                output = value;
-            } else if (!renderer::isKnownProfile(value)) {
-                return badCommandLine("unknown printer '" + value + "' (printers: " + profileList() + ")");
-            } else {
-                printer = value;
-            }
-        } else if ((arg == "-" || arg.empty() || arg[0] != '-') && jobPath.empty()) {
-            jobPath = arg;
+            if (i + 1 >= argc)
+                return arg + " needs a value";
+            if (std::string why = takeValue(arg, argv[++i], c); !why.empty())
+                return why;
+        } else if ((arg == "-" || arg.empty() || arg[0] != '-') && c.jobPath.empty()) {
+            c.jobPath = arg;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return badCommandLine("unknown option '" + arg + "'");
+            return "unknown option '" + arg + "'";
         } else {
-            return badCommandLine("one job file only ('" + jobPath + "', then '" + arg + "')");
+            return "one job file only ('" + c.jobPath + "', then '" + arg + "')";
         }
     }
-    if (run && trace)
-        return badCommandLine("run and --trace are two ways of playing: give one");
-    if (!run && !trace)
-        return badCommandLine(jobPath.empty() ? "nothing to do" : "run or --trace before the job file");
-    if (jobPath.empty())
-        return badCommandLine("no job file (- reads standard input)");
-    if (trace && !output.empty())
-        return badCommandLine("--trace prints to standard output: no -o");
-    const std::string jobName = jobPath == "-" ? std::string("(standard input)") : jobPath;
+    if (c.run && c.trace)
+        return "run and --trace are two ways of playing: give one";
+    if (!c.run && !c.trace)
+        return c.jobPath.empty() ? "nothing to do" : "run or --trace before the job file";
+    if (c.jobPath.empty())
+        return "no job file (- reads standard input)";
+    if (c.trace && !c.output.empty())
+        return "--trace prints to standard output: no -o";
+    return {};
+}
 
-    if (jobPath != "-")
-        if (const std::string why = unreadable(jobPath); !why.empty())
-            return fileProblem(jobName + ": " + why);
-    std::string prefix;
-    if (!devModePath.empty()) {
-        if (const std::string why = unreadable(devModePath); !why.empty())
-            return fileProblem("--devmode " + devModePath + ": " + why);
-        // Taken as the job text's own `devmode` entry, on its first line so
-        // the job's line numbers stay.
-        std::error_code ec;
-        const std::string absolute = std::filesystem::absolute(devModePath, ec).string();
-        if (ec || absolute.find_first_of("\n\r") != std::string::npos)
-            return badCommandLine("--devmode " + devModePath + ": cannot name this file in a job text");
-        prefix = "devmode \"";
-        for (const char c : absolute) {
-            if (c == '"' || c == '\\')
-                prefix.push_back('\\');
-            prefix.push_back(c);
-        }
-        prefix += "\" ; ";
+/// Standard input, copied into the run's folder to be played as a file
+/// is, a page at a time, with no other limit; removed at the end.
+class InputCopy {
+public:
+    ~InputCopy()
+    {
+        if (!path_.empty())
+            std::remove(path_.c_str());
     }
-    // Standard input, or a job given a DEVMODE, is played from a copy in the
-    // run's folder: read as a file is, a page at a time, with no other limit.
-    std::string playedPath = jobPath;
-    if (jobPath == "-" || !prefix.empty()) {
+    /// "" or why standard input cannot be copied.
+    std::string make(const toolrun::RunGuard& guard)
+    {
         const std::string folder = guard.folder().empty() ? std::filesystem::temp_directory_path().string()
                                                           : guard.folder();
-        playedPath = folder + "/job-" + std::to_string(::getpid()) + ".txt";
-        std::ifstream file;
-        if (jobPath != "-")
-            file.open(jobPath, std::ios::binary);
-        std::istream& in = jobPath == "-" ? std::cin : file;
-        if (const std::string why = copyToFile(in, playedPath, prefix); !why.empty()) {
-            std::remove(playedPath.c_str());
-            return fileProblem(jobName + ": " + why);
-        }
+        path_ = folder + "/job-" + std::to_string(::getpid()) + ".txt";
+        return copyToFile(std::cin, path_);
     }
-    struct RemoveCopy {
-        std::string path;
-        ~RemoveCopy()
-        {
-            if (!path.empty())
-                std::remove(path.c_str());
-        }
-    } removeCopy{playedPath != jobPath ? playedPath : std::string()};
+    const std::string& path() const noexcept { return path_; }
 
-    std::string baseDirectory;
-    if (jobPath != "-") {
+private:
+    std::string path_;
+};
+
+/// Prints what the job's result says went wrong; the exit status.
+int report(const renderer::JobResult& result, const std::string& jobName, const std::string& playedPath)
+{
+    if (!result.refusal.empty()) {
+        // A refusal about reading the copy is about the job itself.
+        renderer::Refusal refusal = result.refusal;
+        for (std::size_t at = 0; (at = refusal.message.find(playedPath, at)) != std::string::npos;
+             at += jobName.size())
+            refusal.message.replace(at, playedPath.size(), jobName);
+        std::cerr << "qvjob: " << refusal.at(jobName) << '\n';
+        return toolrun::exitRefusedInput;
+    }
+    // A file the job writes or spools is named with the system's reason,
+    // not blamed on a job line.
+    if (!result.failure.empty())
+        return fileProblem(result.failure);
+    if (result.firstError == 0)
+        return toolrun::exitDone;
+    const bool file = result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
+    const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
+    std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
+              << gerrorcodes::errorMeaning(result.firstError) << ")\n";
+    return file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
+}
+
+/// The job's options from the command line and the printer read.
+renderer::JobOptions jobOptions(const CommandLine& c, const qvjob::PrinterState* spooler,
+                                const std::string& baseDirectory)
+{
+    renderer::JobOptions options;
+    options.trace = c.trace;
+    options.failAfterBytes = c.failAfter;
+    options.printer = c.printer;
+    options.devModePath = c.devModePath;
+    options.devModeReader = &qvjob::readDevModeFile;
+    if (spooler) {
+        options.printerReader = spooler->reader();
+        options.devModeReader = spooler->devModeReader();
+    }
+    options.refuseTerminalOutput = ::isatty(STDOUT_FILENO) != 0;
+    if (c.output == "-") {
+        options.outputPath = "-";
+    } else if (!c.output.empty()) {
         std::error_code ec;
-        baseDirectory = std::filesystem::absolute(jobPath, ec).parent_path().string();
+        options.outputPath = std::filesystem::absolute(c.output, ec).string();
+    }
+    options.baseDirectory = baseDirectory;
+    return options;
+}
+
+int play(const CommandLine& c, const toolrun::RunGuard& guard)
+{
+    const std::string jobName = c.jobPath == "-" ? std::string("(standard input)") : c.jobPath;
+    if (c.jobPath != "-")
+        if (const std::string why = unreadable(c.jobPath); !why.empty())
+            return fileProblem(jobName + ": " + why);
+    if (!c.devModePath.empty())
+        if (const std::string why = unreadable(c.devModePath); !why.empty())
+            return fileProblem("--devmode " + c.devModePath + ": " + why);
+    InputCopy copy;
+    if (c.jobPath == "-")
+        if (const std::string why = copy.make(guard); !why.empty())
+            return fileProblem(jobName + ": " + why);
+    const std::string playedPath = c.jobPath == "-" ? copy.path() : c.jobPath;
+    std::string baseDirectory;
+    if (c.jobPath != "-") {
+        std::error_code ec;
+        baseDirectory = std::filesystem::absolute(c.jobPath, ec).parent_path().string();
     }
     // A named printer is the spooler's printer of that name in the state
     // folder: read through the interface module (which the job's platform
     // services replace below) before the job is played.
     const std::string stateDirectory =
-        state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : state;
+        c.state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : c.state;
     std::unique_ptr<qvjob::PrinterState> spooler;
-    if (!printer.empty() && printer != "trace") {
-        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, printer,
-                                                        qvjob::jobDevModeFiles(playedPath, baseDirectory));
+    if (!c.printer.empty() && c.printer != "trace") {
+        std::vector<std::string> devModeFiles = qvjob::jobDevModeFiles(playedPath, baseDirectory);
+        if (!c.devModePath.empty())
+            devModeFiles.push_back(c.devModePath);
+        spooler = std::make_unique<qvjob::PrinterState>(stateDirectory, c.printer, devModeFiles);
         if (!spooler->error().empty()) {
-            std::cerr << "qvjob: the printer " << printer << " in " << stateDirectory << ": " << spooler->error()
+            std::cerr << "qvjob: the printer " << c.printer << " in " << stateDirectory << ": " << spooler->error()
                       << '\n';
             return spooler->errorIsFileProblem() ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
         }
@@ -321,49 +359,28 @@ int play(int argc, char** argv, const toolrun::RunGuard& guard)
     renderer::JobEnvironment environment(stateDirectory);
     if (spooler)
         environment.platform().setDriverHostDirectory(spooler->driverFolder());
-    renderer::JobOptions options;
-    options.trace = trace;
-    options.failAfterBytes = failAfter;
-    options.printer = printer;
-    options.devModeReader = &qvjob::readDevModeFile;
-    if (spooler) {
-        options.printerReader = spooler->reader();
-        options.devModeReader = spooler->devModeReader();
-    }
-    options.refuseTerminalOutput = ::isatty(STDOUT_FILENO) != 0;
-    if (output == "-") {
-        options.outputPath = "-";
-    } else if (!output.empty()) {
-        std::error_code ec;
-        options.outputPath = std::filesystem::absolute(output, ec).string();
-    }
-    options.baseDirectory = baseDirectory;
-    const renderer::JobResult result = environment.runFile(playedPath, options);
-    if (!result.refusal.empty()) {
-        // A refusal about reading the copy is about the job itself.
-        std::string refusal = result.refusal;
-        for (std::size_t at = 0; (at = refusal.find(playedPath, at)) != std::string::npos; at += jobName.size())
-            refusal.replace(at, playedPath.size(), jobName);
-        std::cerr << "qvjob: " << located(jobName, refusal) << '\n';
-        return toolrun::exitRefusedInput;
-    }
-    if (trace)
+    const renderer::JobResult result =
+        environment.runFile(playedPath, jobOptions(c, spooler.get(), baseDirectory));
+    if (c.trace && result.refusal.empty())
         std::cout << printable(result.trace);
-    if (result.firstError != 0) {
-        // A file the job writes or spools is named with the system's reason,
-        // not blamed on a job line.
-        if (!result.failure.empty())
-            return fileProblem(result.failure);
-        const bool file =
-            result.firstError == gerrorcodes::channelFailed || result.firstError == gerrorcodes::spoolFailed;
-        const std::string where = file ? std::string() : jobName + ":" + std::to_string(result.errorLine) + ": ";
-        std::cerr << "qvjob: " << where << "the printer failed with error " << result.firstError << " ("
-                  << gerrorcodes::errorMeaning(result.firstError) << ")\n";
-        return file ? toolrun::exitFileProblem : toolrun::exitPrinterFailure;
-    }
-    if (run && !result.outputPath.empty())
+    const int status = report(result, jobName, playedPath);
+    if (status == toolrun::exitDone && c.run && !result.outputPath.empty())
         std::cout << result.outputPath << '\n';
-    return toolrun::exitDone;
+    return status;
+}
+
+int playCommandLine(int argc, char** argv, const toolrun::RunGuard& guard)
+{
+    CommandLine c;
+    if (const std::string why = readCommandLine(argc, argv, c); !why.empty())
+        return badCommandLine(why);
+    if (c.ask == CommandLine::Ask::help)
+        return help();
+    if (c.ask == CommandLine::Ask::version) {
+        std::cout << "qvjob " << toolrun::toolVersion << '\n';
+        return toolrun::exitDone;
+    }
+    return play(c, guard);
 }
 
 } // namespace
@@ -372,7 +389,7 @@ int main(int argc, char** argv)
 {
     const toolrun::RunGuard guard("qvjob");
     try {
-        return play(argc, argv, guard);
+        return playCommandLine(argc, argv, guard);
     } catch (const std::bad_alloc&) {
         toolrun::endOutOfMemory();
     }

@@ -8,17 +8,6 @@ namespace {
 
 using Kind = Act::Kind;
 
-struct Word {
-    const char* name;
-    Kind kind;
-};
-constexpr Word kWords[] = {
-    {"page", Kind::page},     {"click", Kind::click},   {"check", Kind::check}, {"uncheck", Kind::uncheck},
-    {"select", Kind::select}, {"choose", Kind::choose}, {"type", Kind::type},   {"leave", Kind::leave},
-    {"spin", Kind::spin},     {"answer", Kind::answer}, {"file", Kind::file},   {"dialog", Kind::dialog},
-    {"ok", Kind::ok},         {"cancel", Kind::cancel},
-};
-
 class Reader {
 public:
     explicit Reader(std::string_view line) : line_(line) {}
@@ -136,6 +125,105 @@ private:
 
 constexpr std::int32_t maxId = 0xFFFF;
 
+struct Word {
+    const char* name;
+    Kind kind;
+    /// The words after the name into the act; false with the error set
+    /// when refused. None: the name alone.
+    bool (*read)(Reader& r, Act& act, std::string& error);
+};
+
+// One reader per act: the words after the act's name into `act`; false
+// with `error` set when refused.
+bool readId(Reader& r, Act& act, std::string& error, const char* what)
+{
+    const auto value = r.number(1, maxId);
+    if (!value) {
+        error = std::string(what) + " must be a number from 1 to 65535";
+        return false;
+    }
+    act.id = *value;
+    return true;
+}
+
+bool readTemplate(Reader& r, Act& act, std::string& error)
+{
+    return readId(r, act, error, "the template id");
+}
+
+bool readControl(Reader& r, Act& act, std::string& error)
+{
+    return readId(r, act, error, "the control id");
+}
+
+bool readSelect(Reader& r, Act& act, std::string& error)
+{
+    if (!readControl(r, act, error))
+        return false;
+    const auto value = r.number(0, 32767);
+    if (!value) {
+        error = "the index must be a number from 0 to 32767";
+        return false;
+    }
+    act.number = *value;
+    return true;
+}
+
+bool readSpin(Reader& r, Act& act, std::string& error)
+{
+    if (!readControl(r, act, error))
+        return false;
+    const auto value = r.number(-maxSpinSteps, maxSpinSteps);
+    if (!value) {
+        error = "the delta must be a number from -" + std::to_string(maxSpinSteps) + " to " +
+                std::to_string(maxSpinSteps);
+        return false;
+    }
+    act.number = *value;
+    return true;
+}
+
+bool readControlText(Reader& r, Act& act, std::string& error)
+{
+    return readControl(r, act, error) && r.text(act.text, error);
+}
+
+bool readFile(Reader& r, Act& act, std::string& error)
+{
+    if (!r.text(act.text, error))
+        return false;
+    if (act.text.empty()) {
+        error = "the path is empty";
+        return false;
+    }
+    return true;
+}
+
+bool readAnswer(Reader& r, Act& act, std::string& error)
+{
+    const std::string_view a = r.word();
+    constexpr std::pair<const char*, std::int32_t> answers[] = {{"ok", 1}, {"cancel", 2}, {"yes", 6}, {"no", 7}};
+    for (const auto& [word, value] : answers)
+        if (a == word)
+            act.number = value;
+    if (act.number == 0) {
+        error = "the answer must be ok, cancel, yes or no";
+        return false;
+    }
+    return true;
+}
+
+// Every act: its name in a script, its kind and its reader.
+constexpr Word kWords[] = {
+    {"page", Kind::page, readTemplate},       {"click", Kind::click, readControl},
+    {"check", Kind::check, readControl},      {"uncheck", Kind::uncheck, readControl},
+    {"select", Kind::select, readSelect},     {"choose", Kind::choose, readControlText},
+    {"type", Kind::type, readControlText},    {"leave", Kind::leave, readControl},
+    {"spin", Kind::spin, readSpin},           {"answer", Kind::answer, readAnswer},
+    {"file", Kind::file, readFile},           {"dialog", Kind::dialog, readTemplate},
+    {"ok", Kind::ok, nullptr},                {"cancel", Kind::cancel, nullptr},
+};
+
 /// One line's act; false with `error` set when refused.
 bool readAct(Reader& r, Act& act, std::string& error)
 {
@@ -149,70 +237,8 @@ bool readAct(Reader& r, Act& act, std::string& error)
         return false;
     }
     act.kind = found->kind;
-    const auto id = [&](const char* what) {
-        const auto value = r.number(1, maxId);
-        if (!value)
-            error = std::string(what) + " must be a number from 1 to 65535";
-        else
-            act.id = *value;
-        return value.has_value();
-    };
-    switch (act.kind) {
-    case Kind::page:
-    case Kind::dialog:
-        if (!id("the template id"))
-            return false;
-        break;
-    case Kind::click:
-    case Kind::check:
-    case Kind::uncheck:
-    case Kind::leave:
-        if (!id("the control id"))
-            return false;
-        break;
-    case Kind::select:
-    case Kind::spin: {
-        if (!id("the control id"))
-            return false;
-        const auto value = act.kind == Kind::select ? r.number(0, 32767) : r.number(-maxSpinSteps, maxSpinSteps);
-        if (!value) {
-            error = act.kind == Kind::select ? "the index must be a number from 0 to 32767"
-                                             : "the delta must be a number from -" + std::to_string(maxSpinSteps) +
-                                                   " to " + std::to_string(maxSpinSteps);
-            return false;
-        }
-        act.number = *value;
-        break;
-    }
-    case Kind::choose:
-    case Kind::type:
-        if (!id("the control id") || !r.text(act.text, error))
-            return false;
-        break;
-    case Kind::file:
-        if (!r.text(act.text, error))
-            return false;
-        if (act.text.empty()) {
-            error = "the path is empty";
-            return false;
-        }
-        break;
-    case Kind::answer: {
-        const std::string_view a = r.word();
-        constexpr std::pair<const char*, std::int32_t> answers[] = {{"ok", 1}, {"cancel", 2}, {"yes", 6}, {"no", 7}};
-        for (const auto& [word, value] : answers)
-            if (a == word)
-                act.number = value;
-        if (act.number == 0) {
-            error = "the answer must be ok, cancel, yes or no";
-            return false;
-        }
-        break;
-    }
-    case Kind::ok:
-    case Kind::cancel:
-        break;
-    }
+    if (found->read && !found->read(r, act, error))
+        return false;
     if (!r.atEnd()) {
         error = "unexpected text after the act";
         return false;
@@ -235,7 +261,7 @@ Script readScript(std::string_view text)
     Script script;
     const auto refuse = [&script](std::uint32_t line, const std::string& why) {
         script.acts.clear();
-        script.error = (line != 0 ? "line " + std::to_string(line) + ": " : std::string()) + why;
+        script.error = {line, why};
         return script;
     };
     if (text.size() > maxBytes)

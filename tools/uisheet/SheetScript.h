@@ -22,6 +22,8 @@
 // A script is outside input: bounded (maxBytes, maxLineLength, maxActs,
 // maxDepth, maxTextLength), and the first fault is refused with its line.
 
+#include "Refusal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,7 +46,7 @@ struct Act {
 
 struct Script {
     std::vector<Act> acts; ///< top level; the last one is ok or cancel
-    std::string error;     ///< "line N: ..." when refused (acts then empty)
+    renderer::Refusal error; ///< the refused line and why (acts then empty)
 };
 
 inline constexpr std::size_t maxBytes = 1u << 20;

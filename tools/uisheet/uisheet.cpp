@@ -20,6 +20,7 @@
 // Exit status: one code per kind of failure, the same as qvjob's
 // (renderer/ToolRun.h, listed by --help).
 
+#include "DevModeFileReader.h"
 #include "GDevModeFileHeader.h"
 #include "Utf8.h"
 #include "GPageCatalogue.h"
@@ -107,17 +108,6 @@ std::optional<std::vector<std::uint8_t>> readBounded(const std::string& path, st
     return readBounded(in, limit);
 }
 
-/// The DEVMODE of a DEVMODE file, checked against its header.
-bool devModeOfFile(const std::vector<std::uint8_t>& file, std::vector<std::uint8_t>& devMode, std::string& error)
-{
-    if (const char* fault = devModeFileFault(file.data(), file.size())) {
-        error = fault;
-        return false;
-    }
-    devMode.assign(file.begin() + sizeof(GDevModeFileHeader), file.end());
-    return true;
-}
-
 /// Writes the DEVMODE file whole or not at all; "" or why not.
 std::string writeDevModeFile(const std::string& path, const std::vector<std::uint8_t>& devMode)
 {
@@ -151,7 +141,7 @@ public:
     void playSheet(winshim::PropertySheet& sheet, const std::vector<Act>& acts)
     {
         if (sheet.pageCount() == 0) {
-            error_ = "the sheet has no pages";
+            error_ = {0, "the sheet has no pages"};
             sheet.cancel();
             return;
         }
@@ -222,7 +212,7 @@ public:
         return scripted < answers_.size() ? answers_[scripted] : 0;
     }
 
-    const std::string& error() const noexcept { return error_; }
+    const renderer::Refusal& error() const noexcept { return error_; }
     bool ok() const noexcept { return error_.empty(); }
     bool pagesWritten() const noexcept { return pagesWritten_; }
 
@@ -238,7 +228,7 @@ private:
     void fail(std::uint32_t line, const std::string& why)
     {
         if (error_.empty())
-            error_ = line != 0 ? "line " + std::to_string(line) + ": " + why : why;
+            error_ = {line, why};
     }
 
     /// Why the stand-in refused the last act (its newest incident).
@@ -508,7 +498,7 @@ private:
     };
     const Options& options_;
     std::vector<std::uint16_t> templates_;
-    std::string error_;
+    renderer::Refusal error_;
     bool pagesWritten_ = false;
     std::vector<Block> blocks_;
     std::vector<std::uint32_t> answers_;
@@ -552,17 +542,6 @@ private:
     bool owned_ = false;
     bool usable_ = false;
 };
-
-// "SCRIPT:LINE: ..." for a message that begins "line N: ".
-std::string located(const std::string& script, const std::string& message)
-{
-    if (message.starts_with("line ")) {
-        const std::size_t colon = message.find(": ", 5);
-        if (colon != std::string::npos && colon > 5 && message.find_first_not_of("0123456789", 5) == colon)
-            return script + ":" + message.substr(5, colon - 5) + ": " + message.substr(colon + 2);
-    }
-    return script + ": " + message;
-}
 
 std::string utf8(const std::u16string& s)
 {
@@ -632,7 +611,9 @@ std::string whyUnreadable(const std::string& path, std::size_t limit)
     return "unreadable, or larger than " + std::to_string(limit) + " bytes";
 }
 
-int run(const Options& options)
+/// The script and the starting DEVMODE, read, and the pages folder made;
+/// 0, or the exit status after saying why not.
+int readInputs(const Options& options, uisheet::Script& script, std::vector<std::uint8_t>& startDevMode)
 {
     const std::optional<std::vector<std::uint8_t>> scriptBytes = readBounded(options.script, uisheet::maxBytes);
     if (!scriptBytes) {
@@ -640,23 +621,19 @@ int run(const Options& options)
                   << whyUnreadable(options.script, uisheet::maxBytes) << '\n';
         return toolrun::exitFileProblem;
     }
-    const uisheet::Script script =
+    script =
         uisheet::readScript(std::string_view(reinterpret_cast<const char*>(scriptBytes->data()), scriptBytes->size()));
     if (!script.error.empty()) {
-        std::cerr << "uisheet: " << located(options.script, script.error) << '\n';
+        std::cerr << "uisheet: " << script.error.at(options.script) << '\n';
         return toolrun::exitRefusedInput;
     }
-    std::vector<std::uint8_t> startDevMode;
     if (!options.devModeIn.empty()) {
-        std::string error;
-        const auto file = readBounded(options.devModeIn, sizeof(GDevModeFileHeader) + devModeFileMaxSize);
-        if (!file)
-            error = "cannot read the file: " +
-                    whyUnreadable(options.devModeIn, sizeof(GDevModeFileHeader) + devModeFileMaxSize);
-        if (!file || !devModeOfFile(*file, startDevMode, error)) {
-            std::cerr << "uisheet: " << options.devModeIn << ": " << error << '\n';
-            return file ? toolrun::exitRefusedInput : toolrun::exitFileProblem;
+        const qvjob::DevModeFileRead file = qvjob::readDevModeFileBytes(options.devModeIn);
+        if (!file.error.empty()) {
+            std::cerr << "uisheet: " << options.devModeIn << ": " << file.error << '\n';
+            return file.fileProblem ? toolrun::exitFileProblem : toolrun::exitRefusedInput;
         }
+        startDevMode.assign(file.bytes.begin() + sizeof(GDevModeFileHeader), file.bytes.end());
     }
     if (!options.pages.empty()) {
         std::error_code ec;
@@ -664,6 +641,62 @@ int run(const Options& options)
         if (!std::filesystem::is_directory(options.pages, ec))
             return fileProblem("cannot make the folder " + options.pages + (ec ? ": " + ec.message() : ""));
     }
+    return 0;
+}
+
+/// Opens the sheet (the script plays on it) and gives the DEVMODE it leaves
+/// in `result`; 0, or the exit status after saying why not.
+int openSheet(const Options& options, HANDLE handle, std::u16string& name,
+              const std::vector<std::uint8_t>& startDevMode, std::vector<std::uint8_t>& result)
+{
+    const LONG size = DrvDocumentProperties(nullptr, handle, name.data(), nullptr, nullptr, 0);
+    if (size <= 0)
+        return setupFailure("the printer answers no DEVMODE size");
+    if (options.device) {
+        // The sheet's answer follows the script's last act; the acts decide the status.
+        static_cast<void>(PrinterProperties(nullptr, handle));
+        result.assign(static_cast<std::size_t>(size), 0);
+        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()), nullptr,
+                                  DM_OUT_BUFFER) != IDOK)
+            return setupFailure("the printer gives no DEVMODE");
+        return 0;
+    }
+    std::vector<std::uint8_t> start(static_cast<std::size_t>(size), 0);
+    std::vector<std::uint8_t> in = startDevMode;
+    const DWORD mode = in.empty() ? DM_OUT_BUFFER : DM_IN_BUFFER | DM_OUT_BUFFER;
+    if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(start.data()),
+                              in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode) != IDOK)
+        return setupFailure("the printer refuses the starting DEVMODE");
+    result = start;
+    const LONG answer =
+        DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()),
+                              reinterpret_cast<DEVMODEW*>(start.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    if (answer != IDOK)
+        result = start;
+    return 0;
+}
+
+/// Says on standard error every message box the sheet showed and the answer it took.
+void reportMessageBoxes(const Options& options, const Player& player,
+                        const std::vector<winshim::ui::MessageBoxCall>& boxes)
+{
+    std::size_t scripted = 0;
+    for (const winshim::ui::MessageBoxCall& box : boxes) {
+        std::cerr << "uisheet: message box \"" << utf8(box.caption) << "\": \"" << utf8(box.text) << "\", answered "
+                  << answerName(box.answer);
+        if (box.defaulted)
+            std::cerr << " (no answer in the script)\n";
+        else
+            std::cerr << " (" << options.script << ":" << player.answerLine(scripted++) << ")\n";
+    }
+}
+
+int run(const Options& options)
+{
+    uisheet::Script script;
+    std::vector<std::uint8_t> startDevMode;
+    if (const int status = readInputs(options, script, startDevMode); status != 0)
+        return status;
 
     StateFolder state(options.state);
     if (!state.usable())
@@ -697,47 +730,12 @@ int run(const Options& options)
     Player player(options, pageTemplates(options.device, printer.language ==
                                                             drvtest::PrinterDescription::Language::postScript));
     winshim::ui::onSheet([&](winshim::PropertySheet& sheet) { player.playSheet(sheet, script.acts); });
-
-    const LONG size = DrvDocumentProperties(nullptr, handle, name.data(), nullptr, nullptr, 0);
     std::vector<std::uint8_t> result;
-    int status = 0;
-    if (size <= 0) {
-        status = setupFailure("the printer answers no DEVMODE size");
-    } else if (options.device) {
-        // The sheet's answer follows the script's last act; the acts decide the status.
-        static_cast<void>(PrinterProperties(nullptr, handle));
-        result.assign(static_cast<std::size_t>(size), 0);
-        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()), nullptr,
-                                  DM_OUT_BUFFER) != IDOK)
-            status = setupFailure("the printer gives no DEVMODE");
-    } else {
-        std::vector<std::uint8_t> start(static_cast<std::size_t>(size), 0);
-        std::vector<std::uint8_t> in = startDevMode;
-        const DWORD mode = in.empty() ? DM_OUT_BUFFER : DM_IN_BUFFER | DM_OUT_BUFFER;
-        if (DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(start.data()),
-                                  in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data()), mode) != IDOK) {
-            status = setupFailure("the printer refuses the starting DEVMODE");
-        } else {
-            result = start;
-            const LONG answer =
-                DrvDocumentProperties(nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(result.data()),
-                                      reinterpret_cast<DEVMODEW*>(start.data()), DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
-            if (answer != IDOK)
-                result = start;
-        }
-    }
+    const int status = openSheet(options, handle, name, startDevMode, result);
     const std::string log = Player::log();
     const std::vector<winshim::ui::MessageBoxCall> boxes = winshim::ui::messageBoxes();
     player.checkEnd(boxes);
-    std::size_t scripted = 0;
-    for (const winshim::ui::MessageBoxCall& box : boxes) {
-        std::cerr << "uisheet: message box \"" << utf8(box.caption) << "\": \"" << utf8(box.text) << "\", answered "
-                  << answerName(box.answer);
-        if (box.defaulted)
-            std::cerr << " (no answer in the script)\n";
-        else
-            std::cerr << " (" << options.script << ":" << player.answerLine(scripted++) << ")\n";
-    }
+    reportMessageBoxes(options, player, boxes);
     winshim::ui::reset();
     ClosePrinter(handle);
     winshim::setStateDir("");
@@ -745,7 +743,7 @@ int run(const Options& options)
     if (status != 0)
         return status;
     if (!player.ok()) {
-        std::cerr << "uisheet: " << located(options.script, player.error()) << '\n' << log;
+        std::cerr << "uisheet: " << player.error().at(options.script) << '\n' << log;
         return toolrun::exitActRefused;
     }
     if (!options.devModeOut.empty())

@@ -219,6 +219,9 @@ TEST(ToolEndings, EveryFailureSaysWhyWithTheExitCodeOfItsKind)
     writeFile(f + "/one.job", oneDocument);
     writeFile(f + "/ok.sheet", "ok\n");
     writeFile(f + "/notafolder", "");
+    writeFile(f + "/garbled.dm", std::string(300, 'x'));
+    // The printer's driver data file cannot be put in place.
+    fs::create_directories(f + "/blocked/postscript.drv");
     const std::string run = std::string(QVJOB_PATH) + " run --state " + f + "/state ";
     const struct {
         std::string command;
@@ -231,6 +234,11 @@ TEST(ToolEndings, EveryFailureSaysWhyWithTheExitCodeOfItsKind)
          "qvjob: cannot create the output file " + f + "/no/such/x.prn: No such file or directory\n"},
         {run + "--devmode " + f + "/missing.dm " + f + "/one.job", toolrun::exitFileProblem,
          "qvjob: --devmode " + f + "/missing.dm: cannot read it: No such file or directory\n"},
+        {run + "--devmode " + f + "/garbled.dm " + f + "/one.job", toolrun::exitRefusedInput,
+         "qvjob: --devmode " + f + "/garbled.dm: not a DEVMODE file\n"},
+        {std::string(QVJOB_PATH) + " run --state " + f + "/blocked -o " + f + "/x.prn " + f + "/one.job",
+         toolrun::exitFileProblem,
+         "qvjob: cannot write the printer's driver data file " + f + "/blocked/postscript.drv: Is a directory\n"},
         {run + f + "/missing.job", toolrun::exitFileProblem,
          "qvjob: " + f + "/missing.job: cannot read it: No such file or directory\n"},
         {std::string(QVJOB_PATH) + " run --state " + f + "/notafolder/state --printer postscript " + f + "/one.job",
@@ -260,6 +268,37 @@ TEST(ToolEndings, EveryFailureSaysWhyWithTheExitCodeOfItsKind)
 
 // Job-text mistakes are refused before anything is written, with the line
 // and a plain reason.
+// A run that needs to change nothing in the state folder writes nothing
+// there, so it prints from a read-only one.
+TEST(ToolEndings, ARunThatChangesNothingPrintsFromAReadOnlyStateFolder)
+{
+    drvtest::TempDir folder{"readonly"};
+    const std::string f = folder.path();
+    writeFile(f + "/one.job", oneDocument);
+    const std::string run = std::string(QVJOB_PATH) + " run --state " + f + "/state -o " + f + "/out.prn " + f + "/one.job";
+    std::string said;
+    ASSERT_EQ(runProgram(run, "", said), 0) << said;
+    const std::string first = readFile(f + "/out.prn");
+    struct stat before {};
+    ASSERT_EQ(::stat((f + "/state/postscript.drv").c_str(), &before), 0);
+    ASSERT_EQ(runProgram(run, "", said), 0) << said;
+    struct stat after {};
+    ASSERT_EQ(::stat((f + "/state/postscript.drv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the unchanged data file was written again";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // The same state mounted read-only, where the system allows a private
+    // mount (root runs a chmod'd folder as writable).
+    fs::create_directories(f + "/ro");
+    const std::string mount = "unshare -m sh -c 'mount --bind " + f + "/state " + f + "/ro && mount -o remount,bind,ro " +
+                              f + "/ro && touch " + f + "/ro/probe 2>/dev/null; test ! -e " + f + "/ro/probe && exec " +
+                              QVJOB_PATH + " run --state " + f + "/ro -o " + f + "/ro.prn " + f + "/one.job'";
+    if (runProgram("unshare -m sh -c 'mount --bind " + f + " " + f + "/ro'", "", said) != 0)
+        GTEST_SKIP() << "no private read-only mount here: " << said;
+    ASSERT_EQ(runProgram(mount, "", said), 0) << said;
+    EXPECT_EQ(readFile(f + "/ro.prn"), first);
+}
+
 TEST(ToolEndings, JobTextMistakesAreRefusedWithTheLineBeforeAnythingIsWritten)
 {
     drvtest::TempDir folder{"endings"};

@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const uisheet::Script script = uisheet::readScript(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!script.error.empty()) {
-        if (!script.acts.empty() ||
-            (script.error.compare(0, 5, "line ") != 0 && script.error.compare(0, 10, "the script") != 0))
+        if (!script.acts.empty() || (script.error.line == 0 && !script.error.message.starts_with("the script")))
             std::abort();
         return 0;
     }

@@ -493,6 +493,60 @@ std::vector<drvtest::PixelBox> cells(const drvtest::GreyPage& page, int across, 
     return out;
 }
 
+void expectFourUpWithWatermark(const drvtest::PageInterpreter::Rendering& markedRun,
+                               const drvtest::PageInterpreter::Rendering& plainRun)
+{
+    // Run 1: eight pages on two A4 sheets, four a sheet right, then down,
+    // each with the watermark across its middle. The pages' marks are
+    // counted down a strip left of the watermark; the watermark is the
+    // ink the same job without it lacks.
+    const auto& marked = markedRun.pages;
+    const auto& plain = plainRun.pages;
+    ASSERT_EQ(marked.size(), 2u) << markedRun.output;
+    ASSERT_EQ(plain.size(), 2u) << plainRun.output;
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        const drvtest::GreyPage& page = marked[static_cast<std::size_t>(sheet)];
+        EXPECT_NEAR(static_cast<double>(page.height()) / page.width(), 1169.0 / 827.0, 0.03);
+        const std::vector<drvtest::PixelBox> quarters = cells(page, 2, 2);
+        for (int q = 0; q < 4; ++q) {
+            SCOPED_TRACE("sheet " + std::to_string(sheet + 1) + ", quarter " + std::to_string(q + 1));
+            const drvtest::PixelBox quarter = quarters[static_cast<std::size_t>(q)];
+            EXPECT_EQ(inkRuns(page, part(quarter, 0.15, 0.0, 0.32, 1.0)), sheet * 4 + q + 2);
+            EXPECT_GT(inkAdded(page, plain[static_cast<std::size_t>(sheet)], part(quarter, 0.3, 0.3, 0.7, 0.7)),
+                      20);
+        }
+    }
+}
+
+void expectBookletSides(const drvtest::PageInterpreter::Rendering& bookletRun)
+{
+    // Run 2: one Letter sheet (upright or turned), two-sided: pages 1
+    // and 4 on its halves in front, 3 and 2 behind, in the same places.
+    const auto& booklet = bookletRun.pages;
+    ASSERT_EQ(booklet.size(), 2u) << bookletRun.output;
+    const int expected[2][2] = {{2, 5}, {4, 3}};
+    for (int side = 0; side < 2; ++side) {
+        const drvtest::GreyPage& page = booklet[static_cast<std::size_t>(side)];
+        const bool wide = page.width() > page.height();
+        EXPECT_NEAR(wide ? static_cast<double>(page.width()) / page.height()
+                         : static_cast<double>(page.height()) / page.width(),
+                    11.0 / 8.5, 0.03);
+        const std::vector<drvtest::PixelBox> halves = wide ? cells(page, 2, 1) : cells(page, 1, 2);
+        SCOPED_TRACE("side " + std::to_string(side + 1));
+        const int first = inkRuns(page, halves[0]);
+        const int second = inkRuns(page, halves[1]);
+        // The halves of a turned sheet may come in either order; the
+        // sides keep theirs.
+        if (first == expected[side][0] || !wide) {
+            EXPECT_EQ(first, expected[side][0]);
+            EXPECT_EQ(second, expected[side][1]);
+        } else {
+            EXPECT_EQ(first, expected[side][1]);
+            EXPECT_EQ(second, expected[side][0]);
+        }
+    }
+}
+
 TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
 {
     drvtest::TempDir folder{"sheetrunprint"};
@@ -553,52 +607,8 @@ TEST(SheetEndToEnd, BothRunsPrintThroughTheJobTool)
         if (rendered.size() != 3)
             continue;
 
-        // Run 1: eight pages on two A4 sheets, four a sheet right, then down,
-        // each with the watermark across its middle. The pages' marks are
-        // counted down a strip left of the watermark; the watermark is the
-        // ink the same job without it lacks.
-        const auto& marked = rendered[0].pages;
-        const auto& plain = rendered[1].pages;
-        ASSERT_EQ(marked.size(), 2u) << rendered[0].output;
-        ASSERT_EQ(plain.size(), 2u) << rendered[1].output;
-        for (int sheet = 0; sheet < 2; ++sheet) {
-            const drvtest::GreyPage& page = marked[static_cast<std::size_t>(sheet)];
-            EXPECT_NEAR(static_cast<double>(page.height()) / page.width(), 1169.0 / 827.0, 0.03);
-            const std::vector<drvtest::PixelBox> quarters = cells(page, 2, 2);
-            for (int q = 0; q < 4; ++q) {
-                SCOPED_TRACE("sheet " + std::to_string(sheet + 1) + ", quarter " + std::to_string(q + 1));
-                const drvtest::PixelBox quarter = quarters[static_cast<std::size_t>(q)];
-                EXPECT_EQ(inkRuns(page, part(quarter, 0.15, 0.0, 0.32, 1.0)), sheet * 4 + q + 2);
-                EXPECT_GT(inkAdded(page, plain[static_cast<std::size_t>(sheet)], part(quarter, 0.3, 0.3, 0.7, 0.7)),
-                          20);
-            }
-        }
-
-        // Run 2: one Letter sheet (upright or turned), two-sided: pages 1
-        // and 4 on its halves in front, 3 and 2 behind, in the same places.
-        const auto& booklet = rendered[2].pages;
-        ASSERT_EQ(booklet.size(), 2u) << rendered[2].output;
-        const int expected[2][2] = {{2, 5}, {4, 3}};
-        for (int side = 0; side < 2; ++side) {
-            const drvtest::GreyPage& page = booklet[static_cast<std::size_t>(side)];
-            const bool wide = page.width() > page.height();
-            EXPECT_NEAR(wide ? static_cast<double>(page.width()) / page.height()
-                             : static_cast<double>(page.height()) / page.width(),
-                        11.0 / 8.5, 0.03);
-            const std::vector<drvtest::PixelBox> halves = wide ? cells(page, 2, 1) : cells(page, 1, 2);
-            SCOPED_TRACE("side " + std::to_string(side + 1));
-            const int first = inkRuns(page, halves[0]);
-            const int second = inkRuns(page, halves[1]);
-            // The halves of a turned sheet may come in either order; the
-            // sides keep theirs.
-            if (first == expected[side][0] || !wide) {
-                EXPECT_EQ(first, expected[side][0]);
-                EXPECT_EQ(second, expected[side][1]);
-            } else {
-                EXPECT_EQ(first, expected[side][1]);
-                EXPECT_EQ(second, expected[side][0]);
-            }
-        }
+        expectFourUpWithWatermark(rendered[0], rendered[1]);
+        expectBookletSides(rendered[2]);
     }
 }
 
