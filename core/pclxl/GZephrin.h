@@ -225,9 +225,6 @@ public:
     /// columns, or no memory for a row (outOfMemory is then made pending).
     RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                            const GRect& destination, std::int32_t pattern, std::int16_t patternId);
-    /// A plain copy of `bitmap` turned over left to right and/or top to
-    /// bottom; an empty handle for banded or unreadable bits.
-    static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);
 
     // ---- Drawing helpers (the shape visits use them) ---------------------------
 
