@@ -14,6 +14,11 @@
 //
 // Stored form of the back-end's part (after the GPrinterLanguage part):
 // u32 version; then each field of storedFields in order.
+//
+// Threads: a back-end belongs to one job's printer chain and is used by the
+// thread driving that job's render session, one call at a time; nothing in
+// it is locked. What it shares with other jobs guards itself (the font-file
+// pool by its lock, the id counters by atomics).
 
 #include "GAttributeComposite.h"
 #include "GPrinterLanguage.h"

@@ -14,6 +14,10 @@
 // stops later writes and is returned by the next visit. A document start
 // arms the output again.
 //
+// Threads: one job's, one call at a time, unlocked (GPrinterBackEnd.h).
+// Only the soft-font id counter (GPcl5eDownloadedFont) is shared by every
+// back-end of the process, and it is atomic.
+//
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.

@@ -18,6 +18,10 @@
 // writer library poisoned, stops all further output of the job; the next
 // document start arms the output again.
 //
+// Threads: one job's, one call at a time, unlocked (GPrinterBackEnd.h); its
+// stream and downloaded-font list are its own. TrueType glyphs come through
+// the font-file pool, which locks itself.
+//
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
