@@ -645,6 +645,13 @@ RWBTreeOnDisk::CacheSlot* RWBTreeOnDisk::followsLastInsert(const char* key) noex
     return !insertBounded_ || compare(key, insertBound_.data()) < 0 ? slot : nullptr;
 }
 
+// Node blocks of one change: at most one per level and one for a new root.
+struct RWBTreeOnDisk::BlockList {
+    std::uint32_t offsets[maxHeight + 1];
+    std::size_t count = 0;
+    std::uint32_t take() noexcept { return offsets[--count]; }
+};
+
 int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
 {
     const bool afterLast = insertChanges_ == changes_;
@@ -660,24 +667,12 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     CacheSlot* hinted = root_ != nil32 && afterLast ? followsLastInsert(key_.data()) : nullptr;
     if (hinted) {
         // Only the leaf changes: the levels above it are not looked at.
-        CacheSlot& slot = *hinted;
-        if (writeBehind_ && entries_ != nil32) {
-            // Nothing is written before the flush: the cached leaf takes
-            // the key in place, as it would take a changed copy.
-            Node& leaf = slot.node;
-            ++insertIndex_;
-            insertKey(leaf.keys, insertIndex_, key_.data(), keyLength_);
-            leaf.values.insert(leaf.values.begin() + static_cast<std::ptrdiff_t>(insertIndex_), toStored(value));
-            slot.dirty = true;
-            ++entries_;
-            headerDirty_ = true;
-            insertChanges_ = changes_;
-            return 1;
-        }
+        if (writeBehind_ && entries_ != nil32)
+            return insertInCachedLeaf(*hinted, value);
         levels = height_;
         offsets[levels - 1] = insertNode_;
         indexes[levels - 1] = insertIndex_ + 1;
-        counts[levels - 1] = slot.node.count();
+        counts[levels - 1] = hinted->node.count();
     } else if (root_ != nil32) {
         insertBound_.resize(keyLength_);
         insertBounded_ = false;
@@ -714,67 +709,11 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
     }
 
     // Every block the insertion needs is allocated before anything changes.
-    std::uint32_t blocks[maxHeight + 1];
-    std::size_t got = 0;
-    for (; got < splits + (newRoot ? 1 : 0); ++got) {
-        RWoffset b = file_.allocate(nodeSize_);
-        if (b == RWNIL) {
-            while (got > 0)
-                (void)file_.deallocate(blocks[--got]);
-            return fail(Status::noSpace);
-        }
-        blocks[got] = static_cast<std::uint32_t>(b);
-    }
-
-    // Insert at the leaf; a node that overflows splits and the middle key
-    // rises into its parent.
+    BlockList blocks;
+    if (!allocateBlocks(blocks, splits + (newRoot ? 1 : 0)))
+        return fail(Status::noSpace);
     Steps& made = *spare_;
-    made.clear();
-    std::vector<char>& carry = key_; // the argument key is not needed again
-    std::uint32_t carryValue = toStored(value);
-    std::uint32_t carryRight = nil32;
-    for (std::size_t i = path.size(); i-- > 0;) {
-        Node& n = path[i].node;
-        const std::size_t at = path[i].index;
-        insertKey(n.keys, at, carry.data(), keyLength_);
-        n.values.insert(n.values.begin() + static_cast<std::ptrdiff_t>(at), carryValue);
-        if (!n.leaf())
-            n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at) + 1, carryRight);
-        path[i].dirty = true;
-        if (n.count() <= maxKeys)
-            break;
-        // 2h + 1 keys: h stay, the middle one rises, h move right.
-        const std::size_t h = halfOrder_;
-        Node& r = made.push().node;
-        r.self = blocks[--got];
-        r.level = n.level;
-        r.keys.assign(n.keys.begin() + static_cast<std::ptrdiff_t>((h + 1) * keyLength_), n.keys.end());
-        r.values.assign(n.values.begin() + static_cast<std::ptrdiff_t>(h + 1), n.values.end());
-        r.kids.clear();
-        if (!n.leaf())
-            r.kids.assign(n.kids.begin() + static_cast<std::ptrdiff_t>(h + 1), n.kids.end());
-        std::memcpy(carry.data(), n.keys.data() + h * keyLength_, keyLength_);
-        carryValue = n.values[h];
-        carryRight = r.self;
-        n.keys.resize(h * keyLength_);
-        n.values.resize(h);
-        if (!n.leaf())
-            n.kids.resize(h + 1);
-    }
-    if (newRoot) {
-        Node& top = made.push().node;
-        top.self = blocks[--got];
-        top.keys.assign(carry.begin(), carry.end());
-        top.values.assign(1, carryValue);
-        top.kids.clear();
-        top.level = 0;
-        if (!path.empty()) {
-            top.level = path.front().node.level + 1;
-            top.kids = {path.front().node.self, carryRight};
-        }
-        root_ = top.self;
-        ++height_;
-    }
+    splitUpwards(path, made, toStored(value), blocks, newRoot);
     ++entries_;
 
     // The path's nodes are not needed after this: the cache takes them.
@@ -792,6 +731,88 @@ int RWBTreeOnDisk::insertKeyAndValue(const char* key, RWoffset value)
         insertIndex_ = indexes[levels - 1];
     }
     return 1;
+}
+
+int RWBTreeOnDisk::insertInCachedLeaf(CacheSlot& slot, RWoffset value)
+{
+    // Nothing is written before the flush: the cached leaf takes the key in
+    // place, as it would take a changed copy.
+    Node& leaf = slot.node;
+    ++insertIndex_;
+    insertKey(leaf.keys, insertIndex_, key_.data(), keyLength_);
+    leaf.values.insert(leaf.values.begin() + static_cast<std::ptrdiff_t>(insertIndex_), toStored(value));
+    slot.dirty = true;
+    ++entries_;
+    headerDirty_ = true;
+    insertChanges_ = changes_;
+    return 1;
+}
+
+bool RWBTreeOnDisk::allocateBlocks(BlockList& blocks, std::size_t needed)
+{
+    for (blocks.count = 0; blocks.count < needed; ++blocks.count) {
+        const RWoffset b = file_.allocate(nodeSize_);
+        if (b == RWNIL) {
+            while (blocks.count > 0)
+                (void)file_.deallocate(blocks.take());
+            return false;
+        }
+        blocks.offsets[blocks.count] = static_cast<std::uint32_t>(b);
+    }
+    return true;
+}
+
+void RWBTreeOnDisk::splitUpwards(Steps& path, Steps& made, std::uint32_t value, BlockList& blocks, bool newRoot)
+{
+    // Insert at the leaf; a node that overflows splits and the middle key
+    // rises into its parent.
+    const std::size_t maxKeys = 2 * halfOrder_;
+    made.clear();
+    std::vector<char>& carry = key_; // the argument key is not needed again
+    std::uint32_t carryValue = value;
+    std::uint32_t carryRight = nil32;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        Node& n = path[i].node;
+        const std::size_t at = path[i].index;
+        insertKey(n.keys, at, carry.data(), keyLength_);
+        n.values.insert(n.values.begin() + static_cast<std::ptrdiff_t>(at), carryValue);
+        if (!n.leaf())
+            n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at) + 1, carryRight);
+        path[i].dirty = true;
+        if (n.count() <= maxKeys)
+            break;
+        // 2h + 1 keys: h stay, the middle one rises, h move right.
+        const std::size_t h = halfOrder_;
+        Node& r = made.push().node;
+        r.self = blocks.take();
+        r.level = n.level;
+        r.keys.assign(n.keys.begin() + static_cast<std::ptrdiff_t>((h + 1) * keyLength_), n.keys.end());
+        r.values.assign(n.values.begin() + static_cast<std::ptrdiff_t>(h + 1), n.values.end());
+        r.kids.clear();
+        if (!n.leaf())
+            r.kids.assign(n.kids.begin() + static_cast<std::ptrdiff_t>(h + 1), n.kids.end());
+        std::memcpy(carry.data(), n.keys.data() + h * keyLength_, keyLength_);
+        carryValue = n.values[h];
+        carryRight = r.self;
+        n.keys.resize(h * keyLength_);
+        n.values.resize(h);
+        if (!n.leaf())
+            n.kids.resize(h + 1);
+    }
+    if (!newRoot)
+        return;
+    Node& top = made.push().node;
+    top.self = blocks.take();
+    top.keys.assign(carry.begin(), carry.end());
+    top.values.assign(1, carryValue);
+    top.kids.clear();
+    top.level = 0;
+    if (!path.empty()) {
+        top.level = path.front().node.level + 1;
+        top.kids = {path.front().node.self, carryRight};
+    }
+    root_ = top.self;
+    ++height_;
 }
 
 const RWBTreeOnDisk::Node* RWBTreeOnDisk::hintedNode() noexcept
@@ -864,135 +885,28 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
     bool found = false;
     if (!descend(key_.data(), path, found) || !found)
         return 0;
-    const std::size_t kl = keyLength_;
-    const std::size_t holder = path.size() - 1;
-    const std::size_t at = path[holder].index;
-    RWoffset removed = fromStored(path[holder].node.values[at]);
-
-    if (path[holder].node.leaf()) {
-        Node& n = path[holder].node;
-        eraseKey(n.keys, at, keyLength_);
-        n.values.erase(n.values.begin() + static_cast<std::ptrdiff_t>(at));
-    } else {
-        // An inner key is replaced by its predecessor, the last key of the
-        // rightmost leaf of its left subtree.
-        std::uint32_t offset = path[holder].node.kids[at];
-        for (unsigned level = path[holder].node.level - 1;; --level) {
-            Step& s = path.push();
-            if (!readNode(offset, level, s.node))
-                return 0;
-            s.index = s.node.count();
-            if (level == 0)
-                break;
-            offset = s.node.kids[s.index];
-        }
-        Node& leaf = path.back().node;
-        std::size_t last = leaf.count() - 1;
-        setKey(path[holder].node.keys, at, leaf.keys.data() + last * kl, keyLength_);
-        path[holder].node.values[at] = leaf.values[last];
-        path[holder].dirty = true;
-        leaf.keys.resize(last * kl);
-        leaf.values.pop_back();
-    }
-    path.back().dirty = true;
+    const Step& holder = path.back();
+    const RWoffset removed = fromStored(holder.node.values[holder.index]);
+    if (!takeOutKey(path))
+        return 0;
 
     // Refill nodes that fell below the minimum, from the leaf upwards. Only
     // the siblings marked dirty are written.
     Steps& siblings = *spare_;
     siblings.clear();
-    std::uint32_t freed[maxHeight + 1];
-    std::size_t nfreed = 0;
-    for (std::size_t i = path.size() - 1; i > 0; --i) {
-        Node& n = path[i].node;
-        if (n.count() >= minFill_)
-            break;
-        Node& parent = path[i - 1].node;
-        const std::size_t ci = path[i - 1].index;
-        path[i - 1].dirty = true;
-        const bool hasLeft = ci > 0;
-        const bool hasRight = ci < parent.count();
-        // Indices, not pointers: a push may move the steps.
-        constexpr std::size_t none = ~std::size_t{0};
-        std::size_t left = none, right = none;
-        if (hasLeft) {
-            left = siblings.size();
-            Node& l = siblings.push().node;
-            if (!readNode(parent.kids[ci - 1], n.level, l) || l.self == n.self)
-                return fail(Status::badNode);
-            if (l.count() > minFill_) {
-                insertKey(n.keys, 0, parent.keys.data() + (ci - 1) * kl, keyLength_);
-                n.values.insert(n.values.begin(), parent.values[ci - 1]);
-                if (!n.leaf()) {
-                    n.kids.insert(n.kids.begin(), l.kids.back());
-                    l.kids.pop_back();
-                }
-                std::size_t last = l.count() - 1;
-                setKey(parent.keys, ci - 1, l.keys.data() + last * kl, keyLength_);
-                parent.values[ci - 1] = l.values[last];
-                l.keys.resize(last * kl);
-                l.values.pop_back();
-                siblings[left].dirty = true;
-                break;
-            }
-        }
-        if (hasRight) {
-            right = siblings.size();
-            Node& r = siblings.push().node;
-            if (!readNode(parent.kids[ci + 1], n.level, r) || r.self == n.self)
-                return fail(Status::badNode);
-            if (r.count() > minFill_) {
-                n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
-                              parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
-                n.values.push_back(parent.values[ci]);
-                if (!n.leaf()) {
-                    n.kids.push_back(r.kids.front());
-                    r.kids.erase(r.kids.begin());
-                }
-                setKey(parent.keys, ci, r.keys.data(), keyLength_);
-                parent.values[ci] = r.values.front();
-                eraseKey(r.keys, 0, keyLength_);
-                r.values.erase(r.values.begin());
-                siblings[right].dirty = true;
-                break;
-            }
-        }
-        // Neither sibling can lend: merge with one of them. Both hold at most
-        // minFill keys and this node fewer, so the result fits in 2h.
-        if (left != none) {
-            Node& l = siblings[left].node;
-            l.keys.insert(l.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>((ci - 1) * kl),
-                          parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl));
-            l.values.push_back(parent.values[ci - 1]);
-            l.keys.insert(l.keys.end(), n.keys.begin(), n.keys.end());
-            l.values.insert(l.values.end(), n.values.begin(), n.values.end());
-            l.kids.insert(l.kids.end(), n.kids.begin(), n.kids.end());
-            eraseKey(parent.keys, ci - 1, keyLength_);
-            parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci - 1));
-            parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci));
-            freed[nfreed++] = n.self;
-            path[i].dirty = false;
-            siblings[left].dirty = true;
-        } else if (right != none) {
-            Node& r = siblings[right].node;
-            n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
-                          parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
-            n.values.push_back(parent.values[ci]);
-            n.keys.insert(n.keys.end(), r.keys.begin(), r.keys.end());
-            n.values.insert(n.values.end(), r.values.begin(), r.values.end());
-            n.kids.insert(n.kids.end(), r.kids.begin(), r.kids.end());
-            eraseKey(parent.keys, ci, keyLength_);
-            parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci));
-            parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci) + 1);
-            freed[nfreed++] = r.self;
-        } else {
+    BlockList freed; // blocks the tree no longer needs
+    for (std::size_t i = path.size() - 1; i > 0 && path[i].node.count() < minFill_; --i) {
+        const Refill refilled = refill(path, i, siblings, freed);
+        if (refilled == Refill::failed)
             return fail(Status::badNode);
-        }
+        if (refilled == Refill::lent)
+            break;
     }
     Node& top = path.front().node;
     if (top.count() == 0) {
         root_ = top.leaf() ? nil32 : top.kids.front();
         --height_;
-        freed[nfreed++] = top.self;
+        freed.offsets[freed.count++] = top.self;
         path.front().dirty = false;
     }
     if (entries_ > 0)
@@ -1007,12 +921,133 @@ RWBoolean RWBTreeOnDisk::removeKeyAndValue(const char* key, RWoffset& value)
     if (!writeHeader())
         return 0;
     // Freed only once the tree no longer refers to them.
-    for (std::size_t i = 0; i < nfreed; ++i) {
-        forget(freed[i]);
-        (void)file_.deallocate(freed[i]);
+    for (std::size_t i = 0; i < freed.count; ++i) {
+        forget(freed.offsets[i]);
+        (void)file_.deallocate(freed.offsets[i]);
     }
     value = removed;
     return 1;
+}
+
+bool RWBTreeOnDisk::takeOutKey(Steps& path)
+{
+    const std::size_t kl = keyLength_;
+    const std::size_t holder = path.size() - 1;
+    const std::size_t at = path[holder].index;
+    if (path[holder].node.leaf()) {
+        Node& n = path[holder].node;
+        eraseKey(n.keys, at, keyLength_);
+        n.values.erase(n.values.begin() + static_cast<std::ptrdiff_t>(at));
+    } else {
+        // An inner key is replaced by its predecessor, the last key of the
+        // rightmost leaf of its left subtree.
+        std::uint32_t offset = path[holder].node.kids[at];
+        for (unsigned level = path[holder].node.level - 1;; --level) {
+            Step& s = path.push();
+            if (!readNode(offset, level, s.node))
+                return false;
+            s.index = s.node.count();
+            if (level == 0)
+                break;
+            offset = s.node.kids[s.index];
+        }
+        Node& leaf = path.back().node;
+        std::size_t last = leaf.count() - 1;
+        setKey(path[holder].node.keys, at, leaf.keys.data() + last * kl, keyLength_);
+        path[holder].node.values[at] = leaf.values[last];
+        path[holder].dirty = true;
+        leaf.keys.resize(last * kl);
+        leaf.values.pop_back();
+    }
+    path.back().dirty = true;
+    return true;
+}
+
+RWBTreeOnDisk::Refill RWBTreeOnDisk::refill(Steps& path, std::size_t i, Steps& siblings, BlockList& freed)
+{
+    const std::size_t kl = keyLength_;
+    Node& n = path[i].node;
+    Node& parent = path[i - 1].node;
+    const std::size_t ci = path[i - 1].index;
+    path[i - 1].dirty = true;
+    // Indices, not pointers: a push may move the steps.
+    constexpr std::size_t none = ~std::size_t{0};
+    std::size_t left = none, right = none;
+    if (ci > 0) {
+        left = siblings.size();
+        Node& l = siblings.push().node;
+        if (!readNode(parent.kids[ci - 1], n.level, l) || l.self == n.self)
+            return Refill::failed;
+        if (l.count() > minFill_) {
+            insertKey(n.keys, 0, parent.keys.data() + (ci - 1) * kl, keyLength_);
+            n.values.insert(n.values.begin(), parent.values[ci - 1]);
+            if (!n.leaf()) {
+                n.kids.insert(n.kids.begin(), l.kids.back());
+                l.kids.pop_back();
+            }
+            std::size_t last = l.count() - 1;
+            setKey(parent.keys, ci - 1, l.keys.data() + last * kl, keyLength_);
+            parent.values[ci - 1] = l.values[last];
+            l.keys.resize(last * kl);
+            l.values.pop_back();
+            siblings[left].dirty = true;
+            return Refill::lent;
+        }
+    }
+    if (ci < parent.count()) {
+        right = siblings.size();
+        Node& r = siblings.push().node;
+        if (!readNode(parent.kids[ci + 1], n.level, r) || r.self == n.self)
+            return Refill::failed;
+        if (r.count() > minFill_) {
+            n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
+                          parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
+            n.values.push_back(parent.values[ci]);
+            if (!n.leaf()) {
+                n.kids.push_back(r.kids.front());
+                r.kids.erase(r.kids.begin());
+            }
+            setKey(parent.keys, ci, r.keys.data(), keyLength_);
+            parent.values[ci] = r.values.front();
+            eraseKey(r.keys, 0, keyLength_);
+            r.values.erase(r.values.begin());
+            siblings[right].dirty = true;
+            return Refill::lent;
+        }
+    }
+    // Neither sibling can lend: merge with one of them. Both hold at most
+    // minFill keys and this node fewer, so the result fits in 2h.
+    if (left != none) {
+        Node& l = siblings[left].node;
+        l.keys.insert(l.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>((ci - 1) * kl),
+                      parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl));
+        l.values.push_back(parent.values[ci - 1]);
+        l.keys.insert(l.keys.end(), n.keys.begin(), n.keys.end());
+        l.values.insert(l.values.end(), n.values.begin(), n.values.end());
+        l.kids.insert(l.kids.end(), n.kids.begin(), n.kids.end());
+        eraseKey(parent.keys, ci - 1, keyLength_);
+        parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci - 1));
+        parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci));
+        freed.offsets[freed.count++] = n.self;
+        path[i].dirty = false;
+        siblings[left].dirty = true;
+        return Refill::merged;
+    }
+    if (right != none) {
+        Node& r = siblings[right].node;
+        n.keys.insert(n.keys.end(), parent.keys.begin() + static_cast<std::ptrdiff_t>(ci * kl),
+                      parent.keys.begin() + static_cast<std::ptrdiff_t>((ci + 1) * kl));
+        n.values.push_back(parent.values[ci]);
+        n.keys.insert(n.keys.end(), r.keys.begin(), r.keys.end());
+        n.values.insert(n.values.end(), r.values.begin(), r.values.end());
+        n.kids.insert(n.kids.end(), r.kids.begin(), r.kids.end());
+        eraseKey(parent.keys, ci, keyLength_);
+        parent.values.erase(parent.values.begin() + static_cast<std::ptrdiff_t>(ci));
+        parent.kids.erase(parent.kids.begin() + static_cast<std::ptrdiff_t>(ci) + 1);
+        freed.offsets[freed.count++] = r.self;
+        return Refill::merged;
+    }
+    return Refill::failed;
 }
 
 bool RWBTreeOnDisk::walk(std::uint32_t offset, unsigned level, std::uint64_t& budget,

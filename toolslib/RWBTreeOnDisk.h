@@ -137,6 +137,7 @@ private:
     struct Step;
     struct Steps;
     struct CacheSlot;
+    struct BlockList;
 
     bool createTree(RWoffset start);
     bool openTree(RWoffset at, RWBoolean ignoreNull);
@@ -176,6 +177,22 @@ private:
     /// (normalised) goes right after that key, with room there: no way
     /// down is needed. Null otherwise.
     CacheSlot* followsLastInsert(const char* key) noexcept;
+    /// The insertion of the normalised key_ right after the key inserted
+    /// last, in its cached leaf (write-behind only).
+    int insertInCachedLeaf(CacheSlot& slot, RWoffset value);
+    /// `needed` node blocks, or none (and false) when one cannot be had.
+    bool allocateBlocks(BlockList& blocks, std::size_t needed);
+    /// Puts key_ and `value` (stored form) into the path's leaf; each node
+    /// that overflows splits into a new node of `blocks` (put in `made`),
+    /// up to a new root when `newRoot`.
+    void splitUpwards(Steps& path, Steps& made, std::uint32_t value, BlockList& blocks, bool newRoot);
+    /// Removes the key the path ends at: from its leaf, or an inner key
+    /// replaced by its predecessor (the path then runs down to that leaf).
+    bool takeOutKey(Steps& path);
+    enum class Refill : std::uint8_t { failed, lent, merged };
+    /// Refills node `i` of the path, below the minimum, from a sibling
+    /// that can lend a key, else by merging with one (its block in `freed`).
+    Refill refill(Steps& path, std::size_t i, Steps& siblings, BlockList& freed);
 
     RWFileManager& file_;
     Status status_ = Status::ok;

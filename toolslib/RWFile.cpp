@@ -56,14 +56,29 @@ std::atomic<std::size_t> heldSizeHint{0};
 
 RWFile::~RWFile()
 {
+    // An owner that needs to know closes first.
+    (void)Close();
+}
+
+RWBoolean RWFile::Close()
+{
     if (!fp_)
-        return;
+        return 1;
+    bool written = true;
     if (buffered_) {
-        (void)writeBack();
+        written = writeBack() != 0;
         if (image_.size() > heldSizeHintLeast && image_.size() <= heldSizeHintMost)
             heldSizeHint.store(image_.size(), std::memory_order_relaxed);
+        buffered_ = false;
+        image_.release();
     }
-    std::fclose(fp_);
+    // fclose pushes out what stdio still buffers: a full disk shows here.
+    written = std::ferror(fp_) == 0 && written;
+    written = std::fclose(fp_) == 0 && written;
+    fp_ = nullptr;
+    if (!written)
+        error_ = 1;
+    return written ? 1 : 0;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 
 class RWReadTable;
 class RWStoreTable;
+class RWRecordMemo;
 
 namespace rwfile_detail {
 // The bytes of a held file. Growing leaves the new bytes unset (the file's
@@ -67,6 +68,7 @@ public:
     /// system (heldBytes gives them). Flush and close write nothing.
     struct InMemory {};
     explicit RWFile(InMemory);
+    /// Closes the file as Close does, dropping its result.
     ~RWFile();
     RWFile(const RWFile&) = delete;
     RWFile& operator=(const RWFile&) = delete;
@@ -169,6 +171,11 @@ public:
     /// Truncates the file to zero length.
     RWBoolean Erase();
     RWBoolean Flush();
+    /// Writes back what is held and closes the file: 1 when that and the
+    /// close reached the file system (or nothing was open), else 0 with the
+    /// error set. Afterwards the file is not open. The destructor closes as
+    /// well but cannot report: an owner that wrote closes explicitly.
+    RWBoolean Close();
     /// 1 once a read or write has failed.
     RWBoolean Error() const noexcept { return error_; }
     void ClearErr() noexcept { error_ = 0; }
@@ -212,6 +219,10 @@ public:
     void setReadTable(RWReadTable* t) noexcept { readTable_ = t; }
     RWStoreTable* storeTable() const noexcept { return storeTable_; }
     void setStoreTable(RWStoreTable* t) noexcept { storeTable_ = t; }
+    /// The memo of the store writing or reading a record through this
+    /// file, not owned; null outside a store's record (see RWRecordMemo).
+    RWRecordMemo* recordMemo() const noexcept { return recordMemo_; }
+    void setRecordMemo(RWRecordMemo* memo) noexcept { recordMemo_ = memo; }
 
 private:
     bool open() const noexcept { return fp_ != nullptr || memory_; }
@@ -307,4 +318,5 @@ private:
     std::size_t dirtyBegin_ = 0, dirtyEnd_ = 0;
     RWReadTable* readTable_ = nullptr;
     RWStoreTable* storeTable_ = nullptr;
+    RWRecordMemo* recordMemo_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "ChildList.h"
 #include "GAttributeCompositeIterator.h"
 #include "GBrush.h"
+#include "GClassIds.h"
 #include "GObjectIterator.h"
 #include "GRepeatedStateMemo.h"
 #include "GStateWriteMemo.h"
@@ -122,10 +123,25 @@ void GAttributeComposite::saveGuts(RWvostream& s) const
     childlist::save(s, version(), children_);
 }
 
+namespace {
+
+// A state's members as the write memo stores them.
+const GStateWriteMemo::MemberKind attributeMembers{
+    [](RWFile& f, const GObject* member) {
+        // Most brushes are a shape's own, each new: its record goes in one go.
+        if (!GBrush::storeWhole(f, member))
+            f << static_cast<const RWCollectable*>(member);
+    },
+    [](const GObject& object) noexcept -> std::int32_t {
+        return object.isKindOf(GClassId::GAttribute) ? static_cast<const GAttribute&>(object).changed() : 0;
+    }};
+
+} // namespace
+
 void GAttributeComposite::saveGuts(RWFile& f) const
 {
     GAttribute::saveGuts(f);
-    GStateWriteMemo* members = GStateWriteMemo::claimMembers(*this);
+    GStateWriteMemo* members = GStateWriteMemo::claimMembers(f, *this);
     if (!members) {
         childlist::save(f, version(), children_);
         return;
@@ -133,7 +149,7 @@ void GAttributeComposite::saveGuts(RWFile& f) const
     gstored::put(f, version());
     gstored::put(f, static_cast<std::uint32_t>(children_.size()));
     for (std::size_t i = 0; i < children_.size(); ++i)
-        members->writeMember(f, i, children_[i].get());
+        members->writeMember(f, i, children_[i].get(), attributeMembers);
 }
 
 namespace {
@@ -173,7 +189,7 @@ template <typename In> void GAttributeComposite::restoreParts(In& in)
     const std::size_t mark = RWCollectable::restoreMark(in);
     GRepeatedStateMemo* members = nullptr;
     if constexpr (std::is_same_v<In, RWFile>)
-        members = GRepeatedStateMemo::claimMembers(*this);
+        members = GRepeatedStateMemo::claimMembers(in, *this);
     const auto keep = [this](GAttribute* a) { return a != this && keepRestoredChild(*a); };
     for (std::uint32_t i = 0; i < count && attrio::good(in); ++i) {
         GAttribute* restored = nullptr;

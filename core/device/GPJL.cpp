@@ -200,6 +200,261 @@ void languageLine(Header& h, const GObject* state)
             h.command("ENTER LANGUAGE=" + name);
 }
 
+// What the sections of a job header read: the document's settings and the
+// printer's configuration.
+struct HeaderSource {
+    GAttribute* settings;
+    GConfiguration* configuration;
+    std::optional<std::int16_t> value(std::uint32_t key) const { return valueOf(directMember(settings, key)); }
+    const RWCString* text(std::uint32_t key) const { return textOf(directMember(settings, key)); }
+    GObject* configured(std::uint32_t key) const
+    {
+        return configuration ? configuration->findByKey(key) : nullptr;
+    }
+};
+
+void copiesAndRetention(Header& h, const HeaderSource& src)
+{
+    if (auto copies = src.value(kQuantity); copies && *copies > 1)
+        h.setting("QTY=" + decimal(*copies));
+
+    // The raw text of setting 240 is the printer configuration's own PJL.
+    if (const RWCString* raw = src.text(kRawText))
+        h.raw(std::string(raw->data(), raw->length()));
+
+    if (auto retention = src.value(kRetention); retention && *retention >= 0) {
+        static constexpr std::array<const char*, 5> names = {"OFF", "LIGHT", "MEDIUM", "DARK", "ON"};
+        h.setting(std::string("RET=") + (*retention < 5 ? names[*retention] : ""));
+    }
+}
+
+// Without a duplex unit every sheet is printed on one side (manual duplex
+// turns the stack by hand): the header says what happens.
+void duplexSettings(Header& h, std::int16_t duplex, bool unit)
+{
+    if (duplex == 0 || ((duplex == 1 || duplex == 2) && !unit)) {
+        h.setting("DUPLEX=OFF");
+    } else if (duplex == 1 || duplex == 2) {
+        h.setting("DUPLEX=ON");
+        h.setting(duplex == 1 ? "BINDING=SHORTEDGE" : "BINDING=LONGEDGE");
+    }
+}
+
+// Date and time from the platform's local clock.
+void dateAndTime(Header& h, const HeaderSource& src)
+{
+    if (auto dateTime = src.value(kDateTime); dateTime && *dateTime == 1) {
+        GOSFactory::DateTimeRecord first;
+        GOSFactory::DateTimeRecord second;
+        std::int16_t offset = 0;
+        GOSFactory* platform = GOSFactory::instance();
+        if (platform && platform->getLocalDateTime(first, second, offset) != 0) {
+            const auto& w = first.words;
+            h.setting("DATE=" + decimal(w[2]) + "-" + decimal(w[1]) + "-" + decimal(w[0]));
+            const std::int32_t minutes = offset > 0 ? offset : -static_cast<std::int32_t>(offset);
+            h.setting(std::string("TIME=(GMT") + (offset > 0 ? "+" : "-") + twoDigits(minutes / 60) + ":" +
+                      twoDigits(minutes % 60) + ")" + twoDigits(w[3]) + ":" + twoDigits(w[4]));
+        }
+    }
+}
+
+void cleaningAndEconomy(Header& h, const HeaderSource& src)
+{
+    if (auto cleaning = src.value(kCleaning))
+        h.setting(std::string("CLEANING=") + (*cleaning != 0 ? "ON" : "OFF"));
+
+    if (auto economy = src.value(kEconomy)) {
+        if (*economy == 0)
+            h.setting("ECONOMODE=OFF");
+        else if (*economy == 1)
+            h.setting("ECONOMODE=ON");
+    }
+}
+
+// An installed optional output device names the upper bins.
+void outputBin(Header& h, const HeaderSource& src)
+{
+    if (auto bin = src.value(kOutputBin)) {
+        std::int32_t deviceId = 2;
+        if (GObject* devices = src.configured(kPaperHandlingDevices); devices && devices->isComposite()) {
+            std::unique_ptr<GObjectIterator> it(devices->newIterator());
+            while (it && (*it)()) {
+                auto* device = dynamic_cast<GPaperHandlingDevice*>(it->key());
+                if (device && device->isOptional() && device->isInstalled() &&
+                    device->type() == GPaperHandlingDevice::outputDevice) {
+                    deviceId = device->selectedId();
+                    break;
+                }
+            }
+        }
+        const bool deviceFlag = deviceId == 2;
+        std::string name;
+        switch (*bin) {
+        case 1:
+            name = "UPPER";
+            break;
+        case 2:
+            name = deviceFlag ? "OPTIONALOUTBIN1" : "LOWER";
+            break;
+        case 3:
+            name = deviceId == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
+            break;
+        case 4:
+            name = "OPTIONALOUTBIN2";
+            break;
+        case 5:
+            name = "HCO-D";
+            break;
+        case 6:
+            name = "HCO-U";
+            break;
+        default:
+            name = "OPTIONALOUTBIN" + decimal(*bin - 5);
+            break;
+        }
+        h.setting("OUTBIN=" + name);
+    }
+}
+
+void stapling(Header& h, const HeaderSource& src)
+{
+    if (auto staple = src.value(kStaple)) {
+        const std::optional<std::int16_t> option = src.value(kStapleOption);
+        if (*staple != 0) {
+            h.setting("FINISH=STAPLE");
+            if (option) {
+                static constexpr std::array<const char*, 7> names = {"DEFAULT", "ONE", "ONEANGLED", "TWO",
+                                                                     "THREE",   "SIX", "CUSTOM"};
+                h.setting(std::string("STAPLEOPTION=") + (*option >= 0 && *option < 7 ? names[*option] : ""));
+            }
+        } else {
+            h.setting("FINISH=NONE");
+            if (option && *option != 7)
+                h.setting("STAPLEOPTION=NONE");
+        }
+    }
+}
+
+void finisherSettings(Header& h, const HeaderSource& src)
+{
+    if (GObject* finisherMember = directMember(src.settings, kFinisher)) {
+        const std::optional<std::int16_t> finisher = valueOf(finisherMember);
+        if (finisher && *finisher == 1) {
+            h.setting("FINISH=ON");
+            h.setting("FINISHERTYPE=THERMALBINDER");
+            h.setting("FINISHEROPTION=REGULARBIND");
+        } else if (finisher && *finisher == 3) {
+            h.setting("FINISH=NONE");
+            if (auto* v = dynamic_cast<GValueAttribute*>(finisherMember))
+                v->setValue(0);
+            else if (auto* r = dynamic_cast<GRangeAttribute*>(finisherMember))
+                r->setValue(0);
+        }
+    }
+}
+
+void pageProtect(Header& h, const HeaderSource& src)
+{
+    if (auto protect = src.value(kPageProtect); protect && *protect >= 0) {
+        static constexpr std::array<const char*, 6> names = {"ON", "AUTO", "OFF", "LETTER", "LEGAL", "A4"};
+        h.setting(std::string("PAGEPROTECT=") + (*protect < 6 ? names[*protect] : "AUTO"));
+    }
+}
+
+void paperSettings(Header& h, const HeaderSource& src)
+{
+    if (GObject* paper = directMember(src.settings, kPaper)) {
+        std::int16_t sizeCode = 1;
+        auto* medium = dynamic_cast<GMedia*>(paper);
+        if (medium)
+            sizeCode = medium->sizeCode();
+        if (GObject* names = src.configured(kPaperNames)) {
+            const RWCString* name = associatedText(names, sizeCode);
+            h.setting("PAPER=" + (name ? accepted(name) : std::string("CUSTOM")));
+        }
+        // A printer learns a custom paper's size only here; without it the
+        // page comes out on its default paper.
+        if (medium && GPaperSizeCode::isCustom(sizeCode))
+            paperDimensions(h, *medium);
+    }
+}
+
+void trayTemperature(Header& h, const HeaderSource& src)
+{
+    if (auto temperature = src.value(kTrayTemperature)) {
+        if (const RWCString* name = associatedText(src.configured(kTemperatureNames), *temperature)) {
+            std::string prefix = "TRAY1TEMP=";
+            if (auto selector = src.value(kTemperaturePrefixSelector))
+                if (const RWCString* p = associatedText(src.configured(kTemperaturePrefixes), *selector))
+                    prefix = accepted(p);
+            h.setting(prefix + accepted(name));
+        }
+    }
+}
+
+// Every quoted text passes the acceptability check.
+void heldJob(Header& h, const HeaderSource& src)
+{
+    if (auto hold = src.value(kHold); hold && *hold >= 0) {
+        std::string user = carriedName(src.text(kUserName));
+        if (user.empty())
+            user = "?";
+        const std::string holdJob = carriedName(src.text(kHoldJobName));
+        const std::string holdKey = accepted(src.text(kHoldKey));
+        const std::string quotedKey = std::string("HOLDKEY=") + quote + holdKey + quote;
+        switch (*hold) {
+        case 1:
+            h.setting("HOLD=ON");
+            h.setting("HOLDTYPE=PUBLIC");
+            break;
+        case 2:
+            h.setting("HOLD=PROOF");
+            break;
+        case 3:
+            h.setting("HOLD=STORE");
+            if (auto privateHold = src.value(kPrivateHold); privateHold && *privateHold != 0) {
+                h.setting("HOLDTYPE=PRIVATE");
+                h.setting(quotedKey);
+            }
+            break;
+        case 4:
+            h.setting("HOLD=ON");
+            h.setting("HOLDTYPE=PRIVATE");
+            h.setting(quotedKey);
+            break;
+        default:
+            h.setting("HOLD=OFF");
+            break;
+        }
+        if (*hold >= 1 && *hold <= 4) {
+            h.setting(std::string("USERNAME=") + quote + user + quote);
+            h.setting(std::string("JOBNAME=") + quote + holdJob + quote);
+        }
+    }
+}
+
+void resolutionAndDepth(Header& h, const HeaderSource& src)
+{
+    std::uint16_t resolution = 600;
+    std::int16_t bitsPerPixel = 1;
+    if (GObject* group = directMember(src.settings, kResolutionGroup)) {
+        if (auto r = valueOf(directMember(group, kResolution)))
+            resolution = static_cast<std::uint16_t>(*r);
+        if (auto b = valueOf(directMember(group, kBitsPerPixel)))
+            bitsPerPixel = *b;
+    }
+    h.setting("RESOLUTION=" + decimal(resolution));
+    if (GObject* modes = src.configured(kRasterModes); modes && modes->isComposite()) {
+        bool twoBits = false;
+        std::unique_ptr<GObjectIterator> it(modes->newIterator());
+        while (!twoBits && it && (*it)())
+            if (auto b = valueOf(directMember(it->key(), kBitsPerPixel)); b && *b == 2)
+                twoBits = true;
+        if (twoBits)
+            h.setting("BITSPERPIXEL=" + decimal(bitsPerPixel));
+    }
+}
+
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------
@@ -377,246 +632,41 @@ bool GPJL::hasDuplexUnit(GRenderSession* session, GConfiguration* configuration)
 
 RWCString GPJL::buildHeader(const RWWString& documentName, GDocumentStart* command)
 {
-    GAttribute* settings = stateFor(documentStateKey);
-    GConfiguration* configuration = GPeripheral::configuration();
-    auto value = [settings](std::uint32_t key) { return valueOf(directMember(settings, key)); };
-    auto text = [settings](std::uint32_t key) { return textOf(directMember(settings, key)); };
-    auto configured = [configuration](std::uint32_t key) {
-        return configuration ? configuration->findByKey(key) : nullptr;
-    };
+    const HeaderSource src{stateFor(documentStateKey), GPeripheral::configuration()};
     Header h;
 
-    // Job line.
     RWCString narrowName;
     toNarrowString(documentName, narrowName);
     jobName_ = RWCString(GPJLText::carried(std::string_view(narrowName.data(), narrowName.length())));
     h.raw(uel);
     h.command(std::string("JOB NAME=") + quote + std::string(jobName_.data(), jobName_.length()) + quote);
-
-    displayLine(h, settings);
-
-    if (auto copies = value(kQuantity); copies && *copies > 1)
-        h.setting("QTY=" + decimal(*copies));
-
-    // The raw text of setting 240 is the printer configuration's own PJL.
-    if (const RWCString* raw = text(kRawText))
-        h.raw(std::string(raw->data(), raw->length()));
-
-    if (auto retention = value(kRetention); retention && *retention >= 0) {
-        static constexpr std::array<const char*, 5> names = {"OFF", "LIGHT", "MEDIUM", "DARK", "ON"};
-        h.setting(std::string("RET=") + (*retention < 5 ? names[*retention] : ""));
-    }
+    displayLine(h, src.settings);
+    copiesAndRetention(h, src);
 
     // The two-sided value the sheets will carry: a booklet prints two-sided
     // and a sheet turned against the pages changes the binding edge.
-    std::optional<std::int16_t> sheetDuplex = value(kDuplex);
+    std::optional<std::int16_t> sheetDuplex = src.value(kDuplex);
     GRenderSession* session = command ? command->session() : nullptr;
     if (sheetRoute_)
-        sheetDuplex = sheetRoute_->sheetDuplex(dynamic_cast<GAttributeComposite*>(settings), session, sheetDuplex);
-    if (auto duplex = sheetDuplex) {
-        // Without a duplex unit every sheet is printed on one side (manual
-        // duplex turns the stack by hand): the header says what happens.
-        const bool unit = hasDuplexUnit(session, configuration);
-        if (*duplex == 0 || ((*duplex == 1 || *duplex == 2) && !unit)) {
-            h.setting("DUPLEX=OFF");
-        } else if (*duplex == 1 || *duplex == 2) {
-            h.setting("DUPLEX=ON");
-            h.setting(*duplex == 1 ? "BINDING=SHORTEDGE" : "BINDING=LONGEDGE");
-        }
-    }
+        sheetDuplex =
+            sheetRoute_->sheetDuplex(dynamic_cast<GAttributeComposite*>(src.settings), session, sheetDuplex);
+    if (sheetDuplex)
+        duplexSettings(h, *sheetDuplex, hasDuplexUnit(session, src.configuration));
 
-    if (auto backSide = value(kPrintOnBackSide))
+    if (auto backSide = src.value(kPrintOnBackSide))
         h.setting(std::string("PRINTONBACKSIDE=") + (*backSide != 0 ? "ON" : "OFF"));
-
-    // Date and time from the platform's local clock.
-    if (auto dateTime = value(kDateTime); dateTime && *dateTime == 1) {
-        GOSFactory::DateTimeRecord first;
-        GOSFactory::DateTimeRecord second;
-        std::int16_t offset = 0;
-        GOSFactory* platform = GOSFactory::instance();
-        if (platform && platform->getLocalDateTime(first, second, offset) != 0) {
-            const auto& w = first.words;
-            h.setting("DATE=" + decimal(w[2]) + "-" + decimal(w[1]) + "-" + decimal(w[0]));
-            const std::int32_t minutes = offset > 0 ? offset : -static_cast<std::int32_t>(offset);
-            h.setting(std::string("TIME=(GMT") + (offset > 0 ? "+" : "-") + twoDigits(minutes / 60) + ":" +
-                      twoDigits(minutes % 60) + ")" + twoDigits(w[3]) + ":" + twoDigits(w[4]));
-        }
-    }
-
-    if (auto cleaning = value(kCleaning))
-        h.setting(std::string("CLEANING=") + (*cleaning != 0 ? "ON" : "OFF"));
-
-    if (auto economy = value(kEconomy)) {
-        if (*economy == 0)
-            h.setting("ECONOMODE=OFF");
-        else if (*economy == 1)
-            h.setting("ECONOMODE=ON");
-    }
-
-    // Output bin: an installed optional output device names the upper bins.
-    if (auto bin = value(kOutputBin)) {
-        std::int32_t deviceId = 2;
-        if (GObject* devices = configured(kPaperHandlingDevices); devices && devices->isComposite()) {
-            std::unique_ptr<GObjectIterator> it(devices->newIterator());
-            while (it && (*it)()) {
-                auto* device = dynamic_cast<GPaperHandlingDevice*>(it->key());
-                if (device && device->isOptional() && device->isInstalled() &&
-                    device->type() == GPaperHandlingDevice::outputDevice) {
-                    deviceId = device->selectedId();
-                    break;
-                }
-            }
-        }
-        const bool deviceFlag = deviceId == 2;
-        std::string name;
-        switch (*bin) {
-        case 1:
-            name = "UPPER";
-            break;
-        case 2:
-            name = deviceFlag ? "OPTIONALOUTBIN1" : "LOWER";
-            break;
-        case 3:
-            name = deviceId == 2 ? "OPTIONALOUTBIN7" : "OPTIONALOUTBIN2";
-            break;
-        case 4:
-            name = "OPTIONALOUTBIN2";
-            break;
-        case 5:
-            name = "HCO-D";
-            break;
-        case 6:
-            name = "HCO-U";
-            break;
-        default:
-            name = "OPTIONALOUTBIN" + decimal(*bin - 5);
-            break;
-        }
-        h.setting("OUTBIN=" + name);
-    }
-
-    if (auto staple = value(kStaple)) {
-        const std::optional<std::int16_t> option = value(kStapleOption);
-        if (*staple != 0) {
-            h.setting("FINISH=STAPLE");
-            if (option) {
-                static constexpr std::array<const char*, 7> names = {"DEFAULT", "ONE", "ONEANGLED", "TWO",
-                                                                     "THREE",   "SIX", "CUSTOM"};
-                h.setting(std::string("STAPLEOPTION=") + (*option >= 0 && *option < 7 ? names[*option] : ""));
-            }
-        } else {
-            h.setting("FINISH=NONE");
-            if (option && *option != 7)
-                h.setting("STAPLEOPTION=NONE");
-        }
-    }
-
-    if (GObject* finisherMember = directMember(settings, kFinisher)) {
-        const std::optional<std::int16_t> finisher = valueOf(finisherMember);
-        if (finisher && *finisher == 1) {
-            h.setting("FINISH=ON");
-            h.setting("FINISHERTYPE=THERMALBINDER");
-            h.setting("FINISHEROPTION=REGULARBIND");
-        } else if (finisher && *finisher == 3) {
-            h.setting("FINISH=NONE");
-            if (auto* v = dynamic_cast<GValueAttribute*>(finisherMember))
-                v->setValue(0);
-            else if (auto* r = dynamic_cast<GRangeAttribute*>(finisherMember))
-                r->setValue(0);
-        }
-    }
-
-    if (auto protect = value(kPageProtect); protect && *protect >= 0) {
-        static constexpr std::array<const char*, 6> names = {"ON", "AUTO", "OFF", "LETTER", "LEGAL", "A4"};
-        h.setting(std::string("PAGEPROTECT=") + (*protect < 6 ? names[*protect] : "AUTO"));
-    }
-
-    if (GObject* paper = directMember(settings, kPaper)) {
-        std::int16_t sizeCode = 1;
-        auto* medium = dynamic_cast<GMedia*>(paper);
-        if (medium)
-            sizeCode = medium->sizeCode();
-        if (GObject* names = configured(kPaperNames)) {
-            const RWCString* name = associatedText(names, sizeCode);
-            h.setting("PAPER=" + (name ? accepted(name) : std::string("CUSTOM")));
-        }
-        // A printer learns a custom paper's size only here; without it the
-        // page comes out on its default paper.
-        if (medium && GPaperSizeCode::isCustom(sizeCode))
-            paperDimensions(h, *medium);
-    }
-
-    if (auto temperature = value(kTrayTemperature)) {
-        if (const RWCString* name = associatedText(configured(kTemperatureNames), *temperature)) {
-            std::string prefix = "TRAY1TEMP=";
-            if (auto selector = value(kTemperaturePrefixSelector))
-                if (const RWCString* p = associatedText(configured(kTemperaturePrefixes), *selector))
-                    prefix = accepted(p);
-            h.setting(prefix + accepted(name));
-        }
-    }
-
-    // Held jobs. Every quoted text passes the acceptability check.
-    if (auto hold = value(kHold); hold && *hold >= 0) {
-        std::string user = carriedName(text(kUserName));
-        if (user.empty())
-            user = "?";
-        const std::string holdJob = carriedName(text(kHoldJobName));
-        const std::string holdKey = accepted(text(kHoldKey));
-        const std::string quotedKey = std::string("HOLDKEY=") + quote + holdKey + quote;
-        switch (*hold) {
-        case 1:
-            h.setting("HOLD=ON");
-            h.setting("HOLDTYPE=PUBLIC");
-            break;
-        case 2:
-            h.setting("HOLD=PROOF");
-            break;
-        case 3:
-            h.setting("HOLD=STORE");
-            if (auto privateHold = value(kPrivateHold); privateHold && *privateHold != 0) {
-                h.setting("HOLDTYPE=PRIVATE");
-                h.setting(quotedKey);
-            }
-            break;
-        case 4:
-            h.setting("HOLD=ON");
-            h.setting("HOLDTYPE=PRIVATE");
-            h.setting(quotedKey);
-            break;
-        default:
-            h.setting("HOLD=OFF");
-            break;
-        }
-        if (*hold >= 1 && *hold <= 4) {
-            h.setting(std::string("USERNAME=") + quote + user + quote);
-            h.setting(std::string("JOBNAME=") + quote + holdJob + quote);
-        }
-    }
-
+    dateAndTime(h, src);
+    cleaningAndEconomy(h, src);
+    outputBin(h, src);
+    stapling(h, src);
+    finisherSettings(h, src);
+    pageProtect(h, src);
+    paperSettings(h, src);
+    trayTemperature(h, src);
+    heldJob(h, src);
     jobState_.clear();
-
-    // Resolution and depth.
-    std::uint16_t resolution = 600;
-    std::int16_t bitsPerPixel = 1;
-    if (GObject* group = directMember(settings, kResolutionGroup)) {
-        if (auto r = valueOf(directMember(group, kResolution)))
-            resolution = static_cast<std::uint16_t>(*r);
-        if (auto b = valueOf(directMember(group, kBitsPerPixel)))
-            bitsPerPixel = *b;
-    }
-    h.setting("RESOLUTION=" + decimal(resolution));
-    if (GObject* modes = configured(kRasterModes); modes && modes->isComposite()) {
-        bool twoBits = false;
-        std::unique_ptr<GObjectIterator> it(modes->newIterator());
-        while (!twoBits && it && (*it)())
-            if (auto b = valueOf(directMember(it->key(), kBitsPerPixel)); b && *b == 2)
-                twoBits = true;
-        if (twoBits)
-            h.setting("BITSPERPIXEL=" + decimal(bitsPerPixel));
-    }
-
-    if (auto edge = value(kEdgeToEdge); edge && *edge >= 0)
+    resolutionAndDepth(h, src);
+    if (auto edge = src.value(kEdgeToEdge); edge && *edge >= 0)
         h.setting(std::string("EDGETOEDGE=") + (*edge == 0 ? "NO" : "YES"));
 
     // PJL add-ons see the document start; what they answer does not matter.

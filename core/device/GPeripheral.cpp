@@ -12,7 +12,6 @@
 #include "GTransformAttribute.h"
 #include "MOnDiskLock.h"
 #include "RWCollectable.h"
-#include "RWInternalErr.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
 
@@ -23,9 +22,9 @@
 
 namespace {
 
-// Tags of the stored observer list and of the records inside it.
+// Tags of the stored observer list (a list stored before in the same
+// operation would be '@') and of the records inside it.
 constexpr char listTag = ':';
-constexpr char sharedListTag = '@';
 constexpr std::uint16_t nilRecord = 0;
 constexpr std::uint16_t referenceRecord = 2;
 // Bytes of the list header (tag and count) and of one observer record.
@@ -163,12 +162,14 @@ template <typename In> void GPeripheral::restoreObservers(In& in)
     char tag = 0;
     if (!gstored::get(in, tag))
         return;
-    if (tag == sharedListTag)
-        // Each peripheral has a list of its own: a list stored before in the
-        // same operation is never this one.
-        throw RWInternalErr("stored observer list refers to another list");
-    if (tag != listTag)
-        throw RWInternalErr("stored observer list has a bad tag");
+    // Each peripheral has a list of its own: a list stored before in the
+    // same operation is never this one. Damaged input
+    // fails the source, as a short read does; the record restore then drops
+    // the half-read peripheral.
+    if (tag != listTag) {
+        gstored::fail(in);
+        return;
+    }
     std::uint32_t count = 0;
     if (!gstored::get(in, count) || !gstored::fits(in, count, observerRecordSize))
         return;
@@ -178,21 +179,22 @@ template <typename In> void GPeripheral::restoreObservers(In& in)
         std::uint32_t value = 0;
         if (!gstored::get(in, record) || !gstored::get(in, value))
             return;
-        if (record == nilRecord) {
-            if (value != 0)
-                throw RWInternalErr("stored observer list has a bad null record");
+        if (record == nilRecord && value == 0)
             continue;
+        if (record != referenceRecord || !table || value >= table->entries.size()) {
+            gstored::fail(in);
+            return;
         }
-        if (record != referenceRecord || !table || value >= table->entries.size())
-            throw RWInternalErr("stored observer is not a peripheral read before");
         // The observer may still be being read (a parent restoring its
         // children): a link, unlike an owner, may point to it.
         RWCollectable* object = table->entries[value].object;
         if (!object)
             continue; // dropped earlier in this restore
         auto* observer = dynamic_cast<GPeripheral*>(object);
-        if (!observer)
-            throw RWInternalErr("stored observer is not a peripheral");
+        if (!observer) {
+            gstored::fail(in);
+            return;
+        }
         // A link that closes a cycle would make every configuration change
         // go round the cycle: such input is not what a chain stores.
         if (observer != this && !reachableFrom(observer))
@@ -672,12 +674,6 @@ void GPeripheral::setOutputChannel(GOutputChannel* channel, ChannelOwnership own
         dropOutputChannel();
     channel_ = channel;
     ownsChannel_ = channel && ownership == ChannelOwnership::owned ? 1 : 0;
-}
-
-GOutputChannel* GPeripheral::detachOutputChannel() noexcept
-{
-    ownsChannel_ = 0;
-    return std::exchange(channel_, nullptr);
 }
 
 void GPeripheral::dropOutputChannel() noexcept

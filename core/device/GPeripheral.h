@@ -162,9 +162,9 @@ public:
     /// leaves the rest as it was. A stored state or default state that is
     /// missing becomes a new empty GState (key 243); a stored configuration
     /// may be missing. Afterwards the sub-states are cleared and the job
-    /// mode is idle. Damaged input raises RWInternalErr (a holder of another
-    /// class than expected, a broken observer list); the record restore
-    /// turns that into a failed input and drops the peripheral.
+    /// mode is idle. Damaged input (a holder of another class than expected,
+    /// a broken observer list) fails the source as a short read does, and
+    /// nothing is thrown; the record restore then drops the peripheral.
     /// A stored observer link that would close a cycle (the observer, through
     /// its own observers, already reaches this peripheral) is dropped.
     void restoreGuts(RWvistream&) override;
@@ -463,9 +463,6 @@ public:
     /// Holds `channel` (null allowed); an owned channel held before is
     /// deleted unless it is `channel` itself.
     void setOutputChannel(GOutputChannel* channel, ChannelOwnership ownership);
-    /// Hands out the held channel and holds none; the caller decides what
-    /// becomes of it (it owns it when ownsOutputChannel said so).
-    GOutputChannel* detachOutputChannel() noexcept;
     /// Deletes an owned channel; holds none afterwards.
     void dropOutputChannel() noexcept;
 

@@ -20,6 +20,11 @@
 // (raster rows and blocks, point differences) are taken without throwing;
 // a back-end that cannot have one leaves that drawing out and keeps
 // GChannelSink::outOfMemory as its pending result.
+//
+// Threads: a back-end belongs to one job's printer chain and is used by the
+// thread driving that job's render session, one call at a time; nothing in
+// it is locked. What it shares with other jobs guards itself (the font-file
+// pool by its lock, the id counters by atomics).
 
 #include "GAttributeComposite.h"
 #include "GPrinterLanguage.h"

@@ -75,11 +75,6 @@ std::uint32_t GDownloadedFontList::unloadOldest()
     return unloadOldestWhere([](const GDownloadedFontRef&) { return true; });
 }
 
-std::uint32_t GDownloadedFontList::unloadOldestExcept(const RWCString& keep)
-{
-    return unloadOldestWhere([&keep](const GDownloadedFontRef& ref) { return ref.name() != keep; });
-}
-
 std::uint32_t GDownloadedFontList::unloadOldestWhere(const std::function<bool(const GDownloadedFontRef&)>& eligible)
 {
     Entry* oldest = nullptr;

@@ -49,9 +49,6 @@ public:
     /// sequence (unsigned; the first in list order on a tie) and returns the
     /// memory it held; 0 and nothing changed when there is none.
     virtual std::uint32_t unloadOldest();
-    /// The same, passing over the download named `keep` (the font a text
-    /// run is being sent in, so its own glyphs never evict it).
-    std::uint32_t unloadOldestExcept(const RWCString& keep);
     /// Unloads every entry's record in list order; the entries stay.
     virtual void unloadAll();
 

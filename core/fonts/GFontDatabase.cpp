@@ -412,8 +412,8 @@ std::uint64_t GFontDatabase::entriesPrint() const
     // that lets its implementation go): they are part of the print.
     std::uint64_t print = 1469598103934665603ull;
     const auto mix = [&print](std::uint64_t v) { print = (print ^ v) * 1099511628211ull; };
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = dictionary_->ids(ids);
+    const std::vector<std::uint32_t> ids = dictionary_->ids();
+    const auto n = static_cast<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* object = dictionary_->find(ids[i]);
         mix(ids[i]);
@@ -425,7 +425,6 @@ std::uint64_t GFontDatabase::entriesPrint() const
             mix(font->uniqueId());
         }
     }
-    delete[] ids;
     return print;
 }
 
@@ -463,8 +462,8 @@ bool GFontDatabase::sameAsLastLoad(const std::uint8_t* bytes, std::size_t size)
 
 int GFontDatabase::dropStrayEntries()
 {
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = dictionary_->ids(ids);
+    const std::vector<std::uint32_t> ids = dictionary_->ids();
+    const auto n = static_cast<std::uint32_t>(ids.size());
     int clean = 1;
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* object = dictionary_->find(ids[i]);
@@ -475,7 +474,6 @@ int GFontDatabase::dropStrayEntries()
         clean = 0;
         delete dictionary_->remove(ids[i]);
     }
-    delete[] ids;
     return clean;
 }
 
@@ -491,11 +489,10 @@ void GFontDatabase::purgeUnused()
 void GFontDatabase::clear()
 {
     ++changes_;
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = dictionary_->ids(ids);
+    const std::vector<std::uint32_t> ids = dictionary_->ids();
+    const auto n = static_cast<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i)
         (void)releaseImplementation(ids[i]);
-    delete[] ids;
     // The session is not asked here: clear also runs from the session's
     // destructor. The handle is the one the pool last heard from this
     // database.

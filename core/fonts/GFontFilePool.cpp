@@ -273,8 +273,8 @@ std::int32_t GFontFilePool::releaseReader(GTrueTypeReader* reader)
 
 void GFontFilePool::dropDictionary(std::vector<GObject*>& doomed)
 {
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = readers_->ids(ids);
+    const std::vector<std::uint32_t> ids = readers_->ids();
+    const auto n = static_cast<std::uint32_t>(ids.size());
     doomed.reserve(doomed.size() + n);
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* held = readers_->remove(ids[i]);
@@ -282,7 +282,6 @@ void GFontFilePool::dropDictionary(std::vector<GObject*>& doomed)
         if (!r || releaseLocked(r))
             doomed.push_back(held);
     }
-    delete[] ids;
 }
 
 void GFontFilePool::releaseAll()
@@ -354,8 +353,8 @@ template <typename In> std::int32_t GFontFilePool::restoreSection(In& in, std::u
 
     // Only readers filed under their own id belong in the pool.
     std::vector<GObject*> dropped;
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = read.ids(ids);
+    const std::vector<std::uint32_t> ids = read.ids();
+    const auto n = static_cast<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i) {
         const GTrueTypeReader* r = asReader(read.find(ids[i]));
         if (!r || r->id() != ids[i]) {
@@ -363,7 +362,6 @@ template <typename In> std::int32_t GFontFilePool::restoreSection(In& in, std::u
             result = 0;
         }
     }
-    delete[] ids;
     dropped.reserve(dropped.size() + read.entries());
 
     lock(__LINE__);

@@ -20,6 +20,12 @@
 //
 // Stored form: the dictionary's (u32 count, then per saved reader its u32
 // id and the reader as a polymorphic record).
+//
+// Threads: one pool serves every render session of the process, from any
+// thread. Its operations take the pool's lock (restore reads its records
+// before), except instance, create, setInstance and destroy (a mutex of
+// their own over an atomic pointer), nextId (atomic) and newFileHandle (the
+// reader counts its handles under its own lock).
 
 #include <atomic>
 #include <cstddef>

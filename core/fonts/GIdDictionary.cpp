@@ -4,6 +4,7 @@
 #include "GStoredFields.h"
 
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 GIdDictionary::GIdDictionary(ConflictCallback callback) noexcept : callback_(callback) {}
@@ -41,11 +42,19 @@ std::uint32_t GIdDictionary::ids(std::uint32_t*& out) const
     out = nullptr;
     if (tree_.empty())
         return 0;
-    out = new std::uint32_t[tree_.size()];
-    std::uint32_t n = 0;
+    const std::vector<std::uint32_t> all = ids();
+    out = new std::uint32_t[all.size()];
+    std::copy(all.begin(), all.end(), out);
+    return static_cast<std::uint32_t>(all.size());
+}
+
+std::vector<std::uint32_t> GIdDictionary::ids() const
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(tree_.size());
     for (const auto& [id, value] : tree_)
-        out[n++] = id;
-    return n;
+        out.push_back(id);
+    return out;
 }
 
 template <typename Out> int GIdDictionary::saveTo(Out& out, SaveFilter filter, void* userData) const

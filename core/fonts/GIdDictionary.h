@@ -54,6 +54,8 @@ public:
     /// A new array (delete[] by the caller) of the ids in ascending order in
     /// `out`, null when empty; the count.
     std::uint32_t ids(std::uint32_t*& out) const;
+    /// The ids in ascending order.
+    std::vector<std::uint32_t> ids() const;
 
     /// Writes the stored form; with a filter only the entries it accepts.
     /// The file variant writes nothing more after the first file error and

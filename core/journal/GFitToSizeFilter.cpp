@@ -137,10 +137,9 @@ GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
     rekeyed.setKey(pagefilter::mediumKey);
     if (page->equalTo(&rekeyed))
         return GScaleFactors(1.0f, 1.0f);
-    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, pageState);
+    const std::unique_ptr<GMedia> turned = pagefilter::turnedToPage(session_, targetMedium_, pageState);
     GScaleFactors scale;
     computeTransform(*turned, *page).scale(scale);
-    delete turned;
     return scale;
 }
 
@@ -177,18 +176,17 @@ void GFitToSizeFilter::fitPage(GCommand* command)
     sourceMedium_ = *medium;
     if (sourceMedium_.equalTo(&targetMedium_))
         return;
-    GMedia* turned = pagefilter::turnedToPage(session_, targetMedium_, command->state());
+    std::unique_ptr<GMedia> turned = pagefilter::turnedToPage(session_, targetMedium_, command->state());
     bool ok = true;
     GTransformAttribute fit = computeTransform(*turned, sourceMedium_, &ok);
     if (!ok) {
         // Nothing to scale from: the page prints as it is.
-        delete turned;
         transform_ = GTransformAttribute();
         return;
     }
     transform_ = fit;
     GObject* state = command->takeState();
-    state->append(turned);
+    state->append(turned.release());
     pagefilter::replacePageTransform(*state, sourceMedium_, &transform_);
     command->setState(state);
 }

@@ -33,28 +33,27 @@ const GMedia* mediumAt(const GObject* state, std::uint32_t key)
     return state != nullptr ? dynamic_cast<const GMedia*>(state->findByKey(key)) : nullptr;
 }
 
-GMedia* turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t angle)
+std::unique_ptr<GMedia> turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t angle)
 {
-    auto* copy = new GMedia(medium);
     if (session != nullptr) {
+        // The session replaces the medium it is handed.
+        GMedia* copy = new GMedia(medium);
         session->setMediumOrientation(copy, angle);
-        return copy;
+        return std::unique_ptr<GMedia>(copy);
     }
     const std::int32_t from = normalizeDegrees(medium.orientation());
     const std::int32_t to = normalizeDegrees(angle);
     if (from == to)
-        return copy;
+        return std::make_unique<GMedia>(medium);
     const bool quarter = ((from - to) / 90) % 2 != 0;
     const auto turn = [quarter](const GPoint& p) { return quarter ? GPoint(p.y(), p.x()) : p; };
-    auto* turned = new GMedia(medium.name().data(), turn(medium.size()), turn(medium.printableSize()),
-                              turn(medium.printableOrigin()), to, medium.sizeCode(), medium.xResolution(),
-                              medium.yResolution(), medium.key(), medium.auxValue(), medium.auxName().data(),
-                              medium.mediaTypeName().data());
-    delete copy;
-    return turned;
+    return std::make_unique<GMedia>(medium.name().data(), turn(medium.size()), turn(medium.printableSize()),
+                                    turn(medium.printableOrigin()), to, medium.sizeCode(), medium.xResolution(),
+                                    medium.yResolution(), medium.key(), medium.auxValue(), medium.auxName().data(),
+                                    medium.mediaTypeName().data());
 }
 
-GMedia* turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState)
+std::unique_ptr<GMedia> turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState)
 {
     const GValueAttribute* orientation = valueAt(pageState, orientationKey);
     return turnedCopy(session, medium, orientation != nullptr ? orientation->value() : medium.orientation());

@@ -9,6 +9,7 @@
 #include "GTransformAttribute.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class GCommand;
@@ -33,13 +34,13 @@ GValueAttribute* valueToChange(GObject* state, std::uint32_t key);
 bool hasValue(const GObject* state, std::uint32_t key, std::int16_t value);
 /// The GMedia under `key` of `state`, or null.
 const GMedia* mediumAt(const GObject* state, std::uint32_t key);
-/// A new copy of `medium` (owned by the caller) turned to `angle` degrees:
+/// A new copy of `medium` turned to `angle` degrees:
 /// through the session when there is one, else by exchanging width and
 /// height (and the printable size and origin) for a quarter turn.
-GMedia* turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t angle);
+std::unique_ptr<GMedia> turnedCopy(GRenderSession* session, const GMedia& medium, std::int32_t angle);
 /// turnedCopy to the orientation (key 265) `pageState` holds, or to the
 /// medium's own orientation when it holds none.
-GMedia* turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState);
+std::unique_ptr<GMedia> turnedToPage(GRenderSession* session, const GMedia& medium, const GObject* pageState);
 /// A transform with scale (1.0, 1.0), angle 0 and the printable origin of
 /// `medium`: what a page without a transform of its own is drawn with.
 GTransformAttribute defaultPageTransform(const GMedia& medium);

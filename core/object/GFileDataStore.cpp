@@ -176,8 +176,11 @@ bool GFileDataStore::validateTree()
 
 int GFileDataStore::close()
 {
-    // The tree flushes in its destructor and must go before its file.
+    // The tree flushes in its destructor and must go before its file. Every
+    // setter flushed, so the close writes nothing more; it reports nothing.
     tree_.reset();
+    if (file_)
+        (void)file_->Close();
     file_.reset();
     name_ = RWWString();
     status_ = Status::closed;
@@ -278,7 +281,10 @@ int GFileDataStore::storeAt(const Key& key, const GObject* object)
     // is stored either way.
     if (replacing && isValueBlock(old))
         (void)file_->deallocate(old);
-    (void)file_->Flush();
+    // Every setter writes through: a value that did not reach the file is
+    // not stored.
+    if (!file_->Flush())
+        return fail(Status::writeFailed);
     return succeed();
 }
 

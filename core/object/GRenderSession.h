@@ -13,6 +13,13 @@
 // options) and 365 (device configuration).
 //
 // The driver instance is a virtual base; the most-derived class builds it.
+//
+// Threads: a session is one job's and is driven by one thread at a time (the
+// job's calls come one after another); it locks nothing of its own. Its
+// printer chain, paths, clips and font database are its alone. What it
+// shares guards itself: the driver server's tables and the font-file pool by
+// their locks, unique font ids by an atomic, and the recording of spooled
+// pages by the process-wide page lock (GPageLock).
 
 #include "GCountedPtr.h"
 #include "GDriverInstance.h"

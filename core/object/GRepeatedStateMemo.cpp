@@ -1,6 +1,5 @@
 #include "GRepeatedStateMemo.h"
 
-#include "GClassIds.h"
 #include "GObject.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
@@ -12,25 +11,14 @@
 
 namespace {
 
-thread_local GRepeatedStateMemo* memoInForce = nullptr;
-
 constexpr std::size_t noReference = std::numeric_limits<std::size_t>::max();
 
 } // namespace
 
-GRepeatedStateMemo::Scope::Scope(GRepeatedStateMemo& memo) noexcept : previous_(memoInForce)
-{
-    memoInForce = &memo;
-}
-
-GRepeatedStateMemo::Scope::~Scope()
-{
-    memoInForce = previous_;
-}
-
 GObject* GRepeatedStateMemo::restoreState(RWFile& f)
 {
-    return memoInForce ? memoInForce->restore(f) : GObject::restoreChild(f, GObject::Holding::counted);
+    auto* memo = dynamic_cast<GRepeatedStateMemo*>(f.recordMemo());
+    return memo ? memo->restore(f) : GObject::restoreChild(f, GObject::Holding::counted);
 }
 
 void GRepeatedStateMemo::clear() noexcept
@@ -69,11 +57,13 @@ GObject* GRepeatedStateMemo::restore(RWFile& f)
     const std::size_t lowestBefore = table->lowestReference;
     table->lowestReference = noReference;
     claimPending_ = true;
+    claimed_ = false;
+    claimMark_ = mark;
     GObject* read = GObject::restoreChild(f, GObject::Holding::counted);
     claimPending_ = false;
     const bool selfContained = table->lowestReference == noReference || table->lowestReference > mark;
     table->lowestReference = std::min(lowestBefore, table->lowestReference);
-    if (read && selfContained && !f.Error() && read->isA() == GClassId::GGraphicBundle &&
+    if (read && selfContained && !f.Error() && claimed_ &&
         table->entries.size() > mark && table->entries[mark].object == read) {
         if (worthKeeping) {
             skippedKeeps_ = 0;
@@ -107,12 +97,18 @@ void GRepeatedStateMemo::keep(RWFile& f, GObject& read, std::int64_t start, std:
         inner_.push_back(table.entries[i].object);
 }
 
-GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(const GObject& composite) noexcept
+GRepeatedStateMemo* GRepeatedStateMemo::claimMembers(RWFile& f, const GObject& composite) noexcept
 {
-    GRepeatedStateMemo* memo = memoInForce;
-    if (!memo || !memo->claimPending_ || composite.isA() != GClassId::GGraphicBundle)
+    RWRecordMemo* carried = f.recordMemo();
+    if (!carried)
+        return nullptr;
+    auto* memo = dynamic_cast<GRepeatedStateMemo*>(carried);
+    const RWReadTable* table = f.readTable();
+    if (!memo || !memo->claimPending_ || !table || table->entries.size() <= memo->claimMark_ ||
+        table->entries[memo->claimMark_].object != &composite)
         return nullptr;
     memo->claimPending_ = false; // members of members read the plain way
+    memo->claimed_ = true;
     return memo;
 }
 

@@ -12,8 +12,13 @@
 // record has the bytes of the same member of the bundle read before (and
 // refers to nothing outside itself) is that member again, shared as the
 // commands of a job share it.
+//
+// The store hands the memo to its file around each record it reads
+// (RWFile::recordMemo); the command being restored and then its state find
+// it there.
 
 #include "GCountedPtr.h"
+#include "RWRecordMemo.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,36 +27,21 @@ class GObject;
 class RWCollectable;
 class RWFile;
 
-class GRepeatedStateMemo {
+class GRepeatedStateMemo final : public RWRecordMemo {
 public:
     GRepeatedStateMemo() = default;
-    GRepeatedStateMemo(const GRepeatedStateMemo&) = delete;
-    GRepeatedStateMemo& operator=(const GRepeatedStateMemo&) = delete;
-
-    /// Puts a memo in force on this thread while it lives; the memo in
-    /// force before comes back afterwards.
-    class Scope {
-    public:
-        explicit Scope(GRepeatedStateMemo& memo) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        GRepeatedStateMemo* previous_;
-    };
 
     /// The state record of a command being restored from `f`, as
     /// GObject::restoreChild reads it for a counted holder; through the
-    /// memo in force, if any.
+    /// memo `f` carries, if any.
     static GObject* restoreState(RWFile& f);
     /// Forgets the bundle kept.
     void clear() noexcept;
 
-    /// The memo in force when `composite` is the bundle it is reading
-    /// (asked once, by the bundle's own restore, which then reads its
+    /// The memo `f` carries when `composite` is the state restoreState is
+    /// reading (asked by the composite's own restore, which then reads its
     /// members through it); null otherwise.
-    static GRepeatedStateMemo* claimMembers(const GObject& composite) noexcept;
+    static GRepeatedStateMemo* claimMembers(RWFile& f, const GObject& composite) noexcept;
     /// Member `index` read before, when the next bytes of `f` are its
     /// record's; null otherwise. Nothing is read.
     GObject* memberAt(RWFile& f, std::size_t index);
@@ -88,8 +78,11 @@ private:
     // an earlier one where that bundle's own could not be kept (a record
     // that refers to them).
     std::vector<Member> members_;
-    // The bundle being read may read its members through this memo.
+    // The state being read (the read table's entry at claimMark_) may read
+    // its members through this memo; whether it did.
     bool claimPending_ = false;
+    bool claimed_ = false;
+    std::size_t claimMark_ = 0;
     // The bundle kept was read again from its bytes.
     bool keptUsed_ = false;
     // Bundles read and not kept since one was; the first is kept.

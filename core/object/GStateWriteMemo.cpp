@@ -1,67 +1,51 @@
 #include "GStateWriteMemo.h"
 
-#include "GAttribute.h"
-#include "GBrush.h"
-#include "GClassIds.h"
 #include "GObject.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWStoreTable.h"
 
-namespace {
-
-thread_local GStateWriteMemo* memoInForce = nullptr;
-
-} // namespace
-
-GStateWriteMemo::Scope::Scope(GStateWriteMemo& memo) noexcept : previous_(memoInForce)
-{
-    memoInForce = &memo;
-}
-
-GStateWriteMemo::Scope::~Scope()
-{
-    memoInForce = previous_;
-}
-
 void GStateWriteMemo::saveState(RWFile& f, const GObject* state)
 {
-    GStateWriteMemo* memo = memoInForce;
+    auto* memo = dynamic_cast<GStateWriteMemo*>(f.recordMemo());
     // Only inside a record's store.
-    if (!memo || !state || !f.storeTable() || state->isA() != GClassId::GGraphicBundle) {
+    if (!memo || !state || !f.storeTable()) {
         f << static_cast<const RWCollectable*>(state);
         return;
     }
-    memo->claimPending_ = true;
+    memo->pending_ = state;
     f << static_cast<const RWCollectable*>(state);
-    memo->claimPending_ = false;
+    memo->pending_ = nullptr;
 }
 
-GStateWriteMemo* GStateWriteMemo::claimMembers(const GObject& composite) noexcept
+GStateWriteMemo* GStateWriteMemo::claimMembers(RWFile& f, const GObject& composite) noexcept
 {
-    GStateWriteMemo* memo = memoInForce;
-    if (!memo || !memo->claimPending_ || composite.isA() != GClassId::GGraphicBundle)
+    RWRecordMemo* carried = f.recordMemo();
+    if (!carried)
         return nullptr;
-    memo->claimPending_ = false; // members of members are stored the plain way
+    auto* memo = dynamic_cast<GStateWriteMemo*>(carried);
+    if (!memo || memo->pending_ != &composite)
+        return nullptr;
+    memo->pending_ = nullptr; // members of members are stored the plain way
     return memo;
 }
 
 void GStateWriteMemo::clear() noexcept
 {
     members_.clear();
-    claimPending_ = false;
+    pending_ = nullptr;
 }
 
-GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const GObject* object) const
+GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const GObject* object,
+                                          const MemberKind& kind) const
 {
     if (member.held.get() != object || member.bytes.empty() || f.Error())
         return Fit::stale;
     const RWStoreTable& table = *f.storeTable();
     bool referenced = false;
     for (const Object& o : member.objects) {
-        if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial))
-            return Fit::stale;
-        if (o.attribute && o.attribute->changed() != o.changed)
+        if (o.object && (o.object->key() != o.key || o.object->serial() != o.serial ||
+                         kind.changed(*o.object) != o.changed))
             return Fit::stale;
         if (table.find(o.numbered) >= 0)
             referenced = true; // a fresh store would write a reference here
@@ -69,14 +53,14 @@ GStateWriteMemo::Fit GStateWriteMemo::fit(RWFile& f, const Member& member, const
     return referenced ? Fit::referenced : Fit::use;
 }
 
-void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* member)
+void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* member, const MemberKind& kind)
 {
     RWStoreTable* table = f.storeTable();
     if (!member || !table || f.Error()) {
         f << static_cast<const RWCollectable*>(member);
         return;
     }
-    const Fit fitted = index < members_.size() ? fit(f, members_[index], member) : Fit::stale;
+    const Fit fitted = index < members_.size() ? fit(f, members_[index], member, kind) : Fit::stale;
     if (fitted == Fit::use) {
         const Member& kept = members_[index];
         if (f.Write(kept.bytes.data(), kept.bytes.size()))
@@ -87,9 +71,7 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     const std::int64_t start = f.CurOffset();
     const std::uint32_t mark = table->numbered();
     const std::uint32_t references = table->references();
-    // Most brushes are a shape's own, each new: its record goes in one go.
-    if (!GBrush::storeWhole(f, member))
-        f << static_cast<const RWCollectable*>(member);
+    kind.store(f, member);
     if (index >= members_.size())
         members_.resize(index + 1);
     Member& slot = members_[index];
@@ -109,10 +91,11 @@ void GStateWriteMemo::writeMember(RWFile& f, std::size_t index, const GObject* m
     if (!again || f.Error() || table->references() != references || table->numbered() <= mark ||
         table->at(mark) != member)
         return;
-    keep(f, slot, member, start, mark);
+    keep(f, slot, member, start, mark, kind);
 }
 
-void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::int64_t start, std::uint32_t mark)
+void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::int64_t start, std::uint32_t mark,
+                           const MemberKind& kind)
 {
     const std::int64_t end = f.CurOffset();
     if (end <= start)
@@ -132,10 +115,7 @@ void GStateWriteMemo::keep(RWFile& f, Member& slot, const GObject* object, std::
         if (o.object) {
             o.key = o.object->key();
             o.serial = o.object->serial();
-            if (o.object->isKindOf(GClassId::GAttribute)) {
-                o.attribute = static_cast<const GAttribute*>(o.object);
-                o.changed = o.attribute->changed();
-            }
+            o.changed = kind.changed(*o.object);
         }
         slot.objects.push_back(o);
     }

@@ -16,47 +16,46 @@
 // used again only where none of its objects was stored yet in the record
 // (where a fresh store would write references instead). Such a record keeps
 // the bytes for the records after it.
+//
+// The store hands the memo to its file around each record it writes
+// (RWFile::recordMemo); the command being stored and then its state find it
+// there. The memo knows objects only as objects: what a state's members are
+// and how they store is the composite's to say (MemberKind).
 
 #include "GCountedPtr.h"
+#include "RWRecordMemo.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-class GAttribute;
 class GObject;
 class RWCollectable;
 class RWFile;
 
-class GStateWriteMemo {
+class GStateWriteMemo final : public RWRecordMemo {
 public:
     GStateWriteMemo() = default;
-    GStateWriteMemo(const GStateWriteMemo&) = delete;
-    GStateWriteMemo& operator=(const GStateWriteMemo&) = delete;
 
-    /// Puts a memo in force on this thread while it lives; the memo in
-    /// force before comes back afterwards.
-    class Scope {
-    public:
-        explicit Scope(GStateWriteMemo& memo) noexcept;
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        GStateWriteMemo* previous_;
+    /// What the memo asks of the composite whose members it writes.
+    struct MemberKind {
+        /// Stores `member` as `f << member` would (possibly faster).
+        void (*store)(RWFile& f, const GObject* member);
+        /// A stamp of what `object` may change in place without a new
+        /// serial (0 when nothing): kept bytes are used only while it stays.
+        std::int32_t (*changed)(const GObject& object) noexcept;
     };
 
     /// Stores the state record of a command being saved to `f` (as
-    /// `f << state`); a graphic bundle's members go through the memo in
-    /// force, if any.
+    /// `f << state`); the state's members go through the memo `f` carries,
+    /// if any.
     static void saveState(RWFile& f, const GObject* state);
-    /// The memo in force when `composite` is the state saveState is
-    /// writing (asked once, by the bundle's own save, which then writes its
+    /// The memo `f` carries when `composite` is the state saveState is
+    /// writing (asked by the composite's own save, which then writes its
     /// members through it); null otherwise.
-    static GStateWriteMemo* claimMembers(const GObject& composite) noexcept;
-    /// Stores member `index` of the claimed bundle (as `f << member`).
-    void writeMember(RWFile& f, std::size_t index, const GObject* member);
+    static GStateWriteMemo* claimMembers(RWFile& f, const GObject& composite) noexcept;
+    /// Stores member `index` of the claimed composite (as `f << member`).
+    void writeMember(RWFile& f, std::size_t index, const GObject* member, const MemberKind& kind);
     /// Forgets every member kept.
     void clear() noexcept;
 
@@ -64,8 +63,7 @@ private:
     // What of an object in a kept record may change in place.
     struct Object {
         const RWCollectable* numbered = nullptr;
-        const GObject* object = nullptr;       // null: not a persistable object of ours
-        const GAttribute* attribute = nullptr; // null: no changed flag
+        const GObject* object = nullptr; // null: not a persistable object of ours
         std::uint32_t key = 0;
         std::uint32_t serial = 0;
         std::int32_t changed = 0;
@@ -83,9 +81,11 @@ private:
     enum class Fit : std::uint8_t { use, referenced, stale };
     /// Whether the kept bytes of `member` may stand for `object` here;
     /// `referenced` where only a fresh store's references stand in the way.
-    Fit fit(RWFile& f, const Member& member, const GObject* object) const;
-    void keep(RWFile& f, Member& member, const GObject* object, std::int64_t start, std::uint32_t mark);
+    Fit fit(RWFile& f, const Member& member, const GObject* object, const MemberKind& kind) const;
+    void keep(RWFile& f, Member& member, const GObject* object, std::int64_t start, std::uint32_t mark,
+              const MemberKind& kind);
 
     std::vector<Member> members_;
-    bool claimPending_ = false;
+    // The state saveState is writing, until its composite claims the memo.
+    const GObject* pending_ = nullptr;
 };

@@ -21,6 +21,23 @@
 
 namespace {
 
+// The store's memo rides on its file for one record (and the records of its
+// children, read within it); whatever the file carried before comes back.
+class MemoOnFile {
+public:
+    MemoOnFile(RWFile& file, RWRecordMemo& memo) noexcept : file_(file), previous_(file.recordMemo())
+    {
+        file_.setRecordMemo(&memo);
+    }
+    ~MemoOnFile() { file_.setRecordMemo(previous_); }
+    MemoOnFile(const MemoOnFile&) = delete;
+    MemoOnFile& operator=(const MemoOnFile&) = delete;
+
+private:
+    RWFile& file_;
+    RWRecordMemo* previous_;
+};
+
 constinit std::atomic<std::uint32_t> recordLimit{MPersistentCompositeOnDiskImp::maxRecords};
 
 bool passesLimit(RWClassID id, RWClassID lastStored)
@@ -310,12 +327,15 @@ void MPersistentCompositeOnDiskImp::close()
             failWith(Error::noSpace);
         if (!fileFailed() && !tree_->flush())
             failWith(Error::ioError);
-        if (!fileFailed())
-            file_->Flush();
+        if (!fileFailed() && !file_->Flush())
+            failWith(Error::ioError);
         setErrorFromFile();
     }
     writeMemo_.clear();
     tree_.reset();
+    // The last bytes reach the disk only at the close.
+    if (file_ && !file_->Close())
+        fail(Error::ioError);
     file_.reset();
     if (!claimedPath_.empty()) {
         MOnDiskRegistry::instance().releaseFile(fileName_, claimedPath_);
@@ -488,7 +508,7 @@ int MPersistentCompositeOnDiskImp::writeLocked(GRecord& record, const GObject& o
     // insert finds such a key, so only a refused insert looks again.
     std::unique_ptr<GObject> renamed;
     const GObject* toWrite = &object;
-    const GStateWriteMemo::Scope memo(writeMemo_);
+    const MemoOnFile memo(*file_, writeMemo_);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const GRecord::KeyChars keyText = record.keyChars();
         const RWoffset at = writeBlock(*toWrite);
@@ -532,7 +552,7 @@ GCountedPtr MPersistentCompositeOnDiskImp::readObject(GRecord& record, bool remo
     }
 
     GCountedPtr result;
-    const GRepeatedStateMemo::Scope memo(stateMemo_);
+    const MemoOnFile memo(*file_, stateMemo_);
     std::uint32_t size = file_->blockSize(at);
     if (size == 0) {
         fail(Error::badBlock); // the tree names something that is no block: damage

@@ -14,6 +14,10 @@
 // stops later writes and is returned by the next visit. A document start
 // arms the output again.
 //
+// Threads: one job's, one call at a time, unlocked (GPrinterBackEnd.h).
+// Only the soft-font id counter (GPcl5eDownloadedFont) is shared by every
+// back-end of the process, and it is atomic.
+//
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.
@@ -38,6 +42,7 @@
 #include <string>
 #include <tuple>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class GAdaptiveStage;
@@ -633,15 +638,11 @@ private:
     /// The four bands around a keep-outside clip whose outline is one
     /// upright rectangle; false (and no bands) under any other clip.
     bool outsideBands(std::vector<GRect>& bands) const;
-    /// Runs `draw` once in each band around a keep-outside rectangle, the
-    /// band the clip rectangle of that pass, or once as it is under any
-    /// other clip or inside a path. Returns the first pass's error.
-    std::int16_t drawInOutsideBands(const std::function<std::int16_t()>& draw);
-    bool hasOutsideBands() const
-    {
-        std::vector<GRect> bands;
-        return outsideBands(bands);
-    }
+    /// Under a keep-outside rectangle (outside a path), runs `draw` once in
+    /// each band around it, the band the clip rectangle of that pass, and
+    /// returns the first pass's error; nothing (and nothing run) under any
+    /// other clip or inside a path, where the caller draws as it is.
+    std::optional<std::int16_t> drawInOutsideBands(const std::function<std::int16_t()>& draw);
     /// The rows of one image or pattern (after the LZW expansion); 0 when
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).

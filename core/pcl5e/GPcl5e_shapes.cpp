@@ -223,8 +223,8 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 
 std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitArcGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitArcGraphic(graphic); }))
+        return *banded;
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 openArc);
@@ -233,8 +233,8 @@ std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 
 std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitChordGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitChordGraphic(graphic); }))
+        return *banded;
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 chordArc);
@@ -243,8 +243,8 @@ std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 
 std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitPieGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitPieGraphic(graphic); }))
+        return *banded;
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 pieArc);
@@ -253,8 +253,8 @@ std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 
 std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitEllipseGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitEllipseGraphic(graphic); }))
+        return *banded;
     if (graphic) {
         const GRect& box = graphic->boundingBox();
         const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
@@ -265,8 +265,8 @@ std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitPolyBezierGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitPolyBezierGraphic(graphic); }))
+        return *banded;
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -317,8 +317,8 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitPolyLineGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitPolyLineGraphic(graphic); }))
+        return *banded;
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -363,8 +363,8 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitPolygonGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitPolygonGraphic(graphic); }))
+        return *banded;
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -441,11 +441,11 @@ bool GPcl5e::outsideBands(std::vector<GRect>& bands) const
     return true;
 }
 
-std::int16_t GPcl5e::drawInOutsideBands(const std::function<std::int16_t()>& draw)
+std::optional<std::int16_t> GPcl5e::drawInOutsideBands(const std::function<std::int16_t()>& draw)
 {
     std::vector<GRect> bands;
     if (isInPath() || !outsideBands(bands))
-        return draw();
+        return std::nullopt;
     // The vector language has windows, not holes: what lies outside the
     // rectangle is the four bands around it, each a window.
     std::vector<std::vector<GPoint>> outline;
@@ -726,8 +726,10 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
 
 std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
 {
-    if (!isInPath() && penBit() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitRectangleGraphic(graphic); });
+    if (penBit()) {
+        if (const auto banded = drawInOutsideBands([&] { return visitRectangleGraphic(graphic); }))
+            return *banded;
+    }
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     const GRect& box = graphic->boundingBox();
@@ -749,8 +751,8 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
 
 std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitRoundedRectangleGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitRoundedRectangleGraphic(graphic); }))
+        return *banded;
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -772,8 +774,8 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
 
 std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitPathGraphic(path); });
+    if (const auto banded = drawInOutsideBands([&] { return visitPathGraphic(path); }))
+        return *banded;
     if (!path)
         return static_cast<std::int16_t>(takeOutputError());
     const std::uint8_t saved = figureFlags_;
@@ -806,8 +808,8 @@ std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
 
 std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
-    if (!isInPath() && hasOutsideBands())
-        return drawInOutsideBands([&] { return visitScanLineGraphic(graphic); });
+    if (const auto banded = drawInOutsideBands([&] { return visitScanLineGraphic(graphic); }))
+        return *banded;
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     const std::int16_t y = graphic->pointAt(0)->y();

@@ -18,6 +18,10 @@
 // writer library poisoned, stops all further output of the job; the next
 // document start arms the output again.
 //
+// Threads: one job's, one call at a time, unlocked (GPrinterBackEnd.h); its
+// stream and downloaded-font list are its own. TrueType glyphs come through
+// the font-file pool, which locks itself.
+//
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // storedWord; u16 pendingResult; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.
@@ -231,9 +235,6 @@ public:
     /// SetColorSpace for rows of `bits` (a palette of 2^depth entries when
     /// the rows index one); 1 when a palette went out.
     std::uint8_t sendColourSpace(const GPaletteTable* palette, std::uint8_t bits, std::uint8_t depth);
-    /// A plain copy of `bitmap` turned over left to right and/or top to
-    /// bottom; an empty handle for banded or unreadable bits.
-    static GBitmap turnedOver(const GBitmap& bitmap, bool acrossX, bool acrossY);
 
     // ---- Drawing helpers (the shape visits use them) ---------------------------
 

@@ -37,11 +37,6 @@ std::uint8_t colorDepth(std::uint8_t bitsPerPixel)
 
 } // namespace
 
-GBitmap GZephrin::turnedOver(const GBitmap& original, bool acrossX, bool acrossY)
-{
-    return turnedOverBitmap(original, acrossX, acrossY);
-}
-
 std::int32_t GZephrin::downloadPattern(GRasterPaint* paint, std::int16_t patternId)
 {
     if (!paint)

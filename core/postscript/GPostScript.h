@@ -12,6 +12,10 @@
 // pens and brushes go through a raster pipeline (GPostScript_raster.cpp).
 // Output errors are kept and reported once, by the next visit.
 //
+// Threads: one job's, one call at a time, unlocked (GPrinterBackEnd.h); its
+// writer and font lists are its own. The procset and encoding texts it
+// sends are built once per process and only read afterwards.
+//
 // Stored form (after the GPrinterLanguage part): u32 version (1); i16
 // storedWord; u16 pendingWriteError; i32 outputEnabled; u16 xResolution; u16
 // yResolution; i32 colorOutput.

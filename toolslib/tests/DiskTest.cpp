@@ -772,6 +772,30 @@ TEST(DiskFile, APrivateFolderHoldsFilesInMemoryWithTheSameBytesAndResults)
     EXPECT_EQ(fileBytes(held.file("sub/n.dat")), "\x09");
 }
 
+// Closing is where the last bytes of a file reach the disk: its result
+// tells an owner whether they did.
+TEST(DiskFile, CloseReportsWhetherTheLastBytesWereWritten)
+{
+    tltest::TempDir plain("disk-close");
+    tltest::TempDir held("disk-close-private");
+    const PrivateFolder folder(held.file(""));
+    for (const std::string& path : {plain.file("a.dat"), held.file("a.dat")}) {
+        SCOPED_TRACE(path);
+        RWFile file(path.c_str());
+        ASSERT_TRUE(file.Write(std::uint32_t{0x01020304}));
+        EXPECT_TRUE(file.Close());
+        EXPECT_FALSE(file.isValid());
+        EXPECT_EQ(fileBytes(path), std::string("\x04\x03\x02\x01", 4));
+        EXPECT_TRUE(file.Close()) << "closing again has nothing to do";
+    }
+    // A full disk takes the bytes into stdio's buffer and refuses them at the close.
+    RWFile full("/dev/full", "wb");
+    ASSERT_TRUE(full.isValid());
+    ASSERT_TRUE(full.Write(std::uint32_t{1}));
+    EXPECT_FALSE(full.Close());
+    EXPECT_TRUE(full.Error());
+}
+
 TEST(DiskFile, AFileInMemoryGetsTheBytesOfAFileAndMakesNone)
 {
     // One sequence of writes, overwrites, patches, a gap and an erase: the

@@ -25,6 +25,7 @@
 // and its printer data dropped.
 // Oracle: no sanitizer report, and the session keeps its own pool and its
 // shared state, and every page's shared-state ids, whatever a set holds.
+#include "FuzzPrinter.h"
 #include "GPrinterUI.h"
 #include "GQuicksetBinding.h"
 #include "GSettingsAccessor.h"
@@ -175,13 +176,8 @@ struct FuzzPrinter {
         setup.driverName = u"QV Quickset Fuzz Driver";
         setup.dataFile = u"Quickset_Fuzz.dat";
         setup.userIsAdmin = true;
-        setup.userCanWriteData = true;
-        check(winshim::addPrinter(setup));
-        std::u16string name(printerName);
-        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        check(OpenPrinterW(name.data(), &handle, &admin) != 0);
-        ui = std::make_unique<FuzzUI>(handle, RWWString(printerName), RWWString(setup.driverName),
-                                      RWWString(u"LPT1:"));
+        handle = fuzzprinter::addAndOpen(setup, PRINTER_ALL_ACCESS);
+        ui = fuzzprinter::uiFor<FuzzUI>(handle, setup);
         check(drvtest::PrinterFixture::install(description, *ui));
     }
 

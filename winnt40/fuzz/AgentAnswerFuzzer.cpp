@@ -63,12 +63,8 @@ public:
         setup.driverName = u"QV Agent Fuzz Driver";
         setup.dataFile = u"Agent_Fuzz.dat";
         setup.userIsAdmin = true;
-        setup.userCanWriteData = true;
-        check(winshim::addPrinter(setup));
-        std::u16string n(name);
-        check(OpenPrinterW(n.data(), &handle_, nullptr) != 0);
-        ui_ = std::make_unique<FuzzPrinterUI>(handle_, RWWString(name), RWWString(setup.driverName),
-                                              RWWString(u"LPT1:"));
+        handle_ = fuzzprinter::addAndOpen(setup);
+        ui_ = fuzzprinter::uiFor<FuzzPrinterUI>(handle_, setup);
         check(drvtest::PrinterFixture::install(description_, *ui_));
     }
     ~AgentPrinter()

@@ -6,6 +6,7 @@
 
 #include "GAttributeComposite.h"
 #include "GDevMode.h"
+#include "FuzzPrinter.h"
 #include "GPrinterUI.h"
 #include "PrinterFixture.h"
 #include "StandInState.h"
@@ -57,13 +58,8 @@ public:
         setup.driverName = u"QV DEVMODE Fuzz Driver";
         setup.dataFile = u"DEVMODE_Fuzz.dat";
         setup.userIsAdmin = true;
-        setup.userCanWriteData = true;
-        check(winshim::addPrinter(setup));
-        std::u16string n(name);
-        PRINTER_DEFAULTSW admin{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        check(OpenPrinterW(n.data(), &handle_, &admin) != 0);
-        ui_ = std::make_unique<FuzzPrinterUI>(handle_, RWWString(name), RWWString(setup.driverName),
-                                              RWWString(u"LPT1:"));
+        handle_ = fuzzprinter::addAndOpen(setup, PRINTER_ALL_ACCESS);
+        ui_ = fuzzprinter::uiFor<FuzzPrinterUI>(handle_, setup);
         check(drvtest::PrinterFixture::install(description_, *ui_));
         settings_.reset(drvtest::PrinterFixture::buildPrinterSettings(description_));
         drvtest::PrinterFixture::addJobSettings(*settings_, {});

@@ -3,6 +3,7 @@
 //   u8 name (an index into the names below), u32 type, u16 size, size bytes
 // written past the services, then every read runs over them. Oracle: no
 // sanitizer report, and a read never claims more bytes than it was given.
+#include "FuzzPrinter.h"
 #include "GObject.h"
 #include "GPrinterUI.h"
 #include "GWinOSFactory.h"
@@ -35,10 +36,7 @@ struct FuzzPrinter {
     {
         winshim::PrinterSetup setup;
         setup.name = printerName;
-        setup.userCanWriteData = true;
-        check(winshim::addPrinter(setup));
-        std::u16string name(printerName);
-        check(OpenPrinterW(name.data(), &handle, nullptr) != 0);
+        handle = fuzzprinter::addAndOpen(setup);
     }
     ~FuzzPrinter() { ClosePrinter(handle); }
     drvuitest::StandInState state;

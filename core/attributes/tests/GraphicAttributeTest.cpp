@@ -441,4 +441,9 @@ TEST(GraphicAttribute, SettingCodesTranslateThroughTheConfiguration)
     EXPECT_EQ(GHalftone(40, 0).deviceValue(configuration), 0) << "a string value is no device value";
     EXPECT_EQ(std::string(mapSettingString(533, configuration, 40).data()), "ht40");
     EXPECT_TRUE(mapSettingString(533, configuration, 41).isNull());
+    // Halftone codes translate through 533 only.
+    EXPECT_EQ(mapHalftoneValue(configuration, 40), 0) << "a string value is no device value";
+    halftones->replace(new MPersistentAssociation(new GValueAttribute(41, 0), new GValueAttribute(7, 0), 0));
+    EXPECT_EQ(mapHalftoneValue(configuration, 41), 7);
+    EXPECT_EQ(mapHalftoneValue(configuration, 15), 0) << "the colour maps' code is not a halftone's";
 }

@@ -180,6 +180,25 @@ TEST(GraphicObjectTable, TakeAndRemoveRelease)
     table.addFirst(4, new GCap(1, 0));
     EXPECT_EQ(old->references(), 1u);
 
+    // The second map and the font map copy and remove as the first does.
+    table.addSecond(5, new GCap(2, 0));
+    std::unique_ptr<GObject> second(table.copySecond(5));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), table.lookupSecond(5));
+    EXPECT_EQ(second->equalTo(table.lookupSecond(5)), 1);
+    EXPECT_EQ(table.removeSecond(5), 1);
+    EXPECT_EQ(table.removeSecond(5), 0);
+    EXPECT_EQ(table.copySecond(6), nullptr);
+    EXPECT_EQ(table.containsSecond(6), 1) << "copySecond inserts";
+    GCountedPtr held(newFont(6, 78));
+    table.addFont(7, static_cast<GFont*>(held.get()));
+    std::unique_ptr<GFont> fontCopy(table.copyFont(7));
+    ASSERT_NE(fontCopy, nullptr);
+    EXPECT_NE(fontCopy.get(), held.get());
+    EXPECT_EQ(fontCopy->equalTo(held.get()), 1);
+    EXPECT_EQ(table.copyFont(8), nullptr);
+    EXPECT_EQ(table.containsFont(8), 1) << "copyFont inserts";
+
     std::unique_ptr<GObject> brush(table.newDefaultBrush());
     std::unique_ptr<GObject> pen(table.newDefaultPen());
     EXPECT_EQ(brush->isA(), GClassId::GNoBrush);

@@ -91,6 +91,14 @@ TEST(Media, DefaultsDerivedValuesAndEquality)
     GMedia copy(base);
     EXPECT_TRUE(copy.equalTo(&base));
     EXPECT_EQ(copy.serial(), base.serial());
+    // The aux name is set from a C string; null clears it.
+    copy.setAuxName("Aux");
+    EXPECT_EQ(std::string(copy.auxName().data()), "Aux");
+    EXPECT_TRUE(copy.equalTo(&differing[7].other));
+    copy.setAuxName(nullptr);
+    EXPECT_EQ(copy.auxName().length(), 0u);
+    copy.setAuxName("aux");
+    EXPECT_TRUE(copy.equalTo(&base));
 
     drvtest::RecordingPeripheral peripheral(1);
     peripheral.answerOperation("visitMedia", 4);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 
 using drvtest::RecordingPeripheral;
 
@@ -213,11 +214,16 @@ TEST_F(PeripheralStoredForm, BrokenObserverListFailsTheRestore)
     // One reference to an object the input never had.
     std::string dangling = bytes.substr(0, tagAt + 1);
     dangling += drvtest::LeBytes().u32(1).u16(2).u32(99).out + bytes.substr(tagAt + 5);
+    // A null record that carries a number.
+    std::string badNull = bytes.substr(0, tagAt + 1);
+    badNull += drvtest::LeBytes().u32(1).u16(0).u32(5).out + bytes.substr(tagAt + 5);
     const Case cases[] = {
         {"list stored before", sharedList},
         {"unknown tag", badTag},
         {"observer stored as an object", objectRecord},
         {"reference to nothing", dangling},
+        {"null record with a number", badNull},
+        {"cut inside the list", bytes.substr(0, tagAt + 3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +236,13 @@ TEST_F(PeripheralStoredForm, BrokenObserverListFailsTheRestore)
         std::unique_ptr<RWCollectable> back(drvtest::restoreRecord(edited, RWStreamFormat::binary, &ok));
         EXPECT_FALSE(ok);
         EXPECT_EQ(back, nullptr);
+        // Damaged input is a failed source, never an exception, also for a
+        // caller that restores a peripheral outside a record.
+        std::istringstream is(edited.substr(RWCollectable::objectHeaderSize));
+        const std::unique_ptr<RWvistream> in = drvtest::openInput(is, RWStreamFormat::binary);
+        RecordingPeripheral into(0);
+        EXPECT_NO_THROW(into.restoreGuts(*in));
+        EXPECT_FALSE(in->good());
     }
 }
 

@@ -148,6 +148,21 @@ TEST(DeviceFontList, LookupsAndStoredFormsOfEveryVersion)
     EXPECT_EQ(*list.stringForId(7), RWCString("Courier Alt"));
     EXPECT_EQ(list.stringForId(8), nullptr);
     EXPECT_EQ(list.stringForKey(7), nullptr);
+    {
+        // Key strings: their own list, replaced whole, copied with the list.
+        GDeviceFontList keyed = list;
+        keyed.setKeyStrings(namesOf({{0x10007, "Courier by key"}}));
+        keyed.setKeyStrings(namesOf({{0x10008, "Line Printer by key"}}));
+        EXPECT_EQ(keyed.stringForKey(0x10007), nullptr) << "the list set before is gone";
+        ASSERT_NE(keyed.stringForKey(0x10008), nullptr);
+        EXPECT_EQ(*keyed.stringForKey(0x10008), RWCString("Line Printer by key"));
+        EXPECT_EQ(keyed.stringForId(8), nullptr) << "ids and keys are separate lists";
+        const GDeviceFontList copied = keyed;
+        ASSERT_NE(copied.stringForKey(0x10008), nullptr);
+        EXPECT_NE(copied.keyStrings(), keyed.keyStrings());
+        keyed.setKeyStrings(nullptr);
+        EXPECT_EQ(keyed.stringForKey(0x10008), nullptr);
+    }
 
     const std::string bytes = drvtest::storeRecord(&list);
     EXPECT_EQ(bytes.size(), list.recursiveStoreSize());

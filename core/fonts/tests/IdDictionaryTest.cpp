@@ -26,11 +26,8 @@ std::uint32_t valueOf(const GObject* o)
 // Deletes what the dictionary still holds (its values belong to the test).
 void deleteAll(GIdDictionary& d)
 {
-    std::uint32_t* ids = nullptr;
-    const std::uint32_t n = d.ids(ids);
-    for (std::uint32_t i = 0; i < n; ++i)
-        delete d.remove(ids[i]);
-    delete[] ids;
+    for (const std::uint32_t id : d.ids())
+        delete d.remove(id);
 }
 
 struct Call {
@@ -92,12 +89,14 @@ TEST_F(IdDictionaryTest, TableOperations)
     EXPECT_EQ(ids[0], 7u);
     EXPECT_EQ(ids[1], 0xFFFFFFF0u) << "unsigned order";
     delete[] ids;
+    EXPECT_EQ(d.ids(), (std::vector<std::uint32_t>{7u, 0xFFFFFFF0u}));
     EXPECT_EQ(d.remove(7), a);
     EXPECT_EQ(d.remove(7), nullptr);
     delete a;
     deleteAll(d);
     EXPECT_EQ(d.ids(ids), 0u);
     EXPECT_EQ(ids, nullptr);
+    EXPECT_TRUE(d.ids().empty());
 }
 
 TEST_F(IdDictionaryTest, SaveWritesAcceptedEntriesInIdOrder)
@@ -223,10 +222,7 @@ TEST_F(IdDictionaryTest, DamagedInput)
         SCOPED_TRACE(c.name);
         GIdDictionary d;
         EXPECT_EQ(restoreFromBytes(d, c.bytes), c.result);
-        std::uint32_t* ids = nullptr;
-        const std::uint32_t n = d.ids(ids);
-        EXPECT_EQ(std::vector<std::uint32_t>(ids, ids + n), c.ids);
-        delete[] ids;
+        EXPECT_EQ(d.ids(), c.ids);
         deleteAll(d);
     }
 }

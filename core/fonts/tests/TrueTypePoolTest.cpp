@@ -140,6 +140,28 @@ TEST_F(PoolTest, TheDictionaryKeepsMarkedReadersUntilTheirSessionGoes)
     EXPECT_FALSE(pool_->contains(id));
 }
 
+TEST_F(PoolTest, ReleaseAllGivesBackTheDictionarysShareOfEveryReader)
+{
+    std::unique_ptr<GTTFontFile> held(pool_->fontFileFor(1));
+    GTrueTypeReader* reader = held->reader();
+    EXPECT_EQ(held->markForSaving(5), 1);
+    pool_->registerFont(3, smallFont()); // another file: a reader of its own
+    std::unique_ptr<GTTFontFile> other(pool_->fontFileFor(3));
+    ASSERT_NE(other->reader(), reader);
+    const std::uint32_t otherId = other->reader()->id();
+    EXPECT_EQ(other->markForSaving(5), 1);
+    other.reset(); // now only the dictionary holds it
+    EXPECT_EQ(created(), 2);
+
+    pool_->releaseAll();
+    EXPECT_FALSE(pool_->contains(reader->id()));
+    EXPECT_FALSE(pool_->contains(otherId));
+    EXPECT_EQ(reader->useCount(), 1) << "the handle's share stays";
+    EXPECT_EQ(created(), 1) << "the reader only the dictionary held is deleted";
+    pool_->releaseAll();
+    EXPECT_EQ(reader->useCount(), 1) << "nothing left to give back";
+}
+
 TEST_F(PoolTest, SavingWritesOnlyTheSessionsMarksOnce)
 {
     std::unique_ptr<GTTFontFile> file(pool_->fontFileFor(1));

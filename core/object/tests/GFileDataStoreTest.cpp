@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -260,6 +262,33 @@ TEST_F(GFileDataStoreTest, RewritingValuesOfOneSizeDoesNotGrowTheFile)
     EXPECT_EQ(std::filesystem::file_size(path()), settled);
     EXPECT_EQ(store.dword(name("Copies"), 7), 199u);
     EXPECT_EQ(store.string(name("Owner"), RWWString()), name("odd!"));
+}
+
+// A value that did not reach the disk is not reported stored. The file is
+// held in memory (a private folder), so the setter's flush is what writes
+// it, and a file-size limit refuses that write.
+TEST_F(GFileDataStoreTest, AValueTheDiskRefusesIsNotStored)
+{
+    RWFile::addPrivateDirectory(dir_);
+    struct Forget {
+        std::string folder;
+        ~Forget() { RWFile::removePrivateDirectory(folder); }
+    } forget{dir_};
+    GFileDataStore store(wide(path()));
+    ASSERT_EQ(store.setDword(name("Copies"), 3), 1);
+
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path()));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    const std::vector<std::uint8_t> big(2000, 7);
+    const int stored = store.setBinary(name("Big"), big.data(), static_cast<std::uint32_t>(big.size()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(store.status(), Status::writeFailed);
 }
 
 TEST_F(GFileDataStoreTest, FailedReplacementKeepsTheEarlierValue)

@@ -407,6 +407,15 @@ TEST_F(GOSFactoryTest, OSVersionIsClearedAndQueried)
     EXPECT_EQ(version, expected);
 }
 
+TEST_F(GOSFactoryTest, MapRenderSessionGivesItsArgumentBack)
+{
+    // Only an address is compared: no session is built or used.
+    alignas(16) static char place[16];
+    auto* session = reinterpret_cast<GRenderSession*>(place);
+    EXPECT_EQ(platform->mapRenderSession(session), session);
+    EXPECT_EQ(platform->mapRenderSession(nullptr), nullptr);
+}
+
 // ---- Fatal ends of failing locks --------------------------------------------------
 
 struct LockFailureCase {

@@ -200,6 +200,48 @@ TEST(XlStream, EdgeCasesWriteTheseBytes)
              xlWriteRawReal32(s, 1.0f);
          },
          {0xFA, 0x02, 0, 0, 0, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0, 0, 0x80, 0x3F}},
+        // The writers no job of ours calls: each writes its own tag and order.
+        {"sint32 and its array",
+         [](XlStream* s) {
+             const std::int32_t v[] = {-2};
+             xlWriteSInt32(s, -1);
+             xlWriteSInt32Array(s, v, 1);
+         },
+         {0xC4, 0xFF, 0xFF, 0xFF, 0xFF, 0xCC, 0xC1, 0x01, 0x00, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {"ubyte xy, ubyte box, uint32 box",
+         [](XlStream* s) {
+             xlWriteUByteXY(s, 1, 2);
+             xlWriteUByteBox(s, 1, 2, 3, 4);
+             xlWriteUInt32Box(s, 1, 2, 3, 0x01020304);
+         },
+         {0xD0, 1, 2, 0xE0, 1, 2, 3, 4, 0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 3, 2, 1}},
+        {"embedded uint16 low first, real32 high first",
+         [](XlStream* s) {
+             const std::uint16_t v[] = {0x1234};
+             const float f[] = {1.0f};
+             xlWriteEmbeddedUInt16(s, v, 1);
+             xlWriteEmbeddedReal32BigEndian(s, f, 1);
+         },
+         {0xFA, 0x02, 0, 0, 0, 0x34, 0x12, 0xFA, 0x04, 0, 0, 0, 0x3F, 0x80, 0, 0}},
+        {"raw values in either order",
+         [](XlStream* s) {
+             const std::uint8_t bytes[] = {9, 8};
+             xlWriteRawUInt16BigEndian(s, 0x1234);
+             xlWriteRawUInt32(s, 0x01020304);
+             xlWriteRawReal32BigEndian(s, 1.0f);
+             xlWriteRawUBytes(s, bytes, 2);
+         },
+         {0x12, 0x34, 0x04, 0x03, 0x02, 0x01, 0x3F, 0x80, 0, 0, 9, 8}},
+        {"raw arrays in either order",
+         [](XlStream* s) {
+             const std::uint32_t u[] = {0x01020304};
+             const float f[] = {1.0f};
+             xlWriteRawUInt32Array(s, u, 1);
+             xlWriteRawUInt32ArrayBigEndian(s, u, 1);
+             xlWriteRawReal32Array(s, f, 1);
+             xlWriteRawReal32ArrayBigEndian(s, f, 1);
+         },
+         {0x04, 0x03, 0x02, 0x01, 0x01, 0x02, 0x03, 0x04, 0, 0, 0x80, 0x3F, 0x3F, 0x80, 0, 0}},
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);

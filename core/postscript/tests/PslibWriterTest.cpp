@@ -84,6 +84,13 @@ TEST(PslibTokens, PackedNamesFromTheLowByte)
     EXPECT_EQ(written([](PSLIB& w) { w.psWriteToken(0x41004100u, false); }), std::string("\0A\0A ", 5));
     EXPECT_EQ(written([](PSLIB& w) { w.psWriteIntQuadOp(1, -2, 3, -4, psToken("CB")); }), "1 -2 3 -4 CB ");
     EXPECT_EQ(written([](PSLIB& w) { w.psWriteRealPairOp(0.5f, -1.0f, psToken("AC")); }), ".5000 -1 AC ");
+    EXPECT_EQ(written([](PSLIB& w) { w.psWriteIntPairOp(-32768, 7, psToken("AB")); }), "-32768 7 AB ");
+    EXPECT_EQ(written([](PSLIB& w) { w.psWriteRealOp(-0.5f, psToken("AC")); }), "-.5000 AC ");
+    // The font download's plain copy.
+    const char from[] = "abc";
+    char to[4] = "xyz";
+    PSLIB::psCopyBytes(to, from, 2);
+    EXPECT_STREQ(to, "abz");
 }
 
 TEST(PslibTbcp, QuotedBytesAndTheFlushBeforeAPair)

@@ -457,9 +457,9 @@ private:
         RECT inner = field(r, w.enabled);
         const int rows = std::max(1, static_cast<int>((inner.bottom - inner.top) / kLineHeight));
         if (static_cast<int>(w.entries.size()) > rows && inner.right - inner.left > 32) {
-            const RECT bar{inner.right - 16, inner.top, inner.right, inner.bottom};
-            verticalBar(bar, 0, static_cast<int>(w.entries.size()) - 1, rows, 0, w.enabled);
-            inner.right = bar.left;
+            const RECT strip{inner.right - 16, inner.top, inner.right, inner.bottom};
+            bar(strip, Axis::vertical, 0, static_cast<int>(w.entries.size()) - 1, rows, 0, w.enabled);
+            inner.right = strip.left;
         }
         const bool multiple = (w.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
         int y = inner.top;
@@ -477,46 +477,33 @@ private:
             p_.focus(RECT{inner.left, inner.top, inner.right, std::min<int>(inner.bottom, inner.top + kLineHeight)});
     }
 
-    /// Arrows at both ends and, where there is room, a thumb on a dotted track.
-    void verticalBar(const RECT& r, int low, int high, int page, int pos, bool enabled)
-    {
-        const int width = r.right - r.left;
-        const int arrowHeight = std::min<int>(width, (r.bottom - r.top) / 2);
-        const RECT up{r.left, r.top, r.right, r.top + arrowHeight};
-        const RECT down{r.left, r.bottom - arrowHeight, r.right, r.bottom};
-        track(RECT{r.left, up.bottom, r.right, down.top});
-        p_.button(up);
-        p_.button(down);
-        p_.arrow(up, 'u', enabled);
-        p_.arrow(down, 'd', enabled);
-        const int room = down.top - up.bottom;
-        const int thumb = std::min(room, std::max(8, width));
-        if (room >= thumb + 2 && thumb >= 6 && enabled && high > low) {
-            const int span = std::max(1, high - low - std::max(0, page - 1));
-            const int at = std::clamp(pos - low, 0, span);
-            const int top = up.bottom + (room - thumb) * at / span;
-            p_.button(RECT{r.left, top, r.right, top + thumb});
-        }
-    }
+    enum class Axis { vertical, horizontal };
 
-    void horizontalBar(const RECT& r, int low, int high, int page, int pos, bool enabled)
+    /// Arrows at both ends and, where there is room, a thumb on a dotted track.
+    void bar(const RECT& r, Axis axis, int low, int high, int page, int pos, bool enabled)
     {
-        const int height = r.bottom - r.top;
-        const int arrowWidth = std::min<int>(height, (r.right - r.left) / 2);
-        const RECT left{r.left, r.top, r.left + arrowWidth, r.bottom};
-        const RECT right{r.right - arrowWidth, r.top, r.right, r.bottom};
-        track(RECT{left.right, r.top, right.left, r.bottom});
-        p_.button(left);
-        p_.button(right);
-        p_.arrow(left, 'l', enabled);
-        p_.arrow(right, 'r', enabled);
-        const int room = right.left - left.right;
-        const int thumb = std::min(room, std::max(8, height));
+        const bool vertical = axis == Axis::vertical;
+        const int start = vertical ? r.top : r.left;
+        const int end = vertical ? r.bottom : r.right;
+        const int across = vertical ? r.right - r.left : r.bottom - r.top;
+        const int arrow = std::min<int>(across, (end - start) / 2);
+        const auto part = [&](int from, int to) {
+            return vertical ? RECT{r.left, from, r.right, to} : RECT{from, r.top, to, r.bottom};
+        };
+        const RECT before = part(start, start + arrow);
+        const RECT after = part(end - arrow, end);
+        track(part(start + arrow, end - arrow));
+        p_.button(before);
+        p_.button(after);
+        p_.arrow(before, vertical ? 'u' : 'l', enabled);
+        p_.arrow(after, vertical ? 'd' : 'r', enabled);
+        const int room = end - start - 2 * arrow;
+        const int thumb = std::min(room, std::max(8, across));
         if (room >= thumb + 2 && thumb >= 6 && enabled && high > low) {
             const int span = std::max(1, high - low - std::max(0, page - 1));
             const int at = std::clamp(pos - low, 0, span);
-            const int x = left.right + (room - thumb) * at / span;
-            p_.button(RECT{x, r.top, x + thumb, r.bottom});
+            const int from = start + arrow + (room - thumb) * at / span;
+            p_.button(part(from, from + thumb));
         }
     }
 
@@ -530,12 +517,8 @@ private:
     void scrollBar(const Window& w)
     {
         const detail::ScrollState& s = w.bars[SB_CTL];
-        if ((w.style & SBS_VERT) != 0)
-            verticalBar(w.rect, s.min, s.max, static_cast<int>(std::min<UINT>(s.page, 0x7FFFFFFF)), s.pos,
-                        w.enabled);
-        else
-            horizontalBar(w.rect, s.min, s.max, static_cast<int>(std::min<UINT>(s.page, 0x7FFFFFFF)), s.pos,
-                          w.enabled);
+        bar(w.rect, (w.style & SBS_VERT) != 0 ? Axis::vertical : Axis::horizontal, s.min, s.max,
+            static_cast<int>(std::min<UINT>(s.page, 0x7FFFFFFF)), s.pos, w.enabled);
     }
 
     void upDown(const Window& w)
