@@ -130,19 +130,23 @@ drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
 // the defaults lack takes no change (pages per sheet in its group 329, the
 // scale at 100 per cent, booklet and two-sided printing off, any media type
 // and no other source or paper for the later pages, no other output paper,
-// the printer's own output bin),
+// the printer's own output bin, no stapling),
 // the duplex unit, envelope feeder and storage cabinet as the device sheet
-// sees them (308, 275, 918) and watermark definitions to choose from.
+// sees them (308, 275, 918), the memory and DIMM fonts of its More options
+// (307, 317) and watermark definitions to choose from.
 drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
 {
     d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
-                          {270, 0}, {271, 0}, {272, 1}, {248, 1}};
+                          {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
     d.jobDefaults = {{263, 1}, {264, 0}};
     d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
     d.deviceDefaults.emplace_back(308, 1);
     d.deviceDefaults.emplace_back(275, 0);
     d.deviceDefaults.emplace_back(918, 0);
+    // The installed memory (hundredths of a megabyte) and DIMM fonts off.
+    d.deviceDefaults.emplace_back(307, d.memory);
+    d.deviceDefaults.emplace_back(317, 0);
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
     return d;
 }
