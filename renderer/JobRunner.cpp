@@ -241,8 +241,10 @@ std::array<std::int16_t, 2> sourcesOf(GAttributeComposite& settings)
 
 // A printer whose trays have forms assigned feeds a job from the tray its
 // paper is assigned to where the job leaves the choice to the printer: a
-// source that is automatic, the form source, absent or the printer's own
-// default (`printerSources`) becomes that tray. A source the job's text or
+// source that is automatic, the form source, absent, the printer's own
+// default (`printerSources`) or the first tray every printer is installed
+// with (the default of a DEVMODE made before the assignment, which moved the
+// printer's own to automatic) becomes that tray. A source the job's text or
 // its DEVMODE names (manual feed, another tray) stands; `named` tells which
 // of the two the job's own lines set.
 void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>& printerSources,
@@ -259,7 +261,7 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
     if (!assigned)
         return;
     const auto tray = static_cast<std::int16_t>(assigned->tray());
-    constexpr std::int16_t automaticSource = 19, formSource = 15;
+    constexpr std::int16_t automaticSource = 19, formSource = 15, installedSource = 1;
     for (std::size_t i = 0; i < 2; ++i) {
         const std::uint32_t key = i == 0 ? 258u : 263u;
         auto* source = directChild<GValueAttribute>(*job, key);
@@ -269,7 +271,8 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
             continue;
         }
         const std::int16_t v = source->value();
-        if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i]))
+        if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i] ||
+                          (i == 0 && v == installedSource)))
             source->setValue(tray);
     }
 }

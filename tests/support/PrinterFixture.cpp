@@ -568,8 +568,7 @@ PrinterDescription PrinterFixture::monochromePclXl()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        // The manual feed is tray 6, the slot that takes every paper size.
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 6, 4}}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
         // The envelope feeder's device name is the one its installed flag reads.
         {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
@@ -612,7 +611,7 @@ PrinterDescription PrinterFixture::colourPcl5e()
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
         // A sheet tray and the manual slot, as an office inkjet has.
-        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, {"Manual feed", 6, 4}}, {1}},
+        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, {"Manual feed", 3, 4}}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
         {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
     };

@@ -476,15 +476,24 @@ void takeOver(GSettingsSession& session, std::int16_t paperBefore, std::int16_t 
 bool GCustomSizeNameControl::saveSize()
 {
     GCustomPaperSizeBinding& b = sizeBinding();
-    if (b.findByName(b.editedName()) != nullptr &&
-        ask(window(), 11008, 11011, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+    const GCustomMediaSize* existing = b.findByName(b.editedName());
+    if (existing != nullptr && ask(window(), 11008, 11011, MB_YESNO | MB_ICONQUESTION) != IDYES) {
         SetFocus(GetDlgItem(window(), controlId(0)));
         return false;
     }
-    // A size of that name is replaced where it stands, in one change of the
-    // spooler's forms: the forms are every printer's, and a delete followed by
-    // an add would let a run on another printer read the list without it.
+    const std::int16_t replacedId = existing != nullptr ? existing->id() : 0;
+    const std::int16_t paperBefore = b.value();
+    std::int16_t outputBefore = 0;
+    b.session().settingsAccessor().getValue(272, outputBefore);
+    // A size of that name is replaced by the save itself, in one change of
+    // the spooler's forms: the forms are every printer's, and a delete
+    // followed by an add would let a run on another printer read the list
+    // without it.
     if (b.saveEdited() != 0) {
+        if (replacedId != 0) {
+            const GCustomMediaSize* saved = b.findByName(b.editedName());
+            takeOver(b.session(), paperBefore, outputBefore, replacedId, saved != nullptr ? saved->id() : 0);
+        }
         setModeWithCaption(deleteMode);
         return true;
     }

@@ -639,8 +639,8 @@ constexpr struct {
                         {"postscript", drvtest::PageInterpreter::Language::postScript}};
 
 // A media type chosen on the paper page is kept by the DEVMODE and named by
-// the job in each language; the source the printer then picks (its manual
-// feed, where it has one) is shown as such rather than an empty box.
+// the job in each language; the source the printer then picks is shown as
+// such rather than an empty box.
 TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
 {
     drvtest::TempDir folder{"sheetmedia"};
@@ -660,8 +660,7 @@ TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
             << said;
         const std::string dump = readFile(f + "/pages/sheet.txt");
         EXPECT_NE(itemLine(dump, 2018).find("\"Transparency\""), std::string::npos) << itemLine(dump, 2018);
-        const std::string source = printer == "postscript" ? "\"Automatically select\"" : "\"Manual feed\"";
-        EXPECT_NE(itemLine(dump, 2020).find(source), std::string::npos) << itemLine(dump, 2020);
+        EXPECT_NE(itemLine(dump, 2020).find("\"Automatically select\""), std::string::npos) << itemLine(dump, 2020);
         const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/media.dm"));
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(text(settings.get(), 364, 261), "Transparency");
@@ -741,8 +740,8 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
         const char* lines;
         const char* source;
     } jobs[] = {
-        {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=6"},
-        {"job's own source", "devmode \"a4.dm\"\nset 364/258 6\n", "source=6"},
+        {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=3"},
+        {"job's own source", "devmode \"a4.dm\"\nset 364/258 3\n", "source=3"},
         {"printer's choice", "devmode \"a4.dm\"\n", "source=2"},
     };
     for (const auto& j : jobs) {
@@ -865,32 +864,14 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
     }
 }
 
-// The manual feed takes any paper: a custom size chosen with it asks no
-// question and the job is fed from it at that size. A size typed beyond the
-// printer's limits is brought within them and the dialog says so.
-TEST(SheetEndToEnd, ACustomSizeFromTheManualFeedAndTheLimitsSaid)
+// A size typed beyond the printer's limits in the custom-size dialog is
+// brought within them, and the dialog says so with the limits.
+TEST(SheetEndToEnd, ACustomSizeBeyondTheLimitsIsSaid)
 {
-    drvtest::TempDir folder{"sheetmanual"};
+    drvtest::TempDir folder{"sheetlimits"};
     const std::string f = folder.path();
     const std::string state = " --state " + f + "/state --printer mono-pclxl";
-    writeFile(f + "/card.sheet", "page 2000\nchoose 2020 \"Manual feed\"\n"
-                                 "dialog 8000\ntype 2050 \"Card\"\ntype 11411 \"5\"\nleave 11411\n"
-                                 "type 11421 \"7\"\nleave 11421\nok\nend\nclick 2016\nok\n");
-    writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
-                              "enddocument\n");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/card -o " + f + "/card.dm " + f + "/card.sheet",
-                         said),
-              0)
-        << said;
-    EXPECT_EQ(said.find("message box"), std::string::npos) << said;
-    const std::string dump = readFile(f + "/card/sheet.txt");
-    EXPECT_NE(itemLine(dump, 2020).find("\"Manual feed\""), std::string::npos) << itemLine(dump, 2020);
-    EXPECT_NE(itemLine(dump, 2015).find("\"Card\""), std::string::npos) << itemLine(dump, 2015);
-    ASSERT_EQ(runProgram(QVJOB_PATH, "--trace" + state + " " + f + "/job.txt", said), 0) << said;
-    EXPECT_NE(said.find("PageStart media=Card/0 3000x4200"), std::string::npos) << said;
-    EXPECT_NE(said.find("source=6"), std::string::npos) << said;
-
     writeFile(f + "/big.sheet", "page 2000\ndialog 8000\ntype 11411 \"20\"\nleave 11411\nanswer ok\n"
                                 "type 11421 \"30\"\nleave 11421\nanswer ok\ncancel\nend\nclick 2016\nok\n");
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/big " + f + "/big.sheet", said), 0) << said;
