@@ -132,19 +132,23 @@ drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
 // the defaults lack takes no change (pages per sheet in its group 329, the
 // scale at 100 per cent, booklet and two-sided printing off, any media type
 // and no other source or paper for the later pages, no other output paper,
-// the printer's own output bin),
+// the printer's own output bin, no stapling),
 // the duplex unit, envelope feeder and storage cabinet as the device sheet
-// sees them (308, 275, 918) and watermark definitions to choose from.
+// sees them (308, 275, 918), the memory and DIMM fonts of its More options
+// (307, 317) and watermark definitions to choose from.
 drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
 {
     d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
-                          {270, 0}, {271, 0}, {272, 1}, {248, 1}};
+                          {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
     d.jobDefaults = {{263, 1}, {264, 0}};
     d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
     d.deviceDefaults.emplace_back(308, 1);
     d.deviceDefaults.emplace_back(275, 0);
     d.deviceDefaults.emplace_back(918, 0);
+    // The installed memory (hundredths of a megabyte) and DIMM fonts off.
+    d.deviceDefaults.emplace_back(307, d.memory);
+    d.deviceDefaults.emplace_back(317, 0);
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
     return d;
 }
@@ -239,8 +243,10 @@ std::array<std::int16_t, 2> sourcesOf(GAttributeComposite& settings)
 
 // A printer whose trays have forms assigned feeds a job from the tray its
 // paper is assigned to where the job leaves the choice to the printer: a
-// source that is automatic, the form source, absent or the printer's own
-// default (`printerSources`) becomes that tray. A source the job's text or
+// source that is automatic, the form source, absent, the printer's own
+// default (`printerSources`) or the first tray every printer is installed
+// with (the default of a DEVMODE made before the assignment, which moved the
+// printer's own to automatic) becomes that tray. A source the job's text or
 // its DEVMODE names (manual feed, another tray) stands; `named` tells which
 // of the two the job's own lines set.
 void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>& printerSources,
@@ -257,7 +263,7 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
     if (!assigned)
         return;
     const auto tray = static_cast<std::int16_t>(assigned->tray());
-    constexpr std::int16_t automaticSource = 19, formSource = 15;
+    constexpr std::int16_t automaticSource = 19, formSource = 15, installedSource = 1;
     for (std::size_t i = 0; i < 2; ++i) {
         const std::uint32_t key = i == 0 ? 258u : 263u;
         auto* source = directChild<GValueAttribute>(*job, key);
@@ -267,7 +273,8 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
             continue;
         }
         const std::int16_t v = source->value();
-        if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i]))
+        if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i] ||
+                          (i == 0 && v == installedSource)))
             source->setValue(tray);
     }
 }

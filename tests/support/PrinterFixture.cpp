@@ -569,13 +569,16 @@ PrinterDescription PrinterFixture::monochromePclXl()
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
         {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
-        {"Envelope feeder", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
+        // The envelope feeder's device name is the one its installed flag reads.
+        {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Transparency", 2, 2}};
-    d.memoryMinimum = 4096;
-    d.memoryMaximum = 32767;
-    d.memory = 8192;
+    // Memory in hundredths of a megabyte, the unit of the printer-memory
+    // budget and of the device sheet's memory edit: 4 to 32 MB, 8 installed.
+    d.memoryMinimum = 400;
+    d.memoryMaximum = 3200;
+    d.memory = 800;
     d.duplexUnit = 0;
     d.namedSources = {{2, "Transparency"}};
     d.layoutBits = {0};
@@ -614,9 +617,9 @@ PrinterDescription PrinterFixture::colourPcl5e()
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
     // The memory a font download budget counts on.
-    d.memoryMinimum = 2048;
-    d.memoryMaximum = 16384;
-    d.memory = 4096;
+    d.memoryMinimum = 200;
+    d.memoryMaximum = 1600;
+    d.memory = 400;
     d.duplexUnit = 1;
     d.duplexMaximum = 2;
     d.collate = 1;
@@ -661,9 +664,9 @@ PrinterDescription PrinterFixture::postScript()
     d.colorSetting = 1;
     d.colorMatching = 1;
     d.colorMatchingBits = {0, 1};
-    d.memoryMinimum = 8192;
-    d.memoryMaximum = 32767;
-    d.memory = 16384;
+    d.memoryMinimum = 800;
+    d.memoryMaximum = 3200;
+    d.memory = 1600;
     d.filters = pageFilters();
     return d;
 }

@@ -42,8 +42,11 @@ void GFormToTrayMediaRule::check(const GKeyList& changedKeys, bool force)
         setSetting(s, 263, automaticSource);
     raiseUIState(stateKey, 1);
 
+    // A new assignment is judged as it is made, not at a later forced pass:
+    // the paper it leaves is what jobs print on.
     if (!force && !changed(changedKeys, 261) && !changed(changedKeys, 262) && !changed(changedKeys, 260) &&
-        !changed(changedKeys, 270) && !changed(changedKeys, 272) && !changed(changedKeys, 264))
+        !changed(changedKeys, 270) && !changed(changedKeys, 272) && !changed(changedKeys, 264) &&
+        !changed(changedKeys, databaseKey))
         return;
 
     std::int16_t paper = selectedPaper(s);

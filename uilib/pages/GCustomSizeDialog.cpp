@@ -152,18 +152,23 @@ void GCustomDimensionControl::updateState()
     setState(sizeBinding().state());
 }
 
+std::string GCustomDimensionControl::text(std::uint32_t value)
+{
+    const unsigned long v = value;
+    char buffer[64] = {};
+    if (sizeBinding().unit() == GCustomMediaSize::micrometre)
+        std::snprintf(buffer, sizeof buffer, "%lu", (v + 500) / 1000);
+    else
+        std::snprintf(buffer, sizeof buffer, "%lu%s%02lu", v / 100, localeDecimalString().c_str(), v % 100);
+    return buffer;
+}
+
 void GCustomDimensionControl::show()
 {
     const bool millimetres = sizeBinding().unit() == GCustomMediaSize::micrometre;
     ShowWindow(GetDlgItem(window(), controlId(2)), millimetres ? SW_HIDE : SW_SHOW);
     ShowWindow(GetDlgItem(window(), controlId(3)), millimetres ? SW_SHOW : SW_HIDE);
-    const unsigned long value = current();
-    char buffer[64] = {};
-    if (millimetres)
-        std::snprintf(buffer, sizeof buffer, "%lu", (value + 500) / 1000);
-    else
-        std::snprintf(buffer, sizeof buffer, "%lu%s%02lu", value / 100, localeDecimalString().c_str(), value % 100);
-    setItemTextIfChanged(window(), controlId(0), RWWString(buffer, RWWString::multiByte));
+    setItemTextIfChanged(window(), controlId(0), RWWString(text(current()).c_str(), RWWString::multiByte));
 }
 
 bool GCustomDimensionControl::parse()
@@ -202,12 +207,37 @@ bool GCustomDimensionControl::parse()
     }
     const double low = minimum();
     const double high = maximum();
+    const bool outside = micrometresOrHundredths < low || micrometresOrHundredths > high;
     if (micrometresOrHundredths < low)
         micrometresOrHundredths = low;
     if (micrometresOrHundredths > high)
         micrometresOrHundredths = high;
     set(static_cast<std::uint32_t>(micrometresOrHundredths));
+    if (outside)
+        tellLimits();
     return true;
+}
+
+void GCustomDimensionControl::tellLimits()
+{
+    // The printer's limits are said, not applied in silence: the user sees
+    // why the number typed became another.
+    const RWWString unit = resourceText(sizeBinding().unit() == GCustomMediaSize::micrometre ? 11021 : 11022);
+    const std::u16string unitText(unit.data());
+    const auto withUnit = [&](std::uint32_t value) {
+        return std::u16string(RWWString(text(value).c_str(), RWWString::multiByte).data()) + unitText;
+    };
+    const std::u16string values[] = {
+        std::u16string(resourceText(dimension_ == Dimension::width ? 11004 : 11005).data()),
+        withUnit(minimum()), withUnit(maximum()), withUnit(current())};
+    std::u16string message(resourceText(11013).data());
+    for (std::size_t n = 0; n < std::size(values); ++n) {
+        const std::u16string mark = u"%" + std::u16string(1, static_cast<char16_t>(u'1' + n));
+        if (const std::size_t at = message.find(mark); at != std::u16string::npos)
+            message.replace(at, mark.size(), values[n]);
+    }
+    const RWWString caption = resourceText(11011);
+    GOptionControl::messageBox(window(), message.c_str(), caption.data(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void GCustomDimensionControl::step(int delta)
@@ -446,30 +476,27 @@ void takeOver(GSettingsSession& session, std::int16_t paperBefore, std::int16_t 
 bool GCustomSizeNameControl::saveSize()
 {
     GCustomPaperSizeBinding& b = sizeBinding();
-    std::unique_ptr<GCustomMediaSize> replaced;
+    const GCustomMediaSize* existing = b.findByName(b.editedName());
+    if (existing != nullptr && ask(window(), 11008, 11011, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        SetFocus(GetDlgItem(window(), controlId(0)));
+        return false;
+    }
+    const std::int16_t replacedId = existing != nullptr ? existing->id() : 0;
     const std::int16_t paperBefore = b.value();
     std::int16_t outputBefore = 0;
     b.session().settingsAccessor().getValue(272, outputBefore);
-    if (const GCustomMediaSize* existing = b.findByName(b.editedName())) {
-        if (ask(window(), 11008, 11011, MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            SetFocus(GetDlgItem(window(), controlId(0)));
-            return false;
-        }
-        replaced = std::make_unique<GCustomMediaSize>(*existing);
-        // Deleting sends its users to the default paper; they come back below.
-        b.deleteEdited();
-    }
+    // A size of that name is replaced by the save itself, in one change of
+    // the spooler's forms: the forms are every printer's, and a delete
+    // followed by an add would let a run on another printer read the list
+    // without it.
     if (b.saveEdited() != 0) {
-        if (replaced) {
+        if (replacedId != 0) {
             const GCustomMediaSize* saved = b.findByName(b.editedName());
-            takeOver(b.session(), paperBefore, outputBefore, replaced->id(), saved != nullptr ? saved->id() : 0);
+            takeOver(b.session(), paperBefore, outputBefore, replacedId, saved != nullptr ? saved->id() : 0);
         }
         setModeWithCaption(deleteMode);
         return true;
     }
-    // The old size of that name went first; a refused save must not lose it.
-    if (replaced)
-        takeOver(b.session(), paperBefore, outputBefore, replaced->id(), b.restoreSize(*replaced));
     ask(window(), 11010, 11011, MB_ICONHAND);
     return false;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class GCustomSizeButton : public GOptionControl {
 public:
@@ -62,8 +63,9 @@ public:
     void updateState() override;
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
-    /// The edit's text read into the edited size, clamped to the limits;
-    /// false (nothing changed) for text that holds no size.
+    /// The edit's text read into the edited size, clamped to the limits (a
+    /// clamped value is told in a message box naming the limits); false
+    /// (nothing changed) for text that holds no size.
     bool parse();
     /// Shows the value and the label of the unit.
     void show();
@@ -73,6 +75,9 @@ public:
     GCustomPaperSizeBinding& sizeBinding() const { return *static_cast<GCustomPaperSizeBinding*>(binding()); }
 
 private:
+    /// A value in the dialog's unit as the edit shows it.
+    std::string text(std::uint32_t value);
+    void tellLimits();
     std::uint32_t current();
     void set(std::uint32_t value);
     std::uint32_t minimum();

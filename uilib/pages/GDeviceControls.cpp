@@ -202,6 +202,8 @@ void GDecimalSpinControl::load(bool force)
         return;
     const RWCString text = format(rangeBinding().value(), decimalSeparator());
     setItemTextIfChanged(window(), controlId(0), RWWString(text.data(), RWWString::multiByte));
+    // The arrows stand where the edit does, not at a count of their own.
+    SendDlgItemMessageW(window(), controlId(1), UDM_SETPOS, 0, rangeBinding().value());
 }
 
 void GDecimalSpinControl::store()

@@ -66,6 +66,10 @@ template <typename Change> void GTrayMediaTypeBinding::change(Change apply)
     if (db == nullptr)
         return;
     apply(*db);
+    // Recorded, so that the rules see the assignment when it is made (the
+    // printer then picks the tray from the form at once) and Cancel undoes it.
+    if (GAttribute* before = settings.findAttribute(databaseKey, db->isA()))
+        settings.recordChange(before);
     settings.replaceAttribute(databaseKey, db);
 }
 

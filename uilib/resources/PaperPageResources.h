@@ -52,7 +52,8 @@
     "  pushbutton 2 152 76 64 14 \"Cancel\"\n"
 
 #define DRVUI_PAPER_PAGE_STRINGS                                                                              \
-    {11002, u"Inches"}, {11003, u"Millimetres"},                                                              \
+    {11002, u"Inches"}, {11003, u"Millimetres"}, {11004, u"width"}, {11005, u"height"},                       \
+        {11013, u"The %1 of a custom paper size must lie between %2 and %3; it is set to %4."},               \
         {11008, u"A custom paper size of this name exists already. Replace it?"},                             \
         {11009, u"Another custom paper size has this name already."},                                         \
         {11010, u"The custom paper size could not be saved."}, {11011, u"Custom Paper Size"},                 \

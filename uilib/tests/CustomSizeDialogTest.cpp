@@ -228,9 +228,10 @@ TEST_F(CustomSizeDialogTest, OverwritingOrRenamingKeepsItsUsers)
         winshim::ui::answerNextMessageBox(IDYES);
         ASSERT_TRUE(d.click(2051));
     });
-    ASSERT_EQ(savedSizes(), std::vector<std::string>{"Index card 16385 0 400 1100"});
-    EXPECT_EQ(value(260), 16385);
-    EXPECT_EQ(value(272), 16385);
+    ASSERT_EQ(savedSizes(), std::vector<std::string>{"Index card 16386 0 400 1100"});
+    EXPECT_EQ(value(260), 16386);
+    EXPECT_EQ(value(272), 16386);
+    EXPECT_EQ(paper->forms, std::vector<std::string>{"add Index card"}) << "replaced by one change";
 
     // Renamed while it is the document's paper.
     winshim::ui::reset();
@@ -262,7 +263,7 @@ TEST_F(CustomSizeDialogTest, RefusedOverwriteAndRenameRestoreTheOldSize)
     });
     // The refused replacement lost neither the old size nor its form.
     EXPECT_EQ(savedSizes(), std::vector<std::string>{"Index card 16385 0 300 500"});
-    EXPECT_EQ(paper->forms, (std::vector<std::string>{"delete Index card", "refused Index card", "add Index card"}));
+    EXPECT_EQ(paper->forms, std::vector<std::string>{"refused Index card"});
 
     winshim::ui::reset();
     open(paperPrinter(), paperJob({{285, 1}, {260, 16385}}));

@@ -350,7 +350,7 @@ PrinterDescription reportingPrinter(std::vector<drvtest::PaperDeviceDescription>
 {
     PrinterDescription d = PrinterFixture::monochromePclXl();
     d.reportedOptionsStatus = 2;
-    d.memory = 12288;
+    d.memory = 1200;
     d.optionValue204 = 1;
     d.collate = 1;
     d.duplexUnit = 1;
@@ -393,7 +393,7 @@ TEST_F(EntryPointsTest, ConfigToSettingsTable)
         drvtest::UiTestHost host(c.printer);
         EXPECT_EQ(UI_CONFIGTOSETTINGS(&host.context()), 0);
         EXPECT_EQ(deviceValue(host, 313), 2);
-        EXPECT_EQ(deviceValue(host, 307), 12288);
+        EXPECT_EQ(deviceValue(host, 307), 1200);
         EXPECT_EQ(deviceValue(host, 308), 1);
         EXPECT_EQ(deviceValue(host, 310), 1);
         EXPECT_EQ(deviceValue(host, 239), 1);

@@ -134,9 +134,9 @@ TEST(SettingsAccessor, LookupsAnswerOnlyForTheirClass)
 
     GSettingsAccessor caps = session.capabilitiesAccessor();
     EXPECT_TRUE(caps.getRangeMax(202, v));
-    EXPECT_EQ(v, 32767);
+    EXPECT_EQ(v, 3200);
     EXPECT_TRUE(caps.getRangeValue(202, v));
-    EXPECT_EQ(v, 8192);
+    EXPECT_EQ(v, 800);
     ASSERT_NE(caps.findDefaultOptionSet(), nullptr);
 
     GSettingsAccessor group = s;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace devicetest;
@@ -88,9 +90,10 @@ TEST_F(TrayMediaTypeTest, AssignmentsAsATable)
         EXPECT_FALSE(database()->hasAssignments());
         EXPECT_EQ(d.itemData(12006)[static_cast<std::size_t>(d.selection(12006))], 0);
     });
-    // The database is replaced without a recorded change.
-    for (const auto& record : session->changeRecords())
-        EXPECT_NE(record->key(), 510u);
+    // Each assignment is a recorded change: the rules judge the paper as it
+    // is made, and the sheet's Cancel undoes it.
+    EXPECT_TRUE(std::any_of(session->changeRecords().begin(), session->changeRecords().end(),
+                            [](const auto& record) { return record->key() == 510u; }));
 }
 
 } // namespace

@@ -385,13 +385,11 @@ TEST(ToolEndings, OutOfMemorySaysSoAndEndsWithItsCode)
 }
 
 // Runs on two printers at once save the same custom form and choose it:
-// none fails, and each leaves the DEVMODE it leaves alone. Disabled: one run
-// in about 24 still fails. A save that meets the name takes the replacing
-// path of the custom size dialog, which deletes the form and adds it again
-// in two changes of the form list; a run on the other printer reading the
-// list in between misses the form, or finds it at another place (its
-// DEVMODE then loses DM_FORMNAME). Adding a form is one change now.
-TEST(ToolEndings, DISABLED_CustomFormsSavedByRunsOnTwoPrintersAtOnce)
+// none fails, and each leaves the DEVMODE it leaves alone. A save that meets
+// the name replaces the form where it stands, in one change of the form list,
+// so a run on the other printer never reads the list without it or finds it
+// at another place (its DEVMODE would lose DM_FORMNAME).
+TEST(ToolEndings, CustomFormsSavedByRunsOnTwoPrintersAtOnce)
 {
     drvtest::TempDir folder{"endings"};
     const std::string f = folder.path();

@@ -742,8 +742,9 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
     writeFile(f + "/a4.sheet", "page 2000\nchoose 2015 \"A4\"\nok\n");
     writeFile(f + "/assign.sheet", "page 12000\nselect 12003 1\nchoose 12006 \"A4\"\nok\n");
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/manual.dm " + f + "/manual.sheet", said), 0) << said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/a4.dm " + f + "/a4.sheet", said), 0) << said;
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/assign.sheet", said), 0) << said;
+    // Made with the assignment in place: the sheet leaves the source to the printer.
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/a4.dm " + f + "/a4.sheet", said), 0) << said;
     const struct {
         const char* name;
         const char* lines;
@@ -762,6 +763,39 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
         const std::size_t page = said.find("PageStart media=A4");
         ASSERT_NE(page, std::string::npos) << said;
         EXPECT_NE(said.substr(page, said.find('\n', page) - page).find(j.source), std::string::npos) << said;
+    }
+}
+
+// A form assigned to a tray is what later jobs print on from the moment the
+// device sheet stores it; OK or Cancel on the device sheet afterwards without
+// a change leaves the printer's stored settings, and so the jobs, as they are.
+TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
+{
+    drvtest::TempDir folder{"sheetassign"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/assign.sheet", "page 12000\nselect 12003 1\nchoose 12006 \"A4\"\nok\n");
+    writeFile(f + "/job.txt", "document \"Tray\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/assign.sheet", said), 0) << said;
+    const auto printedMedia = [&] {
+        std::string trace;
+        EXPECT_EQ(runProgram(QVJOB_PATH, "--trace" + state + " " + f + "/job.txt", trace), 0) << trace;
+        const std::size_t at = trace.find("PageStart media=");
+        return at == std::string::npos ? trace : trace.substr(at, trace.find(' ', at + 10) - at);
+    };
+    EXPECT_EQ(printedMedia(), "PageStart media=A4/0");
+    const std::string printer = f + "/state/spool/printers/qv mono-pclxl/";
+    const std::string devmode = readFile(printer + "devmode.bin");
+    const std::string data = readFile(printer + "data.txt");
+    ASSERT_FALSE(devmode.empty());
+    for (const char* end : {"ok", "cancel"}) {
+        SCOPED_TRACE(end);
+        writeFile(f + "/again.sheet", std::string("page 12000\n") + end + "\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/again.sheet", said), 0) << said;
+        EXPECT_EQ(readFile(printer + "devmode.bin"), devmode);
+        EXPECT_EQ(readFile(printer + "data.txt"), data);
+        EXPECT_EQ(printedMedia(), "PageStart media=A4/0");
     }
 }
 
@@ -840,31 +874,130 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
     }
 }
 
-// With the stapler installed, stapling sends the job to the stapling bin:
-// the sheet shows that bin and the job names it beside the staple.
-TEST(SheetEndToEnd, StaplingNamesTheStaplerBin)
+// A size typed beyond the printer's limits in the custom-size dialog is
+// brought within them, and the dialog says so with the limits.
+TEST(SheetEndToEnd, ACustomSizeBeyondTheLimitsIsSaid)
+{
+    drvtest::TempDir folder{"sheetlimits"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    std::string said;
+    writeFile(f + "/big.sheet", "page 2000\ndialog 8000\ntype 11411 \"20\"\nleave 11411\nanswer ok\n"
+                                "type 11421 \"30\"\nleave 11421\nanswer ok\ncancel\nend\nclick 2016\nok\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/big " + f + "/big.sheet", said), 0) << said;
+    EXPECT_NE(said.find("\"The width of a custom paper size must lie between 3.00 in and 8.50 in; it is set to "
+                        "8.50 in.\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\"The height of a custom paper size must lie between 5.00 in and 14.00 in; it is set to "
+                        "14.00 in.\""),
+              std::string::npos)
+        << said;
+    const std::string dialog = readFile(f + "/big/sheet.txt");
+    EXPECT_NE(itemLine(dialog, 11411).find("\"8.50\""), std::string::npos) << itemLine(dialog, 11411);
+    EXPECT_NE(itemLine(dialog, 11421).find("\"14.00\""), std::string::npos) << itemLine(dialog, 11421);
+}
+
+// More options on the device sheet: the memory edit shows each printer's
+// installed memory in megabytes, its arrows move what it shows, and the
+// memory and "Use DIMM fonts" are what the sheet shows when it opens again.
+TEST(SheetEndToEnd, MoreOptionsKeepTheMemoryAndDimmFonts)
+{
+    drvtest::TempDir folder{"sheetmore"};
+    const std::string f = folder.path();
+    const struct {
+        const char* printer;
+        const char* shown;   // the memory the sheet opens with
+        const char* stepped; // three steps up
+        bool dimmFonts;      // the printer offers DIMM fonts
+    } printers[] = {
+        {"mono-pclxl", "8.00", "8.03", true},
+        {"colour-pcl5e", "4.00", "4.03", true},
+        {"postscript", "16.00", "16.03", false},
+    };
+    writeFile(f + "/look.sheet", "page 7000\ndialog 7500\ncancel\nend\nclick 7049\ncancel\n");
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer + " --device";
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/before " + f + "/look.sheet", said), 0) << said;
+        std::string dump = readFile(f + "/before/sheet.txt");
+        EXPECT_NE(itemLine(dump, 7041).find(std::string("\"") + p.shown + "\""), std::string::npos)
+            << itemLine(dump, 7041);
+        writeFile(f + "/more.sheet", std::string("page 7000\ndialog 7500\nspin 7042 3\n") +
+                                         (p.dimmFonts ? "dialog 7100\ncancel\nend\ncheck 7047\n" : "") +
+                                         "ok\nend\nclick 7049\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/more " + f + "/more.sheet", said), 0) << said;
+        dump = readFile(f + "/more/sheet.txt");
+        EXPECT_NE(itemLine(dump, 7041).find(std::string("\"") + p.stepped + "\""), std::string::npos)
+            << itemLine(dump, 7041);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/after " + f + "/look.sheet", said), 0) << said;
+        dump = readFile(f + "/after/sheet.txt");
+        EXPECT_NE(itemLine(dump, 7041).find(std::string("\"") + p.stepped + "\""), std::string::npos)
+            << itemLine(dump, 7041);
+        EXPECT_EQ(itemLine(dump, 7047).find("checked") != std::string::npos, p.dimmFonts) << itemLine(dump, 7047);
+    }
+}
+
+// With the stapler installed, stapling sends the job to the stapling bin and
+// choosing that bin staples: either way the sheet shows the bin and the
+// staple, and the job names the bin beside the staple.
+TEST(SheetEndToEnd, StaplingAndTheStaplerBinGoTogether)
 {
     drvtest::TempDir folder{"sheetstaple"};
     const std::string f = folder.path();
     const std::string state = " --state " + f + "/state --printer mono-pclxl";
     writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
-    writeFile(f + "/staple.sheet", "page 3000\ncheck 3027\nok\n");
     writeFile(f + "/job.txt", "devmode \"staple.dm\"\ndocument \"Staple\"\npage ; rect 300 300 900 900 ; endpage\n"
                               "enddocument\n");
     std::string said;
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
-                                           "/staple.sheet",
-                         said),
-              0)
-        << said;
-    const std::string dump = readFile(f + "/pages/sheet.txt");
-    EXPECT_NE(itemLine(dump, 4022).find("\"Stacker bin\""), std::string::npos) << itemLine(dump, 4022);
-    EXPECT_NE(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
-    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0) << said;
-    const std::string printed = readFile(f + "/staple.prn");
-    EXPECT_NE(printed.find("@PJL SET FINISH=STAPLE"), std::string::npos);
-    EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
+    for (const char* act : {"page 3000\ncheck 3027\n", "page 4000\nchoose 4022 \"Stacker bin\"\n"}) {
+        SCOPED_TRACE(act);
+        writeFile(f + "/staple.sheet", std::string(act) + "ok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
+                                               "/staple.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/pages/sheet.txt");
+        EXPECT_NE(itemLine(dump, 4022).find("\"Stacker bin\""), std::string::npos) << itemLine(dump, 4022);
+        EXPECT_NE(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0)
+            << said;
+        const std::string printed = readFile(f + "/staple.prn");
+        EXPECT_NE(printed.find("@PJL SET FINISH=STAPLE"), std::string::npos);
+        EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
+    }
+}
+
+// The envelope feeder is one installed option: its check box installs it
+// (the paper page then offers its tray) and the input-accessory list does not
+// offer it a second time; unchecked, the tray is gone again.
+TEST(SheetEndToEnd, TheEnvelopeFeederIsOneOption)
+{
+    drvtest::TempDir folder{"sheetenvelope"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/paper.sheet", "page 2000\ncancel\n");
+    writeFile(f + "/look.sheet", "page 7000\ncancel\n");
+    for (const char* act : {"check", "uncheck"}) {
+        SCOPED_TRACE(act);
+        const bool installed = std::string(act) == "check";
+        writeFile(f + "/feeder.sheet", std::string("page 7000\n") + act + " 7022\nok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/feeder.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device --pages " + f + "/device " + f + "/look.sheet", said),
+                  0)
+            << said;
+        const std::string device = readFile(f + "/device/sheet.txt");
+        EXPECT_EQ(itemLine(device, 7022).find("checked") != std::string::npos, installed) << itemLine(device, 7022);
+        EXPECT_EQ(itemLine(device, 7037).find("Envelope"), std::string::npos) << itemLine(device, 7037);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/document " + f + "/paper.sheet", said), 0)
+            << said;
+        const std::string sources = itemLine(readFile(f + "/document/sheet.txt"), 2020);
+        EXPECT_EQ(sources.find("Envelope feeder") != std::string::npos, installed) << sources;
+    }
 }
 
 // A watermark made with New starts from the defaults (a size, a face of the

@@ -204,7 +204,8 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
 }
 
 // What the more-options dialog and the about box say: the memory edit has
-// its label; the about box names the printer, its driver and files.
+// its label and shows the installed memory; the about box names the
+// printer, its driver and files.
 TEST(SheetPages, SubDialogsAndTheAboutBoxMatchTheirGoldens)
 {
     drvtest::TempDir folder{"uisheetdialogs"};
@@ -217,7 +218,7 @@ TEST(SheetPages, SubDialogsAndTheAboutBoxMatchTheirGoldens)
         std::vector<const char*> told;
     } cases[] = {
         {"mono-pclxl", true, "page 7000\ndialog 7500\nok\nend\nclick 7049\n", "7500",
-         {"static \"Printer memory (MB):\"", "7041 edit focus \"0.00\""}},
+         {"static \"Printer memory (MB):\"", "7041 edit focus \"8.00\""}},
         {"mono-pclxl", false, "page 1000\ndialog 11520\nok\nend\nclick 1050\n", "11520",
          {"11523 static \"Mono XL Laser (PCLXL)\"", "11524 static \"QV Printer Driver 6.0, profile mono-pclxl\"",
           "drvuilib6: user-interface library 6.0", "qv-mono-pclxl.dat: driver data file"}},

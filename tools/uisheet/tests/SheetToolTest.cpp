@@ -215,8 +215,9 @@ TEST(SheetTool, AFontImageIsInstalledThroughTheFileChooser)
                                     "end\n"
                                     "click 7049\n"
                                     "ok\n");
+    // DIMM fonts stay on: the installer opens from its button.
     writeFile(f + "/look.sheet", "page 7000\ndialog 7500\n  dialog 7100\n    select 7105 0\n    cancel\n  end\n"
-                                 "  click 7047\n  ok\nend\nclick 7049\nok\n");
+                                 "  click 7048\n  ok\nend\nclick 7049\nok\n");
     std::string said;
     ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --device " + f + "/install.sheet", said), 0) << said;
     ASSERT_EQ(runProgram(UISHEET_PATH, "--state " + f + "/state --device --pages " + f + "/pages " + f + "/look.sheet",
