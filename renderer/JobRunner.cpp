@@ -65,13 +65,13 @@
 #include "GUnicodeConverter.h"
 #include "GValueAttribute.h"
 #include "PbmImage.h"
-#include "PrinterFixture.h"
+#include "PrinterBuilder.h"
+#include "PrinterProfiles.h"
 #include "ResidentFontMetrics.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
 #include "StandInSession.h"
-#include "TestLanguage.h"
 #include "TraceLanguage.h"
 
 #include <unistd.h>
@@ -92,6 +92,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -114,72 +115,22 @@ std::string hostPathOf(const RWWString& systemPath)
     return out;
 }
 
-// Every printer of the job tool has a duplex unit installed (the installed
-// option the job header and the PostScript page device read), so a
-// two-sided job prints on both sides.
-drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
+// The printer of a profile; "PROFILE+trace" is the printer as it is,
+// writing the visit log in place of its language.
+std::optional<qvplatform::PrinterDescription> profileNamed(std::string_view name)
 {
-    d.optionValue204 = 1;
-    d.duplexUnit = 1;
-    d.duplexMaximum = 2;
-    return d;
-}
-
-// What a document sheet opened on the printer starts from, as a shipped
-// printer has it: every setting the sheet's controls write, since a setting
-// the defaults lack takes no change (pages per sheet in its group 329, the
-// scale at 100 per cent, booklet and two-sided printing off, any media type
-// and no other source or paper for the later pages, no other output paper,
-// the printer's own output bin),
-// the duplex unit, envelope feeder and storage cabinet as the device sheet
-// sees them (308, 275, 918) and watermark definitions to choose from.
-drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
-{
-    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
-                          {270, 0}, {271, 0}, {272, 1}, {248, 1}};
-    d.jobDefaults = {{263, 1}, {264, 0}};
-    d.jobTextDefaults = {{261, ""}, {262, ""}};
-    d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
-    d.deviceDefaults.emplace_back(308, 1);
-    d.deviceDefaults.emplace_back(275, 0);
-    d.deviceDefaults.emplace_back(918, 0);
-    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
-    return d;
-}
-
-// The monochrome printer takes the stapler unit as an option, not installed
-// on the shipped printer so its jobs print as they did; the device sheet
-// installs it. Its one bin is the stapling bin (bin value 3).
-drvtest::PrinterDescription withOptionalStapler(drvtest::PrinterDescription d)
-{
-    drvtest::PaperDeviceDescription stapler;
-    stapler.name = "R6218";
-    stapler.output = true;
-    stapler.optional = true;
-    stapler.installed = false;
-    stapler.slots = {{"Stapler bin", 24, 0}};
-    d.devices.push_back(std::move(stapler));
-    return d;
-}
-
-drvtest::PrinterDescription profileNamed(const std::string& name)
-{
-    using drvtest::PrinterFixture;
-    // "PROFILE+trace": the printer as it is, writing the visit log in place
-    // of its language.
     if (constexpr std::string_view traced = "+trace"; name.ends_with(traced)) {
-        drvtest::PrinterDescription d = profileNamed(name.substr(0, name.size() - traced.size()));
-        d.language = drvtest::PrinterDescription::Language::traceLog;
-        d.languageName = "TRACELOG";
+        std::optional<qvplatform::PrinterDescription> d = profileNamed(name.substr(0, name.size() - traced.size()));
+        if (d) {
+            d->language = qvplatform::PrinterDescription::Language::traceLog;
+            d->languageName = "TRACELOG";
+        }
         return d;
     }
-    if (name == "colour-pcl5e")
-        return withSheetDefaults(withDuplexUnit(PrinterFixture::colourPcl5e()));
-    if (name == "postscript")
-        return withSheetDefaults(withDuplexUnit(PrinterFixture::postScript()));
-    if (name == "trace")
-        return PrinterFixture::traceLog();
-    return withSheetDefaults(withDuplexUnit(withOptionalStapler(PrinterFixture::monochromePclXl())));
+    const qvplatform::PrinterProfile* profile = qvplatform::PrinterProfiles::find(name);
+    if (!profile)
+        return std::nullopt;
+    return qvplatform::PrinterProfiles::describe(*profile);
 }
 
 // The entry of `parent` under `key` when it is a T (keys are unique in a group).
@@ -544,7 +495,7 @@ GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, do
 
 bool isKnownProfile(const std::string& name)
 {
-    return std::find(std::begin(jobProfiles), std::end(jobProfiles), name) != std::end(jobProfiles);
+    return qvplatform::PrinterProfiles::find(name) != nullptr;
 }
 
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
@@ -553,9 +504,12 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
         applyOverride(settings, setEntry);
 }
 
-drvtest::PrinterDescription jobPrinter(const std::string& profile)
+qvplatform::PrinterDescription jobPrinter(const std::string& profile)
 {
-    drvtest::PrinterDescription d = profileNamed(profile);
+    std::optional<qvplatform::PrinterDescription> named = profileNamed(profile);
+    if (!named)
+        throw std::invalid_argument("unknown printer '" + profile + "'");
+    qvplatform::PrinterDescription& d = *named;
     // What the about box of the printer's sheets names.
     d.aboutModel = d.name;
     d.aboutModelDetail = " (" + d.languageName + ")";
@@ -563,8 +517,8 @@ drvtest::PrinterDescription jobPrinter(const std::string& profile)
     d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
                     "drvcore6: driver core 6.0", "qv-" + profile + ".dat: driver data file"};
     // The PCL printers take font images on their DIMMs (the font installer's).
-    d.fontDimms = d.language != drvtest::PrinterDescription::Language::postScript;
-    return d;
+    d.fontDimms = d.language != qvplatform::PrinterDescription::Language::postScript;
+    return std::move(d);
 }
 
 // What the session maker needs of one job, found by the key's driver name.
@@ -579,8 +533,7 @@ struct JobSetup {
 struct JobEnvironment::Impl {
     RendererRegistration renderers;
     TrueTypeRegistration trueType;
-    drvtest::TestLanguageRegistration testLanguage;
-    drvtest::TraceLanguageRegistration traceLanguage;
+    qvplatform::TraceLanguageRegistration traceLanguage;
     GSpoolerProvider provider;
     bool providerRegistered = false;
     std::mutex filesMutex;
@@ -739,7 +692,7 @@ private:
     std::uint32_t fontHandle_ = 0;
     std::shared_ptr<std::string> channelFailure_;
 
-    std::string profile_ = "mono-pclxl";
+    std::string profile_{qvplatform::PrinterProfiles::defaultProfile().name};
     bool profileNamed_ = false;
     std::vector<JobEntry> overrides_;
     std::uint32_t appFlags_ = 0;
@@ -784,24 +737,29 @@ bool Player::open(std::uint32_t line)
         return true;
     // A trace names the printer it stands for when the job or the caller
     // named one.
-    const std::string profile = !options_.trace                        ? profile_
-                                : profileNamed_ && profile_ != "trace" ? profile_ + "+trace"
-                                                                       : std::string("trace");
+    const std::string visitLog(qvplatform::PrinterProfiles::visitLogProfile().name);
+    const std::string profile = !options_.trace                         ? profile_
+                                : profileNamed_ && profile_ != visitLog ? profile_ + "+trace"
+                                                                        : visitLog;
+    const std::optional<qvplatform::PrinterDescription> printer = profileNamed(profile);
+    if (!printer) {
+        result_.refusal = "unknown printer '" + profile + "' (printers: " + qvplatform::PrinterProfiles::names(false) + ")";
+        return false;
+    }
     RWWString dataFile;
     {
         std::lock_guard guard(filesMutex_);
         auto found = dataFiles_.find(profile);
         if (found == dataFiles_.end()) {
             const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
-            const RWWString path = drvtest::TestPlatformFactory::systemPath(host);
+            const RWWString path = qvplatform::StandInPlatform::systemPath(host);
             // Written beside and renamed: another run on this state may be
             // reading the file this moment.
             static std::atomic<unsigned> serial{0};
             const std::string temporary =
                 host + ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
             std::error_code ec;
-            if (!drvtest::PrinterFixture::write(profileNamed(profile),
-                                                drvtest::TestPlatformFactory::systemPath(temporary)) ||
+            if (!qvplatform::PrinterBuilder::write(*printer, qvplatform::StandInPlatform::systemPath(temporary)) ||
                 (std::filesystem::rename(temporary, host, ec), ec)) {
                 std::filesystem::remove(temporary, ec);
                 result_.refusal = "cannot write the printer's driver data file";
@@ -838,17 +796,18 @@ bool Player::open(std::uint32_t line)
     session_->setHandle(static_cast<std::uint32_t>(handle_));
     session_->setApplicationFlags(appFlags_);
 
-    const drvtest::PrinterDescription printer = profileNamed(profile);
-    GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
-    drvtest::JobSettingsDescription job;
+    GAttributeComposite* settings = qvplatform::PrinterBuilder::buildPrinterSettings(*printer);
+    qvplatform::JobSettingsDescription job;
     job.resolution =
-        static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
-    drvtest::PrinterFixture::addJobSettings(*settings, job);
+        static_cast<std::int16_t>(printer->resolutions.empty() ? 300 : printer->resolutions.front());
+    // The printer's colour default, where its sheet would put it.
+    job.colourChoice = printer->colourModeDefault;
+    qvplatform::PrinterBuilder::addJobSettings(*settings, job);
     // The printer's watermark definitions, which a selection in the job's
     // settings (or its DEVMODE's) names.
-    if (!printer.watermarks.empty()) {
+    if (!printer->watermarks.empty()) {
         delete settings->removeByKey(366);
-        settings->append(drvtest::PrinterFixture::buildWatermarkGroup(printer));
+        settings->append(qvplatform::PrinterBuilder::buildWatermarkGroup(*printer));
         // The selection's entry index (381) and its mode (382, every page)
         // are the printer side's until a sheet sets the mode: a sheet may
         // store the name alone. No name selects none.
@@ -901,8 +860,8 @@ bool Player::open(std::uint32_t line)
     if (options_.printerReader)
         feedByForm(*settings, printerSources, namedSources);
     const auto [x, y] = resolutionOf(*settings);
-    const bool listed = x == y && std::find(printer.resolutions.begin(), printer.resolutions.end(),
-                                            static_cast<std::uint16_t>(x)) != printer.resolutions.end();
+    const bool listed = x == y && std::find(printer->resolutions.begin(), printer->resolutions.end(),
+                                            static_cast<std::uint16_t>(x)) != printer->resolutions.end();
     if (!listed) {
         delete settings;
         result_.refusal = "line " + std::to_string(resolutionLine) + ": the printer has no resolution of " +
@@ -1080,7 +1039,7 @@ std::uint16_t Player::step(const JobEntry& e)
                 channelFailure_ = found->second.channelFailure;
         }
         const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
-        session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
+        session_->setDocumentPending(RWWString(name), qvplatform::StandInPlatform::systemPath(out));
         return 0;
     }
     case Kind::page:

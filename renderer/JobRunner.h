@@ -15,7 +15,8 @@
 // the job with the line.
 
 #include "JobText.h"
-#include "PrinterFixture.h"
+#include "PrinterBuilder.h"
+#include "PrinterProfiles.h"
 
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,6 @@ bool isKnownProfile(const std::string& name);
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
 /// The printer a known profile names as jobs print on it (the PCL printers
 /// with a duplex unit), so a tool can make settings for the same printer.
-drvtest::PrinterDescription jobPrinter(const std::string& profile);
+qvplatform::PrinterDescription jobPrinter(const std::string& profile);
 
 } // namespace renderer

@@ -1,6 +1,7 @@
 #include "JobText.h"
 
 #include "GUnicodeConverter.h"
+#include "PrinterProfiles.h"
 
 #include <algorithm>
 #include <array>
@@ -360,7 +361,7 @@ void parseEntry(Reader& r, std::uint32_t line, JobEntry& e)
     if (w == "printer") {
         e.kind = Kind::printer;
         e.text = r.string("profile");
-        if (std::find(std::begin(jobProfiles), std::end(jobProfiles), e.text) == std::end(jobProfiles))
+        if (!qvplatform::PrinterProfiles::find(e.text))
             throw Failure{"unknown profile '" + e.text + "'"};
     } else if (w == "set") {
         e.kind = Kind::set;
@@ -1306,7 +1307,7 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
 
 const char* jobTextEntries()
 {
-    return "  printer mono-pclxl | colour-pcl5e | postscript | trace\n"
+    return "  printer PROFILE                  one of the printers (profiles) listed below\n"
            "  set GROUP/KEY[/KEY...] VALUE     settings override: a number or a \"string\"\n"
            "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
            "                                   halftone for text, graphics, raster)\n"

@@ -95,9 +95,6 @@ struct JobText {
     std::string error; ///< "line N: ..." when refused; entries then empty
 };
 
-/// The printers a job text may name: the fixture profiles.
-inline constexpr const char* jobProfiles[] = {"mono-pclxl", "colour-pcl5e", "postscript", "trace"};
-
 /// The encodings `text enc N` may name, by the font in use (`font` kind):
 /// from `first` to `last`.
 /// `codePage`: the Windows code page the text's characters are converted
