@@ -237,6 +237,19 @@ PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
     return d;
 }
 
+PrinterDescription PrinterProfiles::installed(const PrinterProfile& profile)
+{
+    PrinterDescription d = describe(profile);
+    const std::string name(profile.name);
+    d.aboutModel = d.name;
+    d.aboutModelDetail = " (" + d.languageName + ")";
+    d.aboutDriver = "QV Printer Driver 6.0, profile " + name;
+    d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
+                    "drvcore6: driver core 6.0", "qv-" + name + ".dat: driver data file"};
+    d.fontDimms = d.language != PrinterDescription::Language::postScript;
+    return d;
+}
+
 std::string PrinterProfiles::summary(const PrinterProfile& profile, std::string_view indent)
 {
     const PrinterDescription d = describe(profile);

@@ -54,6 +54,10 @@ public:
     /// The whole printer of a profile. On a printer that offers the colour
     /// setting the defaults print colour.
     static PrinterDescription describe(const PrinterProfile& profile);
+    /// The printer as the spooler installs it: describe, with what its
+    /// sheets' about box names and the font images its DIMMs take (the PCL
+    /// printers').
+    static PrinterDescription installed(const PrinterProfile& profile);
     /// What the printer has, for --help: lines starting with `indent`.
     static std::string summary(const PrinterProfile& profile, std::string_view indent);
     /// Each profile's name and summary (`spooledOnly`: those the spooler installs).

@@ -506,19 +506,10 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
 
 qvplatform::PrinterDescription jobPrinter(const std::string& profile)
 {
-    std::optional<qvplatform::PrinterDescription> named = profileNamed(profile);
+    const qvplatform::PrinterProfile* named = qvplatform::PrinterProfiles::find(profile);
     if (!named)
         throw std::invalid_argument("unknown printer '" + profile + "'");
-    qvplatform::PrinterDescription& d = *named;
-    // What the about box of the printer's sheets names.
-    d.aboutModel = d.name;
-    d.aboutModelDetail = " (" + d.languageName + ")";
-    d.aboutDriver = "QV Printer Driver 6.0, profile " + profile;
-    d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
-                    "drvcore6: driver core 6.0", "qv-" + profile + ".dat: driver data file"};
-    // The PCL printers take font images on their DIMMs (the font installer's).
-    d.fontDimms = d.language != qvplatform::PrinterDescription::Language::postScript;
-    return std::move(d);
+    return qvplatform::PrinterProfiles::installed(*named);
 }
 
 // What the session maker needs of one job, found by the key's driver name.

@@ -149,7 +149,8 @@ TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
             greys.push_back(g);
     for (const int g : {110, 120, 110, 10})
         greys.push_back(g);
-    std::string text = "printer postscript\ndocument \"b\"\npage\n";
+    // Grey output, whose fills name their grey ("N F").
+    std::string text = "printer postscript\nset 362/296 1\ndocument \"b\"\npage\n";
     for (const int g : greys) {
         const std::string v = std::to_string(g);
         text += "brush rgb " + v + " " + v + " " + v + "\nrect 10 10 20 20\n";

@@ -77,7 +77,7 @@ std::string recordSampleJob(const SampleJobOptions& options)
         return static_cast<GOutputChannel*>(new GFileChannel(name));
     });
 
-    const qvplatform::PrinterDescription printer = qvplatform::PrinterBuilder::monochromePclXl();
+    const qvplatform::PrinterDescription printer = qvplatform::PrinterProfiles::monochromePclXl();
     if (!qvplatform::PrinterBuilder::write(printer, platform->dataFilePath(nullptr)))
         return "cannot write the printer's driver data file";
 

@@ -28,7 +28,6 @@
 #include "GSemaphoreLock.h"
 #include "JobRunner.h"
 #include "OutputFile.h"
-#include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
 #include "SheetScript.h"
 #include "SpoolerPrinter.h"
