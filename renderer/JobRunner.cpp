@@ -65,13 +65,13 @@
 #include "GUnicodeConverter.h"
 #include "GValueAttribute.h"
 #include "PbmImage.h"
-#include "PrinterFixture.h"
+#include "PrinterBuilder.h"
+#include "PrinterProfiles.h"
 #include "ResidentFontMetrics.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
 #include "StandInRenderer.h"
 #include "StandInSession.h"
-#include "TestLanguage.h"
 #include "TraceLanguage.h"
 
 #include <unistd.h>
@@ -94,6 +94,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -116,76 +117,22 @@ std::string hostPathOf(const RWWString& systemPath)
     return out;
 }
 
-// Every printer of the job tool has a duplex unit installed (the installed
-// option the job header and the PostScript page device read), so a
-// two-sided job prints on both sides.
-drvtest::PrinterDescription withDuplexUnit(drvtest::PrinterDescription d)
+// The printer of a profile; "PROFILE+trace" is the printer as it is,
+// writing the visit log in place of its language.
+std::optional<qvplatform::PrinterDescription> profileNamed(std::string_view name)
 {
-    d.optionValue204 = 1;
-    d.duplexUnit = 1;
-    d.duplexMaximum = 2;
-    return d;
-}
-
-// What a document sheet opened on the printer starts from, as a shipped
-// printer has it: every setting the sheet's controls write, since a setting
-// the defaults lack takes no change (pages per sheet in its group 329, the
-// scale at 100 per cent, booklet and two-sided printing off, any media type
-// and no other source or paper for the later pages, no other output paper,
-// the printer's own output bin, no stapling),
-// the duplex unit, envelope feeder and storage cabinet as the device sheet
-// sees them (308, 275, 918), the memory and DIMM fonts of its More options
-// (307, 317) and watermark definitions to choose from.
-drvtest::PrinterDescription withSheetDefaults(drvtest::PrinterDescription d)
-{
-    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
-                          {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
-    d.jobDefaults = {{263, 1}, {264, 0}};
-    d.jobTextDefaults = {{261, ""}, {262, ""}};
-    d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
-    d.deviceDefaults.emplace_back(308, 1);
-    d.deviceDefaults.emplace_back(275, 0);
-    d.deviceDefaults.emplace_back(918, 0);
-    // The installed memory (hundredths of a megabyte) and DIMM fonts off.
-    d.deviceDefaults.emplace_back(307, d.memory);
-    d.deviceDefaults.emplace_back(317, 0);
-    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
-    return d;
-}
-
-// The monochrome printer takes the stapler unit as an option, not installed
-// on the shipped printer so its jobs print as they did; the device sheet
-// installs it. Its one bin is the stapling bin (bin value 3).
-drvtest::PrinterDescription withOptionalStapler(drvtest::PrinterDescription d)
-{
-    drvtest::PaperDeviceDescription stapler;
-    stapler.name = "R6218";
-    stapler.output = true;
-    stapler.optional = true;
-    stapler.installed = false;
-    stapler.slots = {{"Stapler bin", 24, 0}};
-    d.devices.push_back(std::move(stapler));
-    return d;
-}
-
-drvtest::PrinterDescription profileNamed(const std::string& name)
-{
-    using drvtest::PrinterFixture;
-    // "PROFILE+trace": the printer as it is, writing the visit log in place
-    // of its language.
     if (constexpr std::string_view traced = "+trace"; name.ends_with(traced)) {
-        drvtest::PrinterDescription d = profileNamed(name.substr(0, name.size() - traced.size()));
-        d.language = drvtest::PrinterDescription::Language::traceLog;
-        d.languageName = "TRACELOG";
+        std::optional<qvplatform::PrinterDescription> d = profileNamed(name.substr(0, name.size() - traced.size()));
+        if (d) {
+            d->language = qvplatform::PrinterDescription::Language::traceLog;
+            d->languageName = "TRACELOG";
+        }
         return d;
     }
-    if (name == "colour-pcl5e")
-        return withSheetDefaults(withDuplexUnit(PrinterFixture::colourPcl5e()));
-    if (name == "postscript")
-        return withSheetDefaults(withDuplexUnit(PrinterFixture::postScript()));
-    if (name == "trace")
-        return PrinterFixture::traceLog();
-    return withSheetDefaults(withDuplexUnit(withOptionalStapler(PrinterFixture::monochromePclXl())));
+    const qvplatform::PrinterProfile* profile = qvplatform::PrinterProfiles::find(name);
+    if (!profile)
+        return std::nullopt;
+    return qvplatform::PrinterProfiles::describe(*profile);
 }
 
 // The entry of `parent` under `key` when it is a T (keys are unique in a group).
@@ -555,7 +502,7 @@ GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, do
 
 bool isKnownProfile(const std::string& name)
 {
-    return std::find(std::begin(jobProfiles), std::end(jobProfiles), name) != std::end(jobProfiles);
+    return qvplatform::PrinterProfiles::find(name) != nullptr;
 }
 
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
@@ -564,18 +511,12 @@ void applySetting(GAttributeComposite& settings, const JobEntry& setEntry)
         applyOverride(settings, setEntry);
 }
 
-drvtest::PrinterDescription jobPrinter(const std::string& profile)
+qvplatform::PrinterDescription jobPrinter(const std::string& profile)
 {
-    drvtest::PrinterDescription d = profileNamed(profile);
-    // What the about box of the printer's sheets names.
-    d.aboutModel = d.name;
-    d.aboutModelDetail = " (" + d.languageName + ")";
-    d.aboutDriver = "QV Printer Driver 6.0, profile " + profile;
-    d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
-                    "drvcore6: driver core 6.0", "qv-" + profile + ".dat: driver data file"};
-    // The PCL printers take font images on their DIMMs (the font installer's).
-    d.fontDimms = d.language != drvtest::PrinterDescription::Language::postScript;
-    return d;
+    const qvplatform::PrinterProfile* named = qvplatform::PrinterProfiles::find(profile);
+    if (!named)
+        throw std::invalid_argument("unknown printer '" + profile + "'");
+    return qvplatform::PrinterProfiles::installed(*named);
 }
 
 // What the session maker needs of one job, found by the key's driver name.
@@ -590,8 +531,7 @@ struct JobSetup {
 struct JobEnvironment::Impl {
     RendererRegistration renderers;
     TrueTypeRegistration trueType;
-    drvtest::TestLanguageRegistration testLanguage;
-    drvtest::TraceLanguageRegistration traceLanguage;
+    qvplatform::TraceLanguageRegistration traceLanguage;
     GSpoolerProvider provider;
     bool providerRegistered = false;
     std::mutex filesMutex;
@@ -723,12 +663,13 @@ private:
         std::uint32_t resolution;
         std::uint32_t paper;
     };
-    bool dataFileOf(const std::string& profile, RWWString& dataFile);
+    bool dataFileOf(const std::string& profile, const qvplatform::PrinterDescription& printer,
+                    RWWString& dataFile);
     bool acquireSession(const std::string& profile, const RWWString& dataFile, std::uint32_t line);
-    GAttributeComposite* printerSettings(const drvtest::PrinterDescription& printer) const;
+    GAttributeComposite* printerSettings(const qvplatform::PrinterDescription& printer) const;
     bool applyJobSettings(GAttributeComposite& settings, SettingLines& lines);
     bool takeDevMode(const std::string& path, Refusal blame, GAttributeComposite& settings);
-    bool takeResolution(GAttributeComposite& settings, const drvtest::PrinterDescription& printer,
+    bool takeResolution(GAttributeComposite& settings, const qvplatform::PrinterDescription& printer,
                         std::uint32_t line);
     void startDrawingState();
     void close();
@@ -810,7 +751,7 @@ private:
     std::uint32_t fontHandle_ = 0;
     std::shared_ptr<std::string> channelFailure_;
 
-    std::string profile_ = "mono-pclxl";
+    std::string profile_{qvplatform::PrinterProfiles::defaultProfile().name};
     bool profileNamed_ = false;
     std::vector<JobEntry> overrides_;
     std::uint32_t appFlags_ = 0;
@@ -855,14 +796,19 @@ bool Player::open(std::uint32_t line)
         return true;
     // A trace names the printer it stands for when the job or the caller
     // named one.
-    const std::string profile = !options_.trace                        ? profile_
-                                : profileNamed_ && profile_ != "trace" ? profile_ + "+trace"
-                                                                       : std::string("trace");
-    RWWString dataFile;
-    if (!dataFileOf(profile, dataFile) || !acquireSession(profile, dataFile, line))
+    const std::string visitLog(qvplatform::PrinterProfiles::visitLogProfile().name);
+    const std::string profile = !options_.trace                         ? profile_
+                                : profileNamed_ && profile_ != visitLog ? profile_ + "+trace"
+                                                                        : visitLog;
+    const std::optional<qvplatform::PrinterDescription> printer = profileNamed(profile);
+    if (!printer) {
+        refuse(line, "unknown printer '" + profile + "' (printers: " + qvplatform::PrinterProfiles::names(false) + ")");
         return false;
-    const drvtest::PrinterDescription printer = profileNamed(profile);
-    std::unique_ptr<GAttributeComposite> settings(printerSettings(printer));
+    }
+    RWWString dataFile;
+    if (!dataFileOf(profile, *printer, dataFile) || !acquireSession(profile, dataFile, line))
+        return false;
+    std::unique_ptr<GAttributeComposite> settings(printerSettings(*printer));
     if (options_.printerReader) {
         if (const std::string why = options_.printerReader(*session_, *settings); !why.empty()) {
             refuse(0, why);
@@ -875,7 +821,7 @@ bool Player::open(std::uint32_t line)
         }
     }
     SettingLines lines{line, line};
-    if (!applyJobSettings(*settings, lines) || !takeResolution(*settings, printer, lines.resolution))
+    if (!applyJobSettings(*settings, lines) || !takeResolution(*settings, *printer, lines.resolution))
         return false;
     startDrawingState();
     session_->setResolution(resolution_);
@@ -919,7 +865,7 @@ bool sameFileBytes(const std::string& a, const std::string& b)
 // missing or differs, left alone when it holds the profile already, so a
 // run that changes nothing needs no write to the state folder (which may be
 // read-only). "" or why it could not be put there, naming the file.
-std::string placeDataFile(const drvtest::PrinterDescription& printer, const std::string& host)
+std::string placeDataFile(const qvplatform::PrinterDescription& printer, const std::string& host)
 {
     // Made in the temporary folder and compared with what the state holds;
     // put in place as a copy beside it and renamed, since another run on
@@ -930,7 +876,7 @@ std::string placeDataFile(const drvtest::PrinterDescription& printer, const std:
     std::error_code ec;
     const std::string fresh =
         (std::filesystem::temp_directory_path(ec) / (std::filesystem::path(host).filename().string() + unique)).string();
-    const bool made = !ec && drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(fresh));
+    const bool made = !ec && qvplatform::PrinterBuilder::write(printer, qvplatform::StandInPlatform::systemPath(fresh));
     struct RemoveFresh {
         const std::string& path;
         ~RemoveFresh()
@@ -943,7 +889,7 @@ std::string placeDataFile(const drvtest::PrinterDescription& printer, const std:
         return {};
     const std::string temporary = host + unique;
     const bool placed = made ? std::filesystem::copy_file(fresh, temporary, ec) && !ec
-                             : drvtest::PrinterFixture::write(printer, drvtest::TestPlatformFactory::systemPath(temporary));
+                             : qvplatform::PrinterBuilder::write(printer, qvplatform::StandInPlatform::systemPath(temporary));
     if (placed && (std::filesystem::rename(temporary, host, ec), !ec))
         return {};
     std::filesystem::remove(temporary, ec);
@@ -954,17 +900,18 @@ std::string placeDataFile(const drvtest::PrinterDescription& printer, const std:
     return "cannot write the printer's driver data file " + host + ": " + why;
 }
 
-bool Player::dataFileOf(const std::string& profile, RWWString& dataFile)
+bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDescription& printer,
+                        RWWString& dataFile)
 {
     std::lock_guard guard(filesMutex_);
     auto found = dataFiles_.find(profile);
     if (found == dataFiles_.end()) {
         const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
-        if (std::string why = placeDataFile(profileNamed(profile), host); !why.empty()) {
+        if (std::string why = placeDataFile(printer, host); !why.empty()) {
             result_.failure = std::move(why);
             return false;
         }
-        found = dataFiles_.emplace(profile, drvtest::TestPlatformFactory::systemPath(host)).first;
+        found = dataFiles_.emplace(profile, qvplatform::StandInPlatform::systemPath(host)).first;
     }
     dataFile = found->second;
     return true;
@@ -1001,17 +948,19 @@ bool Player::acquireSession(const std::string& profile, const RWWString& dataFil
     return true;
 }
 
-GAttributeComposite* Player::printerSettings(const drvtest::PrinterDescription& printer) const
+GAttributeComposite* Player::printerSettings(const qvplatform::PrinterDescription& printer) const
 {
-    GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
-    drvtest::JobSettingsDescription job;
+    GAttributeComposite* settings = qvplatform::PrinterBuilder::buildPrinterSettings(printer);
+    qvplatform::JobSettingsDescription job;
     job.resolution = static_cast<std::int16_t>(printer.resolutions.empty() ? 300 : printer.resolutions.front());
-    drvtest::PrinterFixture::addJobSettings(*settings, job);
+    // The printer's colour default, where its sheet would put it.
+    job.colourChoice = printer.colourModeDefault;
+    qvplatform::PrinterBuilder::addJobSettings(*settings, job);
     // The printer's watermark definitions, which a selection in the job's
     // settings (or its DEVMODE's) names.
     if (!printer.watermarks.empty()) {
         delete settings->removeByKey(366);
-        settings->append(drvtest::PrinterFixture::buildWatermarkGroup(printer));
+        settings->append(qvplatform::PrinterBuilder::buildWatermarkGroup(printer));
         // The selection's entry index (381) and its mode (382, every page)
         // are the printer side's until a sheet sets the mode: a sheet may
         // store the name alone. No name selects none.
@@ -1066,7 +1015,7 @@ bool Player::takeDevMode(const std::string& path, Refusal blame, GAttributeCompo
     return false;
 }
 
-bool Player::takeResolution(GAttributeComposite& settings, const drvtest::PrinterDescription& printer,
+bool Player::takeResolution(GAttributeComposite& settings, const qvplatform::PrinterDescription& printer,
                             std::uint32_t line)
 {
     // The job runs at the resolution of its settings after its own
@@ -1283,7 +1232,7 @@ std::uint16_t Player::onDocument(const JobEntry& e, const Numbers&)
             channelFailure_ = found->second.channelFailure;
     }
     const std::u16string name = utf16Of(e.text).value_or(u"Document"); // read as UTF-8
-    session_->setDocumentPending(RWWString(name), drvtest::TestPlatformFactory::systemPath(out));
+    session_->setDocumentPending(RWWString(name), qvplatform::StandInPlatform::systemPath(out));
     return 0;
 }
 

@@ -15,8 +15,8 @@
 // the job with the line.
 
 #include "JobText.h"
+#include "PrinterDescription.h"
 #include "Refusal.h"
-#include "PrinterFixture.h"
 
 #include <cstdint>
 #include <functional>
@@ -128,13 +128,14 @@ private:
     std::string error_;
 };
 
-/// The fixture profile a job text's printer line names.
+/// Whether a printer (profile) of that name exists.
 bool isKnownProfile(const std::string& name);
 /// Puts a `set` entry's value into `settings` (replacing the value, or a
 /// group in the way, under its key path).
 void applySetting(GAttributeComposite& settings, const JobEntry& setEntry);
-/// The printer a known profile names as jobs print on it (the PCL printers
-/// with a duplex unit), so a tool can make settings for the same printer.
-drvtest::PrinterDescription jobPrinter(const std::string& profile);
+/// The printer a profile names as the spooler installs it, so a tool can
+/// make settings for the same printer; std::invalid_argument for a name no
+/// profile has (the tools refuse those on their command lines).
+qvplatform::PrinterDescription jobPrinter(const std::string& profile);
 
 } // namespace renderer

@@ -1,6 +1,7 @@
 #include "JobText.h"
 
 #include "GUnicodeConverter.h"
+#include "PrinterProfiles.h"
 
 #include <algorithm>
 #include <array>
@@ -355,7 +356,7 @@ void decodeText(const Token& t, JobEntry& e)
 void parsePrinter(Reader& r, JobEntry& e)
 {
     e.text = r.string("profile");
-    if (std::find(std::begin(jobProfiles), std::end(jobProfiles), e.text) == std::end(jobProfiles))
+    if (!qvplatform::PrinterProfiles::find(e.text))
         throw Failure{"unknown profile '" + e.text + "'"};
 }
 
@@ -1406,7 +1407,7 @@ EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view
 
 const char* jobTextEntries()
 {
-    return "  printer mono-pclxl | colour-pcl5e | postscript | trace\n"
+    return "  printer PROFILE                  one of the printers (profiles) listed below\n"
            "  set GROUP/KEY[/KEY...] VALUE     settings override: a number or a \"string\"\n"
            "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
            "                                   halftone for text, graphics, raster)\n"

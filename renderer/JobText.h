@@ -102,9 +102,6 @@ struct JobText {
     Refusal error; ///< the refused line and why; entries then empty
 };
 
-/// The printers a job text may name: the fixture profiles.
-inline constexpr const char* jobProfiles[] = {"mono-pclxl", "colour-pcl5e", "postscript", "trace"};
-
 /// The encodings `text enc N` may name, by the font in use (`font` kind):
 /// from `first` to `last`.
 /// `codePage`: the Windows code page the text's characters are converted

@@ -302,7 +302,9 @@ std::string formatPrinterValues(const PrinterValues& values)
     return out;
 }
 
-StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory) : state_(stateDirectory)
+// The platform's own folder carries the program's name ("qvjob-XXXXXX").
+StandInPlatformFactory::StandInPlatformFactory(const std::string& stateDirectory)
+    : StandInPlatform(makeFolder(program_invocation_short_name)), state_(stateDirectory)
 {
     std::error_code ec;
     std::filesystem::create_directories(state_, ec);
@@ -330,7 +332,7 @@ RWWString StandInPlatformFactory::dataFilePath(GDriverInstance* instance)
     if (auto* session = dynamic_cast<StandInRenderSession*>(instance);
         session && session->dataFile().length() != 0)
         return session->dataFile();
-    return TestPlatformFactory::dataFilePath(instance);
+    return StandInPlatform::dataFilePath(instance);
 }
 
 GOutputChannel* StandInPlatformFactory::createOutputChannel(GRenderSession* session,
@@ -338,7 +340,7 @@ GOutputChannel* StandInPlatformFactory::createOutputChannel(GRenderSession* sess
 {
     if (auto* own = dynamic_cast<StandInRenderSession*>(session))
         return own->makeChannel(outputName);
-    return TestPlatformFactory::createOutputChannel(session, outputName, flags);
+    return StandInPlatform::createOutputChannel(session, outputName, flags);
 }
 
 GGlyphRasterizer* StandInPlatformFactory::createGlyphCache()

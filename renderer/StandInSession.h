@@ -4,8 +4,8 @@
 
 #include "GOutputChannel.h"
 #include "GPrinterKey.h"
-#include "TestPlatformFactory.h"
-#include "TestRenderSession.h"
+#include "StandInPlatform.h"
+#include "BasicRenderSession.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +34,7 @@ private:
 /// settings with the job's overrides (given whole by setPrinterSettings and
 /// setDocumentSettings), the handle is the one the driver server gave, and
 /// the job end clears the font database.
-class StandInRenderSession : public drvtest::TestRenderSession {
+class StandInRenderSession : public qvplatform::BasicRenderSession {
 public:
     explicit StandInRenderSession(std::u16string driver) : driver_(std::move(driver)) {}
 
@@ -138,9 +138,10 @@ std::string printerValueKey(const RWWString& name);
 std::string formatPrinterValues(const PrinterValues& values);
 
 /// The printing process's platform services. Temporary files live in a
-/// private folder removed at the end (TestPlatformFactory); printer values
+/// private folder removed at the end (StandInPlatform, named after the
+/// program); printer values
 /// live in a file under the state directory, so they outlast the process.
-class StandInPlatformFactory : public drvtest::TestPlatformFactory {
+class StandInPlatformFactory : public qvplatform::StandInPlatform {
 public:
     /// `stateDirectory` (made when missing) holds the driver data file and
     /// the printer values.

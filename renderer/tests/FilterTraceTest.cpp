@@ -7,6 +7,7 @@
 #include "PrinterFixture.h"
 #include "TempDir.h"
 #include "TraceLanguage.h"
+#include "TraceShape.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "GoldenBytes.h"
 #include "GPaletteTable.h"
 #include "JobRunner.h"
+#include "PrinterProfiles.h"
 #include "PbmImage.h"
 #include "StandInSession.h"
 #include "TempDir.h"
@@ -148,7 +149,8 @@ TEST_F(JobTool, EachShapeIsFilledWithItsOwnBrushAsColoursComeBack)
             greys.push_back(g);
     for (const int g : {110, 120, 110, 10})
         greys.push_back(g);
-    std::string text = "printer postscript\ndocument \"b\"\npage\n";
+    // Grey output, whose fills name their grey ("N F").
+    std::string text = "printer postscript\nset 362/296 1\ndocument \"b\"\npage\n";
     for (const int g : greys) {
         const std::string v = std::to_string(g);
         text += "brush rgb " + v + " " + v + " " + v + "\nrect 10 10 20 20\n";
@@ -370,8 +372,21 @@ TEST_F(JobTool, HelpListsTheProfilesAndTheJobTextEntries)
 {
     std::string printed;
     ASSERT_EQ(runTool("--help", &printed), 0);
-    for (const char* profile : jobProfiles)
-        EXPECT_NE(printed.find(profile), std::string::npos) << profile;
+    // Each printer is told with what its description gives it: a duplex
+    // unit wherever one is installed (the PostScript printer's too).
+    for (const qvplatform::PrinterProfile& profile : qvplatform::PrinterProfiles::all()) {
+        const std::size_t at = printed.find("\n  " + std::string(profile.name) + "\n");
+        ASSERT_NE(at, std::string::npos) << profile.name;
+        // Up to the next line that is not indented further, or a blank line.
+        std::size_t end = printed.find('\n', at + 1);
+        while (end != std::string::npos && printed.compare(end, 5, "\n    ") == 0)
+            end = printed.find('\n', end + 1);
+        const std::string told = printed.substr(at, end - at);
+        EXPECT_EQ(told.find("duplex unit") != std::string::npos,
+                  qvplatform::PrinterProfiles::describe(profile).duplexUnit != 0)
+            << told;
+    }
+    EXPECT_NE(printed.find("  postscript\n      PostScript level 2, colour, 600 dpi, duplex unit\n"), std::string::npos);
     // What a user needs to write a job: units, colours, encodings, the state folder.
     for (const char* told : {"1/600 inch", "units N", "textcolor R G B", "solid white", "enc 4", "enc 16",
                              "~/.local/state/qv", "$QV_STATE_DIR", "port 9100", "-o OUTPUT"})

@@ -10,11 +10,6 @@
 #include "GDriverServer.h"
 #include "GDriverUIPrinterKey.h"
 #include "GMassStorage.h"
-#include "GConfiguration.h"
-#include "GPeripheral.h"
-#include "GValueAttribute.h"
-#include "MAssociationList.h"
-#include "MPersistentAssociation.h"
 #include "GPrinterUI.h"
 #include "GSemaphoreLock.h"
 #include "JobText.h"
@@ -98,22 +93,6 @@ std::unique_ptr<GAttributeComposite> deviceConfiguration(GPrinterUI& ui)
     return std::unique_ptr<GAttributeComposite>(static_cast<GAttributeComposite*>(defaults->remove(device)));
 }
 
-/// What each tray of a profile's printer is called in its language (PCL XL
-/// media sources, PCL 5 paper sources, PostScript media positions), by tray
-/// id: the spooler's printer feeds from the tray a job's source names.
-std::vector<std::pair<std::int16_t, std::int16_t>> trayCodes(const std::string& profile)
-{
-    if (profile == "mono-pclxl")
-        return {{1, 4}, {2, 5}, {3, 2}, {5, 6}};
-    if (profile == "colour-pcl5e")
-        return {{1, 1}, {3, 2}};
-    if (profile == "postscript")
-        return {{1, 0}, {2, 1}};
-    return {};
-}
-
-constexpr std::uint32_t trayCodeListKey = 85;
-
 /// The printer's values of its installed fonts, as the job's session keeps them.
 std::map<std::string, std::pair<char, std::string>> fontValues(const std::u16string& printer, GPrinterUI& ui)
 {
@@ -153,7 +132,6 @@ std::map<std::string, std::pair<char, std::string>> fontValues(const std::u16str
 
 PrinterState::PrinterState(const std::string& stateDirectory, const std::string& profile,
                            const std::vector<std::string>& devModeFiles)
-    : profile_(profile)
 {
     std::error_code ec;
     std::filesystem::create_directories(stateDirectory, ec);
@@ -255,16 +233,6 @@ renderer::PrinterReader PrinterState::reader() const
         // The installed options and trays of the session's configuration, as
         // the device sheet left them.
         static_cast<void>(session.applyDeviceConfiguration(&settings));
-        // Beside the language's own settings, where every language looks.
-        GPeripheral* language = session.printerLanguage();
-        GConfiguration* config = language && language->configuration() ? language->configuration()
-                                                                        : session.configuration();
-        if (config && !config->findByKey(trayCodeListKey)) {
-            auto* trays = new MAssociationList(trayCodeListKey);
-            for (const auto& [tray, code] : trayCodes(profile_))
-                trays->replace(new MPersistentAssociation(new GValueAttribute(tray, 0), new GValueAttribute(code, 0), 0));
-            config->append(trays);
-        }
         if (std::string why = applyDevModeFile(printerDevMode_, session, settings); !why.empty())
             return "the printer's DEVMODE: " + why;
         keepPrinterData(settings);

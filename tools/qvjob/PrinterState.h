@@ -56,7 +56,6 @@ private:
     std::string error_;
     bool fileProblem_ = false;
     std::string driverFolder_;
-    std::string profile_;
     /// The printer's own DEVMODE, and each named file's merged one, as DEVMODE files.
     std::vector<std::uint8_t> printerDevMode_;
     std::map<std::string, std::vector<std::uint8_t>> merged_;

@@ -7,10 +7,12 @@
 #include "GProviderRegistry.h"
 #include "GRenderSession.h"
 #include "GSpoolerProvider.h"
-#include "PrinterFixture.h"
-#include "TestPlatformFactory.h"
-#include "TestRenderSession.h"
+#include "PrinterBuilder.h"
+#include "PrinterProfiles.h"
+#include "StandInPlatform.h"
+#include "BasicRenderSession.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 
@@ -35,7 +37,7 @@ private:
 
 // The rendering module's part of the sample session: its key names the
 // sample driver.
-class SampleSession : public drvtest::TestRenderSession {
+class SampleSession : public qvplatform::BasicRenderSession {
 public:
     GPrinterKey* makeKey() override { return new SampleKey(u"QV sample driver"); }
 };
@@ -60,7 +62,8 @@ std::string recordSampleJob(const SampleJobOptions& options)
 {
     if (options.outputPath.empty())
         return "no output path";
-    auto platform = std::make_unique<drvtest::TestPlatformFactory>();
+    auto platform = std::make_unique<qvplatform::StandInPlatform>(
+        qvplatform::StandInPlatform::makeFolder(program_invocation_short_name));
     if (!options.stateDirectory.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.stateDirectory, ec);
@@ -74,8 +77,8 @@ std::string recordSampleJob(const SampleJobOptions& options)
         return static_cast<GOutputChannel*>(new GFileChannel(name));
     });
 
-    const drvtest::PrinterDescription printer = drvtest::PrinterFixture::monochromePclXl();
-    if (!drvtest::PrinterFixture::write(printer, platform->dataFilePath(nullptr)))
+    const qvplatform::PrinterDescription printer = qvplatform::PrinterProfiles::monochromePclXl();
+    if (!qvplatform::PrinterBuilder::write(printer, platform->dataFilePath(nullptr)))
         return "cannot write the printer's driver data file";
 
     ProviderRegistration spooler;
@@ -89,14 +92,14 @@ std::string recordSampleJob(const SampleJobOptions& options)
     if (!session) {
         error = "the driver server made no render session";
     } else {
-        GAttributeComposite* settings = drvtest::PrinterFixture::buildPrinterSettings(printer);
-        drvtest::JobSettingsDescription job;
+        GAttributeComposite* settings = qvplatform::PrinterBuilder::buildPrinterSettings(printer);
+        qvplatform::JobSettingsDescription job;
         job.resolution = 600;
-        drvtest::PrinterFixture::addJobSettings(*settings, job);
+        qvplatform::PrinterBuilder::addJobSettings(*settings, job);
         session->setPrinterSettings(settings);
         session->startJob();
         session->setDocumentPending(u"Sample job",
-                                    drvtest::TestPlatformFactory::systemPath(options.outputPath));
+                                    qvplatform::StandInPlatform::systemPath(options.outputPath));
         for (int page = 0; page < 2 && error.empty(); ++page) {
             session->setPagePending(1);
             session->beginPath();

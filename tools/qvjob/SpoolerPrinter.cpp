@@ -1,7 +1,8 @@
 #include "SpoolerPrinter.h"
 
 #include "JobRunner.h"
-#include "PrinterFixture.h"
+#include "PrinterBuilder.h"
+#include "PrinterProfiles.h"
 #include "RWWString.h"
 
 #include <dlfcn.h>
@@ -76,7 +77,7 @@ std::string installModule(const char* soname, const std::string& folder)
 
 /// Writes the driver data file beside its place and renames it there, so
 /// a run reading it meanwhile finds the old file or the new one, whole.
-bool installDriverData(const drvtest::PrinterDescription& printer, const std::string& hostFolder,
+bool installDriverData(const qvplatform::PrinterDescription& printer, const std::string& hostFolder,
                        const std::u16string& dataFile)
 {
     const std::string suffix = ".new" + std::to_string(::getpid());
@@ -85,7 +86,7 @@ bool installDriverData(const drvtest::PrinterDescription& printer, const std::st
     const std::string from = target + suffix;
     std::error_code ec;
     std::filesystem::remove(from, ec);
-    if (!drvtest::PrinterFixture::write(printer, RWWString(windowsTemporary))) {
+    if (!qvplatform::PrinterBuilder::write(printer, RWWString(windowsTemporary))) {
         std::filesystem::remove(from, ec);
         return false;
     }
@@ -129,7 +130,7 @@ std::string installPrinter(const std::string& profile, const winshim::PrinterSet
                 return why;
     }
     // The job tool's printer, with the user-interface library and its resources.
-    drvtest::PrinterDescription printer = renderer::jobPrinter(profile);
+    qvplatform::PrinterDescription printer = renderer::jobPrinter(profile);
     printer.resourceLibrary = "drvuires.dll";
     printer.uiLibraries = {"drvuilib6.dll"};
     if (!installDriverData(printer, *folder, setup.dataFile) || !winshim::addPrinter(setup))

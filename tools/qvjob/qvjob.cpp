@@ -24,6 +24,7 @@
 #include "DevModeFile.h"
 #include "GErrorCodes.h"
 #include "JobRunner.h"
+#include "PrinterProfiles.h"
 #include "PrinterState.h"
 #include "StandInSession.h"
 #include "ToolRun.h"
@@ -88,10 +89,7 @@ int badCommandLine(const std::string& why)
 
 std::string profileList()
 {
-    std::string out;
-    for (const char* profile : renderer::jobProfiles)
-        out += std::string(out.empty() ? "" : ", ") + profile;
-    return out;
+    return qvplatform::PrinterProfiles::names(false);
 }
 
 int help()
@@ -123,11 +121,8 @@ int help()
                  "                     writing its language\n"
                  "\nPrinters (profiles): "
               << profileList()
-              << "\n  mono-pclxl   PCL XL, monochrome, 600 dpi, duplex unit\n"
-                 "  colour-pcl5e PCL 5e with vector graphics, colour, 300 dpi, duplex unit\n"
-                 "  postscript   PostScript level 2, 600 dpi\n"
-                 "  trace        a visit log of the commands (what --trace prints)\n"
-                 "\nUnits: positions, sizes and pen widths are in 1/600 inch (a `units N` line\n"
+              << "\n" << qvplatform::PrinterProfiles::summaries(false)
+              << "\nUnits: positions, sizes and pen widths are in 1/600 inch (a `units N` line\n"
                  "chooses N per inch for the lines after it), with (0, 0) at the top left corner\n"
                  "of the printable area; every printer prints the same page at its own\n"
                  "resolution. Font sizes are in points. Before any pen or brush line the pen is\n"

@@ -29,7 +29,7 @@
 #include "GSemaphoreLock.h"
 #include "JobRunner.h"
 #include "OutputFile.h"
-#include "PrinterFixture.h"
+#include "PrinterProfiles.h"
 #include "SheetScript.h"
 #include "SpoolerPrinter.h"
 #include "ToolRun.h"
@@ -73,7 +73,7 @@ constexpr const char* usageText =
 
 struct Options {
     std::string state;
-    std::string profile = "mono-pclxl";
+    std::string profile{qvplatform::PrinterProfiles::defaultProfile().name};
     bool device = false;
     std::string devModeIn;
     std::string devModeOut;
@@ -713,7 +713,7 @@ int run(const Options& options)
     std::string driverFolder;
     if (const std::string why = qvprinter::installPrinter(options.profile, setup, driverFolder); !why.empty())
         return stateFailure(why, state.path());
-    const drvtest::PrinterDescription printer = renderer::jobPrinter(options.profile);
+    const qvplatform::PrinterDescription printer = renderer::jobPrinter(options.profile);
 
     std::u16string name = setup.name;
     HANDLE handle = nullptr;
@@ -728,7 +728,7 @@ int run(const Options& options)
                                   {u"Courier New", TRUETYPE_FONTTYPE, 0},
                                   {u"Times New Roman", TRUETYPE_FONTTYPE, 0}});
     Player player(options, pageTemplates(options.device, printer.language ==
-                                                            drvtest::PrinterDescription::Language::postScript));
+                                                            qvplatform::PrinterDescription::Language::postScript));
     winshim::ui::onSheet([&](winshim::PropertySheet& sheet) { player.playSheet(sheet, script.acts); });
     std::vector<std::uint8_t> result;
     const int status = openSheet(options, handle, name, startDevMode, result);
@@ -767,8 +767,9 @@ int help()
                  "the printer interface module, plays the script's acts on it as a user would, and\n"
                  "writes the settings it leaves as a DEVMODE file (-o) for qvjob --devmode.\n"
                  "\nOptions:\n"
-                 "  --printer PROFILE  mono-pclxl (the default), colour-pcl5e or postscript\n"
-                 "  --device           the device sheet (installed options) instead\n"
+                 "  --printer PROFILE  "
+              << qvplatform::PrinterProfiles::names(true) << " (the first is the default)\n"
+              << "  --device           the device sheet (installed options) instead\n"
                  "  --devmode FILE     start the document sheet from a DEVMODE file\n"
                  "  -o FILE            write the DEVMODE the sheet leaves (a cancelled sheet: the\n"
                  "                     one it started from); nothing is written when an act fails;\n"
@@ -809,7 +810,8 @@ int help()
                  "\nEvery message box the sheet shows is written to standard error with its text\n"
                  "and the answer given. An act refused, or blocks and answers that did not match\n"
                  "what the sheet did, name the script's line and end with status 1.\n"
-              << toolrun::exitCodeHelp();
+                 "\nPrinters:\n"
+              << qvplatform::PrinterProfiles::summaries(true) << toolrun::exitCodeHelp();
     return 0;
 }
 
@@ -840,8 +842,9 @@ int playScript(int argc, char** argv)
                 options.devModeOut = value;
             else if (arg == "--pages")
                 options.pages = value;
-            else if (!renderer::isKnownProfile(value) || value == "trace")
-                return badCommandLine("unknown printer '" + value + "' (printers: mono-pclxl, colour-pcl5e, postscript)");
+            else if (const qvplatform::PrinterProfile* p = qvplatform::PrinterProfiles::find(value); !p || !p->spooled)
+                return badCommandLine("unknown printer '" + value + "' (printers: " +
+                                      qvplatform::PrinterProfiles::names(true) + ")");
             else
                 options.profile = value;
         } else if (arg.size() > 1 && arg[0] == '-') {

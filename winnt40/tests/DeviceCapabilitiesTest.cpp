@@ -131,7 +131,7 @@ TEST_F(DeviceCapabilities, EveryIndexOnEveryProfile)
     };
     // The trace printers' languages are restored by the data file's load.
     drvtest::TestLanguageRegistration testLanguage;
-    drvtest::TraceLanguageRegistration traceLanguage;
+    qvplatform::TraceLanguageRegistration traceLanguage;
     std::string text = "# Each fixture profile with the resource-library stand-in as its resource library.\n";
     for (auto d : {drvtest::PrinterFixture::monochromePclXl(), drvtest::PrinterFixture::colourPcl5e(),
                    drvtest::PrinterFixture::postScript(), drvtest::PrinterFixture::trace(),

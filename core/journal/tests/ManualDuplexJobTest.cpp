@@ -10,6 +10,7 @@
 #include "SpoolTestSupport.h"
 #include "TempDir.h"
 #include "TraceLanguage.h"
+#include "TraceShape.h"
 
 #include <gtest/gtest.h>
 

@@ -73,7 +73,7 @@ TEST(GOSFactoryInstance, SecondFactoryDeletesFirstAndClearsInstance)
     auto* second = new TestPlatformFactory(TestPlatformFactory::Install::notInstalled);
     EXPECT_FALSE(std::filesystem::exists(firstRoot));
     EXPECT_EQ(GOSFactory::instance(), nullptr);
-    EXPECT_NE(second->testGlobalLock(), nullptr);
+    EXPECT_NE(second->installedGlobalLock(), nullptr);
 
     GOSFactory::setInstance(second);
     delete second;
@@ -85,7 +85,7 @@ TEST(GOSFactoryInstance, SecondFactoryDeletesFirstAndClearsInstance)
 
 TEST_F(GOSFactoryTest, EnsureLockCreatesOnceUnderTheGlobalLock)
 {
-    TestLock* global = platform->testGlobalLock();
+    TestLock* global = platform->installedGlobalLock();
     ASSERT_NE(global, nullptr);
     const std::uint32_t created = platform->locksCreated();
 
@@ -438,7 +438,7 @@ TEST_P(LockFailureTest, EndsTheProcessNamingIdAndSource)
             if (c.converterLock)
                 platform->setNewLockFailure(c.failure);
             else
-                platform->testGlobalLock()->setFailure(c.failure);
+                platform->installedGlobalLock()->setFailure(c.failure);
             if (c.converterLock) {
                 static_cast<void>(GUnicodeConverter::instance());
             } else {

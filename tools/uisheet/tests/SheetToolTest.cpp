@@ -11,6 +11,7 @@
 #include "PrintedJobCheck.h"
 #include "TempDir.h"
 #include "TraceLanguage.h"
+#include "TraceShape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,29 +1,29 @@
-#include "TestRenderSession.h"
+#include "BasicRenderSession.h"
 
 #include "GPathGraphic.h"
 
-namespace drvtest {
+namespace qvplatform {
 
-TestRenderSession::TestRenderSession() = default;
+BasicRenderSession::BasicRenderSession() = default;
 
-TestRenderSession::~TestRenderSession() = default;
+BasicRenderSession::~BasicRenderSession() = default;
 
-GAttributeComposite* TestRenderSession::currentDocumentSettings()
+GAttributeComposite* BasicRenderSession::currentDocumentSettings()
 {
     return documentSettings_ ? static_cast<GAttributeComposite*>(documentSettings_->deepCopy()) : nullptr;
 }
 
-void TestRenderSession::setDocumentSettings(GAttributeComposite* settings)
+void BasicRenderSession::setDocumentSettings(GAttributeComposite* settings)
 {
     documentSettings_.reset(settings);
 }
 
-std::uint16_t TestRenderSession::ensureDocumentStarted()
+std::uint16_t BasicRenderSession::ensureDocumentStarted()
 {
     return documentStarted() != 0 ? 0 : startDocument();
 }
 
-void TestRenderSession::completePath(std::int32_t mode)
+void BasicRenderSession::completePath(std::int32_t mode)
 {
     GPathGraphic* path = takeCurrentPath();
     if (path == nullptr)
@@ -34,4 +34,4 @@ void TestRenderSession::completePath(std::int32_t mode)
     lastPathStatus_ = sendCommand(path);
 }
 
-} // namespace drvtest
+} // namespace qvplatform

@@ -1,10 +1,10 @@
-#include "TestLock.h"
+#include "StandInLock.h"
 
-namespace drvtest {
+namespace qvplatform {
 
-TestLock::~TestLock() = default;
+StandInLock::~StandInLock() = default;
 
-std::int32_t TestLock::release()
+std::int32_t StandInLock::release()
 {
     std::lock_guard guard(mutex_);
     if (failure_ == Failure::release || failure_ == Failure::both || !held_)
@@ -14,7 +14,7 @@ std::int32_t TestLock::release()
     return 0;
 }
 
-std::int32_t TestLock::acquire()
+std::int32_t StandInLock::acquire()
 {
     std::unique_lock guard(mutex_);
     if (failure_ == Failure::acquire || failure_ == Failure::both)
@@ -25,22 +25,22 @@ std::int32_t TestLock::acquire()
     return 0;
 }
 
-void TestLock::setFailure(Failure failure)
+void StandInLock::setFailure(Failure failure)
 {
     std::lock_guard guard(mutex_);
     failure_ = failure;
 }
 
-int TestLock::isHeld() const
+int StandInLock::isHeld() const
 {
     std::lock_guard guard(mutex_);
     return held_ ? 1 : 0;
 }
 
-std::uint32_t TestLock::acquireCount() const
+std::uint32_t StandInLock::acquireCount() const
 {
     std::lock_guard guard(mutex_);
     return acquires_;
 }
 
-} // namespace drvtest
+} // namespace qvplatform

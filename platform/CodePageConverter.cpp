@@ -1,4 +1,4 @@
-#include "TestCodePageConverter.h"
+#include "CodePageConverter.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace drvtest {
+namespace qvplatform {
 namespace {
 
 struct CodePage {
@@ -73,9 +73,9 @@ const Table& tableFor(std::uint32_t encoding)
 
 } // namespace
 
-TestCodePageConverter::~TestCodePageConverter() = default;
+CodePageConverter::~CodePageConverter() = default;
 
-std::uint16_t TestCodePageConverter::codePageOf(std::uint32_t encoding) noexcept
+std::uint16_t CodePageConverter::codePageOf(std::uint32_t encoding) noexcept
 {
     for (const CodePage& c : codePages)
         if (c.encoding == encoding)
@@ -83,14 +83,14 @@ std::uint16_t TestCodePageConverter::codePageOf(std::uint32_t encoding) noexcept
     return 0;
 }
 
-std::uint16_t TestCodePageConverter::convert(std::uint16_t code, std::uint32_t encoding)
+std::uint16_t CodePageConverter::convert(std::uint16_t code, std::uint32_t encoding)
 {
     if (encoding == unicode)
         return code;
     return code <= 0xFF ? tableFor(encoding).toUnicode[code] : 0;
 }
 
-std::uint16_t TestCodePageConverter::convertByTable(std::uint16_t code, std::uint32_t table)
+std::uint16_t CodePageConverter::convertByTable(std::uint16_t code, std::uint32_t table)
 {
     if (table == unicode)
         return code;
@@ -100,4 +100,4 @@ std::uint16_t TestCodePageConverter::convertByTable(std::uint16_t code, std::uin
     return found != back.end() && found->first == code ? found->second : 0;
 }
 
-} // namespace drvtest
+} // namespace qvplatform

@@ -1,21 +1,21 @@
-#include "TestPlatformFactory.h"
+#include "StandInPlatform.h"
 
 #include "GDynamicLibrary.h"
 #include "GInputStreamHolder.h"
 #include "GLocaleInfo.h"
 #include "GOutputStreamHolder.h"
 #include "GStringConversion.h"
-#include "GoldenBytes.h"
-#include "TestCodePageConverter.h"
-#include "TestPrinterValueStore.h"
+#include "CodePageConverter.h"
+#include "PrinterValueStore.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 
-namespace drvtest {
+namespace qvplatform {
 namespace {
 
 RWWString widen(const std::string& narrow)
@@ -39,9 +39,20 @@ auto callMaker(std::mutex& mutex, const Maker& maker, Args&&... args) -> decltyp
 
 } // namespace
 
-TestPlatformFactory::TestPlatformFactory(Install install)
+std::string StandInPlatform::makeFolder(const std::string& prefix)
 {
-    root_ = makeUnmanagedTempDir("platform");
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        return {};
+    std::string templ = (dir / (prefix + "-XXXXXX")).string();
+    if (!::mkdtemp(templ.data()))
+        return {};
+    return templ;
+}
+
+StandInPlatform::StandInPlatform(std::string rootFolder, Install install) : root_(std::move(rootFolder))
+{
     std::error_code ec;
     tempHost_ = root_ + "/temp";
     driverHost_ = root_ + "/driver";
@@ -57,7 +68,7 @@ TestPlatformFactory::TestPlatformFactory(Install install)
         setInstance(this);
 }
 
-TestPlatformFactory::~TestPlatformFactory()
+StandInPlatform::~StandInPlatform()
 {
     if (instance() == this)
         setInstance(nullptr);
@@ -70,7 +81,7 @@ TestPlatformFactory::~TestPlatformFactory()
 
 // ---- Paths ------------------------------------------------------------------
 
-RWWString TestPlatformFactory::systemPath(const std::string& hostPath)
+RWWString StandInPlatform::systemPath(const std::string& hostPath)
 {
     std::string system = hostPath;
     for (char& c : system) {
@@ -80,19 +91,19 @@ RWWString TestPlatformFactory::systemPath(const std::string& hostPath)
     return widen(system);
 }
 
-std::string TestPlatformFactory::tempHostDirectory() const
+std::string StandInPlatform::tempHostDirectory() const
 {
     std::lock_guard guard(mutex_);
     return tempHost_;
 }
 
-std::string TestPlatformFactory::driverHostDirectory() const
+std::string StandInPlatform::driverHostDirectory() const
 {
     std::lock_guard guard(mutex_);
     return driverHost_;
 }
 
-std::vector<std::string> TestPlatformFactory::tempHostFiles() const
+std::vector<std::string> StandInPlatform::tempHostFiles() const
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -102,13 +113,13 @@ std::vector<std::string> TestPlatformFactory::tempHostFiles() const
     return names;
 }
 
-void TestPlatformFactory::setTempHostDirectory(const std::string& directory)
+void StandInPlatform::setTempHostDirectory(const std::string& directory)
 {
     std::lock_guard guard(mutex_);
     tempHost_ = directory;
 }
 
-void TestPlatformFactory::setDriverHostDirectory(const std::string& directory)
+void StandInPlatform::setDriverHostDirectory(const std::string& directory)
 {
     {
         std::lock_guard guard(mutex_);
@@ -117,13 +128,13 @@ void TestPlatformFactory::setDriverHostDirectory(const std::string& directory)
     GDynamicLibrary::setDefaultDirectory(directory);
 }
 
-void TestPlatformFactory::setDataFilePath(GDriverInstance* instance, const RWWString& path)
+void StandInPlatform::setDataFilePath(GDriverInstance* instance, const RWWString& path)
 {
     std::lock_guard guard(mutex_);
     dataFiles_[instance] = path;
 }
 
-RWWString TestPlatformFactory::dataFilePath(GDriverInstance* instance)
+RWWString StandInPlatform::dataFilePath(GDriverInstance* instance)
 {
     std::lock_guard guard(mutex_);
     auto found = dataFiles_.find(instance);
@@ -135,24 +146,24 @@ RWWString TestPlatformFactory::dataFilePath(GDriverInstance* instance)
     return path;
 }
 
-RWWString TestPlatformFactory::tempDirectory(GDriverInstance*)
+RWWString StandInPlatform::tempDirectory(GDriverInstance*)
 {
     return systemPath(tempHostDirectory());
 }
 
-RWWString TestPlatformFactory::driverDirectory()
+RWWString StandInPlatform::driverDirectory()
 {
     return systemPath(driverHostDirectory());
 }
 
-int TestPlatformFactory::fileExists(const RWWString& path)
+int StandInPlatform::fileExists(const RWWString& path)
 {
     // The name itself: a link (even one to nothing) is a name that exists.
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::symlink_status(hostPath(path), ec)) ? 1 : 0;
 }
 
-int TestPlatformFactory::createFile(const RWWString& path)
+int StandInPlatform::createFile(const RWWString& path)
 {
     // Only a new file: an existing one, or a link, is never opened (it could
     // be truncated, or lead somewhere else).
@@ -164,25 +175,25 @@ int TestPlatformFactory::createFile(const RWWString& path)
 
 // ---- Random numbers -----------------------------------------------------------
 
-void TestPlatformFactory::setRandomSeed(std::uint32_t seed)
+void StandInPlatform::setRandomSeed(std::uint32_t seed)
 {
     std::lock_guard guard(mutex_);
     seed_ = seed;
 }
 
-void TestPlatformFactory::scriptRandom(std::vector<std::int32_t> values)
+void StandInPlatform::scriptRandom(std::vector<std::int32_t> values)
 {
     std::lock_guard guard(mutex_);
     script_.assign(values.begin(), values.end());
 }
 
-void TestPlatformFactory::seedRandom()
+void StandInPlatform::seedRandom()
 {
     std::lock_guard guard(mutex_);
     state_ = seed_;
 }
 
-std::int32_t TestPlatformFactory::random()
+std::int32_t StandInPlatform::random()
 {
     std::lock_guard guard(mutex_);
     if (!script_.empty()) {
@@ -196,35 +207,35 @@ std::int32_t TestPlatformFactory::random()
 
 // ---- Locks --------------------------------------------------------------------
 
-TestLock* TestPlatformFactory::testGlobalLock() const
+StandInLock* StandInPlatform::installedGlobalLock() const
 {
     GLock* global = globalLock();
     std::lock_guard guard(mutex_);
-    return global && global == ownGlobalLock_ ? static_cast<TestLock*>(global) : nullptr;
+    return global && global == ownGlobalLock_ ? static_cast<StandInLock*>(global) : nullptr;
 }
 
-void TestPlatformFactory::setNewLockFailure(TestLock::Failure failure)
+void StandInPlatform::setNewLockFailure(StandInLock::Failure failure)
 {
     std::lock_guard guard(mutex_);
     newLockFailure_ = failure;
 }
 
-std::uint32_t TestPlatformFactory::locksCreated() const
+std::uint32_t StandInPlatform::locksCreated() const
 {
     std::lock_guard guard(mutex_);
     return locksCreated_;
 }
 
-GLock* TestPlatformFactory::createLock()
+GLock* StandInPlatform::createLock()
 {
     std::lock_guard guard(mutex_);
     ++locksCreated_;
-    return new TestLock(newLockFailure_);
+    return new StandInLock(newLockFailure_);
 }
 
 // ---- Time, machine configuration, converter -------------------------------------
 
-void TestPlatformFactory::setLocalDateTime(const DateTimeRecord& first, const DateTimeRecord& second,
+void StandInPlatform::setLocalDateTime(const DateTimeRecord& first, const DateTimeRecord& second,
                                            std::int16_t offset)
 {
     std::lock_guard guard(mutex_);
@@ -234,7 +245,7 @@ void TestPlatformFactory::setLocalDateTime(const DateTimeRecord& first, const Da
     offset_ = offset;
 }
 
-int TestPlatformFactory::getLocalDateTime(DateTimeRecord& first, DateTimeRecord& second, std::int16_t& offset)
+int StandInPlatform::getLocalDateTime(DateTimeRecord& first, DateTimeRecord& second, std::int16_t& offset)
 {
     std::lock_guard guard(mutex_);
     if (!hasDateTime_) {
@@ -249,7 +260,7 @@ int TestPlatformFactory::getLocalDateTime(DateTimeRecord& first, DateTimeRecord&
     return 1;
 }
 
-void TestPlatformFactory::setMachineString(const RWWString& keyPath, const RWWString& valueName,
+void StandInPlatform::setMachineString(const RWWString& keyPath, const RWWString& valueName,
                                            const RWWString& value)
 {
     std::lock_guard guard(mutex_);
@@ -258,7 +269,7 @@ void TestPlatformFactory::setMachineString(const RWWString& keyPath, const RWWSt
     v.text = value;
 }
 
-void TestPlatformFactory::setMachineDword(const RWWString& keyPath, const RWWString& valueName,
+void StandInPlatform::setMachineDword(const RWWString& keyPath, const RWWString& valueName,
                                           std::uint32_t value)
 {
     std::lock_guard guard(mutex_);
@@ -267,13 +278,13 @@ void TestPlatformFactory::setMachineDword(const RWWString& keyPath, const RWWStr
     v.dword = value;
 }
 
-void TestPlatformFactory::addMachineKey(const RWWString& keyPath)
+void StandInPlatform::addMachineKey(const RWWString& keyPath)
 {
     std::lock_guard guard(mutex_);
     machine_[fold(keyPath)];
 }
 
-RWWString TestPlatformFactory::machineString(const RWWString& keyPath, const RWWString& valueName,
+RWWString StandInPlatform::machineString(const RWWString& keyPath, const RWWString& valueName,
                                              const RWWString& defaultValue)
 {
     std::lock_guard guard(mutex_);
@@ -286,7 +297,7 @@ RWWString TestPlatformFactory::machineString(const RWWString& keyPath, const RWW
     return value->second.text;
 }
 
-std::uint32_t TestPlatformFactory::machineDword(const RWWString& keyPath, const RWWString& valueName,
+std::uint32_t StandInPlatform::machineDword(const RWWString& keyPath, const RWWString& valueName,
                                                 std::uint32_t defaultValue)
 {
     std::lock_guard guard(mutex_);
@@ -299,38 +310,38 @@ std::uint32_t TestPlatformFactory::machineDword(const RWWString& keyPath, const 
     return value->second.dword;
 }
 
-int TestPlatformFactory::machineKeyExists(const RWWString& keyPath)
+int StandInPlatform::machineKeyExists(const RWWString& keyPath)
 {
     std::lock_guard guard(mutex_);
     return machine_.count(fold(keyPath)) ? 1 : 0;
 }
 
-void TestPlatformFactory::setMakesConverter(bool makes)
+void StandInPlatform::setMakesConverter(bool makes)
 {
     std::lock_guard guard(mutex_);
     makesConverter_ = makes;
 }
 
-std::uint32_t TestPlatformFactory::converterRequests() const
+std::uint32_t StandInPlatform::converterRequests() const
 {
     std::lock_guard guard(mutex_);
     return converterRequests_;
 }
 
-GUnicodeConverter* TestPlatformFactory::createUnicodeConverter()
+GUnicodeConverter* StandInPlatform::createUnicodeConverter()
 {
     std::lock_guard guard(mutex_);
     ++converterRequests_;
-    return makesConverter_ ? new TestCodePageConverter : nullptr;
+    return makesConverter_ ? new CodePageConverter : nullptr;
 }
 
-void TestPlatformFactory::setLocaleInfoMaker(std::function<GLocaleInfo*()> maker)
+void StandInPlatform::setLocaleInfoMaker(std::function<GLocaleInfo*()> maker)
 {
     std::lock_guard guard(mutex_);
     localeInfoMaker_ = std::move(maker);
 }
 
-GLocaleInfo* TestPlatformFactory::createLocaleInfo()
+GLocaleInfo* StandInPlatform::createLocaleInfo()
 {
     std::function<GLocaleInfo*()> maker;
     {
@@ -342,29 +353,29 @@ GLocaleInfo* TestPlatformFactory::createLocaleInfo()
 
 // ---- Streams ----------------------------------------------------------------------
 
-GInputStreamHolder* TestPlatformFactory::openInputStream(const void* block, std::size_t size, int format)
+GInputStreamHolder* StandInPlatform::openInputStream(const void* block, std::size_t size, int format)
 {
     return new GInputStreamHolder(block, size, format);
 }
 
-GInputStreamHolder* TestPlatformFactory::openInputFile(const RWWString& path, int format)
+GInputStreamHolder* StandInPlatform::openInputFile(const RWWString& path, int format)
 {
     return new GInputStreamHolder(widen(hostPath(path)), format);
 }
 
-GOutputStreamHolder* TestPlatformFactory::openOutputStream(void* block, std::size_t size, int format)
+GOutputStreamHolder* StandInPlatform::openOutputStream(void* block, std::size_t size, int format)
 {
     return new GOutputStreamHolder(block, size, format);
 }
 
-GOutputStreamHolder* TestPlatformFactory::openOutputFile(const RWWString& path, int format)
+GOutputStreamHolder* StandInPlatform::openOutputFile(const RWWString& path, int format)
 {
     return new GOutputStreamHolder(widen(hostPath(path)), format);
 }
 
 // ---- Printer values ------------------------------------------------------------------
 
-std::u16string TestPlatformFactory::fold(const RWWString& name)
+std::u16string StandInPlatform::fold(const RWWString& name)
 {
     std::u16string folded = name.str();
     for (char16_t& c : folded) {
@@ -374,18 +385,18 @@ std::u16string TestPlatformFactory::fold(const RWWString& name)
     return folded;
 }
 
-std::uint32_t TestPlatformFactory::binarySizeBound(std::uint32_t size) noexcept
+std::uint32_t StandInPlatform::binarySizeBound(std::uint32_t size) noexcept
 {
     return (size / chunkSize + 1) * chunkSize;
 }
 
-void TestPlatformFactory::setPrinterWritesFail(bool fail)
+void StandInPlatform::setPrinterWritesFail(bool fail)
 {
     std::lock_guard guard(mutex_);
     writesFail_ = fail;
 }
 
-int TestPlatformFactory::storeValue(GDriverInstance* instance, const RWWString& name, PrinterValue value)
+int StandInPlatform::storeValue(GDriverInstance* instance, const RWWString& name, PrinterValue value)
 {
     std::lock_guard guard(mutex_);
     if (writesFail_)
@@ -394,7 +405,7 @@ int TestPlatformFactory::storeValue(GDriverInstance* instance, const RWWString& 
     return 1;
 }
 
-const TestPlatformFactory::PrinterValue* TestPlatformFactory::findValue(GDriverInstance* instance,
+const StandInPlatform::PrinterValue* StandInPlatform::findValue(GDriverInstance* instance,
                                                                         const RWWString& name) const
 {
     auto printer = printerValues_.find(instance);
@@ -404,27 +415,27 @@ const TestPlatformFactory::PrinterValue* TestPlatformFactory::findValue(GDriverI
     return value == printer->second.end() ? nullptr : &value->second;
 }
 
-std::optional<TestPlatformFactory::PrinterValue>
-TestPlatformFactory::printerValue(GDriverInstance* instance, const RWWString& name) const
+std::optional<StandInPlatform::PrinterValue>
+StandInPlatform::printerValue(GDriverInstance* instance, const RWWString& name) const
 {
     std::lock_guard guard(mutex_);
     const PrinterValue* value = findValue(instance, name);
     return value ? std::optional<PrinterValue>(*value) : std::nullopt;
 }
 
-std::size_t TestPlatformFactory::printerValueCount(GDriverInstance* instance) const
+std::size_t StandInPlatform::printerValueCount(GDriverInstance* instance) const
 {
     std::lock_guard guard(mutex_);
     auto printer = printerValues_.find(instance);
     return printer == printerValues_.end() ? 0 : printer->second.size();
 }
 
-GValueStore* TestPlatformFactory::createValueStore(GDriverInstance* instance)
+GValueStore* StandInPlatform::createValueStore(GDriverInstance* instance)
 {
-    return new TestPrinterValueStore(*this, instance);
+    return new PrinterValueStore(*this, instance);
 }
 
-int TestPlatformFactory::setPrinterDword(GDriverInstance* instance, const RWWString& name,
+int StandInPlatform::setPrinterDword(GDriverInstance* instance, const RWWString& name,
                                          std::uint32_t value)
 {
     PrinterValue v;
@@ -433,7 +444,7 @@ int TestPlatformFactory::setPrinterDword(GDriverInstance* instance, const RWWStr
     return storeValue(instance, name, std::move(v));
 }
 
-int TestPlatformFactory::setPrinterString(GDriverInstance* instance, const RWWString& name,
+int StandInPlatform::setPrinterString(GDriverInstance* instance, const RWWString& name,
                                           const RWWString& value)
 {
     PrinterValue v;
@@ -442,7 +453,7 @@ int TestPlatformFactory::setPrinterString(GDriverInstance* instance, const RWWSt
     return storeValue(instance, name, std::move(v));
 }
 
-int TestPlatformFactory::deletePrinterValue(GDriverInstance* instance, const RWWString& name)
+int StandInPlatform::deletePrinterValue(GDriverInstance* instance, const RWWString& name)
 {
     std::lock_guard guard(mutex_);
     if (writesFail_)
@@ -452,7 +463,7 @@ int TestPlatformFactory::deletePrinterValue(GDriverInstance* instance, const RWW
     return 1;
 }
 
-int TestPlatformFactory::setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
+int StandInPlatform::setPrinterBinary(GDriverInstance* instance, const RWWString& name, const void* data,
                                           std::uint32_t size)
 {
     if (!data && size != 0)
@@ -466,7 +477,7 @@ int TestPlatformFactory::setPrinterBinary(GDriverInstance* instance, const RWWSt
     return storeValue(instance, name, std::move(v));
 }
 
-std::uint32_t TestPlatformFactory::printerDword(GDriverInstance* instance, const RWWString& name,
+std::uint32_t StandInPlatform::printerDword(GDriverInstance* instance, const RWWString& name,
                                                 std::uint32_t defaultValue)
 {
     std::lock_guard guard(mutex_);
@@ -474,7 +485,7 @@ std::uint32_t TestPlatformFactory::printerDword(GDriverInstance* instance, const
     return v && v->kind == PrinterValue::Kind::dword ? v->dword : defaultValue;
 }
 
-RWWString TestPlatformFactory::printerString(GDriverInstance* instance, const RWWString& name,
+RWWString StandInPlatform::printerString(GDriverInstance* instance, const RWWString& name,
                                              const RWWString& defaultValue)
 {
     std::lock_guard guard(mutex_);
@@ -482,7 +493,7 @@ RWWString TestPlatformFactory::printerString(GDriverInstance* instance, const RW
     return v && v->kind == PrinterValue::Kind::string && !v->text.isNull() ? v->text : defaultValue;
 }
 
-int TestPlatformFactory::printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
+int StandInPlatform::printerBinary(GDriverInstance* instance, const RWWString& name, void* buffer,
                                        std::uint32_t size, std::uint32_t& sizeOut)
 {
     std::lock_guard guard(mutex_);
@@ -506,7 +517,7 @@ int TestPlatformFactory::printerBinary(GDriverInstance* instance, const RWWStrin
 
 // ---- Memory ---------------------------------------------------------------------------
 
-void* TestPlatformFactory::allocate(std::size_t size)
+void* StandInPlatform::allocate(std::size_t size)
 {
     void* block = GOSFactory::allocate(size);
     if (block) {
@@ -516,7 +527,7 @@ void* TestPlatformFactory::allocate(std::size_t size)
     return block;
 }
 
-void TestPlatformFactory::deallocate(void* block)
+void StandInPlatform::deallocate(void* block)
 {
     if (block) {
         std::lock_guard guard(mutex_);
@@ -525,13 +536,13 @@ void TestPlatformFactory::deallocate(void* block)
     GOSFactory::deallocate(block);
 }
 
-std::uint64_t TestPlatformFactory::allocations() const
+std::uint64_t StandInPlatform::allocations() const
 {
     std::lock_guard guard(mutex_);
     return allocations_;
 }
 
-std::uint64_t TestPlatformFactory::deallocations() const
+std::uint64_t StandInPlatform::deallocations() const
 {
     std::lock_guard guard(mutex_);
     return deallocations_;
@@ -539,73 +550,73 @@ std::uint64_t TestPlatformFactory::deallocations() const
 
 // ---- Objects the platform makes --------------------------------------------------------
 
-void TestPlatformFactory::setInterfaceSessionMaker(
+void StandInPlatform::setInterfaceSessionMaker(
     std::function<GInterfaceSession*(const GPrinterKey&)> maker)
 {
     std::lock_guard guard(mutex_);
     interfaceSessionMaker_ = std::move(maker);
 }
 
-void TestPlatformFactory::setRenderSessionMaker(std::function<GRenderSession*(const GPrinterKey&)> maker)
+void StandInPlatform::setRenderSessionMaker(std::function<GRenderSession*(const GPrinterKey&)> maker)
 {
     std::lock_guard guard(mutex_);
     renderSessionMaker_ = std::move(maker);
 }
 
-void TestPlatformFactory::setSessionCompanionMaker(std::function<GSessionCompanion*(GRenderSession*)> maker)
+void StandInPlatform::setSessionCompanionMaker(std::function<GSessionCompanion*(GRenderSession*)> maker)
 {
     std::lock_guard guard(mutex_);
     companionMaker_ = std::move(maker);
 }
 
-void TestPlatformFactory::setOutputChannelMaker(
+void StandInPlatform::setOutputChannelMaker(
     std::function<GOutputChannel*(GRenderSession*, const RWWString&, std::uint32_t)> maker)
 {
     std::lock_guard guard(mutex_);
     channelMaker_ = std::move(maker);
 }
 
-void TestPlatformFactory::setGlyphCacheMaker(std::function<GGlyphRasterizer*()> maker)
+void StandInPlatform::setGlyphCacheMaker(std::function<GGlyphRasterizer*()> maker)
 {
     std::lock_guard guard(mutex_);
     glyphCacheMaker_ = std::move(maker);
 }
 
-void TestPlatformFactory::setFontGlyphSourceMaker(std::function<GFontGlyphSource*()> maker)
+void StandInPlatform::setFontGlyphSourceMaker(std::function<GFontGlyphSource*()> maker)
 {
     std::lock_guard guard(mutex_);
     glyphSourceMaker_ = std::move(maker);
 }
 
-GInterfaceSession* TestPlatformFactory::createInterfaceSession(const GPrinterKey& key)
+GInterfaceSession* StandInPlatform::createInterfaceSession(const GPrinterKey& key)
 {
     return callMaker(mutex_, interfaceSessionMaker_, key);
 }
 
-GRenderSession* TestPlatformFactory::createRenderSession(const GPrinterKey& key)
+GRenderSession* StandInPlatform::createRenderSession(const GPrinterKey& key)
 {
     return callMaker(mutex_, renderSessionMaker_, key);
 }
 
-GSessionCompanion* TestPlatformFactory::createSessionCompanion(GRenderSession* session)
+GSessionCompanion* StandInPlatform::createSessionCompanion(GRenderSession* session)
 {
     return callMaker(mutex_, companionMaker_, session);
 }
 
-GOutputChannel* TestPlatformFactory::createOutputChannel(GRenderSession* session, const RWWString& outputName,
+GOutputChannel* StandInPlatform::createOutputChannel(GRenderSession* session, const RWWString& outputName,
                                                          std::uint32_t flags)
 {
     return callMaker(mutex_, channelMaker_, session, outputName, flags);
 }
 
-GGlyphRasterizer* TestPlatformFactory::createGlyphCache()
+GGlyphRasterizer* StandInPlatform::createGlyphCache()
 {
     return callMaker(mutex_, glyphCacheMaker_);
 }
 
-GFontGlyphSource* TestPlatformFactory::createFontGlyphSource()
+GFontGlyphSource* StandInPlatform::createFontGlyphSource()
 {
     return callMaker(mutex_, glyphSourceMaker_);
 }
 
-} // namespace drvtest
+} // namespace qvplatform

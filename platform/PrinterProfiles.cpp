@@ -1,0 +1,429 @@
+#include "PrinterProfiles.h"
+
+#include "PrinterBuilder.h"
+
+#include <algorithm>
+
+namespace qvplatform {
+
+namespace {
+
+PaperDescription paper(const char* name, std::int16_t driverCode, std::uint16_t systemCode,
+                       std::int32_t width, std::int32_t height)
+{
+    PaperDescription p;
+    p.name = name;
+    p.driverCode = driverCode;
+    p.systemCode = systemCode;
+    p.width = width;
+    p.height = height;
+    return p;
+}
+
+PaperDescription officePaper(const char* name, std::int16_t driverCode, std::uint16_t systemCode,
+                             std::int32_t width, std::int32_t height, const char* xlMediaSize,
+                             std::int16_t pclPageSize)
+{
+    PaperDescription p = paper(name, driverCode, systemCode, width, height);
+    p.xlMediaSize = xlMediaSize;
+    p.pclPageSize = pclPageSize;
+    return p;
+}
+
+// Letter, Legal and A4 under the driver codes 1, 5 and 23 and their Windows codes.
+std::vector<PaperDescription> officePapers()
+{
+    return {officePaper("Letter", 1, 1, 850, 1100, "LETTER", 2), officePaper("Legal", 5, 5, 850, 1400, "LEGAL", 3),
+            officePaper("A4", 23, 9, 827, 1169, "A4", 26)};
+}
+
+// Custom sizes from 3 x 5 to 8.5 x 14 inches.
+void takeCustomSizes(PrinterDescription& d, const CustomSizeDescription& custom)
+{
+    d.customMinWidth = 300;
+    d.customMinHeight = 500;
+    d.customMaxWidth = 850;
+    d.customMaxHeight = 1400;
+    d.customSizes = {custom};
+}
+
+// The typefaces every profile's printer carries, in each language's terms.
+struct ResidentTypeface {
+    const char* face;
+    int pclTypeface;
+    bool fixedPitch;
+    std::int32_t family;
+    const char* xlName[2]; // regular, bold: 16 characters
+    const char* psName[2];
+};
+
+constexpr ResidentTypeface residentTypefaces[] = {
+    {"Courier", 4099, true, 0x30, {"Courier         ", "Courier       Bd"}, {"Courier", "Courier-Bold"}},
+    {"CG Times", 4101, false, 0x10, {"CG Times        ", "CG Times      Bd"}, {"Times-Roman", "Times-Bold"}},
+    {"Univers", 4148, false, 0x20, {"Univers       Md", "Univers       Bd"}, {"Helvetica", "Helvetica-Bold"}},
+    {"Arial", 16602, false, 0x20, {"Arial           ", "Arial         Bd"}, {"Helvetica", "Helvetica-Bold"}},
+    {"Times New Roman", 16901, false, 0x10, {"TimesNewRmn     ", "TimesNewRmn   Bd"}, {"Times-Roman", "Times-Bold"}},
+    {"Letter Gothic", 4102, true, 0x30, {"LetterGothic    ", "LetterGothic  Bd"}, {"Courier", "Courier-Bold"}},
+};
+
+std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language language)
+{
+    std::vector<DeviceFontDescription> fonts;
+    for (const ResidentTypeface& t : residentTypefaces)
+        for (const int bold : {0, 1}) {
+            DeviceFontDescription f;
+            f.faceName = t.face;
+            f.weight = bold ? 700 : 400;
+            f.family = t.family;
+            f.fixedPitch = t.fixedPitch ? 1 : 0;
+            switch (language) {
+            case PrinterDescription::Language::pcl5e:
+                // Fixed-pitch faces are sized by pitch, the others by height.
+                f.selection = std::string("#1B(s") + (t.fixedPitch ? "0p#PITCHh" : "1p#HEIGHTv") + "0s" +
+                              (bold ? "3" : "0") + "b" + std::to_string(t.pclTypeface) + "T";
+                break;
+            case PrinterDescription::Language::pclXl:
+                f.selection = t.xlName[bold];
+                break;
+            case PrinterDescription::Language::postScript:
+                f.faceName += ',';
+                f.selection = t.psName[bold];
+                break;
+            default:
+                f.selection = t.face;
+                break;
+            }
+            fonts.push_back(f);
+        }
+    return fonts;
+}
+
+
+// ---- The tools' printers ----------------------------------------------------------
+
+constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {2, 5}, {3, 2}, {5, 6}};
+constexpr std::pair<std::int16_t, std::int16_t> colourTrayCodes[] = {{1, 1}, {3, 2}};
+constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {2, 1}};
+
+// The monochrome printer takes the stapler unit as an option, not installed
+// on the shipped printer so its jobs print as they did; the device sheet
+// installs it. Its one bin is the stapling bin (bin value 3).
+constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24};
+
+constexpr PrinterProfile profiles[] = {
+    {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true},
+    {"colour-pcl5e", &PrinterProfiles::colourPcl5e, colourTrayCodes, true, nullptr, true, true},
+    {"postscript", &PrinterProfiles::postScript, postScriptTrayCodes, true, nullptr, true, true},
+    {"trace", &PrinterProfiles::traceLog, {}, false, nullptr, false, false},
+};
+
+// What a document sheet opened on the printer starts from, as a shipped
+// printer has it: every setting the sheet's controls write, since a setting
+// the defaults lack takes no change (pages per sheet in its group 329, the
+// scale at 100 per cent, booklet and two-sided printing off, any media type
+// and no other source or paper for the later pages, no other output paper,
+// the printer's own output bin, no stapling),
+// the duplex unit, envelope feeder and storage cabinet as the device sheet
+// sees them (308, 275, 918), the memory and DIMM fonts of its More options
+// (307, 317) and watermark definitions to choose from.
+void addSheetDefaults(PrinterDescription& d)
+{
+    d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
+                          {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
+    d.jobDefaults = {{263, 1}, {264, 0}};
+    d.jobTextDefaults = {{261, ""}, {262, ""}};
+    d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
+    d.deviceDefaults.emplace_back(308, 1);
+    d.deviceDefaults.emplace_back(275, 0);
+    d.deviceDefaults.emplace_back(918, 0);
+    // The installed memory (hundredths of a megabyte) and DIMM fonts off.
+    d.deviceDefaults.emplace_back(307, d.memory);
+    d.deviceDefaults.emplace_back(317, 0);
+    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
+}
+
+constexpr std::int16_t customSizeCodes = 16384;
+
+std::string joined(const std::vector<std::string>& parts, std::string_view between)
+{
+    std::string out;
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : std::string(between)) + part;
+    return out;
+}
+
+std::string languageSummary(const PrinterDescription& d)
+{
+    switch (d.language) {
+    case PrinterDescription::Language::pclXl:
+        return "PCL XL";
+    case PrinterDescription::Language::pcl5e:
+        return "PCL 5e with vector graphics";
+    case PrinterDescription::Language::postScript:
+        return "PostScript level 2";
+    default:
+        return "a visit log of the commands (what --trace prints)";
+    }
+}
+
+std::string slotsSummary(const PrinterDescription& d, bool output)
+{
+    std::vector<std::string> slots;
+    for (const PaperDeviceDescription& device : d.devices) {
+        if (device.output != output)
+            continue;
+        for (const PaperSlotDescription& slot : device.slots)
+            slots.push_back(slot.name + (device.installed   ? ""
+                                         : slot.name == device.name ? " (optional)"
+                                                                    : " (" + device.name + ", optional)"));
+    }
+    return joined(slots, ", ");
+}
+
+} // namespace
+
+std::span<const PrinterProfile> PrinterProfiles::all() noexcept
+{
+    return profiles;
+}
+
+const PrinterProfile* PrinterProfiles::find(std::string_view name) noexcept
+{
+    const auto found =
+        std::find_if(std::begin(profiles), std::end(profiles), [name](const PrinterProfile& p) { return p.name == name; });
+    return found == std::end(profiles) ? nullptr : &*found;
+}
+
+const PrinterProfile& PrinterProfiles::defaultProfile() noexcept
+{
+    return profiles[0];
+}
+
+const PrinterProfile& PrinterProfiles::visitLogProfile() noexcept
+{
+    return profiles[std::size(profiles) - 1];
+}
+
+std::string PrinterProfiles::names(bool spooledOnly)
+{
+    std::vector<std::string> out;
+    for (const PrinterProfile& p : profiles)
+        if (p.spooled || !spooledOnly)
+            out.emplace_back(p.name);
+    return joined(out, ", ");
+}
+
+PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
+{
+    PrinterDescription d = profile.base();
+    d.trayCodes.assign(profile.trayCodes.begin(), profile.trayCodes.end());
+    // The installed option the job header and the PostScript page device
+    // read, so a two-sided job prints on both sides.
+    if (profile.duplexUnit) {
+        d.optionValue204 = 1;
+        d.duplexUnit = 1;
+        d.duplexMaximum = 2;
+    }
+    if (const OptionalOutputDescription* option = profile.optionalOutput) {
+        PaperDeviceDescription device;
+        device.name = option->device;
+        device.output = true;
+        device.optional = true;
+        device.installed = false;
+        device.slots = {{std::string(option->bin), option->binId, 0}};
+        d.devices.push_back(std::move(device));
+    }
+    if (profile.sheetDefaults)
+        addSheetDefaults(d);
+    // A colour printer prints colour until the settings ask for grey.
+    if (d.colorSetting != 0)
+        d.colourModeDefault = 0;
+    return d;
+}
+
+PrinterDescription PrinterProfiles::installed(const PrinterProfile& profile)
+{
+    PrinterDescription d = describe(profile);
+    const std::string name(profile.name);
+    d.aboutModel = d.name;
+    d.aboutModelDetail = " (" + d.languageName + ")";
+    d.aboutDriver = "QV Printer Driver 6.0, profile " + name;
+    d.aboutFiles = {"drvui6: printer interface module 6.0", "drvuilib6: user-interface library 6.0",
+                    "drvcore6: driver core 6.0", "qv-" + name + ".dat: driver data file"};
+    d.fontDimms = d.language != PrinterDescription::Language::postScript;
+    return d;
+}
+
+std::string PrinterProfiles::summary(const PrinterProfile& profile, std::string_view indent)
+{
+    const PrinterDescription d = describe(profile);
+    std::vector<std::string> dpi;
+    for (const std::uint16_t r : d.resolutions)
+        dpi.push_back(std::to_string(r));
+    std::string first = languageSummary(d);
+    if (d.language != PrinterDescription::Language::traceLog)
+        first += std::string(d.colorSetting != 0 ? ", colour" : ", monochrome");
+    first += ", " + joined(dpi, " and ") + " dpi";
+    if (d.duplexUnit != 0)
+        first += ", duplex unit";
+    std::vector<std::string> papers;
+    for (const PaperDescription& p : d.papers)
+        if (p.driverCode < customSizeCodes) // not the custom-size template
+            papers.push_back(p.name);
+    if (d.customMaxWidth > 0 || !d.customSizes.empty())
+        papers.emplace_back("custom sizes");
+    const std::string in(indent);
+    return in + first + "\n" + in + "paper: " + joined(papers, ", ") + "\n" + in +
+           "trays: " + slotsSummary(d, false) + "\n" + in + "output: " + slotsSummary(d, true) + "\n";
+}
+
+std::string PrinterProfiles::summaries(bool spooledOnly)
+{
+    std::string out;
+    for (const PrinterProfile& profile : profiles)
+        if (profile.spooled || !spooledOnly)
+            out += "  " + std::string(profile.name) + "\n" + summary(profile, "      ");
+    return out;
+}
+
+PrinterDescription PrinterProfiles::monochromePclXl()
+{
+    PrinterDescription d;
+    d.name = "Mono XL Laser";
+    d.language = PrinterDescription::Language::pclXl;
+    d.languageName = "PCLXL";
+    d.colorCapability = 1;
+    d.resolutions = {600, 1200};
+    d.papers = officePapers();
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
+    d.deviceFonts = residentFonts(d.language);
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        // The envelope feeder's device name is the one its installed flag reads.
+        {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}, {"Transparency", 2, 2}};
+    // Memory in hundredths of a megabyte, the unit of the printer-memory
+    // budget and of the device sheet's memory edit: 4 to 32 MB, 8 installed.
+    d.memoryMinimum = 400;
+    d.memoryMaximum = 3200;
+    d.memory = 800;
+    d.duplexUnit = 0;
+    d.namedSources = {{2, "Transparency"}};
+    d.layoutBits = {0};
+    d.colorMatchingBits = {0};
+    d.documentDefaults = {{265, 0}, {266, 1}};
+    d.filters = PrinterBuilder::pageFilters();
+    return d;
+}
+
+PrinterDescription PrinterProfiles::colourPcl5e()
+{
+    PrinterDescription d;
+    d.name = "Colour PCL5e Inkjet";
+    d.language = PrinterDescription::Language::pcl5e;
+    d.languageName = "PCL5E";
+    // The PCL 5e back-end reads capability 1 as a colour printer: grey
+    // printing there sends the printer's monochrome print mode, and any
+    // other value than 0 or 1 prints grey as black and white.
+    d.colorCapability = 1;
+    d.resolutions = {300, 600};
+    d.papers = officePapers();
+    d.papers[0].mediaType = "Plain";
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
+    // The printer lays a custom page at the paper's edge, as the paper size
+    // of the job's PJL header tells it, rather than centring it in its
+    // widest paper path: the registration offsets are not halved (bit 4),
+    // and a turned custom page is turned on that paper (bit 8).
+    d.capabilities = {4, 8};
+    d.ditherMatrices = true;
+    d.deviceFonts = residentFonts(d.language);
+    d.devices = {
+        // A sheet tray and the manual slot, as an office inkjet has.
+        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, {"Manual feed", 3, 4}}, {1}},
+        {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
+        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
+    // The memory a font download budget counts on.
+    d.memoryMinimum = 200;
+    d.memoryMaximum = 1600;
+    d.memory = 400;
+    d.duplexUnit = 1;
+    d.duplexMaximum = 2;
+    d.collate = 1;
+    d.userMediaTypes = {"Heavy", "Recycled"};
+    // The quality codes name the resolutions: -3 medium (300), -4 high (600).
+    d.qualityCodes = {-3, -4};
+    d.orientationAngles = {0, 90, 180, 270};
+    d.colorSetting = 1;
+    d.colorMatching = 1;
+    d.colorMatchingMethod = 1;
+    d.colorMatchingIntent = 0;
+    d.keepRotation = 1;
+    d.namedSources = {{1, "Plain"}, {3, "Glossy"}, {50, "Heavy"}};
+    d.filters = PrinterBuilder::pageFilters();
+    return d;
+}
+
+PrinterDescription PrinterProfiles::postScript()
+{
+    PrinterDescription d;
+    d.name = "PostScript Office";
+    d.language = PrinterDescription::Language::postScript;
+    d.languageName = "POSTSCRIPT";
+    d.colorCapability = 2;
+    d.resolutions = {600};
+    d.papers = officePapers();
+    d.papers.push_back(paper("Executive", 7, 7, 725, 1050));
+    d.papers.back().pageSizeCommand = false;
+    takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
+    d.deviceFonts = residentFonts(d.language);
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.mediaTypes = {{"Plain", 1, 1}};
+    d.presets = {{"Draft", {{510, 1}}}, {"Booklet", {{511, 2}}}};
+    d.resourceLibrary = "psres.dll";
+    d.basePreset = "Booklet";
+    d.massStorageFonts = 1;
+    d.fontDevicePath = "qvfonts.qvd";
+    d.orientationAngles = {0, 90, 270};
+    d.colorSetting = 1;
+    d.colorMatching = 1;
+    d.colorMatchingBits = {0, 1};
+    d.memoryMinimum = 800;
+    d.memoryMaximum = 3200;
+    d.memory = 1600;
+    d.filters = PrinterBuilder::pageFilters();
+    return d;
+}
+
+PrinterDescription PrinterProfiles::traceLog()
+{
+    PrinterDescription d;
+    d.name = "Trace Log Printer";
+    d.language = PrinterDescription::Language::traceLog;
+    d.languageName = "TRACELOG";
+    d.colorCapability = 1;
+    d.resolutions = {300};
+    d.papers = {paper("Letter", 1, 1, 850, 1100), paper("A4", 23, 9, 827, 1169)};
+    // The custom-size template: the margins a custom page really gets.
+    PaperDescription customTemplate = paper("Custom", 17384, 0, 850, 1100);
+    customTemplate.pageSizeCommand = false;
+    d.papers.push_back(customTemplate);
+    d.customSizes = {{"Card", 16385, 0, 800, 1000}};
+    d.devices = {
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
+    };
+    d.manualDuplex = 1;
+    d.deviceFonts = residentFonts(d.language);
+    d.filters = PrinterBuilder::pageFilters();
+    return d;
+}
+
+
+} // namespace qvplatform

@@ -1,0 +1,7 @@
+#include "PrinterValueStore.h"
+
+namespace qvplatform {
+
+PrinterValueStore::~PrinterValueStore() = default;
+
+} // namespace qvplatform

@@ -1,7 +1,0 @@
-#include "TestPrinterValueStore.h"
-
-namespace drvtest {
-
-TestPrinterValueStore::~TestPrinterValueStore() = default;
-
-} // namespace drvtest
