@@ -44,13 +44,13 @@ std::size_t count(const std::string& text, const std::string& what)
 
 class GraphicStateOnce : public ::testing::Test {
 protected:
-    std::string print(const std::string& profile)
+    std::string print(const std::string& profile, const std::string& settings = {})
     {
         renderer::JobEnvironment environment(folder / "state");
         EXPECT_EQ(environment.error(), "");
         renderer::JobOptions options;
         options.outputPath = folder / "job.prn";
-        const renderer::JobResult result = environment.run("printer " + profile + "\n" + body, options);
+        const renderer::JobResult result = environment.run("printer " + profile + "\n" + settings + body, options);
         EXPECT_EQ(result.refusal, "");
         EXPECT_EQ(result.firstError, 0) << "line " << result.errorLine;
         std::ifstream in(options.outputPath, std::ios::binary);
@@ -88,7 +88,8 @@ TEST_F(GraphicStateOnce, Pcl5eSendsEachCapAndJoinOncePerPage)
 
 TEST_F(GraphicStateOnce, PostScriptSendsEachPenCapAndJoinOncePerPage)
 {
-    const std::string bytes = print("postscript");
+    // In greys, whose fills go out through the grey fill operator.
+    const std::string bytes = print("postscript", "set 362/296 1\n");
     const std::size_t first = bytes.find("%%Page: 1 1");
     ASSERT_NE(first, std::string::npos);
     const std::string pages = bytes.substr(first);

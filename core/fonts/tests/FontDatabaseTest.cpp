@@ -541,6 +541,9 @@ TEST_F(FontDatabaseTest, AFailedWriteKeepsWhatOnlyTheDatabaseHolds)
     EXPECT_EQ(db().saveTo(full), 0);
     EXPECT_FALSE(deleted);
     EXPECT_EQ(db().entries(), 1u);
+    // The font tells `deleted` when it goes: let it go while `deleted` lives.
+    db().clear();
+    EXPECT_TRUE(deleted);
 }
 
 TEST_F(FontDatabaseTest, WithoutFontFilePoolSaveAndLoadFail)

@@ -882,8 +882,8 @@ TEST(SheetEndToEnd, ACustomSizeBeyondTheLimitsIsSaid)
     const std::string f = folder.path();
     const std::string state = " --state " + f + "/state --printer mono-pclxl";
     std::string said;
-    writeFile(f + "/big.sheet", "page 2000\ndialog 8000\ntype 11411 \"20\"\nleave 11411\nanswer ok\n"
-                                "type 11421 \"30\"\nleave 11421\nanswer ok\ncancel\nend\nclick 2016\nok\n");
+    writeFile(f + "/big.sheet", "page 2000\ndialog 8000\ntype 11411 \"20\"\nanswer ok\nleave 11411\n"
+                                "type 11421 \"30\"\nanswer ok\nleave 11421\ncancel\nend\nclick 2016\nok\n");
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/big " + f + "/big.sheet", said), 0) << said;
     EXPECT_NE(said.find("\"The width of a custom paper size must lie between 3.00 in and 8.50 in; it is set to "
                         "8.50 in.\""),
