@@ -336,7 +336,8 @@ int play(const CommandLine& c, const toolrun::RunGuard& guard)
     const std::string stateDirectory =
         c.state.empty() ? renderer::StandInPlatformFactory::defaultStateDirectory() : c.state;
     std::unique_ptr<qvjob::PrinterState> spooler;
-    if (!c.printer.empty() && c.printer != "trace") {
+    const qvplatform::PrinterProfile* named = qvplatform::PrinterProfiles::find(c.printer);
+    if (named && named->spooled) {
         std::vector<std::string> devModeFiles = qvjob::jobDevModeFiles(playedPath, baseDirectory);
         if (!c.devModePath.empty())
             devModeFiles.push_back(c.devModePath);
