@@ -30,10 +30,10 @@ PaperDescription officePaper(const char* name, std::int16_t driverCode, std::uin
     return p;
 }
 
-// Letter, Legal and A4 under the driver codes 1, 5 and 23 and their Windows codes.
+// Letter, Legal and A4 under the driver codes 1, 6 and 23 and their Windows codes.
 std::vector<PaperDescription> officePapers()
 {
-    return {officePaper("Letter", 1, 1, 850, 1100, "LETTER", 2), officePaper("Legal", 5, 5, 850, 1400, "LEGAL", 3),
+    return {officePaper("Letter", 1, 1, 850, 1100, "LETTER", 2), officePaper("Legal", 6, 5, 850, 1400, "LEGAL", 3),
             officePaper("A4", 23, 9, 827, 1169, "A4", 26)};
 }
 

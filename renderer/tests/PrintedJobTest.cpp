@@ -111,17 +111,17 @@ TEST_F(PrintedJob, PapersComeOutAtTheirSizeAndOrientation)
     // on upright paper. 16385 is the user's 3 x 5 in custom size on every
     // profile.
     for (const PaperCase& c : {PaperCase{"postscript", 0, 1, 170, 220, true},
-                               PaperCase{"postscript", 0, 5, 170, 280, true},
+                               PaperCase{"postscript", 0, 6, 170, 280, true},
                                PaperCase{"postscript", 0, 23, 165, 234, true},
                                PaperCase{"postscript", 0, 16385, 60, 100, true},
-                               PaperCase{"postscript", 90, 5, 280, 170, true},
+                               PaperCase{"postscript", 90, 6, 280, 170, true},
                                PaperCase{"postscript", 90, 16385, 100, 60, true},
-                               PaperCase{"mono-pclxl", 0, 5, 170, 280, true},
+                               PaperCase{"mono-pclxl", 0, 6, 170, 280, true},
                                PaperCase{"mono-pclxl", 0, 23, 165, 234, true},
                                PaperCase{"mono-pclxl", 0, 16385, 60, 100, true},
                                PaperCase{"mono-pclxl", 90, 1, 170, 220, false},
                                PaperCase{"mono-pclxl", 90, 16385, 60, 100, false},
-                               PaperCase{"colour-pcl5e", 0, 5, 170, 280, true},
+                               PaperCase{"colour-pcl5e", 0, 6, 170, 280, true},
                                PaperCase{"colour-pcl5e", 0, 23, 165, 234, true}}) {
         SCOPED_TRACE(testing::Message() << c.profile << " " << c.degrees << " " << c.code);
         if (!interpreterFor(c.profile))

@@ -531,7 +531,7 @@ GeneratedJob Builder::build()
             int code, width, height, origin;
         };
         static constexpr std::array<PaperChoice, 3> papers = {
-            {{"Legal", 5, 850, 1400, 150}, {"A4", 23, 827, 1169, 150}, {"Index card", 16385, 300, 500, 0}}};
+            {{"Legal", 6, 850, 1400, 150}, {"A4", 23, 827, 1169, 150}, {"Index card", 16385, 300, 500, 0}}};
         const PaperChoice& p = r_.pick(papers);
         job_.paperName = p.name;
         job_.paperWidth = p.width;

@@ -46,7 +46,7 @@ using Strings = std::vector<std::pair<std::uint32_t, std::string>>;
 constexpr std::int16_t kAbsent = -999;
 constexpr const char* kPjl = "@PJL SET OUTBINPROCESS =0 \r\n";
 
-/// Papers the size tests need beside Letter (1), Legal (5) and A4 (23).
+/// Papers the size tests need beside Letter (1), Legal (6) and A4 (23).
 constexpr std::int16_t kNarrowPaper = 100;  // 4.9 x 8 in
 constexpr std::int16_t kExactPaper = 101;   // 5.0 x 7.5 in
 constexpr std::int16_t kLongPaper = 102;    // 8.5 x 11.7 in
@@ -54,6 +54,8 @@ constexpr std::int16_t kLetterLike = 103;   // 8.5 x 11 in, no listed id
 constexpr std::int16_t kEightK = 16386;     // a saved custom size named "8K"
 constexpr std::int16_t kUnknownPaper = 104; // no medium at all
 constexpr std::int16_t kEightByTen = 16387; // a saved custom size, 8 x 10 in
+/// Legal's size under an id no rule lists by number: judged by its size.
+constexpr std::int16_t kLegalLike = 105;    // 8.5 x 14 in
 
 drvtest::PrinterDescription rulePrinter()
 {
@@ -70,6 +72,7 @@ drvtest::PrinterDescription rulePrinter()
     paper("Exact", kExactPaper, 500, 750);
     paper("Long", kLongPaper, 850, 1170);
     paper("Letter-like", kLetterLike, 850, 1100);
+    paper("Legal-like", kLegalLike, 850, 1400);
     drvtest::CustomSizeDescription eightK;
     eightK.name = "8K";
     eightK.id = kEightK;
@@ -336,8 +339,8 @@ TEST_F(PaperRulesTest, Duplex)
             RuleCase{"4.9 by 8 inches", {{260, kNarrowPaper}}, {}, {}, {}, {}, {}, {}, 1, 5111, {}},
             RuleCase{"a saved 8 by 10 inch size", {{260, kEightByTen}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
             RuleCase{"5.0 by 7.5 inches", {{260, kExactPaper}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
-            RuleCase{"legal when the host offers it", {{260, 5}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
-            RuleCase{"legal when the host does not", {{260, 5}}, {}, {}, {}, {}, {}, {}, 1, 5111, {}, 1},
+            RuleCase{"legal when the host offers it", {{260, kLegalLike}}, {}, {}, {}, {}, {}, {}, 0, 0, {}},
+            RuleCase{"legal when the host does not", {{260, kLegalLike}}, {}, {}, {}, {}, {}, {}, 1, 5111, {}, 1},
             RuleCase{"labels with two-sided off: no question, disabled", {}, {{261, "Labels"}}, {}, {}, {}, {{253, 0}}, {},
              1, 5112, {}},
             RuleCase{"transparency chosen with two-sided on: OK turns it off", duplexOn, {}, {}, {{261, "Transparency"}},
@@ -412,7 +415,7 @@ TEST_F(PaperRulesTest, PaperSource)
              {}, 0, kAbsent, {}},
             RuleCase{"a tray no installed device offers: automatic", {{258, 17}}, {}, {}, {}, {}, {{258, 19}}, {}, 0, kAbsent,
              {}},
-            RuleCase{"tray 3 takes legal", {{258, 3}, {260, 5}}, {}, {}, {}, {}, {{258, 3}}, {}, 0, kAbsent, {}},
+            RuleCase{"tray 3 takes legal", {{258, 3}, {260, kLegalLike}}, {}, {}, {}, {}, {{258, 3}}, {}, 0, kAbsent, {}},
             RuleCase{"tray 3 refuses 4.9 by 8 inches", {{258, 3}, {260, kNarrowPaper}}, {}, {}, {}, {IDOK}, {{258, 6}}, {},
              1, kAbsent, {{5104, kQuestion}}},
         },
@@ -429,7 +432,7 @@ TEST_F(PaperRulesTest, PaperSourceTable)
     };
     const Case cases[] = {
         {1, "", 1, false},         {1, "", 39, false},        {1, "", 17, true},         {1, "", 5, true},
-        {3, "", 17, false},        {3, "", 5, false},         {3, "", kNarrowPaper, true}, {3, "", kEightK, false},
+        {3, "", 17, false},        {3, "", kLegalLike, false},         {3, "", kNarrowPaper, true}, {3, "", kEightK, false},
         {5, "", 13, false},        {5, "", 1, true},          {6, "", 9, false},         {18, "", 9, false},
         {19, "", 9, false},        {13, "R6103", 22, false},  {13, "R6102", 22, true},   {13, "R6102", 39, false},
         {13, "", 22, false},       {20, "R6102", 17, false},  {20, "R6102", 9, true},    {20, "R6103", 9, false},
@@ -469,9 +472,9 @@ TEST_F(PaperRulesTest, OutputBinMedia)
              0, 0, {}},
             RuleCase{"TRV-60, paper 17, bin 5: bin 1, stapling off, 5142", {{248, 5}, {260, 17}, {278, 1}},
              {{316, "TRV-60"}}, {}, {}, {IDOK}, {{248, 1}, {278, 0}}, {}, 1, 5142, {{5140, kQuestion}}},
-            RuleCase{"R6217, legal at 180 degrees: the height is the cross dimension", {{248, 5}, {260, 5}, {265, 180}},
+            RuleCase{"R6217, legal at 180 degrees: the height is the cross dimension", {{248, 5}, {260, kLegalLike}, {265, 180}},
              {{316, "R6217"}}, {}, {}, {IDOK}, {{248, 1}}, {}, 1, 5142, {{5140, kQuestion}}},
-            RuleCase{"R6217, legal at 0 degrees fits", {{248, 5}, {260, 5}}, {{316, "R6217"}}, {}, {}, {}, {{248, 5}}, {},
+            RuleCase{"R6217, legal at 0 degrees fits", {{248, 5}, {260, kLegalLike}}, {{316, "R6217"}}, {}, {}, {}, {{248, 5}}, {},
              0, 0, {}},
             RuleCase{"labels on bin 1 with R6219: no question, still 5143", {}, {{316, "R6219"}, {261, "Labels"}}, {}, {}, {},
              {{248, 1}}, {}, 1, 5143, {}},
@@ -484,7 +487,7 @@ TEST_F(PaperRulesTest, OutputBinMedia)
              {{248, 1}, {278, 0}}, {}, 1, 5142, {}},
             RuleCase{"mailbox, letter, bin 4: 5140, OK, 5142", {{248, 4}}, {{316, "TRV-60"}}, {}, {}, {IDOK}, {{248, 1}},
              {}, 1, 5142, {{5140, kQuestion}}},
-            RuleCase{"mailbox, letter booklet on legal booklet paper: allowed", {{248, 4}, {279, 1}, {280, 5}},
+            RuleCase{"mailbox, letter booklet on legal booklet paper: allowed", {{248, 4}, {279, 1}, {280, kLegalLike}},
              {{316, "TRV-60"}}, {}, {}, {}, {{248, 4}}, {}, 0, 0, {}},
             RuleCase{"capability 611, 579 not 1, bin 2: OK gives bin 1 and 5154", {{248, 2}, {579, 0}}, {}, {}, {}, {IDOK},
              {{248, 1}}, {}, 1, 5154, {{5154, kQuestion}}, 2, {{611, 1}}},
@@ -504,8 +507,8 @@ TEST_F(PaperRulesTest, OutputBinWindows)
         bool fits;
     };
     const Case cases[] = {
-        {5, 0, W::A, true},   {5, 180, W::A, true},  {5, 90, W::A, false}, {5, 0, W::B, true},
-        {5, 180, W::B, false}, {5, 0, W::C, true},   {1, 0, W::C, true},   {kExactPaper, 0, W::A, false},
+        {kLegalLike, 0, W::A, true},   {kLegalLike, 180, W::A, true},  {kLegalLike, 90, W::A, false},
+        {kLegalLike, 0, W::B, true},   {kLegalLike, 180, W::B, false}, {kLegalLike, 0, W::C, true},   {1, 0, W::C, true},   {kExactPaper, 0, W::A, false},
         {kNarrowPaper, 0, W::B, false}, {kLongPaper, 0, W::C, true}, {kUnknownPaper, 0, W::A, false},
     };
     for (const Case& c : cases) {
@@ -571,7 +574,7 @@ TEST_F(PaperRulesTest, Finishing)
              {{316, "R6218"}, {262, "Labels"}}, {}, {}, {IDOK}, {{278, 0}}, {}, 1, 5145, {{5138, kQuestion}}},
             RuleCase{"booklet with R6218", {{279, 1}}, stapler, {}, {}, {}, {}, {}, 1, 5115, {}},
             RuleCase{"booklet with TRV-60 is no conflict", {{279, 1}}, {{316, "TRV-60"}}, {}, {}, {}, {}, {}, 0, 0, {}},
-            RuleCase{"two-sided long-edge option on legal: 5152", {{278, 1}, {248, 3}, {253, 2}, {260, 5}, {289, 1}},
+            RuleCase{"two-sided long-edge option on legal: 5152", {{278, 1}, {248, 3}, {253, 2}, {260, kLegalLike}, {289, 1}},
              stapler, {{289, 3}}, {}, {IDOK}, {{289, 3}, {278, 1}}, {}, 0, 5303, {{5152, kQuestion}}},
         },
         factory<GFinishingRule>(), GFinishingRule::stateKey, GFinishingRule::messageKey);
@@ -667,7 +670,7 @@ TEST_F(PaperRulesTest, BinderSizes)
     };
     const Case cases[] = {
         {16430, 0, false}, {16425, 0, false}, {16454, 0, false}, {41, 2, true},  {9, 2, true},
-        {44, 0, false},    {5, 2, false},     {5, 1, true},      {kExactPaper, 2, true}, {kLongPaper, 2, false},
+        {44, 0, false},    {kLegalLike, 2, false}, {kLegalLike, 1, true},      {kExactPaper, 2, true}, {kLongPaper, 2, false},
         {kUnknownPaper, 2, true}, {kEightK, 0, false},
     };
     for (const Case& c : cases) {
@@ -719,7 +722,7 @@ TEST_F(PaperRulesTest, Booklet)
              5109, {}},
             RuleCase{"paper 6, everything neutral: available", {{253, 1}, {279, 1}, {260, 6}}, {}, {}, {}, {}, {{279, 1}},
              {}, 0, 0, {}},
-            RuleCase{"legal: 5116", {{253, 1}, {279, 1}, {260, 5}}, {}, {}, {}, {}, {{279, 0}, {253, 2}}, {}, 1, 5116, {}},
+            RuleCase{"legal: 5116", {{253, 1}, {279, 1}, {260, kLegalLike}}, {}, {}, {}, {}, {{279, 0}, {253, 2}}, {}, 1, 5116, {}},
             RuleCase{"no duplex unit: hidden and off, 288 kept", {{308, 0}, {279, 1}, {288, 1}, {248, 1}}, {{316, "TRV-60"}},
              {}, {}, {}, {{279, 0}, {288, 1}}, {}, 2, 0, {}},
             RuleCase{"duplex unit value 2 hides", {{308, 2}}, {}, {}, {}, {}, {}, {}, 2, 0, {}},
@@ -771,7 +774,7 @@ TEST_F(PaperRulesTest, FormToTrayMedia)
         {"assignments: automatic source", {{258, 2}}, {}, {{258, 19}}, {}},
         {"other pages' source too when they have their own", {{264, 1}, {263, 2}}, {}, {{263, 19}}, {}},
         {"other pages' source kept without their own", {{263, 2}}, {}, {{263, 2}}, {}},
-        {"unassigned paper: the first assigned form, switch off", {{260, 5}, {270, 1}, {272, 5}}, {},
+        {"unassigned paper: the first assigned form, switch off", {{260, kLegalLike}, {270, 1}, {272, kLegalLike}}, {},
          {{260, 1}, {270, 0}}, {}},
         {"bond with letter is assigned", {}, {{261, "Bond"}}, {}, {{261, "Bond"}}},
         {"bond with A4 is not", {{260, 23}}, {{261, "Bond"}}, {}, {{261, ""}}},
@@ -780,7 +783,7 @@ TEST_F(PaperRulesTest, FormToTrayMedia)
         {"other pages' media with their own source", {{264, 1}, {260, 23}}, {{262, "Labels"}}, {},
          {{262, ""}}},
         {"other pages' media without", {{260, 23}}, {{262, "Labels"}}, {}, {{262, "Labels"}}},
-        {"replaced paper: media judged against the new form", {{260, 5}}, {{261, "Bond"}}, {{260, 1}},
+        {"replaced paper: media judged against the new form", {{260, kLegalLike}}, {{261, "Bond"}}, {{260, 1}},
          {{261, "Bond"}}},
     };
     for (const Case& c : cases) {
@@ -810,13 +813,13 @@ TEST_F(PaperRulesTest, FormToTrayMedia)
 TEST_F(PaperRulesTest, FormToTrayMediaInactiveWithoutAssignments)
 {
     Rig rig;
-    rig.setup({{258, 2}, {260, 5}}, {{261, "Glossy"}});
+    rig.setup({{258, 2}, {260, kLegalLike}}, {{261, "Glossy"}});
     auto* rule = new GFormToTrayMediaRule(rig.session());
     rig.session().addRule(rule);
     rig.edit({}, {}, true);
     EXPECT_FALSE(rule->isActive());
     EXPECT_EQ(rig.value(258), 2);
-    EXPECT_EQ(rig.value(260), 5);
+    EXPECT_EQ(rig.value(260), kLegalLike);
     EXPECT_EQ(rig.text(261), "Glossy");
     EXPECT_EQ(rig.ui(GFormToTrayMediaRule::stateKey), kAbsent);
 }

@@ -225,7 +225,7 @@ TEST(SettingsAccessor, PaperSizeListKeepsToTheCustomLimitsUnlessOutputPaperIsOn)
         GValueList papers;
         ASSERT_TRUE(session.capabilitiesAccessor().getValueList(189, papers));
         EXPECT_TRUE(papers.contains(1));
-        EXPECT_EQ(papers.contains(5), c.legalListed);
+        EXPECT_EQ(papers.contains(6), c.legalListed);
     }
 }
 

@@ -50,8 +50,8 @@ TEST_F(PaperSizeTest, DescribeTable)
         {"6-up turns the output paper", ".", "1", {{266, 6}}, true, "11.00 x 8.50 in"},
         {"4-up does not", ".", "1", {{266, 4}}, true, "8.50 x 11.00 in"},
         {"2-up leaves the page's own paper", ".", "1", {{266, 2}}, false, "8.50 x 11.00 in"},
-        {"the output paper", ".", "1", {{270, 1}, {272, 5}}, true, "8.50 x 14.00 in"},
-        {"the booklet paper turned", ".", "1", {{279, 1}, {280, 5}}, true, "14.00 x 8.50 in"},
+        {"the output paper", ".", "1", {{270, 1}, {272, 6}}, true, "8.50 x 14.00 in"},
+        {"the booklet paper turned", ".", "1", {{279, 1}, {280, 6}}, true, "14.00 x 8.50 in"},
         {"no medium for the paper", ".", "1", {{260, 99}}, false, ""},
     };
     for (const Case& c : cases) {
@@ -229,10 +229,10 @@ TEST_F(PaperSizeTest, EightKTakesTheSaved16KAndInsideTheLimitsOnlyTheBookletChan
     open(printer, paperJob({{266, 1}, {270, 0}, {272, 7}, {279, 1}}));
     GPaperSizeBinding binding(*session);
     session->beginChange(nullptr);
-    binding.setValue(5); // Legal: inside the limits
+    binding.setValue(6); // Legal: inside the limits
     session->endChange();
     EXPECT_TRUE(winshim::ui::messageBoxes().empty());
-    EXPECT_EQ(value(260), 5);
+    EXPECT_EQ(value(260), 6);
     EXPECT_EQ(value(270), 0);
     EXPECT_EQ(value(272), 7);
     EXPECT_EQ(value(279), 0);
@@ -251,7 +251,7 @@ TEST_F(PaperSizeTest, EditedSizeSelectSaveAndDelete)
     open(paperPrinter(), paperJob({{285, 1}}));
     GCustomPaperSizeBinding custom(*session);
     EXPECT_EQ(custom.editedSize(), nullptr);
-    custom.selectSize(5);
+    custom.selectSize(6);
     EXPECT_EQ(custom.editedId(), 0);
     EXPECT_EQ(custom.editedWidth(), 850u);
     EXPECT_EQ(custom.editedHeight(), 1400u);
@@ -379,7 +379,7 @@ TEST_F(PaperSizeTest, ControlListsSizesAndTogglesTheUnit)
         EXPECT_EQ(d.text(2015), u"Letter");
         EXPECT_EQ(d.text(2014), u"8.50 x 11.00 in");
         ASSERT_TRUE(d.selectText(2015, u"Legal"));
-        EXPECT_EQ(value(260), 5);
+        EXPECT_EQ(value(260), 6);
         EXPECT_EQ(d.text(2014), u"8.50 x 14.00 in");
         ASSERT_TRUE(d.mouse(WM_MOUSEMOVE, d.rect(2014).left + 2, d.rect(2014).top + 2));
         EXPECT_EQ(d.cursor(), "cursor 11270");

@@ -242,9 +242,9 @@ TEST_F(ScaleOutputPaperTest, OutputPaperStoresAtOnce)
         EXPECT_EQ(value(271), 0);
         ASSERT_TRUE(d.click(6034));
         EXPECT_EQ(value(271), 1);
-        const int legal = indexOfData(d, 6033, 5);
+        const int legal = indexOfData(d, 6033, 6);
         ASSERT_TRUE(d.select(6033, legal));
-        EXPECT_EQ(value(272), 5);
+        EXPECT_EQ(value(272), 6);
         EXPECT_EQ(value(271), 1);
 
         // Unchecked, the fit box is disabled and keeps its value.

@@ -37,7 +37,7 @@ TEST_F(TrayMediaTypeTest, AssignmentsAsATable)
     printer.devices.push_back({"Trays", false, false, true,
                                {{"Upper", 6, 0}, {"Lower", 7, 0}, {"Envelope", 18, 0}, {"Manual", 19, 0}},
                                {1}});
-    printer.formToTray = {{7, 5, 11102}};
+    printer.formToTray = {{7, 6, 11102}};
     printer.userMediaTypes = {"Heavy", "Thin", "Film", "Glossy", "Matte", "Sixth", "Seventh"};
     openWithTrayHost(printer, papertest::paperJob());
     ASSERT_NE(database(), nullptr);
@@ -67,11 +67,11 @@ TEST_F(TrayMediaTypeTest, AssignmentsAsATable)
         };
         const Step steps[] = {
             // A media type without a form takes the default paper with it.
-            {12008, 11105, "1/11105", "5/11102"},
-            {12006, 5, "5/11105", "5/11102"},
+            {12008, 11105, "1/11105", "6/11102"},
+            {12006, 6, "6/11105", "6/11102"},
             // No form resets the media type.
-            {12006, 0, "0/11913", "5/11102"},
-            {12008, 11137, "1/11137", "5/11102"},
+            {12006, 0, "0/11913", "6/11102"},
+            {12008, 11137, "1/11137", "6/11102"},
         };
         for (const Step& s : steps) {
             const auto data = d.itemData(s.item);
@@ -83,7 +83,7 @@ TEST_F(TrayMediaTypeTest, AssignmentsAsATable)
         }
         // Another tray shows its own assignment.
         ASSERT_TRUE(d.select(12003, 1));
-        EXPECT_EQ(d.itemData(12006)[static_cast<std::size_t>(d.selection(12006))], 5);
+        EXPECT_EQ(d.itemData(12006)[static_cast<std::size_t>(d.selection(12006))], 6);
         EXPECT_EQ(d.itemData(12008)[static_cast<std::size_t>(d.selection(12008))], 11102);
         // Reset removes every assignment.
         ASSERT_TRUE(d.click(12009));

@@ -250,7 +250,7 @@ TEST_F(DriverInstance, MediaSupportStatusLooksUpThePageSizeTable)
 
     GAttributeComposite settings(0);
     EXPECT_EQ(instance.mediaSupportStatusForSettings(&settings, 7), 2);
-    EXPECT_EQ(instance.mediaSupportStatusForSettings(nullptr, 5), 1);
+    EXPECT_EQ(instance.mediaSupportStatusForSettings(nullptr, 6), 1);
 
     delete instance.configuration()->removeByKey(192);
     EXPECT_EQ(instance.mediaSupportStatus(nullptr, 99, 0, 600, 600), 1);
@@ -288,7 +288,7 @@ TEST_F(DriverInstance, CodesResolutionsColourPresetsAndLibrary)
     std::uint16_t system = 0;
     EXPECT_EQ(instance.driverPaperCode(9, driver), 1);
     EXPECT_EQ(driver, 23);
-    EXPECT_EQ(instance.systemPaperCode(5, system), 1);
+    EXPECT_EQ(instance.systemPaperCode(6, system), 1);
     EXPECT_EQ(system, 5);
     system = 77;
     EXPECT_EQ(instance.systemPaperCode(4242, system), 0);

@@ -191,8 +191,8 @@ TEST(PrinterFixtureLanguages, TablesHoldWhatTheBackEndsSend)
                               : PrinterFixture::postScript();
     };
     for (const SizeEntryCase& c :
-         {SizeEntryCase{"xl", 1, "LETTER"}, SizeEntryCase{"xl", 5, "LEGAL"}, SizeEntryCase{"xl", 23, "A4"},
-          SizeEntryCase{"xl", 16384, nullptr}, SizeEntryCase{"5e", 1, "#1B&l2A"}, SizeEntryCase{"5e", 5, "#1B&l3A"},
+         {SizeEntryCase{"xl", 1, "LETTER"}, SizeEntryCase{"xl", 6, "LEGAL"}, SizeEntryCase{"xl", 23, "A4"},
+          SizeEntryCase{"xl", 16384, nullptr}, SizeEntryCase{"5e", 1, "#1B&l2A"}, SizeEntryCase{"5e", 6, "#1B&l3A"},
           SizeEntryCase{"5e", 23, "#1B&l26A"}, SizeEntryCase{"5e", 16384, nullptr},
           SizeEntryCase{"ps", 23, "A4"}}) {
         SCOPED_TRACE(testing::Message() << c.profile << " " << c.code);

@@ -105,7 +105,7 @@ TEST_F(Pcl5ePrinter, PagesSizesAndVectorEntry)
         EXPECT_EQ(play(new GPageEnd()), 0);
         EXPECT_EQ(play(new GPageStart(page(1, 90), 0)), 0);
         EXPECT_EQ(play(new GPageEnd()), 0);
-        EXPECT_EQ(play(new GPageStart(page(5, 0), 0)), 0);
+        EXPECT_EQ(play(new GPageStart(page(6, 0), 0)), 0);
         EXPECT_EQ(play(new GPageEnd()), 0);
     });
     const auto report = drvtest::pcl5e::checkPcl5e(drvtest::toBytes(bytes));
@@ -127,7 +127,7 @@ TEST_F(Pcl5ePrinter, PagesSizesAndVectorEntry)
                       play(new GPageEnd());
                       play(new GPageStart(page(1, 90), 0));
                       play(new GPageEnd());
-                      play(new GPageStart(page(5, 0), 0));
+                      play(new GPageStart(page(6, 0), 0));
                       play(new GPageEnd());
                   })
                   .size(),

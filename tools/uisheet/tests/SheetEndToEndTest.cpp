@@ -1000,6 +1000,71 @@ TEST(SheetEndToEnd, TheEnvelopeFeederIsOneOption)
     }
 }
 
+// On Letter the booklet list offers Letter and Legal bindings, and a Legal
+// booklet chosen there prints as one: the four pages on the halves of one
+// Legal sheet, both sides. On Legal the list offers Legal bindings only.
+TEST(SheetEndToEnd, ABookletOnLegalChosenOnTheSheetPrintsAsABooklet)
+{
+    drvtest::TempDir folder{"sheetbooklet"};
+    const std::string f = folder.path();
+    writeFile(f + "/legal.sheet", "page 3000\ncheck 3011\nchoose 3025 \"Left binding, Legal\"\nok\n");
+    writeFile(f + "/onlegal.sheet", "page 2000\nchoose 2015 \"Legal\"\npage 3000\ncheck 3011\nok\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/onlegal " + f + "/onlegal.sheet", said), 0)
+            << said;
+        const std::string offered = itemLine(readFile(f + "/onlegal/sheet.txt"), 3025);
+        EXPECT_NE(offered.find("Left binding, Legal"), std::string::npos) << offered;
+        EXPECT_EQ(offered.find("A4"), std::string::npos) << offered;
+
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/legal -o " + f + "/legal.dm " + f +
+                                               "/legal.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/legal/sheet.txt");
+        EXPECT_NE(itemLine(dump, 3025).find("\"Left binding, Legal\""), std::string::npos) << itemLine(dump, 3025);
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/legal.dm"));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(value(settings.get(), 362, 279), 1);
+        EXPECT_EQ(value(settings.get(), 362, 280), 6);
+        EXPECT_EQ(value(settings.get(), 362, 260), 1);
+
+        const int dpi = printer == "colour-pcl5e" ? 300 : 600;
+        writeFile(f + "/job.txt", countedPages("legal.dm", 4, dpi));
+        const std::string out = f + "/legal.prn";
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + out + " " + f + "/job.txt", said), 0) << said;
+        bool mustFail = false;
+        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+            if (mustFail) {
+                ADD_FAILURE() << why;
+            }
+            continue;
+        }
+        const auto rendering = drvtest::PageInterpreter::render(p.language, out, 40);
+        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+        ASSERT_EQ(rendering.pages.size(), 2u) << rendering.output;
+        // Pages 1 and 4 in front, 3 and 2 behind, on a Legal sheet either way up.
+        const int expected[2][2] = {{2, 5}, {4, 3}};
+        for (int side = 0; side < 2; ++side) {
+            SCOPED_TRACE("side " + std::to_string(side + 1));
+            const drvtest::GreyPage& page = rendering.pages[static_cast<std::size_t>(side)];
+            const bool wide = page.width() > page.height();
+            EXPECT_NEAR(wide ? static_cast<double>(page.width()) / page.height()
+                             : static_cast<double>(page.height()) / page.width(),
+                        14.0 / 8.5, 0.03);
+            const std::vector<drvtest::PixelBox> halves = wide ? cells(page, 2, 1) : cells(page, 1, 2);
+            const int first = inkRuns(page, halves[0]);
+            const int second = inkRuns(page, halves[1]);
+            EXPECT_EQ(std::min(first, second), std::min(expected[side][0], expected[side][1]));
+            EXPECT_EQ(std::max(first, second), std::max(expected[side][0], expected[side][1]));
+        }
+    }
+}
+
 // A watermark made with New starts from the defaults (a size, a face of the
 // screen's, grey) and, chosen, prints on every page in each language;
 // picking in the list leaves its order alone.
