@@ -48,7 +48,10 @@ std::uint32_t countSet(const std::uint8_t* row, std::uint32_t start, std::uint32
 
 } // namespace
 
-GAreaScalingStage::GAreaScalingStage(const GRect& destinationRect) : GRectStage(destinationRect) {}
+GAreaScalingStage::GAreaScalingStage(const GRect& destinationRect, Delivery delivery)
+    : GRectStage(destinationRect), delivery_(delivery)
+{
+}
 
 GAreaScalingStage::~GAreaScalingStage() = default;
 
@@ -65,24 +68,52 @@ int GAreaScalingStage::begin()
     if (sourceWidth_ <= 0 || sourceHeight_ <= 0 || destinationWidth_ <= 0 || destinationHeight_ <= 0)
         return 0;
     bitsPerPixel_ = source_->bitsPerPixel();
-    if (bitsPerPixel_ != 1 && bitsPerPixel_ != 4 && bitsPerPixel_ != 8)
+    const bool inColour = delivery_ == Delivery::redGreenBlue || delivery_ == Delivery::blueGreenRed;
+    if (delivery_ == Delivery::bits ? bitsPerPixel_ != 1
+                                    : bitsPerPixel_ != 1 && bitsPerPixel_ != 4 && bitsPerPixel_ != 8 &&
+                                          (bitsPerPixel_ != 24 || !inColour))
         return 0;
 
-    if (const GPaletteTable* p = source_->palette()) {
+    colour_ = bitsPerPixel_ == 24;
+    greys_.reset();
+    const GPaletteTable* p = source_->palette();
+    if (delivery_ == Delivery::bits) {
+        // The share of set bits, whatever the bits stand for.
+        level_[0] = 0;
+        level_[1] = 255;
+    } else if (p && !colour_) {
         const auto used = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(p->entries(), 0)),
                                                   1u << bitsPerPixel_);
         std::memset(level_, 0, sizeof level_);
+        std::memset(components_, 0, sizeof components_);
+        bool greys = true;
         for (std::uint32_t i = 0; i < used; ++i) {
             const GColor* c = p->at(i);
             if (!c)
                 continue;
             const GRGBColor rgb = c->rgb();
             level_[i] = static_cast<std::uint8_t>((59 * rgb.green() + 30 * rgb.red() + 11 * rgb.blue()) / 100);
+            const bool blueFirst = delivery_ == Delivery::blueGreenRed;
+            components_[i][0] = blueFirst ? rgb.blue() : rgb.red();
+            components_[i][1] = rgb.green();
+            components_[i][2] = blueFirst ? rgb.red() : rgb.blue();
+            greys = greys && rgb.red() == rgb.green() && rgb.green() == rgb.blue();
         }
+        if (inColour && greys) {
+            // A palette of greys averages as levels and says they are grey.
+            RWTPtrOrderedVector<GColor> ramp;
+            for (int i = 0; i < 256; ++i)
+                ramp.append(new GRGBColor(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                          static_cast<std::uint8_t>(i), 0));
+            greys_ = std::make_unique<GPaletteTable>(ramp);
+            ramp.clearAndDestroy();
+        }
+        colour_ = inColour && !greys;
     } else {
         for (std::uint32_t i = 0; i < 256; ++i)
             level_[i] = static_cast<std::uint8_t>(i);
     }
+    const std::uint32_t channels = colour_ ? 3 : 1;
 
     const auto sw = static_cast<std::uint64_t>(sourceWidth_);
     const auto dw = static_cast<std::uint64_t>(destinationWidth_);
@@ -98,18 +129,18 @@ int GAreaScalingStage::begin()
     for (std::uint64_t d = 1; d < dw && uniformWidth_; ++d)
         if (binWidth_[d] != uniformWidth_)
             uniformWidth_ = 0;
-    halving_ = bitsPerPixel_ == 1 && sw == 2 * dw;
+    halving_ = bitsPerPixel_ == 1 && !colour_ && sw == 2 * dw;
     if (halving_) {
         packedWords_ = static_cast<std::uint32_t>((dw + 3) / 4);
         packed_ = std::make_unique<std::uint64_t[]>(packedWords_);
     }
-    sums_ = std::make_unique<std::uint64_t[]>(dw);
+    sums_ = std::make_unique<std::uint64_t[]>(dw * channels);
 
     const auto pixelBytes = static_cast<std::uint32_t>((sw * bitsPerPixel_ + 7) / 8);
     inputBytes_ = std::max(source_->maxRowBytes(), pixelBytes);
     input_ = std::make_unique<std::uint8_t[]>(inputBytes_ + loadSlack);
-    held_ = std::make_unique<std::uint8_t[]>(dw);
-    maxRowBytes_ = static_cast<std::uint32_t>(dw);
+    held_ = std::make_unique<std::uint8_t[]>(dw * channels);
+    maxRowBytes_ = static_cast<std::uint32_t>(dw * channels);
 
     // Room for the level table of the largest uniform bin, made once.
     levelTotal_ = -1;
@@ -132,12 +163,17 @@ std::uint32_t GAreaScalingStage::maxRowBytes() const
 
 std::uint8_t GAreaScalingStage::bitsPerPixel() const
 {
-    return 8;
+    return colour_ ? 24 : 8;
 }
 
 GPaletteTable* GAreaScalingStage::palette() const
 {
-    return nullptr;
+    return greys_.get();
+}
+
+std::uint32_t GAreaScalingStage::rowBytes() const noexcept
+{
+    return static_cast<std::uint32_t>(destinationWidth_) * (colour_ ? 3u : 1u);
 }
 
 std::int64_t GAreaScalingStage::firstSourceRow(std::int64_t r) const noexcept
@@ -175,6 +211,10 @@ std::int32_t GAreaScalingStage::readSourceRow(std::int64_t s)
 
 void GAreaScalingStage::accumulate()
 {
+    if (colour_) {
+        accumulateColour();
+        return;
+    }
     const auto dw = static_cast<std::uint32_t>(destinationWidth_);
     const std::uint8_t* in = input_.get();
     if (halving_) {
@@ -215,8 +255,58 @@ void GAreaScalingStage::accumulate()
     }
 }
 
+void GAreaScalingStage::accumulateColour()
+{
+    const auto dw = static_cast<std::uint32_t>(destinationWidth_);
+    const std::uint8_t* in = input_.get();
+    std::uint64_t* sums = sums_.get();
+    const std::uint32_t* start = binStart_.get();
+    const std::uint32_t* width = binWidth_.get();
+    for (std::uint32_t d = 0; d < dw; ++d) {
+        std::uint64_t a = 0, b = 0, c = 0;
+        for (std::uint32_t s = start[d], end = start[d] + width[d]; s < end; ++s) {
+            const std::uint8_t* pixel = nullptr;
+            switch (bitsPerPixel_) {
+            case 24:
+                pixel = in + 3 * static_cast<std::size_t>(s);
+                break;
+            case 8:
+                pixel = components_[in[s]];
+                break;
+            case 4:
+                pixel = components_[(in[s >> 1] >> ((s & 1) ? 0 : 4)) & 0x0F];
+                break;
+            default:
+                pixel = components_[(in[s >> 3] >> (7 - (s & 7))) & 1u];
+                break;
+            }
+            a += pixel[0];
+            b += pixel[1];
+            c += pixel[2];
+        }
+        sums[3 * d] += a;
+        sums[3 * d + 1] += b;
+        sums[3 * d + 2] += c;
+    }
+}
+
+void GAreaScalingStage::finishColour(std::int64_t rows, std::uint8_t* out)
+{
+    const auto dw = static_cast<std::uint32_t>(destinationWidth_);
+    const std::uint32_t* width = binWidth_.get();
+    for (std::uint32_t d = 0; d < dw; ++d) {
+        const std::uint64_t total = static_cast<std::uint64_t>(width[d]) * static_cast<std::uint64_t>(rows);
+        for (std::uint32_t k = 0; k < 3; ++k)
+            out[3 * d + k] = static_cast<std::uint8_t>((sums_[3 * d + k] + total / 2) / total);
+    }
+}
+
 void GAreaScalingStage::finish(std::int64_t rows, std::uint8_t* out)
 {
+    if (colour_) {
+        finishColour(rows, out);
+        return;
+    }
     const auto dw = static_cast<std::uint32_t>(destinationWidth_);
     const std::uint32_t* width = binWidth_.get();
     if (bitsPerPixel_ != 1) {
@@ -274,19 +364,19 @@ std::int32_t GAreaScalingStage::readRow(std::uint8_t* row, std::int16_t& rowNumb
         byteCount = 0;
         return 0;
     }
-    const auto dw = static_cast<std::uint32_t>(destinationWidth_);
+    const std::uint32_t bytes = rowBytes();
     const std::int64_t r = destinationRow_;
     std::int32_t status = 0;
     std::int64_t n = 1;
     if (r >= destinationHeight_) {
         // Past the destination: rows as from a source run dry.
-        std::memset(row, level_[0], dw);
+        std::memset(row, colour_ ? 0 : level_[0], bytes);
     } else if (sourceHeight_ > destinationHeight_) {
         const std::int64_t first = firstSourceRow(r), end = firstSourceRow(r + 1);
         if (halving_)
             std::memset(packed_.get(), 0, sizeof(std::uint64_t) * packedWords_);
         else
-            std::memset(sums_.get(), 0, sizeof(std::uint64_t) * dw);
+            std::memset(sums_.get(), 0, sizeof(std::uint64_t) * bytes);
         for (std::int64_t s = first; s < end; ++s) {
             status = readSourceRow(s);
             accumulate();
@@ -298,13 +388,13 @@ std::int32_t GAreaScalingStage::readRow(std::uint8_t* row, std::int16_t& rowNumb
             if (halving_)
                 std::memset(packed_.get(), 0, sizeof(std::uint64_t) * packedWords_);
             else
-                std::memset(sums_.get(), 0, sizeof(std::uint64_t) * dw);
+                std::memset(sums_.get(), 0, sizeof(std::uint64_t) * bytes);
             status = readSourceRow(s);
             accumulate();
             finish(1, held_.get());
             heldSource_ = s;
         }
-        std::memcpy(row, held_.get(), dw);
+        std::memcpy(row, held_.get(), bytes);
         // The destination rows that take the same source row.
         const std::int64_t next = ((s + 1) * destinationHeight_ + sourceHeight_ - 1) / sourceHeight_;
         n = std::clamp<std::int64_t>(next - r, 1, 255);
@@ -313,7 +403,7 @@ std::int32_t GAreaScalingStage::readRow(std::uint8_t* row, std::int16_t& rowNumb
     repeatCount = static_cast<std::uint8_t>(n);
     coveredRows = 1;
     destinationRow_ = r + n;
-    byteCount = dw;
+    byteCount = bytes;
     return status;
 }
 

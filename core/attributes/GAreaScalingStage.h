@@ -7,8 +7,14 @@
 // before the dither stage where an image shrinks.
 //
 // It reads rows of 1, 4 or 8 bits per pixel (palette indices, or grey
-// levels without a palette) and delivers 8-bit grey rows without a
-// palette. Each destination column takes the source columns
+// levels without a palette) and, by its delivery:
+// - grey: 8-bit grey rows without a palette;
+// - bits: from 1-bit rows only, the share of set bits of each bin as 0 to
+//   255, for a diffusing stage to turn back into bits of the same palette;
+// - a colour order: 24-bit rows of 24-bit sources, and of palettes that
+//   hold a colour, in that order; rows of a palette of greys as 8-bit
+//   levels with a 256-level grey palette; grey levels as they are.
+// Each destination column takes the source columns
 // [d * sw / dw, (d + 1) * sw / dw) and each destination row the source
 // rows [r * sh / dh, (r + 1) * sh / dh), so every source pixel counts once
 // when shrinking. Along an axis that enlarges, a source pixel is repeated
@@ -21,14 +27,17 @@
 
 class GAreaScalingStage : public GRectStage {
 public:
-    explicit GAreaScalingStage(const GRect& destinationRect);
+    enum class Delivery : std::uint8_t { grey, bits, redGreenBlue, blueGreenRed };
+
+    explicit GAreaScalingStage(const GRect& destinationRect, Delivery delivery = Delivery::grey);
     ~GAreaScalingStage() override;
 
     /// 0 without a source, when the source or destination has no width or
-    /// height, or for a source depth other than 1, 4 or 8. Otherwise
+    /// height, or for a source depth other than 1, 4 or 8 (and 24 in a
+    /// colour order; only 1 for bits). Otherwise
     /// builds the column bins and grey table and returns 1.
     [[nodiscard]] int begin() override;
-    /// The next destination row (dw bytes of grey) with its repeat count.
+    /// The next destination row (dw pixels) with its repeat count.
     /// Once the source runs dry its rows count as zero bytes, so the stage
     /// always delivers a row; consumers stop by counting rows.
     std::int32_t readRow(std::uint8_t* row, std::int16_t& rowNumber, std::uint32_t& byteCount,
@@ -36,9 +45,9 @@ public:
     /// Skips `count` destination rows and the source rows behind them.
     void skipRows(std::uint16_t count) override;
     std::uint32_t maxRowBytes() const override;
-    /// 8.
+    /// 24 for colour rows, else 8.
     std::uint8_t bitsPerPixel() const override;
-    /// Null: the rows are grey levels.
+    /// The grey palette for a palette of greys in a colour order, else null.
     GPaletteTable* palette() const override;
 
 private:
@@ -50,6 +59,18 @@ private:
     void accumulate();
     /// Turns the column sums over `rows` source rows into grey levels.
     void finish(std::int64_t rows, std::uint8_t* out);
+    void accumulateColour();
+    void finishColour(std::int64_t rows, std::uint8_t* out);
+    /// Bytes of one delivered row.
+    std::uint32_t rowBytes() const noexcept;
+
+    Delivery delivery_;
+    /// Rows go out as 24-bit colour: sums_ holds three per column.
+    bool colour_ = false;
+    /// Each palette index's three components in the delivered order.
+    std::uint8_t components_[256][3] = {};
+    /// The 256 greys reported for a palette of greys in a colour order.
+    std::unique_ptr<GPaletteTable> greys_;
 
     std::int32_t sourceWidth_ = 0;
     std::int32_t sourceHeight_ = 0;

@@ -95,6 +95,14 @@ GDitherStage* GDitherStage::newDiffusing(const GRect& rect)
     return stage;
 }
 
+GDitherStage* GDitherStage::newDiffusingBits(const GRect& rect, GPaletteTable* palette)
+{
+    GDitherStage* stage = newDiffusing(rect);
+    stage->bitsPalette_ = true;
+    stage->bitsPaletteTable_ = palette;
+    return stage;
+}
+
 GDitherStage::~GDitherStage() = default;
 
 int GDitherStage::begin()
@@ -160,6 +168,8 @@ std::uint8_t GDitherStage::bitsPerPixel() const
 
 GPaletteTable* GDitherStage::palette() const
 {
+    if (bitsPalette_)
+        return bitsPaletteTable_;
     return palette_.get();
 }
 

@@ -34,6 +34,11 @@ public:
     GDitherStage(const GRect& rect, const GDitherMatrix* matrix);
     /// A stage that diffuses instead of thresholding (owned by the caller).
     static GDitherStage* newDiffusing(const GRect& rect);
+    /// A diffusing stage for the shares of set bits of 1-bit rows (the
+    /// averaging stage's bits): its bits stand for what those rows' bits
+    /// stood for, so it reports their palette, `palette` (null allowed; not
+    /// owned, must outlive the stage).
+    static GDitherStage* newDiffusingBits(const GRect& rect, GPaletteTable* palette);
     bool diffuses() const noexcept { return diffusing_; }
     ~GDitherStage() override;
 
@@ -52,7 +57,7 @@ public:
     std::uint32_t maxRowBytes() const override;
     /// 1.
     std::uint8_t bitsPerPixel() const override;
-    /// Black, white; owned by the stage.
+    /// Black, white, owned by the stage; for diffused bits, their palette.
     GPaletteTable* palette() const override;
 
 private:
@@ -60,6 +65,9 @@ private:
     void diffuse(std::uint8_t* out);
 
     std::unique_ptr<GPaletteTable> palette_;
+    /// Diffused bits: the palette reported in place of palette_.
+    bool bitsPalette_ = false;
+    GPaletteTable* bitsPaletteTable_ = nullptr;
     std::uint8_t grey_[256] = {};
     /// Every grey table entry is its own index (rows of grey levels).
     bool greyIsLevel_ = false;

@@ -41,6 +41,19 @@ GRect mapPart(const GRect& source, const GRect& visible, const GRect& destinatio
                  edge(source.top(), sh, destination.top(), dh, visible.bottom()));
 }
 
+// What the averaging stage delivers for rows of a conversion mode.
+GAreaScalingStage::Delivery delivery(GRasterConversion mode)
+{
+    switch (mode) {
+    case GRasterConversion::redGreenBlue:
+        return GAreaScalingStage::Delivery::redGreenBlue;
+    case GRasterConversion::blueGreenRed:
+        return GAreaScalingStage::Delivery::blueGreenRed;
+    default:
+        return GAreaScalingStage::Delivery::grey;
+    }
+}
+
 } // namespace
 
 GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
@@ -101,41 +114,54 @@ GRasterPipeline::GRasterPipeline(GRasterPipelineDescription d)
         break;
     }
 
+    // A kept box that misses the image leaves nothing to draw.
+    if (scale && d.clip && clipped.isEmpty())
+        source = GRect();
+    GRasterStage* const first = new GBitmapSourceStage(static_cast<std::int32_t>(mode), source, d.bitmap);
     GRasterStage* scaler = nullptr;
     GRasterStage* clipper = nullptr;
     GRasterStage* ditherer = nullptr;
     bool averaging = false;
+    bool bits = false;
     const GRect scaledTo = *destination;
     if (scale) {
         const bool sameSize = destination->width() == sourceWidth && destination->height() == sourceHeight;
         const bool shrinks = destination->width() < sourceWidth || destination->height() < sourceHeight;
+        // Picking one pixel of several loses the picture's tone (a fine
+        // checkerboard prints solid): shrinking averages. Undithered 1-bit
+        // rows are averaged as shares of set bits and diffused back into
+        // bits of their own palette, which also keeps a transparent image
+        // 1-bit; inverted bytes of deeper indices are no colours to average.
+        const bool matrix = d.ditherMatrix && d.ditherMatrix->width() > 0 && d.ditherMatrix->height() > 0;
+        bits = !dither && bpp == 1;
+        averaging = shrinks && (dither ? matrix : bits || mode != GRasterConversion::inverted);
         if (sameSize && (policy != GScalingPolicy::whenShrinking || !d.clip))
             scaler = new GPassThroughStage(*destination);
-        else if ((averaging = dither && shrinks && d.ditherMatrix && d.ditherMatrix->width() > 0 &&
-                              d.ditherMatrix->height() > 0))
-            // Picking one pixel of several before a threshold loses the
-            // picture's tone (a fine checkerboard prints solid): average.
-            scaler = new GAreaScalingStage(*destination);
+        else if (averaging)
+            scaler = new GAreaScalingStage(*destination, bits ? GAreaScalingStage::Delivery::bits : delivery(mode));
         else
             scaler = new GScalingStage(*destination);
         if (d.clip) {
             clipper = new GClipStage(d.clip);
             *destination = clipped;
-            // A kept box that misses the image leaves nothing to draw.
-            if (clipped.isEmpty())
-                source = GRect();
         }
-        if (dither && averaging && bpp == 1)
+        if (averaging && bits)
+            ditherer = GDitherStage::newDiffusingBits(*destination, first->palette());
+        else if (dither && averaging && bpp == 1)
             ditherer = GDitherStage::newDiffusing(*destination);
         else if (dither)
             ditherer = new GDitherStage(*destination, d.ditherMatrix);
     }
 
-    GRasterStage* const first = new GBitmapSourceStage(static_cast<std::int32_t>(mode), source, d.bitmap);
     GRasterStage* last = attach(first, scaler);
     // A depth the averaging cannot read still scales, by picking.
-    if (last == first && averaging)
+    if (last == first && averaging) {
         last = attach(first, new GScalingStage(scaledTo));
+        if (bits) {
+            delete ditherer; // picked bits are bits already
+            ditherer = nullptr;
+        }
+    }
     last = attach(last, clipper);
     last = attach(last, ditherer);
     last = attach(last, d.finalStage.release());

@@ -491,6 +491,9 @@ public:
     /// the language in force, with as few commands as the caches allow.
     /// With `restore` the render mode in force before is set again.
     virtual void selectColor(std::int32_t kind, std::int32_t type, std::int32_t restore = 0);
+    /// Makes black the colour of pen or brush `type` (1, 2), in which a
+    /// black-and-white pattern definition prints its 1 bits.
+    void selectBlackForTile(std::int32_t type);
 
     // ---- Raster --------------------------------------------------------------------
     /// Sends `bitmap` (its `source` part) as a raster graphic placed on
@@ -655,9 +658,10 @@ private:
     GRasterPipelineDescription rasterDescription(const GBitmap& bitmap, const GClip* clip, const GRect& source,
                                                  GRect& placed, std::int32_t pattern, std::int32_t preScaled,
                                                  GAdaptiveStage*& adaptive) const;
-    /// The definition header of user-defined pattern `patternId`.
+    /// The definition header of user-defined pattern `patternId`, in the
+    /// black-and-white form (which names its resolution) or the colour one.
     void startRasterPattern(std::int16_t patternId, std::int32_t width, std::int32_t height,
-                            std::int32_t bitsPerPixel);
+                            std::int32_t bitsPerPixel, bool blackAndWhite);
     /// Places the cursor and starts raster graphics: packed rows in black
     /// and white, else rows at device size (`deviceSize`) or scaled by the
     /// printer to `destination`.

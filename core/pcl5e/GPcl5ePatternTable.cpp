@@ -3,7 +3,12 @@
 #include "GBitmap.h"
 #include "GColor.h"
 #include "GDitherMatrix.h"
+#include "GPaletteTable.h"
 #include "GPcl5e.h"
+#include "GRGBColor.h"
+#include "GRasterPaint.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -30,6 +35,32 @@ std::uint16_t GPcl5ePatternTable::allocate() noexcept
 void GPcl5ePatternTable::setEntry(std::uint16_t index, const Entry& entry) noexcept
 {
     entries_[index % size] = entry;
+}
+
+bool GPcl5ePatternTable::blackAndWhiteTile(const GBitmap& bitmap)
+{
+    GBitmapImp* imp = bitmap.imp();
+    if (!imp || bitmap.bitsPerPixel() != 1 || imp->planes() > 1)
+        return false;
+    const GPaletteTable* palette = imp->palette();
+    if (!palette)
+        return true;
+    for (int i = 0; i < std::min(palette->entries(), 2); ++i) {
+        const GColor* c = palette->at(static_cast<std::size_t>(i));
+        if (!c)
+            return false;
+        const GRGBColor rgb = c->rgb();
+        const bool black = rgb.red() == 0 && rgb.green() == 0 && rgb.blue() == 0;
+        const bool white = rgb.red() == 255 && rgb.green() == 255 && rgb.blue() == 255;
+        if (!black && !white)
+            return false;
+    }
+    return true;
+}
+
+std::int32_t GPcl5ePatternTable::kind(std::int16_t id) const noexcept
+{
+    return id >= 1 && id <= size ? entries_[static_cast<std::size_t>(id - 1)].kind : freeEntry;
 }
 
 std::uint8_t GPcl5ePatternTable::renderValue(std::int16_t id) const noexcept
@@ -92,7 +123,8 @@ std::int16_t GPcl5ePatternTable::patternForPaint(GRasterPaint* paint)
     const std::int32_t before = owner_->languageMode();
     std::uint8_t renderValue = static_cast<std::uint8_t>(owner_->renderMode());
     owner_->downloadPattern(paint, id, renderValue);
-    setEntry(i, {paintPattern, renderValue, 0, 0});
+    const bool blackAndWhite = paint && blackAndWhiteTile(paint->bitmap());
+    setEntry(i, {blackAndWhite ? blackAndWhitePaintPattern : paintPattern, renderValue, 0, 0});
     owner_->setLanguageMode(before);
     return id;
 }

@@ -3,18 +3,20 @@
 // current job: 256 entries whose printer-side ids are the entry index + 1,
 // taken round-robin, so the 257th download reuses id 1. An entry is either
 // a grey dither pattern, found again for any grey level between its low
-// and high bounds, or the pattern of a paint.
+// and high bounds, or the pattern of a paint (in colour or in black and
+// white, whose 1 bits print in the colour in force).
 
 #include <array>
 #include <cstdint>
 
+class GBitmap;
 class GPcl5e;
 class GRasterPaint;
 
 class GPcl5ePatternTable {
 public:
     static constexpr std::uint16_t size = 256;
-    enum : std::int32_t { freeEntry = 0, greyPattern = 1, paintPattern = 2 };
+    enum : std::int32_t { freeEntry = 0, greyPattern = 1, paintPattern = 2, blackAndWhitePaintPattern = 3 };
 
     struct Entry {
         std::int32_t kind = freeEntry;
@@ -31,6 +33,12 @@ public:
     std::int16_t patternForGrey(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
     /// Downloads the paint's pattern under the next id and returns the id.
     std::int16_t patternForPaint(GRasterPaint* paint);
+    /// Whether a paint's tile is 1-bit black and white alone (1 black
+    /// without a palette), which the printer takes in the black-and-white
+    /// form in every colour mode.
+    static bool blackAndWhiteTile(const GBitmap& bitmap);
+    /// The kind of the entry with printer id `id` (free outside 1..256).
+    std::int32_t kind(std::int16_t id) const noexcept;
     /// The render value of the entry with printer id `id` (0 outside 1..256).
     std::uint8_t renderValue(std::int16_t id) const noexcept;
     /// The id of the first grey entry with low <= grey < high, or 0.

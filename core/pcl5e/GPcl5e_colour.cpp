@@ -256,6 +256,27 @@ void GPcl5e::brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& b
     blue = colour.b;
 }
 
+void GPcl5e::selectBlackForTile(std::int32_t type)
+{
+    std::uint8_t* cache = type == 1 ? penColorCache_ : brushColorCache_;
+    const bool black = cache[0] == 0 && cache[1] == 0 && cache[2] == 0 && cache[3] == renderMode_;
+    if (languageMode_ == vectorMode) {
+        if (selectedPen_ != type) {
+            selectPen(type);
+            vectorFillSelected_ = 0;
+        }
+        if (!black) {
+            send(Tpl::penColour, {0, 0, 0, type});
+            vectorFillSelected_ = 0;
+        }
+    } else if (!black || !pclPatternSelected_) {
+        send(Tpl::pclPaletteColour, {0, 0, 0, type});
+        pclPatternSelected_ = 0;
+    }
+    cache[0] = cache[1] = cache[2] = 0;
+    cache[3] = renderMode_;
+}
+
 void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t restore)
 {
     const bool vector = languageMode_ == vectorMode;
@@ -267,12 +288,19 @@ void GPcl5e::selectColor(std::int32_t kind, std::int32_t type, std::int32_t rest
         // pen's pattern.
         const std::int16_t id = type == 1 ? penPatternId_ : brushPatternId_;
         setRenderMode(patternTable_->renderValue(id));
-        if (selectedPen_ != 0 || id != selectedPatternId_) {
+        // A black-and-white definition prints its 1 bits in the colour in
+        // force, in colour and grey: black, as the tile has them.
+        const bool inBlack =
+            colorMode_ != 2 && patternTable_->kind(id) == GPcl5ePatternTable::blackAndWhitePaintPattern;
+        if (selectedPen_ != (inBlack ? type : 0) || id != selectedPatternId_) {
             vectorFillSelected_ = 0;
             pclPatternSelected_ = 0;
-            selectedPen_ = 0;
+            if (!inBlack)
+                selectedPen_ = 0;
         }
         selectedPatternId_ = id;
+        if (inBlack)
+            selectBlackForTile(type);
         if (languageMode_ == vectorMode) {
             if (!vectorFillSelected_) {
                 fillType_ = 0;

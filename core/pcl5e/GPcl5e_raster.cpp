@@ -11,6 +11,7 @@
 #include "GDitherMatrix.h"
 #include "GLzwBitmap.h"
 #include "GPackBitsStage.h"
+#include "GPcl5ePatternTable.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
@@ -189,9 +190,14 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int3
     const GRect bounds = bitmap.bounds();
     if (bitmap.isNull() || bounds.width() <= 0 || bounds.height() <= 0)
         return 0;
+    const bool blackAndWhite = colorMode_ == 2 || GPcl5ePatternTable::blackAndWhiteTile(bitmap);
+    // Enlarged, a tile pixel is 1/150 inch, as on the other printers. The
+    // printer reads a colour definition at 300 dpi whatever its own
+    // resolution (so dividing the resolution by 300 printed a tile half
+    // its size at 300 dpi); a black-and-white one names its resolution.
     std::int32_t factor = 1;
     if (paint->firstFlag() || (key277Flag_ && paint->combinedFlags() == 0))
-        factor = static_cast<std::uint8_t>(yResolution_ / (colorMode_ == 2 ? 150 : 300));
+        factor = static_cast<std::uint8_t>(blackAndWhite ? yResolution_ / 150 : 300 / 150);
     if (colorMode_ == 1 && bitmap.bitsPerPixel() > 7) {
         const GBitmap reduced = bitmap.reduceColors();
         if (!reduced.isNull())
@@ -201,7 +207,7 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int3
     // count of one definition the pattern is enlarged less.
     factor = std::max(factor, 1);
     const std::int32_t bits =
-        colorMode_ == 2 ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
+        blackAndWhite ? 1 : std::min<std::int32_t>(bitmap.bitsPerPixel(), colorMode_ == 0 ? 8 : 24);
     // The other printers draw the tile in the page's own units, so a page
     // shrunk into a cell (or enlarged) shrinks its tile with it; here the
     // definition is in printer pixels and takes that scale itself.
@@ -214,12 +220,12 @@ std::int32_t GPcl5e::patternSide(GRasterPaint* paint, GBitmap& bitmap, std::int3
             std::clamp<std::int64_t>(std::llround(static_cast<double>(unscaled) * pageScale), 1, 32767));
     };
     // The definition's header: 12 bytes in format 20 (black and white), else 8.
-    const std::int64_t header = colorMode_ == 2 ? 12 : 8;
+    const std::int64_t header = blackAndWhite ? 12 : 8;
     const auto patternBytes = [&](std::int64_t side) { return header + (side * bits + 7) / 8 * side; };
     // Black and white names the definition's resolution: a pattern too large
     // enlarged goes out less enlarged at a lower resolution, the same size
     // on paper.
-    if (colorMode_ == 2 && factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
+    if (blackAndWhite && factor > 1 && patternBytes(sideFor(factor)) > transferLimit)
         for (std::int32_t g = factor - 1; g >= 1; --g) {
             if (factor % g != 0 || xResolution_ * g % factor != 0 || patternBytes(sideFor(g)) > transferLimit)
                 continue;
@@ -318,11 +324,12 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         return 0;
     }
 
-    if (colorMode_ == 0 || colorMode_ == 1)
+    const bool blackAndWhiteDefinition = pattern && (blackAndWhite || GPcl5ePatternTable::blackAndWhiteTile(bitmap));
+    if ((colorMode_ == 0 || colorMode_ == 1) && !blackAndWhiteDefinition)
         setRasterColours(pipeline.palette(), d, pattern);
     const bool transparentSource = !pattern && keepsDestinationUnderWhite(logicalOperation_);
     if (pattern)
-        startRasterPattern(patternId, W, H, d);
+        startRasterPattern(patternId, W, H, d, blackAndWhiteDefinition);
     else
         startRasterImage(placed, destination, W, H, deviceSize, transparentSource);
 
@@ -365,9 +372,9 @@ GRasterPipelineDescription GPcl5e::rasterDescription(const GBitmap& bitmap, cons
     description.ditherMatrix = ditherMatrix();
     const std::int32_t b = bitmap.bitsPerPixel();
     bool force = pattern != 0;
-    if (colorMode_ == 1) {
+    if (colorMode_ == 1 && !(pattern && GPcl5ePatternTable::blackAndWhiteTile(bitmap))) {
         description.conversionMode = GRasterConversion::redGreenBlue;
-    } else if (colorMode_ == 2) {
+    } else if (colorMode_ == 2 || (pattern && GPcl5ePatternTable::blackAndWhiteTile(bitmap))) {
         // Black and white: the printer's bits, 1 for black; a pre-scaled
         // 1- or 4-bit image is only scaled, anything else dithered.
         description.conversionMode = preScaled ? GRasterConversion::inverted : GRasterConversion::invertedGrey;
@@ -395,10 +402,10 @@ GRasterPipelineDescription GPcl5e::rasterDescription(const GBitmap& bitmap, cons
 }
 
 void GPcl5e::startRasterPattern(std::int16_t patternId, std::int32_t width, std::int32_t height,
-                                std::int32_t bitsPerPixel)
+                                std::int32_t bitsPerPixel, bool blackAndWhite)
 {
     enterPclMode(0, 0);
-    if (colorMode_ == 2)
+    if (blackAndWhite)
         send(Tpl::patternDefineMono,
              {patternId, width, height, patternResolution_ > 0 ? patternResolution_ : xResolution_});
     else

@@ -1,6 +1,7 @@
 // PCL 5e images read back by the interpreter at the printer's own 300 dpi:
 // a 600-dpi dithered picture keeps its tone when the printer's resolution
-// halves it, and an image's transparent form leaves what lies under its
+// halves it and a black pattern prints black after a red fill, in each
+// colour mode, and an image's transparent form leaves what lies under its
 // 0 bits.
 
 #include "GreyPage.h"
@@ -45,9 +46,9 @@ int bayer8(int x, int y)
     return rank;
 }
 
-// Plays `job` (a page body) on colour-pcl5e at its own resolution, with the
-// PBMs of `dir`, and renders page 1 at 300 dpi.
-GreyPage printedPage(const drvtest::TempDir& dir, const std::string& body)
+// Plays `job` (a page body, after `settings`) on colour-pcl5e at its own
+// resolution, with the PBMs of `dir`, and renders page 1 at 300 dpi.
+GreyPage printedPage(const drvtest::TempDir& dir, const std::string& body, const std::string& settings = "")
 {
     const std::string state = drvtest::makeUnmanagedTempDir("pcl5e-image-state");
     PageInterpreter::Rendering r;
@@ -59,7 +60,7 @@ GreyPage printedPage(const drvtest::TempDir& dir, const std::string& body)
         options.outputPath = dir / "page.prn";
         options.baseDirectory = dir.path();
         const renderer::JobResult result =
-            environment.run("document \"Images\"\npage\n" + body + "endpage\nenddocument\n", options);
+            environment.run(settings + "document \"Images\"\npage\n" + body + "endpage\nenddocument\n", options);
         EXPECT_TRUE(result.refusal.empty() && result.firstError == 0) << result.refusal << " " << result.firstError;
         r = PageInterpreter::render(Language::pcl5e, options.outputPath, printerDpi, "");
     }
@@ -87,7 +88,7 @@ double inkIn(const GreyPage& page, int left, int top, int right, int bottom)
     return all ? static_cast<double>(inked) / static_cast<double>(all) : 0.0;
 }
 
-TEST(Pcl5eImageTone, SixHundredDpiDithersKeepTheirToneAtThreeHundred)
+TEST(Pcl5eImageTone, SixHundredDpiDithersKeepTheirToneAtThreeHundredInEveryColourMode)
 {
     DRV_REQUIRE_INTERPRETER(Language::pcl5e);
     drvtest::TempDir dir("pcl5e-tone");
@@ -112,13 +113,39 @@ TEST(Pcl5eImageTone, SixHundredDpiDithersKeepTheirToneAtThreeHundred)
         body += "  image pbm " + file + " src 0 0 600 600 dst " + std::to_string(left) + " 300 " +
                 std::to_string(left + 600) + " 900\n";
     }
-    const GreyPage page = printedPage(dir, body);
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(pictures[i].name);
-        const int left = 300 + 900 * i;
-        const double ink = inkIn(page, left, 300, left + 600, 900);
-        EXPECT_GE(ink, pictures[i].low);
-        EXPECT_LE(ink, pictures[i].high);
+    // A black tile of stripes after a red fill: the tile's ink is black, at
+    // the tile's size.
+    writePbm(dir / "stripes.pbm", 8, 8, [](int x, int) { return x % 4 < 2; });
+    body += "  nopen ; brush rgb 255 0 0\n  rect 300 1200 900 1800\n";
+    body += "  brush pattern stripes.pbm\n  rect 1200 1200 1800 1800\n";
+    // The colour printer's default (colour), colour, grey, black and white.
+    for (const char* settings : {"", "set 362/296 0\n", "set 362/296 1\n", "set 362/296 3\n"}) {
+        SCOPED_TRACE(settings);
+        const GreyPage page = printedPage(dir, body, settings);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(pictures[i].name);
+            const int left = 300 + 900 * i;
+            const double ink = inkIn(page, left, 300, left + 600, 900);
+            EXPECT_GE(ink, pictures[i].low);
+            EXPECT_LE(ink, pictures[i].high);
+        }
+        const double tile = inkIn(page, 1220, 1220, 1780, 1780);
+        EXPECT_GE(tile, 0.40);
+        EXPECT_LE(tile, 0.60);
+        std::size_t inked = 0, black = 0;
+        for (int y = px(1220); y < px(1780); ++y)
+            for (int x = px(1220); x < px(1780); ++x)
+                if (page.ink(x, y)) {
+                    ++inked;
+                    black += page.at(x, y) < 40 ? 1 : 0;
+                }
+        EXPECT_GE(static_cast<double>(black), 0.95 * static_cast<double>(inked));
+        // Enlarged as on the other printers, a tile pixel is 1/150 inch:
+        // stripes of 4 printer pixels, 70 edges across the box's 280.
+        int edges = 0;
+        for (int x = px(1220) + 1, y = px(1500); x < px(1780); ++x)
+            edges += page.ink(x, y) != page.ink(x - 1, y) ? 1 : 0;
+        EXPECT_NEAR(edges, 70, 4);
     }
 }
 

@@ -149,6 +149,90 @@ TEST(AreaScalingStage, RefusesWhatItCannotRead)
     EXPECT_EQ(orphan.begin(), 0);
 }
 
+// In a colour order each component averages apart (a palette that holds a
+// colour gives colour rows), a palette of greys gives levels that say they
+// are grey, and bits give the share of set bits whatever they stand for.
+TEST(AreaScalingStage, ColourOrdersAverageComponentsAndBitsTheirShare)
+{
+    using Delivery = GAreaScalingStage::Delivery;
+    const auto redBlue = [] { return bitmaptest::makePalette({0xFF0000, 0x0000FF}); };
+    const auto blackWhite = [] { return bitmaptest::makePalette({0x000000, 0xFFFFFF}); };
+    struct Case {
+        const char* name;
+        GRasterConversion mode;
+        Delivery delivery;
+        std::uint8_t bpp;
+        Bytes bits;
+        GPaletteTable* palette;
+        std::uint8_t deliveredBits;
+        bool greyPalette;
+        Bytes row;
+    };
+    const Case cases[] = {
+        // Two pixels of 24 bits into one, in stored order.
+        {"24 bits", GRasterConversion::blueGreenRed, Delivery::blueGreenRed, 24, Bytes{10, 20, 30, 31, 41, 51}, nullptr,
+         24, false, Bytes{21, 31, 41}},
+        {"red and blue", GRasterConversion::redGreenBlue, Delivery::redGreenBlue, 1, hex("40"), redBlue(), 24, false,
+         Bytes{128, 0, 128}},
+        {"red and blue, blue first", GRasterConversion::blueGreenRed, Delivery::blueGreenRed, 8, Bytes{0, 0}, redBlue(),
+         24, false, Bytes{0, 0, 255}},
+        {"a palette of greys", GRasterConversion::redGreenBlue, Delivery::redGreenBlue, 8, Bytes{0, 1}, blackWhite(), 8,
+         true, Bytes{128}},
+        {"bits of red and blue", GRasterConversion::redGreenBlue, Delivery::bits, 1, hex("C0"), redBlue(), 8, false,
+         Bytes{255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GBitmap bitmap = bitmaptest::makeBitmap({.bitsPerPixel = c.bpp, .width = 2, .height = 1}, c.bits, c.palette);
+        GBitmapSourceStage source(static_cast<std::int32_t>(c.mode), GRect(0, 0, 2, 1), bitmap);
+        GAreaScalingStage scaler(GRect(0, 0, 1, 1), c.delivery);
+        scaler.setSource(&source);
+        ASSERT_EQ(scaler.begin(), 1);
+        EXPECT_EQ(scaler.bitsPerPixel(), c.deliveredBits);
+        const GPaletteTable* palette = scaler.palette();
+        EXPECT_EQ(palette != nullptr, c.greyPalette);
+        if (palette) {
+            ASSERT_EQ(palette->entries(), 256);
+            EXPECT_EQ(palette->at(77)->rgb().red(), 77);
+            EXPECT_EQ(palette->at(77)->rgb().blue(), 77);
+        }
+        EXPECT_EQ(readOne(scaler).bytes, c.row);
+    }
+}
+
+// Undithered 1-bit rows shrunk through the pipeline stay 1-bit in their own
+// palette (a transparent image stays a mask) and keep their share of bits.
+TEST(AreaScalingStage, ShrunkBitsStayBitsOfTheirPalette)
+{
+    constexpr std::int16_t w = 64, h = 64;
+    Bytes bits(static_cast<std::size_t>(w / 8 * h));
+    for (int y = 0; y < h; ++y) // a checkerboard
+        std::fill_n(bits.begin() + y * (w / 8), w / 8, y % 2 ? 0xAA : 0x55);
+    for (const GRasterConversion mode : {GRasterConversion::grey, GRasterConversion::redGreenBlue,
+                                         GRasterConversion::inverted}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const GBitmap bitmap = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = w, .height = h}, bits,
+                                                      bitmaptest::makePalette({0xFF0000, 0xFFFFFF}));
+        GRect destination(0, 0, w / 2, h / 2);
+        GRasterPipelineDescription d;
+        d.sourceRectangle = GRect(0, 0, w, h);
+        d.destinationRectangle = &destination;
+        d.bitmap = bitmap;
+        d.conversionMode = mode;
+        d.finalStage.reset(new GUncompressedStage(1, GRasterEncoderStage::Invert::No));
+        GRasterPipeline pipeline(std::move(d));
+        ASSERT_EQ(pipeline.bitsPerPixel(), 1);
+        ASSERT_NE(pipeline.palette(), nullptr);
+        EXPECT_EQ(pipeline.palette()->at(0)->rgb().red(), 255);
+        EXPECT_EQ(pipeline.palette()->at(0)->rgb().green(), 0);
+        std::size_t set = 0;
+        for (int y = 0; y < h / 2; ++y)
+            for (const std::uint8_t b : readOne(pipeline).bytes)
+                set += static_cast<std::size_t>(std::popcount(b));
+        EXPECT_NEAR(static_cast<double>(set) / (w / 2 * h / 2), 0.5, 0.03);
+    }
+}
+
 TEST(DitherStage, DiffusionKeepsEachGreysShareOfWhite)
 {
     constexpr std::int16_t w = 64, h = 64;

@@ -117,6 +117,7 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
     // A 1-bit bitmap without bits: its rows read as zeros.
     const GBitmap wide = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = 32767, .height = 1400}, {});
     const Case cases[] = {
+        // Shrinking averages under every policy (a picked pixel would lose the tone)...
         {"shrink under policy 0",
          0,
          full,
@@ -125,7 +126,10 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
          0,
          0,
          false,
-         "source scale packbits",
+         "source area packbits",
+         GRect(0, 0, 50, 50)},
+        // ...but for inverted bytes, which are no colours to average.
+        {"shrink inverted", 4, full, GRect(0, 0, 50, 50), {}, 0, 0, false, "source scale packbits",
          GRect(0, 0, 50, 50)},
         {"enlarge under policy 0",
          0,
@@ -160,7 +164,7 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
         {"same size forced with clip", 0, full, GRect(0, 0, 100, 100), GRect(20, 30, 60, 70), 0, 1, false,
          "source scale clip packbits", GRect(20, 30, 60, 70)},
         {"clip covering the destination", 0, full, GRect(0, 0, 50, 50), GRect(-10, -10, 500, 500), 0, 0,
-         false, "source scale packbits", GRect(0, 0, 50, 50)},
+         false, "source area packbits", GRect(0, 0, 50, 50)},
         {"clip cutting an enlargement", 0, full, GRect(0, 0, 200, 200), GRect(0, 0, 40, 40), 0, 0, false,
          "source scale clip packbits", GRect(0, 0, 40, 40)},
         {"policy 1 same size", 0, full, full, {}, 1, 0, true, "source pass dither packbits", full},
@@ -192,7 +196,7 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
          1,
          0,
          true,
-         "source scale packbits",
+         "source area packbits",
          GRect(0, 0, 30, 30)},
         {"policy 2 grey enlarged twice",
          0,
@@ -225,7 +229,7 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
          0,
          0,
          false,
-         "source scale packbits",
+         "source area diffuse packbits",
          GRect(0, 0, 20000, 1000),
          &wide},
     };
