@@ -235,6 +235,9 @@ PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
     }
     if (profile.sheetDefaults)
         addSheetDefaults(d);
+    // A colour printer prints colour until the settings ask for grey.
+    if (d.colorSetting != 0)
+        d.colourModeDefault = 0;
     return d;
 }
 

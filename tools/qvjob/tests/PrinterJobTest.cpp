@@ -302,4 +302,100 @@ TEST(PrinterJob, SheetsAndJobsOnOnePrinterAtOnceGiveWhatEachGivesAlone)
 
 } // namespace
 
+namespace {
 
+struct ColourCount {
+    std::size_t red = 0;   ///< pixels of a strong red
+    std::size_t grey = 0;  ///< pixels of the sample's mid grey (160), not a dither of black and white
+    std::string error;
+};
+
+// Renders a printer file in colour at 50 dpi and counts red and mid-grey
+// pixels of its first page.
+ColourCount colourOf(drvtest::PageInterpreter::Language language, const std::string& file, const std::string& folder)
+{
+    ColourCount out;
+    const std::string command = drvtest::PageInterpreter::program(language) +
+                                " -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r50 -sOutputFile=" + folder +
+                                "/page-%d.ppm " + file + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        out.error = "the interpreter failed: " + command;
+        return out;
+    }
+    const std::string bytes = readFile(folder + "/page-1.ppm");
+    // "P6", width, height and 255, with comment lines between them, one
+    // white-space byte, then the pixels.
+    std::size_t at = 0;
+    std::vector<std::string> fields;
+    while (fields.size() < 4 && at < bytes.size()) {
+        if (std::isspace(static_cast<unsigned char>(bytes[at]))) {
+            ++at;
+        } else if (bytes[at] == '#') {
+            at = bytes.find('\n', at);
+        } else {
+            const std::size_t end = bytes.find_first_of(" \t\r\n", at);
+            fields.push_back(bytes.substr(at, end - at));
+            at = end;
+        }
+    }
+    const std::size_t pixels = at + 1;
+    if (fields.size() != 4 || fields[0] != "P6" || fields[3] != "255" || pixels > bytes.size()) {
+        out.error = "not a colour page";
+        return out;
+    }
+    for (std::size_t i = pixels; i + 2 < bytes.size(); i += 3) {
+        const int r = static_cast<unsigned char>(bytes[i]), g = static_cast<unsigned char>(bytes[i + 1]),
+                  b = static_cast<unsigned char>(bytes[i + 2]);
+        if (r > 200 && g < 60 && b < 60)
+            ++out.red;
+        if (std::abs(r - 160) <= 8 && std::abs(g - 160) <= 8 && std::abs(b - 160) <= 8)
+            ++out.grey;
+    }
+    return out;
+}
+
+} // namespace
+
+// A colour printer prints colour on its own defaults: the README's sample
+// settings (a sheet that never touches the Colour choice) leave the sample
+// job's grey brush a flat grey and a red brush red, on the installed
+// printer and on the bare profile alike.
+TEST(PrinterJob, AColourPrinterPrintsColourOnItsDefaults)
+{
+    using Language = drvtest::PageInterpreter::Language;
+    drvtest::TempDir folder{"qvjobcolour"};
+    const std::string f = folder.path();
+    const std::string source = DRV_SOURCE_DIR;
+    const std::string redJob = "document \"red\"\npage\nbrush rgb 255 0 0\nrect 600 600 2400 2400\nendpage\nenddocument\n";
+    for (const auto& [printer, language] : {std::pair{"colour-pcl5e", Language::pcl5e},
+                                            std::pair{"postscript", Language::postScript}}) {
+        SCOPED_TRACE(printer);
+        DRV_REQUIRE_INTERPRETER(language);
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        const std::string dm = f + "/" + printer + ".dm";
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + dm + " " + source + "/tools/uisheet/sample.sheet", said), 0)
+            << said;
+        writeFile(f + "/red.job", redJob);
+        writeFile(f + "/bare-red.job", std::string("printer ") + printer + "\n" + redJob);
+        // The sample job with the sample settings, a red square with them, and
+        // the red square on the bare profile (no spooler printer, no DEVMODE).
+        const struct {
+            std::string job, output, options;
+            bool red;
+        } runs[] = {
+            {source + "/tools/qvjob/sample.job", f + "/sample.prn", state + " --devmode " + dm, false},
+            {f + "/red.job", f + "/red.prn", state + " --devmode " + dm, true},
+            {f + "/bare-red.job", f + "/bare-red.prn", " --state " + f + "/bare", true},
+        };
+        for (const auto& run : runs) {
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run" + run.options + " -o " + run.output + " " + run.job, said), 0) << said;
+            const ColourCount counted = colourOf(language, run.output, f);
+            ASSERT_EQ(counted.error, "") << run.output;
+            if (run.red)
+                EXPECT_GT(counted.red, 1000u) << run.output;
+            else
+                EXPECT_GT(counted.grey, 1000u) << run.output;
+        }
+    }
+}

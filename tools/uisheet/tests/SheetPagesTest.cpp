@@ -108,8 +108,8 @@ TEST(SheetPages, ASettingChangedOnTheSheetShowsInItsPreviewAsASheetOnThoseSettin
         {"paper size", "2000", "page 2000\nchoose 2015 \"Legal\"\n", paper},
         {"watermark", "6000", "page 6000\nchoose 6011 \"Draft\"\n", finishing},
         // Stapling needs the stapler installed first: the next test.
-        // The colour printer's settings start in greys, as its jobs print.
-        {"colour", "3000", "page 3000\nclick 3042\n", finishing, "colour-pcl5e"},
+        // The colour printer's settings start in colour, as its jobs print.
+        {"grey", "3000", "page 3000\nclick 3043\n", finishing, "colour-pcl5e"},
     };
     drvtest::TempDir folder{"uisheetpreviews"};
     const std::string f = folder.path();
