@@ -219,6 +219,8 @@ def main():
     parser.add_argument("--full", action="store_true", help="10 and 1000 pages")
     parser.add_argument("--no-reverse", action="store_true", help="leave out the reverse-order pairs")
     parser.add_argument("--no-timing", action="store_true", help="only the page-1 check")
+    parser.add_argument("--set", action="append", default=[],
+                        help="a setting line put before our jobs, e.g. '362/296 3' (black and white); repeatable")
     args = parser.parse_args()
     if args.full:
         args.pages = "10,1000"
@@ -262,6 +264,11 @@ def main():
                     job = os.path.join(work, "%s-%d%s.job" % (kind, n, "-rev" if rev else ""))
                     ps = os.path.join(work, "%s-%d.ps" % (kind, n))
                     fontmap, readable = compare_gs_job.write(kind, n, job, ps, rev)
+                    if args.set:
+                        with open(job, encoding="latin-1") as f:
+                            text = f.read()
+                        with open(job, "w", encoding="latin-1") as f:
+                            f.write("".join("set %s\n" % line for line in args.set) + text)
                     files[(n, rev)] = (job, ps)
 
             def ours(n, profile, rev):
