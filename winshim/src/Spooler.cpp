@@ -698,7 +698,21 @@ bool addPrinter(const PrinterSetup& s)
     p.userCanWriteData = s.userCanWriteData;
     p.openFails = s.openFails;
     StateLock lock;
-    return writePrinterIni(printerFolder(s.name), p);
+    const std::string folder = printerFolder(s.name);
+    // What the printer's users set on it is not the installer's to reset;
+    // a printer added again as it was is then left as it is.
+    if (const auto had = printerIni(folder)) {
+        p.shareName = had->shareName;
+        p.comment = had->comment;
+        p.location = had->location;
+        p.attributes = had->attributes;
+    }
+    return writePrinterIni(folder, p);
+}
+
+std::string printerDirectory(std::u16string_view name)
+{
+    return printerFolder(name);
 }
 
 bool removePrinter(std::u16string_view name)

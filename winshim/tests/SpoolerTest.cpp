@@ -195,6 +195,15 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
     EXPECT_EQ(inode(), written);
     EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
+    // Added again as it is, as every run of the job tool does: the comment
+    // stays and nothing is written.
+    winshim::PrinterSetup again;
+    again.name = u"QV Test Printer";
+    again.dataFile = u"qvtest.qvd";
+    again.userIsAdmin = true;
+    ASSERT_TRUE(winshim::addPrinter(again));
+    EXPECT_EQ(inode(), written);
+    EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
 
     auto tiny = sampleDevMode(60, 0);
     tiny.resize(220);
