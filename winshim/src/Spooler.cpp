@@ -6,6 +6,7 @@
 #include "KernelObject.h"
 #include "ModuleResolver.h"
 #include "PathMapper.h"
+#include "RWByteOrder.h"
 #include "SpoolerState.h"
 #include "StateStore.h"
 #include "ValueFile.h"
@@ -303,7 +304,7 @@ std::optional<std::string> salvageDevMode(const std::string& path, const FileSta
     const auto* raw = reinterpret_cast<const BYTE*>(bytes->data());
     if (bytes->empty() || acceptedDevModeSize(raw, bytes->size()) != 0)
         return bytes;
-    const std::size_t publicSize = bytes->size() >= 72 ? std::size_t{raw[68]} | std::size_t{raw[69]} << 8 : 0;
+    const std::size_t publicSize = bytes->size() >= 72 ? rwbytes::loadLe16(raw + 68) : 0;
     if (publicSize >= 72 && publicSize <= bytes->size() && publicSize <= kDevModeLimit) {
         reportDamage(path, stamp, &*bytes,
                      "its driver's part does not fit the file; its public part (paper, orientation, copies) is "
