@@ -48,6 +48,7 @@
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
 #include "MPersistentComposite.h"
+#include "RWbostream.h"
 #include "TraceLanguage.h"
 
 
@@ -55,6 +56,9 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace qvplatform {
 
@@ -658,16 +662,31 @@ void PrinterBuilder::addJobSettings(GAttributeComposite& settings, const JobSett
 
 // ---- Files -------------------------------------------------------------------------
 
+std::optional<std::string> PrinterBuilder::bytes(const PrinterDescription& d)
+{
+    const std::unique_ptr<MPersistentComposite> root(buildDriverData(d));
+    if (!root)
+        return std::nullopt;
+    std::ostringstream narrow(std::ios::binary);
+    RWbostream out(narrow);
+    static_cast<RWvostream&>(out) << static_cast<const RWCollectable*>(root.get());
+    out.flush();
+    if (!out.good() || !narrow)
+        return std::nullopt;
+    return std::move(narrow).str();
+}
+
 bool PrinterBuilder::write(const PrinterDescription& d, const RWWString& path)
 {
     GOSFactory* factory = GOSFactory::instance();
     if (!factory)
         return false;
-    const std::unique_ptr<MPersistentComposite> root(buildDriverData(d));
-    const std::unique_ptr<GOutputStreamHolder> out(factory->openOutputFile(path, 1));
+    const std::optional<std::string> encoded = bytes(d);
+    const std::unique_ptr<GOutputStreamHolder> out(encoded ? factory->openOutputFile(path, 1) : nullptr);
     if (!out || !out->stream())
         return false;
-    *out->stream() << static_cast<const RWCollectable*>(root.get());
+    out->stream()->putEncoded(*encoded);
+    out->stream()->flush();
     return out->stream()->good();
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class GAttributeComposite;
@@ -44,6 +46,9 @@ public:
     /// caller.
     static GAttributeComposite* buildWatermarkGroup(const PrinterDescription& d);
 
+    /// The driver data file's bytes (binary stream format), as write
+    /// writes them; nothing when they cannot be made.
+    static std::optional<std::string> bytes(const PrinterDescription& d);
     /// Writes the driver data file through the installed platform services
     /// (binary stream format); true when written.
     static bool write(const PrinterDescription& d, const RWWString& path);

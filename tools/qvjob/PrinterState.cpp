@@ -155,8 +155,8 @@ PrinterState::PrinterState(const std::string& stateDirectory, const std::string&
     }
     if (const std::string why = qvprinter::installPrinter(profile, setup, driverFolder_); !why.empty()) {
         error_ = why;
-        fileProblem_ = why.find(": the state folder ") != std::string::npos || why.starts_with("cannot make") ||
-                       why.starts_with("cannot copy");
+        // Every "cannot ..." of the installer is a file or folder it could not make or write.
+        fileProblem_ = why.starts_with("cannot ");
         return;
     }
     std::u16string name = setup.name;

@@ -3,7 +3,6 @@
 #include "JobRunner.h"
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
-#include "RWWString.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -14,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 
 namespace qvprinter {
@@ -75,25 +76,54 @@ std::string installModule(const char* soname, const std::string& folder)
     return {};
 }
 
-/// Writes the driver data file beside its place and renames it there, so
-/// a run reading it meanwhile finds the old file or the new one, whole.
-bool installDriverData(const qvplatform::PrinterDescription& printer, const std::string& hostFolder,
-                       const std::u16string& dataFile)
+/// Whether the file `path` holds exactly `bytes`.
+bool fileHolds(const std::string& path, const std::string& bytes)
 {
-    const std::string suffix = ".new" + std::to_string(::getpid());
-    const std::u16string windowsTemporary = std::u16string(driverFolderPath) + u"\\" + dataFile + widen(suffix);
+    std::ifstream in(path, std::ios::binary);
+    std::string there;
+    there.resize(bytes.size() + 1);
+    in.read(there.data(), static_cast<std::streamsize>(there.size()));
+    return !in.bad() && static_cast<std::size_t>(in.gcount()) == bytes.size() &&
+           there.compare(0, bytes.size(), bytes) == 0;
+}
+
+/// Puts the driver data file in place when it is missing or differs (a run
+/// that changes nothing writes nothing, so a read-only state folder does):
+/// written beside its place and renamed there, so a run reading it
+/// meanwhile finds the old file or the new one, whole. Empty when done,
+/// else why not, naming the file.
+std::string installDriverData(const qvplatform::PrinterDescription& printer, const std::string& hostFolder,
+                              const std::u16string& dataFile)
+{
     const std::string target = hostFolder + "/" + std::string(dataFile.begin(), dataFile.end());
-    const std::string from = target + suffix;
-    std::error_code ec;
-    std::filesystem::remove(from, ec);
-    if (!qvplatform::PrinterBuilder::write(printer, RWWString(windowsTemporary))) {
-        std::filesystem::remove(from, ec);
-        return false;
+    const std::optional<std::string> bytes = qvplatform::PrinterBuilder::bytes(printer);
+    if (!bytes)
+        return "the printer's driver data for " + target + " could not be made";
+    if (fileHolds(target, *bytes))
+        return {};
+    const std::string from = target + ".new" + std::to_string(::getpid());
+    int error = 0;
+    const int fd = ::open(from.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        for (std::size_t done = 0; done < bytes->size() && error == 0;) {
+            const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n == 0 || errno != EINTR)
+                error = n == 0 ? ENOSPC : errno;
+        }
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(from.c_str(), target.c_str()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(from.c_str());
     }
-    std::filesystem::rename(from, target, ec);
-    if (ec)
-        std::filesystem::remove(from, ec);
-    return !ec;
+    if (error != 0)
+        return "cannot write the printer's driver data file " + target + ": " + std::strerror(error);
+    return {};
 }
 
 } // namespace
@@ -133,8 +163,15 @@ std::string installPrinter(const std::string& profile, const winshim::PrinterSet
     qvplatform::PrinterDescription printer = renderer::jobPrinter(profile);
     printer.resourceLibrary = "drvuires.dll";
     printer.uiLibraries = {"drvuilib6.dll"};
-    if (!installDriverData(printer, *folder, setup.dataFile) || !winshim::addPrinter(setup))
-        return "cannot install the printer " + profile + stateFolderProblem(winshim::stateDir());
+    if (std::string why = installDriverData(printer, *folder, setup.dataFile); !why.empty())
+        return why;
+    errno = 0;
+    if (!winshim::addPrinter(setup)) {
+        const int error = errno;
+        const std::string file = winshim::printerDirectory(setup.name) + "/printer.ini";
+        return "cannot write the printer's file " + file +
+               (error != 0 ? std::string(": ") + std::strerror(error) : stateFolderProblem(winshim::stateDir()));
+    }
     return {};
 }
 

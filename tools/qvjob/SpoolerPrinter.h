@@ -17,9 +17,12 @@ winshim::PrinterSetup printerSetup(const std::string& profile);
 /// With the stand-in pointed at its state folder (winshim::setStateDir) and
 /// the printer's lock held: puts the driver's modules and the profile's
 /// driver data file into the driver's folder and adds the printer (its
-/// printer data and stored DEVMODE kept when it is there already).
-/// `driverFolder` gets the driver folder's host path. Empty when done, else
-/// what failed.
+/// printer data and stored DEVMODE kept when it is there already). A file
+/// that holds what it would write is left alone, so a printer installed as
+/// it is needs no write (its state folder may be read-only). `driverFolder`
+/// gets the driver folder's host path. Empty when done, else what failed:
+/// a file or folder that could not be made or written starts "cannot "
+/// and names it, with the system's reason.
 std::string installPrinter(const std::string& profile, const winshim::PrinterSetup& setup,
                            std::string& driverFolder);
 

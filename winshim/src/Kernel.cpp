@@ -112,9 +112,13 @@ private:
 // the count is one byte, taken by write-locking it. Each taken unit has an
 // open file description of its own, so threads of one process exclude each
 // other as processes do, and a process that dies gives its units back.
+// On a read-only state folder the file is opened for reading and a unit is
+// read-locked: such holders share it with each other (they can change
+// nothing there) but exclude every writer, and threads taking it through
+// one handle still exclude each other.
 class NamedSemaphore : public SemaphoreObject {
 public:
-    NamedSemaphore(int fd, LONG maximum) : fd_(fd), maximum_(maximum)
+    NamedSemaphore(int fd, LONG maximum, bool readOnly) : fd_(fd), maximum_(maximum), readOnly_(readOnly)
     {
         // A data lock is taken for every stored value: no allocation a wait.
         taken_.reserve(static_cast<std::size_t>(std::clamp<LONG>(maximum, 1, 8)));
@@ -169,17 +173,23 @@ public:
         // Through the handle's own file: the state folder may have been
         // renamed or removed since, and this is still the same semaphore.
         if (fd < 0)
-            fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC);
+            fd = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (fd < 0)
             return false;
         for (LONG unit = 1; unit <= maximum_; ++unit) {
             {
                 std::lock_guard<std::mutex> g(mutex_);
-                if (isTaken(unit))
+                if (isTaken(unit) || (readOnly_ && unit == reading_))
                     continue;
+                // Read locks of one process do not exclude each other.
+                if (readOnly_)
+                    reading_ = unit;
             }
-            if (lock(fd, F_WRLCK, unit, block && maximum_ == 1)) {
-                std::lock_guard<std::mutex> g(mutex_);
+            const bool got = lock(fd, readOnly_ ? F_RDLCK : F_WRLCK, unit, block && maximum_ == 1);
+            std::lock_guard<std::mutex> g(mutex_);
+            if (readOnly_)
+                reading_ = 0;
+            if (got) {
                 const auto at = std::lower_bound(taken_.begin(), taken_.end(), unit,
                                                  [](const Taken& t, LONG u) { return t.first < u; });
                 taken_.insert(at, Taken{unit, fd});
@@ -249,6 +259,8 @@ private:
 
     int fd_;
     LONG maximum_;
+    bool readOnly_;
+    LONG reading_ = 0; ///< the unit a read-only taker is locking (0: none)
     std::mutex mutex_;
     std::vector<Taken> taken_; ///< by unit, lowest first
     std::vector<int> spare_; ///< open descriptions holding no lock
@@ -277,9 +289,12 @@ std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LON
 {
     const std::string path = semaphorePath(name);
     const auto slash = path.rfind('/');
-    const int fd = makeDirectories(path.substr(0, slash))
-                       ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
-                       : -1;
+    int fd = makeDirectories(path.substr(0, slash))
+                 ? ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)
+                 : -1;
+    const bool readOnly = fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM);
+    if (readOnly)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
@@ -293,7 +308,7 @@ std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LON
     }
     const bool exists = NamedSemaphore::lockedElsewhere(fd, 0);
     LONG stored = maximum;
-    if (exists) {
+    if (exists || readOnly) {
         // The first creator's maximum holds; the file is outside input.
         char text[16] = {};
         const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -302,12 +317,18 @@ std::shared_ptr<NamedSemaphore> openNamedSemaphore(std::u16string_view name, LON
         if (ec == std::errc() && end != text && v >= 1 && v <= kNamedSemaphoreMaximum)
             stored = v;
     } else {
+        // Written only when it differs: a run that changes nothing writes nothing.
         const std::string text = std::to_string(maximum);
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        char had[16] = {};
+        const ssize_t n = ::pread(fd, had, sizeof had, 0);
+        if (std::string_view(had, n > 0 ? static_cast<std::size_t>(n) : 0) != text &&
+            (::ftruncate(fd, 0) != 0 ||
+             ::pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())))
             stored = 0;
     }
-    auto semaphore = std::make_shared<NamedSemaphore>(fd, stored);
-    bool ok = stored > 0 && NamedSemaphore::lock(fd, F_RDLCK, 0, false);
+    auto semaphore = std::make_shared<NamedSemaphore>(fd, stored, readOnly);
+    // A first creator that keeps units cannot keep them from other readers.
+    bool ok = stored > 0 && !(readOnly && !exists && initial < maximum) && NamedSemaphore::lock(fd, F_RDLCK, 0, false);
     for (LONG i = initial; ok && !exists && i < maximum; ++i)
         ok = semaphore->take(false);
     ::flock(fd, LOCK_UN);

@@ -6,6 +6,7 @@
 #include "KernelObject.h"
 #include "ModuleResolver.h"
 #include "PathMapper.h"
+#include "RWByteOrder.h"
 #include "SpoolerState.h"
 #include "StateStore.h"
 #include "ValueFile.h"
@@ -303,7 +304,7 @@ std::optional<std::string> salvageDevMode(const std::string& path, const FileSta
     const auto* raw = reinterpret_cast<const BYTE*>(bytes->data());
     if (bytes->empty() || acceptedDevModeSize(raw, bytes->size()) != 0)
         return bytes;
-    const std::size_t publicSize = bytes->size() >= 72 ? std::size_t{raw[68]} | std::size_t{raw[69]} << 8 : 0;
+    const std::size_t publicSize = bytes->size() >= 72 ? rwbytes::loadLe16(raw + 68) : 0;
     if (publicSize >= 72 && publicSize <= bytes->size() && publicSize <= kDevModeLimit) {
         reportDamage(path, stamp, &*bytes,
                      "its driver's part does not fit the file; its public part (paper, orientation, copies) is "
@@ -698,7 +699,21 @@ bool addPrinter(const PrinterSetup& s)
     p.userCanWriteData = s.userCanWriteData;
     p.openFails = s.openFails;
     StateLock lock;
-    return writePrinterIni(printerFolder(s.name), p);
+    const std::string folder = printerFolder(s.name);
+    // What the printer's users set on it is not the installer's to reset;
+    // a printer added again as it was is then left as it is.
+    if (const auto had = printerIni(folder)) {
+        p.shareName = had->shareName;
+        p.comment = had->comment;
+        p.location = had->location;
+        p.attributes = had->attributes;
+    }
+    return writePrinterIni(folder, p);
+}
+
+std::string printerDirectory(std::u16string_view name)
+{
+    return printerFolder(name);
 }
 
 bool removePrinter(std::u16string_view name)

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "ModuleResolver.h"
+#include "RWByteOrder.h"
 #include "WinText.h"
 #include "winshim/spooler.h"
 
@@ -154,8 +155,8 @@ std::size_t acceptedDevModeSize(const BYTE* bytes, std::size_t size)
 {
     if (!bytes || size < 72)
         return 0;
-    const std::size_t dmSize = bytes[68] | (bytes[69] << 8);
-    const std::size_t extra = bytes[70] | (bytes[71] << 8);
+    const std::size_t dmSize = rwbytes::loadLe16(bytes + 68);
+    const std::size_t extra = rwbytes::loadLe16(bytes + 70);
     if (dmSize < 72 || dmSize + extra > size || dmSize + extra > kDevModeLimit)
         return 0;
     return dmSize + extra;

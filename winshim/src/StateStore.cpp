@@ -65,8 +65,15 @@ int openLockFile()
     closeLockFile();
     lockDir = askedDir;
     lockPid = pid;
-    if (makeDirectories(lockDir))
-        lockFd = ::open((lockDir + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (!makeDirectories(lockDir))
+        return lockFd;
+    const std::string path = lockDir + "/.lock";
+    lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // A read-only state folder is locked through its lock file opened for
+    // reading (flock needs no write): its readers still exclude a writer
+    // that reaches the same folder another way, and they change nothing.
+    if (lockFd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+        lockFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     return lockFd;
 }
 
@@ -213,13 +220,29 @@ std::optional<std::string> readStateFile(const std::string& path, std::size_t li
     return bytes;
 }
 
+bool holdsBytes(const std::string& path, std::string_view bytes)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size())
+        return false;
+    const std::optional<std::string> there = readStateFile(path, bytes.size());
+    return there && *there == bytes;
+}
+
 bool writeStateFile(const std::string& path, std::string_view bytes)
 {
     static std::atomic<unsigned> serial{0};
+    // A run that changes nothing writes nothing, so it works on a read-only
+    // state folder; and with nothing written no other process's change is
+    // lost, lock or not.
+    if (holdsBytes(path, bytes))
+        return true;
     // Without the lock file another process could write between our read
     // and this write: refuse rather than lose its change.
-    if (lockDepth == 0 || !lockTaken)
+    if (lockDepth == 0 || !lockTaken) {
+        errno = ENOLCK;
         return false;
+    }
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !makeDirectories(path.substr(0, slash)))
         return false;
@@ -229,6 +252,7 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
     if (fd < 0)
         return false;
     std::size_t done = 0;
+    errno = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
@@ -237,9 +261,14 @@ bool writeStateFile(const std::string& path, std::string_view bytes)
             break;
         done += static_cast<std::size_t>(n);
     }
-    const bool ok = done == bytes.size();
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    int error = done == bytes.size() ? 0 : errno != 0 ? errno : ENOSPC;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temp.c_str());
+        errno = error;
         return false;
     }
     noteStateChange();

@@ -91,9 +91,12 @@ std::string& pathRoom(std::string& fallback)
 /// A regular file's bytes (never through a link), or nothing when it is
 /// missing, not a file, unreadable or over `limit`.
 std::optional<std::string> readStateFile(const std::string& path, std::size_t limit = kStateFileLimit);
+/// Whether `path` is a regular file holding exactly `bytes`.
+bool holdsBytes(const std::string& path, std::string_view bytes);
 /// Writes a temporary file beside `path` and renames it over `path`,
-/// making the folders on the way. Only under a held StateLock: false
-/// otherwise, as for any failure.
+/// making the folders on the way; a file holding `bytes` already is left
+/// as it is. Only under a held StateLock: false otherwise, as for any
+/// failure (errno then says why).
 bool writeStateFile(const std::string& path, std::string_view bytes);
 /// Makes a folder and its parents.
 bool makeDirectories(const std::string& path);

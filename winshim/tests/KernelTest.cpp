@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +215,64 @@ TEST_F(NamedSemaphore, RefusesWhatItCannotKeep)
     EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(d, 0), WAIT_TIMEOUT);
     CloseHandle(d);
+}
+
+// On a read-only state folder the lock file and a named semaphore are
+// opened for reading: the reader still holds both against a writer that
+// reaches the same folder another way, a change that writes nothing new
+// is done, and one that would write is refused.
+TEST_F(NamedSemaphore, AReadOnlyStateFolderStillLocksAgainstWriters)
+{
+    ASSERT_TRUE(winshim::setSystemValue("System", "UserName", "kept"));
+    HANDLE a = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+    ASSERT_NE(a, nullptr);
+    int held[2], checked[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(checked), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(held[0]);
+        ::close(checked[1]);
+        const char* folder = state_.path().c_str();
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            ::_exit(77);
+        HANDLE c = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+        if (!c || WaitForSingleObject(c, 2000) != WAIT_OBJECT_0)
+            ::_exit(1);
+        char byte = 'h';
+        if (::write(held[1], &byte, 1) != 1 || ::read(checked[0], &byte, 1) != 1 || !ReleaseSemaphore(c, 1, nullptr))
+            ::_exit(2);
+        winshim::StateHold hold;
+        if (!hold.held())
+            ::_exit(3);
+        if (!winshim::setSystemValue("System", "UserName", "kept"))
+            ::_exit(4);
+        ::_exit(winshim::setSystemValue("System", "UserName", "changed") ? 5 : 0);
+    }
+    ::close(held[1]);
+    ::close(checked[0]);
+    char byte = 0;
+    const bool childHeld = ::read(held[0], &byte, 1) == 1;
+    if (childHeld) {
+        EXPECT_EQ(WaitForSingleObject(a, 50), WAIT_TIMEOUT) << "a reader holds it";
+        EXPECT_EQ(::write(checked[1], "c", 1), 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    ::close(held[0]);
+    ::close(checked[1]);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private read-only mount here";
+    EXPECT_TRUE(childHeld);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    CloseHandle(a);
+    WCHAR user[32];
+    DWORD size = 32;
+    ASSERT_TRUE(GetUserNameW(user, &size));
+    EXPECT_EQ(std::u16string(user), u"kept");
 }
 
 TEST_F(WinshimTest, WithoutTheLockFileNothingIsWritten)

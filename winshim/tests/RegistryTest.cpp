@@ -3,6 +3,8 @@
 // buffer).
 #include "WinshimFixture.h"
 
+#include "RWByteOrder.h"
+
 #include "winshim/control.h"
 #include "winshim/registry.h"
 #include "winshim/spooler.h"
@@ -221,7 +223,11 @@ TEST_F(CodeTableTest, DamagedLinesCostOnlyThemselves)
 // identity tells), a hand edit, a removal, and the read-only switch.
 TEST_F(CodeTableTest, HiveSeesChangesFromElsewhere)
 {
-    const auto dword = [](std::uint32_t v) { return std::vector<BYTE>{BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; };
+    const auto dword = [](std::uint32_t v) {
+        std::vector<BYTE> bytes;
+        rwbytes::appendLe32(bytes, v);
+        return bytes;
+    };
     const auto readBack = [&](const char16_t* name) { return registry(name, false, 4).bytes; };
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key), 0);

@@ -2,6 +2,7 @@
 // source giving dialogs, cursors and a version block.
 #include "WinshimFixture.h"
 
+#include "RWByteOrder.h"
 #include "user/ResourceSource.h"
 #include "winshim/control.h"
 #include "winshim/uicontrol.h"
@@ -131,10 +132,8 @@ TEST_F(WinshimTest, AModulesExportedSourceGivesItsResources)
     EXPECT_FALSE(GetFileVersionInfoW(u"uiprobe.dll", 0, size - 1, block.data()));
     EXPECT_EQ(GetLastError(), 122u);
     ASSERT_TRUE(GetFileVersionInfoW(u"uiprobe.dll", 0, size, block.data()));
-    EXPECT_EQ(block[4] | block[5] << 8, 0) << "type word of a 32-bit version resource";
-    DWORD signature = 0;
-    std::memcpy(&signature, block.data() + 40, 4);
-    EXPECT_EQ(signature, VS_FFI_SIGNATURE) << "fixed information at byte 40";
+    EXPECT_EQ(rwbytes::le16(block, 4), 0) << "type word of a 32-bit version resource";
+    EXPECT_EQ(rwbytes::le32(block, 40), VS_FFI_SIGNATURE) << "fixed information at byte 40";
 
     void* value = nullptr;
     UINT length = 0;

@@ -1,5 +1,6 @@
 #include "WinshimFixture.h"
 
+#include "RWByteOrder.h"
 #include "SpoolerState.h"
 #include "ValueFile.h"
 
@@ -37,8 +38,8 @@ std::vector<BYTE> sampleDevMode(WORD dmSize = 220, WORD dmDriverExtra = 952)
     std::vector<BYTE> dm(std::max<std::size_t>(std::size_t(dmSize) + dmDriverExtra, 72));
     for (std::size_t i = 0; i < dm.size(); ++i)
         dm[i] = static_cast<BYTE>(i * 7);
-    dm[68] = static_cast<BYTE>(dmSize), dm[69] = static_cast<BYTE>(dmSize >> 8);
-    dm[70] = static_cast<BYTE>(dmDriverExtra), dm[71] = static_cast<BYTE>(dmDriverExtra >> 8);
+    rwbytes::putLe16(dm, 68, dmSize);
+    rwbytes::putLe16(dm, 70, dmDriverExtra);
     return dm;
 }
 
@@ -193,6 +194,15 @@ TEST_F(SpoolerTest, SetPrinterNeedsAdministratorAndASaneDevMode)
     ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
     pi.pComment = nullptr;
     ASSERT_TRUE(SetPrinterW(admin, 2, reinterpret_cast<LPBYTE>(&pi), 0));
+    EXPECT_EQ(inode(), written);
+    EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
+    // Added again as it is, as every run of the job tool does: the comment
+    // stays and nothing is written.
+    winshim::PrinterSetup again;
+    again.name = u"QV Test Printer";
+    again.dataFile = u"qvtest.qvd";
+    again.userIsAdmin = true;
+    ASSERT_TRUE(winshim::addPrinter(again));
     EXPECT_EQ(inode(), written);
     EXPECT_NE(read(ini).find("Comment=By the door"), std::string::npos);
 
@@ -753,7 +763,7 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
             if (!dm.empty()) {
                 const std::vector<BYTE> whole = sampleDevMode();
                 EXPECT_TRUE(std::equal(dm.begin() + 72, dm.end(), whole.begin() + 72)) << "the public fields";
-                EXPECT_EQ(dm[70] | dm[71] << 8, 0) << "no driver's part";
+                EXPECT_EQ(rwbytes::le16(dm, 70), 0) << "no driver's part";
             }
             EXPECT_EQ(winshim::printerDevMode(name).size(), kept) << "read again, the same";
         }

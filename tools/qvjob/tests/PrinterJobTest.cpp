@@ -11,6 +11,7 @@
 #include "GSemaphoreLock.h"
 #include "PageInterpreter.h"
 #include "PrintedJobCheck.h"
+#include "RWByteOrder.h"
 #include "TempDir.h"
 
 #include "winshim/control.h"
@@ -139,8 +140,7 @@ void installFontImage(const std::string& state, const std::string& profile, cons
             image.setTitle(RWWString(u"Job fonts"));
             // A scalable face of weight 400, upright, serif, Windows Latin 1 (code 210).
             std::vector<std::uint8_t> record(28, 0);
-            record[16] = 400 & 0xFF;
-            record[17] = 400 >> 8;
+            rwbytes::putLe16(record, 16, 400);
             record[20] = 0x10;
             record[21] = 2;
             record[24] = 1;

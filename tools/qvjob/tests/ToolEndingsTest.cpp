@@ -299,6 +299,51 @@ TEST(ToolEndings, ARunThatChangesNothingPrintsFromAReadOnlyStateFolder)
     EXPECT_EQ(readFile(f + "/ro.prn"), first);
 }
 
+// The same on a spooler printer: reading it under its lock, installed as it
+// is, writes nothing; a run that would change it says which file and why.
+TEST(ToolEndings, APrinterRunThatChangesNothingPrintsFromAReadOnlyStateFolder)
+{
+    drvtest::TempDir folder{"readonly-printer"};
+    const std::string f = folder.path();
+    std::string said;
+    fs::create_directories(f + "/ro");
+    if (runProgram("unshare -m sh -c 'mount --bind " + f + " " + f + "/ro'", "", said) != 0)
+        GTEST_SKIP() << "no private read-only mount here: " << said;
+    // `arguments` run with the state folder `state` mounted read-only at ro/.
+    const auto readOnlyRun = [&](const std::string& state, const std::string& arguments, std::string& told) {
+        return runProgram("unshare -m sh -c 'mount --bind " + f + "/" + state + " " + f + "/ro && mount -o remount,bind,ro " +
+                              f + "/ro && touch " + f + "/ro/probe 2>/dev/null; test ! -e " + f + "/ro/probe && exec " +
+                              QVJOB_PATH + " run --state " + f + "/ro " + arguments + "'",
+                          "", told);
+    };
+    const std::string driverFolder = "/fs/c/WINNT/system32/spool/drivers/w32x86/2";
+    for (const std::string profile : {"postscript", "mono-pclxl", "colour-pcl5e"}) {
+        SCOPED_TRACE(profile);
+        const std::string document = oneDocument;
+        writeFile(f + "/one.job", "printer " + profile + document.substr(document.find('\n')));
+        const std::string arguments = "--printer " + profile + " -o " + f + "/out.prn " + f + "/one.job";
+        // Installed, then read once more (the job's own data file settles then).
+        for (int run = 0; run < 2; ++run)
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state " + arguments, said), 0) << said;
+        const std::string printed = readFile(f + "/out.prn");
+        fs::remove(f + "/out.prn");
+        ASSERT_EQ(readOnlyRun("state", arguments, said), 0) << said;
+        EXPECT_EQ(readFile(f + "/out.prn"), printed);
+        fs::remove(f + "/out.prn");
+
+        // A driver data file that is not the profile's must be written again.
+        const std::string data = driverFolder + "/qv-" + profile + ".dat";
+        ASSERT_EQ(runProgram("cp -a " + f + "/state " + f + "/changed", "", said), 0) << said;
+        writeFile(f + "/changed" + data, readFile(f + "/changed" + data) + "x");
+        EXPECT_EQ(readOnlyRun("changed", arguments, said), toolrun::exitFileProblem) << said;
+        EXPECT_TRUE(contains(said, "cannot write the printer's driver data file " + f + "/ro" + data +
+                                       ": Read-only file system\n"))
+            << said;
+        EXPECT_FALSE(fs::exists(f + "/out.prn"));
+        fs::remove_all(f + "/changed");
+    }
+}
+
 TEST(ToolEndings, JobTextMistakesAreRefusedWithTheLineBeforeAnythingIsWritten)
 {
     drvtest::TempDir folder{"endings"};

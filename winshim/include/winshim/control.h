@@ -69,8 +69,12 @@ struct PrinterSetup {
     bool userCanWriteData = false;   ///< printer data may be written with use access
     bool openFails = false;          ///< every open is refused
 };
-/// Adds or replaces a printer (its data and DEVMODE are kept on replace).
+/// Adds or replaces a printer (its data, DEVMODE, share name, comment,
+/// location and attributes are kept on replace; a file that would not
+/// change is not written).
 bool addPrinter(const PrinterSetup& setup);
+/// The host folder of a printer's files (printer.ini, devmode.bin, data.txt).
+std::string printerDirectory(std::u16string_view name);
 /// Removes a printer with its data.
 bool removePrinter(std::u16string_view name);
 /// A stored value (registry or printer data).

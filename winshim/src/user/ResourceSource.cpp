@@ -4,6 +4,7 @@
 #include "ResourceSource.h"
 
 #include "Desktop.h"
+#include "RWByteOrder.h"
 #include "WinText.h"
 #include "winshim/version.h"
 
@@ -221,12 +222,6 @@ struct Node {
     std::vector<Node> children;
 };
 
-void put16(std::vector<BYTE>& out, std::size_t at, std::size_t v)
-{
-    out[at] = static_cast<BYTE>(v & 0xFF);
-    out[at + 1] = static_cast<BYTE>((v >> 8) & 0xFF);
-}
-
 void pad4(std::vector<BYTE>& out)
 {
     while (out.size() % 4)
@@ -238,10 +233,8 @@ bool emit(std::vector<BYTE>& out, const Node& node)
     pad4(out);
     const std::size_t start = out.size();
     out.resize(start + 6);
-    for (char16_t c : node.key) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
+    for (char16_t c : node.key)
+        rwbytes::appendLe16(out, c);
     out.push_back(0);
     out.push_back(0);
     pad4(out);
@@ -252,9 +245,9 @@ bool emit(std::vector<BYTE>& out, const Node& node)
     const std::size_t length = out.size() - start;
     if (length > 0xFFFF)
         return false;
-    put16(out, start, length);
-    put16(out, start + 2, node.valueLength);
-    put16(out, start + 4, node.type);
+    rwbytes::putLe16(out, start, static_cast<std::uint32_t>(length));
+    rwbytes::putLe16(out, start + 2, node.valueLength);
+    rwbytes::putLe16(out, start + 4, node.type);
     return true;
 }
 
@@ -263,20 +256,12 @@ Node textNode(std::u16string key, const std::u16string& value)
     Node n;
     n.key = std::move(key);
     n.type = 1;
-    for (char16_t c : value) {
-        n.value.push_back(static_cast<BYTE>(c & 0xFF));
-        n.value.push_back(static_cast<BYTE>(c >> 8));
-    }
+    for (char16_t c : value)
+        rwbytes::appendLe16(n.value, c);
     n.value.push_back(0);
     n.value.push_back(0);
     n.valueLength = static_cast<WORD>(value.size() + 1);
     return n;
-}
-
-void putDword(std::vector<BYTE>& out, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<BYTE>((v >> (8 * i)) & 0xFF));
 }
 
 std::optional<std::vector<BYTE>> buildVersion(const VersionSource& v)
@@ -285,7 +270,7 @@ std::optional<std::vector<BYTE>> buildVersion(const VersionSource& v)
     root.key = u"VS_VERSION_INFO";
     for (DWORD d : {VS_FFI_SIGNATURE, 0x00010000u, v.fileMS, v.fileLS, v.productMS, v.productLS, 0x3Fu, 0u,
                     VOS_NT_WINDOWS32, v.fileType, 0u, 0u, 0u})
-        putDword(root.value, d);
+        rwbytes::appendLe32(root.value, d);
     root.valueLength = 52;
     if (!v.tables.empty()) {
         Node strings;
@@ -308,7 +293,7 @@ std::optional<std::vector<BYTE>> buildVersion(const VersionSource& v)
         Node translation;
         translation.key = u"Translation";
         for (DWORD t : v.translations)
-            putDword(translation.value, t);
+            rwbytes::appendLe32(translation.value, t);
         translation.valueLength = static_cast<WORD>(translation.value.size());
         vars.children.push_back(std::move(translation));
         root.children.push_back(std::move(vars));
@@ -605,28 +590,23 @@ std::size_t align4(std::size_t v)
     return (v + 3) & ~std::size_t{3};
 }
 
-WORD get16(const BYTE* b, std::size_t at)
-{
-    return static_cast<WORD>(b[at] | (b[at + 1] << 8));
-}
-
 std::optional<NodeView> nodeAt(const BYTE* b, std::size_t at, std::size_t limit)
 {
     if (at > limit || limit - at < 6)
         return std::nullopt;
     NodeView n;
     n.start = at;
-    const std::size_t length = get16(b, at);
+    const std::size_t length = rwbytes::loadLe16(b + at);
     if (length < 6 || length > limit - at)
         return std::nullopt;
     n.end = at + length;
-    n.valueLength = get16(b, at + 2);
-    n.type = get16(b, at + 4);
+    n.valueLength = rwbytes::loadLe16(b + at + 2);
+    n.type = rwbytes::loadLe16(b + at + 4);
     std::size_t p = at + 6;
     for (;;) {
         if (p + 2 > n.end)
             return std::nullopt;
-        const WORD c = get16(b, p);
+        const WORD c = rwbytes::loadLe16(b + p);
         p += 2;
         if (c == 0)
             break;

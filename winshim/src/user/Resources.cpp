@@ -2,6 +2,7 @@
 #include "ResourceSource.h"
 
 #include "ModuleResolver.h"
+#include "RWByteOrder.h"
 #include "WinText.h"
 #include "winshim/version.h"
 
@@ -221,7 +222,7 @@ BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, void** value, UINT* len
         return FALSE;
     const auto* bytes = static_cast<const BYTE*>(block);
     // The block's own length bounds the walk: that is all a caller hands over.
-    const std::size_t size = static_cast<std::size_t>(bytes[0] | (bytes[1] << 8));
+    const std::size_t size = rwbytes::loadLe16(bytes);
     const BYTE* found = nullptr;
     UINT n = 0;
     if (!queryVersionValue(bytes, size, wideView(subBlock), &found, &n))
