@@ -935,6 +935,7 @@ TEST(SheetEndToEnd, ACustomSizeFromTheManualFeed)
     writeFile(f + "/card.sheet", "page 2000\nchoose 2020 \"Manual feed\"\nchoose 2015 \"Card\"\nok\n");
     writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
                               "enddocument\n");
+    writeFile(f + "/own.txt", "set 364/258 6\ndocument \"Own\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
     const struct {
         const char* printer;
         drvtest::PageInterpreter::Language language;
@@ -967,6 +968,11 @@ TEST(SheetEndToEnd, ACustomSizeFromTheManualFeed)
         const std::string printed = readFile(f + "/card.prn");
         for (const std::string& request : p.manualSlot)
             EXPECT_NE(printed.find(request), std::string::npos) << "the job asks for the manual slot";
+        // A job's own choice of the manual feed is asked for alike.
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/own.prn " + f + "/own.txt", said), 0) << said;
+        const std::string own = readFile(f + "/own.prn");
+        for (const std::string& request : p.manualSlot)
+            EXPECT_NE(own.find(request), std::string::npos) << "the job's own source asks for the manual slot";
         bool mustFail = false;
         if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
             if (mustFail) {
