@@ -878,6 +878,26 @@ TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
     EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
 }
 
+/// The printed file read back by the language's interpreter is one page of
+/// 5 x 7 inches (where the interpreter is missing, a failure only where it
+/// must be there).
+void expectFiveBySevenPage(drvtest::PageInterpreter::Language language, const std::string& file)
+{
+    bool mustFail = false;
+    if (const std::string why = drvtest::PageInterpreter::unavailable(language, mustFail); !why.empty()) {
+        if (mustFail) {
+            ADD_FAILURE() << why;
+        }
+        return;
+    }
+    const auto rendering = drvtest::PageInterpreter::render(language, file, 20);
+    EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+    EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
+    ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
+    EXPECT_EQ(rendering.pages[0].width(), 100);
+    EXPECT_EQ(rendering.pages[0].height(), 140);
+}
+
 // A custom size typed in the custom-size dialog and confirmed with OK is the
 // paper at once; saved as "Card" and chosen again later, it prints 5 x 7
 // inches in each language. OK without a change keeps the paper as it was.
@@ -907,18 +927,7 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
             << said;
         EXPECT_NE(itemLine(readFile(f + "/again/sheet.txt"), 2014).find("5.00 x 7.00 in"), std::string::npos);
         ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/card.prn " + f + "/job.txt", said), 0) << said;
-        bool mustFail = false;
-        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
-            if (mustFail) {
-                ADD_FAILURE() << why;
-            }
-            continue;
-        }
-        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/card.prn", 20);
-        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
-        ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
-        EXPECT_EQ(rendering.pages[0].width(), 100);
-        EXPECT_EQ(rendering.pages[0].height(), 140);
+        expectFiveBySevenPage(p.language, f + "/card.prn");
     }
 }
 
@@ -973,19 +982,7 @@ TEST(SheetEndToEnd, ACustomSizeFromTheManualFeed)
         const std::string own = readFile(f + "/own.prn");
         for (const std::string& request : p.manualSlot)
             EXPECT_NE(own.find(request), std::string::npos) << "the job's own source asks for the manual slot";
-        bool mustFail = false;
-        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
-            if (mustFail) {
-                ADD_FAILURE() << why;
-            }
-            continue;
-        }
-        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/card.prn", 20);
-        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
-        EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
-        ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
-        EXPECT_EQ(rendering.pages[0].width(), 100);
-        EXPECT_EQ(rendering.pages[0].height(), 140);
+        expectFiveBySevenPage(p.language, f + "/card.prn");
     }
 }
 
