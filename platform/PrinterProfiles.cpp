@@ -101,9 +101,20 @@ std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language la
 
 // ---- The tools' printers ----------------------------------------------------------
 
-constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {2, 5}, {3, 2}, {5, 6}};
-constexpr std::pair<std::int16_t, std::int16_t> colourTrayCodes[] = {{1, 1}, {3, 2}};
-constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {2, 1}};
+// Each tray's code in the printer's language. The manual slot is tray 6, the
+// source that feeds every paper size: PCL XL media source 2, PCL 5e paper
+// source 2, and for PostScript 253, which asks for manual feed at media
+// position 3.
+constexpr std::int16_t manualFeedTray = 6;
+constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {2, 5}, {manualFeedTray, 2}, {5, 6}};
+constexpr std::pair<std::int16_t, std::int16_t> colourTrayCodes[] = {{1, 1}, {manualFeedTray, 2}};
+constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {2, 1}, {manualFeedTray, 253}};
+// The manual slot; its bin code is the platform's manual one (4), so a
+// DEVMODE that asks for manual feed by its bin finds it.
+PaperSlotDescription manualFeed()
+{
+    return {"Manual feed", manualFeedTray, 4};
+}
 
 // The monochrome printer takes the stapler unit as an option, not installed
 // on the shipped printer so its jobs print as they did; the device sheet
@@ -298,7 +309,7 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
         // The envelope feeder's device name is the one its installed flag reads.
         {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
@@ -341,7 +352,7 @@ PrinterDescription PrinterProfiles::colourPcl5e()
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
         // A sheet tray and the manual slot, as an office inkjet has.
-        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, {"Manual feed", 3, 4}}, {1}},
+        {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, manualFeed()}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
         {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
     };
@@ -381,7 +392,7 @@ PrinterDescription PrinterProfiles::postScript()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.mediaTypes = {{"Plain", 1, 1}};
@@ -416,7 +427,7 @@ PrinterDescription PrinterProfiles::traceLog()
     d.papers.push_back(customTemplate);
     d.customSizes = {{"Card", 16385, 0, 800, 1000}};
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, {"Manual feed", 3, 4}}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.manualDuplex = 1;

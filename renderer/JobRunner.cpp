@@ -38,6 +38,7 @@
 #include "GNoBrush.h"
 #include "GNoPen.h"
 #include "GObjectIterator.h"
+#include "GPaperHandlingDevice.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
 #include "GPieGraphic.h"
@@ -58,6 +59,7 @@
 #include "GScanLineGraphic.h"
 #include "GSpoolerProvider.h"
 #include "GStartScanLine.h"
+#include "GTray.h"
 #include "GStringAttribute.h"
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
@@ -188,16 +190,43 @@ std::array<std::int16_t, 2> sourcesOf(GAttributeComposite& settings)
     return out;
 }
 
+// The ids of the trays the printer's installed input devices offer; empty
+// when its configuration lists no devices.
+std::vector<std::int16_t> installedTrayIds(GDriverInstance& instance)
+{
+    std::vector<std::int16_t> ids;
+    GConfiguration* configuration = instance.configuration();
+    GObject* devices = configuration ? configuration->findByKey(90) : nullptr;
+    if (!devices || !devices->isComposite())
+        return ids;
+    const std::unique_ptr<GObjectIterator> device(devices->newIterator());
+    while (device && (*device)()) {
+        const auto* d = dynamic_cast<const GPaperHandlingDevice*>(device->key());
+        if (!d || d->type() != GPaperHandlingDevice::inputDevice || d->isInstalled() == 0)
+            continue;
+        GObject* variant = d->variant(d->selectedId());
+        if (!variant || !variant->isComposite())
+            continue;
+        const std::unique_ptr<GObjectIterator> slot(variant->newIterator());
+        while (slot && (*slot)())
+            if (const auto* tray = dynamic_cast<const GTray*>(slot->key()))
+                ids.push_back(tray->id());
+    }
+    return ids;
+}
+
 // A printer whose trays have forms assigned feeds a job from the tray its
 // paper is assigned to where the job leaves the choice to the printer: a
 // source that is automatic, the form source, absent, the printer's own
-// default (`printerSources`) or the first tray every printer is installed
+// default (`printerSources`), the first tray every printer is installed
 // with (the default of a DEVMODE made before the assignment, which moved the
-// printer's own to automatic) becomes that tray. A source the job's text or
-// its DEVMODE names (manual feed, another tray) stands; `named` tells which
-// of the two the job's own lines set.
+// printer's own to automatic) or a tray the printer does not have (a
+// DEVMODE's stale number, as the sheet would turn it to automatic) becomes
+// that tray. A source the job's text or its DEVMODE names (manual feed,
+// another tray) stands; `named` tells which of the two the job's own lines
+// set.
 void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>& printerSources,
-                const std::array<bool, 2>& named)
+                const std::array<bool, 2>& named, const std::vector<std::int16_t>& trays)
 {
     GAttributeComposite* device = directChild(settings, 365);
     GAttributeComposite* pageSetup = directChild(settings, 362);
@@ -220,8 +249,9 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
             continue;
         }
         const std::int16_t v = source->value();
+        const bool offered = trays.empty() || std::find(trays.begin(), trays.end(), v) != trays.end();
         if (!named[i] && (v == automaticSource || v == formSource || v == printerSources[i] ||
-                          (i == 0 && v == installedSource)))
+                          (i == 0 && v == installedSource) || !offered))
             source->setValue(tray);
     }
 }
@@ -998,7 +1028,7 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
             namedSources[e.keys[1] == 258 ? 0 : 1] = true;
     }
     if (options_.printerReader)
-        feedByForm(settings, printerSources, namedSources);
+        feedByForm(settings, printerSources, namedSources, installedTrayIds(*session_));
     return true;
 }
 

@@ -271,6 +271,7 @@ public:
     std::int32_t systemPaperCode(std::int16_t driverPaperCode, std::uint16_t& codeOut) override;
     std::int32_t addCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved) override;
     std::int32_t removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t settings) override;
+    std::int32_t replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list) override;
     /// Form report: (running number from 1, driver paper code, form name,
     /// user); anything but 1 stops.
     using FormCallback = std::int32_t (*)(std::int32_t number, std::int16_t code, const std::u16string& name,

@@ -453,6 +453,25 @@ std::int32_t GPrinterUI::removeCustomPaperSize(GCustomMediaSize* size, GObject* 
     return 1;
 }
 
+std::int32_t GPrinterUI::replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list)
+{
+    if (!old || !size || !list || old == size)
+        return 0;
+    // The form list is every printer's: the old form's delete and the new
+    // one's add are written as one change, so no run on another printer
+    // reads the list without the size, and a refused add keeps the old form.
+    winshim::StateHold hold;
+    if (!hold.held() || !removeCustomPaperSize(old, list, 0))
+        return 0;
+    if (addCustomPaperSize(size, list, 0) && hold.commit())
+        return 1;
+    hold.discard();
+    formsHeld_ = false;
+    list->clear();
+    collectUserForms(list);
+    return 0;
+}
+
 std::int32_t GPrinterUI::enumerateSupportedForms(void* callback, void* user, void* checkLimits, void* settings)
 {
     auto report = reinterpret_cast<FormCallback>(callback);

@@ -672,6 +672,22 @@ std::int32_t GDriverInstance::removeCustomPaperSize(GCustomMediaSize* size, GObj
     return 1;
 }
 
+std::int32_t GDriverInstance::replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list)
+{
+    if (!old || !size || !list || old == size)
+        return 0;
+    // Removed first, so the new entry may take the old one's id; a refused
+    // add puts the old entry back.
+    auto kept = std::make_unique<GCustomMediaSize>(*old);
+    if (!removeCustomPaperSize(old, list, 0))
+        return 0;
+    if (addCustomPaperSize(size, list, 0))
+        return 1;
+    if (addCustomPaperSize(kept.get(), list, 0))
+        static_cast<void>(kept.release());
+    return 0;
+}
+
 std::int32_t GDriverInstance::enumerateSupportedForms(void*, void*, void*, void*)
 {
     return 0;

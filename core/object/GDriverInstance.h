@@ -135,6 +135,11 @@ public:
     virtual std::int32_t addCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved);
     /// Removes and deletes `size` from `list`; 1 when it was there.
     virtual std::int32_t removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved);
+    /// Puts `size` in place of `old` (a rename): removes `old`, then adopts
+    /// `size` as `addCustomPaperSize` does, as one change. 1 when done; 0
+    /// leaves the list as it was and `size` the caller's. `old` must not be
+    /// used afterwards either way.
+    virtual std::int32_t replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list);
     virtual std::int32_t enumerateSupportedForms(void* a, void* b, void* c, void* d);
     virtual std::int32_t enumerateForms(void* a, void* b, void* c);
     virtual std::int32_t mediaSupportStatusForSettings(GAttributeComposite* settings,

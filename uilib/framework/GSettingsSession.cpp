@@ -718,6 +718,15 @@ std::int32_t GSettingsSession::deleteCustomForm(GCustomMediaSize* size, GAttribu
     return host != nullptr && size != nullptr && list != nullptr ? host->removeCustomPaperSize(size, list, 0) : 0;
 }
 
+std::int32_t GSettingsSession::replaceCustomForm(GCustomMediaSize* old, GCustomMediaSize* size,
+                                                GAttributeComposite* list)
+{
+    GDriverInstance* host = driverInstance(context_.host);
+    return host != nullptr && old != nullptr && size != nullptr && list != nullptr
+               ? host->replaceCustomPaperSize(old, size, list)
+               : 0;
+}
+
 GAttributeComposite* GSettingsSession::quicksetPool(std::int32_t& loaded)
 {
     loaded = 1;

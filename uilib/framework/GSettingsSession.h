@@ -147,6 +147,8 @@ public:
     /// (which the list adopts on success) or removes it. The host's answer.
     std::int32_t addCustomForm(GCustomMediaSize* size, GAttributeComposite* list);
     std::int32_t deleteCustomForm(GCustomMediaSize* size, GAttributeComposite* list);
+    /// `size` in place of `old` in one change of the host's forms (a rename).
+    std::int32_t replaceCustomForm(GCustomMediaSize* old, GCustomMediaSize* size, GAttributeComposite* list);
     /// From now on defaultPaperSize answers `paperId` (a predefined option
     /// set names the paper it starts from).
     void setDefaultPaperSize(std::int16_t paperId) noexcept { defaultPaperSize_ = paperId; }

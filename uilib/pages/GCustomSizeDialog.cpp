@@ -509,25 +509,18 @@ void GCustomSizeNameControl::renameSize()
         ask(window(), 11009, 11011, MB_ICONHAND);
         return;
     }
-    b.setEditedName(remembered_);
-    std::unique_ptr<GCustomMediaSize> renamed;
-    const std::int16_t paperBefore = b.value();
-    std::int16_t outputBefore = 0;
-    b.session().settingsAccessor().getValue(272, outputBefore);
-    if (const GCustomMediaSize* saved = b.findByName(remembered_)) {
-        renamed = std::make_unique<GCustomMediaSize>(*saved);
-        b.deleteEdited();
-    }
     b.setEditedName(name);
-    const bool saved = saveSize();
-    if (!renamed)
+    if (b.findByName(remembered_) == nullptr) {
+        saveSize();
         return;
-    if (saved) {
-        const GCustomMediaSize* now = b.findByName(name);
-        takeOver(b.session(), paperBefore, outputBefore, renamed->id(), now != nullptr ? now->id() : 0);
-    } else {
-        takeOver(b.session(), paperBefore, outputBefore, renamed->id(), b.restoreSize(*renamed));
     }
+    // The old size's delete and the new one's save are one change of the
+    // shared forms: a refused save keeps the old size where it was.
+    if (b.renameEdited(remembered_) != 0) {
+        setModeWithCaption(deleteMode);
+        return;
+    }
+    ask(window(), 11010, 11011, MB_ICONHAND);
 }
 
 void GCustomSizeNameControl::deleteSize()

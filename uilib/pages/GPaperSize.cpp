@@ -539,6 +539,33 @@ std::int32_t GCustomPaperSizeBinding::saveEdited()
     return answer;
 }
 
+GCustomPaperSizeBinding::SizeUsers GCustomPaperSizeBinding::usersBefore(std::int16_t changedId)
+{
+    SizeUsers users;
+    users.paper = value();
+    users.output = readValue(session(), kOutputPaperKey, 0);
+    const auto nameOf = [this, changedId](std::int16_t paperId, RWCString& name) {
+        if (paperId == changedId || !GSettingsAccessor::isCustomSizeId(paperId))
+            return;
+        if (const GCustomMediaSize* size = findById(paperId))
+            name = size->name();
+    };
+    nameOf(users.paper, users.paperName);
+    nameOf(users.output, users.outputName);
+    return users;
+}
+
+void GCustomPaperSizeBinding::findUsersAgain(const SizeUsers& users)
+{
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (!users.paperName.isNull())
+        if (const GCustomMediaSize* size = findByName(users.paperName))
+            settings.setValue(GPaperSizeBinding::paperSizeKey, size->id());
+    if (!users.outputName.isNull())
+        if (const GCustomMediaSize* size = findByName(users.outputName))
+            settings.setValue(kOutputPaperKey, size->id());
+}
+
 void GCustomPaperSizeBinding::deleteEdited()
 {
     GCustomMediaSize* saved = findByName(editedName());
@@ -546,58 +573,51 @@ void GCustomPaperSizeBinding::deleteEdited()
     if (saved == nullptr || list == nullptr || session().host() == nullptr)
         return;
     const std::int16_t id = saved->id();
-    // The spooler may renumber the forms: the sizes in use are found again
-    // by name afterwards.
-    const auto nameOf = [this](std::int16_t paperId, RWCString& name) {
-        if (!GSettingsAccessor::isCustomSizeId(paperId))
-            return false;
-        const GCustomMediaSize* size = findById(paperId);
-        if (size != nullptr)
-            name = size->name();
-        return size != nullptr;
-    };
-    RWCString paperName;
-    RWCString outputName;
-    const std::int16_t current = value();
-    const std::int16_t output = readValue(session(), kOutputPaperKey, 0);
-    const bool paperIsOther = current != id && nameOf(current, paperName);
-    const bool outputIsOther = output != id && nameOf(output, outputName);
+    const SizeUsers users = usersBefore(id);
     std::int16_t fallback = 1;
     if (!session().defaultsAccessor().getValue(GPaperSizeBinding::paperSizeKey, fallback))
         fallback = 1;
     GSettingsAccessor settings = session().settingsAccessor();
-    if (current == id)
+    if (users.paper == id)
         settings.setValue(GPaperSizeBinding::paperSizeKey, fallback);
-    if (output == id)
+    if (users.output == id)
         settings.setValue(kOutputPaperKey, fallback);
     session().recordChange(list, nullptr);
     session().deleteCustomForm(saved, list);
-    if (paperIsOther)
-        if (const GCustomMediaSize* size = findByName(paperName))
-            settings.setValue(GPaperSizeBinding::paperSizeKey, size->id());
-    if (outputIsOther)
-        if (const GCustomMediaSize* size = findByName(outputName))
-            settings.setValue(kOutputPaperKey, size->id());
+    findUsersAgain(users);
 }
 
-std::int16_t GCustomPaperSizeBinding::restoreSize(const GCustomMediaSize& saved)
+std::int32_t GCustomPaperSizeBinding::renameEdited(const RWCString& from)
 {
+    GCustomMediaSize* old = findByName(from);
     GAttributeComposite* list = customSizeList();
-    if (list == nullptr || session().host() == nullptr)
+    if (old == nullptr || editedSize() == nullptr || list == nullptr || session().host() == nullptr)
         return 0;
+    const std::int16_t oldId = old->id();
+    const SizeUsers users = usersBefore(oldId);
+    GCustomMediaSize* size = takeEdited();
+    if (size->size().height < size->size().width)
+        size->setSize(size->size().height, size->size().width);
     session().recordChange(list, nullptr);
-    auto* size = new GCustomMediaSize(saved);
     size->setKey(savedEntryKey);
-    if (session().addCustomForm(size, list) == 0) {
-        delete size;
-        return 0;
-    }
+    const std::int32_t answer = session().replaceCustomForm(old, size, list);
+    bool adopted = false;
     for (int i = 0; i < list->entries(); ++i)
         if (list->at(static_cast<std::uint32_t>(i)) == size)
-            return size->id();
-    const std::int16_t id = size->id();
-    delete size;
-    return id;
+            adopted = true;
+    // Refused (or not adopted): the size stays the one being edited.
+    putEdited(answer != 0 && adopted ? new GCustomMediaSize(*size) : size);
+    if (answer == 0)
+        return 0;
+    GSettingsAccessor settings = session().settingsAccessor();
+    if (const GCustomMediaSize* now = findByName(editedName())) {
+        if (users.paper == oldId)
+            settings.setValue(GPaperSizeBinding::paperSizeKey, now->id());
+        if (users.output == oldId)
+            settings.setValue(kOutputPaperKey, now->id());
+    }
+    findUsersAgain(users);
+    return answer;
 }
 
 bool GCustomPaperSizeBinding::isEditedSaved()

@@ -116,12 +116,14 @@ public:
     /// Deletes the saved size of the edited name; the paper sizes that used
     /// it go back to the default.
     void deleteEdited();
+    /// Saves the edited size in place of the saved size named `from` (a
+    /// rename), in one change of the host's forms; the paper sizes that
+    /// used it take the new one. The host's answer: 0 leaves the saved
+    /// sizes as they were and the size the edited one.
+    std::int32_t renameEdited(const RWCString& from);
     bool isEditedSaved();
     bool isListChanged();
     bool customButtonAllowed();
-    /// Saves a copy of `size` again (after a deletion whose replacement the
-    /// host refused); its new id, 0 when the host refuses it too.
-    std::int16_t restoreSize(const GCustomMediaSize& size);
 
     /// 285 resolved without writing it.
     std::int32_t currentUnit();
@@ -132,6 +134,19 @@ private:
     GCustomMediaSize* takeEdited();
     void putEdited(GCustomMediaSize* size);
     GCustomMediaSize limitSize(std::int16_t paperId);
+
+    /// The paper (260) and output paper (272) before a change of the saved
+    /// sizes, and the names of those that are saved sizes other than the
+    /// one changed: the host may renumber the forms, so these are found
+    /// again by name afterwards.
+    struct SizeUsers {
+        std::int16_t paper = 0;
+        std::int16_t output = 0;
+        RWCString paperName;
+        RWCString outputName;
+    };
+    SizeUsers usersBefore(std::int16_t changedId);
+    void findUsersAgain(const SizeUsers& users);
 
     int iterator_ = -1;
     GCustomMediaSize minSize_;

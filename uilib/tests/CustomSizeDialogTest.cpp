@@ -210,8 +210,9 @@ TEST_F(CustomSizeDialogTest, OverwriteRenameAndDelete)
         ASSERT_TRUE(d.click(8));
     });
     EXPECT_EQ(value(260), 16386);
-    EXPECT_EQ(paper->forms, (std::vector<std::string>{"add Second", "delete Second", "add Renamed",
-                                                      "delete Index card"}));
+    EXPECT_EQ(paper->forms, (std::vector<std::string>{"add Second", "rename Second to Renamed",
+                                                      "delete Index card"}))
+        << "a rename is one change";
 }
 
 TEST_F(CustomSizeDialogTest, OverwritingOrRenamingKeepsItsUsers)
@@ -273,9 +274,11 @@ TEST_F(CustomSizeDialogTest, RefusedOverwriteAndRenameRestoreTheOldSize)
         EXPECT_EQ(d.text(2051), resource(11027));
         paper->refuseAdds = 1;
         ASSERT_TRUE(d.click(2051));
+        EXPECT_EQ(winshim::ui::messageBoxes().back().text, resource(11010));
     });
     EXPECT_EQ(savedSizes(), std::vector<std::string>{"Index card 16385 0 300 500"});
     EXPECT_EQ(value(260), 16385);
+    EXPECT_EQ(paper->forms, std::vector<std::string>{"refused rename Index card to New name"});
 }
 
 } // namespace

@@ -81,8 +81,9 @@ drvtest::PrinterDescription rulePrinter()
     d.customSizes.push_back(eightK);
     d.customSizes.push_back({"Eight by ten", kEightByTen, 0, 800, 1000});
     d.devices[1].installed = true; // the envelope feeder: tray 5
-    // The sources the rules fall back to are trays of this printer.
-    d.devices[0].slots.push_back({"Manual source", 6, 0});
+    // The sources the rules fall back to are trays of this printer (its
+    // manual feed is tray 6), and tray 3 is the size-limited one.
+    d.devices[0].slots.push_back({"Tray 3", 3, 0});
     d.devices[0].slots.push_back({"Manual feed", 18, 0});
     d.devices[0].slots.push_back({"Automatic", 19, 0});
     return d;

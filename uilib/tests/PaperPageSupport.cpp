@@ -11,6 +11,7 @@
 #include "winshim/uicontrol.h"
 #include "winshim/user.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 // The resource library the page tests load by name; referring to it keeps
@@ -113,6 +114,21 @@ std::int32_t PaperHost::removeCustomPaperSize(GCustomMediaSize* size, GObject* l
                 static_cast<std::uint32_t>(i))))
             if (entry->id() > removed)
                 entry->setId(static_cast<std::int16_t>(entry->id() - 1));
+    return answer;
+}
+
+std::int32_t PaperHost::replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list)
+{
+    // The base's delete and add are this host's one change.
+    const std::string change = std::string("rename ") + old->name().data() + " to " + size->name().data();
+    std::vector<std::string> before;
+    before.swap(forms);
+    const std::int32_t answer = GDriverInstance::replaceCustomPaperSize(old, size, list);
+    const bool refused = std::find_if(forms.begin(), forms.end(), [](const std::string& f) {
+                             return f.rfind("refused ", 0) == 0;
+                         }) != forms.end();
+    forms.swap(before);
+    forms.push_back(refused ? std::string("refused ") + change : change);
     return answer;
 }
 

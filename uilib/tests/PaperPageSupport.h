@@ -46,12 +46,14 @@ public:
     std::int32_t enumerateSupportedForms(void* callback, void* user, void* limits, void* settings) override;
     std::int32_t addCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved) override;
     std::int32_t removeCustomPaperSize(GCustomMediaSize* size, GObject* list, std::uint32_t reserved) override;
+    std::int32_t replaceCustomPaperSize(GCustomMediaSize* old, GCustomMediaSize* size, GObject* list) override;
 
     int refuseAdds = 0; ///< adds refused before the host answers again
     /// Deleting renumbers the later custom sizes down by one, as the
     /// spooler's form list does.
     bool renumberOnDelete = false;
-    std::vector<std::string> forms; ///< "add <name>" / "delete <name>"
+    /// "add <name>" / "delete <name>" / "rename <old> to <new>", one a change
+    std::vector<std::string> forms;
     std::intptr_t lastLimits = -1;
 
 private:

@@ -262,6 +262,52 @@ TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
     EXPECT_EQ(synced->size().height, 120000u);
 }
 
+// A rename puts the new form in place of the old one as one change of the
+// shared list; one the spooler refuses (a built-in form's name) leaves the
+// old form where it stood, under its code.
+TEST_F(SpoolerForms, ARenameIsOneChangeAndARefusedOneKeepsTheOldForm)
+{
+    auto s = settings();
+    GObject* list = s->findByKey(276);
+    ASSERT_NE(list, nullptr);
+    list->clear();
+    const auto named = [&](const char* name) -> GCustomMediaSize* {
+        GCustomMediaSize* found = nullptr;
+        std::unique_ptr<GObjectIterator> it(list->newIterator());
+        while ((*it)())
+            if (auto* size = dynamic_cast<GCustomMediaSize*>(it->key()); size && size->name() == RWCString(name))
+                found = size;
+        return found;
+    };
+    const auto formNames = [&] {
+        std::vector<std::u16string> names;
+        for (const GPrinterUI::SpoolerForm& f : *ui_->keptSpoolerForms())
+            if (f.flags != FORM_BUILTIN)
+                names.push_back(f.name);
+        return names;
+    };
+    for (const char* name : {"Card", "Other"})
+        ASSERT_EQ(ui_->addCustomPaperSize(new GCustomMediaSize(0, RWCString(name), GCustomMediaSize::micrometre,
+                                                               127000, 177800, 277),
+                                          list, 0),
+                  1);
+    const std::int16_t cardId = named("Card")->id();
+    const std::vector<std::u16string> before = formNames();
+    ASSERT_EQ(before, (std::vector<std::u16string>{u"Card", u"Other"}));
+
+    GCustomMediaSize refused(0, RWCString("Letter"), GCustomMediaSize::micrometre, 127000, 177800, 277);
+    EXPECT_EQ(ui_->replaceCustomPaperSize(named("Card"), &refused, list), 0);
+    EXPECT_EQ(formNames(), before);
+    ASSERT_NE(named("Card"), nullptr);
+    EXPECT_EQ(named("Card")->id(), cardId);
+
+    auto* renamed = new GCustomMediaSize(0, RWCString("Postcard"), GCustomMediaSize::micrometre, 127000, 177800, 277);
+    ASSERT_EQ(ui_->replaceCustomPaperSize(named("Card"), renamed, list), 1);
+    EXPECT_EQ(formNames(), (std::vector<std::u16string>{u"Other", u"Postcard"}));
+    EXPECT_EQ(named("Card"), nullptr);
+    EXPECT_EQ(named("Postcard"), renamed);
+}
+
 TEST_F(SpoolerForms, DriverPapersWithoutASpoolerFormAreInstalledUnderTheirResourceNameOnce)
 {
     auto d = profile();

@@ -45,6 +45,30 @@ std::unique_ptr<GAttributeComposite> privateSettings(const std::string& file)
     return std::unique_ptr<GAttributeComposite>(dm.restoreSettings());
 }
 
+/// The DEVMODE file with its private settings' first-pages source (364/258)
+/// set to `source`, its public part as it was: what an older driver wrote.
+std::string withPrivateSource(const std::string& file, std::int16_t source)
+{
+    if (file.size() != 16 + devmode::totalSize)
+        return {};
+    ReadOnlyDevMode dm;
+    std::memcpy(dm.buffer(), file.data() + 16, devmode::totalSize);
+    const std::unique_ptr<GAttributeComposite> settings(dm.restoreSettings());
+    auto* job = settings ? dynamic_cast<GAttributeComposite*>(settings->findByKey(364)) : nullptr;
+    auto* v = job ? dynamic_cast<GValueAttribute*>(job->findByKey(258)) : nullptr;
+    if (v == nullptr)
+        return {};
+    v->setValue(source);
+    devmode::PrivateData& data = dm.privateArea().data;
+    const std::size_t n = dm.serializeSettings(data.data, devmode::dataCapacity, settings.get());
+    if (n == 0)
+        return {};
+    data.length.set(static_cast<std::uint16_t>(n));
+    std::string out = file.substr(0, 16);
+    out.append(reinterpret_cast<const char*>(dm.buffer()), devmode::totalSize);
+    return out;
+}
+
 const GObject* child(const GObject* parent, std::uint32_t key)
 {
     return parent ? const_cast<GObject*>(parent)->findByKey(key) : nullptr;
@@ -649,8 +673,9 @@ constexpr struct {
                         {"postscript", drvtest::PageInterpreter::Language::postScript}};
 
 // A media type chosen on the paper page is kept by the DEVMODE and named by
-// the job in each language; the source the printer then picks is shown as
-// such rather than an empty box.
+// the job in each language; the source the printer then picks (the manual
+// feed, the one source that takes it) is shown as such rather than an empty
+// box.
 TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
 {
     drvtest::TempDir folder{"sheetmedia"};
@@ -670,7 +695,7 @@ TEST(SheetEndToEnd, MediaTypeReachesTheDevModeAndTheJob)
             << said;
         const std::string dump = readFile(f + "/pages/sheet.txt");
         EXPECT_NE(itemLine(dump, 2018).find("\"Transparency\""), std::string::npos) << itemLine(dump, 2018);
-        EXPECT_NE(itemLine(dump, 2020).find("\"Automatically select\""), std::string::npos) << itemLine(dump, 2020);
+        EXPECT_NE(itemLine(dump, 2020).find("\"Manual feed\""), std::string::npos) << itemLine(dump, 2020);
         const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/media.dm"));
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(text(settings.get(), 364, 261), "Transparency");
@@ -731,7 +756,10 @@ TEST(SheetEndToEnd, CheckedBoxesStayChecked)
 
 // With a form assigned to a tray, a job leaving the source to the printer
 // is fed from that tray; manual feed asked by the DEVMODE or by the job's
-// own setting stands.
+// own setting stands. A DEVMODE whose settings still say tray 3, the manual
+// slot's number before, asks for it by its public bin: without assignments
+// that bin is the manual feed (sheet and job); with them a DEVMODE's bin is
+// refused and the stale tray, one the printer lacks, is left to the form.
 TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
 {
     drvtest::TempDir folder{"sheetsource"};
@@ -740,8 +768,33 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
     std::string said;
     writeFile(f + "/manual.sheet", "page 2000\nchoose 2015 \"A4\"\nchoose 2020 \"Manual feed\"\nok\n");
     writeFile(f + "/a4.sheet", "page 2000\nchoose 2015 \"A4\"\nok\n");
+    writeFile(f + "/look.sheet", "page 2000\ncancel\n");
     writeFile(f + "/assign.sheet", "page 12000\nselect 12003 1\nchoose 12006 \"A4\"\nok\n");
+    const auto printedSource = [&](const std::string& lines) {
+        writeFile(f + "/job.txt", lines + "document \"Source\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+        std::string trace;
+        EXPECT_EQ(runProgram(QVJOB_PATH, "--trace" + state + " --printer mono-pclxl " + f + "/job.txt", trace), 0)
+            << trace;
+        const std::size_t page = trace.find("PageStart media=A4");
+        const std::size_t at = trace.find(" source=", page);
+        return page == std::string::npos || at == std::string::npos
+                   ? trace
+                   : trace.substr(at + 1, trace.find_first_of(" \n", at + 1) - at - 1);
+    };
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/manual.dm " + f + "/manual.sheet", said), 0) << said;
+    const std::unique_ptr<GAttributeComposite> manual = privateSettings(readFile(f + "/manual.dm"));
+    EXPECT_EQ(value(manual.get(), 364, 258), 6);
+    const std::string old = withPrivateSource(readFile(f + "/manual.dm"), 3);
+    ASSERT_FALSE(old.empty());
+    writeFile(f + "/old.dm", old);
+    EXPECT_EQ(printedSource("devmode \"old.dm\"\n"), "source=6");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/old.dm --pages " + f + "/old " + f +
+                                           "/look.sheet",
+                         said),
+              0)
+        << said;
+    EXPECT_NE(itemLine(readFile(f + "/old/sheet.txt"), 2020).find("\"Manual feed\""), std::string::npos);
+
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/assign.sheet", said), 0) << said;
     // Made with the assignment in place: the sheet leaves the source to the printer.
     ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/a4.dm " + f + "/a4.sheet", said), 0) << said;
@@ -750,19 +803,14 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
         const char* lines;
         const char* source;
     } jobs[] = {
-        {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=3"},
-        {"job's own source", "devmode \"a4.dm\"\nset 364/258 3\n", "source=3"},
+        {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=6"},
+        {"job's own source", "devmode \"a4.dm\"\nset 364/258 6\n", "source=6"},
         {"printer's choice", "devmode \"a4.dm\"\n", "source=2"},
+        {"older DEVMODE's stale tray", "devmode \"old.dm\"\n", "source=2"},
     };
     for (const auto& j : jobs) {
         SCOPED_TRACE(j.name);
-        writeFile(f + "/job.txt", std::string(j.lines) + "document \"Source\"\npage ; rect 300 300 900 900 ; endpage\n"
-                                                         "enddocument\n");
-        ASSERT_EQ(runProgram(QVJOB_PATH, "--trace" + state + " --printer mono-pclxl " + f + "/job.txt", said), 0)
-            << said;
-        const std::size_t page = said.find("PageStart media=A4");
-        ASSERT_NE(page, std::string::npos) << said;
-        EXPECT_NE(said.substr(page, said.find('\n', page) - page).find(j.source), std::string::npos) << said;
+        EXPECT_EQ(printedSource(j.lines), j.source);
     }
 }
 
@@ -830,6 +878,26 @@ TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
     EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
 }
 
+/// The printed file read back by the language's interpreter is one page of
+/// 5 x 7 inches (where the interpreter is missing, a failure only where it
+/// must be there).
+void expectFiveBySevenPage(drvtest::PageInterpreter::Language language, const std::string& file)
+{
+    bool mustFail = false;
+    if (const std::string why = drvtest::PageInterpreter::unavailable(language, mustFail); !why.empty()) {
+        if (mustFail) {
+            ADD_FAILURE() << why;
+        }
+        return;
+    }
+    const auto rendering = drvtest::PageInterpreter::render(language, file, 20);
+    EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+    EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
+    ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
+    EXPECT_EQ(rendering.pages[0].width(), 100);
+    EXPECT_EQ(rendering.pages[0].height(), 140);
+}
+
 // A custom size typed in the custom-size dialog and confirmed with OK is the
 // paper at once; saved as "Card" and chosen again later, it prints 5 x 7
 // inches in each language. OK without a change keeps the paper as it was.
@@ -859,18 +927,62 @@ TEST(SheetEndToEnd, ACustomSizePrintsAtItsSize)
             << said;
         EXPECT_NE(itemLine(readFile(f + "/again/sheet.txt"), 2014).find("5.00 x 7.00 in"), std::string::npos);
         ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/card.prn " + f + "/job.txt", said), 0) << said;
-        bool mustFail = false;
-        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
-            if (mustFail) {
-                ADD_FAILURE() << why;
-            }
-            continue;
-        }
-        const auto rendering = drvtest::PageInterpreter::render(p.language, f + "/card.prn", 20);
-        EXPECT_TRUE(rendering.error.empty()) << rendering.error;
-        ASSERT_EQ(rendering.pages.size(), 1u) << rendering.output;
-        EXPECT_EQ(rendering.pages[0].width(), 100);
-        EXPECT_EQ(rendering.pages[0].height(), 140);
+        expectFiveBySevenPage(p.language, f + "/card.prn");
+    }
+}
+
+// The manual feed takes every paper: a "Card" of 5 x 7 inches typed with it,
+// or chosen with it later on the paper page, asks nothing, and the job prints 5 x 7 fed from
+// the manual slot in each language (PCL XL media source 2, PCL 5e paper
+// source 2, PostScript manual feed).
+TEST(SheetEndToEnd, ACustomSizeFromTheManualFeed)
+{
+    drvtest::TempDir folder{"sheetmanual"};
+    const std::string f = folder.path();
+    writeFile(f + "/save.sheet", "page 2000\nchoose 2020 \"Manual feed\"\ndialog 8000\ntype 2050 \"Card\"\n"
+                                 "type 11411 \"5\"\nleave 11411\ntype 11421 \"7\"\nleave 11421\nok\nend\nclick 2016\nok\n");
+    writeFile(f + "/card.sheet", "page 2000\nchoose 2020 \"Manual feed\"\nchoose 2015 \"Card\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"card.dm\"\ndocument \"Card\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    writeFile(f + "/own.txt", "set 364/258 6\ndocument \"Own\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    const struct {
+        const char* printer;
+        drvtest::PageInterpreter::Language language;
+        std::vector<std::string> manualSlot;
+    } printers[] = {
+        {"mono-pclxl", drvtest::PageInterpreter::Language::pclXl, {std::string("\xC0\x02\xF8\x26", 4)}},
+        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e, {"\x1B&l2H"}},
+        {"postscript", drvtest::PageInterpreter::Language::postScript, {"/ManualFeed true", "/MediaPosition 3"}},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string printer = p.printer;
+        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " " + f + "/save.sheet", said), 0) << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/card.dm " + f +
+                                               "/card.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+        const std::string dump = readFile(f + "/pages/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2020).find("\"Manual feed\""), std::string::npos) << itemLine(dump, 2020);
+        EXPECT_NE(itemLine(dump, 2014).find("5.00 x 7.00 in"), std::string::npos) << itemLine(dump, 2014);
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/card.dm"));
+        EXPECT_EQ(value(settings.get(), 364, 258), 6);
+
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/card.prn " + f + "/job.txt", said), 0) << said;
+        const std::string printed = readFile(f + "/card.prn");
+        for (const std::string& request : p.manualSlot)
+            EXPECT_NE(printed.find(request), std::string::npos) << "the job asks for the manual slot";
+        // A job's own choice of the manual feed is asked for alike.
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/own.prn " + f + "/own.txt", said), 0) << said;
+        const std::string own = readFile(f + "/own.prn");
+        for (const std::string& request : p.manualSlot)
+            EXPECT_NE(own.find(request), std::string::npos) << "the job's own source asks for the manual slot";
+        expectFiveBySevenPage(p.language, f + "/card.prn");
     }
 }
 
