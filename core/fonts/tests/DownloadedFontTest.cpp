@@ -41,9 +41,9 @@ class TestFontList : public GDownloadedFontList {
 public:
     GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest&) override
     {
-        for (const Entry* e = first(); e; e = e->next)
-            if (e->info.faceName == info.faceName)
-                return e->reference;
+        for (const Entry& e : entryList())
+            if (e.info.faceName == info.faceName)
+                return e.reference.get();
         return nullptr;
     }
 };
