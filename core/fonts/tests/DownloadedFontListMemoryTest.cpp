@@ -1,9 +1,8 @@
 // A download list that cannot grow: the failed entry's handle is let go,
 // and the list keeps exactly what it held (LeakSanitizer checks at exit).
 
+#include "DownloadListDoubles.h"
 #include "FailingAllocator.h"
-#include "GDownloadedFontList.h"
-#include "GDownloadedFontRef.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +12,8 @@
 
 namespace {
 
-class Ref : public GDownloadedFontRef {
-public:
-    using GDownloadedFontRef::GDownloadedFontRef;
-    GDownloadedFontRef* clone() const override { return new Ref(font()); }
-};
-
-class NamedList : public GDownloadedFontList {
-public:
-    GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest&) override
-    {
-        for (const Entry& e : entryList())
-            if (e.info.faceName == info.faceName)
-                return e.reference.get();
-        return nullptr;
-    }
-};
+using fonttest::TestFontList;
+using fonttest::TestFontRef;
 
 GFontInfo named(const std::string& face)
 {
@@ -48,10 +33,10 @@ TEST(DownloadedFontListMemory, AFailedAppendLetsItsHandleGoAndKeepsTheList)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        NamedList list;
-        list.append(named("kept"), GFontRequest{}, new Ref(new GDownloadedFont(nullptr)));
+        TestFontList list;
+        list.append(named("kept"), GFontRequest{}, new TestFontRef(new GDownloadedFont(nullptr)));
         const GFontInfo info = named(c.face);
-        auto* ref = new Ref(new GDownloadedFont(nullptr));
+        auto* ref = new TestFontRef(new GDownloadedFont(nullptr));
         const std::unique_ptr<GDownloadedFontRef> watcher(ref->clone());
         ASSERT_EQ(watcher->font()->references(), 2);
 
