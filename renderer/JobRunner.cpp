@@ -69,6 +69,7 @@
 #include "PbmImage.h"
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
+#include "RWByteOrder.h"
 #include "ResidentFontMetrics.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
@@ -373,13 +374,13 @@ bool isTrueTypeFile(const std::vector<std::uint8_t>& f)
     if (version != 0x00010000u && version != 0x74727565u) // 1.0 or 'true'
         return false;
     const std::size_t tables = std::size_t{f[4]} << 8 | f[5];
-    if (12 + 16 * tables > f.size())
+    if (!rwbytes::fits(12, 16 * tables, f.size()))
         return false;
     std::vector<std::uint32_t> tags;
     for (std::size_t i = 0; i < tables; ++i) {
         const std::size_t record = 12 + 16 * i;
         const std::uint64_t offset = u32(record + 8), length = u32(record + 12);
-        if (offset + length <= f.size())
+        if (rwbytes::fits(offset, length, f.size()))
             tags.push_back(u32(record));
     }
     for (const char* tag : {"head", "cmap", "hhea", "hmtx", "maxp", "loca", "glyf"}) {

@@ -24,7 +24,7 @@ std::span<const std::uint8_t> table(std::span<const std::uint8_t> font, const ch
     const std::uint16_t count = be16(font, 4);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t record = 12 + 16 * i;
-        if (record + 16 > font.size() || std::memcmp(font.data() + record, tag, 4) != 0)
+        if (!rwbytes::fits(font, record, 16) || std::memcmp(font.data() + record, tag, 4) != 0)
             continue;
         const std::uint32_t offset = be32(font, record + 8);
         const std::uint32_t length = be32(font, record + 12);
@@ -83,7 +83,7 @@ bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::u
     const std::uint16_t metrics = be16(table(font, "hhea"), 34);
     const auto hmtx = table(font, "hmtx");
     const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
-    if (metrics == 0 || at + 2 > hmtx.size())
+    if (metrics == 0 || !rwbytes::fits(hmtx, at, 2))
         return false;
     advance = be16(hmtx, at);
     return true;

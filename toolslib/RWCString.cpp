@@ -1,6 +1,7 @@
 #include "RWCString.h"
 
 #include "RWBoundsErr.h"
+#include "RWByteOrder.h"
 #include "RWStoredText.h"
 
 #include <algorithm>
@@ -255,7 +256,7 @@ unsigned RWCString::hash(caseCompare cmp) const noexcept
 
 std::uint32_t RWCString::binaryStoreSize() const noexcept
 {
-    return static_cast<std::uint32_t>(4 + s_.size());
+    return rwbytes::clampTo<std::uint32_t>(4 + s_.size());
 }
 
 void RWCString::saveOn(RWvostream& s) const

@@ -1,5 +1,6 @@
 #include "RWCollectable.h"
 
+#include "RWByteOrder.h"
 #include "RWFactory.h"
 #include "RWFile.h"
 #include "RWReadTable.h"
@@ -39,7 +40,7 @@ struct StreamOut {
             s.setFail();
             return;
         }
-        s << static_cast<std::uint32_t>(bytes.size()) << (table.numbered() - before);
+        s << rwbytes::clampTo<std::uint32_t>(bytes.size()) << (table.numbered() - before);
         s.putEncoded(bytes);
     }
 };

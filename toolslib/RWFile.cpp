@@ -230,7 +230,7 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
     if (!open() || error_)
         return 0;
     // A limit bounds writes too: a record may never spill into the next block.
-    if (!limits_.empty() && static_cast<std::uint64_t>(offset_) + n > limits_.back()) {
+    if (!limits_.empty() && !rwbytes::fits(static_cast<std::uint64_t>(offset_), n, limits_.back())) {
         error_ = 1;
         return 0;
     }
@@ -240,7 +240,7 @@ RWBoolean RWFile::writeRaw(const void* p, std::size_t n)
             return 0;
         }
         const auto at = static_cast<std::size_t>(offset_);
-        if (at + n > maxImageBytes) {
+        if (!rwbytes::fits(at, n, maxImageBytes)) {
             error_ = 1;
             return 0;
         }

@@ -3,6 +3,7 @@
 // sticky: after the first failed read or write, Error() stays 1 and further
 // reads and writes do nothing until ClearErr().
 
+#include "RWByteOrder.h"
 #include "RWDefs.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ public:
     RWBoolean patch(RWoffset at, std::uint32_t a, std::uint32_t b)
     {
         if (buffered_ && writable_ && !error_ && at >= 0 &&
-            static_cast<std::uint64_t>(at) + 8 <= image_.size()) {
+            rwbytes::fits(static_cast<std::uint64_t>(at), 8, image_.size())) {
             unsigned char bytes[8];
             for (int i = 0; i < 4; ++i) {
                 bytes[i] = static_cast<unsigned char>(a >> (8 * i));

@@ -170,9 +170,9 @@ bool RWFileManager::readAt(std::uint64_t offset, std::uint8_t* p, std::uint64_t 
 {
     // Checked here so a request past the end is a refusal, not a sticky
     // read error of the file.
-    if (keptEnd_ != 0 && offset + n > static_cast<std::uint64_t>(size()) && !padEnd())
+    if (keptEnd_ != 0 && !rwbytes::fits(offset, n, static_cast<std::uint64_t>(size())) && !padEnd())
         return false;
-    if (offset > static_cast<std::uint64_t>(size()) || n > static_cast<std::uint64_t>(size()) - offset)
+    if (!rwbytes::fits(offset, n, static_cast<std::uint64_t>(size())))
         return false;
     return SeekTo(static_cast<RWoffset>(offset)) && Read(p, n);
 }
@@ -227,8 +227,7 @@ bool RWFileManager::load()
     // at most (end of data / 16) steps whatever the file says.
     std::uint64_t prevEnd = headerBytes;
     for (std::uint32_t off = h.freeList.get(); off != nil32;) {
-        if (off % 8 != 0 || off < prevEnd + blockHeaderBytes ||
-            static_cast<std::uint64_t>(off) + minPayload > end)
+        if (off % 8 != 0 || off < prevEnd + blockHeaderBytes || !rwbytes::fits(off, minPayload, end))
             return fail(Status::badFreeList);
         std::uint8_t fb[sizeof(FreeBlock)];
         if (!readAt(off - blockHeaderBytes, fb, sizeof fb))
@@ -331,8 +330,8 @@ bool RWFileManager::usedBlock(RWoffset offset, std::uint32_t minSize, std::uint3
     if (!outsideFree(off, sz))
         return fail(Status::badBlock);
     // The payload follows the header, so this read continues without a seek.
-    if (payloadOut && keptEnd_ != 0 && static_cast<std::uint64_t>(off) + minSize > static_cast<std::uint64_t>(this->size()) &&
-        !(padEnd() && SeekTo(off)))
+    if (payloadOut && keptEnd_ != 0 &&
+        !rwbytes::fits(off, minSize, static_cast<std::uint64_t>(this->size())) && !(padEnd() && SeekTo(off)))
         return fail(Status::ioError);
     if (payloadOut && !Read(payloadOut, minSize))
         return fail(Status::ioError);
@@ -344,7 +343,7 @@ bool RWFileManager::inData(RWoffset offset, std::uint64_t bytes) const noexcept
 {
     return offset >= firstBlock && offset % 8 == 0 &&
            offset <= endData_ - static_cast<RWoffset>(minPayload) &&
-           static_cast<std::uint64_t>(offset) + bytes <= static_cast<std::uint64_t>(endData_);
+           rwbytes::fits(static_cast<std::uint64_t>(offset), bytes, static_cast<std::uint64_t>(endData_));
 }
 
 bool RWFileManager::outsideFree(std::uint32_t off, std::uint64_t bytes) const noexcept

@@ -3,6 +3,7 @@
 // units, each written as a `Stored` value (char for RWCString, u16 for the
 // UTF-16 units of RWWString). One template for virtual streams and RWFile.
 
+#include "RWByteOrder.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -70,7 +71,7 @@ template <typename Stored, typename Out, typename Text> void saveText(Out& out, 
         failOutput(out);
         return;
     }
-    const auto n = static_cast<std::uint32_t>(text.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(text.size());
     if constexpr (std::is_same_v<Stored, typename Text::value_type>) {
         putUnits(out, text.data(), n);
     } else {

@@ -1,6 +1,7 @@
 #include "RWWString.h"
 
 #include "RWBoundsErr.h"
+#include "RWByteOrder.h"
 #include "RWStoredText.h"
 
 #include <algorithm>
@@ -363,7 +364,7 @@ unsigned RWWString::hash(caseCompare cmp) const noexcept
 
 std::uint32_t RWWString::binaryStoreSize() const noexcept
 {
-    return static_cast<std::uint32_t>(4 + 2 * s_.size());
+    return rwbytes::clampTo<std::uint32_t>(4 + 2 * s_.size());
 }
 
 void RWWString::saveOn(RWvostream& s) const

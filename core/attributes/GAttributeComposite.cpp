@@ -9,6 +9,7 @@
 #include "GRepeatedStateMemo.h"
 #include "GStateWriteMemo.h"
 #include "RWBoundsErr.h"
+#include "RWByteOrder.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -67,7 +68,7 @@ void GAttributeComposite::growIfFull()
     // The capacity is the object model's count; the vector's memory grows
     // on its own, so a list of three children never holds room for 74.
     if (children_.size() >= capacity_)
-        capacity_ = static_cast<std::uint32_t>(children_.size()) + growth;
+        capacity_ = rwbytes::clampTo<std::uint32_t>(children_.size()) + growth;
 }
 
 void GAttributeComposite::pushChild(GAttribute* child)
@@ -147,7 +148,7 @@ void GAttributeComposite::saveGuts(RWFile& f) const
         return;
     }
     gstored::put(f, version());
-    gstored::put(f, static_cast<std::uint32_t>(children_.size()));
+    gstored::put(f, rwbytes::clampTo<std::uint32_t>(children_.size()));
     for (std::size_t i = 0; i < children_.size(); ++i)
         members->writeMember(f, i, children_[i].get(), attributeMembers);
 }
@@ -454,7 +455,7 @@ GObject* GAttributeComposite::isComposite() const
 
 int GAttributeComposite::entries() const
 {
-    return static_cast<int>(children_.size());
+    return rwbytes::clampTo<int>(children_.size());
 }
 
 int GAttributeComposite::treeSize() const

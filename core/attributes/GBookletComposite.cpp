@@ -1,6 +1,7 @@
 #include "GBookletComposite.h"
 
 #include "AttributeStreamIO.h"
+#include "RWByteOrder.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -42,7 +43,7 @@ void GBookletComposite::addPair(std::int16_t first, std::int16_t second)
 
 int GBookletComposite::entries() const
 {
-    return static_cast<int>(values_.size());
+    return rwbytes::clampTo<int>(values_.size());
 }
 
 std::int16_t GBookletComposite::valueAt(std::int16_t index) const
@@ -54,13 +55,13 @@ std::int16_t GBookletComposite::valueAt(std::int16_t index) const
 
 std::uint32_t GBookletComposite::binaryStoreSize() const
 {
-    return GAttribute::binaryStoreSize() + 12 + 2 * static_cast<std::uint32_t>(values_.size());
+    return GAttribute::binaryStoreSize() + 12 + 2 * rwbytes::clampTo<std::uint32_t>(values_.size());
 }
 
 void GBookletComposite::saveGuts(RWvostream& s) const
 {
     GAttribute::saveGuts(s);
-    s << version() << selector_ << auxiliary_ << static_cast<std::uint32_t>(values_.size());
+    s << version() << selector_ << auxiliary_ << rwbytes::clampTo<std::uint32_t>(values_.size());
     for (std::int16_t v : values_)
         s << v;
 }
@@ -71,7 +72,7 @@ void GBookletComposite::saveGuts(RWFile& f) const
     f.Write(version());
     f.Write(selector_);
     f.Write(auxiliary_);
-    f.Write(static_cast<std::uint32_t>(values_.size()));
+    f.Write(rwbytes::clampTo<std::uint32_t>(values_.size()));
     for (std::int16_t v : values_)
         f.Write(v);
 }

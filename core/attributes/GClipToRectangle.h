@@ -8,6 +8,7 @@
 #include "GClassRegistration.h"
 #include "GClip.h"
 #include "GRect.h"
+#include "RWByteOrder.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +31,10 @@ public:
     GClipToRectangle& operator=(const GClipToRectangle& other) = default;
     ~GClipToRectangle() override;
 
-    std::uint32_t rectangleCount() const noexcept { return static_cast<std::uint32_t>(rectangles_.size()); }
+    std::uint32_t rectangleCount() const noexcept
+    {
+        return rwbytes::clampTo<std::uint32_t>(rectangles_.size());
+    }
     /// Copies rectangle `index` into `out` (all four edges 0 when `index` is
     /// not below the count) and returns `out`.
     GRect& rectangleAt(std::uint32_t index, GRect& out) const noexcept;

@@ -2,6 +2,7 @@
 
 #include "GOSFactory.h"
 #include "GRasterStage.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +31,8 @@ GRasterRowReader::GRasterRowReader(GRasterStage& chain, std::uint32_t height, co
       capacity_(std::max<std::uint32_t>(chain.maxRowBytes(), 1))
 {
     // A padding row longer than the chain's rows still fits.
-    const auto largest = std::max<std::uint32_t>(capacity_, static_cast<std::uint32_t>(options_.padRow.size()));
+    const auto largest =
+        std::max<std::uint32_t>(capacity_, rwbytes::clampTo<std::uint32_t>(options_.padRow.size()));
     row_ = buffer(largest);
     if (options_.blockLimit != 0)
         block_ = buffer(std::uint64_t{options_.blockLimit} + largest + options_.prefixRoom);
@@ -53,7 +55,7 @@ bool GRasterRowReader::next()
             if (options_.padRow.empty())
                 return false;
             std::memcpy(row_.get(), options_.padRow.data(), options_.padRow.size());
-            byteCount = static_cast<std::uint32_t>(options_.padRow.size());
+            byteCount = rwbytes::clampTo<std::uint32_t>(options_.padRow.size());
             repeat = 1;
             covered = 1;
         }

@@ -2,6 +2,7 @@
 
 #include "GPJLText.h"
 #include "GStringConversion.h"
+#include "RWByteOrder.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::uint16_t GOutputChannel::status()
 std::uint16_t GOutputChannel::writeString(const RWCString& text, std::uint32_t& written)
 {
     return write(reinterpret_cast<const std::uint8_t*>(text.data()),
-                 static_cast<std::uint32_t>(text.length()), written);
+                 rwbytes::clampTo<std::uint32_t>(text.length()), written);
 }
 
 std::uint16_t GOutputChannel::endJob()

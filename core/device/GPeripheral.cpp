@@ -11,6 +11,7 @@
 #include "GStoredFields.h"
 #include "GTransformAttribute.h"
 #include "MOnDiskLock.h"
+#include "RWByteOrder.h"
 #include "RWCollectable.h"
 #include "RWReadTable.h"
 #include "RWStoreTable.h"
@@ -111,7 +112,8 @@ std::uint32_t GPeripheral::binaryStoreSize() const
     const StoreSizeScope sizes(this);
     return GAttribute::binaryStoreSize() + 4 + defaultState_.recursiveStoreSize() +
            state_.recursiveStoreSize() + configuration_.recursiveStoreSize() + listHeaderSize +
-           observerRecordSize * static_cast<std::uint32_t>(observers_.size()) + name_.binaryStoreSize() + 12;
+           observerRecordSize * rwbytes::clampTo<std::uint32_t>(observers_.size()) + name_.binaryStoreSize() +
+           12;
 }
 
 template <typename Out> void GPeripheral::saveParts(Out& out) const
@@ -124,7 +126,7 @@ template <typename Out> void GPeripheral::saveParts(Out& out) const
     // An observer is a link to a peripheral stored elsewhere in the same
     // operation (a parent in its chain); it is never stored for its own sake.
     gstored::put(out, listTag);
-    gstored::put(out, static_cast<std::uint32_t>(observers_.size()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(observers_.size()));
     const RWStoreTable* table = storeTableOf(out);
     for (const GPeripheral* observer : observers_) {
         std::int64_t number = table ? table->find(observer) : -1;

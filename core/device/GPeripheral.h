@@ -283,6 +283,10 @@ public:
     virtual int isInPage() const;
     /// 0: the base cannot say how it scales pages.
     virtual int canReportPageScale() const;
+    /// The request kinds `word` of pageScale carries: the render session
+    /// asks with pageScaleAsked; a filter that has answered for the page
+    /// sets pageScaleAnswered, and the layout filters after it answer (0, 0).
+    enum : std::uint32_t { pageScaleAsked = 0, pageScaleAnswered = 3 };
     /// The scale this peripheral applies to a page; the base answers (0, 0).
     virtual GScaleFactors pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
                                     std::uint32_t pageNumber, std::uint32_t* word);

@@ -8,6 +8,7 @@
 // Stored form: the GFontImp form, u32 version (1), the rasterizer as a
 // polymorphic record (nil when there is none).
 
+#include "GCacheUse.h"
 #include "GClassRegistration.h"
 #include "GFontImp.h"
 #include "GGlyphMetrics.h"

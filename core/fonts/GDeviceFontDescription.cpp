@@ -1,6 +1,7 @@
 #include "GDeviceFontDescription.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GDeviceFontDescription)
 
@@ -29,8 +30,8 @@ GDeviceFontDescription::~GDeviceFontDescription() = default;
 
 std::uint32_t GDeviceFontDescription::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + 46 + static_cast<std::uint32_t>(faceName_.length()) +
-           static_cast<std::uint32_t>(selectionString_.length()) +
+    return GObject::binaryStoreSize() + 46 + rwbytes::clampTo<std::uint32_t>(faceName_.length()) +
+           rwbytes::clampTo<std::uint32_t>(selectionString_.length()) +
            4 * static_cast<std::uint32_t>(symbolSets_.entries());
 }
 

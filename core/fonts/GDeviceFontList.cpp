@@ -4,6 +4,7 @@
 #include "GStoredFields.h"
 #include "GStringAttribute.h"
 #include "MAssociationList.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GDeviceFontList)
 
@@ -133,7 +134,7 @@ template <typename Out> void GDeviceFontList::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
     gstored::put(out, storedVersion());
-    gstored::put(out, static_cast<std::uint32_t>(descriptions_.size()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(descriptions_.size()));
     for (const auto& d : descriptions_)
         d->recursiveSaveOn(out);
     gstored::put(out, stamp_);

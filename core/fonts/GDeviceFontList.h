@@ -11,6 +11,7 @@
 #include "GClassRegistration.h"
 #include "GDeviceFontDescription.h"
 #include "GObject.h"
+#include "RWByteOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +36,7 @@ public:
     /// Appends a copy.
     void add(const GDeviceFontDescription& description);
     /// The number of descriptions.
-    int entries() const override { return static_cast<int>(descriptions_.size()); }
+    int entries() const override { return rwbytes::clampTo<int>(descriptions_.size()); }
     /// Copies description `i` into `out`; 0 (out unchanged) when i >= entries.
     std::int32_t descriptionAt(std::uint32_t i, GDeviceFontDescription& out) const;
     /// The first description for which `test` is non-zero: 1 and `out`

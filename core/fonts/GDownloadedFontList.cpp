@@ -7,6 +7,7 @@
 #include "GTTFontFile.h"
 #include "GTTFontImp.h"
 #include "GTrueTypeReader.h"
+#include "RWByteOrder.h"
 
 GDownloadedFontList::GDownloadedFontList() noexcept = default;
 
@@ -18,30 +19,24 @@ GDownloadedFontList::~GDownloadedFontList()
 
 std::uint32_t GDownloadedFontList::entries() const
 {
-    std::uint32_t n = 0;
-    for (const Entry* e = first_; e; e = e->next)
-        ++n;
-    return n;
+    return rwbytes::clampTo<std::uint32_t>(entries_.size());
 }
 
 void GDownloadedFontList::clear()
 {
-    Entry* e = first_;
-    first_ = last_ = nullptr;
-    while (e) {
-        Entry* next = e->next;
-        e->reference->invalidate();
-        delete e->reference;
-        delete e;
-        e = next;
-    }
+    // Taken out first, so that a record reached from here finds the list
+    // already empty.
+    Entries gone;
+    gone.swap(entries_);
+    for (Entry& e : gone)
+        e.reference->invalidate();
 }
 
 std::uint32_t GDownloadedFontList::memoryUsed() const
 {
     std::uint32_t sum = 0;
-    for (const Entry* e = first_; e; e = e->next)
-        sum += e->reference->memory();
+    for (const Entry& e : entries_)
+        sum += e.reference->memory();
     return sum;
 }
 
@@ -53,21 +48,9 @@ GDownloadedFontRef* GDownloadedFontList::findFor(const GFontInfo&, const GFontRe
 void GDownloadedFontList::append(const GFontInfo& info, const GFontRequest& request,
                                  GDownloadedFontRef* reference)
 {
-    if (!reference)
-        return;
-    Entry* e = nullptr;
-    try {
-        e = new Entry{nullptr, reference, info, request};
-    } catch (...) {
-        // The list owns the reference from the call on, also when it fails.
-        delete reference;
-        throw;
-    }
-    if (last_)
-        last_->next = e;
-    else
-        first_ = e;
-    last_ = e;
+    std::unique_ptr<GDownloadedFontRef> owned(reference);
+    if (owned)
+        entries_.push_back(Entry{std::move(owned), info, request});
 }
 
 std::uint32_t GDownloadedFontList::unloadOldest()
@@ -77,25 +60,26 @@ std::uint32_t GDownloadedFontList::unloadOldest()
 
 std::uint32_t GDownloadedFontList::unloadOldestWhere(const std::function<bool(const GDownloadedFontRef&)>& eligible)
 {
-    Entry* oldest = nullptr;
-    for (Entry* e = first_; e; e = e->next) {
-        const std::int32_t kind = e->reference->kind();
-        if ((kind != 2 && kind != 3) || e->reference->memory() == 0 || !eligible(*e->reference))
+    GDownloadedFontRef* oldest = nullptr;
+    for (const Entry& e : entries_) {
+        GDownloadedFontRef& ref = *e.reference;
+        const std::int32_t kind = ref.kind();
+        if ((kind != 2 && kind != 3) || ref.memory() == 0 || !eligible(ref))
             continue;
-        if (!oldest || e->reference->sequence() < oldest->reference->sequence())
-            oldest = e;
+        if (!oldest || ref.sequence() < oldest->sequence())
+            oldest = &ref;
     }
     if (!oldest)
         return 0;
-    const std::uint32_t freed = oldest->reference->memory();
-    oldest->reference->unload();
+    const std::uint32_t freed = oldest->memory();
+    oldest->unload();
     return freed;
 }
 
 void GDownloadedFontList::unloadAll()
 {
-    for (Entry* e = first_; e; e = e->next)
-        e->reference->unload();
+    for (const Entry& e : entries_)
+        e.reference->unload();
 }
 
 bool GDownloadedFontList::sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
@@ -143,25 +127,25 @@ const GDownloadedFontList::Entry* GDownloadedFontList::firstServing(const GFontI
     const std::int32_t wanted = (request.requestFlags & GFontRequest::noGlyphPreparation) ? 1
                                 : trueType                                                ? 3
                                                                                           : 2;
-    for (const Entry* e = first(); e; e = e->next) {
-        const GDownloadedFontRef* ref = e->reference;
-        if (!ref || ref->kind() != wanted || e->info.faceName != info.faceName ||
-            e->info.italic != info.italic || e->info.weight != info.weight ||
-            e->info.characterSet != info.characterSet || !holdsGlyphsFor(*ref, info, fontSource, textEncoding))
+    for (const Entry& e : entries_) {
+        const GDownloadedFontRef* ref = e.reference.get();
+        if (ref->kind() != wanted || e.info.faceName != info.faceName || e.info.italic != info.italic ||
+            e.info.weight != info.weight || e.info.characterSet != info.characterSet ||
+            !holdsGlyphsFor(*ref, info, fontSource, textEncoding))
             continue;
         bool serves = false;
         if (wanted == GDownloadedFont::residentFont) {
             const GDeviceFontDescription* d = ref->description();
             const bool scalable = d && (rule == ScalableRule::scalabilityOne ? d->scalability() == 1
                                                                              : d->scalability() != 0);
-            serves = scalable || sameFontSize(e->info, e->request, info, request);
+            serves = scalable || sameFontSize(e.info, e.request, info, request);
         } else if (wanted == GDownloadedFont::trueTypeFont) {
-            serves = trueType && e->info.vertical == info.vertical;
+            serves = trueType && e.info.vertical == info.vertical;
         } else {
-            serves = bitmap && sameFontSize(e->info, e->request, info, request);
+            serves = bitmap && sameFontSize(e.info, e.request, info, request);
         }
         if (serves)
-            return e;
+            return &e;
     }
     return nullptr;
 }

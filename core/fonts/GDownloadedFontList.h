@@ -1,9 +1,10 @@
 #pragma once
 // The base of a printer-language back-end's bookkeeping of the fonts it has
-// downloaded into printer memory: a singly linked list of entries, each
-// holding a handle to the download record and copies of the font's
-// GFontInfo and GFontRequest, so that a later font with the same
-// description finds the existing download. The printer-language base owns
+// downloaded into printer memory: a list of entries in the order they were
+// appended, each holding a handle to the download record and copies of the
+// font's GFontInfo and GFontRequest, so that a later font with the same
+// description finds the existing download. The list owns its entries and
+// their handles; nobody frees them by hand. The printer-language base owns
 // the back-end's list and deletes it through this base.
 //
 // Deleting the list (or clear) invalidates every record and lets go of the
@@ -18,6 +19,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <memory>
 
 class GDownloadedFontRef;
 class GFont;
@@ -43,7 +46,9 @@ public:
     /// the base finds nothing.
     virtual GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest& request);
     /// Adds an entry at the end with copies of `info` and `request`; the
-    /// list owns `reference` (not null) from then on.
+    /// list owns `reference` from the call on, also when the call throws
+    /// (out of memory: the list is as before and `reference` is deleted).
+    /// A null `reference` adds nothing.
     virtual void append(const GFontInfo& info, const GFontRequest& request, GDownloadedFontRef* reference);
     /// Unloads the download of kind 2 or 3 with memory and the smallest
     /// sequence (unsigned; the first in list order on a tie) and returns the
@@ -65,13 +70,14 @@ public:
 
 protected:
     struct Entry {
-        Entry* next = nullptr;
-        GDownloadedFontRef* reference = nullptr;
+        std::unique_ptr<GDownloadedFontRef> reference; // never null
         GFontInfo info;
         GFontRequest request;
     };
-    /// The first entry (null when empty), for a back-end's findFor.
-    const Entry* first() const noexcept { return first_; }
+    using Entries = std::list<Entry>;
+    /// The entries in list order, for a back-end's findFor. Appending keeps
+    /// every iterator; clear ends them all but end().
+    const Entries& entryList() const noexcept { return entries_; }
     /// Whether two fonts render at the same size: height, requested italic
     /// and weight, direction, orientation angle and both scales equal.
     static bool sameFontSize(const GFontInfo& a, const GFontRequest& ra, const GFontInfo& b,
@@ -96,7 +102,5 @@ protected:
     std::uint32_t unloadOldestWhere(const std::function<bool(const GDownloadedFontRef&)>& eligible);
 
 private:
-
-    Entry* first_ = nullptr;
-    Entry* last_ = nullptr;
+    Entries entries_;
 };

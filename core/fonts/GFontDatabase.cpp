@@ -8,6 +8,7 @@
 #include "GOSFactory.h"
 #include "GRenderSession.h"
 #include "GStringConversion.h"
+#include "RWByteOrder.h"
 #include "RWFile.h"
 
 #include <algorithm>
@@ -413,7 +414,7 @@ std::uint64_t GFontDatabase::entriesPrint() const
     std::uint64_t print = 1469598103934665603ull;
     const auto mix = [&print](std::uint64_t v) { print = (print ^ v) * 1099511628211ull; };
     const std::vector<std::uint32_t> ids = dictionary_->ids();
-    const auto n = static_cast<std::uint32_t>(ids.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* object = dictionary_->find(ids[i]);
         mix(ids[i]);
@@ -463,7 +464,7 @@ bool GFontDatabase::sameAsLastLoad(const std::uint8_t* bytes, std::size_t size)
 int GFontDatabase::dropStrayEntries()
 {
     const std::vector<std::uint32_t> ids = dictionary_->ids();
-    const auto n = static_cast<std::uint32_t>(ids.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(ids.size());
     int clean = 1;
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* object = dictionary_->find(ids[i]);
@@ -490,7 +491,7 @@ void GFontDatabase::clear()
 {
     ++changes_;
     const std::vector<std::uint32_t> ids = dictionary_->ids();
-    const auto n = static_cast<std::uint32_t>(ids.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i)
         (void)releaseImplementation(ids[i]);
     // The session is not asked here: clear also runs from the session's

@@ -9,6 +9,7 @@
 #include "GOutputStreamHolder.h"
 #include "GTTFontFile.h"
 #include "GTrueTypeReader.h"
+#include "RWByteOrder.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
 
@@ -274,7 +275,7 @@ std::int32_t GFontFilePool::releaseReader(GTrueTypeReader* reader)
 void GFontFilePool::dropDictionary(std::vector<GObject*>& doomed)
 {
     const std::vector<std::uint32_t> ids = readers_->ids();
-    const auto n = static_cast<std::uint32_t>(ids.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(ids.size());
     doomed.reserve(doomed.size() + n);
     for (std::uint32_t i = 0; i < n; ++i) {
         GObject* held = readers_->remove(ids[i]);
@@ -354,7 +355,7 @@ template <typename In> std::int32_t GFontFilePool::restoreSection(In& in, std::u
     // Only readers filed under their own id belong in the pool.
     std::vector<GObject*> dropped;
     const std::vector<std::uint32_t> ids = read.ids();
-    const auto n = static_cast<std::uint32_t>(ids.size());
+    const auto n = rwbytes::clampTo<std::uint32_t>(ids.size());
     for (std::uint32_t i = 0; i < n; ++i) {
         const GTrueTypeReader* r = asReader(read.find(ids[i]));
         if (!r || r->id() != ids[i]) {

@@ -7,6 +7,7 @@
 #include "GOSFactory.h"
 #include "GStoredFields.h"
 #include "GTextString.h"
+#include "RWByteOrder.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ int GFontImp::isKindOf(RWClassID id) const
 
 std::uint32_t GFontImp::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + 118 + static_cast<std::uint32_t>(info_.faceName.length()) +
+    return GObject::binaryStoreSize() + 118 + rwbytes::clampTo<std::uint32_t>(info_.faceName.length()) +
            RWCollectable::recordStoreSize(glyphSource_);
 }
 

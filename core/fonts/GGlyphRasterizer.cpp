@@ -278,7 +278,7 @@ std::int32_t GGlyphRasterizer::cacheGlyph(std::uint32_t fontHandle, std::uint16_
 {
     GGlyphMetrics metrics;
     GDataBuffer* bitmap = nullptr;
-    renderGlyph(fontHandle, code, 1, angle, height, xScale, yScale, metrics, bitmap, bold);
+    renderGlyph(fontHandle, code, kCacheUsed, angle, height, xScale, yScale, metrics, bitmap, bold);
     delete bitmap;
     return 1;
 }

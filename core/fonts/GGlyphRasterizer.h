@@ -7,6 +7,7 @@
 // Stored form (after the GObject part): u32 version (1); the cache as one
 // polymorphic record (nil when there is none).
 
+#include "GCacheUse.h"
 #include "GGlyphCache.h"
 #include "GGlyphMetrics.h"
 #include "GObject.h"

@@ -2,6 +2,7 @@
 
 #include "GObject.h"
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 #include <utility>
 #include <algorithm>
@@ -45,7 +46,7 @@ std::uint32_t GIdDictionary::ids(std::uint32_t*& out) const
     const std::vector<std::uint32_t> all = ids();
     out = new std::uint32_t[all.size()];
     std::copy(all.begin(), all.end(), out);
-    return static_cast<std::uint32_t>(all.size());
+    return rwbytes::clampTo<std::uint32_t>(all.size());
 }
 
 std::vector<std::uint32_t> GIdDictionary::ids() const

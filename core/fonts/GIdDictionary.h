@@ -14,6 +14,8 @@
 // ascending id order, u32 id and the object as a polymorphic record.
 // Not persistable itself.
 
+#include "RWByteOrder.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -50,7 +52,7 @@ public:
     GObject* remove(std::uint32_t id);
     GObject* find(std::uint32_t id) const;
     int contains(std::uint32_t id) const;
-    std::uint32_t entries() const noexcept { return static_cast<std::uint32_t>(tree_.size()); }
+    std::uint32_t entries() const noexcept { return rwbytes::clampTo<std::uint32_t>(tree_.size()); }
     /// A new array (delete[] by the caller) of the ids in ascending order in
     /// `out`, null when empty; the count.
     std::uint32_t ids(std::uint32_t*& out) const;

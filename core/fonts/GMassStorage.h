@@ -11,6 +11,7 @@
 
 #include "GDeviceFontList.h"
 #include "GMassStorageDirectory.h"
+#include "RWByteOrder.h"
 #include "RWWString.h"
 
 #include <cstdint>
@@ -81,7 +82,7 @@ public:
 
     std::int32_t device() const noexcept { return device_; }
     const RWWString& path() const noexcept { return path_; }
-    std::uint32_t headerSize() const noexcept { return static_cast<std::uint32_t>(header_.size()); }
+    std::uint32_t headerSize() const noexcept { return rwbytes::clampTo<std::uint32_t>(header_.size()); }
 
 protected:
     /// The open file as a byte source; null when none is open.

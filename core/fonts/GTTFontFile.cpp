@@ -5,6 +5,7 @@
 #include "GFontInfo.h"
 #include "GStoredFields.h"
 #include "GTrueTypeReader.h"
+#include "RWByteOrder.h"
 
 #include <functional>
 #include <utility>
@@ -225,10 +226,10 @@ std::int32_t GTTFontFile::glyphImage(std::uint32_t fontHandle, std::int32_t useC
     image = nullptr;
     return withReader(reader_, 0, [&](GTrueTypeReader& r) -> std::int32_t {
         if (r.cachedGlyphImage(glyph, image))
-            return static_cast<std::int32_t>(image->length());
+            return rwbytes::clampTo<std::int32_t>(image->length());
         const std::int32_t result =
             r.renderGlyph(fontHandle, useCache, glyph, value, image, value5, value6, info);
-        if (useCache && image && image->length() != 0) {
+        if (useCache != kCacheBypassed && image && image->length() != 0) {
             if (GDataBuffer* owned = image->transfer())
                 r.cacheGlyph(glyph, nullptr, owned);
         }

@@ -12,6 +12,7 @@
 // u32 reader change counter. Restoring binds to the pool's reader of that
 // id whose change counter is at least the stored one.
 
+#include "GCacheUse.h"
 #include "GClassRegistration.h"
 #include "GObject.h"
 
@@ -77,9 +78,9 @@ public:
                                  std::int16_t& sideBearing);
 
     /// The cached image of the glyph (a view), else the platform's rendering,
-    /// kept in the glyph cache when `useCache` is set (the caller's buffer
-    /// then views the cached bytes). Returns the length of a cached image,
-    /// else renderGlyph's result.
+    /// kept in the glyph cache unless `useCache` is kCacheBypassed (the
+    /// caller's buffer then views the cached bytes). Returns the length of a
+    /// cached image, else renderGlyph's result.
     std::int32_t glyphImage(std::uint32_t fontHandle, std::int32_t useCache, std::uint16_t glyph,
                             std::uint16_t value, GDataBuffer*& image, std::int32_t value5,
                             std::int32_t value6, const GFontInfo& info);

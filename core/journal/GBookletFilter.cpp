@@ -16,6 +16,7 @@
 #include "GStoredFields.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GBookletFilter)
 
@@ -107,11 +108,11 @@ GNupFilter* GBookletFilter::nupFilter()
 GScaleFactors GBookletFilter::pageScale(GAttributeComposite*, GAttributeComposite* pageState,
                                         std::uint32_t pageNumber, std::uint32_t* word)
 {
-    if ((word && *word == 3) || !documentState_)
+    if ((word && *word == pageScaleAnswered) || !documentState_)
         return GScaleFactors(0.0f, 0.0f);
     const GScaleFactors scale = nupFilter()->pageScale(documentState_.get(), pageState, pageNumber, word);
     if (word)
-        *word = 3;
+        *word = pageScaleAnswered;
     return scale;
 }
 
@@ -245,7 +246,7 @@ std::int16_t GBookletFilter::emit(GCommand* end)
     if (!spool().output())
         return 0;
     // The listed pages decide: a page that never ended is not among them.
-    auto count = static_cast<std::uint32_t>(spool().pages().size());
+    auto count = rwbytes::clampTo<std::uint32_t>(spool().pages().size());
     if (count > 0) {
         while (count % 4 != 0) {
             (void)spool().listBlankPage(firstPageState_.get());
@@ -255,7 +256,8 @@ std::int16_t GBookletFilter::emit(GCommand* end)
     spool().setPageCount(count);
     firstPageState_ = GCountedPtr();
     const auto& pages = spool().pages();
-    for (std::uint32_t page : sheetOrder(static_cast<std::uint32_t>(pages.size()), orderVariant_, binding_))
+    for (std::uint32_t page :
+         sheetOrder(rwbytes::clampTo<std::uint32_t>(pages.size()), orderVariant_, binding_))
         emitPage(pages[page - 1]);
     GCommandComposite* out = spool().output();
     out->append(end);

@@ -106,7 +106,7 @@ GScaleFactors GEmulateMarginsFilter::pageScale(GAttributeComposite* documentSett
                                                GAttributeComposite* pageState, std::uint32_t,
                                                std::uint32_t* word)
 {
-    if (word != nullptr && *word == 3)
+    if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
     const GMedia* medium = pagefilter::mediumAt(pageState, pagefilter::mediumKey);
     if (!pagefilter::hasValue(documentSettings, scaleIntoMarginsKey, 1) || medium == nullptr)

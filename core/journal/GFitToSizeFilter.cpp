@@ -127,7 +127,7 @@ GCommandRef GFitToSizeFilter::dispatch(GCommandRef& command)
 GScaleFactors GFitToSizeFilter::pageScale(GAttributeComposite* documentSettings,
                                           GAttributeComposite* pageState, std::uint32_t, std::uint32_t* word)
 {
-    if (word != nullptr && *word == 3)
+    if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
     const GMedia* target = pagefilter::mediumAt(documentSettings, targetMediumKey);
     const GMedia* page = pagefilter::mediumAt(pageState, pagefilter::mediumKey);

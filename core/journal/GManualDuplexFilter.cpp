@@ -18,6 +18,7 @@
 #include "GStringAttribute.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <memory>
@@ -273,7 +274,7 @@ std::int16_t GManualDuplexFilter::visitPageEnd(GPageEnd* command)
 void GManualDuplexFilter::emitHalf(std::int32_t type)
 {
     const auto& pages = spool().pages();
-    const std::uint32_t n = static_cast<std::uint32_t>(pages.size());
+    const std::uint32_t n = rwbytes::clampTo<std::uint32_t>(pages.size());
     const std::uint32_t parity = type >> 1 ? 0u : 1u; // page numbers mod 2
     std::vector<std::uint32_t> numbers;
     for (std::uint32_t page = 1; page <= n; ++page)
@@ -300,7 +301,7 @@ std::int16_t GManualDuplexFilter::visitManualDuplexFirstHalf(GManualDuplexFirstH
     if (!spool().output())
         spool().newOutput();
     // The listed pages decide: a page that never ended is not among them.
-    const auto listed = static_cast<std::uint32_t>(spool().pages().size());
+    const auto listed = rwbytes::clampTo<std::uint32_t>(spool().pages().size());
     if (listed % 2 == 1 && firstPageState_) {
         const std::uint32_t page = listed + 1;
         spool().setPageCount(page);

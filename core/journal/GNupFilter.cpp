@@ -839,7 +839,7 @@ GCommandRef GNupFilter::processComposite(GCommandRef& command)
 GScaleFactors GNupFilter::pageScale(GAttributeComposite* documentSettings, GAttributeComposite* pageState,
                                     std::uint32_t pageNumber, std::uint32_t* word)
 {
-    if (word && *word == 3)
+    if (word && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
     if (isSetUp_ == 0)
         setUp(documentSettings);

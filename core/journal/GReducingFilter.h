@@ -31,6 +31,7 @@
 #include "GClassRegistration.h"
 #include "GCountedPtr.h"
 #include "GPeripheral.h"
+#include "RWByteOrder.h"
 
 #include <cstdint>
 #include <list>
@@ -129,7 +130,7 @@ public:
     /// order; the list is empty afterwards.
     GCommandComposite* flush();
 
-    std::int16_t pendingCount() const noexcept { return static_cast<std::int16_t>(pending_.size()); }
+    std::int16_t pendingCount() const noexcept { return rwbytes::clampTo<std::int16_t>(pending_.size()); }
     std::uint32_t controlFlags() const noexcept { return controlFlags_; }
 
     /// The merge flags for a new piece over an existing one: 0x11 covers, 3

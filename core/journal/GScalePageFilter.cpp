@@ -87,7 +87,7 @@ int GScalePageFilter::canReportPageScale() const
 GScaleFactors GScalePageFilter::pageScale(GAttributeComposite* documentSettings, GAttributeComposite*,
                                           std::uint32_t, std::uint32_t* word)
 {
-    if (word != nullptr && *word == 3)
+    if (word != nullptr && *word == pageScaleAnswered)
         return GScaleFactors(0.0f, 0.0f);
     if (const GValueAttribute* p = pagefilter::valueAt(documentSettings, percentageKey)) {
         const float s = scaleOf(p->value());

@@ -15,6 +15,7 @@
 #include "GStringConversion.h"
 #include "GValueAttribute.h"
 #include "PageFilterSupport.h"
+#include "RWByteOrder.h"
 #include "RWTPtrOrderedVector.h"
 
 #include <algorithm>
@@ -273,7 +274,7 @@ std::int32_t GWatermarkFilter::readSettings(GAttributeComposite* definition)
 {
     GWatermarkDescription d;
     d.text = wideStringOf(definition, 385);
-    d.textLength = static_cast<std::int32_t>(d.text.length());
+    d.textLength = rwbytes::clampTo<std::int32_t>(d.text.length());
     d.faceName = wideStringOf(definition, 386);
     d.height = 0;
     d.width = valueOf(definition, 392);

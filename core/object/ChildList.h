@@ -13,6 +13,7 @@
 #include "GCountedPtr.h"
 #include "GObject.h"
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 #include "RWCollectable.h"
 
 #include <cstddef>
@@ -99,7 +100,7 @@ inline std::uint32_t storeSize(const std::vector<GCountedPtr>& children)
 template <typename Out> void save(Out& out, std::uint32_t version, const std::vector<GCountedPtr>& children)
 {
     gstored::put(out, version);
-    gstored::put(out, static_cast<std::uint32_t>(children.size()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(children.size()));
     for (const GCountedPtr& child : children)
         out << static_cast<const RWCollectable*>(child.get());
 }

@@ -1,6 +1,7 @@
 #include "GCapabilities.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 #include <vector>
 
@@ -130,7 +131,7 @@ int GCapabilities::allInRange(const std::uint32_t* bits, std::uint16_t count) co
 
 std::uint32_t GCapabilities::length() const noexcept
 {
-    return static_cast<std::uint32_t>(bits_.length());
+    return rwbytes::clampTo<std::uint32_t>(bits_.length());
 }
 
 std::uint32_t GCapabilities::count() const noexcept

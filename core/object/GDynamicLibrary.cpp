@@ -1,6 +1,7 @@
 #include "GDynamicLibrary.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 #include "Utf8.h"
 
 #include <atomic>
@@ -177,7 +178,7 @@ void* GDynamicLibrary::handle() const noexcept
 
 std::uint32_t GDynamicLibrary::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + 8 + 2 * static_cast<std::uint32_t>(name_.length());
+    return GObject::binaryStoreSize() + 8 + 2 * rwbytes::clampTo<std::uint32_t>(name_.length());
 }
 
 void GDynamicLibrary::saveGuts(RWvostream& s) const

@@ -4,6 +4,7 @@
 
 #include "GBinaryData.h"
 #include "GPersistableULong.h"
+#include "RWByteOrder.h"
 
 #include <cstring>
 #include <memory>
@@ -32,7 +33,7 @@ int GFileDataStore::setString(const RWWString& name, const RWWString& value)
         bytes[2 * i] = static_cast<std::uint8_t>(value(i) & 0xFF);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(value(i) >> 8);
     }
-    const GBinaryData record(bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0, 0u);
+    const GBinaryData record(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()), 0, 0u);
     return storeAt(nameKey(name), &record);
 }
 

@@ -1,6 +1,7 @@
 #include "GLocaleInfo.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GLocaleInfo)
 
@@ -58,7 +59,7 @@ std::uint32_t GLocaleInfo::binaryStoreSize() const
 {
     // The version word, eleven numbers and twelve text lengths: 4 bytes each.
     std::uint32_t size = GObject::binaryStoreSize() + 96;
-    forEachText(f_, [&](const RWCString& t) { size += static_cast<std::uint32_t>(t.length()); });
+    forEachText(f_, [&](const RWCString& t) { size += rwbytes::clampTo<std::uint32_t>(t.length()); });
     return size;
 }
 

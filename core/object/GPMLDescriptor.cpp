@@ -1,6 +1,7 @@
 #include "GPMLDescriptor.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GPMLDescriptor)
 
@@ -46,8 +47,8 @@ bool GPMLDescriptor::operator<(const GPMLDescriptor& other) const noexcept
 
 std::uint32_t GPMLDescriptor::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + 2 * static_cast<std::uint32_t>(name_.length()) +
-           static_cast<std::uint32_t>(data_.length()) + 16;
+    return GObject::binaryStoreSize() + 2 * rwbytes::clampTo<std::uint32_t>(name_.length()) +
+           rwbytes::clampTo<std::uint32_t>(data_.length()) + 16;
 }
 
 template <typename Out> void GPMLDescriptor::saveParts(Out& out) const

@@ -1,6 +1,7 @@
 #include "GPassThroughStream.h"
 
 #include "GRenderSession.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,7 +73,7 @@ std::uint16_t GBufferedPassThroughStream::write(const std::uint8_t* data, std::u
     }
     if (length == 0 || data == nullptr)
         return 0;
-    if (fill_ + static_cast<std::int32_t>(length) > bufferSize) {
+    if (!rwbytes::fits(static_cast<std::uint32_t>(fill_), length, bufferSize)) {
         if (const std::uint16_t status = flush(); status != 0)
             return status;
         // The buffer is empty again: the block's own class and state go with it.

@@ -10,6 +10,7 @@
 
 #include "GRecord.h"
 #include "GRecordPtr.h"
+#include "RWByteOrder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
     /// Lets go of every child record.
     void clearChildren();
     /// Number of child records.
-    std::uint32_t count() const noexcept { return static_cast<std::uint32_t>(children_.size()); }
+    std::uint32_t count() const noexcept { return rwbytes::clampTo<std::uint32_t>(children_.size()); }
     /// The child record at `i` (below count()), still held by this record.
     GRecord* child(std::size_t i) const noexcept { return children_[i].get(); }
     /// Takes the child record at `i` (below count()) out of the list.

@@ -617,7 +617,7 @@ GCommand* GRenderSession::createPageStart()
     if (pageScaling_ != 0 && printer() != nullptr) {
         if (!scalingState_)
             scalingState_.reset(buildDocumentState());
-        std::uint32_t word = 0;
+        std::uint32_t word = GPeripheral::pageScaleAsked;
         scaleFactors_ =
             printer()->pageScale(scalingState_.get(), state, static_cast<std::uint32_t>(pageCount_), &word);
         scalePage_ = pageCount_;

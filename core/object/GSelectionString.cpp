@@ -1,6 +1,7 @@
 #include "GSelectionString.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GSelectionString)
 
@@ -32,7 +33,7 @@ void GSelectionString::assign(const GSelectionString& other)
 
 std::uint32_t GSelectionString::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + static_cast<std::uint32_t>(text_.length()) + 10;
+    return GObject::binaryStoreSize() + rwbytes::clampTo<std::uint32_t>(text_.length()) + 10;
 }
 
 void GSelectionString::saveGuts(RWvostream& s) const

@@ -2,6 +2,7 @@
 
 #include "ChildList.h"
 #include "MPersistentCompositeIterator.h"
+#include "RWByteOrder.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -96,7 +97,7 @@ MPersistentComposite::~MPersistentComposite()
 void MPersistentComposite::growIfFull()
 {
     if (children_.size() >= capacity_) {
-        capacity_ = static_cast<std::uint32_t>(children_.size()) + growth;
+        capacity_ = rwbytes::clampTo<std::uint32_t>(children_.size()) + growth;
         children_.reserve(capacity_);
     }
 }
@@ -364,7 +365,7 @@ GObject* MPersistentComposite::isComposite() const
 
 int MPersistentComposite::entries() const
 {
-    return static_cast<int>(children_.size());
+    return rwbytes::clampTo<int>(children_.size());
 }
 
 int MPersistentComposite::treeSize() const

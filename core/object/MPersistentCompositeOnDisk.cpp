@@ -6,6 +6,7 @@
 #include "MOnDiskLock.h"
 #include "MOnDiskRegistry.h"
 #include "MPersistentCompositeOnDiskImp.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(MPersistentCompositeOnDisk)
 
@@ -153,7 +154,7 @@ std::int32_t MPersistentCompositeOnDisk::errorState()
 
 std::uint32_t MPersistentCompositeOnDisk::binaryStoreSize() const
 {
-    return GObject::binaryStoreSize() + static_cast<std::uint32_t>(fileName_.length()) + 16;
+    return GObject::binaryStoreSize() + rwbytes::clampTo<std::uint32_t>(fileName_.length()) + 16;
 }
 
 void MPersistentCompositeOnDisk::saveGuts(RWvostream& s) const

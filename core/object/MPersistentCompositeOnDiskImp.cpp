@@ -147,7 +147,7 @@ void MPersistentCompositeOnDiskImp::appendRef(const GCountedPtr& ref)
 {
     // storeObject takes the on-disk lock.
     if (ref)
-        (void)storeObject(*ref, 0);
+        (void)storeObject(*ref, RecordLimit::heeded);
 }
 
 void MPersistentCompositeOnDiskImp::insertRef(const GCountedPtr& ref)

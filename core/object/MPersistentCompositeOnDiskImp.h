@@ -101,6 +101,9 @@ public:
         /// holds a store's tree, and writes nothing into any other file.
         existingStoreOnly
     };
+    /// Whether storeObject heeds the record limit (the no-limit flag 0)
+    /// or stores regardless (1).
+    enum class RecordLimit : std::uint8_t { heeded, ignored };
 
     /// A closed store: no file, an empty record index, no name, error flag 0.
     MPersistentCompositeOnDiskImp();
@@ -150,14 +153,14 @@ public:
 
     /// Stores `object` and returns its record; an empty record when the
     /// store is in error, has no file, or refuses the object for the record
-    /// limit (noLimit 0 only). A GPageEnd (710) is never refused, nor a
+    /// limit (RecordLimit::heeded only). A GPageEnd (710) is never refused, nor a
     /// GEndScanLine (703) right after a GStartScanLine (702) or a
     /// GScanLineGraphic (661). A disk-backed composite (781, 606) gets a
     /// GRecordProxy holding its copy; another composite gets a
     /// GRecordComposite with its children stored first, each in a block of
     /// its own; a leaf gets a GRecord. Only the outermost object's record
     /// joins the record index. Takes the on-disk lock.
-    GRecordPtr storeObject(const GObject& object, int noLimit);
+    GRecordPtr storeObject(const GObject& object, RecordLimit limit);
     /// Writes `object` into a new block under `record`'s key text. When
     /// that key is already in the file (objects and their copies share a
     /// serial), the object is written with a fresh serial that no block of
@@ -222,7 +225,7 @@ public:
     /// same order (so two distinct stores are equal only while empty).
     int equalTo(const GObject* other) const override;
 
-    /// storeObject of the target with noLimit 0; the record is dropped.
+    /// storeObject of the target, the record limit heeded; the record is dropped.
     void appendRef(const GCountedPtr& ref) override;
     /// The same as appendRef.
     void insertRef(const GCountedPtr& ref) override;

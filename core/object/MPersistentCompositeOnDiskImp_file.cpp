@@ -365,7 +365,7 @@ void MPersistentCompositeOnDiskImp::clear()
 
 // ---- Storing -----------------------------------------------------------------------
 
-GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int noLimit)
+GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, RecordLimit limit)
 {
     MOnDiskLock lock;
     if (error_)
@@ -377,7 +377,7 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int
     if (!releaseHeldIndex())
         return {};
     const RWClassID id = object.isA();
-    if (noLimit == 0 && index_.count() > recordLimit.load(std::memory_order_relaxed) &&
+    if (limit == RecordLimit::heeded && index_.count() > recordLimit.load(std::memory_order_relaxed) &&
         !passesLimit(id, lastStoredClassId_))
         return {};
     lastStoredClassId_ = id;
@@ -400,7 +400,7 @@ GRecordPtr MPersistentCompositeOnDiskImp::storeObject(const GObject& object, int
             const GObject* child = it->key();
             if (!child)
                 continue;
-            GRecordPtr childRecord = storeObject(*child, noLimit);
+            GRecordPtr childRecord = storeObject(*child, limit);
             if (error_)
                 break;
             composite->appendChild(childRecord);
@@ -595,6 +595,6 @@ int MPersistentCompositeOnDiskImp::replaceObject(GRecord& record, const GObject*
     (void)extractObject(record);
     // Stored without the record limit; its record lands at the end of the
     // index, from where the calling record operation moves it.
-    GRecordPtr stored = storeObject(*replacement, 1);
+    GRecordPtr stored = storeObject(*replacement, RecordLimit::ignored);
     return stored && !error_ ? 1 : 0;
 }

@@ -21,7 +21,7 @@ GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(GFont& font, std::int32_t 
 GDownloadedFontRef* GPcl5eDownloadedFontList::findFor(const GFontInfo& info, const GFontRequest& request)
 {
     const Entry* e = match(info, request, GFontImp::trueTypeData | GFontImp::bitmapGlyphs);
-    return e ? e->reference : nullptr;
+    return e ? e->reference.get() : nullptr;
 }
 
 std::uint32_t GPcl5eDownloadedFontList::unloadOldestBefore(std::uint32_t sequence, const GPcl5eDownloadedFont* keep)

@@ -33,6 +33,7 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "MPersistentAssociation.h"
+#include "RWByteOrder.h"
 
 #include <array>
 #include <memory>
@@ -194,7 +195,7 @@ std::int16_t GPcl5e::visitJobAbort(GJobAbort* command)
 std::int16_t GPcl5e::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*)
 {
     const std::array<std::uint8_t, 200> zeros{};
-    writeBytes(zeros.data(), static_cast<std::int32_t>(zeros.size()));
+    writeBytes(zeros.data(), rwbytes::clampTo<std::int32_t>(zeros.size()));
     flush();
     return static_cast<std::int16_t>(takeOutputError());
 }
@@ -813,7 +814,7 @@ GPcl5e::Transform GPcl5e::currentTransform()
     const std::int16_t L = m.printableOrigin().x(), T = m.printableOrigin().y();
     switch (t.angle) {
     case 90:
-        t.x = static_cast<std::int16_t>(m.size().y() - oy + L + 1);
+        t.x = rwbytes::clampTo<std::int16_t>(m.size().y() - oy + L + 1);
         t.y = static_cast<std::int16_t>(ox - L);
         break;
     case 180:
@@ -826,7 +827,7 @@ GPcl5e::Transform GPcl5e::currentTransform()
         break;
     case 270:
         t.x = static_cast<std::int16_t>(L + oy);
-        t.y = static_cast<std::int16_t>(m.size().x() - L - ox);
+        t.y = rwbytes::clampTo<std::int16_t>(m.size().x() - L - ox);
         break;
     default:
         // A transform's origin is a point of the paper, as the picture

@@ -28,6 +28,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GState.h"
+#include "RWByteOrder.h"
 #include "TplBuffer.h"
 #include "UprightRaster.h"
 
@@ -386,7 +387,7 @@ std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
     sendText("PE");
     std::vector<GPoint> steps(points, points + n);
     steps.push_back(points[0]);
-    sendSteps(points[0], steps.data(), static_cast<std::int32_t>(steps.size()));
+    sendSteps(points[0], steps.data(), rwbytes::clampTo<std::int32_t>(steps.size()));
     setCursorPosition(points[n - 1].x(), points[n - 1].y());
     endFigure(saved);
     if (!(figureFlags_ & 1))
@@ -721,7 +722,8 @@ void GPcl5e::drawClippedRectangle(const GRect& box)
         text.insert(0, "IW");
     text += "PM2FP";
     appendNumber(text, clipOutlineRule_);
-    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<std::int32_t>(text.size()));
+    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+               rwbytes::clampTo<std::int32_t>(text.size()));
 }
 
 std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)

@@ -22,7 +22,7 @@ GDownloadedFontRef* GZephrinDownloadedFontList::findFor(GFont& font, std::int32_
 GDownloadedFontRef* GZephrinDownloadedFontList::findFor(const GFontInfo& info, const GFontRequest& request)
 {
     const Entry* e = match(info, request, GFontImp::trueTypeData | GFontImp::bitmapGlyphs);
-    return e ? e->reference : nullptr;
+    return e ? e->reference.get() : nullptr;
 }
 
 std::uint32_t GZephrinDownloadedFontList::unloadOldestBefore(std::uint32_t sequence, const RWCString& keep)
@@ -33,9 +33,8 @@ std::uint32_t GZephrinDownloadedFontList::unloadOldestBefore(std::uint32_t seque
 
 void GZephrinDownloadedFontList::unloadEncoding(std::int32_t encoding)
 {
-    for (const Entry* e = first(); e; e = e->next)
-        if (e->reference && e->reference->encoding() == encoding &&
-            e->reference->kind() != GDownloadedFont::residentFont)
-            e->reference->unload();
+    for (const Entry& e : entryList())
+        if (e.reference->encoding() == encoding && e.reference->kind() != GDownloadedFont::residentFont)
+            e.reference->unload();
 }
 

@@ -23,6 +23,7 @@
 #include "GTransformAttribute.h"
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
+#include "RWByteOrder.h"
 #include "XlOperators.h"
 
 #include <cstdio>
@@ -58,7 +59,7 @@ void writeUByteAttribute(XlStream* s, std::uint8_t value, std::uint8_t id)
 void writeTextAttribute(XlStream* s, const RWCString& text, std::uint8_t id)
 {
     xlWriteUByteArray(s, reinterpret_cast<const std::uint8_t*>(text.data()),
-                      static_cast<std::uint32_t>(text.length()));
+                      rwbytes::clampTo<std::uint32_t>(text.length()));
     xlWriteAttributeId(s, id);
 }
 

@@ -16,6 +16,7 @@
 #include "GRasterPipeline.h"
 #include "GRasterRowReader.h"
 #include "GUncompressedStage.h"
+#include "RWByteOrder.h"
 #include "UprightRaster.h"
 #include "XlOperators.h"
 
@@ -126,8 +127,8 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
             xlReadRastPattern(stream_, first, count, compressMode);
         else
             xlReadImage(stream_, first, count, compressMode);
-        xlWriteDataLength(stream_, static_cast<std::uint32_t>(block.bytes.size()));
-        xlWriteRawBytes(stream_, block.bytes.data(), static_cast<std::uint32_t>(block.bytes.size()));
+        xlWriteDataLength(stream_, rwbytes::clampTo<std::uint32_t>(block.bytes.size()));
+        xlWriteRawBytes(stream_, block.bytes.data(), rwbytes::clampTo<std::uint32_t>(block.bytes.size()));
     }
     if (pattern)
         xlEndRastPattern(stream_);
@@ -159,6 +160,7 @@ std::uint8_t GZephrin::sendColourSpace(const GPaletteTable* palette, std::uint8_
             data[i] = static_cast<std::uint8_t>((11 * rgb.blue() + 59 * rgb.green() + 30 * rgb.red()) / 100);
         }
     }
-    xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(), static_cast<std::uint32_t>(data.size()));
+    xlSetColorSpacePalette(stream_, colorOutput_ ? 2 : 1, 2, data.data(),
+                           rwbytes::clampTo<std::uint32_t>(data.size()));
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "GTransformAttribute.h"
+#include "RWByteOrder.h"
 #include "UprightRaster.h"
 #include "XlOperators.h"
 
@@ -269,7 +270,7 @@ std::int16_t GZephrin::visitScanLineGraphic(GScanLineGraphic* graphic)
         pairs.push_back(static_cast<std::uint16_t>(points[i].y() - points[i].x()));
         previousEnd = points[i].y();
     }
-    xlWriteRawUInt16Array(stream_, pairs.data(), static_cast<std::uint32_t>(pairs.size()));
+    xlWriteRawUInt16Array(stream_, pairs.data(), rwbytes::clampTo<std::uint32_t>(pairs.size()));
     return finish();
 }
 

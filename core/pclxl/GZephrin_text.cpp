@@ -117,7 +117,7 @@ using Ranges = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
 Bytes veSegment(const Ranges& ranges)
 {
     Bytes b{0x56, 0x45};
-    put32(b, static_cast<std::uint32_t>(2 + 4 * ranges.size()));
+    put32(b, rwbytes::clampTo<std::uint32_t>(2 + 4 * ranges.size()));
     put16(b, rwbytes::clampTo<std::uint32_t>(ranges.size()));
     for (auto [a, z] : ranges) {
         put16(b, a);
@@ -170,7 +170,7 @@ const Ranges* verticalRanges(std::int32_t characterSet, std::int32_t encoding)
 /// own symbol set: a code past a byte has no place there and prints nothing.
 GTextString ownCodes(const GTextString& text, std::int32_t symbolSet)
 {
-    const std::uint16_t n = static_cast<std::uint16_t>(text.length());
+    const std::uint16_t n = rwbytes::clampTo<std::uint16_t>(text.length());
     std::vector<std::uint8_t> bytes(n);
     for (std::uint16_t i = 0; i < n; ++i) {
         const std::uint16_t c = text.codeAt(i);
@@ -214,7 +214,7 @@ RWCString GZephrin::nextDownloadName(const char* kind, const RWCString& face)
 void GZephrin::removeFont(const RWCString& name)
 {
     if (stream_)
-        xlRemoveFont(stream_, nameBytes(name), static_cast<std::uint32_t>(name.length()));
+        xlRemoveFont(stream_, nameBytes(name), rwbytes::clampTo<std::uint32_t>(name.length()));
     if (name == fontSelection_.name)
         fontSelection_.name = RWCString("No Font");
 }
@@ -502,8 +502,8 @@ bool GZephrin::sendTrueTypeHeader(GTTFont& font, GZephrinDownloadedFontRef& reco
     freePrinterMemory(estimate + segmentSize + 682);
 
     const std::int64_t before = stream_->total;
-    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()),
-                      0);
+    xlBeginFontHeader(stream_, nameBytes(record.name()),
+                      rwbytes::clampTo<std::uint32_t>(record.name().length()), 0);
     Bytes head{0, 0};
     put16(head, xlSymbolSetOf(record.encoding()));
     head.push_back(0x01);
@@ -557,7 +557,7 @@ void GZephrin::sendInitialGlyphs(GTTFont& font, GZephrinDownloadedFontRef& recor
 {
     const std::int64_t before = stream_->total;
     bool begun = true;
-    xlBeginChar(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()));
+    xlBeginChar(stream_, nameBytes(record.name()), rwbytes::clampTo<std::uint32_t>(record.name().length()));
     (void)sendTrueTypeGlyph(font, record, 0, glyphZeroCode, begun, 0);
     record.markCode(glyphZeroCode);
     if (font.characterSet() == 17) {
@@ -586,7 +586,7 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
 {
     record.markCode(glyphMark + glyph);
     GDataBuffer* raw = nullptr;
-    const std::uint32_t reported = font.glyphData(1, glyph, raw);
+    const std::uint32_t reported = font.glyphData(kCacheUsed, glyph, raw);
     std::unique_ptr<GDataBuffer> owned(raw);
     const std::uint32_t length = raw && raw->data() ? std::min(reported, raw->length()) : 0;
     const std::uint8_t* data = length ? raw->data() : nullptr;
@@ -604,7 +604,8 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
         return false;
 
     if (!begun) {
-        xlBeginChar(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()));
+        xlBeginChar(stream_, nameBytes(record.name()),
+                    rwbytes::clampTo<std::uint32_t>(record.name().length()));
         begun = true;
     }
     Bytes header{0x01, static_cast<std::uint8_t>(vertical ? 2 : 1)};
@@ -688,8 +689,8 @@ void GZephrin::sendBitmapHeader(const GScaledFont& font, GDownloadedFontRef& rec
         (std::uint64_t{memoryBudget().downloadOverheadKB()} + declared.pages + declared.extra) * 1024u;
     freePrinterMemory(estimate + 658);
 
-    xlBeginFontHeader(stream_, nameBytes(record.name()), static_cast<std::uint32_t>(record.name().length()),
-                      0);
+    xlBeginFontHeader(stream_, nameBytes(record.name()),
+                      rwbytes::clampTo<std::uint32_t>(record.name().length()), 0);
     Bytes head{0, 0};
     put16(head, xlSymbolSetOf(record.encoding()));
     head.push_back(0xFE);
@@ -757,7 +758,7 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
                         packed.begin() + std::size_t{r} * rowBytes);
         if (!begun) {
             xlBeginChar(stream_, nameBytes(record.name()),
-                        static_cast<std::uint32_t>(record.name().length()));
+                        rwbytes::clampTo<std::uint32_t>(record.name().length()));
             begun = true;
         }
         Bytes header{0x00, 0x00};
@@ -765,7 +766,7 @@ void GZephrin::sendBitmapCharacters(const GScaledFont& font, GDownloadedFontRef&
         put16(header, static_cast<std::uint16_t>(metrics.top));
         put16(header, width);
         put16(header, rows);
-        const auto dataSize = static_cast<std::uint32_t>(packed.size() + header.size());
+        const auto dataSize = rwbytes::clampTo<std::uint32_t>(packed.size() + header.size());
         xlReadChar(stream_, code, dataSize);
         xlWriteDataLength(stream_, dataSize);
         xlWriteRawBytes(stream_, header.data(), rwbytes::clampTo<std::uint32_t>(header.size()));
@@ -805,7 +806,7 @@ void GZephrin::selectFont(const FontSelection& r)
         c.writingMode = r.writingMode;
     }
     if (r.name != c.name || r.size != c.size || r.symbolSet != c.symbolSet) {
-        xlSetFont(stream_, nameBytes(r.name), static_cast<std::uint32_t>(r.name.length()),
+        xlSetFont(stream_, nameBytes(r.name), rwbytes::clampTo<std::uint32_t>(r.name.length()),
                   r.size > 0.0f ? r.size : 0.000001f, r.symbolSet);
         c.name = r.name;
         c.size = r.size;

@@ -26,6 +26,7 @@
 #include "GValueAttribute.h"
 #include "MAssociationList.h"
 #include "PSFontResources.h"
+#include "RWByteOrder.h"
 
 #include <cmath>
 #include <limits>
@@ -604,10 +605,11 @@ std::int16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* command)
     writer_->psFlush();
     std::int16_t result = 0;
     if (normal) {
-        result = static_cast<std::int16_t>(writer_->psWriteData(command->data(), command->length()));
+        result = rwbytes::clampTo<std::int16_t>(writer_->psWriteData(command->data(), command->length()));
     } else if (GOutputChannel* channel = outputChannel()) {
         // The failure is this visit's result: kept too, it would be reported twice.
-        result = static_cast<std::int16_t>(sink_.writeDirect(*channel, command->data(), command->length()));
+        result =
+            rwbytes::clampTo<std::int16_t>(sink_.writeDirect(*channel, command->data(), command->length()));
     }
     if (!normal) {
         // Every graphic attribute is sent again before the next drawing.

@@ -26,26 +26,26 @@ GPostScriptFontRef* GPostScriptFontList::findFor(GFont* font, std::int32_t textE
     const GFontInfo& info = font->info();
     const GFontRequest& request = font->request();
     const std::int32_t kind = expectedKind(*font);
-    for (const Entry* e = GDownloadedFontList::first(); e; e = e->next) {
-        auto* handle = dynamic_cast<GPostScriptFontRef*>(e->reference);
+    for (const Entry& e : entryList()) {
+        auto* handle = dynamic_cast<GPostScriptFontRef*>(e.reference.get());
         if (!handle || !handle->isValid())
             continue;
-        if (e->info.faceName.compareTo(info.faceName) != 0 || (e->info.italic != 0) != (info.italic != 0) ||
-            e->info.weight != info.weight || e->info.characterSet != info.characterSet)
+        if (e.info.faceName.compareTo(info.faceName) != 0 || (e.info.italic != 0) != (info.italic != 0) ||
+            e.info.weight != info.weight || e.info.characterSet != info.characterSet)
             continue;
         if (handle->kind() != kind || !holdsGlyphsFor(*handle, info, source, textEncoding))
             continue;
         bool match = false;
         if (kind == GDownloadedFont::residentFont) {
             const GDeviceFontDescription* d = handle->description();
-            match = (d && d->scalability() == 1) || sameFontSize(e->info, e->request, info, request);
+            match = (d && d->scalability() == 1) || sameFontSize(e.info, e.request, info, request);
         } else if (kind == GDownloadedFont::trueTypeFont) {
-            match = (font->downloadKinds() & 2) && e->info.vertical == info.vertical;
-            if (match && e->request.requestValue2 == 4)
-                match = e->request.requestedItalic == request.requestedItalic &&
-                        e->request.requestedWeight == request.requestedWeight;
+            match = (font->downloadKinds() & 2) && e.info.vertical == info.vertical;
+            if (match && e.request.requestValue2 == 4)
+                match = e.request.requestedItalic == request.requestedItalic &&
+                        e.request.requestedWeight == request.requestedWeight;
         } else {
-            match = (font->downloadKinds() & 1) && sameFontSize(e->info, e->request, info, request);
+            match = (font->downloadKinds() & 1) && sameFontSize(e.info, e.request, info, request);
         }
         if (!match)
             continue;
@@ -73,16 +73,28 @@ void GPostScriptFontList::markEncodingSent(std::int32_t id)
         encodings_.setBit(static_cast<std::uint32_t>(id));
 }
 
+void GPostScriptFontList::clear()
+{
+    GDownloadedFontList::clear();
+    cursor_ = entryList().end();
+}
+
 GPostScriptFontRef* GPostScriptFontList::first() noexcept
 {
-    cursor_ = GDownloadedFontList::first();
-    return cursor_ ? dynamic_cast<GPostScriptFontRef*>(cursor_->reference) : nullptr;
+    cursor_ = entryList().begin();
+    return atCursor();
 }
 
 GPostScriptFontRef* GPostScriptFontList::next() noexcept
 {
-    if (!cursor_)
+    if (cursor_ == entryList().end())
         return nullptr;
-    cursor_ = cursor_->next;
-    return cursor_ ? dynamic_cast<GPostScriptFontRef*>(cursor_->reference) : nullptr;
+    ++cursor_;
+    return atCursor();
+}
+
+GPostScriptFontRef* GPostScriptFontList::atCursor() const noexcept
+{
+    return cursor_ != entryList().end() ? dynamic_cast<GPostScriptFontRef*>(cursor_->reference.get())
+                                        : nullptr;
 }

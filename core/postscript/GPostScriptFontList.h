@@ -28,6 +28,8 @@ public:
     using GDownloadedFontList::findFor;
     /// Every record unloaded (entries stay) and no encoding sent.
     void unloadAll() override;
+    /// As the base's; the cursor moves past the end.
+    void clear() override;
 
     std::int32_t encodingSent(std::int32_t id) const noexcept;
     void markEncodingSent(std::int32_t id);
@@ -38,6 +40,8 @@ public:
     GPostScriptFontRef* next() noexcept;
 
 private:
+    GPostScriptFontRef* atCursor() const noexcept;
+
     GSparseBitSet encodings_;
-    const Entry* cursor_ = nullptr;
+    Entries::const_iterator cursor_ = entryList().end();
 };

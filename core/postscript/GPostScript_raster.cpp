@@ -26,6 +26,7 @@
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
 #include "GUncompressedStage.h"
+#include "RWByteOrder.h"
 #include "UprightRaster.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ GBitmap expanded(const GBitmap& bitmap)
     LimitedBuffer outBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(lzwDeclaredSize(*imp), needed)));
     if (!expandLzwBits(*imp, outBuffer) || outBuffer.bytes.empty())
         return bitmap;
-    const auto size = static_cast<std::uint32_t>(outBuffer.bytes.size());
+    const auto size = rwbytes::clampTo<std::uint32_t>(outBuffer.bytes.size());
     std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[size]);
     if (!bits)
         return bitmap;
@@ -133,7 +134,7 @@ std::int32_t GPostScript::writeRgbPalette(GPaletteTable* palette, std::int32_t b
         return 0;
     }
     const std::vector<std::uint8_t> bytes = paletteBytes(*palette, bitsPerPixel, 3);
-    writer_->psSetPalette(1, 8, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    writer_->psSetPalette(1, 8, bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
     return 1;
 }
 
@@ -144,7 +145,7 @@ std::int32_t GPostScript::writeGrayPalette(GPaletteTable* palette, std::int32_t 
         return 0;
     }
     const std::vector<std::uint8_t> bytes = paletteBytes(*palette, bitsPerPixel, 1);
-    writer_->psSetPalette(0, 8, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    writer_->psSetPalette(0, 8, bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
     return 1;
 }
 
@@ -234,7 +235,7 @@ std::int32_t GPostScript::writeRaster(RasterDescription description)
         w.psBeginData(compression, false);
     }
     for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
-        const auto size = static_cast<std::uint32_t>(block.bytes.size());
+        const auto size = rwbytes::clampTo<std::uint32_t>(block.bytes.size());
         if (pattern) {
             w.psSetDataLength(size);
             w.psPatternData(static_cast<std::int32_t>(block.firstRow), static_cast<std::int32_t>(block.rows),

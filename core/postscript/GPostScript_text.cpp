@@ -604,7 +604,7 @@ void GPostScript::showText(GFont* font, GPostScriptFontRef* record, std::int32_t
         done[h] = true;
         w.psMoveLine(px, py);
         setFont(font, record, encoding, 2, h);
-        w.psShowText(codes.data(), static_cast<std::uint32_t>(codes.size()), xs ? ax.data() : nullptr,
+        w.psShowText(codes.data(), rwbytes::clampTo<std::uint32_t>(codes.size()), xs ? ax.data() : nullptr,
                      ys ? ay.data() : nullptr, 1, bold);
         if (next < 0)
             break;

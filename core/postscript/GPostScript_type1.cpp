@@ -11,6 +11,7 @@
 #include "GTextString.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,14 +43,14 @@ std::int32_t GPostScript::writeType1ProcSet()
 {
     const std::string_view text = psfont::type1Procedures();
     writer_->psWriteString(RWCString(std::string(text)));
-    return static_cast<std::int32_t>(text.size());
+    return rwbytes::clampTo<std::int32_t>(text.size());
 }
 
 std::int32_t GPostScript::writeType3ProcSet()
 {
     const std::string_view text = psfont::type3Procedures();
     writer_->psWriteString(RWCString(std::string(text)));
-    return static_cast<std::int32_t>(text.size());
+    return rwbytes::clampTo<std::int32_t>(text.size());
 }
 
 // ---- Type 1 ---------------------------------------------------------------------------------
@@ -108,7 +109,8 @@ bool GPostScript::buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint1
                                   std::string& out)
 {
     GDataBuffer* image = nullptr;
-    const std::int32_t length = font->glyphImage(0, glyph, downloadCode, image, 1, 0, font->info());
+    const std::int32_t length =
+        font->glyphImage(kCacheBypassed, glyph, downloadCode, image, 1, 0, font->info());
     std::unique_ptr<GDataBuffer> held(image);
     if (length <= 0 || !image || image->length() == 0)
         return false;
@@ -119,7 +121,8 @@ bool GPostScript::buildType1Glyph(GTTFont* font, std::uint16_t glyph, std::uint1
         return false;
     const auto cipher = psfont::encryptType1(plain, psfont::charstringKey);
     char head[32];
-    std::snprintf(head, sizeof head, "/G%02X %d RD ", downloadCode & 0xFF, static_cast<int>(cipher.size()));
+    std::snprintf(head, sizeof head, "/G%02X %d RD ", downloadCode & 0xFF,
+                  rwbytes::clampTo<int>(cipher.size()));
     out = head;
     out.append(cipher.begin(), cipher.end());
     out += " ND ";
@@ -242,7 +245,7 @@ void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std:
     GGlyphMetrics metrics;
     GDataBuffer* bitmap = nullptr;
     if (bitmapFont)
-        bitmapFont->renderGlyph(renderCode, 0, metrics, bitmap);
+        bitmapFont->renderGlyph(renderCode, kCacheBypassed, metrics, bitmap);
     std::unique_ptr<GDataBuffer> held(bitmap);
     std::int16_t advance = metrics.width;
     if (std::unique_ptr<GFont::Widths> widths(GFont::Widths::zeros(1));
@@ -271,7 +274,7 @@ void GPostScript::writeType3Glyph(std::int32_t n, std::uint16_t renderCode, std:
         text += "\r\n";
     }
     text += "\r\n";
-    record->addMemory(static_cast<std::uint32_t>(text.size() - header));
+    record->addMemory(rwbytes::clampTo<std::uint32_t>(text.size() - header));
     writer_->psWriteString(RWCString(std::move(text)));
 }
 

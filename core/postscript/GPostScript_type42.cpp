@@ -223,7 +223,7 @@ static std::uint32_t elementZeroStringsOf(GTTFont* tt)
             offset += (std::size_t{size} + 3) & ~std::size_t{3};
             cuts.push_back(static_cast<std::uint32_t>(offset));
         }
-    return static_cast<std::uint32_t>(splitHeader(offset, cuts).size());
+    return rwbytes::clampTo<std::uint32_t>(splitHeader(offset, cuts).size());
 }
 
 bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, std::int32_t sub, bool complete)
@@ -292,7 +292,7 @@ bool GPostScript::defineType42Font(Type42Font& t, GPostScriptFontRef* record, st
     for (const auto& e : table)
         if (e.glyph != 0)
             used.push_back(&e);
-    text += format("t42CSB %d t42BBC\r\n", static_cast<int>(used.size()));
+    text += format("t42CSB %d t42BBC\r\n", rwbytes::clampTo<int>(used.size()));
     for (std::size_t i = 0; i < used.size(); ++i) {
         text += format("/G%d %d ", used[i]->code & 0xFF, used[i]->glyph);
         if (i % 10 == 9 || i + 1 == used.size())
@@ -321,7 +321,7 @@ void GPostScript::placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t s
     if (b == 0)
         return;
     GDataBuffer* data = nullptr;
-    const std::uint32_t length = t.tt->glyphData(1, glyph, data);
+    const std::uint32_t length = t.tt->glyphData(kCacheUsed, glyph, data);
     std::unique_ptr<GDataBuffer> held(data);
     if (!data || length == 0)
         return;

@@ -1,4 +1,5 @@
 #include "PSLIB.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -193,7 +194,7 @@ std::int32_t PSLIB::writeText(std::string_view text)
             return flushed;
     }
     std::memcpy(buffer_.get() + length_, text.data(), text.size());
-    length_ += static_cast<std::uint32_t>(text.size());
+    length_ += rwbytes::clampTo<std::uint32_t>(text.size());
     return 0;
 }
 

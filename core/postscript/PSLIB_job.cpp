@@ -2,9 +2,11 @@
 // page-device features it requests in the setup section and page setups.
 
 #include "PSLIB.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,7 +60,7 @@ std::int32_t PSLIB::psWriteJobHeader(bool ctrlD)
     if (errorHandler_) {
         const psres::Resource& handler = psres::errorHandler();
         writeText(resourceLine("%%BeginResource: file ", handler));
-        psWriteBytes(handler.text.data(), static_cast<std::uint32_t>(handler.text.size()));
+        psWriteBytes(handler.text.data(), rwbytes::clampTo<std::uint32_t>(handler.text.size()));
         writeText("%%EndResource\r\n");
         errorHandlerSent_ = true;
     }
@@ -95,7 +97,8 @@ std::int32_t PSLIB::psWriteProcSetResource(std::int32_t index)
         return w;
     if (const std::int32_t w = writeText(std::string("/") + r.name + " "); w != 0)
         return w;
-    if (const std::int32_t w = psWriteBytes(r.text.data(), static_cast<std::uint32_t>(r.text.size())); w != 0)
+    if (const std::int32_t w = psWriteBytes(r.text.data(), rwbytes::clampTo<std::uint32_t>(r.text.size()));
+        w != 0)
         return w;
     procSetsSent_ |= 1u << index;
     return writeText("%%EndResource\r\n");
@@ -119,7 +122,7 @@ std::int32_t PSLIB::psBeginProcSet(std::int32_t index)
         return r;
     if (procSetsBegun_ & (1u << index))
         return 0;
-    if (stackDepth_ >= static_cast<std::int32_t>(dictionaryStack_.size()))
+    if (std::cmp_greater_equal(stackDepth_, dictionaryStack_.size()))
         return 0;
     procSetsBegun_ |= 1u << index;
     dictionaryStack_[static_cast<std::size_t>(stackDepth_++)] = index;

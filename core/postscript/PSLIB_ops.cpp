@@ -3,6 +3,7 @@
 // report, since a failing output shows through the owner's write error.
 
 #include "PSLIB.h"
+#include "RWByteOrder.h"
 
 #include <charconv>
 #include <cstdio>
@@ -479,7 +480,7 @@ std::int32_t PSLIB::psShowText(const std::uint8_t* codes, std::uint32_t count, c
         std::vector<std::uint16_t> words(count / 2);
         for (std::size_t i = 0; i < words.size(); ++i)
             words[i] = static_cast<std::uint16_t>((codes[2 * i] << 8) | codes[2 * i + 1]);
-        psWriteHexWords(words.data(), static_cast<std::uint32_t>(words.size()));
+        psWriteHexWords(words.data(), rwbytes::clampTo<std::uint32_t>(words.size()));
         count /= 2;
     } else {
         static constexpr char digits[] = "0123456789ABCDEF";

@@ -75,10 +75,8 @@ struct GoldenCase {
     std::vector<Bytes> expected;
 };
 
-std::vector<GoldenCase> goldenCases()
+std::vector<GoldenCase> packBitsCases()
 {
-    Bytes zeros300 = filled(300, 0);
-    Bytes packedZeros300 = hex("02 00 06 81 00 81 00 D5 00");
     Bytes ramp129 = counting(129);
     return {
         // PackBits cutting, the worked examples first.
@@ -140,7 +138,14 @@ std::vector<GoldenCase> goldenCases()
          130,
          {{concat({counting(127, 1), hex("AA AA AA")})}},
          {concat({hex("7F"), counting(127, 1), hex("AA FF AA")})}},
+    };
+}
 
+std::vector<GoldenCase> seededCases()
+{
+    Bytes zeros300 = filled(300, 0);
+    Bytes packedZeros300 = hex("02 00 06 81 00 81 00 D5 00");
+    return {
         // Delta row: groups of at most 8, offsets and their extension bytes.
         {"nine changed bytes",
          Coder::DeltaRow,
@@ -257,6 +262,14 @@ std::vector<GoldenCase> goldenCases()
          {{hex("01 02 03")}},
          {hex("01 02 03 00")}},
     };
+}
+
+std::vector<GoldenCase> goldenCases()
+{
+    std::vector<GoldenCase> cases = packBitsCases();
+    for (GoldenCase& c : seededCases())
+        cases.push_back(std::move(c));
+    return cases;
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 // and its destruction, against a back-end that logs what reaches the
 // printer.
 
-#include "GDownloadedFontList.h"
-#include "GDownloadedFontRef.h"
+#include "DownloadListDoubles.h"
 #include "TestLanguage.h"
 
 #include <gtest/gtest.h>
@@ -31,22 +30,8 @@ public:
     void removeFont(const RWCString& name) override { log.push_back("remove " + std::string(name.data())); }
 };
 
-class TestFontRef : public GDownloadedFontRef {
-public:
-    using GDownloadedFontRef::GDownloadedFontRef;
-    GDownloadedFontRef* clone() const override { return new TestFontRef(font()); }
-};
-
-class TestFontList : public GDownloadedFontList {
-public:
-    GDownloadedFontRef* findFor(const GFontInfo& info, const GFontRequest&) override
-    {
-        for (const Entry* e = first(); e; e = e->next)
-            if (e->info.faceName == info.faceName)
-                return e->reference;
-        return nullptr;
-    }
-};
+using fonttest::TestFontList;
+using fonttest::TestFontRef;
 
 // A record of `kind` holding `memory` bytes and stamped `sequence`, with a
 // first reference the caller owns.

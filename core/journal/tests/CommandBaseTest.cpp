@@ -98,7 +98,8 @@ struct CommandRow {
     const char* visit;            // the visit accept calls, or "" for none
 };
 
-std::vector<CommandRow> commandRows()
+// Job structure, pass-through, downloads and the composites.
+std::vector<CommandRow> structureRows()
 {
     return {
         {"GDocumentStart",
@@ -170,6 +171,13 @@ std::vector<CommandRow> commandRows()
          607,
          {602},
          ""},
+    };
+}
+
+// The drawing commands.
+std::vector<CommandRow> graphicRows()
+{
+    return {
         {"GPathGraphic",
          [] {
              auto* path = new GPathGraphic(journaltest::bundleWithCap(2), 17);
@@ -267,6 +275,14 @@ std::vector<CommandRow> commandRows()
          {602, 607},
          "visitTextGraphic"},
     };
+}
+
+std::vector<CommandRow> commandRows()
+{
+    std::vector<CommandRow> rows = structureRows();
+    for (CommandRow& row : graphicRows())
+        rows.push_back(std::move(row));
+    return rows;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using xltest::Bytes;
 using xltest::CaptureCallback;
@@ -37,11 +39,13 @@ struct EdgeCase {
     bool command = false; // whole commands: the checker must accept them
 };
 
-TEST(XlStream, EdgeCasesWriteTheseBytes)
+const Bytes array120(120, 0x48);
+const std::uint16_t pairs[4] = {0, 10, 5, 20};
+
+// Values, arrays, text advances and the vendor table.
+std::vector<EdgeCase> valueCases()
 {
-    const Bytes array120(120, 0x48);
-    const std::uint16_t pairs[4] = {0, 10, 5, 20};
-    const EdgeCase cases[] = {
+    return {
         // The array count is always a tagged uint16, even below 256.
         {"ubyte array of 120", [&](XlStream* s) { xlWriteUByteArray(s, array120.data(), 120); },
          cat({{0xC8, 0xC1, 0x78, 0x00}, array120})},
@@ -143,6 +147,13 @@ TEST(XlStream, EdgeCasesWriteTheseBytes)
           0x02, 0x00, 0x00, 0x0A, 0x00, 0x05, 0x00, 0x14, 0x00, 0xB8},
          0,
          true},
+    };
+}
+
+// Run-length rows, scan lines and the raw and rarely used writers.
+std::vector<EdgeCase> rowAndRawCases()
+{
+    return {
         // The worked example: a repeat of 3, a literal of 3, padding to 8 bytes.
         {"run-length 41 41 41 42 43 44",
          [](XlStream* s) {
@@ -243,6 +254,13 @@ TEST(XlStream, EdgeCasesWriteTheseBytes)
          },
          {0x04, 0x03, 0x02, 0x01, 0x01, 0x02, 0x03, 0x04, 0, 0, 0x80, 0x3F, 0x3F, 0x80, 0, 0}},
     };
+}
+
+TEST(XlStream, EdgeCasesWriteTheseBytes)
+{
+    std::vector<EdgeCase> cases = valueCases();
+    for (EdgeCase& c : rowAndRawCases())
+        cases.push_back(std::move(c));
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::int16_t error = 0;

@@ -37,6 +37,8 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 using namespace xltest;
 using Bytes = std::vector<std::uint8_t>;
@@ -89,16 +91,16 @@ std::vector<GPoint> walk(GPoint from, const std::vector<GPoint>& steps)
     return points;
 }
 
-} // namespace
+struct AttributeCase {
+    const char* name;
+    std::function<std::int16_t(GZephrin&)> visit;
+    Bytes expected;
+};
 
-TEST_F(Drawing, AttributeTranslations)
+// Caps, joins, fill modes and the miter limit.
+std::vector<AttributeCase> lineAndFillCases()
 {
-    struct Case {
-        const char* name;
-        std::function<std::int16_t(GZephrin&)> visit;
-        Bytes expected;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"cap round",
          [](GZephrin& z) {
              GCap a(0, 0);
@@ -171,6 +173,13 @@ TEST_F(Drawing, AttributeTranslations)
              return z.visitMiterJoint(&a);
          },
          {0xC1, 0, 0, 0xF8, 0x49, 0x73, 0xC0, 0, 0xF8, 0x48, 0x72}},
+    };
+}
+
+// Pens, brushes, clips, raster operations and colour tables.
+std::vector<AttributeCase> paintAndClipCases()
+{
+    return {
         {"pen: solid, width, grey of pure red",
          [](GZephrin& z) {
              GPen a(5, rgb(255, 0, 0), 0);
@@ -247,7 +256,16 @@ TEST_F(Drawing, AttributeTranslations)
          },
          {}},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+TEST_F(Drawing, AttributeTranslations)
+{
+    std::vector<AttributeCase> cases = lineAndFillCases();
+    for (AttributeCase& c : paintAndClipCases())
+        cases.push_back(std::move(c));
+    for (const AttributeCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::int16_t result = -1;
         EXPECT_EQ(drawn([&] { result = c.visit(lang()); }), c.expected);

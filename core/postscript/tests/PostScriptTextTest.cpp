@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -358,6 +359,31 @@ TEST(PostScriptFontTable, MarksGrowAndClear)
     EXPECT_EQ(ps.isFontDefined(2, 10), 0);
     EXPECT_EQ(GPostScript::fontNumberOf("12TTArial"), 12);
     EXPECT_EQ(GPostScript::fontNumberOf("TTArial"), 0);
+}
+
+TEST(PostScriptFontList, CursorWalksInListOrderAndStopsAtClear)
+{
+    GPostScriptFontList list;
+    EXPECT_EQ(list.first(), nullptr);
+    EXPECT_EQ(list.next(), nullptr) << "no cursor yet";
+    std::vector<GPostScriptDownloadedFont*> records;
+    for (const char* name : {"1TTa", "2TTb", "3TTc"}) {
+        auto* ref = new GPostScriptFontRef(static_cast<GPrinterLanguage*>(nullptr));
+        ref->setName(RWCString(name));
+        records.push_back(ref->record());
+        list.append(GFontInfo{}, GFontRequest{}, ref);
+    }
+    std::vector<GPostScriptDownloadedFont*> walked;
+    for (GPostScriptFontRef* r = list.first(); r; r = list.next())
+        walked.push_back(r->record());
+    EXPECT_EQ(walked, records);
+    EXPECT_EQ(list.next(), nullptr) << "the cursor stays at the end";
+
+    // A cursor left inside the list must not reach the freed entries.
+    ASSERT_NE(list.first(), nullptr);
+    list.clear();
+    EXPECT_EQ(list.next(), nullptr);
+    EXPECT_EQ(list.entries(), 0u);
 }
 
 TEST(PostScriptFonts, EncodingTablesAndFaceLists)
