@@ -988,9 +988,6 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     }
 
     const auto textColour = [this] { selectColor(brushColorKind_, 2); };
-    std::uint8_t red = 0, green = 0, blue = 0;
-    brushColour(red, green, blue);
-    const bool blackAndWhite = colorMode_ == 2;
     const GPoint& at = graphic->startPoint();
     double ax = 0, ay = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -1061,11 +1058,13 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
             delete[] bits;
             continue;
         }
-        // Ink is palette entry 1: the text colour, or black painted with the
-        // text colour's pattern on a black-and-white printer.
+        // Ink is palette entry 1, black, which the printer paints with the
+        // text colour selected below (its colour or its pattern). An entry in
+        // the text's own colour would print nothing where a light colour's
+        // grey falls under the printer's threshold for a 1-bit source.
         RWTPtrOrderedVector<GColor> colours;
         colours.append(new GRGBColor(255, 255, 255, 0));
-        colours.append(blackAndWhite ? new GRGBColor(0, 0, 0, 0) : new GRGBColor(red, green, blue, 0));
+        colours.append(new GRGBColor(0, 0, 0, 0));
         auto* palette = new GPaletteTable(colours);
         colours.clearAndDestroy();
         GBitmapDescription d;
