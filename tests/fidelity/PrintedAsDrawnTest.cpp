@@ -387,7 +387,7 @@ TEST_F(PrintedAsDrawn, ATurnedWatermarkPrintsItsShadeInEveryColourMode)
         ASSERT_GT(reference, 0.0005) << "PostScript prints the watermark";
         for (const Printed& p : printed) {
             SCOPED_TRACE(p.printer.profile);
-            EXPECT_NEAR(darkness(p.pages[0], around) / reference, 1.0, 0.35);
+            EXPECT_NEAR(darkness(p.pages[0], around) / reference, 1.0, 0.2);
         }
     }
 }
