@@ -118,6 +118,8 @@ public:
         shapeVectorUpdates = vectorSourceTransparent | pendingMergeControl | pendingClipWindow,
         /// As shapeVectorUpdates, the clip window left as it is.
         unclippedVectorUpdates = vectorSourceTransparent | pendingMergeControl,
+        /// Text labels: as shapes.
+        labelVectorUpdates = shapeVectorUpdates,
         /// Every pending PCL update.
         allPclUpdates = pendingSourceTransparency | pendingPatternTransparency | pendingLogicalOperation
     };
@@ -380,10 +382,11 @@ public:
     /// "RO" when the rotation differs from the one last sent.
     void setVectorRotation(std::int32_t angle);
     /// Writes the characters of `sent` from (x, y) in page coordinates;
-    /// `unconverted` gives their glyphs (flag 1 when `sent` is it).
+    /// `unconverted` gives their glyphs (`codes` says whether `sent` is it).
+    enum class SentCodes : std::uint8_t { converted, unconverted };
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
-                   std::int32_t unconvertedFlag);
+                   SentCodes codes);
     /// "LB" with one character: a byte, or in wide form two bytes in label
     /// mode 1 (left on) for codes from 256.
     void writeLabelCode(std::uint16_t code, bool wide);

@@ -556,7 +556,7 @@ void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std:
 {
     const std::int32_t k = record.kind();
     flushTextRun();
-    enterVectorMode(13);
+    enterVectorMode(labelVectorUpdates);
     if (text_.labelAngle != 0.0f && k == GDownloadedFont::bitmapFont && firstCut) {
         writeRaw("DI1,0", 5);
         text_.labelAngle = 0.0f;
@@ -583,7 +583,7 @@ void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std:
 
 void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                        const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
-                       std::int32_t unconvertedFlag)
+                       SentCodes codes)
 {
     const RunTransform kept(*this);
     const std::int32_t k = record.kind();
@@ -593,7 +593,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     text_.runLength = 0;
     const auto textColour = [this] { selectColor(brushColorKind_, 2); };
     const auto labelAt = [&](std::int32_t px, std::int32_t py) {
-        enterVectorMode(13);
+        enterVectorMode(labelVectorUpdates);
         textColour();
         send(Tpl::penUpPoint, {px, py});
     };
@@ -683,7 +683,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
 
     if (fontFormatCapability_) {
         enterPclMode(0, 0);
-        writeRaw(k == GDownloadedFont::residentFont || unconvertedFlag == 1 ? "\033&t00P" : "\033&t38P", 6);
+        writeRaw(k == GDownloadedFont::residentFont || codes == SentCodes::unconverted ? "\033&t00P" : "\033&t38P", 6);
     }
     if (text_.labelAngle == 0.0f || k == GDownloadedFont::bitmapFont) {
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -786,10 +786,10 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
         if (record.description())
             selectResidentFont(font, *record.description(), s);
         if (unconverted) {
-            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+            writeText(record, at.x(), at.y(), text, text, escapements, font, SentCodes::unconverted);
         } else {
             const GTextString converted(text, s, &codeMap());
-            writeText(record, at.x(), at.y(), converted, text, escapements, font, 0);
+            writeText(record, at.x(), at.y(), converted, text, escapements, font, SentCodes::converted);
         }
         break;
     }
@@ -800,13 +800,13 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
             if (trueType)
                 downloadTrueTypeGlyphs(*trueType, record, text, text);
             selectTrueTypeFont(font, r, record);
-            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+            writeText(record, at.x(), at.y(), text, text, escapements, font, SentCodes::unconverted);
         } else {
             const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
             if (trueType)
                 downloadTrueTypeGlyphs(*trueType, record, text, *converted);
             selectTrueTypeFont(font, r, record);
-            writeText(record, at.x(), at.y(), *converted, text, escapements, font, 0);
+            writeText(record, at.x(), at.y(), *converted, text, escapements, font, SentCodes::converted);
         }
         record.setSequence(nextUseSequence());
         break;
@@ -818,12 +818,12 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
         if (r == e) {
             downloadBitmapGlyphs(scaled, record, text, text);
             selectBitmapFont(scaled, r, record);
-            writeText(record, at.x(), at.y(), text, text, escapements, font, 1);
+            writeText(record, at.x(), at.y(), text, text, escapements, font, SentCodes::unconverted);
         } else {
             const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
             downloadBitmapGlyphs(scaled, record, text, *converted);
             selectBitmapFont(scaled, r, record);
-            writeText(record, at.x(), at.y(), *converted, text, escapements, font, 0);
+            writeText(record, at.x(), at.y(), *converted, text, escapements, font, SentCodes::converted);
         }
         record.setSequence(nextUseSequence());
         break;
@@ -907,7 +907,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         }
         const auto byte = static_cast<std::uint8_t>(c & 0xFF);
         if (cls == characterPartlyInside) {
-            enterVectorMode(13);
+            enterVectorMode(labelVectorUpdates);
             textColour();
             send(Tpl::labelDirectionDefaultEnd);
             text_.labelAngle = 0.0f;
@@ -988,9 +988,6 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     }
 
     const auto textColour = [this] { selectColor(brushColorKind_, 2); };
-    std::uint8_t red = 0, green = 0, blue = 0;
-    brushColour(red, green, blue);
-    const bool blackAndWhite = colorMode_ == 2;
     const GPoint& at = graphic->startPoint();
     double ax = 0, ay = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -1061,11 +1058,13 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
             delete[] bits;
             continue;
         }
-        // Ink is palette entry 1: the text colour, or black painted with the
-        // text colour's pattern on a black-and-white printer.
+        // Ink is palette entry 1, black, which the printer paints with the
+        // text colour selected below (its colour or its pattern). An entry in
+        // the text's own colour would print nothing where a light colour's
+        // grey falls under the printer's threshold for a 1-bit source.
         RWTPtrOrderedVector<GColor> colours;
         colours.append(new GRGBColor(255, 255, 255, 0));
-        colours.append(blackAndWhite ? new GRGBColor(0, 0, 0, 0) : new GRGBColor(red, green, blue, 0));
+        colours.append(new GRGBColor(0, 0, 0, 0));
         auto* palette = new GPaletteTable(colours);
         colours.clearAndDestroy();
         GBitmapDescription d;

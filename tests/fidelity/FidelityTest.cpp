@@ -458,9 +458,11 @@ const std::vector<LettersPending> lettersPending = {};
 
 // Boxes whose PCL 5e ink is printed beside PostScript's, not held to it.
 // Both are the first quarter of a sheet of four pages upside down: the page
-// filters lay the cells in the printer's dots, and at 300 dpi the quarter
-// (its block and image too) lands 3 to 8 printer dots off where the 600-dpi
-// printers put it; the text's tight box shows it, at 300 dpi too.
+// filters lay the cells in the printer's dots (30-dot gaps, cells 4 dots
+// smaller and 2 dots in), so at 300 dpi the quarter's page (its block and
+// image too) is scaled 0.8% smaller and lands 5 to 10 printer dots off where
+// the 600-dpi printers put it; the text's tight box shows it, at 300 dpi too.
+// Not a rounding of ours: the same layout at 600 dpi lands where they do.
 struct BoxPending {
     const char* job;
     const char* box;

@@ -1,8 +1,9 @@
 // Pages that must print what the job drew, in every language: clips that
 // follow a curved clip, the printable area's corner on A4, glyphs cut at
 // the printable area's edge, accented letters after plain text in the same
-// font, coloured and white text. Each job is played on the three printers
-// at their own settings and rendered by the printer's side (gpcl6, gs).
+// font, coloured and white text, a light watermark turned. Each job is
+// played on the three printers at their own settings and rendered by the
+// printer's side (gpcl6, gs).
 
 #include "GreyPage.h"
 #include "JobRunner.h"
@@ -357,6 +358,37 @@ TEST_F(PrintedAsDrawn, WhiteTextPrintsOverADarkShape)
         const double black = darkness(page, capitalBox(300));
         ASSERT_GT(black, 0.1) << "the black capital prints";
         EXPECT_NEAR(1.0 - darkness(page, capitalBox(1350)), black, 0.05);
+    }
+}
+
+
+// ---- Turned text -----------------------------------------------------------------------
+
+TEST_F(PrintedAsDrawn, ATurnedWatermarkPrintsItsShadeInEveryColourMode)
+{
+    // A light grey watermark at 45 degrees (its glyphs go out turned) prints
+    // the tone PostScript prints, in black and white, colour and greys.
+    const std::string watermark =
+        "set 364/379/382 0 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
+        "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 72\n"
+        "set 366/378/380/393 4 ; set 366/378/380/394 45 ; set 366/378/380/403 224\n"
+        "document \"Light watermark\"\npage ; nopen ; brush rgb 0 0 0 ; rect 300 300 900 900 ; endpage\n"
+        "enddocument\n";
+    constexpr int dpi = 100;
+    const PixelBox around = pixels(600, 1500, 4200, 4800, dpi);
+    for (const char* colours : {"", "set 362/296 0\n", "set 362/296 1\n"}) {
+        SCOPED_TRACE(*colours ? colours : "no colour setting");
+        const std::vector<Printed> printed = printEverywhere(colours + watermark, dpi, "light-watermark");
+        const auto postScript = std::find_if(printed.begin(), printed.end(), [](const Printed& p) {
+            return p.printer.language == Language::postScript;
+        });
+        ASSERT_NE(postScript, printed.end());
+        const double reference = darkness(postScript->pages[0], around);
+        ASSERT_GT(reference, 0.0005) << "PostScript prints the watermark";
+        for (const Printed& p : printed) {
+            SCOPED_TRACE(p.printer.profile);
+            EXPECT_NEAR(darkness(p.pages[0], around) / reference, 1.0, 0.2);
+        }
     }
 }
 
