@@ -203,6 +203,44 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
     }
 }
 
+// The printer illustration of the device page draws each printer with what
+// it has: its own trays, bins and colour, and the duplex unit only while it
+// is installed.
+TEST(SheetPages, ThePrinterIllustrationDrawsEachPrinterAndItsOptions)
+{
+    const Region picture = itemAt(8, 82, 136, 128);
+    drvtest::TempDir folder{"uisheetillustration"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    writeFile(f + "/noduplex.sheet", "page 7000\nuncheck 7023\nok\n");
+    const char* printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
+    std::vector<winshim::gdi::Surface> plain;
+    for (const char* printer : printers) {
+        SCOPED_TRACE(printer);
+        const std::string out = f + "/" + printer;
+        std::string said;
+        for (const char* script : {"ok", "noduplex"})
+            ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + printer + " --device --pages " + out + "-" +
+                                                   script + " " + f + "/" + script + ".sheet",
+                                 said),
+                      0)
+                << said;
+        const std::optional<winshim::gdi::Surface> with = winshim::gdi::readPng(out + "-ok/page-7000.png");
+        const std::optional<winshim::gdi::Surface> without = winshim::gdi::readPng(out + "-noduplex/page-7000.png");
+        ASSERT_TRUE(with && without);
+        EXPECT_FALSE(sameRegion(*with, *without, picture)) << "the duplex unit does not show";
+        plain.push_back(*with);
+        const std::string png = readFile(out + "-noduplex/page-7000.png");
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/" + std::string(printer) +
+                                                   "/page-7000-no-duplex-unit.png",
+                                               std::vector<std::uint8_t>(png.begin(), png.end())));
+    }
+    ASSERT_EQ(plain.size(), 3u);
+    for (std::size_t a = 0; a < plain.size(); ++a)
+        for (std::size_t b = a + 1; b < plain.size(); ++b)
+            EXPECT_FALSE(sameRegion(plain[a], plain[b], picture)) << printers[a] << " is drawn as " << printers[b];
+}
+
 // What the more-options dialog and the about box say: the memory edit has
 // its label and shows the installed memory; the about box names the
 // printer, its driver and files.
