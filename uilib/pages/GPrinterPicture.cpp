@@ -149,8 +149,7 @@ std::uint32_t GAccessoryPictureBinding::ownParts()
     std::vector<RWWString> binNames;
     GOutputBinBinding(session()).listBins(bins, binNames);
     for (const std::int16_t b : bins)
-        if (b >= 2 && b <= 4)
-            parts |= sideBinsPart;
+        parts |= b == 2 ? bin2Part : b == 3 ? bin3Part : b == 4 ? bin4Part : 0;
     std::vector<std::int16_t> sources;
     GPaperSourceBinding(session()).enumerateSources(sources, nullptr);
     if (std::find(sources.begin(), sources.end(), std::int16_t{2}) != sources.end())

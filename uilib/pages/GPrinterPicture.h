@@ -90,14 +90,16 @@ public:
     // The printer's own parts, beside the accessories: what tells one
     // printer from another in the drawing. Each bit brings one overlay
     // (ownPartBitmaps), laid before the accessories' so those stand in front.
-    static constexpr std::uint32_t sideBinsPart = 1u << 0;
+    static constexpr std::uint32_t bin2Part = 1u << 0;
     static constexpr std::uint32_t secondTrayPart = 1u << 1;
     static constexpr std::uint32_t duplexUnitPart = 1u << 2;
     static constexpr std::uint32_t colourPart = 1u << 3;
-    static constexpr std::uint16_t ownPartBitmaps[] = {2130, 2131, 2132, 2133};
+    static constexpr std::uint32_t bin3Part = 1u << 4;
+    static constexpr std::uint32_t bin4Part = 1u << 5;
+    static constexpr std::uint16_t ownPartBitmaps[] = {2130, 2131, 2132, 2133, 2134, 2135};
 
-    /// Which of the printer's own parts it has: side bins (output bins 2-4),
-    /// a second tray (source 2), the duplex unit (245 or 308 installed) and
+    /// Which of the printer's own parts it has: output bins 2, 3 and 4, a
+    /// second tray (source 2), the duplex unit (245 or 308 installed) and
     /// colour printing (the colour setting offered).
     std::uint32_t ownParts();
 

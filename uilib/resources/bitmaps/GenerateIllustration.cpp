@@ -229,16 +229,29 @@ std::vector<Picture> draw()
     part(finisher, {25, 102, 59, 129});
     out.push_back({2119, finisher});
 
-    // The printer's own parts, beside the accessories (ids 2130-2133).
-    Surface sideBins = blank(); // output bins 2-4 on a rack at the printer's left
-    nextColour = 4;             // not bin 1's colour
-    fill(sideBins, {82, 50, 85, 62}, RGB(110, 110, 116)); // the mount
-    fill(sideBins, {44, 62, 48, 102}, RGB(170, 170, 176)); // the rack
-    fill(sideBins, {40, 86, 44, 92}, RGB(170, 170, 176));
-    part(sideBins, {49, 44, 82, 67}); // bin 2
-    part(sideBins, {30, 64, 48, 76}); // bin 3
-    part(sideBins, {10, 80, 40, 100}); // bin 4
-    out.push_back({2130, sideBins});
+    // The printer's own parts, beside the accessories (ids 2130-2135). The
+    // output bins 2-4 hang at the printer's left, 3 and 4 on a rack; each
+    // keeps the colour it would have as a part of one picture.
+    Surface bin2 = blank();
+    nextColour = 4;
+    fill(bin2, {82, 50, 85, 62}, RGB(110, 110, 116)); // the mount
+    part(bin2, {49, 44, 82, 67});
+    out.push_back({2130, bin2});
+    Surface bin3 = blank();
+    nextColour = 5;
+    fill(bin3, {82, 62, 85, 70}, RGB(110, 110, 116)); // the rack and its mount
+    fill(bin3, {44, 66, 82, 68}, RGB(170, 170, 176));
+    fill(bin3, {44, 62, 48, 80}, RGB(170, 170, 176));
+    part(bin3, {30, 64, 48, 76});
+    out.push_back({2134, bin3});
+    Surface bin4 = blank();
+    nextColour = 6;
+    fill(bin4, {82, 70, 85, 78}, RGB(110, 110, 116));
+    fill(bin4, {44, 72, 82, 74}, RGB(170, 170, 176));
+    fill(bin4, {44, 72, 48, 102}, RGB(170, 170, 176));
+    fill(bin4, {40, 86, 44, 92}, RGB(170, 170, 176));
+    part(bin4, {10, 80, 40, 100});
+    out.push_back({2135, bin4});
 
     Surface secondTray = blank(); // source 2: a drawer under the printer
     housing(secondTray, {85, 112, 182, 130}, RGB(150, 150, 150), {170, 118, 176, 124});
