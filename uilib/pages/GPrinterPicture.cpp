@@ -12,8 +12,8 @@
 #include "winshim/gdi.h"
 #include "winshim/user.h"
 
-#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -152,8 +152,8 @@ std::uint32_t GAccessoryPictureBinding::ownParts()
         parts |= b == 2 ? bin2Part : b == 3 ? bin3Part : b == 4 ? bin4Part : 0;
     std::vector<std::int16_t> sources;
     GPaperSourceBinding(session()).enumerateSources(sources, nullptr);
-    if (std::find(sources.begin(), sources.end(), std::int16_t{2}) != sources.end())
-        parts |= secondTrayPart;
+    for (const std::int16_t source : sources)
+        parts |= source == 2 ? secondTrayPart : source == 3 ? thirdSourcePart : 0;
     if (settingValue(245) != 0 || settingValue(308) != 0)
         parts |= duplexUnitPart;
     std::int16_t colourSetting = 0;

@@ -96,11 +96,12 @@ public:
     static constexpr std::uint32_t colourPart = 1u << 3;
     static constexpr std::uint32_t bin3Part = 1u << 4;
     static constexpr std::uint32_t bin4Part = 1u << 5;
-    static constexpr std::uint16_t ownPartBitmaps[] = {2130, 2131, 2132, 2133, 2134, 2135};
+    static constexpr std::uint32_t thirdSourcePart = 1u << 6;
+    static constexpr std::uint16_t ownPartBitmaps[] = {2130, 2131, 2132, 2133, 2134, 2135, 2136};
 
-    /// Which of the printer's own parts it has: output bins 2, 3 and 4, a
-    /// second tray (source 2), the duplex unit (245 or 308 installed) and
-    /// colour printing (the colour setting offered).
+    /// Which of the printer's own parts it has: output bins 2, 3 and 4,
+    /// sources 2 and 3, the duplex unit (245 or 308 installed) and colour
+    /// printing (the colour setting offered).
     std::uint32_t ownParts();
 
     /// The accessory mask for these settings values.

@@ -132,9 +132,7 @@ std::vector<Picture> draw()
     part(base, {110, 28, 148, 38});  // bin 1
     part(base, {162, 36, 176, 66});  // source 6
     part(base, {87, 81, 153, 94});   // source 1
-    part(base, {87, 94, 153, 107});  // source 3
     fill(base, {116, 86, 124, 89}, RGB(60, 60, 66));
-    fill(base, {116, 99, 124, 102}, RGB(60, 60, 66));
     out.push_back({2100, base});
 
     Surface envelope = blank(); // bit 0: sources 5 and 6 of the feeder
@@ -229,7 +227,7 @@ std::vector<Picture> draw()
     part(finisher, {25, 102, 59, 129});
     out.push_back({2119, finisher});
 
-    // The printer's own parts, beside the accessories (ids 2130-2135). The
+    // The printer's own parts, beside the accessories (ids 2130-2136). The
     // output bins 2-4 hang at the printer's left, 3 and 4 on a rack; each
     // keeps the colour it would have as a part of one picture.
     Surface bin2 = blank();
@@ -252,6 +250,12 @@ std::vector<Picture> draw()
     fill(bin4, {40, 86, 44, 92}, RGB(170, 170, 176));
     part(bin4, {10, 80, 40, 100});
     out.push_back({2135, bin4});
+
+    Surface thirdSource = blank(); // source 3: the tray under the first
+    nextColour = 3;
+    part(thirdSource, {87, 94, 153, 107});
+    fill(thirdSource, {116, 99, 124, 102}, RGB(60, 60, 66));
+    out.push_back({2136, thirdSource});
 
     Surface secondTray = blank(); // source 2: a drawer under the printer
     housing(secondTray, {85, 112, 182, 130}, RGB(150, 150, 150), {170, 118, 176, 124});
