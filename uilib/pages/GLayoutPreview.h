@@ -182,8 +182,6 @@ public:
     static constexpr std::uint16_t duplexMarkMask = 11264;
     /// Items smaller than this draw only their background.
     static constexpr std::int32_t smallestItem = 16;
-    /// The smallest watermark height drawn, in device pixels.
-    static constexpr std::int32_t legibleTextPixels = 8;
 
     /// Adopts `source`.
     GLayoutPreviewControl(GLayoutPreviewSource* source, const GControlTableEntry* table);

@@ -860,12 +860,9 @@ void GLayoutPreviewControl::drawWatermark(HDC__* dc, const Page& page)
     if (!watermarkShown_ || watermark_.text.isNull())
         return;
     const long long points = static_cast<long long>(watermark_.size) * resolution_ / 72;
-    std::int32_t h = scaledFontHeight(narrow(points), page);
-    // Drawn true to scale, a watermark of usual size comes out a few pixels
-    // high: turned, no one could read it. It is never smaller than the
-    // dialog's own text.
-    if (h > 0)
-        h = std::max(h, devicePixels(dc, legibleTextPixels));
+    // True to scale, as it prints: any larger and a long word runs off the
+    // small page and is cut by the page's clip.
+    const std::int32_t h = scaledFontHeight(narrow(points), page);
     LOGFONTW font{};
     font.lfHeight = -h;
     font.lfWeight = watermark_.style == 1 || watermark_.style == 3 ? 700 : 0;

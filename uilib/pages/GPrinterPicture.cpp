@@ -1,5 +1,8 @@
 #include "GPrinterPicture.h"
 
+#include "GOutputBin.h"
+#include "GPaperSource.h"
+
 #include "GResourceModule.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
@@ -10,7 +13,9 @@
 #include "winshim/user.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -135,6 +140,27 @@ std::uint32_t GAccessoryPictureBinding::installedAccessories()
     std::int16_t capability = 0;
     session().capabilitiesAccessor().getValue(238, capability);
     return accessoryMask(in.data(), out.data(), settingValue(275), settingValue(918), capability);
+}
+
+std::uint32_t GAccessoryPictureBinding::ownParts()
+{
+    std::uint32_t parts = 0;
+    std::vector<std::int16_t> bins;
+    std::vector<RWWString> binNames;
+    GOutputBinBinding(session()).listBins(bins, binNames);
+    for (const std::int16_t b : bins)
+        parts |= b == 2 ? bin2Part : b == 3 ? bin3Part : b == 4 ? bin4Part : 0;
+    std::vector<std::int16_t> sources;
+    GPaperSourceBinding(session()).enumerateSources(sources, nullptr);
+    for (const std::int16_t source : sources)
+        parts |= source == 2 ? secondTrayPart : source == 3 ? thirdSourcePart : 0;
+    if (settingValue(245) != 0 || settingValue(308) != 0)
+        parts |= duplexUnitPart;
+    std::int16_t colourSetting = 0;
+    session().capabilitiesAccessor().getValue(294, colourSetting);
+    if (colourSetting != 0)
+        parts |= colourPart;
+    return parts;
 }
 
 std::int16_t GAccessoryPictureBinding::outputMode()
@@ -264,7 +290,7 @@ void GAccessoryPictureBinding::setLastMask(std::int32_t mask)
 bool GOutputBinPictureBinding::isChanged()
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    for (std::uint32_t key : {248u, 275u, 315u, 918u, 316u})
+    for (std::uint32_t key : {248u, 275u, 315u, 918u, 316u, 245u, 308u})
         if (settings.isChanged(key))
             return true;
     return false;
@@ -432,7 +458,7 @@ void GOutputBinPictureBinding::highlight(const DRAWITEMSTRUCT& item)
 bool GPaperSourcePictureBinding::isChanged()
 {
     GSettingsAccessor settings = session().settingsAccessor();
-    for (std::uint32_t key : {258u, 263u, 275u, 315u, 918u, 316u})
+    for (std::uint32_t key : {258u, 263u, 275u, 315u, 918u, 316u, 245u, 308u})
         if (settings.isChanged(key))
             return true;
     return session().uiStateAccessor().isChanged(secondSourceKey);
@@ -622,6 +648,7 @@ void GPrinterPictureControl::load(bool)
 {
     boundValue_ = pictureBinding().value();
     mask_ = pictureBinding().installedAccessories();
+    ownParts_ = pictureBinding().ownParts();
 }
 
 void GPrinterPictureControl::store()
@@ -668,9 +695,16 @@ bool GPrinterPictureControl::compose()
                     {2119, GAccessoryPictureBinding::finisherBits},    {2113, bit(11)},
                     {2114, bit(12)}, {2115, bit(13)}, {2116, bit(14)}, {2117, bit(15)},
                     {2122, bit(20)}};
-    for (const auto& o : overlays)
-        if ((mask_ & o.bits) != 0)
-            overlay(o.id);
+    for (std::size_t i = 0; i < std::size(overlays); ++i) {
+        // After the stand (2109) the printer's own parts, so that they sit on
+        // it and the paper decks and output units come in front of them.
+        if (i == 2)
+            for (std::size_t k = 0; k < std::size(GAccessoryPictureBinding::ownPartBitmaps); ++k)
+                if ((ownParts_ & (1u << k)) != 0)
+                    overlay(GAccessoryPictureBinding::ownPartBitmaps[k]);
+        if ((mask_ & overlays[i].bits) != 0)
+            overlay(overlays[i].id);
+    }
     if ((mask_ & GAccessoryPictureBinding::shiftedPicture) != 0) {
         BitBlt(memory, 0, -15, width_, height_, memory, 0, 0, SRCCOPY);
         overlay(2111);

@@ -87,6 +87,23 @@ public:
     virtual void setOrigin(std::int32_t x, std::int32_t y);
     virtual bool setValue(std::int16_t value) = 0;
 
+    // The printer's own parts, beside the accessories: what tells one
+    // printer from another in the drawing. Each bit brings one overlay
+    // (ownPartBitmaps), laid before the accessories' so those stand in front.
+    static constexpr std::uint32_t bin2Part = 1u << 0;
+    static constexpr std::uint32_t secondTrayPart = 1u << 1;
+    static constexpr std::uint32_t duplexUnitPart = 1u << 2;
+    static constexpr std::uint32_t colourPart = 1u << 3;
+    static constexpr std::uint32_t bin3Part = 1u << 4;
+    static constexpr std::uint32_t bin4Part = 1u << 5;
+    static constexpr std::uint32_t thirdSourcePart = 1u << 6;
+    static constexpr std::uint16_t ownPartBitmaps[] = {2130, 2131, 2132, 2133, 2134, 2135, 2136};
+
+    /// Which of the printer's own parts it has: output bins 2, 3 and 4,
+    /// sources 2 and 3, the duplex unit (245 or 308 installed) and colour
+    /// printing (the colour setting offered).
+    std::uint32_t ownParts();
+
     /// The accessory mask for these settings values.
     static std::uint32_t accessoryMask(const char* inputAccessory, const char* outputAccessory, std::int16_t value275,
                                        std::int16_t value918, std::int16_t capability238);
@@ -183,6 +200,7 @@ private:
     std::int32_t handShown_ = 0;
     std::int16_t boundValue_ = 0;
     std::uint32_t mask_ = 0;
+    std::uint32_t ownParts_ = 0;
     std::int16_t width_ = 0;
     std::int16_t height_ = 0;
 };

@@ -655,8 +655,14 @@ bool GWatermarkBinding::sizeRange(std::int16_t& minimum, std::int16_t& maximum) 
 
 bool GWatermarkBinding::hasColor() const
 {
-    std::int16_t v = 0;
-    return session().capabilitiesAccessor().getValue(colourSupportKey, v) && v == 1;
+    // The capability's two readings disagree (1 colour here, 2 colour in
+    // the core and the DEVMODE): either counts, but only on a printer whose
+    // jobs can ask for colour at all.
+    std::int16_t device = 0;
+    std::int16_t setting = 0;
+    GSettingsAccessor capabilities = session().capabilitiesAccessor();
+    return capabilities.getValue(colourSupportKey, device) && (device == 1 || device == 2) &&
+           capabilities.getValue(colourSettingKey, setting) && setting != 0;
 }
 
 std::vector<RWCString> GWatermarkBinding::definitionNames() const

@@ -76,6 +76,8 @@ public:
     static constexpr std::uint32_t shadeKey = 403;
     static constexpr std::uint32_t levelKey = 924;
     static constexpr std::uint32_t colourSupportKey = 339;
+    /// Capabilities: the printer offers the colour setting (0 = it has none).
+    static constexpr std::uint32_t colourSettingKey = 294;
     static constexpr std::uint32_t jobGroupKey = 364;
     static constexpr std::uint32_t listGroupKey = 366;
     /// UI state: the shared edit state's id (high and low 16 bits).
@@ -160,7 +162,9 @@ public:
     /// The capabilities' size range (391), its minimum at least 1; false,
     /// with the fallback range, when it is absent or empty.
     bool sizeRange(std::int16_t& minimum, std::int16_t& maximum) const;
-    /// The device prints coloured watermarks (339 is 1).
+    /// The device prints coloured watermarks: 339 names a colour device
+    /// (1, or 2 as the core's own readers take it) and the printer offers
+    /// the colour setting, without which every job prints grey.
     bool hasColor() const;
     /// The definitions' names in list order.
     std::vector<RWCString> definitionNames() const;

@@ -467,6 +467,34 @@ TEST_F(LayoutPreviewTest, WatermarkAt45Degrees)
     EXPECT_GT(countColour(*picture, RGB(255, 128, 128)), 0u);
 }
 
+// A long watermark text is drawn at its printed scale, so it lies whole on
+// the small page: page shows on both sides of it, where an enlarged text ran
+// into the page's clip ("NFIDENTI").
+TEST_F(LayoutPreviewTest, ALongWatermarkLiesWholeOnThePage)
+{
+    openWith({});
+    selectTurnedWatermark(0);
+    const auto picture = paint(finishing());
+    ASSERT_TRUE(picture);
+    const COLORREF text = RGB(255, 128, 128);
+    int row = -1, left = picture->width, right = -1;
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x)
+            if (picture->colour(x, y) == text) {
+                row = y;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(row, 0) << "no watermark drawn";
+    int pageLeft = left, pageRight = right;
+    while (pageLeft > 0 && picture->colour(pageLeft - 1, row) != RGB(0, 0, 0))
+        --pageLeft;
+    while (pageRight + 1 < picture->width && picture->colour(pageRight + 1, row) != RGB(0, 0, 0))
+        ++pageRight;
+    EXPECT_GE(left - pageLeft, 3) << "cut at the page's left";
+    EXPECT_GE(pageRight - right, 3) << "cut at the page's right";
+}
+
 TEST_F(LayoutPreviewTest, WatermarkShownBySelectionOrTypedText)
 {
     // Fonts the paint makes (a 1-up page has no page number): the watermark's,

@@ -58,15 +58,18 @@ protected:
         winshim::ui::setFontFamilies({{u"Courier New", 4, 0}, {u"Arial", 4, 0}, {u"Roman", 1, 0}, {u"Symbol", 4, 2}});
     }
 
-    /// Sizes 8-300 points; coloured watermarks when `colour`.
+    /// Sizes 8-300 points; coloured watermarks when `colour`: a colour
+    /// device (339) that offers the colour setting (294).
     GSettingsSession& openWith(bool colour, std::vector<std::string> names = {})
     {
         drvtest::JobSettingsDescription job = papertest::paperJob();
         job.namedEntries = std::move(names);
         open(papertest::paperPrinter(), job);
         session->capabilities()->append(new GRangeAttribute(8, 300, 1, 48, 391));
-        delete session->capabilities()->removeByKey(339);
+        for (const std::uint32_t key : {339u, 294u})
+            delete session->capabilities()->removeByKey(key);
         session->capabilities()->append(new GValueAttribute(colour ? 1 : 0, 339));
+        session->capabilities()->append(new GValueAttribute(colour ? 1 : 0, 294));
         return *session;
     }
 
@@ -278,6 +281,26 @@ TEST_F(WatermarkControlsTest, SizeWithoutTheCapabilitiesRange)
         ASSERT_TRUE(d.spin(5017, 1));
         EXPECT_EQ(watermarks.size(), 300);
     });
+}
+
+// The capability's two readings of a colour device (1 here, 2 in the core
+// and the DEVMODE) both give colours, but only where the printer offers the
+// colour setting: a monochrome printer that names itself 1 has greys alone.
+TEST_F(WatermarkControlsTest, ColouredWatermarksNeedAColourDeviceThatOffersColour)
+{
+    const struct {
+        std::int16_t device, setting;
+        bool colours;
+    } cases[] = {{1, 1, true}, {2, 1, true}, {1, 0, false}, {2, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.device) + " " + std::to_string(c.setting));
+        openWith(false);
+        for (const std::uint32_t key : {339u, 294u})
+            delete session->capabilities()->removeByKey(key);
+        session->capabilities()->append(new GValueAttribute(c.device, 339));
+        session->capabilities()->append(new GValueAttribute(c.setting, 294));
+        EXPECT_EQ(W(*session).hasColor(), c.colours);
+    }
 }
 
 TEST_F(WatermarkControlsTest, ColourComboAndTheDialog)

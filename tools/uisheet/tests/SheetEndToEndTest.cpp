@@ -847,35 +847,45 @@ TEST(SheetEndToEnd, ATrayAssignmentPrintsAtOnceAndAnUnchangedSheetKeepsIt)
     }
 }
 
-// The Confidential watermark edited to red and diagonal on the colour
+// The Confidential watermark edited to red and diagonal on a colour
 // printer's sheet prints so: red ink across the page's diagonal, not one
-// grey band.
+// grey band. The PostScript printer names its colour with the core's value
+// of the capability, which the watermark dialog must read as colour too.
 TEST(SheetEndToEnd, AnEditedWatermarkPrintsAsEdited)
 {
+    using Language = drvtest::PageInterpreter::Language;
+    const struct {
+        const char* printer;
+        Language language;
+    } printers[] = {{"colour-pcl5e", Language::pcl5e}, {"postscript", Language::postScript}};
     drvtest::TempDir folder{"sheetwatermark"};
     const std::string f = folder.path();
-    const std::string state = " --state " + f + "/state --printer colour-pcl5e";
     writeFile(f + "/mark.sheet", "page 3000\nclick 3042\npage 6000\nchoose 6011 \"Confidential\"\n"
                                  "dialog 5000\nchoose 5027 \"Red\"\nclick 5009\nclick 5008\nok\nend\n"
                                  "click 6013\nok\n");
     writeFile(f + "/job.txt", "devmode \"mark.dm\"\ndocument \"Mark\"\npage ; rect 300 300 900 900 ; endpage\n"
                               "enddocument\n");
-    std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/mark.dm " + f + "/mark.sheet", said), 0) << said;
-    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/mark.prn " + f + "/job.txt", said), 0) << said;
-    DRV_REQUIRE_INTERPRETER(drvtest::PageInterpreter::Language::pcl5e);
-    const std::string gpcl6 = drvtest::PageInterpreter::program(drvtest::PageInterpreter::Language::pcl5e);
-    ASSERT_EQ(runProgram(gpcl6, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r20 -sOutputFile=" + f + "/mark.ppm " +
-                                    f + "/mark.prn",
-                         said),
-              0)
-        << said;
-    long top = 0, bottom = 0, height = 0;
-    const auto [red, ink] = redAndInk(readFile(f + "/mark.ppm"), &top, &bottom, &height);
-    EXPECT_GT(red, 150) << "red ink of " << ink;
-    // Along the diagonal the text climbs over a third of the page; level, it
-    // would stay within a line's height.
-    EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/mark.dm " + f + "/mark.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/mark.prn " + f + "/job.txt", said), 0)
+            << said;
+        DRV_REQUIRE_INTERPRETER(p.language);
+        const std::string program = drvtest::PageInterpreter::program(p.language);
+        ASSERT_EQ(runProgram(program, "-q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r20 -sOutputFile=" + f +
+                                          "/mark.ppm " + f + "/mark.prn",
+                             said),
+                  0)
+            << said;
+        long top = 0, bottom = 0, height = 0;
+        const auto [red, ink] = redAndInk(readFile(f + "/mark.ppm"), &top, &bottom, &height);
+        EXPECT_GT(red, 150) << "red ink of " << ink;
+        // Along the diagonal the text climbs over a third of the page; level,
+        // it would stay within a line's height.
+        EXPECT_GT(bottom - top, height / 3) << top << " to " << bottom << " of " << height;
+    }
 }
 
 /// The printed file read back by the language's interpreter is one page of

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -200,6 +201,65 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
         EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/mono-pclxl-stapler/" + golden,
                                                std::vector<std::uint8_t>(png.begin(), png.end())))
             << picture;
+    }
+}
+
+// The printer illustration of the device page draws each printer with what
+// it has: its own trays, bins and colour, the duplex unit only while it is
+// installed, and the output bins an installed stacker brings.
+TEST(SheetPages, ThePrinterIllustrationDrawsEachPrinterAndItsOptions)
+{
+    const Region picture = itemAt(8, 82, 136, 128);
+    drvtest::TempDir folder{"uisheetillustration"};
+    const std::string f = folder.path();
+    writeFile(f + "/ok.sheet", "ok\n");
+    const char* printers[] = {"mono-pclxl", "colour-pcl5e", "postscript"};
+    const struct {
+        const char* printer;
+        const char* golden;
+        const char* acts;
+    } options[] = {
+        {"mono-pclxl", "no-duplex-unit", "uncheck 7023\n"},
+        {"colour-pcl5e", "no-duplex-unit", "uncheck 7023\n"},
+        {"colour-pcl5e", "stacker", "choose 7033 \"Stacker\"\n"},
+        {"postscript", "no-duplex-unit", "uncheck 7023\n"},
+    };
+    std::string said;
+    std::vector<winshim::gdi::Surface> plain;
+    for (const char* printer : printers) {
+        ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + printer + " --device --pages " + f + "/" +
+                                               printer + " " + f + "/ok.sheet",
+                             said),
+                  0)
+            << said;
+        const std::optional<winshim::gdi::Surface> drawn = winshim::gdi::readPng(f + "/" + printer + "/page-7000.png");
+        ASSERT_TRUE(drawn);
+        plain.push_back(*drawn);
+    }
+    for (std::size_t a = 0; a < plain.size(); ++a)
+        for (std::size_t b = a + 1; b < plain.size(); ++b)
+            EXPECT_FALSE(sameRegion(plain[a], plain[b], picture)) << printers[a] << " is drawn as " << printers[b];
+
+    for (const auto& o : options) {
+        const std::string name = std::string(o.printer) + "-" + o.golden;
+        SCOPED_TRACE(name);
+        writeFile(f + "/" + name + ".sheet", std::string("page 7000\n") + o.acts + "ok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + o.printer + " --device --pages " + f + "/" +
+                                               name + " " + f + "/" + name + ".sheet",
+                             said),
+                  0)
+            << said;
+        const std::string png = readFile(f + "/" + name + "/page-7000.png");
+        const std::optional<winshim::gdi::Surface> drawn = winshim::gdi::readPng(f + "/" + name + "/page-7000.png");
+        ASSERT_TRUE(drawn);
+        const std::size_t printer = static_cast<std::size_t>(
+            std::find_if(std::begin(printers), std::end(printers),
+                         [&](const char* p) { return std::string(p) == o.printer; }) -
+            std::begin(printers));
+        EXPECT_FALSE(sameRegion(plain.at(printer), *drawn, picture)) << "the option does not show";
+        EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/" + std::string(o.printer) + "/page-7000-" +
+                                                   o.golden + ".png",
+                                               std::vector<std::uint8_t>(png.begin(), png.end())));
     }
 }
 

@@ -129,16 +129,10 @@ std::vector<Picture> draw()
     fill(base, {86, 74, 160, 75}, RGB(110, 110, 116));  // the front cover's seam
     fill(base, {90, 112, 100, 116}, RGB(70, 70, 78));   // feet
     fill(base, {167, 112, 177, 116}, RGB(70, 70, 78));
-    fill(base, {82, 50, 85, 62}, RGB(110, 110, 116));   // the side bins' mount
-    fill(base, {44, 62, 48, 102}, RGB(170, 170, 176));  // and their rack
-    fill(base, {40, 86, 44, 92}, RGB(170, 170, 176));
     part(base, {110, 28, 148, 38});  // bin 1
     part(base, {162, 36, 176, 66});  // source 6
     part(base, {87, 81, 153, 94});   // source 1
-    part(base, {87, 94, 153, 107});  // source 3
-    part(base, {49, 44, 82, 67});    // bin 2, the printer's own accessory place
-    part(base, {30, 64, 48, 76});    // bin 3
-    part(base, {10, 80, 40, 100});   // bin 4
+    fill(base, {116, 86, 124, 89}, RGB(60, 60, 66));
     out.push_back({2100, base});
 
     Surface envelope = blank(); // bit 0: sources 5 and 6 of the feeder
@@ -178,8 +172,10 @@ std::vector<Picture> draw()
     rows(r6213, 40, 55, 60, 5, 5, 7);
     out.push_back({2108, r6213});
 
-    Surface stand = blank(); // bit 8: the stand under the accessories
-    housing(stand, {70, 172, 190, 188}, RGB(90, 90, 90), {75, 176, 81, 184});
+    Surface stand = blank(); // bit 8: the cabinet the printer and its accessories stand on
+    housing(stand, {82, 116, 185, 178}, RGB(90, 90, 90), {88, 168, 96, 174});
+    fill(stand, {86, 178, 94, 182}, RGB(50, 50, 56)); // casters
+    fill(stand, {173, 178, 181, 182}, RGB(50, 50, 56));
     out.push_back({2109, stand});
 
     Surface keldran4 = blank(); // bit 9
@@ -230,6 +226,59 @@ std::vector<Picture> draw()
     part(finisher, {26, 36, 76, 59});
     part(finisher, {25, 102, 59, 129});
     out.push_back({2119, finisher});
+
+    // The printer's own parts, beside the accessories (ids 2130-2136). The
+    // output bins 2-4 hang at the printer's left, 3 and 4 on a rack; each
+    // keeps the colour it would have as a part of one picture.
+    Surface bin2 = blank();
+    nextColour = 4;
+    fill(bin2, {82, 50, 85, 62}, RGB(110, 110, 116)); // the mount
+    part(bin2, {49, 44, 82, 67});
+    out.push_back({2130, bin2});
+    Surface bin3 = blank();
+    nextColour = 5;
+    fill(bin3, {82, 62, 85, 70}, RGB(110, 110, 116)); // the rack and its mount
+    fill(bin3, {44, 66, 82, 68}, RGB(170, 170, 176));
+    fill(bin3, {44, 62, 48, 80}, RGB(170, 170, 176));
+    part(bin3, {30, 64, 48, 76});
+    out.push_back({2134, bin3});
+    Surface bin4 = blank();
+    nextColour = 6;
+    fill(bin4, {82, 70, 85, 78}, RGB(110, 110, 116));
+    fill(bin4, {44, 72, 82, 74}, RGB(170, 170, 176));
+    fill(bin4, {44, 72, 48, 102}, RGB(170, 170, 176));
+    fill(bin4, {40, 86, 44, 92}, RGB(170, 170, 176));
+    part(bin4, {10, 80, 40, 100});
+    out.push_back({2135, bin4});
+
+    Surface thirdSource = blank(); // source 3: the tray under the first
+    nextColour = 3;
+    part(thirdSource, {87, 94, 153, 107});
+    fill(thirdSource, {116, 99, 124, 102}, RGB(60, 60, 66));
+    out.push_back({2136, thirdSource});
+
+    Surface secondTray = blank(); // source 2: a drawer under the printer
+    housing(secondTray, {85, 112, 182, 130}, RGB(150, 150, 150), {170, 118, 176, 124});
+    fill(secondTray, {87, 114, 153, 128}, RGB(200, 200, 206));
+    fill(secondTray, {116, 119, 124, 122}, RGB(60, 60, 66));
+    fill(secondTray, {90, 130, 100, 134}, RGB(70, 70, 78)); // its feet
+    fill(secondTray, {167, 130, 177, 134}, RGB(70, 70, 78));
+    out.push_back({2131, secondTray});
+
+    Surface duplex = blank(); // the duplex unit: a sheet turned back in
+    housing(duplex, {155, 72, 181, 97}, RGB(105, 105, 112), {158, 75, 162, 79});
+    fill(duplex, {165, 77, 177, 79}, kWhite); // the turn: along, down, back
+    fill(duplex, {175, 79, 177, 91}, kWhite);
+    fill(duplex, {165, 89, 177, 91}, kWhite);
+    fill(duplex, {163, 87, 165, 93}, kWhite);
+    out.push_back({2132, duplex});
+
+    Surface colour = blank(); // colour printing: four ink cartridges
+    housing(colour, {131, 55, 153, 67}, RGB(60, 60, 66), {0, 0, 0, 0});
+    const COLORREF inks[] = {RGB(0, 160, 220), RGB(210, 0, 120), RGB(245, 210, 0), RGB(25, 25, 25)};
+    for (int i = 0; i < 4; ++i)
+        fill(colour, {133 + 5 * i, 57, 137 + 5 * i, 65}, inks[i]);
+    out.push_back({2133, colour});
 
     Surface option918 = blank(); // bit 20
     housing(option918, {150, 168, 196, 186}, RGB(80, 100, 120), {154, 172, 160, 180});
