@@ -6,6 +6,8 @@
 // it with an independent font engine; the driver itself never decodes
 // outlines.
 
+#include "GlyfComponents.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -106,7 +108,7 @@ inline bool simple(std::span<const std::uint8_t> bytes, Outline& out)
 
 inline bool decode(const Fetch& fetch, std::uint16_t glyph, Outline& out, int depth)
 {
-    if (depth > 16)
+    if (depth > glyfcomponents::maxDepth)
         return false;
     std::vector<std::uint8_t> bytes;
     if (!fetch(glyph, bytes))
@@ -118,10 +120,14 @@ inline bool decode(const Fetch& fetch, std::uint16_t glyph, Outline& out, int de
     if (static_cast<std::int16_t>(bytes[0] << 8 | bytes[1]) >= 0)
         return simple(bytes, out);
 
-    Reader r{bytes, 10};
-    for (;;) {
-        const std::uint32_t flags = r.u16();
-        const std::uint16_t component = static_cast<std::uint16_t>(r.u16());
+    namespace gc = glyfcomponents;
+    const gc::Components components = gc::readComponents(bytes);
+    if (!components.whole)
+        return false;
+    for (const gc::Record& record : components.records) {
+        const std::uint32_t flags = record.flags;
+        const std::uint16_t component = record.glyph;
+        Reader r{bytes, record.offset + 4};
         std::int32_t a1 = 0, a2 = 0;
         const bool xy = flags & 0x0002;
         if (flags & 0x0001) {
@@ -133,16 +139,16 @@ inline bool decode(const Fetch& fetch, std::uint16_t glyph, Outline& out, int de
         }
         std::int32_t xx = 0x10000, xy2 = 0, yx = 0, yy = 0x10000;
         const bool scaled = flags & (0x0008 | 0x0040 | 0x0080);
-        if (flags & 0x0008) {
-            xx = yy = r.s16() * 4;
-        } else if (flags & 0x0040) {
-            xx = r.s16() * 4;
-            yy = r.s16() * 4;
-        } else if (flags & 0x0080) {
+        if (flags & 0x0080) {
             xx = r.s16() * 4;
             yx = r.s16() * 4;
             xy2 = r.s16() * 4;
             yy = r.s16() * 4;
+        } else if (flags & 0x0040) {
+            xx = r.s16() * 4;
+            yy = r.s16() * 4;
+        } else if (flags & 0x0008) {
+            xx = yy = r.s16() * 4;
         }
         if (!r.ok)
             return false;
@@ -171,8 +177,6 @@ inline bool decode(const Fetch& fetch, std::uint16_t glyph, Outline& out, int de
             out.points[i].x += dx;
             out.points[i].y += dy;
         }
-        if (!(flags & 0x0020))
-            break;
     }
     return true;
 }

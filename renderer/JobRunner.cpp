@@ -23,12 +23,12 @@
 #include "GEndScanLine.h"
 #include "GFillMode.h"
 #include "GFont.h"
-#include "GFormToTrayAssociation.h"
-#include "GFormToTrayDatabase.h"
 #include "GFontDatabase.h"
 #include "GFontFilePool.h"
 #include "GFontInfo.h"
 #include "GFontRequest.h"
+#include "GFormToTrayAssociation.h"
+#include "GFormToTrayDatabase.h"
 #include "GGraphicBundle.h"
 #include "GJobAbort.h"
 #include "GJoint.h"
@@ -69,10 +69,11 @@
 #include "PbmImage.h"
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
-#include "RWByteOrder.h"
 #include "ResidentFontMetrics.h"
+#include "SfntDirectory.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
+#include "SfntSubset.h"
 #include "StandInRenderer.h"
 #include "StandInSession.h"
 #include "TraceLanguage.h"
@@ -361,35 +362,21 @@ std::atomic<std::uint32_t> jobCounter{0};
 // Larger than any font a job would name; reading stops short of memory.
 constexpr std::uintmax_t maxFontFileBytes = 64u << 20;
 
-// A TrueType file with glyph outlines: an sfnt header, a table directory
-// inside the file and the tables the back-ends read.
-bool isTrueTypeFile(const std::vector<std::uint8_t>& f)
+// Why the font file at `path` is no TrueType file with glyph outlines (""
+// when it is one): its directory must hold and name the tables the
+// back-ends read.
+std::string trueTypeFault(const std::string& path, const std::vector<std::uint8_t>& f)
 {
-    const auto u32 = [&f](std::size_t at) {
-        return std::uint32_t{f[at]} << 24 | std::uint32_t{f[at + 1]} << 16 | std::uint32_t{f[at + 2]} << 8 | f[at + 3];
-    };
-    if (f.size() < 12)
-        return false;
-    const std::uint32_t version = u32(0);
-    if (version != 0x00010000u && version != 0x74727565u) // 1.0 or 'true'
-        return false;
-    const std::size_t tables = std::size_t{f[4]} << 8 | f[5];
-    if (!rwbytes::fits(12, 16 * tables, f.size()))
-        return false;
-    std::vector<std::uint32_t> tags;
-    for (std::size_t i = 0; i < tables; ++i) {
-        const std::size_t record = 12 + 16 * i;
-        const std::uint64_t offset = u32(record + 8), length = u32(record + 12);
-        if (rwbytes::fits(offset, length, f.size()))
-            tags.push_back(u32(record));
-    }
-    for (const char* tag : {"head", "cmap", "hhea", "hmtx", "maxp", "loca", "glyf"}) {
-        const std::uint32_t t = std::uint32_t(std::uint8_t(tag[0])) << 24 | std::uint32_t(std::uint8_t(tag[1])) << 16 |
-                                std::uint32_t(std::uint8_t(tag[2])) << 8 | std::uint8_t(tag[3]);
-        if (std::find(tags.begin(), tags.end(), t) == tags.end())
-            return false;
-    }
-    return true;
+    using sfntdirectory::Error;
+    const sfntdirectory::Directory directory = sfntdirectory::parse(f);
+    if (directory.error == Error::truncatedHeader || directory.error == Error::notTrueType)
+        return path + " is not a TrueType font file";
+    if (!directory.ok())
+        return path + " is a damaged TrueType font file: " + directory.message();
+    for (const char* tag : {"head", "cmap", "hhea", "hmtx", "maxp", "loca", "glyf"})
+        if (!directory.find(sfntsubset::tagOf(tag)))
+            return path + " is not a TrueType font file: it has no " + tag + " table";
+    return {};
 }
 
 // True when `faceName` (one name, or names each ended by a comma) names `name`.
@@ -1539,9 +1526,7 @@ std::string readTrueTypeFile(const std::string& path, FontBytes& bytes)
         return "the font file " + path + " is too large";
     if (bytes = readFontFile(path); !bytes || bytes->empty())
         return "cannot read the font file " + path;
-    if (!isTrueTypeFile(*bytes))
-        return path + " is not a TrueType font file";
-    return {};
+    return trueTypeFault(path, *bytes);
 }
 
 void Player::chooseFontFile(const JobEntry& e)

@@ -4,6 +4,7 @@
 #include "GDataBuffer.h"
 #include "GTTFontFile.h"
 #include "RWByteOrder.h"
+#include "SfntDirectory.h"
 
 #include <cstring>
 #include <fstream>
@@ -34,27 +35,27 @@ SfntMemoryReader::SfntMemoryReader(std::uint32_t id, FontBytes bytes)
 }
 
 SfntMemoryReader::SfntMemoryReader(const SfntMemoryReader& other)
-    : GTrueTypeReader(other), bytes_(other.bytes_), tables_(other.tables_), caching_(other.caching_.load())
+    : GTrueTypeReader(other), bytes_(other.bytes_), tables_(other.tables_),
+      directoryError_(other.directoryError_), caching_(other.caching_.load())
 {
     ++live_;
 }
 
 void SfntMemoryReader::readDirectory()
 {
-    if (!bytes_ || bytes_->size() < 12)
+    if (!bytes_) {
+        directoryError_ = sfntdirectory::Error::truncatedHeader;
         return;
-    const std::vector<std::uint8_t>& b = *bytes_;
-    const std::size_t count = rwbytes::be16(b, 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 12 + 16 * i;
-        if (!rwbytes::fits(at, 16, b.size()))
-            break;
+    }
+    const sfntdirectory::Directory directory = sfntdirectory::parse(*bytes_);
+    directoryError_ = directory.error;
+    // A damaged directory leaves the reader without tables: nothing of the
+    // file is read, so no later read has to doubt the directory again.
+    for (const sfntdirectory::Table& t : directory.tables) {
         // The tag as the platform names it: file-order bytes read little-endian.
-        const std::uint32_t tag = rwbytes::le32(b, at);
-        const Table t{rwbytes::be32(b, at + 8), rwbytes::be32(b, at + 12)};
-        if (!rwbytes::fits(t.offset, t.length, b.size()))
-            continue;
-        tables_.emplace(tag, t);
+        const std::uint32_t tag =
+            (t.tag >> 24) | ((t.tag >> 8) & 0xFF00u) | ((t.tag << 8) & 0xFF0000u) | (t.tag << 24);
+        tables_.emplace(tag, Table{t.offset, t.length});
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "GFontFilePool.h"
 #include "GTrueTypeReader.h"
+#include "SfntDirectory.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,8 +24,9 @@ using FontBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 FontBytes readFontFile(const std::string& path);
 
 /// Raw table access over an sfnt file in memory. The table directory is
-/// read once; a record whose range lies outside the file counts as a
-/// missing table. Tags are compared as bytes. Glyph images are a stand-in:
+/// read and checked once, at construction (sfntdirectory::parse); a file
+/// whose directory is damaged has no tables at all, and directoryError
+/// says why. Tags are compared as bytes. Glyph images are a stand-in:
 /// four bytes holding the glyph-or-code and the code (big-endian).
 class SfntMemoryReader : public GTrueTypeReader {
 public:
@@ -75,6 +77,8 @@ public:
     void setCachingAllowed(bool allowed) noexcept { caching_ = allowed ? 1 : 0; }
     void failRenderingOf(std::uint16_t code) { failing_.insert(code); }
     Calls& calls() noexcept { return calls_; }
+    /// Why the file's directory was refused; none when it was taken.
+    sfntdirectory::Error directoryError() const noexcept { return directoryError_; }
     /// The arguments of the last renderGlyph and query 2 calls.
     struct LastRender {
         std::uint16_t glyphOrCode = 0, code = 0;
@@ -95,6 +99,7 @@ private:
     static inline std::atomic<int> live_{0};
     FontBytes bytes_;
     std::map<std::uint32_t, Table> tables_;
+    sfntdirectory::Error directoryError_ = sfntdirectory::Error::none;
     std::atomic<std::int32_t> caching_{1};
     std::set<std::uint16_t> failing_;
     Calls calls_;

@@ -6,33 +6,29 @@
 #include "GlyfOutline.h"
 #include "PSFontCodec.h"
 #include "RWByteOrder.h"
+#include "SfntDirectory.h"
+#include "SfntSubset.h"
 
-#include <cstring>
 #include <span>
 
 namespace renderer {
 
 namespace {
 
-using rwbytes::fits;
-
 using rwbytes::be16;
 using rwbytes::be32;
 
-std::span<const std::uint8_t> table(std::span<const std::uint8_t> font, const char* tag)
-{
-    const std::uint16_t count = be16(font, 4);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t record = 12 + 16 * i;
-        if (!rwbytes::fits(font, record, 16) || std::memcmp(font.data() + record, tag, 4) != 0)
-            continue;
-        const std::uint32_t offset = be32(font, record + 8);
-        const std::uint32_t length = be32(font, record + 12);
-        if (fits(font, offset, length))
-            return font.subspan(offset, length);
+// The tables of a font file, its directory checked once; none at all when
+// the directory is damaged.
+struct Tables {
+    explicit Tables(std::span<const std::uint8_t> file) : font(file), directory(sfntdirectory::parse(file)) {}
+    std::span<const std::uint8_t> operator()(const char* tag) const
+    {
+        return directory.bytes(font, sfntsubset::tagOf(tag));
     }
-    return {};
-}
+    std::span<const std::uint8_t> font;
+    sfntdirectory::Directory directory;
+};
 
 using rwbytes::appendBe16;
 using rwbytes::appendBe32;
@@ -47,10 +43,11 @@ void putPoint(std::vector<std::uint8_t>& out, const glyf::Point& p)
 
 SfntFacts sfntFacts(std::span<const std::uint8_t> font)
 {
+    const Tables table(font);
     SfntFacts f;
-    const auto head = table(font, "head");
-    const auto hhea = table(font, "hhea");
-    const auto os2 = table(font, "OS/2");
+    const auto head = table("head");
+    const auto hhea = table("hhea");
+    const auto os2 = table("OS/2");
     f.unitsPerEm = be16(head, 18);
     f.macStyle = be16(head, 44);
     f.ok = head.size() >= 54 && f.unitsPerEm != 0;
@@ -73,15 +70,17 @@ SfntFacts sfntFacts(std::span<const std::uint8_t> font)
 
 std::uint16_t sfntGlyphOf(std::span<const std::uint8_t> font, std::uint16_t code)
 {
-    const auto cmap = table(font, "cmap");
+    const Tables table(font);
+    const auto cmap = table("cmap");
     GTTCmapChoice sub;
     return selectDownloadCmapSubtable(cmap, sub) ? cmapSubtableGlyph(cmap, sub, code) : 0;
 }
 
 bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::uint16_t& advance)
 {
-    const std::uint16_t metrics = be16(table(font, "hhea"), 34);
-    const auto hmtx = table(font, "hmtx");
+    const Tables table(font);
+    const std::uint16_t metrics = be16(table("hhea"), 34);
+    const auto hmtx = table("hmtx");
     const std::size_t at = 4u * (glyph < metrics ? glyph : metrics - 1u);
     if (metrics == 0 || !rwbytes::fits(hmtx, at, 2))
         return false;
@@ -92,11 +91,12 @@ bool sfntAdvance(std::span<const std::uint8_t> font, std::uint16_t glyph, std::u
 std::vector<std::uint8_t> nativeOutline(const std::vector<std::uint8_t>& file, std::uint16_t glyph)
 {
     const std::span<const std::uint8_t> font(file);
-    const auto head = table(font, "head");
-    const auto loca = table(font, "loca");
-    const auto glyfTable = table(font, "glyf");
-    const auto hhea = table(font, "hhea");
-    const auto hmtx = table(font, "hmtx");
+    const Tables table(font);
+    const auto head = table("head");
+    const auto loca = table("loca");
+    const auto glyfTable = table("glyf");
+    const auto hhea = table("hhea");
+    const auto hmtx = table("hmtx");
     if (head.size() < 54 || loca.empty())
         return {};
     const bool longOffsets = be16(head, 50) != 0;

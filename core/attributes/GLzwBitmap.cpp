@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <new>
 #include <ostream>
 
 GByteSpanBuf::GByteSpanBuf(const std::uint8_t* data, std::size_t size)
@@ -46,6 +47,25 @@ bool expandLzwBits(const GBitmapImp& imp, std::streambuf& out)
     std::ostream os(&out);
     GLzwCodec codec;
     return codec.expand(in, os);
+}
+
+GBitmap expandedLzwBitmap(const GBitmap& packed)
+{
+    const GBitmapImp* imp = packed.imp();
+    if (!imp || !imp->isCompressed() || !imp->bits() || imp->bitsSize() < 4)
+        return GBitmap();
+    const std::uint64_t needed = plainSizeAligned4(*imp);
+    const std::uint32_t declared = lzwDeclaredSize(*imp);
+    if (needed == 0 || needed > 0x7FFFFFFFu || declared == 0 || declared > needed)
+        return GBitmap();
+    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[needed]);
+    if (!bits)
+        return GBitmap();
+    std::fill_n(bits.get(), needed, std::uint8_t{0});
+    GBoundedByteBuf out(bits.get(), declared);
+    if (!expandLzwBits(*imp, out) || out.written() != declared)
+        return GBitmap();
+    return plainBitmapLike(*imp, std::move(bits), static_cast<std::uint32_t>(needed), 4, false);
 }
 
 GBitmap plainBitmapLike(const GBitmapImp& imp, std::unique_ptr<std::uint8_t[]> bits, std::uint32_t size,

@@ -1,8 +1,8 @@
 #pragma once
-// Pieces the printer languages share to make an LZW-packed bitmap plain:
-// its bits are a 32-bit little-endian expanded size and then the LZW stream.
-// Each language keeps its own rule for how much of the declared size it
-// believes and what it does when the stream falls short.
+// Making an LZW-packed bitmap plain: its bits are a 32-bit little-endian
+// expanded size and then the LZW stream. expandedLzwBitmap is the one rule
+// the printer languages and the journal share; the pieces below it serve
+// callers that still unpack by hand.
 
 #include "GBitmap.h"
 
@@ -11,6 +11,17 @@
 #include <streambuf>
 
 class GBitmapImp;
+
+/// The plain copy of an LZW-packed bitmap: rows aligned to 4 bytes, with
+/// the packed bitmap's bounds, depth, planes, channel order, palette,
+/// orientation and masks. A null handle when the packing does not hold:
+/// fewer than 4 bytes of bits, an empty or oversized picture (over 2 GB),
+/// a declared size of 0 or past what the bounds and depth need, a stream
+/// the codec refuses (bad codes or widths, no end code), or one that gives
+/// more or fewer bytes than declared. Rows a smaller declared size leaves
+/// out stay 0. The stream is untrusted: nothing is read or written outside
+/// the bits and the new rows.
+GBitmap expandedLzwBitmap(const GBitmap& packed);
 
 /// A read-only stream over bytes in memory.
 class GByteSpanBuf : public std::streambuf {

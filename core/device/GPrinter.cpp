@@ -255,6 +255,23 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
     auto* commandState = kindCast<GAttribute>(original->state(), GClassId::GAttribute);
     const bool hasState = commandState != nullptr;
     const std::uint32_t key = hasState ? commandState->key() : 0;
+    // The ends of pages and documents reach the language (or its route)
+    // and PJL with their state.
+    const auto passEndWithState = [&] {
+        if (hasState) {
+            passToBackEnd(language_, route_, command, true, key);
+            passTo(pjl_, command, true, key);
+        }
+    };
+    // After a document's end or an abort the next job may start, and the
+    // add-ons a job loaded go.
+    const auto endJob = [this] {
+        jobStart_.release();
+        if (language_)
+            language_->unloadAddOns();
+        if (pjl_)
+            pjl_->unloadAddOns();
+    };
 
     switch (original->isA()) {
     case GClassId::GDocumentStart:
@@ -284,32 +301,18 @@ GCommandRef GPrinter::dispatch(GCommandRef& command)
         panelMessageAt(static_cast<GManualDuplexFirstHalf*>(original), command);
         break;
     case GClassId::GDocumentEnd:
-        if (hasState) {
-            passToBackEnd(language_, route_, command, true, key);
-            passTo(pjl_, command, true, key);
-        }
+        passEndWithState();
         failWith(command, visitDocumentEnd(static_cast<GDocumentEnd*>(original)));
-        jobStart_.release();
-        if (language_)
-            language_->unloadAddOns();
-        if (pjl_)
-            pjl_->unloadAddOns();
+        endJob();
         break;
     case GClassId::GJobAbort:
         passToBackEnd(language_, route_, command, false, 0);
         passTo(pjl_, command, false, 0);
         failWith(command, visitJobAbort(static_cast<GJobAbort*>(original)));
-        jobStart_.release();
-        if (language_)
-            language_->unloadAddOns();
-        if (pjl_)
-            pjl_->unloadAddOns();
+        endJob();
         break;
     case GClassId::GPageEnd:
-        if (hasState) {
-            passToBackEnd(language_, route_, command, true, key);
-            passTo(pjl_, command, true, key);
-        }
+        passEndWithState();
         failWith(command, visitPageEnd(static_cast<GPageEnd*>(original)));
         break;
     default:

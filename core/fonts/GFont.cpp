@@ -8,6 +8,20 @@
 namespace {
 const GFontInfo noInfo{};
 const GFontRequest noRequest{};
+
+// Glyph preparation as both kinds share it: nothing without an
+// implementation, done at once for a font that asks for none, and only
+// after its download is prepared.
+template <typename Prepare> std::int32_t prepareThrough(GFontImp* imp, Prepare prepare)
+{
+    if (!imp)
+        return 0;
+    if (imp->requestFlags() & GFontRequest::noGlyphPreparation)
+        return 1;
+    if (imp->prepareDownload() != 1)
+        return 0;
+    return prepare(*imp);
+}
 } // namespace
 
 GFont::GFont(GFontImp* implementation, GRenderSession* session) noexcept
@@ -338,22 +352,11 @@ void GFont::setDownloadTag(std::int16_t tag) noexcept
 
 std::int32_t GFont::prepareGlyphs(const GTextString& text, std::uint16_t kinds)
 {
-    if (!implementation_)
-        return 0;
-    if (implementation_->requestFlags() & GFontRequest::noGlyphPreparation)
-        return 1;
-    if (implementation_->prepareDownload() != 1)
-        return 0;
-    return implementation_->prepareText(text, kinds);
+    return prepareThrough(implementation_, [&](GFontImp& imp) { return imp.prepareText(text, kinds); });
 }
 
 std::int32_t GFont::prepareGlyphs(std::uint16_t kinds, std::int32_t characterSet)
 {
-    if (!implementation_)
-        return 0;
-    if (implementation_->requestFlags() & GFontRequest::noGlyphPreparation)
-        return 1;
-    if (implementation_->prepareDownload() != 1)
-        return 0;
-    return implementation_->prepareRange(kinds, characterSet);
+    return prepareThrough(implementation_,
+                          [&](GFontImp& imp) { return imp.prepareRange(kinds, characterSet); });
 }

@@ -12,6 +12,7 @@
 #include "GTTCharacterMap.h"
 #include "GTTTableCache.h"
 #include "GUnicodeConverter.h"
+#include "GlyfComponents.h"
 #include "RWByteOrder.h"
 
 #include <algorithm>
@@ -41,12 +42,9 @@ GDataBuffer* emptyBuffer()
     return new GDataBuffer(nullptr, 0, GDataBuffer::Ownership::owned);
 }
 
-// Component flags of composite glyphs.
-constexpr std::uint16_t argsAreWords = 0x0001;
-constexpr std::uint16_t haveScale = 0x0008;
-constexpr std::uint16_t moreComponents = 0x0020;
-constexpr std::uint16_t haveXYScale = 0x0040;
-constexpr std::uint16_t haveTwoByTwo = 0x0080;
+// The composite walk's bounds are the ones every reader of composites keeps.
+static_assert(GTrueTypeReader::maxCompositeDepth == glyfcomponents::maxDepth);
+static_assert(GTrueTypeReader::maxCompositeComponents == glyfcomponents::maxComponents);
 
 bool rendersByGlyphIndex(std::int32_t encoding) noexcept
 {
@@ -457,23 +455,16 @@ GTrueTypeReader::Outline GTrueTypeReader::prepareOutline(std::uint32_t fontHandl
         return Outline::failed;
 
     const std::span<const std::uint8_t> p(outline->data(), outline->length());
-    const std::size_t n = p.size();
-    if (n < 2 || static_cast<std::int16_t>(be16(p, 0)) >= 0)
+    if (!glyfcomponents::isComposite(p))
         return Outline::present;
     if (walk.path.size() >= static_cast<std::size_t>(maxCompositeDepth))
         return Outline::failed;
+    const glyfcomponents::Components components = glyfcomponents::readComponents(p);
+    if (!components.whole)
+        return Outline::failed;
     walk.path.push_back(glyph);
-    std::uint64_t at = 10;
-    for (;;) {
-        if (!rwbytes::fits(at, 4, n))
-            return Outline::failed;
-        const std::uint16_t flags = be16(p, at);
-        const std::uint16_t component = be16(p, at + 2);
-        at += 4;
-        at += (flags & argsAreWords) ? 4 : 2;
-        at += (flags & haveTwoByTwo) ? 8 : (flags & haveXYScale) ? 4 : (flags & haveScale) ? 2 : 0;
-        if (at > n)
-            return Outline::failed;
+    for (const glyfcomponents::Record& record : components.records) {
+        const std::uint16_t component = record.glyph;
         // A glyph that contains itself has no outline.
         if (std::find(walk.path.begin(), walk.path.end(), component) != walk.path.end())
             return Outline::failed;
@@ -489,8 +480,6 @@ GTrueTypeReader::Outline GTrueTypeReader::prepareOutline(std::uint32_t fontHandl
                 return Outline::failed;
             walk.prepared.emplace(component, walk.components - mark);
         }
-        if (!(flags & moreComponents))
-            break;
     }
     walk.path.pop_back();
     return Outline::present;

@@ -46,27 +46,9 @@ std::int16_t fitted(std::int64_t v)
 
 } // namespace
 
-GBitmap unpackedBitmap(const GBitmap& packed)
-{
-    const GBitmapImp* imp = packed.imp();
-    if (!imp || !imp->bits() || imp->bitsSize() < 4)
-        return GBitmap();
-    const std::uint64_t needed = plainSizeAligned4(*imp);
-    const std::uint32_t declared = lzwDeclaredSize(*imp);
-    if (declared == 0 || declared > needed)
-        return GBitmap();
-    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[declared]);
-    if (!bits)
-        return GBitmap();
-    GBoundedByteBuf outBuffer(bits.get(), declared);
-    if (!expandLzwBits(*imp, outBuffer) || outBuffer.written() != declared)
-        return GBitmap();
-    return plainBitmapLike(*imp, std::move(bits), declared, 4, false);
-}
-
 GBitmap turnedOverBitmap(const GBitmap& original, bool acrossX, bool acrossY)
 {
-    GBitmap bitmap = original.isCompressed() ? unpackedBitmap(original) : original;
+    GBitmap bitmap = original.isCompressed() ? expandedLzwBitmap(original) : original;
     const GBitmapImp* imp = bitmap.imp();
     if (!imp || !imp->bits() || imp->bandStep() != 0 || imp->width() <= 0 || imp->height() <= 0)
         return GBitmap();

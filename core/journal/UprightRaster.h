@@ -7,13 +7,9 @@
 #include "GBitmap.h"
 #include "GRect.h"
 
-/// The unpacked copy of an LZW-packed bitmap, rows aligned to 4 bytes; an
-/// empty handle when the packing does not hold. The declared size is
-/// believed only up to what the bitmap's bounds and depth need.
-GBitmap unpackedBitmap(const GBitmap& packed);
-
 /// A plain copy of `bitmap` turned over left to right and/or top to
-/// bottom; an empty handle for banded or unreadable bits.
+/// bottom (LZW-packed bits unpacked first); an empty handle for banded or
+/// unreadable bits.
 GBitmap turnedOverBitmap(const GBitmap& bitmap, bool acrossX, bool acrossY);
 
 struct UprightRaster {

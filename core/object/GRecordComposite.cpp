@@ -105,15 +105,8 @@ void GRecordComposite::saveGuts(RWFile& f) const
 template <typename In> void GRecordComposite::restoreParts(In& in)
 {
     GRecord::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     clearChildren();
     std::uint32_t n = 0;
     // The count is untrusted: each record takes at least a null record's

@@ -76,15 +76,8 @@ void GRecordProxy::saveGuts(RWFile& f) const
 template <typename In> void GRecordProxy::restoreParts(In& in)
 {
     GRecord::restoreGuts(in);
-    if (restoreRefused())
+    if (!acceptVersion(in, version(), OnFailedRead::stop))
         return;
-    std::uint32_t ver = 0;
-    if (!gstored::get(in, ver))
-        return;
-    if (ver != version()) {
-        refuseRestore();
-        return;
-    }
     delete handle_;
     handle_ = nullptr;
     std::size_t mark = RWCollectable::restoreMark(in);

@@ -67,7 +67,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
 {
     GBitmap bitmap = original;
     if (bitmap.isCompressed()) {
-        bitmap = unpackedBitmap(original);
+        bitmap = expandedLzwBitmap(original);
         // Packed bits are no pixels: an image whose packing fails is left out.
         if (bitmap.isNull())
             return RasterSent::skipped;

@@ -20,6 +20,7 @@
 #include "GZephrinCodeMap.h"
 #include "GZephrinDownloadedFontList.h"
 #include "GZephrinDownloadedFontRef.h"
+#include "GlyfComponents.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
 #include "XlFontData.h"
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -39,7 +41,7 @@ constexpr std::uint32_t maxHeaderPiece = 65535;
 constexpr std::uint32_t bitScaleFlag = 0x10000;
 constexpr std::uint32_t glyphMark = 0x10000;
 constexpr std::uint16_t glyphZeroCode = 0xFFFF;
-constexpr int maxGlyphDepth = GTrueTypeReader::maxCompositeDepth;
+constexpr int maxGlyphDepth = glyfcomponents::maxDepth;
 constexpr float boldValue = 0.015f;
 constexpr float italicShear = 0.31623f;
 
@@ -624,13 +626,13 @@ bool GZephrin::sendTrueTypeGlyph(GTTFont& font, GZephrinDownloadedFontRef& recor
         // interpreters then move the whole glyph left by that component's
         // side bearing; the glyph's metrics are the same by the font's rules.
         std::vector<std::uint8_t> outline(data, data + length);
-        xlClearComponentMetrics(outline.data(), outline.size());
+        glyfcomponents::clearUseMyMetrics(outline);
         xlWriteRawBytes(stream_, outline.data(), length);
     }
 
     if (depth < maxGlyphDepth && data) {
-        std::vector<std::uint16_t> parts;
-        (void)xlCompositeComponents(data, length, parts);
+        const auto parts =
+            glyfcomponents::readComponents(std::span<const std::uint8_t>(data, length)).glyphs();
         for (std::uint16_t part : parts)
             if (!record.hasCode(glyphMark + part))
                 (void)sendTrueTypeGlyph(font, record, part, glyphZeroCode, begun, depth + 1);

@@ -25,6 +25,7 @@
 #include "GCountedPtr.h"
 #include "GPrinterBackEnd.h"
 #include "GRect.h"
+#include "GlyfComponents.h"
 #include "PSLIB.h"
 
 #include <cstdint>
@@ -302,7 +303,7 @@ public:
     std::int32_t writeType3ProcSet();
     std::int32_t writeType42ProcSet();
     /// Composite glyphs are followed this many levels deep.
-    static constexpr int maxCompositeDepth = 8;
+    static constexpr int maxCompositeDepth = glyfcomponents::maxDepth;
 
     /// Type 1 glyph record "/Gxx n RD <charstring> ND " of one glyph; false
     /// when the font gives no outline.

@@ -33,57 +33,19 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include <streambuf>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t blockBytes = 16384;
 
-// Collects at most `limit` bytes; a put beyond it fails the stream, so a
-// hostile stream cannot make the expansion grow without end.
-class LimitedBuffer : public std::streambuf {
-public:
-    explicit LimitedBuffer(std::uint32_t limit) : limit_(limit) {}
-    std::vector<std::uint8_t> bytes;
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (traits_type::eq_int_type(c, traits_type::eof()))
-            return traits_type::not_eof(c);
-        if (bytes.size() >= limit_)
-            return traits_type::eof();
-        bytes.push_back(static_cast<std::uint8_t>(c));
-        return c;
-    }
-
-private:
-    std::uint32_t limit_;
-};
-
-// A bitmap whose bits are a 32-bit expanded size and an LZW stream, made
-// plain (rows aligned to 4 bytes); the bitmap itself when that fails
-// (memory included).
+// An LZW-packed bitmap made plain; the bitmap itself when that fails.
 GBitmap expanded(const GBitmap& bitmap)
 {
-    const GBitmapImp* imp = bitmap.imp();
-    // Codes 1 and 2 are run-length rows that the pipeline reads itself.
-    if (!imp || !imp->isCompressed() || imp->compression() == 1 || imp->compression() == 2 || !imp->bits() ||
-        imp->bitsSize() < 4)
+    if (!bitmap.isCompressed())
         return bitmap;
-    const std::uint64_t needed = plainSizeAligned4(*imp);
-    if (needed == 0 || needed > 0x7FFFFFFFu)
-        return bitmap;
-    LimitedBuffer outBuffer(static_cast<std::uint32_t>(std::min<std::uint64_t>(lzwDeclaredSize(*imp), needed)));
-    if (!expandLzwBits(*imp, outBuffer) || outBuffer.bytes.empty())
-        return bitmap;
-    const auto size = rwbytes::clampTo<std::uint32_t>(outBuffer.bytes.size());
-    std::unique_ptr<std::uint8_t[]> bits(new (std::nothrow) std::uint8_t[size]);
-    if (!bits)
-        return bitmap;
-    std::copy(outBuffer.bytes.begin(), outBuffer.bytes.end(), bits.get());
-    return plainBitmapLike(*imp, std::move(bits), size, 4, false);
+    GBitmap plain = expandedLzwBitmap(bitmap);
+    return plain.isNull() ? bitmap : plain;
 }
 
 // The palette's colours as bytes (`channels` per colour), padded with

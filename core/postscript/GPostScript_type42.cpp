@@ -14,6 +14,7 @@
 #include "GTTFont.h"
 #include "GTextString.h"
 #include "GUnicodeConverter.h"
+#include "GlyfComponents.h"
 #include "PSFontCodec.h"
 #include "PSFontResources.h"
 #include "RWByteOrder.h"
@@ -336,7 +337,7 @@ void GPostScript::placeType42Glyph(Type42Font& t, std::int32_t n, std::int32_t s
     w.psWriteHexRun(bytes.data(), rwbytes::clampTo<std::uint32_t>(bytes.size()));
     w.psWriteString(RWCString("> " + std::to_string(inside) + " exch putinterval \r\n"));
     if (depth < maxCompositeDepth)
-        for (const std::uint16_t component : psfont::compositeComponents(bytes))
+        for (const std::uint16_t component : glyfcomponents::readComponents(bytes).glyphs())
             placeType42Glyph(t, n, sub, component, record, depth + 1);
 }
 
@@ -512,8 +513,8 @@ std::int32_t GPostScript::downloadGlyphRecords(GFont* font, GPostScriptFontRef* 
             seen.push_back(g);
             const auto bytes = bytesOf(g);
             data.insert(data.end(), bytes.begin(), bytes.end());
-            if (depth < 8)
-                for (const std::uint16_t c : psfont::compositeComponents(bytes))
+            if (depth < maxCompositeDepth)
+                for (const std::uint16_t c : glyfcomponents::readComponents(bytes).glyphs())
                     todo.emplace_back(c, depth + 1);
         }
         return data;

@@ -363,30 +363,6 @@ bool readLoca(std::span<const std::uint8_t> loca, std::int16_t format, std::uint
     return true;
 }
 
-std::vector<std::uint16_t> compositeComponents(std::span<const std::uint8_t> glyph)
-{
-    constexpr std::uint16_t argsAreWords = 0x0001, haveScale = 0x0008, moreComponents = 0x0020,
-                            haveXYScale = 0x0040, haveTwoByTwo = 0x0080;
-    constexpr std::size_t maxComponents = 256;
-    std::vector<std::uint16_t> out;
-    if (glyph.size() < 10 || static_cast<std::int16_t>(be16(glyph, 0)) >= 0)
-        return out;
-    std::size_t at = 10;
-    std::uint16_t flags = moreComponents;
-    while ((flags & moreComponents) && fits(glyph, at, 4) && out.size() < maxComponents) {
-        flags = be16(glyph, at);
-        out.push_back(be16(glyph, at + 2));
-        at += 4 + ((flags & argsAreWords) ? 4 : 2);
-        if (flags & haveScale)
-            at += 2;
-        else if (flags & haveXYScale)
-            at += 4;
-        else if (flags & haveTwoByTwo)
-            at += 8;
-    }
-    return out;
-}
-
 bool glyfPieces(const std::vector<std::uint32_t>& loca, std::uint32_t limit, std::size_t maxPieces,
                 std::vector<GlyfPiece>& out)
 {

@@ -94,10 +94,6 @@ bool glyfToCharstring(std::span<const std::uint8_t> glyph, const GlyfPlacement& 
 bool readLoca(std::span<const std::uint8_t> loca, std::int16_t format, std::uint16_t numGlyphs,
               std::uint32_t glyfLength, std::vector<std::uint32_t>& out);
 
-/// The component glyph indices of a composite glyph (none for a simple or
-/// damaged glyph).
-std::vector<std::uint16_t> compositeComponents(std::span<const std::uint8_t> glyph);
-
 /// One string of glyf: bytes [start, end) of the table.
 struct GlyfPiece {
     std::uint32_t start = 0;

@@ -1,6 +1,7 @@
 #include "PSFontResources.h"
 
 #include <array>
+#include <string>
 
 namespace psfont {
 
@@ -12,17 +13,33 @@ namespace {
 // page space together with the matrix DF applies, so the copy matrix is
 // the identity for outline fonts (their glyphs are y-up) and for Type 3
 // (whose FontMatrix carries the flip of its y-down bitmaps).
-constexpr std::string_view type1Text = R"PS(/GBufHex 2 string def
-/GBufGlyph 3 string def
-/fM [1 0 0 1 0 0] def
-/t1mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
- /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
-/insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
+constexpr std::string_view copyMatrix = "/fM [1 0 0 1 0 0] def\n";
+
+// The procedure `name` that defines a font as a copy of another with the
+// copy matrix applied.
+std::string copyProcedure(std::string_view name)
+{
+    return "/" + std::string(name) +
+           " {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall\n"
+           " /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def\n";
+}
+
+// The names of downloaded fonts, DDL then the font number and the size or
+// sub-font number in three digits each (or the whole font number past 999).
+constexpr std::string_view namingText =
+    R"PS(/insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
 /DDLName {/DS exch def /DN exch def
  DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
  DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
  DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
-/GInitEncoding {0 1 255 {1 index exch dup 256 add 16 3 string cvrs 1 2 getinterval
+)PS";
+
+constexpr std::string_view type1Head = R"PS(/GBufHex 2 string def
+/GBufGlyph 3 string def
+)PS";
+
+constexpr std::string_view type1Text =
+    R"PS(/GInitEncoding {0 1 255 {1 index exch dup 256 add 16 3 string cvrs 1 2 getinterval
  (G00) dup length string copy dup 1 4 -1 roll putinterval cvn put} for} bind def
 /T1InitFont {/T1N exch def /T1S exch def
  /t1newfontname T1N T1S DDLName def} bind def
@@ -32,16 +49,11 @@ constexpr std::string_view type1Text = R"PS(/GBufHex 2 string def
  currentdict end currentfile eexec} bind def
 )PS";
 
-constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
-/fM [1 0 0 1 0 0] def
-/t3mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
- /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
-/insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
-/DDLName {/DS exch def /DN exch def
- DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
- DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
- DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
-/T3ReadHex {/T3S exch def 0 1000 T3S length 1 sub {T3S exch dup 1000 add T3S length min 1 index sub
+constexpr std::string_view type3Head = R"PS(/T3FastDL 0 def
+)PS";
+
+constexpr std::string_view type3Text =
+    R"PS(/T3ReadHex {/T3S exch def 0 1000 T3S length 1 sub {T3S exch dup 1000 add T3S length min 1 index sub
  getinterval currentfile exch readhexstring pop pop} for T3S} bind def
 /T3Data {dup 6 get 7 add 8 idiv 1 index 7 get mul 1 index 6 get 0 gt 2 index 7 get 0 gt and
  {string T3ReadHex} {pop ()} ifelse} bind def
@@ -68,17 +80,12 @@ constexpr std::string_view type3Text = R"PS(/T3FastDL 0 def
 /DefineNewFont {T3initFont t3newfontname PSNewDict definefont pop} bind def
 )PS";
 
-constexpr std::string_view type42Text = R"PS(/fM [1 0 0 1 0 0] def
-/insertnum {1000 add 4 string cvs 1 3 getinterval 2 index 3 1 roll putinterval} bind def
-/DDLName {/DS exch def /DN exch def
- DN 1000 lt {DN 1000 add 4 string cvs 1 3 getinterval} {DN 12 string cvs} ifelse /DA exch def
- DS 1000 add 4 string cvs 1 3 getinterval /DB exch def
- DA length 6 add string dup 0 (DDL) putinterval dup 3 DA putinterval dup DA length 3 add DB putinterval cvn} bind def
-/initFont {/T42S exch def /T42N exch def
+constexpr std::string_view type42Head = R"PS(/initFont {/T42S exch def /T42N exch def
  /t42newfontname T42N T42S DDLName def} bind def
-/t42mF {findfont dup length dict begin {1 index /FID ne {def} {pop pop} ifelse} forall
- /FontMatrix FontMatrix fM matrix concatmatrix def currentdict end definefont pop} bind def
-/T42Name {3 string cvs dup length 1 add string dup 0 (G) putinterval dup 1 4 -1 roll putinterval cvn} bind def
+)PS";
+
+constexpr std::string_view type42Text =
+    R"PS(/T42Name {3 string cvs dup length 1 add string dup 0 (G) putinterval dup 1 4 -1 roll putinterval cvn} bind def
 /T42DCS 257 dict dup begin /.notdef 0 def 0 1 255 {T42Name 0 def} for end readonly def
 /Type42Encoding {/Encoding [0 1 255 {T42Name} for] def} bind def
 /Type42DictBegin {/PaintType 0 def /FontType 42 def /FontMatrix [1 0 0 1 0 0] def
@@ -161,14 +168,17 @@ constexpr std::array<const char*, 95> asciiNames = {"space",       "exclam",
 
 std::string_view type1Procedures() noexcept
 {
-    return type1Text;
+    static const std::string text = std::string(type1Head) + std::string(copyMatrix) + copyProcedure("t1mF") +
+                                    std::string(namingText) + std::string(type1Text);
+    return text;
 }
 std::string_view type3Procedures() noexcept
 {
     // The Latin 1 name table the whole-font download names its glyphs by:
     // vector 0 without 0x8E, 0x9E and 0xA0.
     static const std::string text = [] {
-        std::string t(type3Text);
+        std::string t = std::string(type3Head) + std::string(copyMatrix) + copyProcedure("t3mF") +
+                        std::string(namingText) + std::string(type3Text);
         t += "/StdWinLatin1Encoding [";
         for (int code = 0; code < 256; ++code) {
             if (code % 16 == 0)
@@ -186,7 +196,10 @@ std::string_view type3Procedures() noexcept
 }
 std::string_view type42Procedures() noexcept
 {
-    return type42Text;
+    static const std::string text = std::string(copyMatrix) + std::string(namingText) +
+                                    std::string(type42Head) + copyProcedure("t42mF") +
+                                    std::string(type42Text);
+    return text;
 }
 
 std::string_view glyphName(int n, std::uint8_t code) noexcept

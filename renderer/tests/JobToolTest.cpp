@@ -559,6 +559,36 @@ TEST_F(JobTool, TextAndFontsTheFontCannotTakeAreRefusedWithTheLine)
     }
 }
 
+// A font file whose table directory does not hold is refused when the job
+// names it, saying what is wrong, before any of it is read.
+TEST_F(JobTool, DamagedFontFilesAreRefusedWithTheirFault)
+{
+    const std::string sample = readFile(jobsDirectory + "/sample.ttf");
+    ASSERT_GT(sample.size(), 12u);
+    std::string cut = sample;
+    cut[4] = '\x7F'; // numTables far beyond the records the file holds
+    std::string past = sample;
+    past[12 + 8] = '\x7F'; // the first table's offset far past the end
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fault;
+    } cases[] = {
+        {"cut.ttf", cut, "the table directory is cut short"},
+        {"past.ttf", past, "a table reaches past the end of the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path() + "/" + c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        const JobResult result = trace("document \"e\"\npage\nfont ttf " + path +
+                                       " 12\ntext enc 16 at 10 10 \"abc\"\nendpage\nenddocument\n");
+        EXPECT_EQ(result.refusal.line, 3u);
+        EXPECT_TRUE(result.refusal.message.starts_with(path + " is a damaged TrueType font file: " + c.fault))
+            << result.refusal.message;
+    }
+}
+
 // A text that cannot print as typed is refused by the tool with the job
 // file and line, and nothing is printed.
 TEST_F(JobTool, TextsThatCannotPrintAsTypedAreRefusedWithTheJobFileAndLine)

@@ -2,7 +2,7 @@
 // Synthetic PFM and PCM files and an interface session on a PCL XL or
 // PCL 5e printer, for the metrics-reader tests.
 
-#include "GInterfaceSession.h"
+#include "TestInterfaceSession.h"
 
 #include <cstdint>
 #include <string>
@@ -34,13 +34,6 @@ std::vector<std::uint8_t> pcmBytes(const std::string& title, const std::vector<s
 void putDword(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v);
 
 /// The interface side of a printer.
-class Session : public GInterfaceSession {
-public:
-    void loadApplicationFlags() override {}
-    GAttributeComposite* createDefaultSettings() override { return nullptr; }
-    GAttributeComposite* loadPrinterSettings() override { return nullptr; }
-    GPrinterKey* makeKey() override { return nullptr; }
-    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
-};
+using Session = drvtest::TestInterfaceSession;
 
 } // namespace metricstest

@@ -285,7 +285,8 @@ TEST_F(ReaderTest, CompositeWalksReadEachComponentOnceAndAreBounded)
          0,
          2},
         {"as many copies of one glyph as allowed", copies(GTrueTypeReader::maxCompositeComponents), 1, 2},
-        {"one copy more", copies(GTrueTypeReader::maxCompositeComponents + 1), 0, 2},
+        // More records than one glyph may hold: refused before any component is read.
+        {"one copy more", copies(GTrueTypeReader::maxCompositeComponents + 1), 0, 1},
     };
     if (std::getenv("UPDATE_GOLDEN")) { // a seed of the TrueType fuzz target
         const sfnt::Bytes seed = sfnt::build(sfnt::fontTables(fanOut, {{'A', 1}}));

@@ -18,6 +18,7 @@
 #include "SampleJob.h"
 #include "StoredForms.h"
 #include "TempDir.h"
+#include "TestInterfaceSession.h"
 #include "TestPlatformFactory.h"
 #include "TestRenderSession.h"
 
@@ -62,7 +63,7 @@ struct Behaviour {
     std::uint32_t freed = 0; ///< what releaseMemory answers
 };
 
-class InterfaceObject : public GInterfaceSession {
+class InterfaceObject : public drvtest::TestInterfaceSession {
 public:
     explicit InterfaceObject(std::string driver)
     {
@@ -70,11 +71,7 @@ public:
         ++liveObjects;
     }
     ~InterfaceObject() override { --liveObjects; }
-    void loadApplicationFlags() override {}
-    GAttributeComposite* createDefaultSettings() override { return nullptr; }
-    GAttributeComposite* loadPrinterSettings() override { return nullptr; }
     GPrinterKey* makeKey() override { return new DriverKey(b.driver); }
-    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
     void rebind(const GPrinterKey* key) override
     {
         GInterfaceSession::rebind(key);

@@ -7,6 +7,7 @@
 #include "GPrinterDataStore.h"
 #include "GValueAttribute.h"
 #include "TestDriverInstance.h"
+#include "TestInterfaceSession.h"
 #include "TestPlatformFactory.h"
 #include "TestRenderSession.h"
 
@@ -255,14 +256,7 @@ TEST(PrinterDataStore, NumbersAndTheirDecimalNamesReachTheSameValue)
     EXPECT_EQ(back[2], 3);
 }
 
-class UiObject : public GInterfaceSession {
-public:
-    void loadApplicationFlags() override {}
-    GAttributeComposite* createDefaultSettings() override { return nullptr; }
-    GAttributeComposite* loadPrinterSettings() override { return nullptr; }
-    GPrinterKey* makeKey() override { return nullptr; }
-    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
-};
+using UiObject = drvtest::TestInterfaceSession;
 
 TEST(InterfaceSession, IsTheInterfaceSideOfItsDriverInstance)
 {

@@ -13,8 +13,8 @@
 #include "GCustomMedium.h"
 #include "GFileChannel.h"
 #include "GFontDatabase.h"
-#include "GInterfaceSession.h"
 #include "GGraphicBundle.h"
+#include "GInterfaceSession.h"
 #include "GMedia.h"
 #include "GPassThroughStream.h"
 #include "GPathGraphic.h"
@@ -31,6 +31,7 @@
 #include "PrinterFixture.h"
 #include "RecordingPeripheral.h"
 #include "TempDir.h"
+#include "TestInterfaceSession.h"
 #include "TestLanguage.h"
 #include "TestPlatformFactory.h"
 #include "TestRenderSession.h"
@@ -929,14 +930,7 @@ TEST_F(RenderSessionJob, TheDocumentStateCarriesWhatTheLanguageReads)
 }
 
 // The interface side of a printer, as the printer-interface module has it.
-class InterfaceSession : public GInterfaceSession {
-public:
-    void loadApplicationFlags() override {}
-    GAttributeComposite* createDefaultSettings() override { return nullptr; }
-    GAttributeComposite* loadPrinterSettings() override { return nullptr; }
-    GPrinterKey* makeKey() override { return nullptr; }
-    GAttributeComposite* currentDocumentSettings() override { return nullptr; }
-};
+using InterfaceSession = drvtest::TestInterfaceSession;
 
 TEST(InterfaceSessionText, ReservedCharactersFollowThePrintersLanguage)
 {

@@ -9,7 +9,6 @@
 #include "GPcl5eDownloadedFont.h"
 #include "GPcl5eDownloadedFontList.h"
 #include "GPcl5eDownloadedFontRef.h"
-#include "GPcl5eGlyphComponents.h"
 #include "GScaledFont.h"
 #include "GTextString.h"
 #include "GoldenBytes.h"
@@ -622,18 +621,6 @@ TEST_F(Pcl5eTrueTypeTest, CharactersCompositesAndTheMissingGlyph)
             sum += std::uint8_t(block[i]);
         EXPECT_EQ(sum % 256, 0u);
     }
-}
-
-TEST(Pcl5eGlyphComponents, WalkOfCompositeRecords)
-{
-    const auto composite = sfnt::compositeGlyph({4, 7});
-    EXPECT_EQ(compositeComponents(composite), (std::vector<std::uint16_t>{4, 7}));
-    EXPECT_TRUE(compositeComponents(sfnt::simpleGlyph(3)).empty());
-    auto cut = composite;
-    cut.resize(cut.size() - 1);
-    EXPECT_EQ(compositeComponents(cut), (std::vector<std::uint16_t>{4}))
-        << "a record cut short ends the walk";
-    EXPECT_TRUE(compositeComponents(std::span<const std::uint8_t>()).empty());
 }
 
 TEST_F(Pcl5eFontFixture, MemoryEstimatesOfLargeGlyphsDoNotWrap)

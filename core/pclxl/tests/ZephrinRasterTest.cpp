@@ -5,19 +5,17 @@
 #include "GBitmap.h"
 #include "GBrush.h"
 #include "GGrayColor.h"
-#include "GLzwCodec.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
 #include "GRasterPipeline.h"
 #include "GUncompressedStage.h"
+#include "TestBitmaps.h"
 #include "TestPlatformFactory.h"
 #include "ZephrinJob.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 using namespace xltest;
 using Bytes = std::vector<std::uint8_t>;
@@ -60,28 +58,11 @@ GBitmap packedBitmap(std::int16_t width, std::int16_t height, std::uint32_t decl
     (void)bitmap(width, height, 8, nullptr, 0, &rows);
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(width);
     const std::uint32_t stride = (rowBytes + 3) / 4 * 4;
-    std::string plain(stride * static_cast<std::uint32_t>(height), '\0');
+    Bytes plain(stride * static_cast<std::uint32_t>(height), 0);
     for (std::int16_t y = 0; y < height; ++y)
         std::copy_n(rows.begin() + y * rowBytes, rowBytes, plain.begin() + y * stride);
-    std::istringstream in(plain);
-    std::ostringstream out;
-    GLzwCodec codec;
-    EXPECT_EQ(codec.compress(in, out), 1);
-    const std::string code = out.str();
-    const std::uint32_t size = declared ? declared : static_cast<std::uint32_t>(plain.size());
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.byteSize = static_cast<std::uint32_t>(4 + code.size());
-    d.bits = new std::uint8_t[d.byteSize];
-    for (int i = 0; i < 4; ++i)
-        d.bits[i] = static_cast<std::uint8_t>(size >> (8 * i));
-    std::copy(code.begin(), code.end(), d.bits + 4);
-    d.rowAlignment = 4;
-    d.bounds = GRect(0, 0, width, height);
-    d.bitsPerPixel = 8;
-    d.channelOrder = 1;
-    d.compression = 3;
-    return GBitmap(d);
+    return drvtest::lzwPackedBitmap(declared ? declared : static_cast<std::uint32_t>(plain.size()),
+                                    drvtest::lzwStream(plain), GRect(0, 0, width, height), 8);
 }
 
 GPaletteTable* palette(std::initializer_list<GRGBColor> colours)

@@ -8,6 +8,7 @@
 #include "GTransformAttribute.h"
 #include "GZephrinCodeMap.h"
 #include "GZephrinDownloadedFontRef.h"
+#include "GlyfComponents.h"
 #include "GoldenBytes.h"
 #include "XlFontData.h"
 #include "ZephrinTextSupport.h"
@@ -566,31 +567,6 @@ TEST_F(ZephrinText, LongTablesGoInPiecesWithTheirPadding)
     }
 }
 
-TEST_F(ZephrinText, CompositeWalkStaysInsideTheOutline)
-{
-    const sfnt::Bytes two = sfnt::compositeGlyph({7, 9});
-    struct Case {
-        const char* what;
-        sfnt::Bytes glyph;
-        bool whole;
-        std::vector<std::uint16_t> parts;
-    } cases[] = {
-        {"simple", sfnt::simpleGlyph(3), true, {}},
-        {"two parts", two, true, {7, 9}},
-        {"cut in the second", sfnt::Bytes(two.begin(), two.end() - 1), false, {7}},
-        {"header only", sfnt::Bytes(two.begin(), two.begin() + 10), false, {}},
-        {"short", sfnt::Bytes{0xFF, 0xFF}, true, {}},
-        // Word arguments and a 2x2 transform: 4 + 4 + 8 bytes.
-        {"transform", sfnt::Be().u16(0xFFFF).zeros(8).u16(0x0081).u16(3).zeros(12).out, true, {3}},
-        {"transform cut", sfnt::Be().u16(0xFFFF).zeros(8).u16(0x0081).u16(3).zeros(11).out, false, {}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::uint16_t> parts;
-        EXPECT_EQ(xlCompositeComponents(c.glyph.data(), c.glyph.size(), parts), c.whole) << c.what;
-        EXPECT_EQ(parts, c.parts) << c.what;
-    }
-}
-
 TEST_F(ZephrinText, SymbolSetValues)
 {
     const std::pair<std::int32_t, std::uint16_t> cases[] = {
@@ -677,7 +653,7 @@ TEST_F(ZephrinText, DejaVuPage)
         ASSERT_LT(ch.glyphIndex, glyphs.size());
         // The font's bytes, but for the use-my-metrics flags of composites.
         sfnt::Bytes expected = glyphs[ch.glyphIndex];
-        xlClearComponentMetrics(expected.data(), expected.size());
+        glyfcomponents::clearUseMyMetrics(expected);
         EXPECT_EQ(sfnt::Bytes(ch.data.begin(), ch.data.end()), expected) << ch.glyphIndex;
         if (c.code == 0xFFFF)
             composites.insert(ch.glyphIndex);

@@ -1,6 +1,6 @@
 // Runs the TrueType readers of the Type 42 download (character map, loca,
-// composite glyphs, glyf division) and the outline-to-charstring converter
-// of the Type 1 download over arbitrary bytes.
+// glyf division) and the outline-to-charstring converter of the Type 1
+// download over arbitrary bytes.
 #include "GTTCharacterMap.h"
 #include "PSFontCodec.h"
 
@@ -16,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (selectDownloadCmapSubtable(bytes, table))
         for (std::uint32_t v = 0; v < 0x10000; v += 97)
             (void)cmapSubtableGlyph(bytes, table, static_cast<std::uint16_t>(v));
-    (void)psfont::compositeComponents(bytes);
     std::vector<std::uint32_t> loca;
     const auto glyphs = static_cast<std::uint16_t>(size / 4);
     if (psfont::readLoca(bytes, size % 2 ? 1 : 0, glyphs, 0x200000, loca)) {

@@ -21,6 +21,7 @@
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
 #include "PsDrawingSupport.h"
+#include "TestBitmaps.h"
 #include "TestPlatformFactory.h"
 
 #include <array>
@@ -88,17 +89,6 @@ std::vector<std::uint8_t> quadrantRows(std::size_t bytesPerPixel,
     return rows;
 }
 
-GPaletteTable* paletteOf(const std::vector<std::array<std::uint8_t, 3>>& colours)
-{
-    RWTPtrOrderedVector<GColor> list;
-    std::vector<std::unique_ptr<GColor>> held;
-    for (const auto& c : colours) {
-        held.emplace_back(new GRGBColor(c[0], c[1], c[2], 255));
-        list.insert(held.back().get());
-    }
-    return new GPaletteTable(list);
-}
-
 // 4-bit quadrants: indices 0, 1, 2, 3 of a four-colour palette.
 GBitmap fourBit(const std::vector<std::array<std::uint8_t, 3>>& colours)
 {
@@ -108,7 +98,7 @@ GBitmap fourBit(const std::vector<std::array<std::uint8_t, 3>>& colours)
             const std::uint8_t index = static_cast<std::uint8_t>((y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0));
             rows.push_back(static_cast<std::uint8_t>(index << 4 | index));
         }
-    return bitmapOf(64, 64, 4, rows, paletteOf(colours));
+    return bitmapOf(64, 64, 4, rows, drvtest::paletteOf(colours));
 }
 
 // 1-bit quadrants: black, white / white, black (0 is black in DeviceGray).

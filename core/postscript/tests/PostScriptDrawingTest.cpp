@@ -9,9 +9,8 @@
 #include "GClipToPage.h"
 #include "GClipToPath.h"
 #include "GClipToRectangle.h"
-#include "GColorMap.h"
-#include "GHalftone.h"
 #include "GClipToSingleRectangle.h"
+#include "GColorMap.h"
 #include "GColorPaint.h"
 #include "GDashedPen.h"
 #include "GEllipseGraphic.h"
@@ -20,11 +19,12 @@
 #include "GFillMode.h"
 #include "GGraphicBundle.h"
 #include "GGrayColor.h"
+#include "GHalftone.h"
 #include "GJoint.h"
-#include "GLzwCodec.h"
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
+#include "GPageStart.h"
 #include "GPathGraphic.h"
 #include "GPen.h"
 #include "GPieGraphic.h"
@@ -39,15 +39,15 @@
 #include "GRasterPaint.h"
 #include "GRectangleGraphic.h"
 #include "GRoundedRectangleGraphic.h"
+#include "GScaleFactors.h"
 #include "GScanLineGraphic.h"
 #include "GStartScanLine.h"
+#include "GState.h"
 #include "GTextStringGraphic.h"
 #include "GTransformAttribute.h"
-#include "GPageStart.h"
-#include "GScaleFactors.h"
-#include "GState.h"
 #include "GoldenBytes.h"
 #include "PsDrawingSupport.h"
+#include "TestBitmaps.h"
 #include "TestPlatformFactory.h"
 
 #include <functional>
@@ -487,17 +487,6 @@ GPostScript::RasterDescription image(GBitmap& bitmap, GRect destination)
     return d;
 }
 
-GPaletteTable* paletteOf(const std::vector<std::array<std::uint8_t, 3>>& colours)
-{
-    RWTPtrOrderedVector<GColor> list;
-    std::vector<std::unique_ptr<GColor>> held;
-    for (const auto& c : colours) {
-        held.emplace_back(new GRGBColor(c[0], c[1], c[2], 255));
-        list.insert(held.back().get());
-    }
-    return new GPaletteTable(list);
-}
-
 TEST_F(PostScriptDrawing, ImageHeadersAndColourSpaces)
 {
     struct Case {
@@ -522,14 +511,15 @@ TEST_F(PostScriptDrawing, ImageHeadersAndColourSpaces)
         {"4-bit, 3 colours, colour output: 16 RGB entries",
          {{296, 0}, {580, 0}},
          [] {
-             return bitmapOf(2, 2, 4, filled(1, 2, 0x12), paletteOf({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
+             return bitmapOf(2, 2, 4, filled(1, 2, 0x12),
+                             drvtest::paletteOf({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}));
          },
          "1 8 <FF000000FF000000FF" + std::string(78, '0') +
              "> AL\r\n600 600 Q\r\n1 h 4 i 2 j 2 k 600 300 g AP\r\n0 2 0 1 AQ\r\n0 l \r\n"},
         {"grey palette in colour output stays grey",
          {{296, 0}, {580, 0}},
          [] {
-             return bitmapOf(8, 1, 8, filled(8, 1, 1), paletteOf({{0, 0, 0}, {200, 200, 200}}));
+             return bitmapOf(8, 1, 8, filled(8, 1, 1), drvtest::paletteOf({{0, 0, 0}, {200, 200, 200}}));
          },
          "0 8 <00C8" + std::string(508, '0') +
              "> AL\r\n600 600 Q\r\n1 h 8 i 8 j 1 k 600 300 g AP\r\n0 1 0 1 AQ\r\n0 l \r\n"},
@@ -711,26 +701,9 @@ TEST_F(PostScriptDrawing, PatternsScaleToTheResolutionAndGoOutPerBlock)
 TEST_F(PostScriptDrawing, LzwStoredBitmapsAreExpandedFirst)
 {
     const std::vector<std::uint8_t> rows = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80};
-    std::ostringstream coded;
-    {
-        std::istringstream in(std::string(rows.begin(), rows.end()));
-        GLzwCodec codec;
-        ASSERT_TRUE(codec.compress(in, coded));
-    }
     // Rows of 4 bytes stay 4 bytes when aligned to 4.
-    std::vector<std::uint8_t> bits = {8, 0, 0, 0};
-    const std::string lzw = coded.str();
-    bits.insert(bits.end(), lzw.begin(), lzw.end());
-    GBitmapDescription d;
-    d.ownsBits = 1;
-    d.byteSize = static_cast<std::uint32_t>(bits.size());
-    d.bits = new std::uint8_t[bits.size()];
-    std::copy(bits.begin(), bits.end(), d.bits);
-    d.bounds = GRect(0, 0, 4, 2);
-    d.bitsPerPixel = 8;
-    d.channelOrder = 1;
-    d.compression = 7;
-    GBitmap stored(d);
+    const std::string lzw = drvtest::lzwStream(rows);
+    GBitmap stored = drvtest::lzwPackedBitmap(8, lzw, GRect(0, 0, 4, 2), 8, 7);
 
     DrawingJob job({{580, 0}});
     ASSERT_TRUE(job.ok());
@@ -739,10 +712,7 @@ TEST_F(PostScriptDrawing, LzwStoredBitmapsAreExpandedFirst)
     EXPECT_NE(job.since().find("\r\n1020304050607080>\r\n"), std::string::npos);
 
     // Damaged LZW: the bitmap is used as it is, and nothing breaks.
-    d.bits = new std::uint8_t[bits.size()];
-    std::copy(bits.begin(), bits.end(), d.bits);
-    std::fill(d.bits + 4, d.bits + bits.size(), 0xFF);
-    GBitmap damaged(d);
+    GBitmap damaged = drvtest::lzwPackedBitmap(8, std::string(lzw.size(), '\xFF'), GRect(0, 0, 4, 2), 8, 7);
     EXPECT_EQ(job.backEnd()->writeRaster(image(damaged, GRect(0, 0, 4, 2))), 0);
     EXPECT_EQ(countOf(job.since(), "AR\r\n"), 1u);
 }

@@ -325,16 +325,6 @@ TEST(PostScriptType42, GlyfPieces)
         << "glyphs out of order";
 }
 
-TEST(PostScriptType42, CompositeReaderStaysInsideItsInput)
-{
-    const auto composite = sfnt::compositeGlyph({4, 5, 6});
-    EXPECT_EQ(psfont::compositeComponents(composite), (std::vector<std::uint16_t>{4, 5, 6}));
-    EXPECT_TRUE(psfont::compositeComponents(sfnt::simpleGlyph()).empty());
-    EXPECT_EQ(psfont::compositeComponents(std::vector<std::uint8_t>(composite.begin(), composite.end() - 3)),
-              (std::vector<std::uint16_t>{4, 5}))
-        << "a cut record ends the list";
-}
-
 // ---- Bookkeeping ------------------------------------------------------------------------------
 
 TEST(PostScriptFontTable, MarksGrowAndClear)

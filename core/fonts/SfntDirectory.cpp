@@ -1,0 +1,117 @@
+#include "SfntDirectory.h"
+
+#include "RWByteOrder.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace sfntdirectory {
+
+namespace {
+
+constexpr std::size_t headerSize = 12;
+constexpr std::size_t recordSize = 16;
+
+Directory refused(Error error, std::uint32_t tag = 0)
+{
+    Directory d;
+    d.error = error;
+    d.at = tag;
+    return d;
+}
+
+std::string tagText(std::uint32_t tag)
+{
+    std::string s;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>(tag >> shift);
+        s += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return s;
+}
+
+} // namespace
+
+const char* describe(Error error) noexcept
+{
+    // In the order of Error.
+    constexpr const char* sentences[] = {
+        "",
+        "the file is too short for a font header",
+        "the file is no TrueType font",
+        "the table directory is cut short",
+        "a table reaches past the end of the file",
+        "a table overlaps the directory or another table",
+        "a table is listed twice",
+    };
+    const auto i = static_cast<std::size_t>(error);
+    return i < std::size(sentences) ? sentences[i] : "the font file is damaged";
+}
+
+std::string Directory::message() const
+{
+    std::string text = describe(error);
+    if (at != 0 && !text.empty())
+        text += " (" + tagText(at) + ")";
+    return text;
+}
+
+const Table* Directory::find(std::uint32_t tag) const noexcept
+{
+    for (const Table& t : tables)
+        if (t.tag == tag)
+            return &t;
+    return nullptr;
+}
+
+std::span<const std::uint8_t> Directory::bytes(std::span<const std::uint8_t> file,
+                                               std::uint32_t tag) const noexcept
+{
+    const Table* t = find(tag);
+    if (!t || !rwbytes::fits(file, t->offset, t->length))
+        return {};
+    return file.subspan(t->offset, t->length);
+}
+
+Directory parse(std::span<const std::uint8_t> file)
+{
+    if (file.size() < headerSize)
+        return refused(Error::truncatedHeader);
+    const std::uint32_t version = rwbytes::be32(file, 0);
+    if (version != 0x00010000u && version != 0x74727565u)
+        return refused(Error::notTrueType);
+    const std::size_t count = rwbytes::be16(file, 4);
+    const std::uint64_t directoryEnd = headerSize + std::uint64_t{recordSize} * count;
+    if (directoryEnd > file.size())
+        return refused(Error::truncatedDirectory);
+
+    Directory d;
+    d.tables.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = headerSize + recordSize * i;
+        const Table t{rwbytes::be32(file, at), rwbytes::be32(file, at + 8), rwbytes::be32(file, at + 12)};
+        if (!rwbytes::fits(t.offset, t.length, file.size()))
+            return refused(Error::tablePastEnd, t.tag);
+        if (d.find(t.tag))
+            return refused(Error::duplicateTable, t.tag);
+        d.tables.push_back(t);
+    }
+
+    // Tables in file order must each end before the next begins; an empty
+    // table takes no room and may stand anywhere.
+    std::vector<Table> placed;
+    for (const Table& t : d.tables)
+        if (t.length != 0)
+            placed.push_back(t);
+    std::sort(placed.begin(), placed.end(),
+              [](const Table& a, const Table& b) { return a.offset < b.offset; });
+    std::uint64_t end = directoryEnd;
+    for (const Table& t : placed) {
+        if (t.offset < end)
+            return refused(Error::overlappingTables, t.tag);
+        end = std::uint64_t{t.offset} + t.length;
+    }
+    return d;
+}
+
+} // namespace sfntdirectory
