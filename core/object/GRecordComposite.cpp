@@ -105,8 +105,15 @@ void GRecordComposite::saveGuts(RWFile& f) const
 template <typename In> void GRecordComposite::restoreParts(In& in)
 {
     GRecord::restoreGuts(in);
-    if (!acceptVersion(in, version(), OnFailedRead::stop))
+    if (restoreRefused())
         return;
+    std::uint32_t ver = 0;
+    if (!gstored::get(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
     clearChildren();
     std::uint32_t n = 0;
     // The count is untrusted: each record takes at least a null record's

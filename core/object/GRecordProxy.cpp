@@ -76,8 +76,15 @@ void GRecordProxy::saveGuts(RWFile& f) const
 template <typename In> void GRecordProxy::restoreParts(In& in)
 {
     GRecord::restoreGuts(in);
-    if (!acceptVersion(in, version(), OnFailedRead::stop))
+    if (restoreRefused())
         return;
+    std::uint32_t ver = 0;
+    if (!gstored::get(in, ver))
+        return;
+    if (ver != version()) {
+        refuseRestore();
+        return;
+    }
     delete handle_;
     handle_ = nullptr;
     std::size_t mark = RWCollectable::restoreMark(in);

@@ -16,6 +16,7 @@
 #include "GPeripheralComposite.h"
 #include "GPeripheralProxy.h"
 #include "GStringAttribute.h"
+#include "JobCommands.h"
 #include "RWFile.h"
 #include "RecordingPeripheral.h"
 #include "StoredForms.h"
@@ -97,26 +98,13 @@ protected:
         return count;
     }
 
-    static GCommand* command(const std::string& token)
-    {
-        if (token == "DS")
-            return new GDocumentStart(u"Job", u"out.prn", nullptr, 0);
-        if (token == "PS")
-            return new GPageStart;
-        if (token == "PE")
-            return new GPageEnd;
-        if (token == "DE")
-            return new GDocumentEnd;
-        return new GJobAbort;
-    }
-
     // Plays the commands and returns the chain's result for the last one.
     static GCommandRef play(GPeripheral& chain, const std::string& commands)
     {
         std::istringstream in(commands);
         GCommandRef out;
         for (std::string token; in >> token;) {
-            GCommandRef c(command(token));
+            GCommandRef c(drvtest::jobCommand(token));
             out = GCommandRef(chain.process(c.get()));
         }
         return out;

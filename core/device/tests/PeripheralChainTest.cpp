@@ -20,6 +20,7 @@
 #include "GStringAttribute.h"
 #include "GTreeDumper.h"
 #include "GValueAttribute.h"
+#include "JobCommands.h"
 #include "RecordingPeripheral.h"
 #include "StoredForms.h"
 
@@ -111,21 +112,6 @@ std::string shortName(const GCommand* command)
     default:
         return "?";
     }
-}
-
-GCommand* makeCommand(const std::string& token)
-{
-    if (token == "DS")
-        return new GDocumentStart(u"Job", u"out.prn", nullptr, 0);
-    if (token == "PS")
-        return new GPageStart;
-    if (token == "PE")
-        return new GPageEnd;
-    if (token == "DE")
-        return new GDocumentEnd;
-    if (token == "AB")
-        return new GJobAbort;
-    return nullptr;
 }
 
 std::vector<std::string> words(const std::string& text)
@@ -222,7 +208,7 @@ TEST_P(ChainFeeding, FeedsChildrenAsTheRulesSay)
             continue;
         }
         ++ChainChild::step;
-        GCommandRef in(makeCommand(token));
+        GCommandRef in(drvtest::jobCommand(token));
         GCommandRef out(chain.process(in.get()));
         results.push_back(shortName(out.get()));
 
