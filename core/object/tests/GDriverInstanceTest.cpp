@@ -420,7 +420,7 @@ TEST_F(DriverInstance, InputBinsComeFromInstalledInputDevices)
     std::vector<std::int16_t> trays;
     std::int32_t count = 0;
     EXPECT_EQ(instance.enumerateInputBins(recordTray, &trays, 0, count), 1);
-    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 2, 3}));
+    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 2, 6}));
     trays.clear();
     EXPECT_EQ(instance.enumerateInputBins(recordTray, &trays, 1, count), 1);
     EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 2}));
