@@ -93,30 +93,28 @@ RowSourceStage* indexRows(std::int16_t width, std::int16_t height, std::uint8_t 
     return s;
 }
 
-} // namespace
-
 // ---- The builder ----
 
-TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
+// A chain the builder makes: what it was asked and what it must build.
+struct ChainCase {
+    const char* name;
+    std::int32_t mode;
+    GRect source;
+    GRect destination;
+    std::optional<GRect> clip;
+    std::int32_t policy;
+    std::int32_t force;
+    bool withMatrix;
+    const char* shape;
+    GRect destinationAfter;
+    const GBitmap* bitmap = nullptr;
+};
+
+// `wide` is a 1-bit bitmap of 32767 x 1400 pixels.
+std::vector<ChainCase> chainCases(const GBitmap& wide)
 {
-    GDitherMatrix matrix(2, 2, kThresholds, 300, 0);
-    struct Case {
-        const char* name;
-        std::int32_t mode;
-        GRect source;
-        GRect destination;
-        std::optional<GRect> clip;
-        std::int32_t policy;
-        std::int32_t force;
-        bool withMatrix;
-        const char* shape;
-        GRect destinationAfter;
-        const GBitmap* bitmap = nullptr;
-    };
     const GRect full(0, 0, 100, 100);
-    // A 1-bit bitmap without bits: its rows read as zeros.
-    const GBitmap wide = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = 32767, .height = 1400}, {});
-    const Case cases[] = {
+    return {
         // Shrinking averages under every policy (a picked pixel would lose the tone)...
         {"shrink under policy 0",
          0,
@@ -233,8 +231,17 @@ TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
          GRect(0, 0, 20000, 1000),
          &wide},
     };
+}
+
+} // namespace
+
+TEST(RasterPipeline, ChainShapeFollowsPolicyForceFlagAndClip)
+{
+    GDitherMatrix matrix(2, 2, kThresholds, 300, 0);
+    // A 1-bit bitmap without bits: its rows read as zeros.
+    const GBitmap wide = bitmaptest::makeBitmap({.bitsPerPixel = 1, .width = 32767, .height = 1400}, {});
     const GBitmap bitmap = plainBitmap24(100, 100);
-    for (const Case& c : cases) {
+    for (const ChainCase& c : chainCases(wide)) {
         SCOPED_TRACE(c.name);
         std::optional<GClipToSingleRectangle> clip;
         if (c.clip)
