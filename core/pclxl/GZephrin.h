@@ -48,6 +48,7 @@ class GTTFont;
 class GZephrinDownloadedFontRef;
 class GDitherMatrix;
 class GMedia;
+class GPointListGraphic;
 class GPaletteTable;
 
 class GZephrin : public GPrinterBackEnd<GZephrin>, public XlFlushCallback {
@@ -238,6 +239,8 @@ public:
 
     // ---- Drawing helpers (the shape visits use them) ---------------------------
 
+    /// A chord (or a pie) from its box and end points, painted.
+    std::int16_t paintArcShape(GPointListGraphic* graphic, bool pie);
     /// NewPath unless a path is open.
     void openPath();
     /// The paint sequence (PaintPath, between TxMode 0 and 1 where the

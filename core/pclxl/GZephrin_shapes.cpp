@@ -83,7 +83,7 @@ std::int16_t GZephrin::visitArcGraphic(GArcGraphic* graphic)
     return finish();
 }
 
-std::int16_t GZephrin::visitChordGraphic(GChordGraphic* graphic)
+std::int16_t GZephrin::paintArcShape(GPointListGraphic* graphic, bool pie)
 {
     if (!graphic)
         return finish();
@@ -91,24 +91,21 @@ std::int16_t GZephrin::visitChordGraphic(GChordGraphic* graphic)
     const GPoint& a = graphic->arcDirection() != 0 ? graphic->startPoint() : graphic->endPoint();
     const GPoint& b = graphic->arcDirection() != 0 ? graphic->endPoint() : graphic->startPoint();
     openPath();
-    xlChordPath(stream_, box.left(), box.top(), box.right(), box.bottom(), a.x(), a.y(), b.x(), b.y());
+    (pie ? xlPiePath : xlChordPath)(stream_, box.left(), box.top(), box.right(), box.bottom(), a.x(), a.y(), b.x(),
+                                    b.y());
     paintPath();
     setCurrentPoint(box.topLeft());
     return finish();
 }
 
+std::int16_t GZephrin::visitChordGraphic(GChordGraphic* graphic)
+{
+    return paintArcShape(graphic, false);
+}
+
 std::int16_t GZephrin::visitPieGraphic(GPieGraphic* graphic)
 {
-    if (!graphic)
-        return finish();
-    const GRect& box = graphic->boundingBox();
-    const GPoint& a = graphic->arcDirection() != 0 ? graphic->startPoint() : graphic->endPoint();
-    const GPoint& b = graphic->arcDirection() != 0 ? graphic->endPoint() : graphic->startPoint();
-    openPath();
-    xlPiePath(stream_, box.left(), box.top(), box.right(), box.bottom(), a.x(), a.y(), b.x(), b.y());
-    paintPath();
-    setCurrentPoint(box.topLeft());
-    return finish();
+    return paintArcShape(graphic, true);
 }
 
 std::int16_t GZephrin::visitEllipseGraphic(GEllipseGraphic* graphic)

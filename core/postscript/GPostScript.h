@@ -389,6 +389,8 @@ private:
     /// The elliptic shapes: box, start and end points (swapped when the
     /// shape's direction is 0), then the operator.
     void writeArcShape(GPointListGraphic* graphic, bool pie);
+    /// A chord (or a pie) as its own path, closed.
+    std::int16_t drawArcShape(GPointListGraphic* graphic, bool pie);
     /// `n c M` and the points; the current point becomes the last.
     void writePolyLinePoints(GPointListGraphic* graphic);
     /// `3b c BZ` and the points; the current point becomes the last.

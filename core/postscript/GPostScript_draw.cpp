@@ -134,26 +134,25 @@ std::int16_t GPostScript::visitArcGraphic(GArcGraphic* graphic)
     return static_cast<std::int16_t>(takeWriteError());
 }
 
-std::int16_t GPostScript::visitChordGraphic(GChordGraphic* graphic)
+std::int16_t GPostScript::drawArcShape(GPointListGraphic* graphic, bool pie)
 {
     switchMode(drawingMode);
     openPath();
     if (graphic)
-        writeArcShape(graphic, false);
+        writeArcShape(graphic, pie);
     else
         closePath();
     return static_cast<std::int16_t>(takeWriteError());
 }
 
+std::int16_t GPostScript::visitChordGraphic(GChordGraphic* graphic)
+{
+    return drawArcShape(graphic, false);
+}
+
 std::int16_t GPostScript::visitPieGraphic(GPieGraphic* graphic)
 {
-    switchMode(drawingMode);
-    openPath();
-    if (graphic)
-        writeArcShape(graphic, true);
-    else
-        closePath();
-    return static_cast<std::int16_t>(takeWriteError());
+    return drawArcShape(graphic, true);
 }
 
 std::int16_t GPostScript::visitEllipseGraphic(GEllipseGraphic* graphic)
