@@ -107,24 +107,8 @@ GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height,
     // landscape a quarter turn counter-clockwise (the page's top is the
     // paper's left edge and its left the paper's bottom), reversed landscape
     // a quarter turn clockwise. Sizes and margins turn with it.
-    if (orientation == landscape) {
-        std::swap(width, height);
-        const std::int32_t l = left;
-        left = bottom;
-        bottom = right;
-        right = top;
-        top = l;
-    } else if (orientation == 180) {
-        std::swap(left, right);
-        std::swap(top, bottom);
-    } else if (orientation == 270) {
-        std::swap(width, height);
-        const std::int32_t l = left;
-        left = top;
-        top = right;
-        right = bottom;
-        bottom = l;
-    }
+    if (orientation == landscape || orientation == 180 || orientation == 270)
+        GMedia::turnQuarters(orientation / 90, width, height, left, top, right, bottom);
     const auto d = [dpi](std::int32_t h) { return PrinterBuilder::dots(h, dpi); };
     return new GMedia(name.c_str(), GPoint(d(width), d(height)),
                       GPoint(d(width) - d(left) - d(right), d(height) - d(top) - d(bottom)),

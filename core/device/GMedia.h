@@ -27,6 +27,24 @@ public:
     /// The key under which settings trees carry the job's paper.
     static constexpr std::uint32_t defaultKey = 190;
 
+    /// A paper's size and margins turned `quarters` quarter turns
+    /// counter-clockwise, as the printer turns a page to landscape: width and
+    /// height change places and the margins go round with the paper.
+    static constexpr void turnQuarters(std::int32_t quarters, std::int32_t& width, std::int32_t& height,
+                                       std::int32_t& left, std::int32_t& top, std::int32_t& right,
+                                       std::int32_t& bottom) noexcept
+    {
+        for (std::int32_t q = quarters & 3; q > 0; --q) {
+            const std::int32_t w = width, l = left;
+            width = height;
+            height = w;
+            left = bottom;
+            bottom = right;
+            right = top;
+            top = l;
+        }
+    }
+
     /// Key 190, empty strings, zero sizes, orientation 0, 600 x 600 dpi,
     /// aux value 0, size code 0.
     GMedia();

@@ -139,15 +139,7 @@ GMedia* turnedMedium(const GMedia& medium, std::int32_t angle)
     std::int32_t w = medium.size().x(), h = medium.size().y();
     std::int32_t left = medium.printableOrigin().x(), top = medium.printableOrigin().y();
     std::int32_t right = w - medium.printableSize().x() - left, bottom = h - medium.printableSize().y() - top;
-    for (std::int32_t turn = delta; turn >= 90; turn -= 90) {
-        // One quarter turn counter-clockwise.
-        std::swap(w, h);
-        const std::int32_t l = left;
-        left = bottom;
-        bottom = right;
-        right = top;
-        top = l;
-    }
+    GMedia::turnQuarters(delta / 90, w, h, left, top, right, bottom);
     const auto fit = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
     return new GMedia(medium.name().data(), GPoint(fit(w), fit(h)), GPoint(fit(w - left - right), fit(h - top - bottom)),
                       GPoint(fit(left), fit(top)), to, medium.sizeCode(), medium.xResolution(),
