@@ -651,6 +651,10 @@ std::optional<std::string> PrinterBuilder::bytes(const PrinterDescription& d)
     const std::unique_ptr<MPersistentComposite> root(buildDriverData(d));
     if (!root)
         return std::nullopt;
+    // Serials come from a process-wide counter; without them the same
+    // printer gives the same bytes in every run, so an unchanged data file
+    // is never rewritten.
+    root->clearSerials();
     std::ostringstream narrow(std::ios::binary);
     RWbostream out(narrow);
     static_cast<RWvostream&>(out) << static_cast<const RWCollectable*>(root.get());

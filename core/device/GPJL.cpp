@@ -574,6 +574,7 @@ void GPJL::restoreGuts(RWFile& f)
 
 void GPJL::clearEmbeddedSerials()
 {
+    GPeripheralComposite::clearEmbeddedSerials();
     jobState_.clearSerials();
 }
 

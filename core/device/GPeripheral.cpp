@@ -281,6 +281,14 @@ int GPeripheral::equalTo(const GObject* other) const
                : 0;
 }
 
+void GPeripheral::clearEmbeddedSerials()
+{
+    GAttribute::clearEmbeddedSerials();
+    for (const GCountedPtr* held : {&defaultState_, &state_, &configuration_})
+        if (GObject* object = held->get())
+            object->clearSerials();
+}
+
 GObject* GPeripheral::deepCopy() const
 {
     auto* result = dynamic_cast<GPeripheral*>(static_cast<RWCollectable*>(copy()));

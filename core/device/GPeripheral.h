@@ -179,6 +179,8 @@ public:
     /// copy() holding deep copies of the state, default state and
     /// configuration (each unshared), with no sub-states. Owned by the caller.
     GObject* deepCopy() const override;
+    /// Also clears the serials of the objects held beside the children.
+    void clearEmbeddedSerials() override;
 
     // ---- Attribute ----------------------------------------------------------------
 

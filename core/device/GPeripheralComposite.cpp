@@ -267,6 +267,15 @@ int GPeripheralComposite::equalTo(const GObject* other) const
                : 0;
 }
 
+void GPeripheralComposite::clearEmbeddedSerials()
+{
+    GPeripheral::clearEmbeddedSerials();
+    children_.setSerial(0); // the children themselves are cleared as this one's
+    for (const GCountedPtr* held : {&ownState_, &ownDefaultState_, &ownConfiguration_})
+        if (GObject* object = held->get())
+            object->clearSerials();
+}
+
 GObject* GPeripheralComposite::deepCopy() const
 {
     std::unique_ptr<GObject> base(GPeripheral::deepCopy());

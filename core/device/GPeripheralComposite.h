@@ -94,6 +94,8 @@ public:
     /// copy() with deep copies of the own states and of every child, in
     /// order; the copy observes its new children and has no job.
     GObject* deepCopy() const override;
+    /// Also clears the serials of the objects held beside the children.
+    void clearEmbeddedSerials() override;
 
     // ---- Children ---------------------------------------------------------------
 

@@ -228,6 +228,14 @@ void GPeripheralProxy::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
+void GPeripheralProxy::clearEmbeddedSerials()
+{
+    GPeripheral::clearEmbeddedSerials();
+    library_.clearSerials();
+    if (GObject* addOn = addOn_.get())
+        addOn->clearSerials();
+}
+
 int GPeripheralProxy::equalTo(const GObject* other) const
 {
     if (other == this)

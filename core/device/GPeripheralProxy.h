@@ -91,6 +91,8 @@ public:
     /// Same class, equal GPeripheral parts, equal library records, names,
     /// kind and mode, and the same add-on object (or none on both sides).
     int equalTo(const GObject* other) const override;
+    /// Also clears the serials of the objects held beside the children.
+    void clearEmbeddedSerials() override;
 
     // ---- Add-on -------------------------------------------------------------------
 

@@ -206,6 +206,15 @@ void GDeviceFontList::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
+void GDeviceFontList::clearEmbeddedSerials()
+{
+    for (const auto& d : descriptions_)
+        d->clearSerials();
+    for (MAssociationList* strings : {idStrings_.get(), keyStrings_.get()})
+        if (strings)
+            strings->clearSerials();
+}
+
 int GDeviceFontList::equalTo(const GObject* other) const
 {
     if (other == this)

@@ -67,6 +67,8 @@ public:
     void restoreGuts(RWFile&) override;
     /// Descriptions and string lists; the stamp plays no part.
     int equalTo(const GObject* other) const override;
+    /// The descriptions' and the string lists' serials too.
+    void clearEmbeddedSerials() override;
 
 private:
     template <typename Out> void saveParts(Out& out) const;

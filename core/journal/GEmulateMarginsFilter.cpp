@@ -74,6 +74,7 @@ void GEmulateMarginsFilter::restoreGuts(RWFile& f)
 
 void GEmulateMarginsFilter::clearEmbeddedSerials()
 {
+    GPeripheral::clearEmbeddedSerials();
     transform_.clearSerials();
     sourceMedium_.clearSerials();
     physicalMedium_.clearSerials();

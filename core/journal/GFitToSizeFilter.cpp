@@ -84,6 +84,7 @@ void GFitToSizeFilter::restoreGuts(RWFile& f)
 
 void GFitToSizeFilter::clearEmbeddedSerials()
 {
+    GPeripheral::clearEmbeddedSerials();
     transform_.clearSerials();
     sourceMedium_.clearSerials();
     targetMedium_.clearSerials();

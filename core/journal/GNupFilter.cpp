@@ -250,6 +250,14 @@ void GNupFilter::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
+void GNupFilter::clearEmbeddedSerials()
+{
+    GPeripheral::clearEmbeddedSerials();
+    pageMedia_.clearSerials();
+    sheetMedia_.clearSerials();
+    jobMedia_.clearSerials();
+}
+
 int GNupFilter::equalTo(const GObject* other) const
 {
     if (other == this)

@@ -82,6 +82,7 @@ public:
     void restoreGuts(RWFile&) override;
     /// Same class id and equal GPeripheral parts.
     int equalTo(const GObject* other) const override;
+    void clearEmbeddedSerials() override;
 
     // ---- Peripheral -----------------------------------------------------------------
 

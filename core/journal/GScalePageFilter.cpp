@@ -72,6 +72,7 @@ void GScalePageFilter::restoreGuts(RWFile& f)
 
 void GScalePageFilter::clearEmbeddedSerials()
 {
+    GPeripheral::clearEmbeddedSerials();
     transform_.clearSerials();
 }
 

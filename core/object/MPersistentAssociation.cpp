@@ -92,6 +92,13 @@ void MPersistentAssociation::restoreGuts(RWFile& f)
     restoreParts(f);
 }
 
+void MPersistentAssociation::clearEmbeddedSerials()
+{
+    for (GObject* part : {keyObject_, value_})
+        if (part)
+            part->clearSerials();
+}
+
 int MPersistentAssociation::equalTo(const GObject* other) const
 {
     if (other == this)

@@ -52,6 +52,8 @@ public:
     /// keys, and equal key objects and equal value objects. An association
     /// missing its key or value object equals no other association.
     int equalTo(const GObject* other) const override;
+    /// The key's and the value's serials too.
+    void clearEmbeddedSerials() override;
 
 private:
     template <typename In> void restoreParts(In& in);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <set>
 #include <string>
@@ -299,6 +300,36 @@ TEST(ToolEndings, ARunThatChangesNothingPrintsFromAReadOnlyStateFolder)
     EXPECT_EQ(readFile(f + "/ro.prn"), first);
 }
 
+// Every state file as the run that installed the printer left it, once more:
+// the run after it writes none of them again.
+TEST(ToolEndings, TheRunAfterTheInstallingOneWritesNoStateFile)
+{
+    drvtest::TempDir folder{"settled"};
+    const std::string f = folder.path();
+    const auto written = [&f] {
+        std::map<std::string, std::pair<ino_t, long>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(f + "/state"))
+            if (struct stat st {}; entry.is_regular_file() && ::stat(entry.path().c_str(), &st) == 0)
+                files[entry.path().string()] = {st.st_ino, st.st_mtim.tv_nsec};
+        return files;
+    };
+    for (const std::string profile : {"postscript", "mono-pclxl", "colour-pcl5e"}) {
+        SCOPED_TRACE(profile);
+        const std::string document = oneDocument;
+        writeFile(f + "/one.job", "printer " + profile + document.substr(document.find('\n')));
+        const std::string run = "run --state " + f + "/state --printer " + profile + " -o " + f + "/out.prn " + f + "/one.job";
+        std::string said;
+        ASSERT_EQ(runProgram(QVJOB_PATH, run, said), 0) << said;
+        const auto installed = written();
+        ASSERT_EQ(runProgram(QVJOB_PATH, run, said), 0) << said;
+        const auto after = written();
+        for (const auto& [path, stamp] : installed) {
+            const auto again = after.find(path);
+            EXPECT_TRUE(again != after.end() && again->second == stamp) << path << " was written again";
+        }
+    }
+}
+
 // The same on a spooler printer: reading it under its lock, installed as it
 // is, writes nothing; a run that would change it says which file and why.
 TEST(ToolEndings, APrinterRunThatChangesNothingPrintsFromAReadOnlyStateFolder)
@@ -322,9 +353,8 @@ TEST(ToolEndings, APrinterRunThatChangesNothingPrintsFromAReadOnlyStateFolder)
         const std::string document = oneDocument;
         writeFile(f + "/one.job", "printer " + profile + document.substr(document.find('\n')));
         const std::string arguments = "--printer " + profile + " -o " + f + "/out.prn " + f + "/one.job";
-        // Installed, then read once more (the job's own data file settles then).
-        for (int run = 0; run < 2; ++run)
-            ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state " + arguments, said), 0) << said;
+        // The run that installs the printer leaves every file as the next run would write it.
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run --state " + f + "/state " + arguments, said), 0) << said;
         const std::string printed = readFile(f + "/out.prn");
         fs::remove(f + "/out.prn");
         ASSERT_EQ(readOnlyRun("state", arguments, said), 0) << said;
