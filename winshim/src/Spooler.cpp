@@ -356,7 +356,7 @@ std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stam
     reportDamage(path, stamp, &*text,
                  (unread != 0 ? linesLeftOut(unread) : std::string("built-in forms are missing")) +
                      "; the built-in forms are put back, and the " + std::to_string(custom) +
-                     " custom forms that read are kept after them");
+                     (custom == 1 ? " custom form that reads is" : " custom forms that read are") + " kept after them");
     return builtIn;
 }
 
