@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvprinter {
 namespace {
@@ -35,6 +36,52 @@ bool copiedInPlace(const std::string& from, const std::string& to)
     return ::stat(from.c_str(), &a) == 0 && ::lstat(to.c_str(), &b) == 0 && S_ISREG(b.st_mode) &&
            (a.st_dev != b.st_dev || a.st_ino != b.st_ino) && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+/// Writes all `size` bytes to `fd`; answers 0 or the system's error.
+int writeAll(int fd, const char* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return n == 0 ? ENOSPC : errno;
+    }
+    return 0;
+}
+
+/// Copies `from` into the new file `to` (removed again when the copy
+/// fails); answers 0 or the system's error, which the library's copy
+/// turns into "Input/output error" when a disk fills.
+int copyFile(const std::string& from, const std::string& to)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat source {};
+    if (in < 0 || ::fstat(in, &source) != 0) {
+        const int error = errno;
+        if (in >= 0)
+            ::close(in);
+        return error;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, source.st_mode & 0777);
+    int error = out < 0 ? errno : 0;
+    std::vector<char> buffer(1 << 16);
+    while (error == 0) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0)
+            error = errno == EINTR ? 0 : errno;
+        else
+            error = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (out >= 0 && ::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    if (error != 0 && out >= 0)
+        ::unlink(to.c_str());
+    return error;
 }
 
 /// Copies a loaded module's file into the driver's folder, as installing the
@@ -57,22 +104,21 @@ std::string installModule(const char* soname, const std::string& folder)
     if (copiedInPlace(from, to))
         return {};
     const std::string part = folder + "/." + soname + ".part-" + std::to_string(::getpid());
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    std::filesystem::copy_file(from, part, ec);
-    if (!ec) {
+    ::unlink(part.c_str());
+    int error = copyFile(from, part);
+    if (error == 0) {
         struct stat source {};
         if (::stat(from.c_str(), &source) == 0) {
             const timespec times[2] = {source.st_atim, source.st_mtim};
             static_cast<void>(::utimensat(AT_FDCWD, part.c_str(), times, 0));
         }
-        std::filesystem::rename(part, to, ec);
+        if (::rename(part.c_str(), to.c_str()) != 0) {
+            error = errno;
+            ::unlink(part.c_str());
+        }
     }
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return "cannot copy " + from + " into " + folder + ": " + ec.message();
-    }
+    if (error != 0)
+        return "cannot copy " + from + " into " + folder + ": " + std::strerror(error);
     return {};
 }
 
@@ -107,13 +153,7 @@ std::string installDriverData(const qvplatform::PrinterDescription& printer, con
     if (fd < 0) {
         error = errno;
     } else {
-        for (std::size_t done = 0; done < bytes->size() && error == 0;) {
-            const ssize_t n = ::write(fd, bytes->data() + done, bytes->size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else if (n == 0 || errno != EINTR)
-                error = n == 0 ? ENOSPC : errno;
-        }
+        error = writeAll(fd, bytes->data(), bytes->size());
         if (::close(fd) != 0 && error == 0)
             error = errno;
         if (error == 0 && ::rename(from.c_str(), target.c_str()) != 0)

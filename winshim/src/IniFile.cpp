@@ -26,15 +26,19 @@ IniFile IniFile::parse(std::string_view text)
             continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            if (close == std::string_view::npos)
+            if (close == std::string_view::npos) {
+                ++ini.skipped_;
                 continue;
+            }
             ini.sections_.push_back({std::string(trim(line.substr(1, close - 1))), {}});
             current = &ini.sections_.back();
             continue;
         }
         const auto eq = line.find('=');
-        if (!current || eq == std::string_view::npos)
+        if (!current || eq == std::string_view::npos) {
+            ++ini.skipped_;
             continue;
+        }
         std::string_view value = trim(line.substr(eq + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
             value = value.substr(1, value.size() - 2);

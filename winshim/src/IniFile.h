@@ -25,6 +25,8 @@ public:
     /// The keys of the first section of that name, in order.
     std::vector<std::string> keys(std::string_view section) const;
     void set(std::string_view section, std::string_view key, std::string_view value);
+    /// Lines parse left out: neither blank, a comment, a section nor a key.
+    std::size_t skipped() const noexcept { return skipped_; }
     bool remove(std::string_view section, std::string_view key);
 
 private:
@@ -36,6 +38,7 @@ private:
     const Section* section(std::string_view name) const;
 
     std::vector<Section> sections_;
+    std::size_t skipped_ = 0;
 };
 
 /// An INI file of the state directory parsed, kept while its file's stamp

@@ -13,6 +13,7 @@
 #include "WinText.h"
 #include "winshim/control.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -56,6 +57,10 @@ std::string printerFolder(std::u16string_view name)
 
 std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder);
 std::optional<std::string> storedDevMode(const std::string& folder);
+std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stamp);
+bool dropCutLine(std::string_view& body);
+void reportDamage(const std::string& path, const FileStamp& stamp, const std::string* bytes, const std::string& kept);
+std::string linesLeftOut(std::size_t lines);
 
 // The printer with its stored DEVMODE, a copy of its own.
 std::optional<PrinterRecord> loadPrinter(const std::string& folder)
@@ -114,8 +119,7 @@ std::shared_ptr<const std::vector<FormRecord>> sharedForms()
         if (cached && path == cachedPath && before == cachedStamp)
             return cached;
     }
-    const auto text = readStateFile(path);
-    auto forms = std::make_shared<const std::vector<FormRecord>>(text ? parseForms(*text) : builtInForms());
+    auto forms = std::make_shared<const std::vector<FormRecord>>(readForms(path, before));
     if (stampOf(path) == before) {
         std::lock_guard hold(mutex);
         cachedPath = path;
@@ -186,9 +190,23 @@ std::shared_ptr<const PrinterRecord> printerIni(const std::string& folder)
         }
     }
     const auto ini = readStateFile(path, 1u << 20);
-    if (!ini)
+    if (!ini) {
+        if (stampOf(path).exists)
+            reportDamage(path, before, nullptr,
+                         "it cannot be read (not a file, unreadable or too large): the printer is not found");
         return nullptr;
-    auto parsed = parsePrinterIni(*ini);
+    }
+    std::string_view body = *ini;
+    std::size_t unread = dropCutLine(body) ? 1 : 0;
+    std::size_t garbled = 0;
+    auto parsed = parsePrinterIni(body, &garbled);
+    unread += garbled;
+    if (!parsed)
+        reportDamage(path, before, &*ini,
+                     "it names no printer: nothing of it reads, and the printer is not found until it is added again");
+    else if (unread != 0)
+        reportDamage(path, before, &*ini,
+                     linesLeftOut(unread) + "; the printer's values that read are kept");
     if (!parsed)
         return nullptr;
     auto p = std::make_shared<const PrinterRecord>(std::move(*parsed));
@@ -246,6 +264,10 @@ std::string keepDamaged(const std::string& path, std::string_view bytes)
 void reportDamage(const std::string& path, const FileStamp& stamp, const std::string* bytes, const std::string& kept)
 {
     static std::vector<std::pair<std::string, FileStamp>> told;
+    // The copy is a state file like any other: written under the lock,
+    // which printer.ini and the forms are read without. Taken first, as
+    // every caller under the lock has it.
+    const StateLock lock;
     std::lock_guard guard(damageMutex);
     for (const auto& [p, s] : told)
         if (p == path && s == stamp)
@@ -262,6 +284,21 @@ void reportDamage(const std::string& path, const FileStamp& stamp, const std::st
     static_cast<void>(::write(STDERR_FILENO, message.data(), message.size()));
 }
 
+std::string linesLeftOut(std::size_t lines)
+{
+    return std::to_string(lines) + (lines == 1 ? " line does not read and is left out" : " lines do not read and are left out");
+}
+
+// Drops a last line without its line end (a file cut short); answers
+// whether there was one.
+bool dropCutLine(std::string_view& body)
+{
+    if (body.empty() || body.back() == '\n')
+        return false;
+    body = body.substr(0, body.rfind('\n') + 1); // npos + 1: all of it
+    return true;
+}
+
 // A printer's data.txt as read: every line that reads is kept. A last line
 // without its line end was cut short and is left out too.
 ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
@@ -274,20 +311,53 @@ ValueFile readPrinterData(const std::string& path, const FileStamp& stamp)
         return {};
     }
     std::string_view body = *text;
-    std::size_t cut = 0;
-    if (!body.empty() && body.back() != '\n') {
-        const std::size_t end = body.rfind('\n');
-        cut = end == std::string_view::npos ? body.size() : body.size() - end - 1;
-        body.remove_suffix(cut);
-    }
+    const bool cut = dropCutLine(body);
     ValueFile file = ValueFile::parse(body);
-    const std::size_t lost = file.skipped() + (cut != 0 ? 1 : 0);
+    const std::size_t lost = file.skipped() + (cut ? 1 : 0);
     if (lost != 0)
         reportDamage(path, stamp, &*text,
-                     std::to_string(lost) + (lost == 1 ? " line does" : " lines do") + " not read and " +
-                         (lost == 1 ? "is" : "are") + " left out; the " + std::to_string(file.values().size()) +
+                     linesLeftOut(lost) + "; the " + std::to_string(file.values().size()) +
                          " values that read are kept");
     return file;
+}
+
+// The form list as read. Lines that do not read are left out; a list
+// missing built-in forms lost them to damage, and gets them back (they are
+// never the user's to delete), ahead of the custom forms that read.
+std::vector<FormRecord> readForms(const std::string& path, const FileStamp& stamp)
+{
+    const std::optional<std::string> text = readStateFile(path);
+    if (!text) {
+        if (stamp.exists)
+            reportDamage(path, stamp, nullptr,
+                         "it cannot be read (not a file, unreadable or too large): the built-in forms are used");
+        return builtInForms();
+    }
+    std::string_view body = *text;
+    const bool cut = dropCutLine(body);
+    std::size_t unread = 0;
+    std::vector<FormRecord> forms = parseForms(body, &unread);
+    unread += cut ? 1 : 0;
+    std::vector<FormRecord> builtIn = builtInForms();
+    const bool builtInLost = std::any_of(builtIn.begin(), builtIn.end(), [&](const FormRecord& b) {
+        return std::none_of(forms.begin(), forms.end(), [&](const FormRecord& f) { return equalNoCase(f.name, b.name); });
+    });
+    if (unread == 0 && !builtInLost)
+        return forms;
+    std::size_t custom = 0;
+    for (FormRecord& f : forms) {
+        if (f.flags == FORM_BUILTIN)
+            continue;
+        if (std::none_of(builtIn.begin(), builtIn.end(), [&](const FormRecord& b) { return equalNoCase(f.name, b.name); })) {
+            builtIn.push_back(std::move(f));
+            ++custom;
+        }
+    }
+    reportDamage(path, stamp, &*text,
+                 (unread != 0 ? linesLeftOut(unread) : std::string("built-in forms are missing")) +
+                     "; the built-in forms are put back, and the " + std::to_string(custom) +
+                     (custom == 1 ? " custom form that reads is" : " custom forms that read are") + " kept after them");
+    return builtIn;
 }
 
 // A stored DEVMODE that does not read whole: its public part when that is

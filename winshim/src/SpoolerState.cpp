@@ -6,6 +6,7 @@
 #include "WinText.h"
 #include "winshim/spooler.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -91,9 +92,18 @@ std::optional<DWORD> parseFlags(std::string_view text)
 
 } // namespace
 
-std::optional<PrinterRecord> parsePrinterIni(std::string_view text)
+std::optional<PrinterRecord> parsePrinterIni(std::string_view text, std::size_t* unread)
 {
     const IniFile ini = IniFile::parse(text);
+    if (unread) {
+        static constexpr std::string_view known[] = {
+            "Name",       "ServerName", "ShareName",  "PortName",    "DriverName",       "Comment",  "Location",
+            "DataFile",   "DriverFile", "ConfigFile", "Attributes", "UserIsAdmin", "UserCanWriteData", "OpenFails"};
+        *unread = ini.skipped();
+        for (const std::string& key : ini.keys("Printer"))
+            if (std::none_of(std::begin(known), std::end(known), [&](std::string_view k) { return equalNoCase(k, key); }))
+                ++*unread;
+    }
     const auto get = [&](const char* key) {
         const std::string* v = ini.find("Printer", key);
         return v ? toUtf16(*v) : std::u16string();
@@ -235,13 +245,19 @@ bool formAcceptable(const FormRecord& f)
            f.area.top <= f.area.bottom;
 }
 
-std::vector<FormRecord> parseForms(std::string_view text)
+std::vector<FormRecord> parseForms(std::string_view text, std::size_t* unread)
 {
     std::vector<FormRecord> forms;
     for (const std::string_view line : splitLines(text)) {
         const auto f = splitFields(line, 8);
-        if (f.size() != 8)
+        const auto skip = [&] {
+            if (unread && !line.empty())
+                ++*unread;
+        };
+        if (f.size() != 8) {
+            skip();
             continue;
+        }
         FormRecord form;
         const auto name = unescapeField(f[1]);
         std::optional<LONG> n[7] = {parseLong(f[0]), parseLong(f[2]), parseLong(f[3]), parseLong(f[4]),
@@ -249,8 +265,10 @@ std::vector<FormRecord> parseForms(std::string_view text)
         bool ok = name.has_value();
         for (const auto& v : n)
             ok = ok && v.has_value();
-        if (!ok || *n[0] < 0)
+        if (!ok || *n[0] < 0) {
+            skip();
             continue;
+        }
         form.flags = static_cast<DWORD>(*n[0]);
         form.name = *name;
         form.size = {*n[1], *n[2]};
@@ -258,7 +276,9 @@ std::vector<FormRecord> parseForms(std::string_view text)
         bool duplicate = false;
         for (const auto& other : forms)
             duplicate = duplicate || equalNoCase(other.name, form.name);
-        if (!duplicate && formAcceptable(form))
+        if (!formAcceptable(form))
+            skip();
+        else if (!duplicate)
             forms.push_back(std::move(form));
     }
     return forms;

@@ -35,8 +35,9 @@ struct PrinterRecord {
     std::vector<BYTE> devMode;  ///< empty: none
 };
 
-/// printer.ini; nothing when it names no printer.
-std::optional<PrinterRecord> parsePrinterIni(std::string_view text);
+/// printer.ini; nothing when it names no printer. `unread` (when given)
+/// counts the lines that are neither blank, a comment, a section nor a key.
+std::optional<PrinterRecord> parsePrinterIni(std::string_view text, std::size_t* unread = nullptr);
 std::string formatPrinterIni(const PrinterRecord& printer);
 /// The DEVMODE bytes to keep from a stored or given buffer: dmSize of at
 /// least 72 (a public part holding its own size fields), dmSize +
@@ -55,8 +56,9 @@ struct FormRecord {
 /// The built-in forms, numbered as the paper size codes are (Letter is 1).
 std::vector<FormRecord> builtInForms();
 /// forms.txt: lines of flags, name, cx, cy, left, top, right, bottom.
-/// Broken lines, duplicate names and sizes outside 1 µm-10 m are left out.
-std::vector<FormRecord> parseForms(std::string_view text);
+/// Broken lines, duplicate names and sizes outside 1 µm-10 m are left out;
+/// `unread` (when given) counts the lines left out that are not duplicates.
+std::vector<FormRecord> parseForms(std::string_view text, std::size_t* unread = nullptr);
 std::string formatForms(const std::vector<FormRecord>& forms);
 /// A form record as the spooler accepts it from a caller.
 bool formAcceptable(const FormRecord& form);

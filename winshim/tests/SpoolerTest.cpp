@@ -706,15 +706,13 @@ TEST(SpoolerState, PrinterAttributesReadAndWriteAsOneUnsignedWord)
     }
 }
 
-// A damaged data.txt or devmode.bin keeps what still reads, keeps the file
-// as found beside it under a name that says so, and says so on standard
-// error, once.
+// A damaged state file (a printer's data.txt, devmode.bin or printer.ini,
+// the shared forms.txt) keeps what still reads, keeps the file as found
+// beside it under a name that says so, and says so on standard error, once.
 TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
 {
     const std::u16string name = u"QV Test Printer";
     const std::string folder = state_.path() + "/spool/printers/qv test printer";
-    const std::string dataFile = folder + "/data.txt";
-    const std::string devModeFile = folder + "/devmode.bin";
     const auto garble = [](std::string bytes) {
         for (std::size_t i = 0; i < 64; ++i)
             bytes[bytes.size() / 2 + i] = '#';
@@ -727,37 +725,68 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
         bytes[68] = bytes[69] = '\xFF';
         return bytes;
     };
+    const auto noName = [](std::string bytes) {
+        bytes[bytes.find("Name=") + 2] = '#';
+        return bytes;
+    };
+    enum class File { data, devMode, ini, forms };
     const struct {
         const char* what;
-        bool data; ///< data.txt, else devmode.bin
+        File file;
         std::string (*damage)(std::string);
         const char* said;
-        /// Values (data.txt) or DEVMODE bytes (devmode.bin) still there.
+        /// data.txt: values still there; devmode.bin: DEVMODE bytes;
+        /// printer.ini: 1 when the printer still opens; forms.txt: forms.
         std::size_t keptAtLeast, keptAtMost;
     } cases[] = {
-        {"data.txt cut in half", true, +half, "not read and", 8, 11},
-        {"data.txt with 64 bytes garbled", true, +garble, "not read and", 14, 19},
-        {"devmode.bin cut in half", false, +half, "its public part (paper, orientation, copies) is kept", 220, 220},
-        {"devmode.bin with its sizes garbled", false, +hugeSizes, "the printer's default DEVMODE is used", 0, 0},
+        {"data.txt cut in half", File::data, +half, "not read and", 8, 11},
+        {"data.txt with 64 bytes garbled", File::data, +garble, "not read and", 14, 19},
+        {"devmode.bin cut in half", File::devMode, +half, "its public part (paper, orientation, copies) is kept", 220,
+         220},
+        {"devmode.bin with its sizes garbled", File::devMode, +hugeSizes, "the printer's default DEVMODE is used", 0, 0},
+        {"printer.ini cut in half", File::ini, +half, "1 line does not read and is left out", 1, 1},
+        {"printer.ini with 64 bytes garbled", File::ini, +garble, "not read and", 1, 1},
+        {"printer.ini naming no printer", File::ini, +noName, "it names no printer", 0, 0},
+        // The built-in forms come back; the custom form after them is lost
+        // only when the cut takes it.
+        {"forms.txt cut in half", File::forms, +half, "the built-in forms are put back, and the 0 custom", 41, 41},
+        {"forms.txt with 64 bytes garbled", File::forms, +garble, "the built-in forms are put back, and the 1 custom",
+         42, 42},
     };
+    const auto fileOf = [&](File f) {
+        return f == File::data      ? folder + "/data.txt"
+               : f == File::devMode ? folder + "/devmode.bin"
+               : f == File::ini     ? folder + "/printer.ini"
+                                    : state_.path() + "/spool/forms.txt";
+    };
+    FORM_INFO_1W card{FORM_USER, w(u"Card"), {127000, 177800}, {0, 0, 127000, 177800}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        winshim::PrinterSetup local;
+        local.name = name;
+        local.dataFile = u"qvtest.qvd";
+        local.userIsAdmin = true;
+        ASSERT_TRUE(winshim::addPrinter(local));
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(winshim::setPrinterData(name, u"Value" + std::u16string(1, u'A' + i),
                                                 {REG_BINARY, std::vector<BYTE>(40, static_cast<BYTE>(i))}));
         ASSERT_TRUE(winshim::setPrinterDevMode(name, sampleDevMode()));
-        const std::string file = c.data ? dataFile : devModeFile;
+        HANDLE admin = open(name.c_str(), PRINTER_ALL_ACCESS);
+        DeleteFormW(admin, w(u"Card"));
+        ASSERT_TRUE(AddFormW(admin, 1, reinterpret_cast<LPBYTE>(&card)));
+        ClosePrinter(admin);
+        const std::string file = fileOf(c.file);
         const std::string damaged = c.damage(read(file));
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
 
         ::testing::internal::CaptureStderr();
         std::size_t kept = 0;
-        if (c.data) {
+        if (c.file == File::data) {
             for (int i = 0; i < 20; ++i) {
                 const auto v = winshim::printerData(name, u"Value" + std::u16string(1, u'A' + i));
                 kept += v && v->bytes == std::vector<BYTE>(40, static_cast<BYTE>(i)) ? 1 : 0;
             }
-        } else {
+        } else if (c.file == File::devMode) {
             const std::vector<BYTE> dm = winshim::printerDevMode(name);
             kept = dm.size();
             if (!dm.empty()) {
@@ -766,6 +795,21 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
                 EXPECT_EQ(rwbytes::le16(dm, 70), 0) << "no driver's part";
             }
             EXPECT_EQ(winshim::printerDevMode(name).size(), kept) << "read again, the same";
+        } else {
+            HANDLE h = nullptr;
+            kept = OpenPrinterW(w(name.c_str()), &h, nullptr) ? 1 : 0;
+            if (c.file == File::forms && h) {
+                DWORD needed = 0, count = 0;
+                EnumFormsW(h, 1, nullptr, 0, &needed, &count);
+                std::vector<BYTE> buffer(needed);
+                EXPECT_TRUE(EnumFormsW(h, 1, buffer.data(), needed, &needed, &count));
+                kept = count;
+                const auto* forms = reinterpret_cast<const FORM_INFO_1W*>(buffer.data());
+                EXPECT_EQ(std::u16string(forms[0].pName), u"Letter") << "the built-in forms in paper size order";
+                EXPECT_EQ(std::u16string(forms[8].pName), u"A4");
+            }
+            if (h)
+                ClosePrinter(h);
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_GE(kept, c.keptAtLeast);
@@ -775,8 +819,8 @@ TEST_F(SpoolerTest, DamagedPrinterStateKeepsWhatReadsAndTheFileAsFound)
         EXPECT_NE(said.find("kept as " + file + ".damaged"), std::string::npos) << said;
         EXPECT_EQ(said.find(" is damaged: ", said.find(" is damaged: ") + 1), std::string::npos) << "said once";
         EXPECT_EQ(read(file + ".damaged"), damaged);
-        // What is stored next is what was kept, not the profile's defaults.
-        if (c.data) {
+        // What is stored next is what was kept, not the defaults.
+        if (c.file == File::data) {
             ASSERT_TRUE(winshim::setPrinterData(name, u"After", {REG_DWORD, {1, 0, 0, 0}}));
             EXPECT_GE(winshim::ValueFile::parse(read(file)).values().size(), kept + 1);
         }

@@ -374,6 +374,29 @@ TEST(ToolEndings, APrinterRunThatChangesNothingPrintsFromAReadOnlyStateFolder)
     }
 }
 
+// A state folder on a full disk: the run that must install the printer says
+// which file it could not write and that the disk is full.
+TEST(ToolEndings, AFullStateFolderSaysNoSpaceIsLeft)
+{
+    drvtest::TempDir folder{"full"};
+    const std::string f = folder.path();
+    writeFile(f + "/one.job", oneDocument);
+    fs::create_directories(f + "/disk");
+    std::string said;
+    // A small private disk, filled all but a few blocks.
+    const int status = runProgram("unshare -m sh -c 'mount -t tmpfs -o size=300k tmpfs " + f +
+                                      "/disk || exit 99; dd if=/dev/zero of=" + f +
+                                      "/disk/fill bs=1k count=280 2>/dev/null; exec " + QVJOB_PATH + " run --state " +
+                                      f + "/disk/state --printer postscript -o " + f + "/out.prn " + f + "/one.job'",
+                                  "", said);
+    if (status == 99 || contains(said, "unshare: "))
+        GTEST_SKIP() << "no private disk here: " << said;
+    EXPECT_EQ(status, toolrun::exitFileProblem) << said;
+    EXPECT_TRUE(contains(said, f + "/disk/state")) << said;
+    EXPECT_TRUE(contains(said, ": No space left on device\n")) << said;
+    EXPECT_FALSE(fs::exists(f + "/out.prn"));
+}
+
 TEST(ToolEndings, JobTextMistakesAreRefusedWithTheLineBeforeAnythingIsWritten)
 {
     drvtest::TempDir folder{"endings"};
