@@ -54,11 +54,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qvplatform {
 
@@ -662,6 +669,58 @@ std::optional<std::string> PrinterBuilder::bytes(const PrinterDescription& d)
     if (!out.good() || !narrow)
         return std::nullopt;
     return std::move(narrow).str();
+}
+
+namespace {
+
+/// Whether the file `path` holds exactly `bytes`.
+bool fileHolds(const std::string& path, const std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string there(bytes.size() + 1, '\0');
+    in.read(there.data(), static_cast<std::streamsize>(there.size()));
+    return !in.bad() && static_cast<std::size_t>(in.gcount()) == bytes.size() &&
+           there.compare(0, bytes.size(), bytes) == 0;
+}
+
+/// Writes all of `bytes` to the new file `path`; 0 or the system's error.
+int writeNewFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? ENOSPC : errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+} // namespace
+
+std::string PrinterBuilder::place(const PrinterDescription& d, const std::string& path)
+{
+    const std::optional<std::string> encoded = bytes(d);
+    if (!encoded)
+        return "the printer's driver data for " + path + " could not be made";
+    if (fileHolds(path, *encoded))
+        return {};
+    // Unique per process and call: runs and threads may place it at once.
+    static std::atomic<unsigned> calls{0};
+    const std::string fresh = path + ".new" + std::to_string(::getpid()) + "." + std::to_string(calls.fetch_add(1));
+    int error = writeNewFile(fresh, *encoded);
+    if (error == 0 && ::rename(fresh.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error == 0)
+        return {};
+    ::unlink(fresh.c_str());
+    return "cannot write the printer's driver data file " + path + ": " + std::strerror(error);
 }
 
 bool PrinterBuilder::write(const PrinterDescription& d, const RWWString& path)

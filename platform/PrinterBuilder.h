@@ -52,6 +52,12 @@ public:
     /// Writes the driver data file through the installed platform services
     /// (binary stream format); true when written.
     static bool write(const PrinterDescription& d, const RWWString& path);
+    /// Puts the driver data file at the system path `path` when it is
+    /// missing or differs (a run that changes nothing writes nothing, so a
+    /// read-only folder does): written beside its place and renamed there,
+    /// so a reader meanwhile finds the old file or the new one, whole.
+    /// "" when done, else why not, naming the file and the system's reason.
+    static std::string place(const PrinterDescription& d, const std::string& path);
     /// Reads a driver data file into `instance` as the driver server loads
     /// it (items 353, 191, 84, 194); true when it held a printer.
     static bool load(GDriverInstance& instance, const RWWString& path);

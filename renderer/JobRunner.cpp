@@ -859,65 +859,6 @@ bool Player::open(std::uint32_t line)
     return true;
 }
 
-// Whether the regular file at `a` holds the bytes of the regular file at `b`.
-bool sameFileBytes(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(a, ec) || !std::filesystem::is_regular_file(b, ec) ||
-        std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec)
-        return false;
-    std::ifstream x(a, std::ios::binary);
-    std::ifstream y(b, std::ios::binary);
-    std::array<char, 8192> p{};
-    std::array<char, 8192> q{};
-    while (x && y) {
-        x.read(p.data(), p.size());
-        y.read(q.data(), q.size());
-        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
-            return false;
-    }
-    return x.eof() && y.eof() && !x.bad() && !y.bad();
-}
-
-// The printer's driver data file in the state folder: written when it is
-// missing or differs, left alone when it holds the profile already, so a
-// run that changes nothing needs no write to the state folder (which may be
-// read-only). "" or why it could not be put there, naming the file.
-std::string placeDataFile(const qvplatform::PrinterDescription& printer, const std::string& host)
-{
-    // Made in the temporary folder and compared with what the state holds;
-    // put in place as a copy beside it and renamed, since another run on
-    // this state may be reading the file this moment. (Written once: the
-    // bytes of a second write in a process differ in their object numbers.)
-    static std::atomic<unsigned> serial{0};
-    const std::string unique = ".new" + std::to_string(::getpid()) + "." + std::to_string(serial.fetch_add(1));
-    std::error_code ec;
-    const std::string fresh =
-        (std::filesystem::temp_directory_path(ec) / (std::filesystem::path(host).filename().string() + unique)).string();
-    const bool made = !ec && qvplatform::PrinterBuilder::write(printer, qvplatform::StandInPlatform::systemPath(fresh));
-    struct RemoveFresh {
-        const std::string& path;
-        ~RemoveFresh()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
-        }
-    } removeFresh{fresh};
-    if (made && sameFileBytes(fresh, host))
-        return {};
-    const std::string temporary = host + unique;
-    const bool placed = made ? std::filesystem::copy_file(fresh, temporary, ec) && !ec
-                             : qvplatform::PrinterBuilder::write(printer, qvplatform::StandInPlatform::systemPath(temporary));
-    if (placed && (std::filesystem::rename(temporary, host, ec), !ec))
-        return {};
-    std::filesystem::remove(temporary, ec);
-    const std::string folder = std::filesystem::path(host).parent_path().string();
-    const std::string why = ::access(folder.c_str(), W_OK) != 0 ? std::strerror(errno)
-                            : std::filesystem::is_directory(host, ec) ? std::strerror(EISDIR)
-                                                                      : std::string("the write failed");
-    return "cannot write the printer's driver data file " + host + ": " + why;
-}
-
 bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDescription& printer,
                         RWWString& dataFile)
 {
@@ -925,7 +866,9 @@ bool Player::dataFileOf(const std::string& profile, const qvplatform::PrinterDes
     auto found = dataFiles_.find(profile);
     if (found == dataFiles_.end()) {
         const std::string host = env_.platform().stateDirectory() + "/" + profile + ".drv";
-        if (std::string why = placeDataFile(printer, host); !why.empty()) {
+        // Left alone when it holds the profile already: a run that changes
+        // nothing needs no write to the (perhaps read-only) state folder.
+        if (std::string why = qvplatform::PrinterBuilder::place(printer, host); !why.empty()) {
             result_.failure = std::move(why);
             return false;
         }

@@ -122,50 +122,6 @@ std::string installModule(const char* soname, const std::string& folder)
     return {};
 }
 
-/// Whether the file `path` holds exactly `bytes`.
-bool fileHolds(const std::string& path, const std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string there;
-    there.resize(bytes.size() + 1);
-    in.read(there.data(), static_cast<std::streamsize>(there.size()));
-    return !in.bad() && static_cast<std::size_t>(in.gcount()) == bytes.size() &&
-           there.compare(0, bytes.size(), bytes) == 0;
-}
-
-/// Puts the driver data file in place when it is missing or differs (a run
-/// that changes nothing writes nothing, so a read-only state folder does):
-/// written beside its place and renamed there, so a run reading it
-/// meanwhile finds the old file or the new one, whole. Empty when done,
-/// else why not, naming the file.
-std::string installDriverData(const qvplatform::PrinterDescription& printer, const std::string& hostFolder,
-                              const std::u16string& dataFile)
-{
-    const std::string target = hostFolder + "/" + std::string(dataFile.begin(), dataFile.end());
-    const std::optional<std::string> bytes = qvplatform::PrinterBuilder::bytes(printer);
-    if (!bytes)
-        return "the printer's driver data for " + target + " could not be made";
-    if (fileHolds(target, *bytes))
-        return {};
-    const std::string from = target + ".new" + std::to_string(::getpid());
-    int error = 0;
-    const int fd = ::open(from.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        error = writeAll(fd, bytes->data(), bytes->size());
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        if (error == 0 && ::rename(from.c_str(), target.c_str()) != 0)
-            error = errno;
-        if (error != 0)
-            ::unlink(from.c_str());
-    }
-    if (error != 0)
-        return "cannot write the printer's driver data file " + target + ": " + std::strerror(error);
-    return {};
-}
-
 } // namespace
 
 winshim::PrinterSetup printerSetup(const std::string& profile)
@@ -203,7 +159,9 @@ std::string installPrinter(const std::string& profile, const winshim::PrinterSet
     qvplatform::PrinterDescription printer = renderer::jobPrinter(profile);
     printer.resourceLibrary = "drvuires.dll";
     printer.uiLibraries = {"drvuilib6.dll"};
-    if (std::string why = installDriverData(printer, *folder, setup.dataFile); !why.empty())
+    if (std::string why = qvplatform::PrinterBuilder::place(
+            printer, *folder + "/" + std::string(setup.dataFile.begin(), setup.dataFile.end()));
+        !why.empty())
         return why;
     errno = 0;
     if (!winshim::addPrinter(setup)) {
