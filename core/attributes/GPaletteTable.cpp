@@ -2,6 +2,7 @@
 
 #include "GRGBColor.h"
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 #include "RWBoundsErr.h"
 
 #include <string>
@@ -59,7 +60,7 @@ GColor* GPaletteTable::at(std::size_t index) const
 
 int GPaletteTable::entries() const
 {
-    return static_cast<int>(colours_.entries());
+    return rwbytes::clampTo<int>(colours_.entries());
 }
 
 int GPaletteTable::isGray() const

@@ -6,6 +6,7 @@
 #include "GStoredFields.h"
 #include "GTray.h"
 #include "PaperHandlingParts.h"
+#include "RWByteOrder.h"
 
 #include <algorithm>
 #include <memory>
@@ -215,7 +216,7 @@ std::int32_t GPaperHandlingDevice::maxEntryCount() const
     std::int32_t largest = 0;
     forEachVariant([&largest](const Variant& v) {
         if (v.object)
-            largest = std::max(largest, static_cast<std::int32_t>(v.object->entries()));
+            largest = std::max(largest, rwbytes::clampTo<std::int32_t>(v.object->entries()));
     });
     return largest;
 }

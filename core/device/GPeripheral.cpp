@@ -309,7 +309,7 @@ std::int16_t GPeripheral::accept(GPeripheral* peripheral)
     if (!peripheral || !current)
         return 0;
     std::int16_t result = 0;
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(current->entries()); ++i) {
+    for (std::uint32_t i = 0; i < rwbytes::clampTo<std::uint32_t>(current->entries()); ++i) {
         GCountedPtr member(current->at(i)); // the visit may change the state
         std::int16_t r = static_cast<GAttribute*>(member.get())->accept(peripheral);
         if (r != 0)
@@ -449,7 +449,7 @@ void GPeripheral::applyStateChanges(const std::uint32_t& stateKeyRef)
         }
     }
 
-    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(sub->entries()); ++i) {
+    for (std::uint32_t i = 0; i < rwbytes::clampTo<std::uint32_t>(sub->entries()); ++i) {
         // Most members are unchanged: only one that is visited is held, as
         // the visit may change the state.
         if (!sub->at(i)->changed())

@@ -32,7 +32,7 @@ std::uint32_t GDeviceFontDescription::binaryStoreSize() const
 {
     return GObject::binaryStoreSize() + 46 + rwbytes::clampTo<std::uint32_t>(faceName_.length()) +
            rwbytes::clampTo<std::uint32_t>(selectionString_.length()) +
-           4 * static_cast<std::uint32_t>(symbolSets_.entries());
+           4 * rwbytes::clampTo<std::uint32_t>(symbolSets_.entries());
 }
 
 template <typename Out> void GDeviceFontDescription::saveParts(Out& out) const
@@ -42,7 +42,7 @@ template <typename Out> void GDeviceFontDescription::saveParts(Out& out) const
     gstored::put(out, faceName_);
     gstored::put(out, selectionString_);
     gstored::put(out, defaultSymbolSet_);
-    gstored::put(out, static_cast<std::uint32_t>(symbolSets_.entries()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(symbolSets_.entries()));
     for (std::int32_t set : symbolSets_)
         gstored::put(out, set);
     gstored::put(out, weight_);

@@ -1,6 +1,7 @@
 #include "GTextEscapements.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 #include <cmath>
 #include <vector>
@@ -42,7 +43,7 @@ GTextEscapements::GTextEscapements(Advances* x, Advances* y, std::uint16_t count
 }
 
 GTextEscapements::GTextEscapements(const GAngle& angle, Advances* widths)
-    : count_(widths ? static_cast<std::uint16_t>(widths->count()) : std::uint16_t{0})
+    : count_(widths ? rwbytes::clampTo<std::uint16_t>(widths->count()) : std::uint16_t{0})
 {
     if (!widths)
         return;

@@ -1,5 +1,6 @@
 #include "GTrueTypeReader.h"
 
+#include "GCacheUse.h"
 #include "GClassRegistration.h"
 #include "GDataBuffer.h"
 #include "GFatalError.h"
@@ -245,7 +246,7 @@ std::int32_t GTrueTypeReader::boundingBox(std::uint32_t fontHandle, std::int16_t
                                           std::int16_t& xMax, std::int16_t& yMax)
 {
     std::uint8_t b[8];
-    if (readTablePart(fontHandle, T::head, 36, 0, b, 8) != 8)
+    if (readTablePart(fontHandle, T::head, 36, kCacheBypassed, b, 8) != 8)
         return 0;
     xMin = static_cast<std::int16_t>(be16(b, 0));
     yMin = static_cast<std::int16_t>(be16(b, 2));
@@ -260,7 +261,7 @@ std::int32_t GTrueTypeReader::cachedValue(std::uint32_t fontHandle, std::uint32_
     if (known)
         return 1;
     std::uint8_t b[2];
-    if (readTablePart(fontHandle, index, offset, 0, b, 2) != 2)
+    if (readTablePart(fontHandle, index, offset, kCacheBypassed, b, 2) != 2)
         return 0;
     value = be16(b, 0);
     known = 1;
@@ -298,8 +299,8 @@ std::int32_t GTrueTypeReader::longMetrics(std::uint32_t fontHandle, std::uint32_
     const std::uint32_t advanceAt = glyph < n ? 4u * glyph : 4u * n - 4u;
     const std::uint32_t bearingAt = glyph < n ? 4u * glyph + 2u : 2u * (n + glyph);
     std::uint8_t a[2], s[2];
-    if (readTablePart(fontHandle, metrics, advanceAt, 1, a, 2) != 2 ||
-        readTablePart(fontHandle, metrics, bearingAt, 0, s, 2) != 2)
+    if (readTablePart(fontHandle, metrics, advanceAt, kCacheUsed, a, 2) != 2 ||
+        readTablePart(fontHandle, metrics, bearingAt, kCacheBypassed, s, 2) != 2)
         return 0;
     advance = be16(a, 0);
     sideBearing = static_cast<std::int16_t>(be16(s, 0));
@@ -327,18 +328,18 @@ std::int32_t GTrueTypeReader::locaEntry(std::uint32_t fontHandle, std::uint16_t 
 {
     if (locFormat_ == 255) {
         std::uint8_t f[2];
-        if (readTablePart(fontHandle, T::head, 50, 0, f, 2) != 2)
+        if (readTablePart(fontHandle, T::head, 50, kCacheBypassed, f, 2) != 2)
             return 0;
         locFormat_ = f[1];
     }
     std::uint8_t b[8];
     if (locFormat_ == 1) {
-        if (readTablePart(fontHandle, T::loca, 4u * glyph, 1, b, 8) != 8)
+        if (readTablePart(fontHandle, T::loca, 4u * glyph, kCacheUsed, b, 8) != 8)
             return 0;
         offset = be32(b, 0);
         next = be32(b, 4);
     } else {
-        if (readTablePart(fontHandle, T::loca, 2u * glyph, 1, b, 4) != 4)
+        if (readTablePart(fontHandle, T::loca, 2u * glyph, kCacheUsed, b, 4) != 4)
             return 0;
         offset = 2u * be16(b, 0);
         next = 2u * be16(b, 2);
@@ -374,7 +375,7 @@ std::uint32_t GTrueTypeReader::glyphData(std::uint32_t fontHandle, std::int32_t 
         std::unique_ptr<std::uint8_t[]> bytes(new (std::nothrow) std::uint8_t[length]);
         if (!bytes)
             return 0;
-        if (readTablePart(fontHandle, T::glyf, offset, 1, bytes.get(), length) != length)
+        if (readTablePart(fontHandle, T::glyf, offset, kCacheUsed, bytes.get(), length) != length)
             return 0;
         data = new GDataBuffer(bytes.get(), length, GDataBuffer::Ownership::owned);
         (void)bytes.release();
@@ -435,9 +436,9 @@ std::int32_t GTrueTypeReader::prepareGlyph(std::uint32_t fontHandle, std::uint16
         return 1;
     GDataBuffer* image = nullptr;
     if (rendersByGlyphIndex(encoding))
-        renderGlyph(fontHandle, 1, glyph, code, image, 0, encoding, info);
+        renderGlyph(fontHandle, kCacheUsed, glyph, code, image, 0, encoding, info);
     else
-        renderGlyph(fontHandle, 1, code, code, image, 0, encoding, info);
+        renderGlyph(fontHandle, kCacheUsed, code, code, image, 0, encoding, info);
     const bool ok = image != nullptr;
     delete image;
     return ok ? 1 : 0;
@@ -447,7 +448,7 @@ GTrueTypeReader::Outline GTrueTypeReader::prepareOutline(std::uint32_t fontHandl
                                                          CompositeWalk& walk)
 {
     GDataBuffer* raw = nullptr;
-    const std::uint32_t length = glyphData(fontHandle, 1, glyph, raw);
+    const std::uint32_t length = glyphData(fontHandle, kCacheUsed, glyph, raw);
     const std::unique_ptr<GDataBuffer> outline(raw);
     if (length == 0)
         return outline ? Outline::empty : Outline::failed;
@@ -538,7 +539,7 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
 {
     GDataBuffer* raw = nullptr;
     if (encoding == 1) {
-        readTable(fontHandle, T::maxp, 1, raw);
+        readTable(fontHandle, T::maxp, kCacheUsed, raw);
         const std::unique_ptr<GDataBuffer> maxpTable(raw);
         const auto m = bytesOf(maxpTable);
         if (m.size() < 6)
@@ -546,9 +547,9 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
         if (code < be16(m, 4))
             return code;
     }
-    readTable(fontHandle, T::os2, 1, raw);
+    readTable(fontHandle, T::os2, kCacheUsed, raw);
     const std::unique_ptr<GDataBuffer> os2Table(raw);
-    readTable(fontHandle, T::cmap, 1, raw);
+    readTable(fontHandle, T::cmap, kCacheUsed, raw);
     const std::unique_ptr<GDataBuffer> cmapTable(raw);
     const auto os2Bytes = bytesOf(os2Table);
     const auto cmapBytes = bytesOf(cmapTable);
@@ -627,11 +628,11 @@ std::uint16_t GTrueTypeReader::glyphIndex(std::uint32_t fontHandle, std::int32_t
 std::uint16_t GTrueTypeReader::verticalForm(std::uint32_t fontHandle, std::uint16_t glyph)
 {
     GDataBuffer* raw = nullptr;
-    readTable(fontHandle, T::mort, 1, raw);
+    readTable(fontHandle, T::mort, kCacheUsed, raw);
     const std::unique_ptr<GDataBuffer> mortTable(raw);
     if (!bytesOf(mortTable).empty())
         return mortVerticalForm(bytesOf(mortTable), glyph);
-    readTable(fontHandle, T::gsub, 1, raw);
+    readTable(fontHandle, T::gsub, kCacheUsed, raw);
     const std::unique_ptr<GDataBuffer> gsubTable(raw);
     if (!bytesOf(gsubTable).empty())
         return gsubVerticalForm(bytesOf(gsubTable), glyph);

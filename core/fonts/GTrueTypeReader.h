@@ -20,6 +20,7 @@
 
 #include "GClassIds.h"
 #include "GObject.h"
+#include "RWByteOrder.h"
 
 #include <atomic>
 #include <cstdint>
@@ -191,7 +192,10 @@ public:
     std::int32_t isSavingFor(std::uint32_t session) const;
     void addLoadingSession(std::uint32_t session);
     void removeLoadingSession(std::uint32_t session);
-    std::uint32_t loadingSessionCount() const noexcept { return static_cast<std::uint32_t>(loading_.size()); }
+    std::uint32_t loadingSessionCount() const noexcept
+    {
+        return rwbytes::clampTo<std::uint32_t>(loading_.size());
+    }
 
     std::uint32_t version() const noexcept { return version_; }
     void setVersion(std::uint32_t v) noexcept { version_ = v; }

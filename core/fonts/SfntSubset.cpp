@@ -1,5 +1,6 @@
 #include "SfntSubset.h"
 
+#include "GCacheUse.h"
 #include "GDataBuffer.h"
 #include "GTTFont.h"
 #include "RWByteOrder.h"
@@ -12,7 +13,7 @@ namespace sfntsubset {
 std::vector<std::uint8_t> wholeTable(const GTTFont& font, std::uint32_t index)
 {
     GDataBuffer* raw = nullptr;
-    const std::uint32_t n = font.readTable(index, 1, raw);
+    const std::uint32_t n = font.readTable(index, kCacheUsed, raw);
     const std::unique_ptr<GDataBuffer> held(raw);
     if (n == 0 || !held || !held->data() || held->length() < n)
         return {};
@@ -41,9 +42,9 @@ DirectoryFields directoryFields(std::uint16_t tables) noexcept
         power *= 2;
         ++log;
     }
-    f.searchRange = static_cast<std::uint16_t>(16 * power);
+    f.searchRange = rwbytes::clampTo<std::uint16_t>(16 * power);
     f.entrySelector = static_cast<std::uint16_t>(log);
-    f.rangeShift = static_cast<std::uint16_t>(16u * tables - 16 * power);
+    f.rangeShift = rwbytes::clampTo<std::uint16_t>(16u * tables - 16 * power);
     return f;
 }
 
@@ -79,11 +80,12 @@ Subset build(std::span<const Table> tables, const Options& options)
         Placement p;
         rwbytes::putBe32(b, entry, t.tag);
         if (t.listing != Listing::tagOnly) {
-            p = {at, static_cast<std::uint32_t>(t.data.size())};
+            p = {at, rwbytes::clampTo<std::uint32_t>(t.data.size())};
             rwbytes::putBe32(b, entry + 4, options.checksums ? tableChecksum(t.data) : 0);
             rwbytes::putBe32(b, entry + 8, at);
             rwbytes::putBe32(b, entry + 12,
-                             options.paddedLengths ? static_cast<std::uint32_t>(padded(p.length)) : p.length);
+                             options.paddedLengths ? rwbytes::clampTo<std::uint32_t>(padded(p.length))
+                                                   : p.length);
         }
         if (t.listing == Listing::withData) {
             std::copy(t.data.begin(), t.data.end(), out.bytes.begin() + at);

@@ -1,6 +1,7 @@
 #include "GPMDVersionInfo.h"
 
 #include "GStoredFields.h"
+#include "RWByteOrder.h"
 
 GOBJECT_DEFINE(GPMDVersionInfo)
 
@@ -94,7 +95,7 @@ template <typename Out> void GPMDVersionInfo::saveParts(Out& out) const
     gstored::put(out, code_);
     gstored::put(out, firstValue_);
     gstored::put(out, secondValue_);
-    gstored::put(out, static_cast<std::uint32_t>(strings_.entries()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(strings_.entries()));
     for (std::size_t i = 0; i < strings_.entries(); ++i)
         gstored::put(out, strings_(i));
 }

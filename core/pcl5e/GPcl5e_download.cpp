@@ -5,18 +5,19 @@
 
 #include "GPcl5e.h"
 
+#include "GCacheUse.h"
 #include "GDataBuffer.h"
 #include "GDownloadedFont.h"
 #include "GFontImp.h"
 #include "GGlyphMetrics.h"
 #include "GPcl5eDownloadedFont.h"
 #include "GPcl5eDownloadedFontList.h"
-#include "GPcl5eGlyphComponents.h"
 #include "GScaledFont.h"
 #include "GTTCharacterMap.h"
 #include "GTTFont.h"
 #include "GTextString.h"
 #include "GTrueTypeReader.h"
+#include "GlyfComponents.h"
 #include "RWByteOrder.h"
 #include "SfntSubset.h"
 
@@ -575,14 +576,14 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
 {
     record.markCode(std::uint32_t{glyph} + 0x10000);
     GDataBuffer* raw = nullptr;
-    const std::uint32_t length = font.glyphData(1, glyph, raw);
+    const std::uint32_t length = font.glyphData(kCacheUsed, glyph, raw);
     std::unique_ptr<GDataBuffer> holder(raw);
     const bool present = length > 0 && raw && raw->data() && raw->length() >= length &&
                          length + 10 < static_cast<std::uint32_t>(characterBlockLimit);
     const std::span<const std::uint8_t> data =
         present ? std::span<const std::uint8_t>(raw->data(), length) : std::span<const std::uint8_t>();
     Bytes block{15, 0, 2, 15};
-    rwbytes::appendBe16(block, static_cast<std::uint32_t>(data.size() + 4));
+    rwbytes::appendBe16(block, rwbytes::clampTo<std::uint16_t>(data.size() + 4));
     rwbytes::appendBe16(block, glyph);
     block.insert(block.end(), data.begin(), data.end());
     std::uint32_t sum = 0;
@@ -597,7 +598,7 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
 
     if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
         depth < GTrueTypeReader::maxCompositeDepth)
-        for (const std::uint16_t component : compositeComponents(data))
+        for (const std::uint16_t component : glyfcomponents::readComponents(data).glyphs())
             if (!record.hasCode(std::uint32_t{component} + 0x10000))
                 bytes += downloadTrueTypeGlyph(font, record, component, 0xFFFF, depth + 1);
     return bytes + 10;

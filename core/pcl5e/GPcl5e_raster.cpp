@@ -27,32 +27,25 @@
 
 namespace {
 
-// The bitmap with its LZW bits expanded, or the bitmap itself when they are
-// not LZW or cannot be expanded. The size the data claims is believed only
-// up to what the bitmap's description says its rows take.
+// An LZW-packed bitmap made plain by the shared rule; the packed bitmap
+// itself when its packing does not hold. Printers of this language have
+// always been sent the expanded rows under the packed bitmap's own row
+// alignment and bands, so the plain bits are taken over under those.
 GBitmap expandedBitmap(const GBitmap& bitmap)
 {
-    GBitmapImp* imp = bitmap.imp();
-    if (!imp || imp->compression() == 0 || imp->compression() == 1 || imp->compression() == 2)
+    if (!bitmap.isCompressed())
         return bitmap;
-    if (!imp->bits() || imp->bitsSize() < 4)
+    const GBitmap plain = expandedLzwBitmap(bitmap);
+    const GBitmapImp* imp = bitmap.imp();
+    if (plain.isNull())
         return bitmap;
-    const std::uint64_t described = static_cast<std::uint64_t>(imp->stride()) *
-                                    static_cast<std::uint64_t>(std::max<std::int32_t>(imp->height(), 0)) *
-                                    std::max<std::uint8_t>(imp->planes(), 1);
-    const std::uint64_t claimed = lzwDeclaredSize(*imp);
-    const std::uint64_t expected = std::min(claimed, described);
-    if (expected == 0 || expected > 0x7FFFFFFF)
+    if (imp->rowAlignment() == 4 && !imp->isBanded())
+        return plain;
+    auto bits = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[plain.bitsSize()]);
+    if (!bits)
         return bitmap;
-    auto out = std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[expected]);
-    if (!out)
-        return bitmap;
-    // A short stream leaves the rest of the rows blank.
-    std::memset(out.get(), 0, expected);
-    GBoundedByteBuf outBuf(out.get(), expected);
-    if (!expandLzwBits(*imp, outBuf))
-        return bitmap;
-    return plainBitmapLike(*imp, std::move(out), static_cast<std::uint32_t>(expected), imp->rowAlignment(), true);
+    std::copy_n(plain.bits(), plain.bitsSize(), bits.get());
+    return plainBitmapLike(*imp, std::move(bits), plain.bitsSize(), imp->rowAlignment(), true);
 }
 
 // A 1-bit image without a palette carries the platform's convention, 0
@@ -335,7 +328,7 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
 
     if (pattern) {
         while (rows.next())
-            writeBytes(rows.row().data(), static_cast<std::int32_t>(rows.row().size()));
+            writeBytes(rows.row().data(), rwbytes::clampTo<std::int32_t>(rows.row().size()));
         return 0;
     }
     GRasterRowReader::Prefix prefix;
@@ -347,11 +340,11 @@ std::int32_t GPcl5e::writeRasterRows(const GBitmap& bitmap, const GClip* clip, c
         };
     for (GRasterRowReader::Block block = rows.nextBlock(prefix); block.rows != 0; block = rows.nextBlock(prefix)) {
         if (method == 5) {
-            send(Tpl::rasterTransfer, {static_cast<std::int32_t>(block.bytes.size())});
+            send(Tpl::rasterTransfer, {rwbytes::clampTo<std::int32_t>(block.bytes.size())});
             // Each transfer starts from a blank seed row.
             adaptive->resetSeedRow();
         }
-        writeBytes(block.bytes.data(), static_cast<std::int32_t>(block.bytes.size()));
+        writeBytes(block.bytes.data(), rwbytes::clampTo<std::int32_t>(block.bytes.size()));
     }
     if (!blackAndWhite)
         send(Tpl::rasterEnd);

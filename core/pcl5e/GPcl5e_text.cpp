@@ -251,7 +251,7 @@ void GPcl5e::selectResidentFont(const GFont& font, const GDeviceFontDescription&
     }
     const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
     const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
-    const std::int32_t length = static_cast<std::int32_t>(d.selectionString().length());
+    const std::int32_t length = rwbytes::clampTo<std::int32_t>(d.selectionString().length());
     if (angle != 0.0f && !massStorage) {
         sendLabelSelection(selection, v, {heightIn7200ths(font), b, 1, length});
     } else {
@@ -301,7 +301,7 @@ void GPcl5e::sendLabelSelection(const std::string& selection, std::uint16_t v,
     enterVectorMode(0);
     const std::string definition = labelFontDefinition(expanded, v);
     if (!definition.empty()) {
-        writeRaw(definition.data(), static_cast<std::int32_t>(definition.size()));
+        writeRaw(definition.data(), rwbytes::clampTo<std::int32_t>(definition.size()));
         return;
     }
     // A selection already in the vector language goes as it stands.
@@ -325,7 +325,7 @@ void GPcl5e::selectLabelFont(const GFont& font, const GDeviceFontDescription& d,
     const bool massStorage = d.location() == 2;
     const std::int32_t average = font.averageCharWidth() ? font.averageCharWidth() : 50;
     const std::int32_t b = truncated(double(yResolution_) / average / currentScale().y());
-    const std::int32_t length = static_cast<std::int32_t>(d.selectionString().length());
+    const std::int32_t length = rwbytes::clampTo<std::int32_t>(d.selectionString().length());
     if (massStorage) {
         selectLabelSymbolSet(v, massStorage);
         enterPclMode(0, 0);
@@ -929,7 +929,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
             label.push_back(static_cast<char>(byte));
             label.push_back(static_cast<char>(etx));
             label.push_back(';');
-            writeRaw(label.data(), static_cast<std::int32_t>(label.size()));
+            writeRaw(label.data(), rwbytes::clampTo<std::int32_t>(label.size()));
             if (rotation >= 0)
                 setVectorRotation(rotation);
             send(Tpl::afterBankLabel);
@@ -1070,7 +1070,7 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
         GBitmapDescription d;
         d.ownsBits = 1;
         d.bits = bits;
-        d.byteSize = static_cast<std::uint32_t>(size);
+        d.byteSize = rwbytes::clampTo<std::uint32_t>(size);
         d.rowAlignment = 1;
         d.bounds = GRect(0, 0, static_cast<std::int16_t>(W), static_cast<std::int16_t>(H));
         d.bitsPerPixel = 1;

@@ -20,7 +20,9 @@ TEST(SfntSubset, DirectoryFields)
 {
     for (const auto& [tables, range, selector, shift] :
          {std::tuple{11, 128, 3, 48}, std::tuple{7, 64, 2, 48}, std::tuple{1, 16, 0, 0},
-          std::tuple{16, 256, 4, 0}, std::tuple{0, 0, 0, 0}}) {
+          std::tuple{16, 256, 4, 0}, std::tuple{0, 0, 0, 0},
+          // Fields past 16 bits stop at the limit instead of wrapping.
+          std::tuple{4096, 65535, 12, 0}, std::tuple{65535, 65535, 15, 65535}}) {
         const auto f = sfntsubset::directoryFields(static_cast<std::uint16_t>(tables));
         EXPECT_EQ(f.searchRange, range) << tables;
         EXPECT_EQ(f.entrySelector, selector) << tables;

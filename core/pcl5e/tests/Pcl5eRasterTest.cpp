@@ -5,7 +5,6 @@
 
 #include "GBitmap.h"
 #include "GClipToSingleRectangle.h"
-#include "GLzwCodec.h"
 #include "GPaletteTable.h"
 #include "GRGBColor.h"
 #include "GRasterPaint.h"
@@ -14,11 +13,13 @@
 #include "GUncompressedStage.h"
 #include "Pcl5eChecker.h"
 #include "Pcl5eTestJob.h"
+#include "TestBitmaps.h"
 #include "TestPlatformFactory.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cstdint>
+#include <span>
 
 using namespace pcl5etest;
 using drvtest::pcl5e::Options;
@@ -477,39 +478,51 @@ TEST(Pcl5eRaster, WideColourRowsFitTheirTransfers)
     }
 }
 
-// An LZW bitmap whose size word claims far more than its rows take is
-// expanded to the rows its description gives.
-TEST(Pcl5eRaster, LzwBitmapIsExpandedWithinItsDescription)
+// An LZW bitmap goes out as its plain rows, read with its own row
+// alignment; one whose packing does not hold (a size word beyond its rows,
+// a stream that ends short) goes out as the packed bits stand, never as
+// rows made up from part of the stream.
+TEST(Pcl5eRaster, LzwBitmapIsExpandedOnlyWhenItsPackingHolds)
 {
-    const GBitmap plain = makeBitmap(64, 16, 1, 5);
-    std::string packed;
-    {
-        std::istringstream in(std::string(reinterpret_cast<const char*>(plain.bits()), plain.bitsSize()));
-        std::ostringstream out;
-        GLzwCodec codec;
-        ASSERT_EQ(codec.compress(in, out), 1);
-        packed = out.str();
-    }
-    for (const std::uint32_t claimed : {plain.bitsSize(), 0xFFFFFFF0u}) {
-        SCOPED_TRACE(claimed);
+    const auto lzw = [](const GBitmap& plain, std::uint32_t declared, std::size_t streamBytes) {
+        const std::size_t used = std::min<std::size_t>(plain.bitsSize(), streamBytes);
+        const std::string packed = drvtest::lzwStream(std::span<const std::uint8_t>(plain.bits(), used));
         GBitmapDescription d;
         d.ownsBits = 1;
         d.byteSize = static_cast<std::uint32_t>(packed.size() + 4);
         d.bits = new std::uint8_t[d.byteSize];
         for (int i = 0; i < 4; ++i)
-            d.bits[i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+            d.bits[i] = static_cast<std::uint8_t>(declared >> (8 * i));
         std::copy(packed.begin(), packed.end(), d.bits + 4);
-        d.bounds = GRect(0, 0, 64, 16);
+        d.bounds = plain.bounds();
         d.bitsPerPixel = 1;
         d.compression = 3;
-        const GBitmap lzw(d);
+        return GBitmap(d);
+    };
+    const GBitmap wide = makeBitmap(64, 16, 1, 5);
+    // Rows of 3 bytes: read as 4-byte rows they would shear.
+    const GBitmap narrow = makeBitmap(20, 16, 1, 7);
+    struct Case {
+        const char* what;
+        GBitmap plain;
+        GBitmap packed;
+        bool expanded;
+    } cases[] = {
+        {"whole", wide, lzw(wide, wide.bitsSize(), SIZE_MAX), true},
+        {"rows not aligned to 4", narrow, lzw(narrow, narrow.bitsSize(), SIZE_MAX), true},
+        {"size word beyond the rows", wide, lzw(wide, 0xFFFFFFF0u, SIZE_MAX), false},
+        {"stream shorter than its size word", wide, lzw(wide, wide.bitsSize(), wide.bitsSize() / 2), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GRect box = c.plain.bounds();
         RasterPage page;
-        page.job.lang().writeRaster(lzw, nullptr, GRect(0, 0, 64, 16), GRect(0, 0, 64, 16), 0, 0, 0);
+        page.job.lang().writeRaster(c.packed, nullptr, box, box, 0, 0, 0);
         const auto report = page.finish();
         EXPECT_TRUE(report.ok()) << report.summary();
         ASSERT_EQ(report.rasters.size(), 1u);
+        const GBitmap sent = c.expanded ? withPlatformPalette(c.plain) : c.packed;
         EXPECT_EQ(report.rasters[0].rows,
-                  pipelineRows(withPlatformPalette(plain), GRect(0, 0, 64, 16), GRect(0, 0, 64, 16), nullptr, 1,
-                               1, 1, page.job.lang().ditherMatrix()));
+                  pipelineRows(sent, box, box, nullptr, 1, 1, 1, page.job.lang().ditherMatrix()));
     }
 }
