@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GClassRegistration.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -28,17 +29,11 @@ std::uint32_t GAttribute::binaryStoreSize() const
     return GObject::binaryStoreSize() + 8;
 }
 
-void GAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GAttribute::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version() << changed_;
-}
-
-void GAttribute::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(changed_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, changed_);
 }
 
 template <typename In> void GAttribute::restoreParts(In& in)
@@ -51,15 +46,7 @@ template <typename In> void GAttribute::restoreParts(In& in)
         changed_ = flag;
 }
 
-void GAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GAttribute)
 
 int GAttribute::isKindOf(RWClassID id) const
 {

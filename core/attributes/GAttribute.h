@@ -32,12 +32,9 @@ public:
 
     /// GObject's + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused GObject part or a version word other than 1;
     /// the changed flag then keeps its value.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 753 and 751.
     int isKindOf(RWClassID id) const override;
 
@@ -64,8 +61,6 @@ protected:
     GAttribute& operator=(const GAttribute& other) noexcept;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int32_t changed_ = 1;
 };
 

@@ -296,16 +296,6 @@ template <typename Out> void GBitmap::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(imp_);
 }
 
-void GBitmap::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GBitmap::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GBitmap::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -320,12 +310,4 @@ template <typename In> void GBitmap::restoreParts(In& in)
     adopt(imp);
 }
 
-void GBitmap::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBitmap::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBitmap)

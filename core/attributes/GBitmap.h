@@ -98,13 +98,10 @@ public:
     int equalTo(const GObject* other) const override;
     /// The GObject part + 4 + the implementation's record size (6 when empty).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops when a version word is refused. Otherwise lets go of the
     /// implementation and takes the stored one (shared with other handles
     /// of the same restore that name it).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 protected:
     /// Clears the implementation's serial too: its record is stored inside
@@ -115,8 +112,5 @@ protected:
     void adopt(GBitmapImp* imp) noexcept;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GBitmapImp* imp_ = nullptr;
 };

@@ -284,16 +284,6 @@ template <typename Out> void GBitmapImp::saveParts(Out& out) const
     gstored::putBytes(out, bits_, size);
 }
 
-void GBitmapImp::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GBitmapImp::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GBitmapImp::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -402,12 +392,4 @@ template <typename In> void GBitmapImp::restoreParts(In& in)
     r.palette_ = nullptr;
 }
 
-void GBitmapImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBitmapImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBitmapImp)

@@ -129,15 +129,12 @@ public:
     int equalTo(const GObject* other) const override;
     /// The GObject part + 81 + the bits stored + the palette's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Leaves the bitmap as it was when a version word is refused. Stride,
     /// row bytes, mask shifts and counts are recomputed from the geometry;
     /// stored values that disagree, a negative size, too few bits for the
     /// rows, or bytes that are not there fail the input and leave the
     /// bitmap as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 private:
     struct Channel {
@@ -162,8 +159,6 @@ private:
     /// Offset of plane `plane` of stored row `r` from the bits, or -1 when
     /// that row (rowBytes_ long) does not lie inside the byte size.
     std::int64_t rowOffset(std::int32_t r, std::uint32_t plane) const noexcept;
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
 
     std::int32_t ownsBits_ = 0;
     std::uint32_t byteSize_ = 0;

@@ -1,6 +1,7 @@
 #include "GBookletComposite.h"
 
 #include "AttributeStreamIO.h"
+#include "GStoredFields.h"
 #include "RWByteOrder.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -58,23 +59,15 @@ std::uint32_t GBookletComposite::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 12 + 2 * rwbytes::clampTo<std::uint32_t>(values_.size());
 }
 
-void GBookletComposite::saveGuts(RWvostream& s) const
+template <typename Out> void GBookletComposite::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version() << selector_ << auxiliary_ << rwbytes::clampTo<std::uint32_t>(values_.size());
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, selector_);
+    gstored::put(out, auxiliary_);
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(values_.size()));
     for (std::int16_t v : values_)
-        s << v;
-}
-
-void GBookletComposite::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(selector_);
-    f.Write(auxiliary_);
-    f.Write(rwbytes::clampTo<std::uint32_t>(values_.size()));
-    for (std::int16_t v : values_)
-        f.Write(v);
+        gstored::put(out, v);
 }
 
 template <typename In> void GBookletComposite::restoreParts(In& in)
@@ -102,15 +95,7 @@ template <typename In> void GBookletComposite::restoreParts(In& in)
     }
 }
 
-void GBookletComposite::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBookletComposite::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBookletComposite)
 
 int GBookletComposite::equalTo(const GObject* other) const
 {

@@ -46,14 +46,11 @@ public:
 
     /// GAttribute's + 12 + 2 per value.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the version word, the selector and the auxiliary value whatever
     /// the version. A version above 2 stops there and keeps the values;
     /// otherwise the list is replaced by the stored values (their count
     /// bounded by what the input can hold).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids, keys and selectors and lists of the same
     /// values in the same order; the auxiliary values are not compared.
     int equalTo(const GObject* other) const override;
@@ -63,8 +60,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int16_t auxiliary_ = 0;
     std::int16_t selector_ = 0;
     std::vector<std::int16_t> values_;

@@ -9,7 +9,7 @@
 #include "WholeRecord.h"
 
 GOBJECT_DEFINE(GBrush)
-GGRAPHIC_STORED_FORM_DEFINE(GBrush)
+GSTORED_FORM_DEFINE(GBrush)
 GGRAPHIC_ACCEPT_DEFINE(GBrush, visitBrush)
 
 GBrush::GBrush(GPaint* paint, const std::uint32_t& key) noexcept : GGraphicAttribute(key), paint_(paint) {}

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GCap)
-GGRAPHIC_STORED_FORM_DEFINE(GCap)
+GSTORED_FORM_DEFINE(GCap)
 GGRAPHIC_ACCEPT_DEFINE(GCap, visitCap)
 
 GCap::GCap(std::int32_t capStyle, const std::uint32_t& key) noexcept

@@ -1,6 +1,6 @@
 #include "GClip.h"
 
-GGRAPHIC_STORED_FORM_DEFINE(GClip)
+GSTORED_FORM_DEFINE(GClip)
 
 GClip::GClip(std::int32_t region, std::int32_t fillRule, const std::uint32_t& key) noexcept
     : GGraphicAttribute(key), fillRule_(fillRule), region_(region)

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GClipToPage)
-GGRAPHIC_STORED_FORM_DEFINE(GClipToPage)
+GSTORED_FORM_DEFINE(GClipToPage)
 GGRAPHIC_ACCEPT_DEFINE(GClipToPage, visitClipToPage)
 
 GClipToPage::GClipToPage() noexcept : GClipToPage(defaultKey) {}

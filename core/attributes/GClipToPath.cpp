@@ -4,7 +4,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GClipToPath)
-GGRAPHIC_STORED_FORM_DEFINE(GClipToPath)
+GSTORED_FORM_DEFINE(GClipToPath)
 GGRAPHIC_ACCEPT_DEFINE(GClipToPath, visitClipToPath)
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 GOBJECT_DEFINE(GClipToRectangle)
-GGRAPHIC_STORED_FORM_DEFINE(GClipToRectangle)
+GSTORED_FORM_DEFINE(GClipToRectangle)
 GGRAPHIC_ACCEPT_DEFINE(GClipToRectangle, visitClipToRectangle)
 
 GClipToRectangle::GClipToRectangle(const GRect& rectangle, std::int32_t region, std::int32_t fillRule,

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GClipToSingleRectangle)
-GGRAPHIC_STORED_FORM_DEFINE(GClipToSingleRectangle)
+GSTORED_FORM_DEFINE(GClipToSingleRectangle)
 GGRAPHIC_ACCEPT_DEFINE(GClipToSingleRectangle, visitClipToSingleRectangle)
 
 GClipToSingleRectangle::GClipToSingleRectangle(const GRect& rectangle, std::int32_t region,

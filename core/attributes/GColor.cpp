@@ -14,16 +14,10 @@ std::uint32_t GColor::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4;
 }
 
-void GColor::saveGuts(RWvostream& s) const
+template <typename Out> void GColor::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GColor::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GColor::restoreParts(In& in)
@@ -35,12 +29,4 @@ template <typename In> void GColor::restoreParts(In& in)
     gstored::get(in, ignored);
 }
 
-void GColor::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GColor::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GColor)

@@ -29,11 +29,8 @@ public:
     int isKindOf(RWClassID id) const override;
     /// The GObject part + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the GObject part and the version word, which any value passes.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 protected:
     GColor() noexcept = default;
@@ -59,9 +56,6 @@ protected:
     {
         return b ? static_cast<std::uint8_t>(a / b) : std::uint8_t{0};
     }
-
-private:
-    template <typename In> void restoreParts(In& in);
 };
 
 /// The grey level of a colour: (30 x red + 59 x green + 11 x blue) / 100,

@@ -84,16 +84,6 @@ template <typename Out> void GColorPaint::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(color_);
 }
 
-void GColorPaint::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GColorPaint::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GColorPaint::restoreParts(In& in)
 {
     GPaint::restoreGuts(in);
@@ -103,15 +93,7 @@ template <typename In> void GColorPaint::restoreParts(In& in)
     color_ = GClassRegistration::restoreAs<GColor>(in);
 }
 
-void GColorPaint::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GColorPaint::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GColorPaint)
 
 int GColorPaint::equalTo(const GObject* other) const
 {

@@ -39,12 +39,9 @@ public:
 
     /// GPaint's + 4 + the colour's record size (6 without colour).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Deletes the colour and reads the stored one; a record that is no
     /// colour leaves the paint without colour.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class and key; when both have a colour, equal colours. A paint
     /// without colour equals any colour paint with its key.
     int equalTo(const GObject* other) const override;
@@ -77,8 +74,5 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GColor* color_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "GColorSettingAttribute.h"
 
-GGRAPHIC_STORED_FORM_DEFINE(GColorSettingAttribute)
+GSTORED_FORM_DEFINE(GColorSettingAttribute)
 
 GColorSettingAttribute::~GColorSettingAttribute() = default;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 GOBJECT_DEFINE(GDashedPen)
-GGRAPHIC_STORED_FORM_DEFINE(GDashedPen)
+GSTORED_FORM_DEFINE(GDashedPen)
 GGRAPHIC_ACCEPT_DEFINE(GDashedPen, visitDashedPen)
 
 GDashedPen::GDashedPen() noexcept : GPen(0, nullptr, 0) {}

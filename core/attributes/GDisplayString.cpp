@@ -1,6 +1,7 @@
 #include "GDisplayString.h"
 
 #include "AttributeStreamIO.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -34,22 +35,13 @@ std::uint32_t GDisplayString::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4 + resourceLibrary_.binaryStoreSize() + text_.binaryStoreSize() + 2;
 }
 
-void GDisplayString::saveGuts(RWvostream& s) const
+template <typename Out> void GDisplayString::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version();
-    resourceLibrary_.saveOn(s);
-    text_.saveOn(s);
-    s << stringId_;
-}
-
-void GDisplayString::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    resourceLibrary_.saveOn(f);
-    text_.saveOn(f);
-    f.Write(stringId_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    resourceLibrary_.saveOn(out);
+    text_.saveOn(out);
+    gstored::put(out, stringId_);
 }
 
 template <typename In> void GDisplayString::restoreParts(In& in)
@@ -62,15 +54,7 @@ template <typename In> void GDisplayString::restoreParts(In& in)
     attrio::read(in, stringId_);
 }
 
-void GDisplayString::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDisplayString::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDisplayString)
 
 int GDisplayString::equalTo(const GObject* other) const
 {

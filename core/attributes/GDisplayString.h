@@ -44,18 +44,13 @@ public:
 
     /// GObject's + 14 + the lengths of the two strings.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the fields as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids, keys and string ids and byte-equal texts
     /// and library names.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::uint16_t stringId_ = 0;
     RWCString text_;
     RWCString resourceLibrary_;

@@ -1,5 +1,6 @@
 #include "GDisplayStringAttribute.h"
 
+#include "GStoredFields.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -45,18 +46,11 @@ std::uint32_t GDisplayStringAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 4 + RWCollectable::recordStoreSize(&displayString_);
 }
 
-void GDisplayStringAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GDisplayStringAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version();
-    displayString_.recursiveSaveOn(s);
-}
-
-void GDisplayStringAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    displayString_.recursiveSaveOn(f);
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    displayString_.recursiveSaveOn(out);
 }
 
 template <typename In> void GDisplayStringAttribute::restoreParts(In& in)
@@ -66,15 +60,7 @@ template <typename In> void GDisplayStringAttribute::restoreParts(In& in)
         RWCollectable::recursiveRestoreFrom(in, &displayString_);
 }
 
-void GDisplayStringAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDisplayStringAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDisplayStringAttribute)
 
 int GDisplayStringAttribute::equalTo(const GObject* other) const
 {

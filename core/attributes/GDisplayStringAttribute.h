@@ -41,12 +41,9 @@ public:
 
     /// GAttribute's + 4 + the embedded display string's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the display string as it was. A
     /// record that is not a display string fails the input.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids and keys and equal display strings.
     int equalTo(const GObject* other) const override;
     /// 0; the peripheral is not called.
@@ -58,7 +55,5 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     GDisplayString displayString_;
 };

@@ -168,16 +168,6 @@ template <typename Out> void GDitherMatrix::saveParts(Out& out) const
     gstored::put(out, selection3_);
 }
 
-void GDitherMatrix::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GDitherMatrix::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GDitherMatrix::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -233,15 +223,7 @@ template <typename In> void GDitherMatrix::restoreParts(In& in)
     }
 }
 
-void GDitherMatrix::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDitherMatrix::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDitherMatrix)
 
 GDitherMatrix* findDitherMatrix(std::uint16_t xResolution, std::uint16_t yResolution, std::uint8_t selection1,
                                 std::uint8_t selection2, std::int16_t selection3,

@@ -75,18 +75,13 @@ public:
     int equalTo(const GObject* other) const override;
     /// The GObject part + width * height + 22.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Restores by version steps (see above). Width and height must both lie
     /// in 1 to 255, or both be 0 (no thresholds); other values, or
     /// thresholds that are not there, fail the input and leave the matrix
     /// as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     std::uint32_t size() const noexcept;
 
     std::int16_t width_ = 0;

@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GPeripheral.h"
+#include "GStoredFields.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -78,20 +79,12 @@ std::uint32_t GEnumAttribute::binaryStoreSize() const
     return GAttributeComposite::binaryStoreSize() + 6 + RWCollectable::recordStoreSize(current_);
 }
 
-void GEnumAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GEnumAttribute::saveParts(Out& out) const
 {
-    GAttributeComposite::saveGuts(s);
-    s << version();
-    s << static_cast<const RWCollectable*>(current_);
-    s << memberClassId_;
-}
-
-void GEnumAttribute::saveGuts(RWFile& f) const
-{
-    GAttributeComposite::saveGuts(f);
-    f.Write(version());
-    f << static_cast<const RWCollectable*>(current_);
-    f.Write(memberClassId_);
+    GAttributeComposite::saveGuts(out);
+    gstored::put(out, version());
+    out << static_cast<const RWCollectable*>(current_);
+    gstored::put(out, memberClassId_);
 }
 
 template <typename In> void GEnumAttribute::restoreParts(In& in)
@@ -111,15 +104,7 @@ template <typename In> void GEnumAttribute::restoreParts(In& in)
     memberClassId_ = member;
 }
 
-void GEnumAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GEnumAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GEnumAttribute)
 
 int GEnumAttribute::equalTo(const GObject* other) const
 {

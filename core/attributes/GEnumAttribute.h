@@ -52,15 +52,12 @@ public:
 
     /// GAttributeComposite's + 6 + the current choice's record size (6 for nil).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// After the composite part, a version word other than 1 leaves the
     /// current choice and member class id as they were (a current choice
     /// that is no longer a child is dropped). A stored current choice that
     /// is not one of the restored children is not taken: the current choice
     /// is then none.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object. Otherwise the composites must be equal; then,
     /// without current choices on either side the member class ids decide;
     /// with one on only one side they differ; with both, the current choices
@@ -101,7 +98,6 @@ protected:
     void childReplaced(const GAttribute* old, GAttribute* replacement) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     /// Puts the current choice on the first child when it no longer is one.
     void keepCurrentAChild();
 

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GFillMode)
-GGRAPHIC_STORED_FORM_DEFINE(GFillMode)
+GSTORED_FORM_DEFINE(GFillMode)
 GGRAPHIC_ACCEPT_DEFINE(GFillMode, visitFillMode)
 
 GFillMode::GFillMode(std::int32_t fillMode, const std::uint32_t& key) noexcept

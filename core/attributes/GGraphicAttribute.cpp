@@ -9,16 +9,10 @@ std::uint32_t GGraphicAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 4;
 }
 
-void GGraphicAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GGraphicAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GGraphicAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    gstored::put(f, version());
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GGraphicAttribute::restoreParts(In& in)
@@ -30,15 +24,7 @@ template <typename In> void GGraphicAttribute::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GGraphicAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGraphicAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGraphicAttribute)
 
 int GGraphicAttribute::isKindOf(RWClassID id) const
 {

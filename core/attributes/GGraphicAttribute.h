@@ -27,12 +27,9 @@ public:
 
     /// GAttribute's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the version word whatever it is; stops only when the
     /// GAttribute part was refused.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 754, 753 and 751.
     int isKindOf(RWClassID id) const override;
     /// 1 for the same object or equal keys.
@@ -45,7 +42,4 @@ protected:
     explicit GGraphicAttribute(const std::uint32_t& key) noexcept : GAttribute(key) {}
     GGraphicAttribute(const GGraphicAttribute& other) noexcept = default;
     GGraphicAttribute& operator=(const GGraphicAttribute& other) noexcept = default;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

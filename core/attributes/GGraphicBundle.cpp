@@ -158,16 +158,10 @@ std::uint32_t GGraphicBundle::binaryStoreSize() const
     return GState::binaryStoreSize() + 4;
 }
 
-void GGraphicBundle::saveGuts(RWvostream& s) const
+template <typename Out> void GGraphicBundle::saveParts(Out& out) const
 {
-    GState::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GGraphicBundle::saveGuts(RWFile& f) const
-{
-    GState::saveGuts(f);
-    gstored::put(f, version());
+    GState::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GGraphicBundle::restoreParts(In& in)
@@ -180,12 +174,4 @@ template <typename In> void GGraphicBundle::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GGraphicBundle::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGraphicBundle::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGraphicBundle)

@@ -75,14 +75,10 @@ public:
 
     /// GState's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// The key is 244 afterwards whatever was stored.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 private:
-    template <typename In> void restoreParts(In& in);
     void setMember(GAttribute* attribute, std::uint32_t memberKey);
     GAttribute* removeMember(std::uint32_t memberKey);
     GAttribute* member(std::uint32_t memberKey) const;

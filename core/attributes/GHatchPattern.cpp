@@ -110,32 +110,19 @@ std::uint32_t GHatchPattern::binaryStoreSize() const
     return GBitmap::binaryStoreSize() + 4;
 }
 
-void GHatchPattern::saveGuts(RWvostream& s) const
+template <typename Out> void GHatchPattern::saveParts(Out& out) const
 {
-    GBitmap::saveGuts(s);
-    gstored::put(s, version());
+    GBitmap::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GHatchPattern::saveGuts(RWFile& f) const
+template <typename In> void GHatchPattern::restoreParts(In& in)
 {
-    GBitmap::saveGuts(f);
-    gstored::put(f, version());
-}
-
-void GHatchPattern::restoreGuts(RWvistream& s)
-{
-    GBitmap::restoreGuts(s);
+    GBitmap::restoreGuts(in);
     if (restoreRefused())
         return;
     std::uint32_t second = 0;
-    gstored::get(s, second);
+    gstored::get(in, second);
 }
 
-void GHatchPattern::restoreGuts(RWFile& f)
-{
-    GBitmap::restoreGuts(f);
-    if (restoreRefused())
-        return;
-    std::uint32_t second = 0;
-    gstored::get(f, second);
-}
+GSTORED_FORM_DEFINE(GHatchPattern)

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GJoint)
-GGRAPHIC_STORED_FORM_DEFINE(GJoint)
+GSTORED_FORM_DEFINE(GJoint)
 GGRAPHIC_ACCEPT_DEFINE(GJoint, visitJoint)
 
 GJoint::GJoint(std::int32_t joinStyle, const std::uint32_t& key) noexcept

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GMiterJoint)
-GGRAPHIC_STORED_FORM_DEFINE(GMiterJoint)
+GSTORED_FORM_DEFINE(GMiterJoint)
 GGRAPHIC_ACCEPT_DEFINE(GMiterJoint, visitMiterJoint)
 
 GMiterJoint::GMiterJoint() noexcept

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GNoBrush)
-GGRAPHIC_STORED_FORM_DEFINE(GNoBrush)
+GSTORED_FORM_DEFINE(GNoBrush)
 GGRAPHIC_ACCEPT_DEFINE(GNoBrush, visitNoBrush)
 
 GNoBrush::GNoBrush(const std::uint32_t& key) noexcept : GBrush(nullptr, key) {}

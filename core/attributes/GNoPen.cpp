@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GNoPen)
-GGRAPHIC_STORED_FORM_DEFINE(GNoPen)
+GSTORED_FORM_DEFINE(GNoPen)
 GGRAPHIC_ACCEPT_DEFINE(GNoPen, visitNoPen)
 
 GNoPen::GNoPen() noexcept : GPen(0, nullptr, 0) {}

@@ -11,16 +11,10 @@ std::uint32_t GPaint::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4;
 }
 
-void GPaint::saveGuts(RWvostream& s) const
+template <typename Out> void GPaint::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GPaint::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GPaint::restoreParts(In& in)
@@ -29,15 +23,7 @@ template <typename In> void GPaint::restoreParts(In& in)
     (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GPaint::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPaint::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPaint)
 
 int GPaint::isKindOf(RWClassID id) const
 {

@@ -30,11 +30,8 @@ public:
 
     /// GObject's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused GObject part or version word.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 151 and 751.
     int isKindOf(RWClassID id) const override;
 
@@ -57,7 +54,6 @@ protected:
     GPaint& operator=(const GPaint& other) noexcept = default;
 
 private:
-    template <typename In> void restoreParts(In& in);
     template <typename In> static void restoreHeldFrom(In& in, GCountedPtr& held);
 };
 

@@ -97,21 +97,13 @@ std::uint32_t GPaletteTable::binaryStoreSize() const
     return size;
 }
 
-void GPaletteTable::saveGuts(RWvostream& s) const
+template <typename Out> void GPaletteTable::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version() << static_cast<std::uint32_t>(colours_.entries());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, static_cast<std::uint32_t>(colours_.entries()));
     for (std::size_t i = 0; i < colours_.entries(); ++i)
-        s << static_cast<const RWCollectable*>(colours_(i));
-}
-
-void GPaletteTable::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(static_cast<std::uint32_t>(colours_.entries()));
-    for (std::size_t i = 0; i < colours_.entries(); ++i)
-        f << static_cast<const RWCollectable*>(colours_(i));
+        out << static_cast<const RWCollectable*>(colours_(i));
 }
 
 template <typename In> void GPaletteTable::restoreParts(In& in)
@@ -133,12 +125,4 @@ template <typename In> void GPaletteTable::restoreParts(In& in)
     }
 }
 
-void GPaletteTable::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPaletteTable::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPaletteTable)

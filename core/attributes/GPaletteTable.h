@@ -52,17 +52,13 @@ public:
 
     /// The GObject part + 8 + each colour's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops, the table unchanged, when a version word is refused. Otherwise
     /// replaces the colours by those read; a record that is null or not a
     /// colour is dropped, and a count larger than the data can hold fails
     /// the stream before anything is read.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 private:
-    template <typename In> void restoreParts(In& in);
     void removeColours();
 
     RWTPtrOrderedVector<GColor> colours_{storageStep};

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GPen)
-GGRAPHIC_STORED_FORM_DEFINE(GPen)
+GSTORED_FORM_DEFINE(GPen)
 GGRAPHIC_ACCEPT_DEFINE(GPen, visitPen)
 
 GPen::GPen(std::int16_t width, GPaint* paint, const std::uint32_t& key) noexcept

@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GPeripheral.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -85,20 +86,14 @@ std::uint32_t GRangeAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 12;
 }
 
-void GRangeAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GRangeAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version() << minimum_ << maximum_ << step_ << value_;
-}
-
-void GRangeAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(minimum_);
-    f.Write(maximum_);
-    f.Write(step_);
-    f.Write(value_);
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, minimum_);
+    gstored::put(out, maximum_);
+    gstored::put(out, step_);
+    gstored::put(out, value_);
 }
 
 template <typename In> void GRangeAttribute::restoreParts(In& in)
@@ -116,15 +111,7 @@ template <typename In> void GRangeAttribute::restoreParts(In& in)
     value_ = fields[3];
 }
 
-void GRangeAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GRangeAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GRangeAttribute)
 
 int GRangeAttribute::equalTo(const GObject* other) const
 {

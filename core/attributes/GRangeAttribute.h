@@ -55,11 +55,8 @@ public:
 
     /// GAttribute's + 12.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the fields as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids, keys and all four fields.
     int equalTo(const GObject* other) const override;
     /// 762 for this class and any class derived from it.
@@ -68,7 +65,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     std::int16_t clamped(std::int32_t value) const noexcept;
 
     std::int16_t minimum_ = 0;

@@ -3,7 +3,7 @@
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GRasterOperation)
-GGRAPHIC_STORED_FORM_DEFINE(GRasterOperation)
+GSTORED_FORM_DEFINE(GRasterOperation)
 GGRAPHIC_ACCEPT_DEFINE(GRasterOperation, visitRasterOperation)
 
 GRasterOperation::GRasterOperation(std::uint16_t code, std::int32_t codeForm,

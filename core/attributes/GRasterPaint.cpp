@@ -76,16 +76,6 @@ template <typename Out> void GRasterPaint::saveParts(Out& out) const
     gstored::put(out, combinedFlags_);
 }
 
-void GRasterPaint::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GRasterPaint::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GRasterPaint::restoreParts(In& in)
 {
     GPaint::restoreGuts(in);
@@ -103,15 +93,7 @@ template <typename In> void GRasterPaint::restoreParts(In& in)
     gfamily::get(in, firstFlag_, combinedFlags_);
 }
 
-void GRasterPaint::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GRasterPaint::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GRasterPaint)
 
 int GRasterPaint::equalTo(const GObject* other) const
 {

@@ -54,13 +54,10 @@ public:
 
     /// GPaint's + 12 + the implementation's record size (6 without).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Lets go of the current share, then takes a share of the stored
     /// implementation (the same object for every paint of one restore that
     /// names it) and reads the flags.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class and flags; both without implementation, or equal
     /// implementations. The key is not compared.
     int equalTo(const GObject* other) const override;
@@ -70,9 +67,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GCountedPtr imp_;
     std::int32_t firstFlag_ = 0;
     std::int32_t combinedFlags_ = 0;

@@ -43,16 +43,6 @@ template <typename Out> void GRasterPaintImp::saveParts(Out& out) const
     gstored::put(out, tag_);
 }
 
-void GRasterPaintImp::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GRasterPaintImp::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GRasterPaintImp::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -65,15 +55,7 @@ template <typename In> void GRasterPaintImp::restoreParts(In& in)
     gstored::get(in, tag_);
 }
 
-void GRasterPaintImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GRasterPaintImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GRasterPaintImp)
 
 int GRasterPaintImp::equalTo(const GObject* other) const
 {

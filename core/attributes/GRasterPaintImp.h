@@ -40,12 +40,9 @@ public:
 
     /// GObject's + 6 + the bitmap's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Restores the bitmap in place and reads the tag; a null bitmap record
     /// leaves an empty bitmap, one of another class fails the input.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class, tag and bitmap; the key is not compared.
     int equalTo(const GObject* other) const override;
 
@@ -53,9 +50,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GBitmap bitmap_;
     std::int16_t tag_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GObjectIterator.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -58,16 +59,10 @@ std::uint32_t GState::binaryStoreSize() const
     return GAttributeComposite::binaryStoreSize() + 4;
 }
 
-void GState::saveGuts(RWvostream& s) const
+template <typename Out> void GState::saveParts(Out& out) const
 {
-    GAttributeComposite::saveGuts(s);
-    s << version();
-}
-
-void GState::saveGuts(RWFile& f) const
-{
-    GAttributeComposite::saveGuts(f);
-    f.Write(version());
+    GAttributeComposite::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GState::restoreParts(In& in)
@@ -79,15 +74,7 @@ template <typename In> void GState::restoreParts(In& in)
     attrio::read(in, ignored);
 }
 
-void GState::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GState::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GState)
 
 bool GState::keepRestoredChild(const GAttribute& child) const
 {

@@ -34,13 +34,10 @@ public:
 
     /// GAttributeComposite's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stored input may hold two members of one family and key; the first
     /// is kept and the later ones are let go, so a restored state keeps the
     /// rule every other operation relies on.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Adopts `attribute`. Without a member of its family id and key it is
     /// appended (as GAttributeComposite::append, which lets a non-attribute
@@ -69,7 +66,6 @@ protected:
     bool keepRestoredChild(const GAttribute& child) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     /// The first direct member with the family id and key of `attribute`, or -1.
     std::int64_t memberLike(const GObject* attribute) const;
     /// Installs a shared `attribute` flagged changed, by the rule of append;

@@ -1,6 +1,7 @@
 #include "GStringAttribute.h"
 
 #include "GPeripheral.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -47,18 +48,11 @@ std::uint32_t GStringAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 4 + value_.binaryStoreSize();
 }
 
-void GStringAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GStringAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version();
-    value_.saveOn(s);
-}
-
-void GStringAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    value_.saveOn(f);
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    value_.saveOn(out);
 }
 
 template <typename In> void GStringAttribute::restoreParts(In& in)
@@ -68,15 +62,7 @@ template <typename In> void GStringAttribute::restoreParts(In& in)
         value_.restoreFrom(in);
 }
 
-void GStringAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GStringAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GStringAttribute)
 
 int GStringAttribute::equalTo(const GObject* other) const
 {

@@ -35,19 +35,14 @@ public:
 
     /// GAttribute's + 8 + the string's length.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the string as it was; a damaged
     /// string leaves it empty and fails the input.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys and the same bytes.
     int equalTo(const GObject* other) const override;
     /// The peripheral's visitStringAttribute with this attribute.
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     RWCString value_;
 };

@@ -97,16 +97,6 @@ template <typename Out> void GTintavoAttribute::saveParts(Out& out) const
             gstored::put(out, static_cast<std::int16_t>(code));
 }
 
-void GTintavoAttribute::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTintavoAttribute::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTintavoAttribute::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -122,15 +112,7 @@ template <typename In> void GTintavoAttribute::restoreParts(In& in)
             codes_[k][c] = static_cast<std::uint8_t>(read[k][c] & 0xFF);
 }
 
-void GTintavoAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTintavoAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTintavoAttribute)
 
 int GTintavoAttribute::equalTo(const GObject* other) const
 {

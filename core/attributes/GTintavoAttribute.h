@@ -57,19 +57,14 @@ public:
 
     /// GAttribute's + 16.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the codes as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class, key and six codes.
     int equalTo(const GObject* other) const override;
     /// 0; no peripheral is called.
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     static bool validIndex(std::int32_t kind, std::int32_t column) noexcept;
 
     /// codes_[kind][column].

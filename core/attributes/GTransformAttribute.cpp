@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GPeripheral.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -49,21 +50,15 @@ std::uint32_t GTransformAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 18;
 }
 
-void GTransformAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GTransformAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version() << angle_ << origin_.x() << origin_.y() << scale_.x() << scale_.y();
-}
-
-void GTransformAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(angle_);
-    f.Write(origin_.x());
-    f.Write(origin_.y());
-    f.Write(scale_.x());
-    f.Write(scale_.y());
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, angle_);
+    gstored::put(out, origin_.x());
+    gstored::put(out, origin_.y());
+    gstored::put(out, scale_.x());
+    gstored::put(out, scale_.y());
 }
 
 template <typename In> void GTransformAttribute::restoreParts(In& in)
@@ -81,15 +76,7 @@ template <typename In> void GTransformAttribute::restoreParts(In& in)
     scale_ = GScaleFactors(sx, sy);
 }
 
-void GTransformAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTransformAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTransformAttribute)
 
 int GTransformAttribute::equalTo(const GObject* other) const
 {

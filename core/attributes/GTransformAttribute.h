@@ -41,11 +41,8 @@ public:
 
     /// GAttribute's + 18.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the fields as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids, keys, angles, origins and scales (exact
     /// floating-point equality).
     int equalTo(const GObject* other) const override;
@@ -53,8 +50,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int16_t angle_ = 0;
     GPoint origin_;
     GScaleFactors scale_;

@@ -1,6 +1,7 @@
 #include "GValue32Attribute.h"
 
 #include "AttributeStreamIO.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -32,17 +33,11 @@ std::uint32_t GValue32Attribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 8;
 }
 
-void GValue32Attribute::saveGuts(RWvostream& s) const
+template <typename Out> void GValue32Attribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version() << value_;
-}
-
-void GValue32Attribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(value_);
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, value_);
 }
 
 template <typename In> void GValue32Attribute::restoreParts(In& in)
@@ -52,15 +47,7 @@ template <typename In> void GValue32Attribute::restoreParts(In& in)
         attrio::read(in, value_);
 }
 
-void GValue32Attribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GValue32Attribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GValue32Attribute)
 
 int GValue32Attribute::equalTo(const GObject* other) const
 {

@@ -2,6 +2,7 @@
 
 #include "AttributeStreamIO.h"
 #include "GPeripheral.h"
+#include "GStoredFields.h"
 #include "RWFile.h"
 #include "RWvistream.h"
 #include "RWvostream.h"
@@ -45,17 +46,11 @@ std::uint32_t GValueAttribute::binaryStoreSize() const
     return GAttribute::binaryStoreSize() + 6;
 }
 
-void GValueAttribute::saveGuts(RWvostream& s) const
+template <typename Out> void GValueAttribute::saveParts(Out& out) const
 {
-    GAttribute::saveGuts(s);
-    s << version() << value_;
-}
-
-void GValueAttribute::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    f.Write(version());
-    f.Write(value_);
+    GAttribute::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, value_);
 }
 
 template <typename In> void GValueAttribute::restoreParts(In& in)
@@ -65,15 +60,7 @@ template <typename In> void GValueAttribute::restoreParts(In& in)
         attrio::read(in, value_);
 }
 
-void GValueAttribute::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GValueAttribute::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GValueAttribute)
 
 int GValueAttribute::equalTo(const GObject* other) const
 {

@@ -37,11 +37,8 @@ public:
 
     /// GAttribute's + 6.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves the value as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids, keys and values.
     int equalTo(const GObject* other) const override;
     /// 763 for this class and any class derived from it.
@@ -50,7 +47,5 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int16_t value_ = 0;
 };

@@ -9,7 +9,7 @@
 //   template <typename Out> void saveParts(Out&) const;  // base, version, fields
 //   template <typename In> void restoreParts(In&);       // same order
 //   std::uint32_t binaryStoreSize() const;
-// and then GGRAPHIC_STORED_FORM_DEFINE(Class) to forward both stream kinds.
+// and then GSTORED_FORM_DEFINE(Class) to forward both stream kinds.
 
 #include "GObject.h"
 #include "GStoredFields.h"
@@ -25,35 +25,8 @@ class RWvostream;
 #define GGRAPHIC_STORED_FORM                                                                                 \
 public:                                                                                                      \
     std::uint32_t binaryStoreSize() const override;                                                          \
-    void saveGuts(RWvostream& s) const override;                                                             \
-    void saveGuts(RWFile& f) const override;                                                                 \
     /** A version word other than 1 stops the restore before this class's fields. */                         \
-    void restoreGuts(RWvistream& s) override;                                                                \
-    void restoreGuts(RWFile& f) override;                                                                    \
-                                                                                                             \
-private:                                                                                                     \
-    template <typename Out> void saveParts(Out& out) const;                                                  \
-    template <typename In> void restoreParts(In& in);                                                        \
-                                                                                                             \
-public:
-
-#define GGRAPHIC_STORED_FORM_DEFINE(ClassName)                                                               \
-    void ClassName::saveGuts(RWvostream& s) const                                                            \
-    {                                                                                                        \
-        saveParts(s);                                                                                        \
-    }                                                                                                        \
-    void ClassName::saveGuts(RWFile& f) const                                                                \
-    {                                                                                                        \
-        saveParts(f);                                                                                        \
-    }                                                                                                        \
-    void ClassName::restoreGuts(RWvistream& s)                                                               \
-    {                                                                                                        \
-        restoreParts(s);                                                                                     \
-    }                                                                                                        \
-    void ClassName::restoreGuts(RWFile& f)                                                                   \
-    {                                                                                                        \
-        restoreParts(f);                                                                                     \
-    }
+    GSTORED_FORM
 
 /// accept: the one visit operation reserved for the class; 0 for a null peripheral.
 #define GGRAPHIC_ACCEPT_DEFINE(ClassName, visit)                                                             \

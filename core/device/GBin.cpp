@@ -57,16 +57,6 @@ template <typename Out> void GBin::saveParts(Out& out) const
     saveDisplayString(out);
 }
 
-void GBin::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GBin::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GBin::restoreParts(In& in)
 {
     Head head;
@@ -79,15 +69,7 @@ template <typename In> void GBin::restoreParts(In& in)
     restoreDisplayString(in, head);
 }
 
-void GBin::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBin::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBin)
 
 int GBin::equalTo(const GObject* other) const
 {

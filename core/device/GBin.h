@@ -49,12 +49,9 @@ public:
     /// GAttribute's + 34 + the name's length + the display string's record:
     /// the bytes the part writes.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads versions 0 to 2; a newer version stops after the version word
     /// and leaves every field. The display string is read only for version 2.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys, byte-equal
     /// names, equal id, aux values A, B and C, capacity, level, face code and
     /// display strings.
@@ -63,9 +60,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::int32_t faceCode_ = 0;
     std::int32_t auxValueC_ = 0;
 };

@@ -147,16 +147,6 @@ template <typename Out> void GCustomMediaSize::saveParts(Out& out) const
     gstored::put(out, size_.height);
 }
 
-void GCustomMediaSize::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GCustomMediaSize::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GCustomMediaSize::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -175,15 +165,7 @@ template <typename In> void GCustomMediaSize::restoreParts(In& in)
     size_ = size;
 }
 
-void GCustomMediaSize::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GCustomMediaSize::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GCustomMediaSize)
 
 int GCustomMediaSize::equalTo(const GObject* other) const
 {

@@ -73,12 +73,9 @@ public:
 
     /// GAttribute's + 22 + the name's length.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GAttribute part; the
     /// fields keep their values.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids, keys, ids and
     /// byte-equal names, and equal sizes: as stored with the same unit,
     /// else both converted to micrometres.
@@ -87,9 +84,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::int16_t id_ = 0;
     RWCString name_;
     std::int32_t unit_ = hundredthInch;

@@ -51,16 +51,6 @@ template <typename Out> void GFormToTrayAssociation::saveParts(Out& out) const
     mediaType_.recursiveSaveOn(out);
 }
 
-void GFormToTrayAssociation::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GFormToTrayAssociation::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GFormToTrayAssociation::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -72,15 +62,7 @@ template <typename In> void GFormToTrayAssociation::restoreParts(In& in)
     RWCollectable::recursiveRestoreFrom(in, &mediaType_);
 }
 
-void GFormToTrayAssociation::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GFormToTrayAssociation::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GFormToTrayAssociation)
 
 int GFormToTrayAssociation::equalTo(const GObject* other) const
 {

@@ -35,12 +35,9 @@ public:
     /// GAttribute's + 4 + the three attributes' records: the bytes the part
     /// writes.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GAttribute part; the ids
     /// keep their values.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys and equal
     /// form, tray and media type attributes.
     int equalTo(const GObject* other) const override;
@@ -51,9 +48,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GValueAttribute form_{0, 0};
     GValueAttribute tray_{0, 0};
     GValueAttribute mediaType_{0, 0};

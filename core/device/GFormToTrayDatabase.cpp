@@ -174,16 +174,6 @@ template <typename Out> void GFormToTrayDatabase::saveParts(Out& out) const
     associations_.saveGuts(out);
 }
 
-void GFormToTrayDatabase::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GFormToTrayDatabase::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GFormToTrayDatabase::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -193,15 +183,7 @@ template <typename In> void GFormToTrayDatabase::restoreParts(In& in)
     dropNonAssociations();
 }
 
-void GFormToTrayDatabase::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GFormToTrayDatabase::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GFormToTrayDatabase)
 
 int GFormToTrayDatabase::equalTo(const GObject* other) const
 {

@@ -77,13 +77,10 @@ public:
 
     /// GAttribute's + 4 + the composite's stored size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GAttribute part and
     /// leaves the associations. Restored children that are not
     /// associations are dropped.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys and equal
     /// association composites.
     int equalTo(const GObject* other) const override;
@@ -96,8 +93,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     template <typename Match> GFormToTrayAssociation* findFirst(Match match) const;
     void dropNonAssociations();
 

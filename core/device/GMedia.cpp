@@ -104,16 +104,6 @@ template <typename Out> void GMedia::saveParts(Out& out) const
     gstored::put(out, sizeCode_);
 }
 
-void GMedia::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GMedia::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GMedia::restoreParts(In& in)
 {
     GAttribute::restoreGuts(in);
@@ -147,15 +137,7 @@ template <typename In> void GMedia::restoreParts(In& in)
     sizeCode_ = read.sizeCode_;
 }
 
-void GMedia::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GMedia::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GMedia)
 
 int GMedia::equalTo(const GObject* other) const
 {

@@ -93,12 +93,9 @@ public:
 
     /// GAttribute's + 40 + the lengths of the three strings.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GAttribute part; the
     /// fields keep their values. Damaged input leaves every field as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys, byte-equal
     /// names, equal sizes, printable sizes and origins, orientations, both
     /// resolutions, aux values, aux names, media type names and size codes.
@@ -107,9 +104,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     RWCString name_;
     GPoint size_;
     GPoint printableSize_;

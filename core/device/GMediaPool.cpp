@@ -121,16 +121,10 @@ std::uint32_t GMediaPool::binaryStoreSize() const
     return GEnumAttribute::binaryStoreSize() + 4;
 }
 
-void GMediaPool::saveGuts(RWvostream& s) const
+template <typename Out> void GMediaPool::saveParts(Out& out) const
 {
-    GEnumAttribute::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GMediaPool::saveGuts(RWFile& f) const
-{
-    GEnumAttribute::saveGuts(f);
-    gstored::put(f, version());
+    GEnumAttribute::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GMediaPool::restoreParts(In& in)
@@ -145,15 +139,7 @@ template <typename In> void GMediaPool::restoreParts(In& in)
     gstored::get(in, ignored);
 }
 
-void GMediaPool::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GMediaPool::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GMediaPool)
 
 std::uint32_t GMediaPool::restoredTreeSize() const
 {

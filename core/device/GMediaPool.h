@@ -58,13 +58,10 @@ public:
 
     /// GEnumAttribute's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// GEnumAttribute's restore, then every child that is not a medium is
     /// dropped and the member class becomes GMedia; the version word is read
     /// and its value ignored.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and GEnumAttribute's
     /// equality.
     int equalTo(const GObject* other) const override;
@@ -74,7 +71,6 @@ public:
 private:
     friend class GMediaPoolIterator;
     explicit GMediaPool(const GEnumAttribute& choices);
-    template <typename In> void restoreParts(In& in);
     /// Keeps only media and makes the member class GMedia; the current
     /// choice stays, or moves to the first medium when it was dropped.
     void dropNonMedia();

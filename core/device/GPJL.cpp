@@ -536,16 +536,6 @@ template <typename Out> void GPJL::saveParts(Out& out) const
     gstored::put(out, jobName_);
 }
 
-void GPJL::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPJL::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPJL::restoreParts(In& in)
 {
     GPeripheralComposite::restoreGuts(in);
@@ -562,15 +552,7 @@ template <typename In> void GPJL::restoreParts(In& in)
         jobName_ = RWCString(GPJLText::carried(std::string_view(name.data(), name.length())));
 }
 
-void GPJL::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPJL::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPJL)
 
 void GPJL::clearEmbeddedSerials()
 {

@@ -68,11 +68,8 @@ public:
 
     /// The chain's + 4 + the job state's record size + 4 + the job name's length.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the chain part.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     // ---- Peripheral ----------------------------------------------------------------
 
@@ -126,8 +123,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void addSubStates(bool documentOnlyWhenMissing);
 
     GState jobState_;

@@ -285,16 +285,6 @@ template <typename Out> void GPaperHandlingDevice::saveParts(Out& out) const
     displayString_.recursiveSaveOn(out);
 }
 
-void GPaperHandlingDevice::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPaperHandlingDevice::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> GObject* GPaperHandlingDevice::restoreVariant(In& in, std::int32_t type)
 {
     const std::size_t mark = RWCollectable::restoreMark(in);
@@ -383,15 +373,7 @@ template <typename In> void GPaperHandlingDevice::restoreParts(In& in)
     }
 }
 
-void GPaperHandlingDevice::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPaperHandlingDevice::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPaperHandlingDevice)
 
 std::uint32_t GPaperHandlingDevice::restoredTreeSize() const
 {

@@ -119,16 +119,13 @@ public:
     /// GAttribute's + 26 + the name's length + per variant 2 + its record
     /// + 8 + the display string's record: the bytes the part writes.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads versions 0 to 2; a newer version leaves the device as it was.
     /// Nil variants and variants that are not composites of bins (type 1)
     /// or of trays (any other type) are skipped; a later duplicate id replaces the
     /// earlier one; the selected id stays as read. Versions 0 and 1 set the
     /// match mode to 1 and the select mode to 1 with more than one variant,
     /// else 0, and keep the display string.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys, names,
     /// type, optional, installed, selected id, match and select modes,
     /// display strings and variant counts. Variant contents are not compared.
@@ -150,8 +147,6 @@ private:
     };
     using Bucket = std::vector<Variant>;
 
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     template <typename In> GObject* restoreVariant(In& in, std::int32_t type);
     const Variant* findVariant(std::uint16_t id) const noexcept;
     void releaseVariants() noexcept;

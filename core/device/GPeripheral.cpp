@@ -118,6 +118,7 @@ std::uint32_t GPeripheral::binaryStoreSize() const
 
 template <typename Out> void GPeripheral::saveParts(Out& out) const
 {
+    GAttribute::saveGuts(out);
     gstored::put(out, version());
     defaultState_.recursiveSaveOn(out);
     state_.recursiveSaveOn(out);
@@ -143,18 +144,6 @@ template <typename Out> void GPeripheral::saveParts(Out& out) const
     gstored::put(out, addOnListKey_);
     gstored::put(out, proxyKind_);
     gstored::put(out, proxyMode_);
-}
-
-void GPeripheral::saveGuts(RWvostream& s) const
-{
-    GAttribute::saveGuts(s);
-    saveParts(s);
-}
-
-void GPeripheral::saveGuts(RWFile& f) const
-{
-    GAttribute::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GPeripheral::restoreObservers(In& in)
@@ -251,15 +240,7 @@ template <typename In> void GPeripheral::restoreParts(In& in)
     proxyMode_ = proxyMode;
 }
 
-void GPeripheral::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPeripheral::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPeripheral)
 
 int GPeripheral::isKindOf(RWClassID id) const
 {

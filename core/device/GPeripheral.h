@@ -156,8 +156,6 @@ public:
     /// observer + the name's stored size + 12: exactly the bytes saveGuts
     /// writes in the binary form.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GAttribute part and
     /// leaves the rest as it was. A stored state or default state that is
     /// missing becomes a new empty GState (key 243); a stored configuration
@@ -167,8 +165,7 @@ public:
     /// nothing is thrown; the record restore then drops the peripheral.
     /// A stored observer link that would close a cycle (the observer, through
     /// its own observers, already reaches this peripheral) is dropped.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 760, 753 and 751.
     int isKindOf(RWClassID id) const override;
     /// The keys equal, and the name, job mode, add-on list key, proxy kind and
@@ -487,8 +484,6 @@ protected:
     GPeripheral& operator=(const GPeripheral& other);
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     template <typename In> void restoreObservers(In& in);
     /// True when `this` can be reached from `from` through observer links.
     bool reachableFrom(const GPeripheral* from) const;

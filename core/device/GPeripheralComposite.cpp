@@ -178,16 +178,6 @@ template <typename Out> void GPeripheralComposite::saveParts(Out& out) const
     ownConfiguration_.recursiveSaveOn(out);
 }
 
-void GPeripheralComposite::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPeripheralComposite::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPeripheralComposite::restoreParts(In& in)
 {
     stopObservingChildren();
@@ -238,15 +228,7 @@ template <typename In> void GPeripheralComposite::restoreParts(In& in)
     // now could free an object that a later record of this restore refers to.
 }
 
-void GPeripheralComposite::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPeripheralComposite::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPeripheralComposite)
 
 std::uint32_t GPeripheralComposite::restoredTreeSize() const
 {

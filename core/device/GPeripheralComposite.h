@@ -74,8 +74,6 @@ public:
     /// The GPeripheral part + 4 + the record sizes of the child list and the
     /// three own holders.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GPeripheral part. A
     /// restored child that is not a peripheral is kept but never plays and
     /// adds no configuration; an own state or
@@ -84,8 +82,7 @@ public:
     /// and fails the input. Afterwards the chain observes each child once
     /// and the job list is empty; the configuration view is the stored one
     /// until the next change rebuilds it.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The child list's count, for the restore's tree-size budget.
     std::uint32_t restoredTreeSize() const override;
     /// Same class, equal GPeripheral parts, own states and own configuration
@@ -211,8 +208,6 @@ private:
     class ChildIterator;
 
     void createOwnParts();
-    template <typename In> void restoreParts(In& in);
-    template <typename Out> void saveParts(Out& out) const;
     void observeChildren();
     void stopObservingChildren();
     bool admits(const GPeripheral* peripheral) const;

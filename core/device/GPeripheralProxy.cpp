@@ -168,16 +168,6 @@ template <typename Out> void GPeripheralProxy::saveParts(Out& out) const
     addOn_.recursiveSaveOn(out);
 }
 
-void GPeripheralProxy::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPeripheralProxy::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPeripheralProxy::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -218,15 +208,7 @@ template <typename In> void GPeripheralProxy::restoreParts(In& in)
     }
 }
 
-void GPeripheralProxy::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPeripheralProxy::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPeripheralProxy)
 
 void GPeripheralProxy::clearEmbeddedSerials()
 {

@@ -79,15 +79,12 @@ public:
     /// The GPeripheral part + 4 + the library's record size + 4 + twice the
     /// length of each entry name + 4 + 8 + the holder's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a version word other than 1. Otherwise destroys the
     /// add-on held (through the destroy entry) and frees the library, reads
     /// the library, names, mode and kind, and holds the stored add-on (a
     /// peripheral) or none. It never loads a library, in any mode; a stored
     /// holder of anything but a peripheral fails the input.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class, equal GPeripheral parts, equal library records, names,
     /// kind and mode, and the same add-on object (or none on both sides).
     int equalTo(const GObject* other) const override;
@@ -127,8 +124,6 @@ public:
     std::uint32_t effectFlags() const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-    template <typename Out> void saveParts(Out& out) const;
     void setEntryNames(std::int32_t kind);
 
     GCountedPtr addOn_;

@@ -134,16 +134,6 @@ template <typename Out> void GPrinter::saveParts(Out& out) const
     gstored::put(out, modeWord_);
 }
 
-void GPrinter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPrinter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPrinter::restoreParts(In& in)
 {
     releaseChannel();
@@ -159,15 +149,7 @@ template <typename In> void GPrinter::restoreParts(In& in)
     bindChildren();
 }
 
-void GPrinter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPrinter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPrinter)
 
 int GPrinter::equalTo(const GObject* other) const
 {

@@ -55,12 +55,9 @@ public:
 
     /// The chain's + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the chain part. Otherwise the
     /// mode word is read and the children bound.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class, equal GPeripheral parts and mode words (children are not compared).
     int equalTo(const GObject* other) const override;
 
@@ -124,8 +121,6 @@ public:
     std::int16_t visitPJL(GPJL* pjl) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void bindChildren();
     std::int16_t install(GPeripheral* copy, std::uint32_t key);
     /// Removes the key-373 member from the state of `child` when it is a language.

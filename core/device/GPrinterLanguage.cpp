@@ -103,16 +103,6 @@ template <typename Out> void GPrinterLanguage::saveParts(Out& out) const
     gstored::put(out, clipPath_);
 }
 
-void GPrinterLanguage::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPrinterLanguage::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPrinterLanguage::restoreParts(In& in)
 {
     GPeripheralComposite::restoreGuts(in);
@@ -132,15 +122,7 @@ template <typename In> void GPrinterLanguage::restoreParts(In& in)
     deleteBackEndObjects();
 }
 
-void GPrinterLanguage::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPrinterLanguage::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPrinterLanguage)
 
 int GPrinterLanguage::isKindOf(RWClassID id) const
 {

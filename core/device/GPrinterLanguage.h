@@ -73,12 +73,9 @@ public:
 
     /// The chain's + 18.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the chain part. Otherwise the
     /// four values are read and both back-end objects deleted.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 765 and what the chain answers, so that back-ends of other
     /// libraries count as printer languages too.
     int isKindOf(RWClassID id) const override;
@@ -179,9 +176,6 @@ protected:
     GCommand* processAsBackEnd(GCommand* command);
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::int32_t documentStarted_ = 0;
     std::int32_t inScanLines_ = 0;
     GDownloadedFontList* downloadedFonts_ = nullptr;

@@ -39,16 +39,10 @@ std::uint32_t GSpoolerProvider::binaryStoreSize() const
     return GOutputProvider::binaryStoreSize() + 4;
 }
 
-void GSpoolerProvider::saveGuts(RWvostream& s) const
+template <typename Out> void GSpoolerProvider::saveParts(Out& out) const
 {
-    GOutputProvider::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GSpoolerProvider::saveGuts(RWFile& f) const
-{
-    GOutputProvider::saveGuts(f);
-    gstored::put(f, version());
+    GOutputProvider::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GSpoolerProvider::restoreParts(In& in)
@@ -60,12 +54,4 @@ template <typename In> void GSpoolerProvider::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GSpoolerProvider::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GSpoolerProvider::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GSpoolerProvider)

@@ -40,11 +40,5 @@ public:
 
     /// GOutputProvider's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
-
-private:
-    template <typename In> void restoreParts(In& in);
+    GSTORED_FORM
 };

@@ -78,16 +78,6 @@ template <typename Out> void GTray::saveParts(Out& out) const
     saveDisplayString(out);
 }
 
-void GTray::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTray::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTray::restoreParts(In& in)
 {
     Head head;
@@ -101,15 +91,7 @@ template <typename In> void GTray::restoreParts(In& in)
     restoreDisplayString(in, head);
 }
 
-void GTray::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTray::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTray)
 
 int GTray::equalTo(const GObject* other) const
 {

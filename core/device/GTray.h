@@ -53,14 +53,11 @@ public:
     /// GAttribute's + 30 + the name's length + the display string's record
     /// + the medium's record when there is one: the bytes the part writes.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads versions 0 to 2; a newer version stops after the version word
     /// and leaves every field. The display string is read only for version
     /// 2. The tray keeps the medium it read, dropping the one it had;
     /// damaged input leaves the fields before the damage as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; otherwise equal class ids and keys, byte-equal
     /// names, equal id, aux values, capacity, level and display strings, and
     /// either no medium on both sides or equal media.
@@ -72,8 +69,5 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::unique_ptr<GMedia> medium_;
 };

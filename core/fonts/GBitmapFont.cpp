@@ -46,28 +46,17 @@ std::uint32_t GBitmapFont::binaryStoreSize() const
     return GFont::binaryStoreSize() + 4;
 }
 
-void GBitmapFont::saveGuts(RWvostream& s) const
+template <typename Out> void GBitmapFont::saveParts(Out& out) const
 {
-    GFont::saveGuts(s);
-    gstored::put(s, version());
+    GFont::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GBitmapFont::saveGuts(RWFile& f) const
+template <typename In> void GBitmapFont::restoreParts(In& in)
 {
-    GFont::saveGuts(f);
-    gstored::put(f, version());
+    GFont::restoreGuts(in);
+    if (gstored::good(in))
+        (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GBitmapFont::restoreGuts(RWvistream& s)
-{
-    GFont::restoreGuts(s);
-    if (gstored::good(s))
-        (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GBitmapFont::restoreGuts(RWFile& f)
-{
-    GFont::restoreGuts(f);
-    if (gstored::good(f))
-        (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GBitmapFont)

@@ -126,16 +126,6 @@ template <typename Out> void GBitmapFontImp::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(rasterizer_);
 }
 
-void GBitmapFontImp::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GBitmapFontImp::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GBitmapFontImp::restoreParts(In& in)
 {
     GFontImp::restoreGuts(in);
@@ -149,15 +139,7 @@ template <typename In> void GBitmapFontImp::restoreParts(In& in)
     setRasterizer(rasterizer);
 }
 
-void GBitmapFontImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBitmapFontImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBitmapFontImp)
 
 int GBitmapFontImp::equalTo(const GObject* other) const
 {

@@ -62,15 +62,10 @@ public:
 
     /// GFontImp's size + 4 + the rasterizer's record.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     float orientationDegrees() const;
 
     GGlyphRasterizer* rasterizer_ = nullptr;

@@ -33,16 +33,6 @@ template <typename Out> void GBitmapGlyphCacheNode::saveParts(Out& out) const
     gstored::put(out, metrics_.height);
 }
 
-void GBitmapGlyphCacheNode::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GBitmapGlyphCacheNode::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GBitmapGlyphCacheNode::restoreParts(In& in)
 {
     GGlyphCacheNode::restoreGuts(in);
@@ -54,15 +44,7 @@ template <typename In> void GBitmapGlyphCacheNode::restoreParts(In& in)
         metrics_ = m;
 }
 
-void GBitmapGlyphCacheNode::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBitmapGlyphCacheNode::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBitmapGlyphCacheNode)
 
 int GBitmapGlyphCacheNode::equalTo(const GObject* other) const
 {

@@ -55,16 +55,6 @@ template <typename Out> void GDeviceFontDescription::saveParts(Out& out) const
     gstored::put(out, location_);
 }
 
-void GDeviceFontDescription::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GDeviceFontDescription::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GDeviceFontDescription::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -113,15 +103,7 @@ template <typename In> void GDeviceFontDescription::restoreParts(In& in)
     location_ = r.location_;
 }
 
-void GDeviceFontDescription::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDeviceFontDescription::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDeviceFontDescription)
 
 int GDeviceFontDescription::equalTo(const GObject* other) const
 {

@@ -64,18 +64,12 @@ public:
 
     /// The GObject part + 46 + both string lengths + 4 per symbol set.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Version 0 stops at once; version 1 leaves name id and location 0;
     /// a symbol-set count beyond what the input holds fails the input.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     RWCString faceName_;
     RWCString selectionString_;
     std::int32_t defaultSymbolSet_ = 0;

@@ -142,16 +142,6 @@ template <typename Out> void GDeviceFontList::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(keyStrings_.get());
 }
 
-void GDeviceFontList::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GDeviceFontList::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GDeviceFontList::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -196,15 +186,7 @@ template <typename In> void GDeviceFontList::restoreParts(In& in)
     keyStrings_.reset(restoreStrings(in));
 }
 
-void GDeviceFontList::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDeviceFontList::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDeviceFontList)
 
 void GDeviceFontList::clearEmbeddedSerials()
 {

@@ -61,19 +61,13 @@ public:
 
     /// The GObject part + 12 + each description's and string list's record.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Descriptions and string lists; the stamp plays no part.
     int equalTo(const GObject* other) const override;
     /// The descriptions' and the string lists' serials too.
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::vector<std::unique_ptr<GDeviceFontDescription>> descriptions_;
     std::uint32_t stamp_ = 0;
     std::unique_ptr<MAssociationList> idStrings_;

@@ -59,16 +59,6 @@ template <typename Out> void GDeviceFontListComposite::saveParts(Out& out) const
     lists_.recursiveSaveOn(out);
 }
 
-void GDeviceFontListComposite::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GDeviceFontListComposite::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GDeviceFontListComposite::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -81,15 +71,7 @@ template <typename In> void GDeviceFontListComposite::restoreParts(In& in)
     }
 }
 
-void GDeviceFontListComposite::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDeviceFontListComposite::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDeviceFontListComposite)
 
 std::uint32_t GDeviceFontListComposite::restoredTreeSize() const
 {

@@ -36,12 +36,9 @@ public:
 
     /// The GObject part + 4 + the embedded composite's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the GObject part; otherwise
     /// the lists are emptied and read again.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     std::uint32_t restoredTreeSize() const override;
     /// Same class, equal keys and equal lists in order.
     int equalTo(const GObject* other) const override;
@@ -79,8 +76,5 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     MPersistentComposite lists_;
 };

@@ -106,6 +106,7 @@ std::uint32_t GFont::binaryStoreSize() const
 
 template <typename Out> void GFont::saveParts(Out& out) const
 {
+    GObject::saveGuts(out);
     std::uint32_t handle = 0;
     std::uint32_t uniqueId = 0;
     std::uint32_t glyphCount = 0;
@@ -123,18 +124,6 @@ template <typename Out> void GFont::saveParts(Out& out) const
     if (session_ && implementation_)
         if (GFontDatabase* database = session_->fontDatabase())
             database->registerImplementation(implementation_);
-}
-
-void GFont::saveGuts(RWvostream& s) const
-{
-    GObject::saveGuts(s);
-    saveParts(s);
-}
-
-void GFont::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GFont::restoreParts(In& in)
@@ -168,15 +157,7 @@ void GFont::bindRestored()
         implementation_ = database->findImplementation(restoredUniqueId_, restoredGlyphCount_);
 }
 
-void GFont::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GFont::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GFont)
 
 int GFont::equalTo(const GObject* other) const
 {

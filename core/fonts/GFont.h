@@ -56,13 +56,10 @@ public:
     /// writes the handle, the unique id and the glyph count (0, 0, 0 without
     /// session or implementation) and registers the implementation in the
     /// session's font database.
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word. Otherwise the
     /// handle lets go of its implementation and binds to the session and
     /// implementation the three stored values name (see above).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The GObject parts, and one shared implementation or equal
     /// implementations. A handle without implementation equals only another
     /// one without.
@@ -148,8 +145,6 @@ public:
     std::int32_t prepareGlyphs(std::uint16_t kinds, std::int32_t characterSet);
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void releaseImplementation() noexcept;
     void bindRestored();
 

@@ -14,26 +14,16 @@ std::uint32_t GFontGlyphSource::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4;
 }
 
-void GFontGlyphSource::saveGuts(RWvostream& s) const
+template <typename Out> void GFontGlyphSource::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GFontGlyphSource::saveGuts(RWFile& f) const
+template <typename In> void GFontGlyphSource::restoreParts(In& in)
 {
-    GObject::saveGuts(f);
-    gstored::put(f, version());
+    GObject::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GFontGlyphSource::restoreGuts(RWvistream& s)
-{
-    GObject::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GFontGlyphSource::restoreGuts(RWFile& f)
-{
-    GObject::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GFontGlyphSource)

@@ -36,11 +36,8 @@ public:
     int isKindOf(RWClassID id) const override;
     /// The GObject part + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 refuses the rest of the restore.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 protected:
     GFontGlyphSource() noexcept = default;

@@ -68,6 +68,7 @@ std::uint32_t GFontImp::binaryStoreSize() const
 
 template <typename Out> void GFontImp::saveParts(Out& out) const
 {
+    GObject::saveGuts(out);
     using gstored::put;
     const GFontInfo& i = info_;
     const GFontRequest& r = request_;
@@ -109,18 +110,6 @@ template <typename Out> void GFontImp::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(glyphSource_);
     put(out, uniqueId_);
     put(out, static_cast<std::uint32_t>(glyphCount_));
-}
-
-void GFontImp::saveGuts(RWvostream& s) const
-{
-    GObject::saveGuts(s);
-    saveParts(s);
-}
-
-void GFontImp::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GFontImp::restoreParts(In& in)
@@ -165,15 +154,7 @@ template <typename In> void GFontImp::restoreParts(In& in)
     fontHandle_ = 0;
 }
 
-void GFontImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GFontImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GFontImp)
 
 int GFontImp::equalTo(const GObject* other) const
 {

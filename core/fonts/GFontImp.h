@@ -61,12 +61,9 @@ public:
     /// The GObject part + 118 + the face name's length + the glyph source's
     /// record (6 when there is none).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word. The font handle
     /// becomes 0; a stored glyph source replaces the held one.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The GObject parts, every GFontInfo field, the escapement and
     /// orientation angles, requested weight, styles and both request values,
     /// and glyph sources that are the same object or equal. Flags, third
@@ -198,8 +195,6 @@ protected:
     GFontRequest& mutableRequest() noexcept { return request_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     std::int32_t defaultWidth(std::int16_t& width);
 
     std::int32_t markedForSaving_ = 0;

@@ -92,16 +92,6 @@ template <typename Out> void GGlyphCache::saveParts(Out& out) const
     }
 }
 
-void GGlyphCache::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GGlyphCache::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GGlyphCache::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -154,15 +144,7 @@ template <typename In> void GGlyphCache::restoreParts(In& in)
     count_ = count;
 }
 
-void GGlyphCache::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGlyphCache::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGlyphCache)
 
 int GGlyphCache::equalTo(const GObject* other) const
 {

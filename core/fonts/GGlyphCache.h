@@ -44,11 +44,8 @@ public:
     /// The GObject part + 12 + 4 per page + per entry of a present page 4
     /// and the node's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Page or entry counts above 256 fail the input and leave the cache empty.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// An absent page counts as 256 empty entries, so a cache equals another
     /// that has the same nodes whatever pages each has allocated.
     int equalTo(const GObject* other) const override;
@@ -62,8 +59,6 @@ private:
         ~Page();
     };
 
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void clearPages() noexcept;
 
     std::uint32_t count_ = 0;

@@ -100,16 +100,6 @@ template <typename Out> void GGlyphCacheNode::saveParts(Out& out) const
     gstored::putBytes(out, second_, secondLength_);
 }
 
-void GGlyphCacheNode::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GGlyphCacheNode::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 namespace {
 
 template <typename In> std::uint8_t* readBlock(In& in, std::uint32_t& length)
@@ -151,15 +141,7 @@ template <typename In> void GGlyphCacheNode::restoreParts(In& in)
     second_ = readBlock(in, secondLength_);
 }
 
-void GGlyphCacheNode::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGlyphCacheNode::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGlyphCacheNode)
 
 int GGlyphCacheNode::equalTo(const GObject* other) const
 {

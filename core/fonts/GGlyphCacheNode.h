@@ -40,10 +40,7 @@ public:
 
     /// The GObject part + 12 + both lengths.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Class, GObject part and first block; the second block plays no part.
     int equalTo(const GObject* other) const override;
 
@@ -51,8 +48,6 @@ protected:
     const std::uint8_t* firstBytes() const noexcept { return first_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void freeBlocks() noexcept;
 
     std::uint8_t* first_ = nullptr;

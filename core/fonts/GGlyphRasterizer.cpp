@@ -297,16 +297,6 @@ template <typename Out> void GGlyphRasterizer::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(cache_);
 }
 
-void GGlyphRasterizer::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GGlyphRasterizer::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GGlyphRasterizer::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -322,15 +312,7 @@ template <typename In> void GGlyphRasterizer::restoreParts(In& in)
     }
 }
 
-void GGlyphRasterizer::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGlyphRasterizer::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGlyphRasterizer)
 
 int GGlyphRasterizer::equalTo(const GObject* other) const
 {

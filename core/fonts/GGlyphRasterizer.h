@@ -86,10 +86,7 @@ public:
     int isKindOf(RWClassID id) const override;
     /// The GObject part + 4 + the cache's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The GObject parts, and the caches the same or both present and equal.
     int equalTo(const GObject* other) const override;
 
@@ -100,8 +97,5 @@ protected:
     GGlyphRasterizer& operator=(const GGlyphRasterizer&) = delete;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GGlyphCache* cache_ = nullptr;
 };

@@ -120,28 +120,17 @@ std::uint32_t GTTFont::binaryStoreSize() const
     return GBitmapFont::binaryStoreSize() + 4;
 }
 
-void GTTFont::saveGuts(RWvostream& s) const
+template <typename Out> void GTTFont::saveParts(Out& out) const
 {
-    GBitmapFont::saveGuts(s);
-    gstored::put(s, version());
+    GBitmapFont::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GTTFont::saveGuts(RWFile& f) const
+template <typename In> void GTTFont::restoreParts(In& in)
 {
-    GBitmapFont::saveGuts(f);
-    gstored::put(f, version());
+    GBitmapFont::restoreGuts(in);
+    if (gstored::good(in))
+        (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GTTFont::restoreGuts(RWvistream& s)
-{
-    GBitmapFont::restoreGuts(s);
-    if (gstored::good(s))
-        (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GTTFont::restoreGuts(RWFile& f)
-{
-    GBitmapFont::restoreGuts(f);
-    if (gstored::good(f))
-        (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GTTFont)

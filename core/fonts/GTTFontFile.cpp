@@ -268,16 +268,6 @@ template <typename Out> void GTTFontFile::saveParts(Out& out) const
     gstored::put(out, readerVersion);
 }
 
-void GTTFontFile::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTTFontFile::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTTFontFile::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -294,15 +284,7 @@ template <typename In> void GTTFontFile::restoreParts(In& in)
         reader_ = pool_->find(id, readerVersion);
 }
 
-void GTTFontFile::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTTFontFile::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTTFontFile)
 
 int GTTFontFile::equalTo(const GObject* other) const
 {

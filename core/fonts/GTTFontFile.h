@@ -90,17 +90,12 @@ public:
 
     /// The GObject part + 12.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The same handle, or equal GObject parts and equal readers (compared
     /// under both readers' locks, taken in address order).
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void releaseReader() noexcept;
 
     GTrueTypeReader* reader_ = nullptr;

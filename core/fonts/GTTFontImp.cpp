@@ -259,16 +259,6 @@ template <typename Out> void GTTFontImp::saveParts(Out& out) const
     out << static_cast<const RWCollectable*>(fontFile_);
 }
 
-void GTTFontImp::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTTFontImp::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTTFontImp::restoreParts(In& in)
 {
     GBitmapFontImp::restoreGuts(in);
@@ -277,15 +267,7 @@ template <typename In> void GTTFontImp::restoreParts(In& in)
     setFontFile(GClassRegistration::restoreAs<GTTFontFile>(in));
 }
 
-void GTTFontImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTTFontImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTTFontImp)
 
 int GTTFontImp::equalTo(const GObject* other) const
 {

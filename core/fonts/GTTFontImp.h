@@ -98,17 +98,11 @@ public:
 
     /// GBitmapFontImp's size + 4 + the file handle's record (6 when none).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The bitmap comparison, then file handles that are the same or equal.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     bool preparedBefore(std::uint16_t code, std::int32_t characterSet) const;
     void rememberPrepared(std::uint16_t code, std::int32_t characterSet);
     void forgetPrepared();

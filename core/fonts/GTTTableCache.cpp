@@ -105,16 +105,6 @@ template <typename Out> void GTTTableCache::saveParts(Out& out) const
     }
 }
 
-void GTTTableCache::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTTTableCache::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTTTableCache::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -160,15 +150,7 @@ template <typename In> void GTTTableCache::restoreParts(In& in)
     }
 }
 
-void GTTTableCache::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTTTableCache::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTTTableCache)
 
 int GTTTableCache::equalTo(const GObject* other) const
 {

@@ -53,12 +53,9 @@ public:
 
     /// The GObject part + 9 + per entry 4, or 8 + size when present.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 leaves the cache empty. Stored entries beyond
     /// the 26th are read and dropped.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Class, GObject part and every entry's present flag, size and bytes;
     /// the store count takes no part.
     int equalTo(const GObject* other) const override;
@@ -70,8 +67,6 @@ private:
         std::uint8_t* bytes = nullptr;
     };
 
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void clearEntries() noexcept;
 
     std::uint32_t storeCount_ = 0;

@@ -125,6 +125,7 @@ std::uint32_t GTextEscapements::binaryStoreSize() const
 
 template <typename Out> void GTextEscapements::saveParts(Out& out) const
 {
+    GObject::saveGuts(out);
     gstored::put(out, version());
     gstored::put(out, count_);
     for (const Advances* a : {x_, y_}) {
@@ -133,18 +134,6 @@ template <typename Out> void GTextEscapements::saveParts(Out& out) const
             for (std::uint32_t i = 0; i < count_; ++i)
                 gstored::put(out, a->at(i));
     }
-}
-
-void GTextEscapements::saveGuts(RWvostream& s) const
-{
-    GObject::saveGuts(s);
-    saveParts(s);
-}
-
-void GTextEscapements::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GTextEscapements::restoreParts(In& in)
@@ -191,15 +180,7 @@ template <typename In> void GTextEscapements::restoreParts(In& in)
     count_ = count;
 }
 
-void GTextEscapements::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTextEscapements::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTextEscapements)
 
 int GTextEscapements::equalTo(const GObject* other) const
 {

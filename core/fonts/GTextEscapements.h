@@ -53,20 +53,15 @@ public:
 
     /// The GObject part + 14 + 2 x count for each array present.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word. An array is
     /// made only for a flag of exactly 1, after checking that the input
     /// still holds its advances.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The same class, GObject parts and count, and for x then y the same
     /// holder (or both absent) or equal counts and elements.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     static void setAt(Advances*& array, std::uint16_t count, std::uint32_t i, std::int16_t value);
 
     Advances* x_ = nullptr;

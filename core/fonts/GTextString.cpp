@@ -132,6 +132,7 @@ std::uint32_t GTextString::binaryStoreSize() const
 
 template <typename Out> void GTextString::saveParts(Out& out) const
 {
+    GObject::saveGuts(out);
     gstored::put(out, version());
     gstored::put(out, length_);
     gstored::put(out, codeSize_);
@@ -143,18 +144,6 @@ template <typename Out> void GTextString::saveParts(Out& out) const
         for (std::uint32_t i = 0; i < length_; ++i)
             gstored::put(out, static_cast<std::int16_t>(codeAt(i)));
     }
-}
-
-void GTextString::saveGuts(RWvostream& s) const
-{
-    GObject::saveGuts(s);
-    saveParts(s);
-}
-
-void GTextString::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GTextString::restoreParts(In& in)
@@ -197,15 +186,7 @@ template <typename In> void GTextString::restoreParts(In& in)
     encoding_ = encoding;
 }
 
-void GTextString::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTextString::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTextString)
 
 int GTextString::equalTo(const GObject* other) const
 {

@@ -70,19 +70,14 @@ public:
 
     /// The GObject part + 14 + length (code size 1) or 2 x length (code size 2).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word. The codes are
     /// checked against what the input still holds before they are read.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The same class, GObject parts, length, code size and encoding, and
     /// the same holder (or both absent) or equal elements.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void dropCodes() noexcept;
 
     GArrayBuffer<std::uint8_t>* bytes_ = nullptr;

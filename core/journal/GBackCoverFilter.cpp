@@ -23,16 +23,10 @@ std::uint32_t GBackCoverFilter::binaryStoreSize() const
     return GPeripheral::binaryStoreSize() + 4;
 }
 
-void GBackCoverFilter::saveGuts(RWvostream& s) const
+template <typename Out> void GBackCoverFilter::saveParts(Out& out) const
 {
-    GPeripheral::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GBackCoverFilter::saveGuts(RWFile& f) const
-{
-    GPeripheral::saveGuts(f);
-    gstored::put(f, version());
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GBackCoverFilter::restoreParts(In& in)
@@ -44,15 +38,7 @@ template <typename In> void GBackCoverFilter::restoreParts(In& in)
     gstored::get(in, ignored);
 }
 
-void GBackCoverFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBackCoverFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBackCoverFilter)
 
 int GBackCoverFilter::equalTo(const GObject* other) const
 {

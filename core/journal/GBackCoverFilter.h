@@ -41,10 +41,7 @@ public:
 
     /// The peripheral's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Equal class ids and equal peripheral parts.
     int equalTo(const GObject* other) const override;
 
@@ -72,7 +69,6 @@ public:
     GObject* lastPageState() const noexcept { return lastPageState_.get(); }
 
 private:
-    template <typename In> void restoreParts(In& in);
     void pageStarted(GCommand* pageStart);
     GCommandRef coverCommands(GCommandRef& documentEnd);
 

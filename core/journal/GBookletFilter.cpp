@@ -58,16 +58,10 @@ std::uint32_t GBookletFilter::binaryStoreSize() const
     return GPeripheral::binaryStoreSize() + 4;
 }
 
-void GBookletFilter::saveGuts(RWvostream& s) const
+template <typename Out> void GBookletFilter::saveParts(Out& out) const
 {
-    GPeripheral::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GBookletFilter::saveGuts(RWFile& f) const
-{
-    GPeripheral::saveGuts(f);
-    gstored::put(f, version());
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GBookletFilter::restoreParts(In& in)
@@ -76,15 +70,7 @@ template <typename In> void GBookletFilter::restoreParts(In& in)
     (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GBookletFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBookletFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBookletFilter)
 
 void GBookletFilter::reset()
 {

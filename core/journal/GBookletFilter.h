@@ -46,10 +46,7 @@ public:
 
     /// The GPeripheral part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// GPeripheral::reset, then the private N-up filter goes.
     void reset() override;
@@ -83,7 +80,6 @@ protected:
     bool passesUnvisited(GCommandRef& command, GCommandRef& result) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     std::int16_t emit(GCommand* end);
     /// The document settings of a booklet: two pages a sheet, two-sided,
     /// on the booklet's sheet medium.

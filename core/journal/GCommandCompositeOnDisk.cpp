@@ -121,18 +121,11 @@ std::uint32_t GCommandCompositeOnDisk::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4 + handle_.recursiveStoreSize();
 }
 
-void GCommandCompositeOnDisk::saveGuts(RWvostream& s) const
+template <typename Out> void GCommandCompositeOnDisk::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
-    handle_.recursiveSaveOn(s);
-}
-
-void GCommandCompositeOnDisk::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
-    handle_.recursiveSaveOn(f);
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
+    handle_.recursiveSaveOn(out);
 }
 
 template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
@@ -148,15 +141,7 @@ template <typename In> void GCommandCompositeOnDisk::restoreParts(In& in)
     RWCollectable::recursiveRestoreFrom(in, &handle_);
 }
 
-void GCommandCompositeOnDisk::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GCommandCompositeOnDisk::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GCommandCompositeOnDisk)
 
 int GCommandCompositeOnDisk::equalTo(const GObject* other) const
 {

@@ -80,12 +80,9 @@ public:
 
     /// The command part's + 4 + the handle's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 leaves a default handle (detached, no
     /// name). A stored handle opens only a file that already is a store.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the class ids, the command parts and the
     /// handles equal.
     int equalTo(const GObject* other) const override;
@@ -184,7 +181,6 @@ private:
     struct CompanionFile;
     struct ContentsHolder;
     void forgetContents() const noexcept;
-    template <typename In> void restoreParts(In& in);
 
     mutable MPersistentCompositeOnDisk handle_;
     std::shared_ptr<CompanionFile> companion_;

@@ -65,20 +65,12 @@ std::uint32_t GDocumentCommand::binaryStoreSize() const
     return GCommand::binaryStoreSize() + documentName_.binaryStoreSize() + outputName_.binaryStoreSize() + 4;
 }
 
-void GDocumentCommand::saveGuts(RWvostream& s) const
+template <typename Out> void GDocumentCommand::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, documentName_);
-    gstored::put(s, outputName_);
-}
-
-void GDocumentCommand::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, documentName_);
-    gstored::put(f, outputName_);
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, documentName_);
+    gstored::put(out, outputName_);
 }
 
 template <typename In> void GDocumentCommand::restoreParts(In& in)
@@ -94,15 +86,7 @@ template <typename In> void GDocumentCommand::restoreParts(In& in)
     }
 }
 
-void GDocumentCommand::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDocumentCommand::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDocumentCommand)
 
 int GDocumentCommand::isKindOf(RWClassID id) const
 {

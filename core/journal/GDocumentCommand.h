@@ -36,10 +36,7 @@ public:
 
     /// GCommand's + 12 + twice the length of each name.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 704, 601 and 751.
     int isKindOf(RWClassID id) const override;
     /// The command parts equal and both names equal unit for unit. The
@@ -81,8 +78,6 @@ protected:
     GDocumentCommand& operator=(const GDocumentCommand& other);
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     RWWString documentName_;
     RWWString outputName_;
     GOutputChannel* channel_ = nullptr;

@@ -36,29 +36,19 @@ std::uint32_t GDocumentEnd::binaryStoreSize() const
     return GDocumentCommand::binaryStoreSize() + 4;
 }
 
-void GDocumentEnd::saveGuts(RWvostream& s) const
+template <typename Out> void GDocumentEnd::saveParts(Out& out) const
 {
-    GDocumentCommand::saveGuts(s);
-    gstored::put(s, version());
+    GDocumentCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GDocumentEnd::saveGuts(RWFile& f) const
+template <typename In> void GDocumentEnd::restoreParts(In& in)
 {
-    GDocumentCommand::saveGuts(f);
-    gstored::put(f, version());
+    GDocumentCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GDocumentEnd::restoreGuts(RWvistream& s)
-{
-    GDocumentCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GDocumentEnd::restoreGuts(RWFile& f)
-{
-    GDocumentCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GDocumentEnd)
 
 int GDocumentEnd::equalTo(const GObject* other) const
 {

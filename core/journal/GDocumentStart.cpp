@@ -66,6 +66,7 @@ std::uint32_t GDocumentStart::binaryStoreSize() const
 
 template <typename Out> void GDocumentStart::saveParts(Out& out) const
 {
+    GDocumentCommand::saveGuts(out);
     gstored::put(out, version());
     std::uint32_t handle = 0;
     if (storedHandle(handle)) {
@@ -74,18 +75,6 @@ template <typename Out> void GDocumentStart::saveParts(Out& out) const
     } else {
         gstored::put(out, std::int32_t{0});
     }
-}
-
-void GDocumentStart::saveGuts(RWvostream& s) const
-{
-    GDocumentCommand::saveGuts(s);
-    saveParts(s);
-}
-
-void GDocumentStart::saveGuts(RWFile& f) const
-{
-    GDocumentCommand::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GDocumentStart::restoreParts(In& in)
@@ -103,15 +92,7 @@ template <typename In> void GDocumentStart::restoreParts(In& in)
     session_ = b && b->sessionFor ? b->sessionFor(handle) : nullptr;
 }
 
-void GDocumentStart::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDocumentStart::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDocumentStart)
 
 int GDocumentStart::equalTo(const GObject* other) const
 {

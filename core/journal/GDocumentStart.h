@@ -59,12 +59,9 @@ public:
     /// The document-command part's + 8, and 4 more when the session is
     /// stored (it can be named through the binding).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A stored handle is bound through the installed binding; an unknown
     /// handle, or none installed, leaves the command without a session.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The class ids equal, the same session object and the document-command
     /// parts equal.
     int equalTo(const GObject* other) const override;
@@ -74,8 +71,6 @@ public:
 private:
     /// True and the handle when the session is stored.
     bool storedHandle(std::uint32_t& handle) const;
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
 
     GRenderSession* session_ = nullptr;
 };

@@ -30,18 +30,11 @@ std::uint32_t GDownloadHeaderCommand::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 8;
 }
 
-void GDownloadHeaderCommand::saveGuts(RWvostream& s) const
+template <typename Out> void GDownloadHeaderCommand::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, headerId_);
-}
-
-void GDownloadHeaderCommand::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, headerId_);
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, headerId_);
 }
 
 template <typename In> void GDownloadHeaderCommand::restoreParts(In& in)
@@ -54,15 +47,7 @@ template <typename In> void GDownloadHeaderCommand::restoreParts(In& in)
         headerId_ = id;
 }
 
-void GDownloadHeaderCommand::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDownloadHeaderCommand::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDownloadHeaderCommand)
 
 int GDownloadHeaderCommand::equalTo(const GObject* other) const
 {

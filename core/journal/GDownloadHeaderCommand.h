@@ -28,11 +28,8 @@ public:
 
     /// The command part's + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version other than 1 stops after the version word and keeps the id.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids, header ids and command parts (key and
     /// state included).
     int equalTo(const GObject* other) const override;
@@ -40,7 +37,5 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int32_t headerId_ = 0;
 };

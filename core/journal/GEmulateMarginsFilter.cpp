@@ -44,16 +44,6 @@ template <typename Out> void GEmulateMarginsFilter::saveParts(Out& out) const
     gstored::put(out, version());
 }
 
-void GEmulateMarginsFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GEmulateMarginsFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GEmulateMarginsFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -62,15 +52,7 @@ template <typename In> void GEmulateMarginsFilter::restoreParts(In& in)
     resetJob();
 }
 
-void GEmulateMarginsFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GEmulateMarginsFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GEmulateMarginsFilter)
 
 void GEmulateMarginsFilter::clearEmbeddedSerials()
 {

@@ -51,10 +51,7 @@ public:
 
     /// The peripheral's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Document start: startDocument; page start: the page step; any other
     /// command: in mode 0 the filter's transform is composed into the
@@ -90,8 +87,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     /// The device's own description of `medium`, owned by the caller, or null.
     GMedia* findPhysicalMedium(const GMedia& medium) const;
     void resetJob();

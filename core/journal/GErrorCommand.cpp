@@ -65,23 +65,12 @@ std::uint32_t GErrorCommand::binaryStoreSize() const
 
 template <typename Out> void GErrorCommand::saveParts(Out& out) const
 {
+    GCommand::saveGuts(out);
     gstored::put(out, version());
     gstored::put(out, code_);
     gstored::put(out, std::int32_t{failed_ ? 1 : 0});
     if (failed_)
         out << static_cast<const RWCollectable*>(failed_.get());
-}
-
-void GErrorCommand::saveGuts(RWvostream& s) const
-{
-    GCommand::saveGuts(s);
-    saveParts(s);
-}
-
-void GErrorCommand::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GErrorCommand::restoreParts(In& in)
@@ -110,15 +99,7 @@ template <typename In> void GErrorCommand::restoreParts(In& in)
     }
 }
 
-void GErrorCommand::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GErrorCommand::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GErrorCommand)
 
 int GErrorCommand::equalTo(const GObject* other) const
 {

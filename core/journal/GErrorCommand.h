@@ -47,11 +47,8 @@ public:
 
     /// The command part's + 10, plus the failed command's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A stored failed command that is no command is dropped.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the class ids, the command parts and the
     /// codes equal, and the failed commands the same object (or both none).
     int equalTo(const GObject* other) const override;
@@ -59,9 +56,6 @@ public:
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::uint16_t code_ = 0;
     GCommandRef failed_;
 };

@@ -48,16 +48,6 @@ template <typename Out> void GFitToSizeFilter::saveParts(Out& out) const
     targetMedium_.recursiveSaveOn(out);
 }
 
-void GFitToSizeFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GFitToSizeFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GFitToSizeFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -72,15 +62,7 @@ template <typename In> void GFitToSizeFilter::restoreParts(In& in)
     sourceMedium_ = GMedia();
 }
 
-void GFitToSizeFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GFitToSizeFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GFitToSizeFilter)
 
 void GFitToSizeFilter::clearEmbeddedSerials()
 {

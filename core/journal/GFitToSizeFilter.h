@@ -51,10 +51,7 @@ public:
 
     /// The peripheral's + 4 + the target medium's record size.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     // ---- Peripheral --------------------------------------------------------------
 
@@ -100,9 +97,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GTransformAttribute transform_;
     GMedia sourceMedium_;
     GMedia targetMedium_;

@@ -13,16 +13,10 @@ std::uint32_t GGraphic::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4;
 }
 
-void GGraphic::saveGuts(RWvostream& s) const
+template <typename Out> void GGraphic::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GGraphic::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GGraphic::restoreParts(In& in)
@@ -35,15 +29,7 @@ template <typename In> void GGraphic::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GGraphic)
 
 int GGraphic::isKindOf(RWClassID id) const
 {

@@ -24,10 +24,7 @@ public:
 
     /// The command part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 602, 601 and 751.
     int isKindOf(RWClassID id) const override;
     /// The command base's comparison (keys and states).
@@ -52,7 +49,4 @@ protected:
     /// The command base's copy: key 0, a fresh serial, the state shared.
     GGraphic(const GGraphic& other) noexcept = default;
     GGraphic& operator=(const GGraphic& other) noexcept;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

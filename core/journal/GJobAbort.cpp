@@ -24,29 +24,19 @@ std::uint32_t GJobAbort::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4;
 }
 
-void GJobAbort::saveGuts(RWvostream& s) const
+template <typename Out> void GJobAbort::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GJobAbort::saveGuts(RWFile& f) const
+template <typename In> void GJobAbort::restoreParts(In& in)
 {
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
+    GCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GJobAbort::restoreGuts(RWvistream& s)
-{
-    GCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GJobAbort::restoreGuts(RWFile& f)
-{
-    GCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GJobAbort)
 
 int GJobAbort::equalTo(const GObject* other) const
 {

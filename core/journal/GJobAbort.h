@@ -25,10 +25,7 @@ public:
 
     /// The command part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the class ids and the command parts equal.
     int equalTo(const GObject* other) const override;
     /// The result of the peripheral's visitJobAbort.

@@ -104,18 +104,11 @@ std::uint32_t GManualDuplexFilter::binaryStoreSize() const
     return GPeripheral::binaryStoreSize() + 6;
 }
 
-void GManualDuplexFilter::saveGuts(RWvostream& s) const
+template <typename Out> void GManualDuplexFilter::saveParts(Out& out) const
 {
-    GPeripheral::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, feedTray_);
-}
-
-void GManualDuplexFilter::saveGuts(RWFile& f) const
-{
-    GPeripheral::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, feedTray_);
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, feedTray_);
 }
 
 template <typename In> void GManualDuplexFilter::restoreParts(In& in)
@@ -128,15 +121,7 @@ template <typename In> void GManualDuplexFilter::restoreParts(In& in)
         feedTray_ = tray;
 }
 
-void GManualDuplexFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GManualDuplexFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GManualDuplexFilter)
 
 GCommand* GManualDuplexFilter::process(GCommand* command)
 {

@@ -58,11 +58,8 @@ public:
 
     /// The GPeripheral part's + 6.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the feed tray only after version word 1.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// As the reverse-order filter's, with spooling in place of engaged.
     GCommand* process(GCommand* command) override;
@@ -87,7 +84,6 @@ protected:
     bool stopsAtEarlyPage() const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     /// Counts the page and changes its state for its half.
     void preparePage(GPageStart* start);
     void chooseOrders();

@@ -36,29 +36,19 @@ std::uint32_t GManualDuplexFirstHalf::binaryStoreSize() const
     return GDocumentCommand::binaryStoreSize() + 4;
 }
 
-void GManualDuplexFirstHalf::saveGuts(RWvostream& s) const
+template <typename Out> void GManualDuplexFirstHalf::saveParts(Out& out) const
 {
-    GDocumentCommand::saveGuts(s);
-    gstored::put(s, version());
+    GDocumentCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GManualDuplexFirstHalf::saveGuts(RWFile& f) const
+template <typename In> void GManualDuplexFirstHalf::restoreParts(In& in)
 {
-    GDocumentCommand::saveGuts(f);
-    gstored::put(f, version());
+    GDocumentCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GManualDuplexFirstHalf::restoreGuts(RWvistream& s)
-{
-    GDocumentCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GManualDuplexFirstHalf::restoreGuts(RWFile& f)
-{
-    GDocumentCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GManualDuplexFirstHalf)
 
 int GManualDuplexFirstHalf::equalTo(const GObject* other) const
 {

@@ -31,10 +31,7 @@ public:
 
     /// The document-command part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the class ids and the document-command
     /// parts equal.
     int equalTo(const GObject* other) const override;

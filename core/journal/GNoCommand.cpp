@@ -34,33 +34,21 @@ std::uint32_t GNoCommand::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4;
 }
 
-void GNoCommand::saveGuts(RWvostream& s) const
+template <typename Out> void GNoCommand::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GNoCommand::saveGuts(RWFile& f) const
+template <typename In> void GNoCommand::restoreParts(In& in)
 {
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
+    std::size_t mark = RWCollectable::restoreMark(in);
+    GCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
+    dropRestoredState(in, mark);
 }
 
-void GNoCommand::restoreGuts(RWvistream& s)
-{
-    std::size_t mark = RWCollectable::restoreMark(s);
-    GCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-    dropRestoredState(s, mark);
-}
-
-void GNoCommand::restoreGuts(RWFile& f)
-{
-    std::size_t mark = RWCollectable::restoreMark(f);
-    GCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-    dropRestoredState(f, mark);
-}
+GSTORED_FORM_DEFINE(GNoCommand)
 
 int GNoCommand::equalTo(const GObject* other) const
 {

@@ -26,29 +26,19 @@ std::uint32_t GNullCommand::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4;
 }
 
-void GNullCommand::saveGuts(RWvostream& s) const
+template <typename Out> void GNullCommand::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GNullCommand::saveGuts(RWFile& f) const
+template <typename In> void GNullCommand::restoreParts(In& in)
 {
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
+    GCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GNullCommand::restoreGuts(RWvistream& s)
-{
-    GCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GNullCommand::restoreGuts(RWFile& f)
-{
-    GCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GNullCommand)
 
 int GNullCommand::equalTo(const GObject* other) const
 {

@@ -201,16 +201,6 @@ template <typename Out> void GNupFilter::saveParts(Out& out) const
     sheetMedia_.recursiveSaveOn(out);
 }
 
-void GNupFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GNupFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GNupFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -240,15 +230,7 @@ template <typename In> void GNupFilter::restoreParts(In& in)
     cellTransform_ = GTransformAttribute();
 }
 
-void GNupFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GNupFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GNupFilter)
 
 void GNupFilter::clearEmbeddedSerials()
 {

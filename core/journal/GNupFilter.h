@@ -73,13 +73,10 @@ public:
     /// The GPeripheral part's + 32 + the two media's record sizes: the bytes
     /// written.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 3 stops after it. Afterwards the position,
     /// grid, sheet orientation and scales are 0 and the cell transform the
     /// identity; the set-up flag is kept.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class id and equal GPeripheral parts.
     int equalTo(const GObject* other) const override;
     void clearEmbeddedSerials() override;
@@ -179,8 +176,6 @@ public:
     GCommand* restoreCommand() const;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void readMargins() noexcept;
     /// Turns `medium` to `angle` through the session, or by exchanging x
     /// and y when there is none or it could not.

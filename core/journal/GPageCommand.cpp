@@ -36,29 +36,19 @@ std::uint32_t GPageCommand::binaryStoreSize() const
     return GCommand::binaryStoreSize() + 4;
 }
 
-void GPageCommand::saveGuts(RWvostream& s) const
+template <typename Out> void GPageCommand::saveParts(Out& out) const
 {
-    GCommand::saveGuts(s);
-    gstored::put(s, version());
+    GCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GPageCommand::saveGuts(RWFile& f) const
+template <typename In> void GPageCommand::restoreParts(In& in)
 {
-    GCommand::saveGuts(f);
-    gstored::put(f, version());
+    GCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GPageCommand::restoreGuts(RWvistream& s)
-{
-    GCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GPageCommand::restoreGuts(RWFile& f)
-{
-    GCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GPageCommand)
 
 int GPageCommand::isKindOf(RWClassID id) const
 {

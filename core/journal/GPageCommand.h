@@ -24,10 +24,7 @@ public:
 
     /// GCommand's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 708, 601 and 751.
     int isKindOf(RWClassID id) const override;
     /// Only a GState (kind 758) is adopted, with key 256; see GCommand.

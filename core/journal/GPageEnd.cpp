@@ -26,29 +26,19 @@ std::uint32_t GPageEnd::binaryStoreSize() const
     return GPageCommand::binaryStoreSize() + 4;
 }
 
-void GPageEnd::saveGuts(RWvostream& s) const
+template <typename Out> void GPageEnd::saveParts(Out& out) const
 {
-    GPageCommand::saveGuts(s);
-    gstored::put(s, version());
+    GPageCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GPageEnd::saveGuts(RWFile& f) const
+template <typename In> void GPageEnd::restoreParts(In& in)
 {
-    GPageCommand::saveGuts(f);
-    gstored::put(f, version());
+    GPageCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GPageEnd::restoreGuts(RWvistream& s)
-{
-    GPageCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GPageEnd::restoreGuts(RWFile& f)
-{
-    GPageCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GPageEnd)
 
 int GPageEnd::equalTo(const GObject* other) const
 {

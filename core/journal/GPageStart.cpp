@@ -26,29 +26,19 @@ std::uint32_t GPageStart::binaryStoreSize() const
     return GPageCommand::binaryStoreSize() + 4;
 }
 
-void GPageStart::saveGuts(RWvostream& s) const
+template <typename Out> void GPageStart::saveParts(Out& out) const
 {
-    GPageCommand::saveGuts(s);
-    gstored::put(s, version());
+    GPageCommand::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GPageStart::saveGuts(RWFile& f) const
+template <typename In> void GPageStart::restoreParts(In& in)
 {
-    GPageCommand::saveGuts(f);
-    gstored::put(f, version());
+    GPageCommand::restoreGuts(in);
+    (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GPageStart::restoreGuts(RWvistream& s)
-{
-    GPageCommand::restoreGuts(s);
-    (void)acceptVersion(s, version(), OnFailedRead::refuse);
-}
-
-void GPageStart::restoreGuts(RWFile& f)
-{
-    GPageCommand::restoreGuts(f);
-    (void)acceptVersion(f, version(), OnFailedRead::refuse);
-}
+GSTORED_FORM_DEFINE(GPageStart)
 
 int GPageStart::equalTo(const GObject* other) const
 {

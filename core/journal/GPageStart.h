@@ -26,10 +26,7 @@ public:
 
     /// The page-command part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the class ids and the page-command parts equal.
     int equalTo(const GObject* other) const override;
     /// The result of the peripheral's visitPageStart.

@@ -67,24 +67,13 @@ std::uint32_t GPassThroughCommand::binaryStoreSize() const
 
 template <typename Out> void GPassThroughCommand::saveParts(Out& out) const
 {
+    GCommand::saveGuts(out);
     const std::uint16_t length = data_ ? length_ : 0;
     gstored::put(out, version());
     gstored::put(out, length);
     gstored::put(out, target_);
     for (std::uint16_t i = 0; i < length; ++i)
         gstored::put(out, data_[i]);
-}
-
-void GPassThroughCommand::saveGuts(RWvostream& s) const
-{
-    GCommand::saveGuts(s);
-    saveParts(s);
-}
-
-void GPassThroughCommand::saveGuts(RWFile& f) const
-{
-    GCommand::saveGuts(f);
-    saveParts(f);
 }
 
 template <typename In> void GPassThroughCommand::restoreParts(In& in)
@@ -111,15 +100,7 @@ template <typename In> void GPassThroughCommand::restoreParts(In& in)
     length_ = length;
 }
 
-void GPassThroughCommand::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPassThroughCommand::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPassThroughCommand)
 
 int GPassThroughCommand::equalTo(const GObject* other) const
 {

@@ -45,12 +45,9 @@ public:
 
     /// The command part's + 8 + the length.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Afterwards the command owns a copy of the stored bytes (or has no
     /// block for length 0).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 only for equal class ids, command parts, lengths, target class ids
     /// and owned flags, and blocks that are the same or hold the same bytes.
     int equalTo(const GObject* other) const override;
@@ -61,8 +58,6 @@ public:
 
 private:
     void adoptCopyOf(const std::uint8_t* data, std::uint16_t length);
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
 
     const std::uint8_t* data_ = nullptr;
     std::uint16_t length_ = 0;

@@ -82,16 +82,6 @@ template <typename Out> void GPathGraphic::saveParts(Out& out) const
     gstored::put(out, closed_);
 }
 
-void GPathGraphic::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPathGraphic::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPathGraphic::restoreParts(In& in)
 {
     GGraphicComposite::restoreGuts(in);
@@ -99,15 +89,7 @@ template <typename In> void GPathGraphic::restoreParts(In& in)
         (void)gstored::get(in, closed_);
 }
 
-void GPathGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPathGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPathGraphic)
 
 int GPathGraphic::equalTo(const GObject* other) const
 {

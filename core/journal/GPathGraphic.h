@@ -63,10 +63,7 @@ public:
 
     /// The graphic composite's + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the same class, equal closed flags and
     /// the graphic composites equal (command parts, elements pairwise in
     /// order).
@@ -80,8 +77,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     /// The box of this path's elements; false when none gave one.
     bool unionOfElements(GRect& box) const;
 

@@ -215,16 +215,6 @@ template <typename Out> void GPointListGraphic::saveParts(Out& out) const
     }
 }
 
-void GPointListGraphic::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPointListGraphic::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPointListGraphic::restoreParts(In& in)
 {
     GGraphic::restoreGuts(in);
@@ -270,15 +260,7 @@ template <typename In> void GPointListGraphic::restoreParts(In& in)
     box_ = GRect(topLeft, bottomRight);
 }
 
-void GPointListGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPointListGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPointListGraphic)
 
 int GPointListGraphic::isKindOf(RWClassID id) const
 {

@@ -108,12 +108,9 @@ public:
 
     /// The graphic-command part's + 36 + 4 per point.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// The points are read into an array the shape owns, after checking that
     /// the input still holds them.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for 651, 602, 601 and 751.
     int isKindOf(RWClassID id) const override;
     /// 1 for the same object. Otherwise the same class, equal graphic
@@ -186,8 +183,6 @@ protected:
     GRect& boxStorage() const noexcept { return box_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     /// Takes the holder's points into the empty list: borrowed when the
     /// holder borrows them, else a copy (borrowed still when the copy cannot
     /// be had). The fields are written in place, as a returned list would

@@ -32,16 +32,6 @@ template <typename Out> void GPolyBezierGraphic::saveParts(Out& out) const
     gstored::put(out, closed_);
 }
 
-void GPolyBezierGraphic::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPolyBezierGraphic::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPolyBezierGraphic::restoreParts(In& in)
 {
     GPointListGraphic::restoreGuts(in);
@@ -57,15 +47,7 @@ template <typename In> void GPolyBezierGraphic::restoreParts(In& in)
         (void)gstored::get(in, closed_);
 }
 
-void GPolyBezierGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPolyBezierGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPolyBezierGraphic)
 
 int GPolyBezierGraphic::equalTo(const GObject* other) const
 {

@@ -35,18 +35,12 @@ public:
 
     /// The point-list part's + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// The point-list comparison and equal closed flags.
     int equalTo(const GObject* other) const override;
     /// visitPolyBezierGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::int32_t closed_ = 0;
 };

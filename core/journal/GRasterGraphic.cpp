@@ -187,16 +187,6 @@ template <typename Out> void GRasterGraphic::saveParts(Out& out) const
     second_.recursiveSaveOn(out);
 }
 
-void GRasterGraphic::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GRasterGraphic::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GRasterGraphic::restoreParts(In& in)
 {
     GGraphic::restoreGuts(in);
@@ -207,15 +197,7 @@ template <typename In> void GRasterGraphic::restoreParts(In& in)
     (void)getBitmap(in, second_);
 }
 
-void GRasterGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GRasterGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GRasterGraphic)
 
 int GRasterGraphic::equalTo(const GObject* other) const
 {

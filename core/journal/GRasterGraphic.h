@@ -76,10 +76,7 @@ public:
 
     /// The graphic part's + 20 + the records of both bitmaps.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the same class, equal graphic parts,
     /// equal images, rectangles and second bitmaps.
     int equalTo(const GObject* other) const override;
@@ -91,9 +88,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GBitmap image_;
     GRect source_;
     GRect destination_;

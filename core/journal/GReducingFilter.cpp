@@ -123,35 +123,22 @@ std::uint32_t GReducingFilter::binaryStoreSize() const
     return GPeripheral::binaryStoreSize() + 4;
 }
 
-void GReducingFilter::saveGuts(RWvostream& s) const
+template <typename Out> void GReducingFilter::saveParts(Out& out) const
 {
-    GPeripheral::saveGuts(s);
-    gstored::put(s, version());
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
 }
 
-void GReducingFilter::saveGuts(RWFile& f) const
+template <typename In> void GReducingFilter::restoreParts(In& in)
 {
-    GPeripheral::saveGuts(f);
-    gstored::put(f, version());
-}
-
-void GReducingFilter::restoreGuts(RWvistream& s)
-{
-    GPeripheral::restoreGuts(s);
-    if (acceptVersion(s, version(), OnFailedRead::refuse)) {
+    GPeripheral::restoreGuts(in);
+    if (acceptVersion(in, version(), OnFailedRead::refuse)) {
         controlFlags_ = 0;
         clearPending();
     }
 }
 
-void GReducingFilter::restoreGuts(RWFile& f)
-{
-    GPeripheral::restoreGuts(f);
-    if (acceptVersion(f, version(), OnFailedRead::refuse)) {
-        controlFlags_ = 0;
-        clearPending();
-    }
-}
+GSTORED_FORM_DEFINE(GReducingFilter)
 
 void GReducingFilter::mergeState(GAttribute*) {}
 

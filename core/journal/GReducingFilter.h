@@ -90,10 +90,7 @@ public:
 
     /// The peripheral's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// See the class comment. A document start empties the control word and
     /// the list.

@@ -26,16 +26,10 @@ std::uint32_t GReverseFilter::binaryStoreSize() const
     return GPeripheral::binaryStoreSize() + 4;
 }
 
-void GReverseFilter::saveGuts(RWvostream& s) const
+template <typename Out> void GReverseFilter::saveParts(Out& out) const
 {
-    GPeripheral::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GReverseFilter::saveGuts(RWFile& f) const
-{
-    GPeripheral::saveGuts(f);
-    gstored::put(f, version());
+    GPeripheral::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GReverseFilter::restoreParts(In& in)
@@ -44,15 +38,7 @@ template <typename In> void GReverseFilter::restoreParts(In& in)
     (void)acceptVersion(in, version(), OnFailedRead::refuse);
 }
 
-void GReverseFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GReverseFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GReverseFilter)
 
 GCommand* GReverseFilter::process(GCommand* command)
 {

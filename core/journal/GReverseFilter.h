@@ -40,10 +40,7 @@ public:
 
     /// The GPeripheral part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Null or inactive: unchanged. Not yet engaged and a plain
     /// GCommandComposite: taken apart. Otherwise GNoCommand and
@@ -66,7 +63,6 @@ protected:
     bool passesUnvisited(GCommandRef& command, GCommandRef& result) override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     /// Appends the listed pages, last first, and `end` to the output
     /// composite and drops the list.
     void emitReversed(GCommand* end);

@@ -41,16 +41,6 @@ template <typename Out> void GScalePageFilter::saveParts(Out& out) const
     gstored::put(out, version());
 }
 
-void GScalePageFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GScalePageFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GScalePageFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -60,15 +50,7 @@ template <typename In> void GScalePageFilter::restoreParts(In& in)
     scale_ = 1.0f;
 }
 
-void GScalePageFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GScalePageFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GScalePageFilter)
 
 void GScalePageFilter::clearEmbeddedSerials()
 {

@@ -39,10 +39,7 @@ public:
 
     /// The peripheral's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Document start: startDocument (the command passes); page start: a
     /// new GCommandComposite [page start, GNullCommand with the page's
@@ -73,9 +70,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     GTransformAttribute transform_;
     float scale_ = 1.0f;
     std::int32_t scaling_ = 0;

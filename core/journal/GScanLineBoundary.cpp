@@ -23,16 +23,10 @@ std::uint32_t GScanLineBoundary::binaryStoreSize() const
     return GGraphic::binaryStoreSize() + 4;
 }
 
-void GScanLineBoundary::saveGuts(RWvostream& s) const
+template <typename Out> void GScanLineBoundary::saveParts(Out& out) const
 {
-    GGraphic::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GScanLineBoundary::saveGuts(RWFile& f) const
-{
-    GGraphic::saveGuts(f);
-    gstored::put(f, version());
+    GGraphic::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GScanLineBoundary::restoreParts(In& in)
@@ -44,15 +38,7 @@ template <typename In> void GScanLineBoundary::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GScanLineBoundary::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GScanLineBoundary::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GScanLineBoundary)
 
 int GScanLineBoundary::equalTo(const GObject* other) const
 {

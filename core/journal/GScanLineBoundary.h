@@ -19,10 +19,7 @@ public:
 
     /// The graphic part's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object; else the same class and equal graphic parts.
     int equalTo(const GObject* other) const override;
 
@@ -31,7 +28,4 @@ protected:
     GScanLineBoundary(GObject* state, const std::uint32_t& key) noexcept;
     GScanLineBoundary(const GScanLineBoundary& other) noexcept;
     GScanLineBoundary& operator=(const GScanLineBoundary& other) noexcept;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

@@ -24,16 +24,10 @@ std::uint32_t GTextGraphic::binaryStoreSize() const
     return GGraphicComposite::binaryStoreSize() + 4;
 }
 
-void GTextGraphic::saveGuts(RWvostream& s) const
+template <typename Out> void GTextGraphic::saveParts(Out& out) const
 {
-    GGraphicComposite::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GTextGraphic::saveGuts(RWFile& f) const
-{
-    GGraphicComposite::saveGuts(f);
-    gstored::put(f, version());
+    GGraphicComposite::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GTextGraphic::restoreParts(In& in)
@@ -46,15 +40,7 @@ template <typename In> void GTextGraphic::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GTextGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTextGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTextGraphic)
 
 std::int16_t GTextGraphic::accept(GPeripheral* peripheral)
 {

@@ -28,13 +28,7 @@ public:
 
     /// The graphic composite's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// visitTextGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

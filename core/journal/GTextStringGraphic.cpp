@@ -360,16 +360,6 @@ template <typename Out> void GTextStringGraphic::saveParts(Out& out) const
     gstored::put(out, position_.y());
 }
 
-void GTextStringGraphic::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTextStringGraphic::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTextStringGraphic::restoreParts(In& in)
 {
     GGraphic::restoreGuts(in);
@@ -384,15 +374,7 @@ template <typename In> void GTextStringGraphic::restoreParts(In& in)
         position_ = GPoint(x, y);
 }
 
-void GTextStringGraphic::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTextStringGraphic::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTextStringGraphic)
 
 namespace {
 

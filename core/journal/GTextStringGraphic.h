@@ -99,12 +99,9 @@ public:
 
     /// The graphic part's + 4 + the three records + 6.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Restored font, text and escapements replace those held; a record of
     /// another class restores as absent.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 for the same object. Otherwise the same class, equal graphic
     /// parts, advances and start points, then font, text and escapements in
     /// turn: the same object or both absent, or both present and equal.
@@ -117,8 +114,6 @@ protected:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void buildFromPositions(std::uint16_t* codes, std::int32_t ownsCodes, std::int32_t encoding,
                             const GPoint* positions, std::uint16_t count);
     void prepareGlyphs() const;

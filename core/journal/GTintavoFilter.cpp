@@ -50,16 +50,6 @@ template <typename Out> void GTintavoFilter::saveParts(Out& out) const
     gstored::put(out, static_cast<std::int16_t>(enabled_));
 }
 
-void GTintavoFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GTintavoFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GTintavoFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -70,15 +60,7 @@ template <typename In> void GTintavoFilter::restoreParts(In& in)
         enabled_ = enabled;
 }
 
-void GTintavoFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GTintavoFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GTintavoFilter)
 
 void GTintavoFilter::mergeState(GAttribute*) {}
 

@@ -38,10 +38,7 @@ public:
 
     /// The peripheral's + 6.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Document start and end (and the manual-duplex first half and job
     /// abort) go to the visits below; a non-zero answer becomes a
@@ -81,8 +78,6 @@ public:
     std::int32_t rasterColorMap() const noexcept { return rasterColorMap_; }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void addAttributes(GCommand* command, ObjectKind kind);
     /// The attribute of this class and value last handed out, or a new one
     /// when the value differs: commands share it, as they share the

@@ -85,16 +85,6 @@ template <typename Out> void GWatermarkFilter::saveParts(Out& out) const
     gstored::put(out, version());
 }
 
-void GWatermarkFilter::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GWatermarkFilter::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GWatermarkFilter::restoreParts(In& in)
 {
     GPeripheral::restoreGuts(in);
@@ -103,15 +93,7 @@ template <typename In> void GWatermarkFilter::restoreParts(In& in)
     resetJob();
 }
 
-void GWatermarkFilter::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GWatermarkFilter::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GWatermarkFilter)
 
 void GWatermarkFilter::resetJob()
 {

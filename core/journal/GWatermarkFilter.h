@@ -60,12 +60,9 @@ public:
 
     /// The peripheral's + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// A version word other than 1 stops after the peripheral part; with 1
     /// the filter is idle afterwards.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     // ---- Peripheral ------------------------------------------------------------
 
@@ -136,8 +133,6 @@ public:
     const GMedia* currentMedium() const noexcept { return currentMedium_.get(); }
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void resetJob();
     bool pageGetsWatermark() const noexcept;
     void pageStarted(GCommand* command);

@@ -98,20 +98,13 @@ std::uint32_t GBinaryData::binaryStoreSize() const
     return GObject::binaryStoreSize() + length_ + 12;
 }
 
-void GBinaryData::saveGuts(RWvostream& s) const
+template <typename Out> void GBinaryData::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version() << length_ << owns_;
-    gstored::putBytes(s, data_, length_);
-}
-
-void GBinaryData::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(length_);
-    f.Write(owns_);
-    gstored::putBytes(f, data_, length_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, length_);
+    gstored::put(out, owns_);
+    gstored::putBytes(out, data_, length_);
 }
 
 template <typename In> void GBinaryData::restoreParts(In& in)
@@ -141,15 +134,7 @@ template <typename In> void GBinaryData::restoreParts(In& in)
     owns_ = 1;
 }
 
-void GBinaryData::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GBinaryData::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GBinaryData)
 
 int GBinaryData::equalTo(const GObject* other) const
 {

@@ -51,23 +51,19 @@ public:
 
     /// The GObject part + length + 12.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. Otherwise frees the current bytes
     /// and reads the stored ones into a buffer the record owns. A length
     /// larger than the input can still hold fails the source and leaves the
     /// record empty; when the buffer cannot be allocated the stored bytes
     /// are skipped and the record is left empty (in the portable text form,
     /// where a byte array cannot be skipped unread, the source fails).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same class id, equal keys, equal lengths, and the same data
     /// pointer or equal bytes.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     void release() noexcept;
 
     std::uint8_t* data_ = nullptr;

@@ -162,16 +162,6 @@ template <typename Out> void GCapabilities::saveParts(Out& out) const
     gstored::putBytes(out, bytes.data(), bytes.size());
 }
 
-void GCapabilities::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GCapabilities::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GCapabilities::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -193,15 +183,7 @@ template <typename In> void GCapabilities::restoreParts(In& in)
     bits_ = std::move(restored);
 }
 
-void GCapabilities::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GCapabilities::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GCapabilities)
 
 int GCapabilities::equalTo(const GObject* other) const
 {

@@ -76,23 +76,18 @@ public:
 
     /// The GObject part + 8 + (length + 7) / 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. A stored length of 0 keeps the
     /// bits the object already has. A length above maxLength refuses the
     /// record (the bits stay; the reader skips the rest of the record); a
     /// length the input cannot hold fails the source. Otherwise the bits
     /// are replaced by the stored ones, and only once all of them were read.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 for the same class id, equal keys
     /// and equal bit vectors (same length, same bits).
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
     void growTo(std::uint32_t length);
 
     RWBitVec bits_;

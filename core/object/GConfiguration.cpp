@@ -23,16 +23,10 @@ std::uint32_t GConfiguration::binaryStoreSize() const
     return MPersistentComposite::binaryStoreSize() + 4;
 }
 
-void GConfiguration::saveGuts(RWvostream& s) const
+template <typename Out> void GConfiguration::saveParts(Out& out) const
 {
-    MPersistentComposite::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GConfiguration::saveGuts(RWFile& f) const
-{
-    MPersistentComposite::saveGuts(f);
-    gstored::put(f, version());
+    MPersistentComposite::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GConfiguration::restoreParts(In& in)
@@ -44,15 +38,7 @@ template <typename In> void GConfiguration::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GConfiguration::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GConfiguration::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GConfiguration)
 
 void GConfiguration::append(GObject* item)
 {

@@ -29,13 +29,10 @@ public:
     ~GConfiguration() override;
 
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Restores the composite part, then reads the trailing version word
     /// whatever its value (unless the composite part was refused). Restored
     /// items are taken as stored, without the duplicate test of append.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Adopts `item`. Null is ignored. A nested GConfiguration, or any item
     /// offered to an empty configuration, is appended. Otherwise, when the
@@ -47,7 +44,4 @@ public:
     /// A new configuration with this key and a fresh serial, holding a deep
     /// copy of every item as it stands (no item is dropped as a duplicate).
     GObject* deepCopy() const override;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

@@ -181,18 +181,11 @@ std::uint32_t GDynamicLibrary::binaryStoreSize() const
     return GObject::binaryStoreSize() + 8 + 2 * rwbytes::clampTo<std::uint32_t>(name_.length());
 }
 
-void GDynamicLibrary::saveGuts(RWvostream& s) const
+template <typename Out> void GDynamicLibrary::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, name_);
-}
-
-void GDynamicLibrary::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, name_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, name_);
 }
 
 template <typename In> void GDynamicLibrary::restoreParts(In& in)
@@ -206,15 +199,7 @@ template <typename In> void GDynamicLibrary::restoreParts(In& in)
     (void)unload();
 }
 
-void GDynamicLibrary::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GDynamicLibrary::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GDynamicLibrary)
 
 int GDynamicLibrary::equalTo(const GObject* other) const
 {

@@ -107,12 +107,9 @@ public:
 
     /// The GObject part + 2 * the name's length + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. Otherwise reads the name (kept
     /// when the read fails) and unloads: a restored record is never loaded.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 for the same class id, equal keys,
     /// equal names, the same loaded flag and the same module handle.
@@ -130,7 +127,6 @@ private:
         else
             return static_cast<std::uintptr_t>(value);
     }
-    template <typename In> void restoreParts(In& in);
     void share(Module* module) noexcept;
 
     RWWString name_;

@@ -71,16 +71,6 @@ template <typename Out> void GLocaleInfo::saveParts(Out& out) const
     forEachText(f_, [&](const RWCString& t) { gstored::put(out, t); });
 }
 
-void GLocaleInfo::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GLocaleInfo::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GLocaleInfo::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -94,15 +84,7 @@ template <typename In> void GLocaleInfo::restoreParts(In& in)
         f_ = std::move(read);
 }
 
-void GLocaleInfo::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GLocaleInfo::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GLocaleInfo)
 
 int GLocaleInfo::equalTo(const GObject* other) const
 {

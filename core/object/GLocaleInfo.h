@@ -111,13 +111,10 @@ public:
 
     /// The GObject part + 96 + the total length of the twelve texts.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word, leaving every field as it was;
     /// otherwise reads the numbers and then the texts. A source that fails
     /// part way leaves the fields as they were.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; 0 for another class id; otherwise 1 when the
     /// keys are equal, all eleven numbers are equal and all twelve texts are
@@ -127,8 +124,6 @@ public:
 private:
     template <typename F, typename Fn> static void forEachNumber(F& fields, Fn fn);
     template <typename F, typename Fn> static void forEachText(F& fields, Fn fn);
-    template <typename In> void restoreParts(In& in);
-    template <typename Out> void saveParts(Out& out) const;
 
     /// The 23 values, in stored order, at their defaults.
     struct Fields {

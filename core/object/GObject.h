@@ -35,6 +35,43 @@
 #include <cstddef>
 #include <cstdint>
 
+// A class whose stored form is one pair of member templates, alike for
+// virtual streams and RWFiles, names GSTORED_FORM among its public members
+// (the access stays public after it) and defines in its source
+//   template <typename Out> void saveParts(Out&) const;
+//   template <typename In> void restoreParts(In&);
+// followed by GSTORED_FORM_DEFINE(Class), which forwards both stream kinds.
+#define GSTORED_FORM                                                                                         \
+public:                                                                                                      \
+    void saveGuts(RWvostream& s) const override;                                                             \
+    void saveGuts(RWFile& f) const override;                                                                 \
+    void restoreGuts(RWvistream& s) override;                                                                \
+    void restoreGuts(RWFile& f) override;                                                                    \
+                                                                                                             \
+private:                                                                                                     \
+    template <typename Out> void saveParts(Out& out) const;                                                  \
+    template <typename In> void restoreParts(In& in);                                                        \
+                                                                                                             \
+public:
+
+#define GSTORED_FORM_DEFINE(ClassName)                                                                       \
+    void ClassName::saveGuts(RWvostream& s) const                                                            \
+    {                                                                                                        \
+        saveParts(s);                                                                                        \
+    }                                                                                                        \
+    void ClassName::saveGuts(RWFile& f) const                                                                \
+    {                                                                                                        \
+        saveParts(f);                                                                                        \
+    }                                                                                                        \
+    void ClassName::restoreGuts(RWvistream& s)                                                               \
+    {                                                                                                        \
+        restoreParts(s);                                                                                     \
+    }                                                                                                        \
+    void ClassName::restoreGuts(RWFile& f)                                                                   \
+    {                                                                                                        \
+        restoreParts(f);                                                                                     \
+    }
+
 class GObjectIterator;
 class MPersistentComposite;
 class RWFile;

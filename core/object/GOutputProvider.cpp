@@ -41,16 +41,10 @@ std::uint32_t GOutputProvider::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4;
 }
 
-void GOutputProvider::saveGuts(RWvostream& s) const
+template <typename Out> void GOutputProvider::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void GOutputProvider::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void GOutputProvider::restoreParts(In& in)
@@ -62,12 +56,4 @@ template <typename In> void GOutputProvider::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void GOutputProvider::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GOutputProvider::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GOutputProvider)

@@ -51,12 +51,9 @@ public:
 
     /// The GObject part + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the GObject part and the version word without checking it
     /// (unless the GObject part was refused).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
 protected:
     /// Key 0, a fresh serial.
@@ -64,7 +61,4 @@ protected:
     /// Key and serial of the source.
     GOutputProvider(const GOutputProvider& other) noexcept;
     GOutputProvider& operator=(const GOutputProvider& other) noexcept;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

@@ -100,16 +100,6 @@ template <typename Out> void GPMDVersionInfo::saveParts(Out& out) const
         gstored::put(out, strings_(i));
 }
 
-void GPMDVersionInfo::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPMDVersionInfo::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPMDVersionInfo::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -139,15 +129,7 @@ template <typename In> void GPMDVersionInfo::restoreParts(In& in)
     strings_ = std::move(strings);
 }
 
-void GPMDVersionInfo::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPMDVersionInfo::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPMDVersionInfo)
 
 int GPMDVersionInfo::equalTo(const GObject* other) const
 {

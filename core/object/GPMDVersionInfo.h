@@ -81,22 +81,17 @@ public:
 
     /// The GObject part + 26 + the sum over the strings of (length + 4).
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. Otherwise reads the numbers and
     /// the string count (checked against what the input can still hold),
     /// empties the list and appends the strings read. A source that fails
     /// part way leaves the record as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 for the same class id, equal keys,
     /// equal numbers, and equal strings in the same order.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-    template <typename Out> void saveParts(Out& out) const;
     static std::uint16_t nextMinor(std::uint32_t& word) noexcept;
     static std::uint16_t nextMajor(std::uint32_t& word) noexcept;
 

@@ -60,16 +60,6 @@ template <typename Out> void GPMLDescriptor::saveParts(Out& out) const
     gstored::put(out, data_);
 }
 
-void GPMLDescriptor::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GPMLDescriptor::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GPMLDescriptor::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -85,15 +75,7 @@ template <typename In> void GPMLDescriptor::restoreParts(In& in)
     data_ = std::move(data);
 }
 
-void GPMLDescriptor::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPMLDescriptor::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPMLDescriptor)
 
 int GPMLDescriptor::equalTo(const GObject* other) const
 {

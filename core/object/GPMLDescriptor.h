@@ -45,21 +45,15 @@ public:
 
     /// The GObject part + 2 x name length + data length + 16.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word; otherwise reads name, code and
     /// data. A source that fails part way leaves the record as it was.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same class id, equal keys and equal names; code and data
     /// are not compared.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-    template <typename Out> void saveParts(Out& out) const;
-
     RWWString name_;
     std::int32_t code_ = 0;
     RWCString data_;

@@ -19,17 +19,11 @@ std::uint32_t GPersistableLong::binaryStoreSize() const
     return GObject::binaryStoreSize() + 8;
 }
 
-void GPersistableLong::saveGuts(RWvostream& s) const
+template <typename Out> void GPersistableLong::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version() << value_;
-}
-
-void GPersistableLong::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(value_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, value_);
 }
 
 template <typename In> void GPersistableLong::restoreParts(In& in)
@@ -42,15 +36,7 @@ template <typename In> void GPersistableLong::restoreParts(In& in)
         value_ = value;
 }
 
-void GPersistableLong::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPersistableLong::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPersistableLong)
 
 int GPersistableLong::compareTo(const RWCollectable* other) const
 {

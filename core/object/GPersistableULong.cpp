@@ -20,17 +20,11 @@ std::uint32_t GPersistableULong::binaryStoreSize() const
     return GObject::binaryStoreSize() + 8;
 }
 
-void GPersistableULong::saveGuts(RWvostream& s) const
+template <typename Out> void GPersistableULong::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version() << value_;
-}
-
-void GPersistableULong::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f.Write(value_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, value_);
 }
 
 template <typename In> void GPersistableULong::restoreParts(In& in)
@@ -43,15 +37,7 @@ template <typename In> void GPersistableULong::restoreParts(In& in)
         value_ = value;
 }
 
-void GPersistableULong::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GPersistableULong::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GPersistableULong)
 
 int GPersistableULong::compareTo(const RWCollectable* other) const
 {

@@ -28,11 +28,8 @@ public:
 
     /// The GObject part + 8.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word; otherwise reads the value.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Against an object of another class (or null): the GObject address
     /// order. Otherwise 1, -1 or 0 as this value is greater than, smaller
@@ -44,7 +41,5 @@ public:
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::uint32_t value_ = 0;
 };

@@ -98,22 +98,13 @@ RWBoolean GRecord::isEqual(const RWCollectable* other) const
     return o && sameFields(*o) ? 1 : 0;
 }
 
-void GRecord::saveGuts(RWvostream& s) const
+template <typename Out> void GRecord::saveParts(Out& out) const
 {
-    RWCollectable::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, classId_);
-    gstored::put(s, serial_);
-    gstored::put(s, key_);
-}
-
-void GRecord::saveGuts(RWFile& f) const
-{
-    RWCollectable::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, classId_);
-    gstored::put(f, serial_);
-    gstored::put(f, key_);
+    RWCollectable::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, classId_);
+    gstored::put(out, serial_);
+    gstored::put(out, key_);
 }
 
 template <typename In> void GRecord::restoreFields(In& in)
@@ -137,15 +128,12 @@ template <typename In> void GRecord::restoreFields(In& in)
     }
 }
 
-void GRecord::restoreGuts(RWvistream& s)
+template <typename In> void GRecord::restoreParts(In& in)
 {
-    restoreFields(s);
+    restoreFields(in);
 }
 
-void GRecord::restoreGuts(RWFile& f)
-{
-    restoreFields(f);
-}
+GSTORED_FORM_DEFINE(GRecord)
 
 GRecord* GRecord::restoreRecord(RWvistream& s)
 {

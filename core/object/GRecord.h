@@ -86,12 +86,9 @@ public:
     /// 1 when `other` is a record of the same class with the same class id,
     /// serial and key (subclasses add what they hold).
     RWBoolean isEqual(const RWCollectable* other) const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Reads the version word; any value but 1 stops the restore there and
     /// the record keeps what it had. Otherwise reads the three fields.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     // ---- Record operations --------------------------------------------------
     // Searches run depth first in store order: a record before its

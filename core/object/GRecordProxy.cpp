@@ -59,18 +59,11 @@ RWBoolean GRecordProxy::isEqual(const RWCollectable* other) const
     return handle_->isEqual(o->handle_);
 }
 
-void GRecordProxy::saveGuts(RWvostream& s) const
+template <typename Out> void GRecordProxy::saveParts(Out& out) const
 {
-    GRecord::saveGuts(s);
-    gstored::put(s, version());
-    s << static_cast<const RWCollectable*>(handle_);
-}
-
-void GRecordProxy::saveGuts(RWFile& f) const
-{
-    GRecord::saveGuts(f);
-    gstored::put(f, version());
-    f << static_cast<const RWCollectable*>(handle_);
+    GRecord::saveGuts(out);
+    gstored::put(out, version());
+    out << static_cast<const RWCollectable*>(handle_);
 }
 
 template <typename In> void GRecordProxy::restoreParts(In& in)
@@ -96,15 +89,7 @@ template <typename In> void GRecordProxy::restoreParts(In& in)
     handle_ = got;
 }
 
-void GRecordProxy::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GRecordProxy::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GRecordProxy)
 
 // ---- Record operations ------------------------------------------------------
 

@@ -35,13 +35,10 @@ public:
     std::uint32_t binaryStoreSize() const override;
     /// The fields match and both composites are equal (or both absent).
     RWBoolean isEqual(const RWCollectable* other) const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. Otherwise deletes the composite
     /// held so far and reads the new one; a record of any class other than
     /// 781 or 606 is dropped and the proxy holds none.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Each family first matches the proxy's own fields (the nested
     /// composite's handle as stored in this store is read back, removed or
@@ -66,7 +63,5 @@ public:
     static bool isDiskComposite(RWClassID id) noexcept;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     GObject* handle_ = nullptr;
 };

@@ -41,16 +41,6 @@ template <typename Out> void GResourceMapping::saveParts(Out& out) const
     gstored::put(out, driverId_);
 }
 
-void GResourceMapping::saveGuts(RWvostream& s) const
-{
-    saveParts(s);
-}
-
-void GResourceMapping::saveGuts(RWFile& f) const
-{
-    saveParts(f);
-}
-
 template <typename In> void GResourceMapping::restoreParts(In& in)
 {
     GObject::restoreGuts(in);
@@ -66,15 +56,7 @@ template <typename In> void GResourceMapping::restoreParts(In& in)
     driverId_ = driverId;
 }
 
-void GResourceMapping::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GResourceMapping::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GResourceMapping)
 
 int GResourceMapping::equalTo(const GObject* other) const
 {

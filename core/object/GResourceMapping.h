@@ -40,21 +40,15 @@ public:
 
     /// The GObject part + 12.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word: the fields keep their values, as
     /// they do when the source fails part way.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 for the same class id, equal keys
     /// and all three fields equal.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename Out> void saveParts(Out& out) const;
-    template <typename In> void restoreParts(In& in);
-
     std::uint32_t resourceId_ = noResource;
     std::uint16_t systemId_ = 0;
     std::int16_t driverId_ = 0;

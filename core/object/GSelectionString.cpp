@@ -36,20 +36,12 @@ std::uint32_t GSelectionString::binaryStoreSize() const
     return GObject::binaryStoreSize() + rwbytes::clampTo<std::uint32_t>(text_.length()) + 10;
 }
 
-void GSelectionString::saveGuts(RWvostream& s) const
+template <typename Out> void GSelectionString::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version();
-    text_.saveOn(s);
-    s << code_;
-}
-
-void GSelectionString::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    text_.saveOn(f);
-    f.Write(code_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    text_.saveOn(out);
+    gstored::put(out, code_);
 }
 
 template <typename In> void GSelectionString::restoreParts(In& in)
@@ -65,15 +57,7 @@ template <typename In> void GSelectionString::restoreParts(In& in)
     code_ = code;
 }
 
-void GSelectionString::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void GSelectionString::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(GSelectionString)
 
 int GSelectionString::equalTo(const GObject* other) const
 {

@@ -37,20 +37,15 @@ public:
 
     /// The GObject part + text length + 10.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word; otherwise reads the text, then
     /// the code.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise the same class id, equal keys, equal
     /// codes and texts equal byte for byte.
     int equalTo(const GObject* other) const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     std::int16_t code_ = 0;
     RWCString text_;
 };

@@ -9,16 +9,10 @@ std::uint32_t MEntryList::binaryStoreSize() const
     return MPersistentComposite::binaryStoreSize() + 4;
 }
 
-void MEntryList::saveGuts(RWvostream& s) const
+template <typename Out> void MEntryList::saveParts(Out& out) const
 {
-    MPersistentComposite::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void MEntryList::saveGuts(RWFile& f) const
-{
-    MPersistentComposite::saveGuts(f);
-    gstored::put(f, version());
+    MPersistentComposite::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void MEntryList::restoreParts(In& in)
@@ -30,15 +24,7 @@ template <typename In> void MEntryList::restoreParts(In& in)
     (void)gstored::get(in, ignored);
 }
 
-void MEntryList::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void MEntryList::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(MEntryList)
 
 void MEntryList::append(GObject*) {}
 

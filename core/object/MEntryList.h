@@ -21,12 +21,9 @@ public:
     ~MEntryList() override;
 
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Restores the composite part, then reads the trailing version word
     /// whatever its value (unless the composite part was refused).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// Does nothing: `object` stays with the caller.
     void append(GObject* object) override;
@@ -43,7 +40,4 @@ protected:
     explicit MEntryList(const std::uint32_t& key) : MPersistentComposite(key) {}
     MEntryList(const MEntryList& other) = default;
     MEntryList& operator=(const MEntryList& other) = default;
-
-private:
-    template <typename In> void restoreParts(In& in);
 };

@@ -1,5 +1,6 @@
 #include "MPersistentAssociation.h"
 
+#include "GStoredFields.h"
 #include "RWCollectable.h"
 #include "RWFile.h"
 #include "RWvistream.h"
@@ -55,20 +56,12 @@ std::uint32_t MPersistentAssociation::binaryStoreSize() const
            RWCollectable::recordStoreSize(value_);
 }
 
-void MPersistentAssociation::saveGuts(RWvostream& s) const
+template <typename Out> void MPersistentAssociation::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    s << version();
-    s << static_cast<const RWCollectable*>(keyObject_);
-    s << static_cast<const RWCollectable*>(value_);
-}
-
-void MPersistentAssociation::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    f.Write(version());
-    f << static_cast<const RWCollectable*>(keyObject_);
-    f << static_cast<const RWCollectable*>(value_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    out << static_cast<const RWCollectable*>(keyObject_);
+    out << static_cast<const RWCollectable*>(value_);
 }
 
 template <typename In> void MPersistentAssociation::restoreParts(In& in)
@@ -82,15 +75,7 @@ template <typename In> void MPersistentAssociation::restoreParts(In& in)
     value_ = GObject::restoreChild(in, Holding::owned);
 }
 
-void MPersistentAssociation::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void MPersistentAssociation::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(MPersistentAssociation)
 
 void MPersistentAssociation::clearEmbeddedSerials()
 {

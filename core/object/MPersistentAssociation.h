@@ -40,13 +40,10 @@ public:
     GObject* value() const noexcept { return value_; }
 
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word. Otherwise replaces the key object
     /// and then the value object by the ones read (null when a record holds
     /// no persistable object).
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 only for the same class id, equal
     /// keys, and equal key objects and equal value objects. An association
@@ -56,8 +53,6 @@ public:
     void clearEmbeddedSerials() override;
 
 private:
-    template <typename In> void restoreParts(In& in);
-
     GObject* keyObject_ = nullptr;
     GObject* value_ = nullptr;
 };

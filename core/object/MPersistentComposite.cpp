@@ -117,16 +117,10 @@ std::uint32_t MPersistentComposite::binaryStoreSize() const
     return GObject::binaryStoreSize() + childlist::storeSize(children_);
 }
 
-void MPersistentComposite::saveGuts(RWvostream& s) const
+template <typename Out> void MPersistentComposite::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    childlist::save(s, version(), children_);
-}
-
-void MPersistentComposite::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    childlist::save(f, version(), children_);
+    GObject::saveGuts(out);
+    childlist::save(out, version(), children_);
 }
 
 template <typename In> void MPersistentComposite::restoreParts(In& in)
@@ -164,15 +158,7 @@ std::uint32_t MPersistentComposite::restoredTreeSize() const
     return restoredTreeSize_;
 }
 
-void MPersistentComposite::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void MPersistentComposite::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(MPersistentComposite)
 
 int MPersistentComposite::equalTo(const GObject* other) const
 {

@@ -61,8 +61,6 @@ public:
     std::uint32_t capacity() const noexcept { return capacity_; }
 
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word (of this part or the GObject part).
     /// Otherwise empties the list, reads the count (checked against what the
     /// input can hold) and adds each restored child. A record that restores
@@ -70,8 +68,7 @@ public:
     /// skipped. A tree that would expand beyond maxRestoredTreeSize (shared
     /// children counted once per holder) fails the input and leaves the list
     /// empty.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
 
     /// 1 for the same object; otherwise 1 only for the same class id, equal
     /// keys, the same child count and children pairwise equal in order.
@@ -146,7 +143,6 @@ protected:
 
 private:
     friend class MPersistentCompositeIterator;
-    template <typename In> void restoreParts(In& in);
     template <typename Match, typename Recurse> GObject* removeWhere(Match match, Recurse recurse);
     template <typename Match, typename Recurse>
     int replaceWhere(Match match, Recurse recurse, const GObject* replacement);

@@ -157,22 +157,13 @@ std::uint32_t MPersistentCompositeOnDisk::binaryStoreSize() const
     return GObject::binaryStoreSize() + rwbytes::clampTo<std::uint32_t>(fileName_.length()) + 16;
 }
 
-void MPersistentCompositeOnDisk::saveGuts(RWvostream& s) const
+template <typename Out> void MPersistentCompositeOnDisk::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-    gstored::put(s, state_);
-    gstored::put(s, fileName_);
-    gstored::put(s, deleteOnDestroy_);
-}
-
-void MPersistentCompositeOnDisk::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
-    gstored::put(f, state_);
-    gstored::put(f, fileName_);
-    gstored::put(f, deleteOnDestroy_);
+    GObject::saveGuts(out);
+    gstored::put(out, version());
+    gstored::put(out, state_);
+    gstored::put(out, fileName_);
+    gstored::put(out, deleteOnDestroy_);
 }
 
 template <typename In> void MPersistentCompositeOnDisk::restoreParts(In& in)
@@ -195,15 +186,7 @@ template <typename In> void MPersistentCompositeOnDisk::restoreParts(In& in)
     attach(fileName_);
 }
 
-void MPersistentCompositeOnDisk::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void MPersistentCompositeOnDisk::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(MPersistentCompositeOnDisk)
 
 int MPersistentCompositeOnDisk::equalTo(const GObject* other) const
 {

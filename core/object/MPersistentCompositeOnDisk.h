@@ -123,12 +123,9 @@ public:
 
     /// The GObject size + file name length + 16.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
     /// Stops after a refused version word, leaving the handle as it was.
     /// Otherwise detaches, takes the stored name and delete flag and attaches.
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// Same class id, file name, attach state, store object and delete flag.
     int equalTo(const GObject* other) const override;
     /// A copy(): a handle on the same file, not a copy of the file.
@@ -161,7 +158,6 @@ public:
     GObjectIterator* newIterator() const override;
 
 private:
-    template <typename In> void restoreParts(In& in);
     void rename(const RWCString& name);
 
     RWCString fileName_;

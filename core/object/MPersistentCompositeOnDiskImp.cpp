@@ -98,16 +98,10 @@ std::uint32_t MPersistentCompositeOnDiskImp::binaryStoreSize() const
     return GObject::binaryStoreSize() + 4;
 }
 
-void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& s) const
+template <typename Out> void MPersistentCompositeOnDiskImp::saveParts(Out& out) const
 {
-    GObject::saveGuts(s);
-    gstored::put(s, version());
-}
-
-void MPersistentCompositeOnDiskImp::saveGuts(RWFile& f) const
-{
-    GObject::saveGuts(f);
-    gstored::put(f, version());
+    GObject::saveGuts(out);
+    gstored::put(out, version());
 }
 
 template <typename In> void MPersistentCompositeOnDiskImp::restoreParts(In& in)
@@ -120,15 +114,7 @@ template <typename In> void MPersistentCompositeOnDiskImp::restoreParts(In& in)
     (void)gstored::get(in, ver);
 }
 
-void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& s)
-{
-    restoreParts(s);
-}
-
-void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& f)
-{
-    restoreParts(f);
-}
+GSTORED_FORM_DEFINE(MPersistentCompositeOnDiskImp)
 
 int MPersistentCompositeOnDiskImp::equalTo(const GObject* other) const
 {

@@ -216,10 +216,7 @@ public:
 
     /// The GObject size + 4.
     std::uint32_t binaryStoreSize() const override;
-    void saveGuts(RWvostream&) const override;
-    void saveGuts(RWFile&) const override;
-    void restoreGuts(RWvistream&) override;
-    void restoreGuts(RWFile&) override;
+    GSTORED_FORM
     /// 1 when the class ids and keys are equal, both stores count the same
     /// stored leaves and both indexes hold the same record objects in the
     /// same order (so two distinct stores are equal only while empty).
@@ -257,7 +254,6 @@ public:
     static void setRecordLimit(std::uint32_t limit) noexcept;
 
 private:
-    template <typename In> void restoreParts(In& in);
     bool fileFailed() const;
     /// Before the first change of an opened file: frees the index's key and
     /// block (false, and the error set, when that fails).
