@@ -101,14 +101,22 @@ std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language la
 
 // ---- The tools' printers ----------------------------------------------------------
 
+// The tray under the first is source 3, the part the printer illustration
+// draws and highlights there; its bin code stays the platform's lower one.
+constexpr std::int16_t secondTrayId = 3;
+PaperSlotDescription secondTray()
+{
+    return {"Tray 2", secondTrayId, 2};
+}
+
 // Each tray's code in the printer's language. The manual slot is tray 6, the
 // source that feeds every paper size: PCL XL media source 2, PCL 5e paper
 // source 2, and for PostScript 253, which asks for manual feed at media
 // position 3.
 constexpr std::int16_t manualFeedTray = 6;
-constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {2, 5}, {manualFeedTray, 2}, {5, 6}};
+constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {secondTrayId, 5}, {manualFeedTray, 2}, {5, 6}};
 constexpr std::pair<std::int16_t, std::int16_t> colourTrayCodes[] = {{1, 1}, {manualFeedTray, 2}};
-constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {2, 1}, {manualFeedTray, 253}};
+constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {secondTrayId, 1}, {manualFeedTray, 253}};
 // The manual slot; its bin code is the platform's manual one (4), so a
 // DEVMODE that asks for manual feed by its bin finds it.
 PaperSlotDescription manualFeed()
@@ -150,7 +158,13 @@ void addSheetDefaults(PrinterDescription& d)
     // The installed memory (hundredths of a megabyte) and DIMM fonts off.
     d.deviceDefaults.emplace_back(307, d.memory);
     d.deviceDefaults.emplace_back(317, 0);
-    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
+    // Bold, along the page's diagonal, in the light grey of level 224.
+    const WatermarkDescription stock{.angleMode = 1, .shade = 224, .red = 224, .green = 224, .blue = 224};
+    for (const auto& [name, text] : {std::pair{"Draft", "DRAFT"}, std::pair{"Confidential", "CONFIDENTIAL"}}) {
+        d.watermarks.push_back(stock);
+        d.watermarks.back().name = name;
+        d.watermarks.back().text = text;
+    }
 }
 
 constexpr std::int16_t customSizeCodes = 16384;
@@ -309,7 +323,7 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, secondTray(), manualFeed()}, {1}},
         // The envelope feeder's device name is the one its installed flag reads.
         {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
@@ -354,7 +368,10 @@ PrinterDescription PrinterProfiles::colourPcl5e()
         // A sheet tray and the manual slot, as an office inkjet has.
         {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, manualFeed()}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
-        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
+        // Bins 2 and 20 are two output bin values for the sheet (2 and 4;
+        // 3 is the stapling bin, which only a stapler keeps); its one mode,
+        // 4, is the stacker's own.
+        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 20, 0}}, {4}},
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
     // The memory a font download budget counts on.
@@ -392,7 +409,7 @@ PrinterDescription PrinterProfiles::postScript()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, secondTray(), manualFeed()}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.mediaTypes = {{"Plain", 1, 1}};
