@@ -1061,6 +1061,21 @@ TEST(SheetEndToEnd, MoreOptionsKeepTheMemoryAndDimmFonts)
     }
 }
 
+/// A state folder in `f` whose `printer` has `accessory` installed through
+/// its device sheet, and `f`/job.txt printing one page with the DEVMODE file
+/// `devMode` there; answers the tools' options for that printer.
+std::string withOutputAccessory(const std::string& f, const std::string& printer, const std::string& accessory,
+                                const std::string& devMode)
+{
+    const std::string state = " --state " + f + "/state --printer " + printer;
+    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"" + accessory + "\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"" + devMode +
+                                  "\"\ndocument \"Bin\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    std::string said;
+    EXPECT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
+    return state;
+}
+
 // With the stapler installed, stapling sends the job to the stapling bin and
 // choosing that bin staples: either way the sheet shows the bin and the
 // staple, and the job names the bin beside the staple.
@@ -1068,12 +1083,8 @@ TEST(SheetEndToEnd, StaplingAndTheStaplerBinGoTogether)
 {
     drvtest::TempDir folder{"sheetstaple"};
     const std::string f = folder.path();
-    const std::string state = " --state " + f + "/state --printer mono-pclxl";
-    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
-    writeFile(f + "/job.txt", "devmode \"staple.dm\"\ndocument \"Staple\"\npage ; rect 300 300 900 900 ; endpage\n"
-                              "enddocument\n");
+    const std::string state = withOutputAccessory(f, "mono-pclxl", "R6218 stapler", "staple.dm");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
     for (const char* act : {"page 3000\ncheck 3027\n", "page 4000\nchoose 4022 \"Stapler bin\"\n"}) {
         SCOPED_TRACE(act);
         writeFile(f + "/staple.sheet", std::string(act) + "ok\n");
@@ -1099,12 +1110,8 @@ TEST(SheetEndToEnd, TheStackerBinsAreTwoBinsByTheirNames)
 {
     drvtest::TempDir folder{"sheetstacker"};
     const std::string f = folder.path();
-    const std::string state = " --state " + f + "/state --printer colour-pcl5e";
-    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"Stacker\"\nok\n");
-    writeFile(f + "/job.txt", "devmode \"bin.dm\"\ndocument \"Bin\"\npage ; rect 300 300 900 900 ; endpage\n"
-                              "enddocument\n");
+    const std::string state = withOutputAccessory(f, "colour-pcl5e", "Stacker", "bin.dm");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
     const struct {
         const char* bin;
         const char* printed;
