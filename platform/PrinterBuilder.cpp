@@ -576,7 +576,7 @@ GAttributeComposite* PrinterBuilder::buildWatermarkGroup(const PrinterDescriptio
         entry->append(new GStringAttribute(w.face.c_str(), 386));
         for (const auto& [key, value] : std::vector<std::pair<std::uint32_t, std::int16_t>>{
                  {387, 0}, {388, w.style}, {389, 0}, {390, w.pointSize}, {392, 0}, {393, w.angleMode},
-                 {394, w.angle}, {396, 0}, {397, 0}, {398, w.red}, {399, w.green}, {400, w.blue}, {403, w.shade}})
+                 {394, w.angle}, {396, 0}, {397, 0}, {398, 0}, {399, 0}, {400, 0}, {403, w.shade}})
             entry->append(new GValueAttribute(value, key));
         list->append(entry);
     }

@@ -135,8 +135,6 @@ struct WatermarkDescription {
     std::int16_t angleMode = 0;   ///< 393
     std::int16_t angle = 0;       ///< 394
     std::int16_t shade = 0;       ///< 403 (0 black)
-    /// The colour switches 398-400 (0 off; all three alike print the shade).
-    std::int16_t red = 0, green = 0, blue = 0;
 };
 
 /// Everything a fixture printer has.

@@ -158,13 +158,7 @@ void addSheetDefaults(PrinterDescription& d)
     // The installed memory (hundredths of a megabyte) and DIMM fonts off.
     d.deviceDefaults.emplace_back(307, d.memory);
     d.deviceDefaults.emplace_back(317, 0);
-    // Bold, along the page's diagonal, in the light grey of level 224.
-    const WatermarkDescription stock{.angleMode = 1, .shade = 224, .red = 224, .green = 224, .blue = 224};
-    for (const auto& [name, text] : {std::pair{"Draft", "DRAFT"}, std::pair{"Confidential", "CONFIDENTIAL"}}) {
-        d.watermarks.push_back(stock);
-        d.watermarks.back().name = name;
-        d.watermarks.back().text = text;
-    }
+    d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
 }
 
 constexpr std::int16_t customSizeCodes = 16384;
