@@ -156,7 +156,8 @@ GPaperHandlingDevice* paperDevice(const PaperDeviceDescription& d)
         auto* variant = new GAttributeComposite;
         for (const PaperSlotDescription& s : d.slots) {
             if (d.output)
-                variant->append(new GBin(s.name.c_str(), s.id, 0));
+                // The slot's name is what the sheet's bin list shows.
+                variant->append(new GBin(0, s.name.c_str(), s.id, 0, 0, -1, -1, 0, 0, s.name.c_str(), nullptr, 0));
             else
                 variant->append(new GTray(s.name.c_str(), s.id, 0));
         }

@@ -101,14 +101,22 @@ std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language la
 
 // ---- The tools' printers ----------------------------------------------------------
 
+// The tray under the first is source 3, the part the printer illustration
+// draws and highlights there; its bin code stays the platform's lower one.
+constexpr std::int16_t secondTrayId = 3;
+PaperSlotDescription secondTray()
+{
+    return {"Tray 2", secondTrayId, 2};
+}
+
 // Each tray's code in the printer's language. The manual slot is tray 6, the
 // source that feeds every paper size: PCL XL media source 2, PCL 5e paper
 // source 2, and for PostScript 253, which asks for manual feed at media
 // position 3.
 constexpr std::int16_t manualFeedTray = 6;
-constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {2, 5}, {manualFeedTray, 2}, {5, 6}};
+constexpr std::pair<std::int16_t, std::int16_t> monoTrayCodes[] = {{1, 4}, {secondTrayId, 5}, {manualFeedTray, 2}, {5, 6}};
 constexpr std::pair<std::int16_t, std::int16_t> colourTrayCodes[] = {{1, 1}, {manualFeedTray, 2}};
-constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {2, 1}, {manualFeedTray, 253}};
+constexpr std::pair<std::int16_t, std::int16_t> postScriptTrayCodes[] = {{1, 0}, {secondTrayId, 1}, {manualFeedTray, 253}};
 // The manual slot; its bin code is the platform's manual one (4), so a
 // DEVMODE that asks for manual feed by its bin finds it.
 PaperSlotDescription manualFeed()
@@ -309,7 +317,7 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, secondTray(), manualFeed()}, {1}},
         // The envelope feeder's device name is the one its installed flag reads.
         {"R6106", false, true, false, {{"Envelope feeder", 5, 5}}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
@@ -354,7 +362,10 @@ PrinterDescription PrinterProfiles::colourPcl5e()
         // A sheet tray and the manual slot, as an office inkjet has.
         {"Paper trays", false, false, true, {{"Upper tray", 1, 1}, manualFeed()}, {1}},
         {"Output", true, false, true, {{"Face down", 1, 0}}, {1}},
-        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 3, 0}}, {1, 2}},
+        // Bins 2 and 20 are two output bin values for the sheet (2 and 4;
+        // 3 is the stapling bin, which only a stapler keeps); its one mode,
+        // 4, is the stacker's own.
+        {"Stacker", true, true, false, {{"Stacker bin 1", 2, 0}, {"Stacker bin 2", 20, 0}}, {4}},
     };
     d.mediaTypes = {{"Plain", 1, 1}, {"Glossy", 3, 3}, {"Transparency", 2, 2}};
     // The memory a font download budget counts on.
@@ -392,7 +403,7 @@ PrinterDescription PrinterProfiles::postScript()
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
-        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, {"Tray 2", 2, 2}, manualFeed()}, {1}},
+        {"Paper trays", false, false, true, {{"Tray 1", 1, 1}, secondTray(), manualFeed()}, {1}},
         {"Output", true, false, true, {{"Top bin", 1, 0}}, {1}},
     };
     d.mediaTypes = {{"Plain", 1, 1}};

@@ -116,7 +116,7 @@ TEST_F(PaperSourceTest, SourceListNamedSourcesNoSelectionAndTheNotice)
             EXPECT_EQ(d.itemData(2020)[14], 11112);
             EXPECT_EQ(d.text(2020), u"Tray 1");
             ASSERT_TRUE(d.selectText(2020, u"Tray 2"));
-            EXPECT_EQ(value(258), 2);
+            EXPECT_EQ(value(258), 3); // the second tray is source 3
             ASSERT_TRUE(d.selectText(2020, u"Envelope slot"));
             EXPECT_EQ(value(258), 18);
             ASSERT_TRUE(d.selectText(2020, u"Bond"));

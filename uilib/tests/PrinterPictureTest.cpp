@@ -13,7 +13,13 @@
 #include "winshim/gdilog.h"
 #include "winshim/uicontrol.h"
 
+#include "../resources/bitmaps/IllustrationBitmaps.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -271,6 +277,48 @@ TEST_F(PrinterPictureTest, ComposedPictures)
         EXPECT_EQ(picture(d)->colour(kOriginX + 90, kOriginY + 111), RGB(255, 255, 255));
         EXPECT_EQ(picture(d)->colour(kOriginX + 86, kOriginY + 111), RGB(130, 130, 130));
     });
+}
+
+// The storage cabinet stands clear of every other part of the drawing: none
+// of its pixels touches one of another picture, also those drawn after the
+// six-bin deck moved the picture (and the cabinet) up by 15.
+TEST(PrinterIllustrationBitmaps, TheStorageCabinetTouchesNoOtherPart)
+{
+    struct Entry {
+        int id;
+        const unsigned char* bytes;
+        std::size_t size;
+    };
+    const Entry entries[] = {DRVUI_ILLUSTRATION_BITMAPS};
+    const auto drawn = [](const Entry& e) {
+        std::optional<winshim::gdi::Surface> s = winshim::gdi::decodePng(std::span<const BYTE>(e.bytes, e.size));
+        EXPECT_TRUE(s) << e.id;
+        return s;
+    };
+    const auto ink = [](const winshim::gdi::Surface& s, int x, int y) {
+        return x >= 0 && y >= 0 && x < s.width && y < s.height && s.colour(x, y) != RGB(255, 255, 255);
+    };
+    const Entry* cabinetEntry =
+        std::find_if(std::begin(entries), std::end(entries), [](const Entry& e) { return e.id == 2122; });
+    ASSERT_NE(cabinetEntry, std::end(entries));
+    const std::optional<winshim::gdi::Surface> cabinet = drawn(*cabinetEntry);
+    ASSERT_TRUE(cabinet);
+    for (const Entry& e : entries) {
+        if (e.id == 2122 || e.id >= 11000) // the other pictures are not the printer's
+            continue;
+        SCOPED_TRACE(e.id);
+        const std::optional<winshim::gdi::Surface> other = drawn(e);
+        ASSERT_TRUE(other);
+        const int shift = e.id == 2111 || e.id == 2112 ? 15 : 0;
+        int touching = 0;
+        for (int y = 0; y < cabinet->height; ++y)
+            for (int x = 0; x < cabinet->width; ++x)
+                if (ink(*cabinet, x, y))
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            touching += ink(*other, x + dx, y - shift + dy) ? 1 : 0;
+        EXPECT_EQ(touching, 0);
+    }
 }
 
 TEST_F(PrinterPictureTest, HighlightFillsExactlyThePart)

@@ -805,8 +805,8 @@ TEST(SheetEndToEnd, AnExplicitSourceStandsOverTheFormsTray)
     } jobs[] = {
         {"manual DEVMODE", "devmode \"manual.dm\"\n", "source=6"},
         {"job's own source", "devmode \"a4.dm\"\nset 364/258 6\n", "source=6"},
-        {"printer's choice", "devmode \"a4.dm\"\n", "source=2"},
-        {"older DEVMODE's stale tray", "devmode \"old.dm\"\n", "source=2"},
+        {"printer's choice", "devmode \"a4.dm\"\n", "source=3"},
+        {"older DEVMODE's stale tray", "devmode \"old.dm\"\n", "source=3"},
     };
     for (const auto& j : jobs) {
         SCOPED_TRACE(j.name);
@@ -1061,6 +1061,21 @@ TEST(SheetEndToEnd, MoreOptionsKeepTheMemoryAndDimmFonts)
     }
 }
 
+/// A state folder in `f` whose `printer` has `accessory` installed through
+/// its device sheet, and `f`/job.txt printing one page with the DEVMODE file
+/// `devMode` there; answers the tools' options for that printer.
+std::string withOutputAccessory(const std::string& f, const std::string& printer, const std::string& accessory,
+                                const std::string& devMode)
+{
+    const std::string state = " --state " + f + "/state --printer " + printer;
+    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"" + accessory + "\"\nok\n");
+    writeFile(f + "/job.txt", "devmode \"" + devMode +
+                                  "\"\ndocument \"Bin\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    std::string said;
+    EXPECT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
+    return state;
+}
+
 // With the stapler installed, stapling sends the job to the stapling bin and
 // choosing that bin staples: either way the sheet shows the bin and the
 // staple, and the job names the bin beside the staple.
@@ -1068,13 +1083,9 @@ TEST(SheetEndToEnd, StaplingAndTheStaplerBinGoTogether)
 {
     drvtest::TempDir folder{"sheetstaple"};
     const std::string f = folder.path();
-    const std::string state = " --state " + f + "/state --printer mono-pclxl";
-    writeFile(f + "/install.sheet", "page 7000\nchoose 7033 \"R6218 stapler\"\nok\n");
-    writeFile(f + "/job.txt", "devmode \"staple.dm\"\ndocument \"Staple\"\npage ; rect 300 300 900 900 ; endpage\n"
-                              "enddocument\n");
+    const std::string state = withOutputAccessory(f, "mono-pclxl", "R6218 stapler", "staple.dm");
     std::string said;
-    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/install.sheet", said), 0) << said;
-    for (const char* act : {"page 3000\ncheck 3027\n", "page 4000\nchoose 4022 \"Stacker bin\"\n"}) {
+    for (const char* act : {"page 3000\ncheck 3027\n", "page 4000\nchoose 4022 \"Stapler bin\"\n"}) {
         SCOPED_TRACE(act);
         writeFile(f + "/staple.sheet", std::string(act) + "ok\n");
         ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
@@ -1083,13 +1094,40 @@ TEST(SheetEndToEnd, StaplingAndTheStaplerBinGoTogether)
                   0)
             << said;
         const std::string dump = readFile(f + "/pages/sheet.txt");
-        EXPECT_NE(itemLine(dump, 4022).find("\"Stacker bin\""), std::string::npos) << itemLine(dump, 4022);
+        EXPECT_NE(itemLine(dump, 4022).find("\"Stapler bin\""), std::string::npos) << itemLine(dump, 4022);
         EXPECT_NE(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
         ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0)
             << said;
         const std::string printed = readFile(f + "/staple.prn");
         EXPECT_NE(printed.find("@PJL SET FINISH=STAPLE"), std::string::npos);
         EXPECT_NE(printed.find("@PJL SET OUTBIN=OPTIONALOUTBIN7"), std::string::npos) << printed.substr(0, 400);
+    }
+}
+
+// The stacker's two bins are listed by their names, as --help names them,
+// and each stays chosen and reaches the job as a bin of its own.
+TEST(SheetEndToEnd, TheStackerBinsAreTwoBinsByTheirNames)
+{
+    drvtest::TempDir folder{"sheetstacker"};
+    const std::string f = folder.path();
+    const std::string state = withOutputAccessory(f, "colour-pcl5e", "Stacker", "bin.dm");
+    std::string said;
+    const struct {
+        const char* bin;
+        const char* printed;
+    } bins[] = {{"Stacker bin 1", "OUTBIN=OPTIONALOUTBIN1"}, {"Stacker bin 2", "OUTBIN=OPTIONALOUTBIN2"}};
+    for (const auto& b : bins) {
+        SCOPED_TRACE(b.bin);
+        writeFile(f + "/bin.sheet", std::string("page 4000\nchoose 4022 \"") + b.bin + "\"\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/bin.dm " + f + "/bin.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string line = itemLine(readFile(f + "/pages/sheet.txt"), 4022);
+        EXPECT_NE(line.find(std::string("combobox \"") + b.bin + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find("items=[Face down|Stacker bin 1|Stacker bin 2]"), std::string::npos) << line;
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/bin.prn " + f + "/job.txt", said), 0) << said;
+        EXPECT_NE(readFile(f + "/bin.prn").find(b.printed), std::string::npos);
     }
 }
 
@@ -1196,70 +1234,88 @@ TEST(SheetEndToEnd, ANewWatermarkWithItsDefaultsPrintsOnEveryPage)
     const std::string f = folder.path();
     // The colour printer in colour: in greys its back-end loses turned text.
     const std::string colour = "page 3000\nclick 3042\n";
-    const std::string mark = "page 6000\ndialog 5000\nclick 5003\nselect 5002 1\nselect 5002 0\nselect 5002 2\n"
-                             "ok\nend\nclick 6013\nok\n";
+    const struct {
+        const char* name;
+        const char* acts;
+    } marks[] = {
+        {"new", "page 6000\ndialog 5000\nclick 5003\nselect 5002 1\nselect 5002 0\nselect 5002 2\n"
+                "ok\nend\nclick 6013\nok\n"},
+    };
     const std::string twoPages = "document \"Mark\"\npage ; rect 300 300 900 900 ; endpage\n"
                                  "page ; rect 300 300 900 900 ; endpage\nenddocument\n";
-    writeFile(f + "/job.txt", "devmode \"new.dm\"\n" + twoPages);
     writeFile(f + "/plain.txt", "devmode \"plain.dm\"\n" + twoPages);
     for (const auto& p : languagePrinters) {
-        SCOPED_TRACE(p.printer);
         const std::string printer = p.printer;
-        const std::string state = " --state " + f + "/state-" + printer + " --printer " + printer;
         const std::string first = printer == "colour-pcl5e" ? colour : std::string();
         writeFile(f + "/plain.sheet", first + "ok\n");
-        writeFile(f + "/new.sheet", first + mark);
-        std::string said;
-        // The plain job first: the sheet's OK leaves the watermark to later jobs.
-        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/plain.dm " + f + "/plain.sheet", said), 0) << said;
-        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/plain.prn " + f + "/plain.txt", said), 0)
-            << said;
-        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/new -o " + f + "/new.dm " + f + "/new.sheet",
-                             said),
-                  0)
-            << said;
-        const std::string dump = readFile(f + "/new/sheet.txt");
-        EXPECT_NE(itemLine(dump, 6011).find("\"Untitled\""), std::string::npos) << itemLine(dump, 6011);
-        EXPECT_NE(itemLine(dump, 5016).find("\"72\""), std::string::npos) << itemLine(dump, 5016);
-        EXPECT_NE(itemLine(dump, 5012).find("\"Arial\""), std::string::npos) << itemLine(dump, 5012);
-        EXPECT_NE(itemLine(dump, 5027).find("\"Grey\""), std::string::npos) << itemLine(dump, 5027);
-        EXPECT_NE(itemLine(dump, 5002).find("items=[Draft|Confidential|Untitled]"), std::string::npos)
-            << itemLine(dump, 5002);
-
-        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/new.prn " + f + "/job.txt", said), 0) << said;
-        // The colour printer's turned light-grey glyph images do not show in
-        // the interpreter's page here (by hand they do): not compared yet.
-        if (printer == "colour-pcl5e")
-            continue;
-        bool mustFail = false;
-        if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
-            if (mustFail) {
-                ADD_FAILURE() << why;
+        for (const auto& m : marks) {
+            SCOPED_TRACE(printer + ", " + m.name);
+            const std::string state = " --state " + f + "/state-" + printer + "-" + m.name + " --printer " + printer;
+            const std::string name = m.name;
+            writeFile(f + "/" + name + ".sheet", first + m.acts);
+            writeFile(f + "/" + name + ".txt", "devmode \"" + name + ".dm\"\n" + twoPages);
+            std::string said;
+            // The plain job first: the sheet's OK leaves the watermark to later jobs.
+            ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/plain.dm " + f + "/plain.sheet", said), 0)
+                << said;
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/plain.prn " + f + "/plain.txt", said), 0)
+                << said;
+            ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/" + name + " -o " + f + "/" + name +
+                                                   ".dm " + f + "/" + name + ".sheet",
+                                 said),
+                      0)
+                << said;
+            if (name == "new") {
+                const std::string dump = readFile(f + "/new/sheet.txt");
+                EXPECT_NE(itemLine(dump, 6011).find("\"Untitled\""), std::string::npos) << itemLine(dump, 6011);
+                EXPECT_NE(itemLine(dump, 5016).find("\"72\""), std::string::npos) << itemLine(dump, 5016);
+                EXPECT_NE(itemLine(dump, 5012).find("\"Arial\""), std::string::npos) << itemLine(dump, 5012);
+                EXPECT_NE(itemLine(dump, 5027).find("\"Grey\""), std::string::npos) << itemLine(dump, 5027);
+                EXPECT_NE(itemLine(dump, 5002).find("items=[Draft|Confidential|Untitled]"), std::string::npos)
+                    << itemLine(dump, 5002);
             }
-            continue;
-        }
-        const auto marked = drvtest::PageInterpreter::render(p.language, f + "/new.prn", 40);
-        const auto plain = drvtest::PageInterpreter::render(p.language, f + "/plain.prn", 40);
-        ASSERT_EQ(marked.pages.size(), 2u) << marked.output;
-        ASSERT_EQ(plain.pages.size(), 2u) << plain.output;
-        for (std::size_t page = 0; page < 2; ++page) {
-            SCOPED_TRACE("page " + std::to_string(page + 1));
-            const drvtest::GreyPage& a = marked.pages[page];
-            const drvtest::GreyPage& b = plain.pages[page];
-            int darker = 0;
-            int top = a.height();
-            int bottom = 0;
-            for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
-                    if (a.at(x, y) + 3 < b.at(x, y)) { // light grey, halftoned
-                        ++darker;
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-            EXPECT_GT(darker, 100) << "no watermark";
-            // Along the page's diagonal, as the new definition's angle says: level, it
-            // would stay within a line of 72 points.
-            EXPECT_GT(bottom - top, a.height() / 5) << top << " to " << bottom;
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/" + name + ".prn " + f + "/" + name +
+                                                 ".txt",
+                                 said),
+                      0)
+                << said;
+            // The colour printer's turned light-grey glyph images do not show in
+            // the interpreter's page here (by hand they do): not compared yet.
+            if (printer == "colour-pcl5e")
+                continue;
+            bool mustFail = false;
+            if (const std::string why = drvtest::PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+                if (mustFail) {
+                    ADD_FAILURE() << why;
+                }
+                continue;
+            }
+            const auto marked = drvtest::PageInterpreter::render(p.language, f + "/" + name + ".prn", 40);
+            const auto plain = drvtest::PageInterpreter::render(p.language, f + "/plain.prn", 40);
+            ASSERT_EQ(marked.pages.size(), 2u) << marked.output;
+            ASSERT_EQ(plain.pages.size(), 2u) << plain.output;
+            for (std::size_t page = 0; page < 2; ++page) {
+                SCOPED_TRACE("page " + std::to_string(page + 1));
+                const drvtest::GreyPage& a = marked.pages[page];
+                const drvtest::GreyPage& b = plain.pages[page];
+                int darker = 0;
+                long level = 0;
+                int top = a.height();
+                int bottom = 0;
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        if (a.at(x, y) + 3 < b.at(x, y)) { // light grey, halftoned
+                            ++darker;
+                            level += a.at(x, y);
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                ASSERT_GT(darker, 100) << "no watermark";
+                // Along the page's diagonal, as the definition's angle says: level, it
+                // would stay within a line of 72 points.
+                EXPECT_GT(bottom - top, a.height() / 5) << top << " to " << bottom;
+                EXPECT_GT(level / darker, 128) << "light grey, not black";
+            }
         }
     }
 }

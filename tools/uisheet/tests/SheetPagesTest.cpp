@@ -305,5 +305,38 @@ TEST(SheetPages, SubDialogsAndTheAboutBoxMatchTheirGoldens)
     }
 }
 
+// Each tray chosen on the paper page is painted over in green on the
+// printer's picture, the second tray as well as the first and the manual slot.
+TEST(SheetPages, TheChosenTrayIsHighlightedOnThePicture)
+{
+    const Region picture = itemAt(112, 30, 136, 128);
+    drvtest::TempDir folder{"uisheettray"};
+    const std::string f = folder.path();
+    const struct {
+        const char* printer;
+        const char* tray;
+    } cases[] = {
+        {"mono-pclxl", "Tray 1"},   {"mono-pclxl", "Tray 2"}, {"mono-pclxl", "Manual feed"},
+        {"postscript", "Tray 2"},   {"colour-pcl5e", "Upper tray"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + ", " + c.tray);
+        writeFile(f + "/tray.sheet", std::string("page 2000\nchoose 2020 \"") + c.tray + "\"\nok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + c.printer + " --pages " + f + "/pages " + f +
+                                               "/tray.sheet",
+                             said),
+                  0)
+            << said;
+        const std::optional<winshim::gdi::Surface> drawn = winshim::gdi::readPng(f + "/pages/page-2000.png");
+        ASSERT_TRUE(drawn);
+        int green = 0;
+        for (int y = picture.top; y < picture.bottom; ++y)
+            for (int x = picture.left; x < picture.right; ++x)
+                green += drawn->colour(x, y) == RGB(0, 255, 0) ? 1 : 0;
+        EXPECT_GT(green, 100) << "the tray is not highlighted";
+    }
+}
+
 } // namespace
 } // namespace uisheet

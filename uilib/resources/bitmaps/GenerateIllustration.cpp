@@ -196,8 +196,10 @@ std::vector<Picture> draw()
     parts(keldran6, {shifted({164, 161, 176, 177}, -15), shifted({150, 167, 163, 178}, -15)});
     out.push_back({2111, keldran6});
 
-    Surface link = blank(); // bit 10 with an output accessory
-    housing(link, {10, 160, 70, 175}, RGB(95, 95, 95), {14, 164, 20, 170});
+    // Bit 10 with an output accessory; drawn after the picture moved up, so
+    // low enough to stay clear of the storage cabinet moved with it.
+    Surface link = blank();
+    housing(link, {10, 170, 70, 185}, RGB(95, 95, 95), {14, 174, 20, 180});
     out.push_back({2112, link});
 
     Surface trv = blank(); // bit 11
@@ -280,8 +282,13 @@ std::vector<Picture> draw()
         fill(colour, {133 + 5 * i, 57, 137 + 5 * i, 65}, inks[i]);
     out.push_back({2133, colour});
 
-    Surface option918 = blank(); // bit 20
-    housing(option918, {150, 168, 196, 186}, RGB(80, 100, 120), {154, 172, 160, 180});
+    // Bit 20: the storage cabinet, on the floor the stand's casters stand on,
+    // at the left clear of the stand and of the tall output units above it.
+    Surface option918 = blank();
+    housing(option918, {4, 158, 76, 178}, RGB(80, 100, 120), {36, 163, 44, 166});
+    fill(option918, {40, 159, 41, 177}, darker(RGB(80, 100, 120))); // the doors' seam
+    fill(option918, {8, 178, 16, 182}, RGB(50, 50, 56));            // casters
+    fill(option918, {64, 178, 72, 182}, RGB(50, 50, 56));
     out.push_back({2122, option918});
 
     // The watermark page's picture (11253) and its mask (11254): a sheet
