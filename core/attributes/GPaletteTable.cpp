@@ -101,7 +101,7 @@ template <typename Out> void GPaletteTable::saveParts(Out& out) const
 {
     GObject::saveGuts(out);
     gstored::put(out, version());
-    gstored::put(out, static_cast<std::uint32_t>(colours_.entries()));
+    gstored::put(out, rwbytes::clampTo<std::uint32_t>(colours_.entries()));
     for (std::size_t i = 0; i < colours_.entries(); ++i)
         out << static_cast<const RWCollectable*>(colours_(i));
 }

@@ -420,12 +420,12 @@ TEST_F(DriverInstance, InputBinsComeFromInstalledInputDevices)
     std::vector<std::int16_t> trays;
     std::int32_t count = 0;
     EXPECT_EQ(instance.enumerateInputBins(recordTray, &trays, 0, count), 1);
-    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 2, 6}));
+    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 3, 6}));
     trays.clear();
     EXPECT_EQ(instance.enumerateInputBins(recordTray, &trays, 1, count), 1);
-    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 2}));
+    EXPECT_EQ(trays, (std::vector<std::int16_t>{1, 3}));
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(instance.hasInputBin(2), 1);
+    EXPECT_EQ(instance.hasInputBin(2), 1); // tray 2 by its system bin code
     EXPECT_EQ(instance.hasInputBin(4), 0);
     EXPECT_EQ(instance.hasInputBin(5), 0); // the envelope feeder is not installed
 }
@@ -557,7 +557,7 @@ TEST_F(DriverInstance, ApplyDeviceConfigurationInstallsOptions)
         return static_cast<GPaperHandlingDevice*>(nullptr);
     };
     EXPECT_EQ(device("Stacker")->isInstalled(), 1);
-    EXPECT_EQ(device("Stacker")->selectedId(), 2);
+    EXPECT_EQ(device("Stacker")->selectedId(), 4);
     EXPECT_EQ(device("Lower tray")->isInstalled(), 1);
     EXPECT_EQ(device("Lower tray")->selectedId(), 2);
     EXPECT_EQ(device("Envelope feeder")->isInstalled(), 1);
