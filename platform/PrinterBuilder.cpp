@@ -1,4 +1,5 @@
 #include "PrinterBuilder.h"
+#include "FileWrite.h"
 
 #include "GAttributeComposite.h"
 #include "GBackCoverFilter.h"
@@ -690,14 +691,7 @@ int writeNewFile(const std::string& path, const std::string& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return errno;
-    int error = 0;
-    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? ENOSPC : errno;
-    }
+    int error = writeAll(fd, bytes);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;

@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "FileWrite.h"
 #include "ToolRun.h"
 
 #include <atomic>
@@ -129,20 +130,7 @@ std::string OutputFile::write(const std::string& path, std::string_view bytes)
     const int fd = ::open(out.writePath().c_str(), flags, 0666);
     if (fd < 0)
         return "cannot create " + path + ": " + std::strerror(errno);
-    const char* at = bytes.data();
-    std::size_t left = bytes.size();
-    int error = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    int error = qvplatform::writeAll(fd, bytes);
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error != 0) {

@@ -1,5 +1,6 @@
 #include "SpoolerPrinter.h"
 
+#include "FileWrite.h"
 #include "JobRunner.h"
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
@@ -38,19 +39,6 @@ bool copiedInPlace(const std::string& from, const std::string& to)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-/// Writes all `size` bytes to `fd`; answers 0 or the system's error.
-int writeAll(int fd, const char* data, std::size_t size)
-{
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            return n == 0 ? ENOSPC : errno;
-    }
-    return 0;
-}
-
 /// Copies `from` into the new file `to` (removed again when the copy
 /// fails); answers 0 or the system's error, which the library's copy
 /// turns into "Input/output error" when a disk fills.
@@ -74,7 +62,7 @@ int copyFile(const std::string& from, const std::string& to)
         if (n < 0)
             error = errno == EINTR ? 0 : errno;
         else
-            error = writeAll(out, buffer.data(), static_cast<std::size_t>(n));
+            error = qvplatform::writeAll(out, {buffer.data(), static_cast<std::size_t>(n)});
     }
     if (out >= 0 && ::close(out) != 0 && error == 0)
         error = errno;

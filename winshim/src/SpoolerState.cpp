@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace winshim {
 namespace {
@@ -95,27 +96,22 @@ std::optional<DWORD> parseFlags(std::string_view text)
 std::optional<PrinterRecord> parsePrinterIni(std::string_view text, std::size_t* unread)
 {
     const IniFile ini = IniFile::parse(text);
-    if (unread) {
-        static constexpr std::string_view known[] = {
-            "Name",       "ServerName", "ShareName",  "PortName",    "DriverName",       "Comment",  "Location",
-            "DataFile",   "DriverFile", "ConfigFile", "Attributes", "UserIsAdmin", "UserCanWriteData", "OpenFails"};
-        *unread = ini.skipped();
-        for (const std::string& key : ini.keys("Printer"))
-            if (std::none_of(std::begin(known), std::end(known), [&](std::string_view k) { return equalNoCase(k, key); }))
-                ++*unread;
-    }
+    // The keys read here; any other key of the section is damage.
+    std::vector<std::string_view> taken;
+    const auto take = [&](const char* key) {
+        taken.push_back(key);
+        return ini.find("Printer", key);
+    };
     const auto get = [&](const char* key) {
-        const std::string* v = ini.find("Printer", key);
+        const std::string* v = take(key);
         return v ? toUtf16(*v) : std::u16string();
     };
     const auto flag = [&](const char* key) {
-        const std::string* v = ini.find("Printer", key);
+        const std::string* v = take(key);
         return v && *v == "1";
     };
     PrinterRecord p;
     p.name = get("Name");
-    if (p.name.empty() || p.name.size() > 220)
-        return std::nullopt;
     p.serverName = get("ServerName");
     p.shareName = get("ShareName");
     p.portName = get("PortName");
@@ -125,11 +121,19 @@ std::optional<PrinterRecord> parsePrinterIni(std::string_view text, std::size_t*
     p.dataFile = get("DataFile");
     p.driverFile = get("DriverFile");
     p.configFile = get("ConfigFile");
-    if (const std::string* v = ini.find("Printer", "Attributes"))
+    if (const std::string* v = take("Attributes"))
         p.attributes = parseFlags(*v).value_or(0);
     p.userIsAdmin = flag("UserIsAdmin");
     p.userCanWriteData = flag("UserCanWriteData");
     p.openFails = flag("OpenFails");
+    if (unread) {
+        *unread = ini.skipped();
+        for (const std::string& key : ini.keys("Printer"))
+            if (std::none_of(taken.begin(), taken.end(), [&](std::string_view k) { return equalNoCase(k, key); }))
+                ++*unread;
+    }
+    if (p.name.empty() || p.name.size() > 220)
+        return std::nullopt;
     return p;
 }
 
