@@ -339,8 +339,19 @@ public:
                                 const GTextString& sent);
     /// Glyph `glyph` under `code`, then the components of a composite
     /// glyph not yet sent under 0xFFFF; returns the bytes accounted.
+    /// `bank`: the PCL font of an 8-bit download the glyph goes into.
     std::uint32_t downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
-                                        std::uint16_t glyph, std::uint16_t code, int depth = 0);
+                                        std::uint16_t glyph, std::uint16_t code, std::uint8_t bank = 0,
+                                        int depth = 0);
+    /// The TrueType header of `font` as PCL font `id` (the record's own or
+    /// a bank font of it), with room made; as downloadTrueTypeFont.
+    std::int32_t sendTrueTypeHeader(const GTTFont& font, GPcl5eDownloadedFont& record, std::int32_t id);
+    /// The bitmap header of the bank font of an 8-bit download that holds
+    /// sent code `code`.
+    void sendBitmapBankHeader(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t code);
+    /// True for a soft font of 8-bit codes (the printer takes no 16-bit
+    /// font): its sent codes from 256 up go to bank fonts, byte by byte.
+    bool bankedCodes(const GPcl5eDownloadedFont& record) const noexcept;
     void downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId);
     void downloadBankGlyph(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t unconverted,
                            std::uint16_t code, std::int32_t bankFontId);
@@ -392,8 +403,10 @@ public:
     void writeLabelCode(std::uint16_t code, bool wide);
     /// One character of writeText cut by the clip box, as a label in the
     /// run's font at (x, y); `firstCut` turns the label direction back once.
+    /// `labelFontId`: the soft font to label in (-1: the selected one).
     void writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
-                       std::uint16_t code, std::int32_t x, std::int32_t y, bool wide, bool& firstCut);
+                       std::uint16_t code, std::int32_t x, std::int32_t y, bool wide, bool& firstCut,
+                       std::int32_t labelFontId = -1);
     /// Classifies the characters of one run against the clip box: by the
     /// font's extents, or by a downloaded bitmap font's glyph box, which is
     /// asked once per code of the run (runs repeat their characters, and

@@ -30,8 +30,13 @@ std::uint16_t GPcl5eCodeMap::mapCode(std::uint16_t code)
         return exhaustedCode;
     if (*entry != 0)
         return *entry;
-    const std::int32_t n = next();
-    const std::int32_t fresh = wideCodes_ ? n + 0x7F00 : n - 128;
+    std::int32_t n = next();
+    std::int32_t fresh = wideCodes_ ? n + 0x7F00 : n - 128;
+    if (!wideCodes_)
+        while (fresh >= 256 && fresh < exhaustedCode && !printableBankByte(static_cast<std::uint8_t>(fresh))) {
+            ++fresh;
+            ++n;
+        }
     // A code that would wrap, or land on the missing glyph's code, is not handed out.
     if (fresh < 128 || fresh >= exhaustedCode)
         return exhaustedCode;

@@ -57,6 +57,11 @@ std::int32_t GPcl5eDownloadedFont::bankFontId(std::uint16_t code)
     return bank.id;
 }
 
+std::int32_t GPcl5eDownloadedFont::fontIdFor(std::uint16_t code)
+{
+    return code < 256 ? pclFontId() : bankFontId(code);
+}
+
 std::int32_t GPcl5eDownloadedFont::isBankSent(std::uint16_t code) const
 {
     return banks_[code >> 8].sent;
@@ -71,13 +76,12 @@ void GPcl5eDownloadedFont::unload()
         if (pclFontId_ != 0) {
             backEnd->deleteFont(pclFontId_);
             pclFontId_ = 0;
-        } else {
-            for (Bank& bank : banks_)
-                if (bank.id != 0) {
-                    backEnd->deleteFont(bank.id);
-                    bank.sent = 0;
-                }
         }
+        for (Bank& bank : banks_)
+            if (bank.id != 0) {
+                backEnd->deleteFont(bank.id);
+                bank.sent = 0;
+            }
     }
     if (backEnd)
         backEnd->releasePrinterMemory(memory());

@@ -4,6 +4,11 @@
 // font, and for the label path one PCL font id and a header-sent flag per
 // bank of 256 codes (the bank is bits 8 to 15 of the code).
 //
+// Each record numbers the codes of its own download (codeMap()): fonts do
+// not share a code space, so one font's characters never use up another's
+// codes. A soft font of 8-bit codes carries codes from 256 up in further
+// PCL fonts of the same face, one per bank (fontIdFor()).
+//
 // The base's 16-bit font id serves as the glyph capacity of the download:
 // how many codes the PCL font can hold (capacity(), setCapacity()). -1,
 // read unsigned, is 65,535.
@@ -14,6 +19,7 @@
 // record or bank once given.
 
 #include "GDownloadedFont.h"
+#include "GPcl5eCodeMap.h"
 
 #include <array>
 #include <cstdint>
@@ -37,12 +43,19 @@ public:
     virtual std::int32_t bankFontId(std::uint16_t code);
     /// 1 once the header of the code's bank was sent.
     virtual std::int32_t isBankSent(std::uint16_t code) const;
+    /// The PCL font holding sent code `code` of an 8-bit download: the
+    /// single font for codes below 256, else the code's bank font.
+    std::int32_t fontIdFor(std::uint16_t code);
     /// Nothing without memory. Otherwise, unless resident: deletes the
-    /// single PCL font in the printer (its id becomes 0), or else every
-    /// bank font with an id (the bank keeps its id, its header counts as
-    /// not sent); then releases the memory and clears memory, glyphs and
-    /// codes. removeFont is not called.
+    /// single PCL font in the printer (its id becomes 0) and every bank
+    /// font with an id (the bank keeps its id, its header counts as not
+    /// sent); then releases the memory and clears memory, glyphs and
+    /// marked codes. The code map stays: codes keep their meaning. removeFont
+    /// is not called.
     void unload() override;
+
+    /// The codes of this download's text.
+    GPcl5eCodeMap& codeMap() noexcept { return codeMap_; }
 
     std::uint16_t capacity() const noexcept { return static_cast<std::uint16_t>(fontId()); }
     void setCapacity(std::uint16_t n) { setFontId(static_cast<std::int16_t>(n)); }
@@ -64,4 +77,5 @@ private:
     GPcl5e* pcl5e_;
     std::int32_t pclFontId_ = 0;
     std::array<Bank, 256> banks_{};
+    GPcl5eCodeMap codeMap_;
 };

@@ -131,6 +131,11 @@ std::uint16_t spaceGlyph(std::span<const std::uint8_t> cmap)
 
 // ---- Bitmap fonts ---------------------------------------------------------------
 
+bool GPcl5e::bankedCodes(const GPcl5eDownloadedFont& record) const noexcept
+{
+    return !fontFormatCapability_ && record.kind() != GDownloadedFont::residentFont;
+}
+
 std::int32_t GPcl5e::pointSize(const GScaledFont& font)
 {
     const std::int32_t yres = font.yResolution();
@@ -189,7 +194,9 @@ std::vector<std::uint8_t> GPcl5e::buildBankFontHeader(const GScaledFont& font)
 void GPcl5e::downloadBitmapFont(const GScaledFont& font, GPcl5eDownloadedFont& record)
 {
     const std::int32_t range = std::max(0, font.lastChar() - font.firstChar() + 1);
-    const std::int32_t n = std::min(range, bitmapCapacityLimit);
+    // An 8-bit download holds codes past its own font in bank fonts: the
+    // job's text, not the face's code range, says how many it takes.
+    const std::int32_t n = bankedCodes(record) ? bitmapCapacityLimit : std::min(range, bitmapCapacityLimit);
     record.setCapacity(static_cast<std::uint16_t>(n));
     const std::int32_t banks = n <= 255 ? 1 : (n + 255) / 256;
     const std::int32_t twoByte = n <= 255 ? 0 : 1;
@@ -272,25 +279,45 @@ void GPcl5e::downloadBitmapGlyphs(const GScaledFont& font, GPcl5eDownloadedFont&
     makeRoom(std::uint64_t{m} * (h / 8) * h, &record);
     if (record.memory() == 0)
         downloadBitmapFont(font, record);
+    const bool banked = bankedCodes(record);
     std::uint64_t accounted = 0;
-    bool idSent = false;
+    std::int32_t idSent = 0;
     for (std::uint32_t i = 0; i < sent.length(); ++i) {
         const std::uint16_t c = sent.codeAt(i);
         if (record.hasCode(c))
             continue;
-        if (!idSent) {
+        const std::int32_t id = banked ? record.fontIdFor(c) : record.pclFontId();
+        if (banked && c >= 256 && !record.isBankSent(c)) {
+            sendBitmapBankHeader(font, record, c);
+            idSent = 0;
+        }
+        if (id != idSent) {
             enterPclMode(0, 0);
-            send(Tpl::fontId, {record.pclFontId()});
-            idSent = true;
+            send(Tpl::fontId, {id});
+            idSent = id;
         }
         record.addGlyphs(1);
         const auto glyph = bitmapCharacter(font, text.codeAt(i));
         if (!glyph)
             continue;
-        accounted += sendBitmapCharacter(c, glyph->descriptor, glyph->rows);
+        accounted += sendBitmapCharacter(banked ? static_cast<std::uint16_t>(c & 0xFF) : c, glyph->descriptor,
+                                         glyph->rows);
         record.markCode(c);
     }
     record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
+}
+
+void GPcl5e::sendBitmapBankHeader(const GScaledFont& font, GPcl5eDownloadedFont& record, std::uint16_t code)
+{
+    const std::int32_t id = record.bankFontId(code);
+    const Bytes header = buildBitmapFontHeader(font, id, bitmapFormat20);
+    makeRoom(header.size(), &record);
+    enterPclMode(0, 0);
+    send(Tpl::fontId, {id});
+    send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
+    writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
+    record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
+    record.markBankSent(code);
 }
 
 void GPcl5e::downloadBankFont(const GFont& font, GPcl5eDownloadedFont& record, std::int32_t bankFontId)
@@ -483,13 +510,18 @@ std::vector<std::uint8_t> GPcl5e::buildTrueTypeHeader(const GTTFont& font, std::
 
 std::int32_t GPcl5e::downloadTrueTypeFont(const GTTFont& font, GPcl5eDownloadedFont& record)
 {
+    return sendTrueTypeHeader(font, record, record.pclFontId());
+}
+
+std::int32_t GPcl5e::sendTrueTypeHeader(const GTTFont& font, GPcl5eDownloadedFont& record, std::int32_t id)
+{
     std::int32_t result = headerNotSent;
-    const Bytes header = buildTrueTypeHeader(font, record.pclFontId(), result);
+    const Bytes header = buildTrueTypeHeader(font, id, result);
     if (result != headerSent)
         return result;
     makeRoom(2 * std::uint64_t{header.size()} + 6, &record);
     enterPclMode(0, 0);
-    send(Tpl::fontId, {record.pclFontId()});
+    send(Tpl::fontId, {id});
     send(Tpl::fontHeader, {rwbytes::clampTo<std::int32_t>(header.size())});
     writeBytes(header.data(), rwbytes::clampTo<std::int32_t>(header.size()));
     record.addMemory(rwbytes::clampTo<std::uint32_t>(header.size()));
@@ -550,8 +582,9 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
         }
         downloadStandardGlyphs(font, record);
     }
+    const bool banked = bankedCodes(record);
     std::uint64_t accounted = 0;
-    bool idSent = false;
+    std::int32_t idSent = 0;
     for (std::uint32_t i = 0; i < sent.length(); ++i) {
         const std::uint16_t c = sent.codeAt(i);
         if (record.hasCode(c))
@@ -561,20 +594,30 @@ void GPcl5e::downloadTrueTypeGlyphs(const GTTFont& font, GPcl5eDownloadedFont& r
         const std::uint16_t g = font.glyphIndex(text.codeAt(i), text.encoding());
         if (g == 0 && fontFormatCapability_)
             continue;
-        if (!idSent) {
-            enterPclMode(0, 0);
-            send(Tpl::fontId, {record.pclFontId()});
-            idSent = true;
+        const std::int32_t id = banked ? record.fontIdFor(c) : record.pclFontId();
+        if (banked && c >= 256 && !record.isBankSent(c)) {
+            if (sendTrueTypeHeader(font, record, id) != headerSent)
+                continue;
+            record.markBankSent(c);
+            idSent = 0;
         }
-        accounted += downloadTrueTypeGlyph(font, record, g, c);
+        if (id != idSent) {
+            enterPclMode(0, 0);
+            send(Tpl::fontId, {id});
+            idSent = id;
+        }
+        const auto bank = static_cast<std::uint8_t>(banked ? c >> 8 : 0);
+        accounted += downloadTrueTypeGlyph(font, record, g, banked ? static_cast<std::uint16_t>(c & 0xFF) : c, bank);
     }
     record.addMemory(rwbytes::clampTo<std::uint32_t>(accounted));
 }
 
 std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloadedFont& record,
-                                            std::uint16_t glyph, std::uint16_t code, int depth)
+                                            std::uint16_t glyph, std::uint16_t code, std::uint8_t bank, int depth)
 {
-    record.markCode(std::uint32_t{glyph} + 0x10000);
+    // Each PCL font of the download holds its own components.
+    const std::uint32_t componentKey = 0x10000u * (1u + bank);
+    record.markCode(componentKey + glyph);
     GDataBuffer* raw = nullptr;
     const std::uint32_t length = font.glyphData(kCacheUsed, glyph, raw);
     std::unique_ptr<GDataBuffer> holder(raw);
@@ -599,7 +642,7 @@ std::uint32_t GPcl5e::downloadTrueTypeGlyph(const GTTFont& font, GPcl5eDownloade
     if (data.size() >= 10 && static_cast<std::int16_t>(get16(data, 0)) < 0 &&
         depth < GTrueTypeReader::maxCompositeDepth)
         for (const std::uint16_t component : glyfcomponents::readComponents(data).glyphs())
-            if (!record.hasCode(std::uint32_t{component} + 0x10000))
-                bytes += downloadTrueTypeGlyph(font, record, component, 0xFFFF, depth + 1);
+            if (!record.hasCode(componentKey + component))
+                bytes += downloadTrueTypeGlyph(font, record, component, 0xFFFF, bank, depth + 1);
     return bytes + 10;
 }

@@ -154,6 +154,9 @@ void GPcl5e::deleteFont(std::int32_t id)
         text_.currentFontName = GPcl5eTextState::noFont;
         text_.currentFontId = 0;
     }
+    // A font downloaded again under the same id is not selected by that.
+    if (id == text_.selectedFontId)
+        text_.selectedFontId = -1;
 }
 
 const GDeviceFontDescription* GPcl5e::findDeviceFont(const GFontInfo& info)

@@ -552,7 +552,8 @@ void GPcl5e::writeLabelCode(std::uint16_t c, bool wide)
 }
 
 void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std::int32_t encoding,
-                           std::uint16_t c, std::int32_t px, std::int32_t py, bool wide, bool& firstCut)
+                           std::uint16_t c, std::int32_t px, std::int32_t py, bool wide, bool& firstCut,
+                           std::int32_t labelFontId)
 {
     const std::int32_t k = record.kind();
     flushTextRun();
@@ -570,7 +571,7 @@ void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std:
         selectLabelFont(font, *record.description(), s);
         enterVectorMode(0);
     } else {
-        send(Tpl::labelFont, {text_.selectedFontId});
+        send(Tpl::labelFont, {labelFontId >= 0 ? labelFontId : text_.selectedFontId});
         if (k == GDownloadedFont::trueTypeFont)
             send(Tpl::labelHeight, {heightIn7200ths(font)});
         writeRaw("SS", 2);
@@ -597,9 +598,10 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         textColour();
         send(Tpl::penUpPoint, {px, py});
     };
-    const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide) {
+    const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide,
+                              std::int32_t labelFontId = -1) {
         pclPending = true;
-        writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut);
+        writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, labelFontId);
     };
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
@@ -685,19 +687,26 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         enterPclMode(0, 0);
         writeRaw(k == GDownloadedFont::residentFont || codes == SentCodes::unconverted ? "\033&t00P" : "\033&t38P", 6);
     }
+    // An 8-bit soft font: each code from 256 up is a byte of its bank's font.
+    const bool banked = bankedCodes(record);
     if (text_.labelAngle == 0.0f || k == GDownloadedFont::bitmapFont) {
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint16_t c = sent.codeAt(i);
+            std::uint16_t c = sent.codeAt(i);
+            const std::int32_t id = banked ? record.fontIdFor(c) : -1;
+            if (banked)
+                c &= 0xFF;
             const std::int32_t px = x + ax, py = y + ay;
             const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
             advance(i);
             if (cls == characterPartlyInside) {
-                cutLabel(c, px, py, true);
+                cutLabel(c, px, py, true, id);
             } else if (cls == characterInside) {
                 const GPoint device = textPosition(px, py);
                 if (device.x() < 0 || device.y() < 0)
                     continue;
                 pclSetUp();
+                if (banked)
+                    selectFontId(id);
                 text_.runLength = 0;
                 formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(),
                                  device.y(), forceX, forceY);
@@ -717,14 +726,22 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
         }
         return;
     }
+    std::int32_t labelFont = text_.selectedFontId;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint16_t c = sent.codeAt(i);
+        std::uint16_t c = sent.codeAt(i);
         const std::int32_t px = x + ax, py = y + ay;
         const std::int32_t cls = classify(unconverted.codeAt(i), px, py);
         advance(i);
         if (cls == characterOutside)
             continue;
         labelAt(px, py);
+        if (banked) {
+            if (const std::int32_t id = record.fontIdFor(c); id != labelFont) {
+                send(Tpl::labelFont, {id});
+                labelFont = id;
+            }
+            c &= 0xFF;
+        }
         writeLabelCode(c, true);
         if (c >= 256)
             send(Tpl::labelModeDefault);
@@ -772,6 +789,7 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     GPcl5eDownloadedFont& record = *ref->record();
     codeMap().setWideCodes(fontFormatCapability_);
+    record.codeMap().setWideCodes(fontFormatCapability_);
     const GPoint& at = graphic->startPoint();
     const GTextEscapements* escapements = graphic->escapements();
 
@@ -802,7 +820,7 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
             selectTrueTypeFont(font, r, record);
             writeText(record, at.x(), at.y(), text, text, escapements, font, SentCodes::unconverted);
         } else {
-            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
+            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &record.codeMap());
             if (trueType)
                 downloadTrueTypeGlyphs(*trueType, record, text, *converted);
             selectTrueTypeFont(font, r, record);
@@ -820,7 +838,7 @@ std::int16_t GPcl5e::visitTextStringGraphic(GTextStringGraphic* graphic)
             selectBitmapFont(scaled, r, record);
             writeText(record, at.x(), at.y(), text, text, escapements, font, SentCodes::unconverted);
         } else {
-            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &codeMap());
+            const std::unique_ptr<GTextString> converted = inEncoding(text, r, &record.codeMap());
             downloadBitmapGlyphs(scaled, record, text, *converted);
             selectBitmapFont(scaled, r, record);
             writeText(record, at.x(), at.y(), *converted, text, escapements, font, SentCodes::converted);
@@ -844,9 +862,6 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         return static_cast<std::int16_t>(takeOutputError());
     GFont& font = *fontPtr;
     const GTextString& text = *textPtr;
-    codeMap().setWideCodes(1);
-    const GTextString sent(text, 2, &codeMap());
-
     GPcl5eDownloadedFontRef* ref = nullptr;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
         ref = dynamic_cast<GPcl5eDownloadedFontRef*>(attached);
@@ -865,6 +880,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         fontList().append(font.info(), font.request(), ref->clone());
     }
     GPcl5eDownloadedFont& record = *ref->record();
+    record.codeMap().setWideCodes(1);
+    const GTextString sent(text, 2, &record.codeMap());
     const GScaleFactors scale = currentScale();
     const GScaledFont scaled(font, scale.x(), scale.y());
 
