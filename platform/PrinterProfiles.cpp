@@ -52,9 +52,13 @@ struct ResidentTypeface {
     const char* face;
     int pclTypeface;
     bool fixedPitch;
+    // PCL 5e sizes a fixed-pitch face by pitch: "#PITCH" is the pitch of a
+    // 0.6-em face at the font's height (A, in 1/7200 inch); a narrower face
+    // names its own.
     std::int32_t family;
     const char* xlName[2]; // regular, bold: 16 characters
     const char* psName[2];
+    const char* pclPitch = "#PITCH";
 };
 
 constexpr ResidentTypeface residentTypefaces[] = {
@@ -63,7 +67,9 @@ constexpr ResidentTypeface residentTypefaces[] = {
     {"Univers", 4148, false, 0x20, {"Univers       Md", "Univers       Bd"}, {"Helvetica", "Helvetica-Bold"}},
     {"Arial", 16602, false, 0x20, {"Arial           ", "Arial         Bd"}, {"Helvetica", "Helvetica-Bold"}},
     {"Times New Roman", 16901, false, 0x10, {"TimesNewRmn     ", "TimesNewRmn   Bd"}, {"Times-Roman", "Times-Bold"}},
-    {"Letter Gothic", 4102, true, 0x30, {"LetterGothic    ", "LetterGothic  Bd"}, {"Courier", "Courier-Bold"}},
+    // 12 pitch at 12 points: half an em.
+    {"Letter Gothic", 4102, true, 0x30, {"LetterGothic    ", "LetterGothic  Bd"}, {"Courier", "Courier-Bold"},
+     "%f14400 25 2/A+25/i25*/%F2"},
 };
 
 std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language language)
@@ -79,7 +85,7 @@ std::vector<DeviceFontDescription> residentFonts(PrinterDescription::Language la
             switch (language) {
             case PrinterDescription::Language::pcl5e:
                 // Fixed-pitch faces are sized by pitch, the others by height.
-                f.selection = std::string("#1B(s") + (t.fixedPitch ? "0p#PITCHh" : "1p#HEIGHTv") + "0s" +
+                f.selection = std::string("#1B(s") + (t.fixedPitch ? "0p" + std::string(t.pclPitch) + "h" : std::string("1p#HEIGHTv")) + "0s" +
                               (bold ? "3" : "0") + "b" + std::to_string(t.pclTypeface) + "T";
                 break;
             case PrinterDescription::Language::pclXl:

@@ -64,6 +64,7 @@
 #include "GTTFont.h"
 #include "GTextStringGraphic.h"
 #include "GTintavoAttribute.h"
+#include "GTrueTypeReader.h"
 #include "GUnicodeConverter.h"
 #include "GValueAttribute.h"
 #include "PbmImage.h"
@@ -396,29 +397,68 @@ bool facesInclude(const RWCString& faceName, const std::string& name)
     return false;
 }
 
-// Glyph-index text without advances is spaced by the glyphs' own widths,
-// as the platform's text call measures it: the font's widths are those of
-// character codes, not of the glyphs of the same numbers. Rounded as the
-// TrueType font's widths are; empty when the file cannot be read.
-std::vector<std::int16_t> glyphAdvances(const FontBytes& font, std::int32_t hundredths, std::int16_t resolution,
-                                        const std::vector<std::uint16_t>& glyphs)
+// Text is laid out as an application lays it out: each character where
+// the unhinted advances of the characters before it put it at the font's
+// exact size (not its size in whole pixels), rounded once per position, so
+// that no rounding adds up along the line and a line ends in the same place
+// at every resolution. Advances in ems, one per code.
+std::vector<std::int16_t> laidOutAdvances(const std::vector<double>& ems, double points, std::int16_t resolution)
+{
+    const double pixelsPerEm = points * (resolution < 1 ? 300 : resolution) / 72;
+    std::vector<std::int16_t> out;
+    out.reserve(ems.size());
+    double sum = 0;
+    std::int64_t placed = 0;
+    for (const double em : ems) {
+        sum += em * pixelsPerEm;
+        const auto at = static_cast<std::int64_t>(std::llround(std::clamp(sum, -1e9, 1e9)));
+        out.push_back(static_cast<std::int16_t>(std::clamp<std::int64_t>(at - placed, -32768, 32767)));
+        placed = at;
+    }
+    return out;
+}
+
+// The unhinted advances, in ems, of a TrueType run's codes in `encoding`:
+// glyph indexes for encoding 1 (the font's widths are those of character
+// codes, not of the glyphs of the same numbers), else the glyphs the codes'
+// characters map to, as the font's own widths find them. Empty when the
+// file cannot be read.
+std::vector<double> trueTypeEms(const FontBytes& font, std::int32_t encoding, const std::vector<std::uint16_t>& codes)
 {
     if (!font)
         return {};
     const std::span<const std::uint8_t> bytes(*font);
     const SfntFacts facts = sfntFacts(bytes);
-    if (!facts.ok)
+    if (!facts.ok || facts.unitsPerEm == 0)
         return {};
-    const double pixelsPerEm = static_cast<double>(
-        std::clamp<std::int64_t>(std::llround(fontPoints(hundredths) * (resolution < 1 ? 300 : resolution) / 72), 1, 32767));
-    std::vector<std::int16_t> out;
-    for (const std::uint16_t glyph : glyphs) {
+    GUnicodeConverter* converter = GUnicodeConverter::instance();
+    const bool converts = encoding != 16 && GTrueTypeReader::convertsToUnicode(encoding) && converter;
+    std::vector<double> ems;
+    ems.reserve(codes.size());
+    for (const std::uint16_t c : codes) {
+        std::uint16_t glyph = c;
+        if (encoding != 1)
+            glyph = sfntGlyphOf(bytes, converts ? converter->toUnicode(c, static_cast<std::uint32_t>(encoding)) : c);
         std::uint16_t units = 0;
         if (!sfntAdvance(bytes, glyph, units))
             units = 0;
-        out.push_back(static_cast<std::int16_t>(std::min(std::round(units * pixelsPerEm / facts.unitsPerEm), 32767.0)));
+        ems.push_back(double(units) / facts.unitsPerEm);
     }
-    return out;
+    return ems;
+}
+
+// The same for a resident face's 8-bit codes; a code past them takes the
+// space's advance, as the printer's blank. Empty without the face's twin.
+std::vector<double> residentEms(const std::string& face, std::uint16_t weight, const std::vector<std::uint16_t>& codes)
+{
+    const std::vector<double> table = residentEmAdvances(face, weight);
+    if (table.empty())
+        return {};
+    std::vector<double> ems;
+    ems.reserve(codes.size());
+    for (const std::uint16_t c : codes)
+        ems.push_back(c >= 0x20 && c - 0x20u < table.size() ? table[c - 0x20] : table[0]);
+    return ems;
 }
 
 // The printer's resident font named `name` at `weight`, from the device-font
@@ -1503,10 +1543,11 @@ std::uint16_t Player::onText(const JobEntry& e, const Numbers& n)
     if (e.kind == Kind::text) {
         const bool isWide = GTextStringGraphic::codeKind(n[0]) == GCodeTable::wideCodes;
         std::vector<std::uint8_t> narrow(wide.begin(), wide.end());
-        const std::vector<std::int16_t> advances =
-            fontKind_ == "ttf" && n[0] == 1
-                ? glyphAdvances(env_.fontFilePool().fontBytes(fontHandle_), fontSize_, resolution_, wide)
-                : std::vector<std::int16_t>{};
+        const std::vector<double> ems =
+            fontKind_ == "ttf" ? trueTypeEms(env_.fontFilePool().fontBytes(fontHandle_), n[0], wide)
+            : fontKind_ == "resident" && residentFont_ ? residentEms(fontFace_, residentFont_->weight(), wide)
+                                                       : std::vector<double>{};
+        const std::vector<std::int16_t> advances = laidOutAdvances(ems, fontPoints(fontSize_), resolution_);
         auto* run = new GTextStringGraphic(font, n[0], isWide ? static_cast<const void*>(wide.data()) : narrow.data(),
                                            advances.size() == count ? advances.data() : nullptr, count,
                                            GPoint(static_cast<std::int16_t>(n[1]), static_cast<std::int16_t>(n[2])),

@@ -41,6 +41,14 @@ Family familyOf(const std::string& face)
     return Family::none;
 }
 
+// A fixed-pitch face whose printer face is narrower than its twin's cells:
+// the printers' Letter Gothic is 12 pitch at 12 points, half an em, where
+// Liberation Mono (Courier's twin) is 0.6 em. 0 for the twin's own.
+double ownPitchEm(const std::string& face)
+{
+    return lowered(face).find("gothic") != std::string::npos ? 0.5 : 0.0;
+}
+
 // Windows Latin 1's codes 0x80..0x9F in Unicode (0 where it has none).
 constexpr std::array<std::uint16_t, 32> latin1Upper = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -97,26 +105,21 @@ std::int32_t residentFamily(const std::string& face)
     return 0;
 }
 
-SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weight, std::int16_t height,
-                                     GFontInfo& info)
+std::vector<double> residentEmAdvances(const std::string& face, std::uint16_t weight)
 {
     const std::string path = residentMetricsPath(face, weight);
-    if (path.empty() || height < 1)
-        return nullptr;
-    const FontBytes font = cachedFile(path);
+    const FontBytes font = path.empty() ? nullptr : cachedFile(path);
     if (!font)
-        return nullptr;
+        return {};
     const std::span<const std::uint8_t> bytes(*font);
     const SfntFacts facts = sfntFacts(bytes);
     if (!facts.ok || facts.unitsPerEm == 0)
-        return nullptr;
-    const double k = double(height) / facts.unitsPerEm;
-    const auto scaled = [k](double units) {
-        return static_cast<std::int16_t>(std::clamp(std::round(units * k), -32768.0, 32767.0));
-    };
+        return {};
+    if (const double em = ownPitchEm(face); em > 0)
+        return std::vector<double>(0x100 - 0x20, em);
     std::uint16_t spaceUnits = 0;
     sfntAdvance(bytes, sfntGlyphOf(bytes, 0x20), spaceUnits);
-    std::vector<std::int16_t> advances;
+    std::vector<double> ems;
     for (std::uint16_t c = 0x20; c <= 0xFF; ++c) {
         const std::uint16_t unicode = c >= 0x80 && c < 0xA0 ? latin1Upper[c - 0x80] : c;
         const std::uint16_t glyph = unicode ? sfntGlyphOf(bytes, unicode) : 0;
@@ -124,13 +127,40 @@ SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weig
         // A code the face lacks prints as the printer's blank.
         if (!glyph || !sfntAdvance(bytes, glyph, units))
             units = spaceUnits;
-        advances.push_back(scaled(units));
+        ems.push_back(double(units) / facts.unitsPerEm);
     }
+    return ems;
+}
+
+SfntGlyphSource* residentGlyphSource(const std::string& face, std::uint16_t weight, std::int16_t height,
+                                     GFontInfo& info)
+{
+    const std::vector<double> ems = residentEmAdvances(face, weight);
+    if (ems.empty() || height < 1)
+        return nullptr;
+    const FontBytes font = cachedFile(residentMetricsPath(face, weight));
+    const SfntFacts facts = sfntFacts(std::span<const std::uint8_t>(*font));
+    const double k = double(height) / facts.unitsPerEm;
+    const auto scaled = [k](double units) {
+        return static_cast<std::int16_t>(std::clamp(std::round(units * k), -32768.0, 32767.0));
+    };
+    const auto pixels = [height](double em) {
+        return static_cast<std::int16_t>(std::clamp(std::round(em * height), -32768.0, 32767.0));
+    };
+    std::vector<std::int16_t> advances;
+    for (const double em : ems)
+        advances.push_back(pixels(em));
     const bool win = facts.hasOs2 && facts.winAscent + facts.winDescent > 0;
     info.ascent = scaled(win ? facts.winAscent : facts.ascender);
-    if (facts.hasOs2 && facts.averageWidth > 0)
-        info.averageCharWidth = std::max<std::int16_t>(1, scaled(facts.averageWidth));
-    info.maxCharWidth = std::max<std::int16_t>(1, scaled(facts.advanceWidthMax));
+    if (const double em = ownPitchEm(face); em > 0) {
+        // A fixed pitch of its own: every cell is the face's.
+        info.averageCharWidth = std::max<std::int16_t>(1, pixels(em));
+        info.maxCharWidth = info.averageCharWidth;
+    } else {
+        if (facts.hasOs2 && facts.averageWidth > 0)
+            info.averageCharWidth = std::max<std::int16_t>(1, scaled(facts.averageWidth));
+        info.maxCharWidth = std::max<std::int16_t>(1, scaled(facts.advanceWidthMax));
+    }
     return new SfntGlyphSource(0x20, std::move(advances));
 }
 

@@ -25,6 +25,7 @@
 #include "SfntSubset.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -502,6 +503,26 @@ GTextString* GPostScript::convertForDeviceFont(const GTextString& text, const GD
 
 // ---- Showing ---------------------------------------------------------------------------------
 
+namespace {
+
+// A PostScript printer's fixed-pitch faces (Courier) are 0.6 em wide.
+constexpr double printerFixedPitchEm = 0.6;
+
+} // namespace
+
+float GPostScript::residentCondensing(const GFont& font, const GPostScriptFontRef* record)
+{
+    // A fixed-pitch face of another pitch (Letter Gothic, half an em) is
+    // drawn in the printer's fixed-pitch face narrowed to its own cells, as
+    // its glyphs would otherwise run into each other.
+    const GDeviceFontDescription* d = record ? record->description() : nullptr;
+    if (!record || record->kind() != GDownloadedFont::residentFont || !d || !d->fixedPitch() ||
+        font.height() <= 0 || font.averageCharWidth() <= 0)
+        return 1.0f;
+    const double ratio = double(font.averageCharWidth()) / font.height() / printerFixedPitchEm;
+    return std::abs(ratio - 1.0) > 0.05 ? static_cast<float>(ratio) : 1.0f;
+}
+
 void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding,
                           std::int32_t runKind, std::int32_t subFont)
 {
@@ -528,7 +549,7 @@ void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t 
     f.size = font->height();
     f.symbolSet = static_cast<std::int16_t>(symbolSetOf(encoding));
     f.runKind = static_cast<std::int16_t>(runKind);
-    f.xScale = font->xScale();
+    f.xScale = font->xScale() * residentCondensing(*font, record);
     f.yScale = font->yScale();
     f.angle = kind == GDownloadedFont::trueTypeFont && request.requestValue2 == 2
                   ? 0.0f
@@ -556,6 +577,14 @@ void GPostScript::showText(GFont* font, GPostScriptFontRef* record, std::int32_t
     const bool usable = advances && advances->count() >= n;
     const std::int16_t* xs = usable ? advances->xArray() : nullptr;
     const std::int16_t* ys = usable ? advances->yArray() : nullptr;
+    // Positions that move along neither axis put every character on one
+    // point (an accent over its letter): none advances, as the printer's
+    // own advances would set them side by side.
+    std::vector<std::int16_t> inPlace;
+    if (usable && !xs && !ys && n > 1) {
+        inPlace.assign(n, 0);
+        xs = inPlace.data();
+    }
     if (text.codeSize() == 1) {
         std::vector<std::uint8_t> codes(n);
         for (std::uint16_t i = 0; i < n; ++i)

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 namespace renderer {
 namespace {
@@ -33,17 +34,20 @@ TEST(ResidentFontMetrics, ProportionalFacesGetTheirOwnWidthsAndFixedPitchOnlyOne
         EXPECT_GT(info.ascent, 150);
         EXPECT_GT(info.maxCharWidth, info.averageCharWidth);
     }
-    for (const char* face : {"Courier", "Letter Gothic"}) {
+    // Courier is 10 pitch at 12 points (0.6 em), Letter Gothic 12 pitch (0.5 em).
+    for (const auto& [face, cell] : {std::pair{"Courier", 120}, std::pair{"Letter Gothic", 100}}) {
         SCOPED_TRACE(face);
         GFontInfo info{};
         const std::unique_ptr<SfntGlyphSource> source(residentGlyphSource(face, 700, 200, info));
         ASSERT_TRUE(source);
-        EXPECT_EQ(widthOf(*source, 'i'), 120);
-        EXPECT_EQ(widthOf(*source, 'W'), 120);
+        EXPECT_EQ(widthOf(*source, 'i'), cell);
+        EXPECT_EQ(widthOf(*source, 'W'), cell);
         // Windows Latin 1's upper codes: the euro sign.
         std::int16_t euro = 0;
         EXPECT_EQ(source->charWidth(0, 0x80, euro), 1);
-        EXPECT_EQ(euro, 120);
+        EXPECT_EQ(euro, cell);
+        EXPECT_EQ(info.averageCharWidth, cell);
+        EXPECT_EQ(info.maxCharWidth, cell);
     }
 }
 
