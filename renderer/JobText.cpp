@@ -1444,7 +1444,9 @@ const char* jobTextEntries()
            "      ttf: a TrueType file; bitmap: the rendering module's own face, the font\n"
            "      of a job until its first font line, at 12 points)\n"
            "  text enc N at X Y \"TEXT\" | text enc N pos \"TEXT\" X Y X Y ...   (X Y: the\n"
-           "      start of the baseline; pos: one position per character; TEXT is UTF-8,\n"
+           "      start of the baseline, each character where the advances before it\n"
+           "      put it at SIZE (a resident or ttf font's own, not rounded to dots);\n"
+           "      pos: one position per character; TEXT is UTF-8,\n"
            "      with \\xHH and \\uHHHH for codes as they are: see the encodings below)\n"
            "  passthrough CLASSID hex BYTES\n";
 }

@@ -398,6 +398,9 @@ public:
     void writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                    const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                    SentCodes codes);
+    /// One character of a 16-bit run at its device position: the cursor
+    /// move, then the byte (transparent below 32) or, from 256, two bytes.
+    void writeWideCharacter(std::uint16_t code, const GPoint& device, std::int32_t forceX, std::int32_t forceY);
     /// "LB" with one character: a byte, or in wide form two bytes in label
     /// mode 1 (left on) for codes from 256.
     void writeLabelCode(std::uint16_t code, bool wide);

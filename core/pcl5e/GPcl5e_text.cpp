@@ -582,6 +582,23 @@ void GPcl5e::writeCutLabel(GPcl5eDownloadedFont& record, const GFont& font, std:
         sendText("LM0");
 }
 
+void GPcl5e::writeWideCharacter(std::uint16_t c, const GPoint& device, std::int32_t forceX, std::int32_t forceY)
+{
+    text_.runLength = 0;
+    formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(), device.y(), forceX,
+                     forceY);
+    flushTextRun();
+    if (c < 256) {
+        if (c < 32)
+            writeRaw("\033&p1X", 5);
+        const auto byte = static_cast<std::uint8_t>(c);
+        writeRaw(&byte, 1);
+    } else {
+        const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+        writeRaw(bytes, 2);
+    }
+}
+
 void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_t y, const GTextString& sent,
                        const GTextString& unconverted, const GTextEscapements* escapements, const GFont& font,
                        SentCodes codes)
@@ -707,20 +724,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
                 pclSetUp();
                 if (banked)
                     selectFontId(id);
-                text_.runLength = 0;
-                formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, device.x(),
-                                 device.y(), forceX, forceY);
-                flushTextRun();
-                if (c < 256) {
-                    if (c < 32)
-                        writeRaw("\033&p1X", 5);
-                    const auto byte = static_cast<std::uint8_t>(c);
-                    writeRaw(&byte, 1);
-                } else {
-                    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(c >> 8),
-                                                   static_cast<std::uint8_t>(c)};
-                    writeRaw(bytes, 2);
-                }
+                writeWideCharacter(c, device, forceX, forceY);
                 nextForce();
             }
         }

@@ -418,9 +418,6 @@ private:
     /// A 16-bit text converted to one single-byte code page of the device
     /// font (or the low bytes for symbol-like ids); null when none holds it.
     GTextString* convertForDeviceFont(const GTextString& text, const GDeviceFontDescription& description);
-    /// The x scale that narrows the printer's fixed-pitch face to a
-    /// resident face of another pitch; 1 for any other font.
-    static float residentCondensing(const GFont& font, const GPostScriptFontRef* record);
     void setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int32_t runKind,
                  std::int32_t subFont);
     void showText(GFont* font, GPostScriptFontRef* record, std::int32_t encoding, std::int16_t x,

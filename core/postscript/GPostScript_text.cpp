@@ -25,7 +25,6 @@
 #include "SfntSubset.h"
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -503,26 +502,6 @@ GTextString* GPostScript::convertForDeviceFont(const GTextString& text, const GD
 
 // ---- Showing ---------------------------------------------------------------------------------
 
-namespace {
-
-// A PostScript printer's fixed-pitch faces (Courier) are 0.6 em wide.
-constexpr double printerFixedPitchEm = 0.6;
-
-} // namespace
-
-float GPostScript::residentCondensing(const GFont& font, const GPostScriptFontRef* record)
-{
-    // A fixed-pitch face of another pitch (Letter Gothic, half an em) is
-    // drawn in the printer's fixed-pitch face narrowed to its own cells, as
-    // its glyphs would otherwise run into each other.
-    const GDeviceFontDescription* d = record ? record->description() : nullptr;
-    if (!record || record->kind() != GDownloadedFont::residentFont || !d || !d->fixedPitch() ||
-        font.height() <= 0 || font.averageCharWidth() <= 0)
-        return 1.0f;
-    const double ratio = double(font.averageCharWidth()) / font.height() / printerFixedPitchEm;
-    return std::abs(ratio - 1.0) > 0.05 ? static_cast<float>(ratio) : 1.0f;
-}
-
 void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t encoding,
                           std::int32_t runKind, std::int32_t subFont)
 {
@@ -549,7 +528,7 @@ void GPostScript::setFont(GFont* font, GPostScriptFontRef* record, std::int32_t 
     f.size = font->height();
     f.symbolSet = static_cast<std::int16_t>(symbolSetOf(encoding));
     f.runKind = static_cast<std::int16_t>(runKind);
-    f.xScale = font->xScale() * residentCondensing(*font, record);
+    f.xScale = font->xScale();
     f.yScale = font->yScale();
     f.angle = kind == GDownloadedFont::trueTypeFont && request.requestValue2 == 2
                   ? 0.0f

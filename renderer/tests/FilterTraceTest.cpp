@@ -238,9 +238,10 @@ TEST_F(FilterTrace, ReversedTrueTypeTextFindsItsFontAfterSpooling)
 }
 
 // A TrueType run goes out with the glyphs that print its characters and
-// those glyphs' advances (40 points at the trace printer's 300 dpi: 167
-// pixels per em): a code page's punctuation beyond the 8-bit codes, and
-// the space of a face whose OS/2 range starts at '!'.
+// those glyphs' advances (40 points at the trace printer's 300 dpi: 166.7
+// pixels per em, each position rounded once, so an advance may be a pixel
+// short where the ones before it rounded up): a code page's punctuation
+// beyond the 8-bit codes, and the space of a face whose OS/2 range starts at '!'.
 TEST_F(FilterTrace, TrueTypeRunsShowTheGlyphsAndAdvancesThatPrint)
 {
     struct Case {
@@ -251,10 +252,10 @@ TEST_F(FilterTrace, TrueTypeRunsShowTheGlyphsAndAdvancesThatPrint)
     const Case cases[] = {
         // c, em dash, d, space, left and right single quotes, x
         {"dejavu/DejaVuSans.ttf", "text enc 14 at 100 100 \"c\xE2\x80\x94" "d \xE2\x80\x98" "x\xE2\x80\x99\"",
-         "glyphs=70,2807,71,3,2811,91,2812 advances=92,167,106,53,53,99,53"},
+         "glyphs=70,2807,71,3,2811,91,2812 advances=92,166,106,53,53,99,53"},
         // a, space ('!' would be 56), b
         {"liberation/LiberationSerif-Regular.ttf", "text enc 16 at 100 100 \"a b\"",
-         "glyphs=68,3,69 advances=74,42,84"},
+         "glyphs=68,3,69 advances=74,42,83"},
     };
     for (const Case& c : cases)
         if (!std::filesystem::exists(std::string("/usr/share/fonts/truetype/") + c.font))

@@ -274,7 +274,13 @@ TEST_F(TextPlacement, LongLinesEndWhereTheirAdvancesPutThem)
         y += 500;
     }
     job += "endpage\nenddocument\n";
-    for (const Printer& p : printers) {
+    // Each line's end on each printer (-1: not printed).
+    std::array<std::array<int, std::size(measuredLines)>, printers.size()> ends{};
+    std::array<int, std::size(measuredLines)> lengths{};
+    for (auto& e : ends)
+        e.fill(-1);
+    for (std::size_t pi = 0; pi < printers.size(); ++pi) {
+        const Printer& p = printers[pi];
         SCOPED_TRACE(p.profile);
         const drvtest::JobLetters letters = drvtest::lettersOfJob(job, ".", dpi, letterOrigin, p.dpi);
         ASSERT_EQ(letters.pages.size(), 1u);
@@ -285,7 +291,8 @@ TEST_F(TextPlacement, LongLinesEndWhereTheirAdvancesPutThem)
             continue;
         ASSERT_EQ(r.pages.size(), 1u);
         const drvtest::GreyPage& page = r.pages[0];
-        for (const drvtest::LetterRun& run : letters.pages[0]) {
+        for (std::size_t li = 0; li < std::size(measuredLines); ++li) {
+            const drvtest::LetterRun& run = letters.pages[0][li];
             std::string error;
             const drvtest::PixelBox expected = drvtest::letterInkBox(run, error);
             ASSERT_TRUE(error.empty()) << error;
@@ -300,8 +307,17 @@ TEST_F(TextPlacement, LongLinesEndWhereTheirAdvancesPutThem)
             const int length = expected.right - expected.left;
             ASSERT_GT(length, 1500) << run.label;
             EXPECT_NEAR(right, expected.right, 0.003 * length + 2) << run.label;
+            ends[pi][li] = right;
+            lengths[li] = length;
         }
     }
+    // And so where the other printers end it.
+    for (std::size_t li = 0; li < std::size(measuredLines); ++li)
+        for (std::size_t pi = 1; pi < printers.size(); ++pi)
+            if (ends[0][li] >= 0 && ends[pi][li] >= 0) {
+                EXPECT_NEAR(ends[pi][li], ends[0][li], 0.003 * lengths[li] + 2)
+                    << measuredLines[li].font << ": " << printers[pi].profile << " against " << printers[0].profile;
+            }
 }
 
 } // namespace

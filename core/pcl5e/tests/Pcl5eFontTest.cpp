@@ -147,8 +147,15 @@ TEST(Pcl5eCodeMap, TheMapStopsBeforeWrapping)
             EXPECT_EQ(given.size(), 0xFFFEu - 0x8004u + 1u);
             EXPECT_EQ(map.mapCode(0xFFF0), GPcl5eCodeMap::exhaustedCode) << "no code after the last";
         } else {
-            EXPECT_EQ(given.size(), 0xFFFFu - GPcl5eCodeMap::startCode + 1u) << "next codes 260 .. 0xFFFF";
-            EXPECT_EQ(*given.rbegin(), 0xFFFF - 128);
+            // Narrow codes from 256 up are bytes of bank fonts: none is a
+            // byte the printer reads as a control code or a blank.
+            for (const std::uint16_t c : given) {
+                if (c >= 256) {
+                    ASSERT_TRUE((c & 0xFF) >= 0x21 && (c & 0xFF) != 0x7F) << c;
+                }
+            }
+            EXPECT_EQ(*given.begin(), 132);
+            EXPECT_GT(given.size(), 55000u);
         }
     }
 }
@@ -428,7 +435,8 @@ TEST_F(Pcl5eFontFixture, BitmapFontDownloadSetsCapacityAndSendsItsCharacters)
     ASSERT_NE(ref, nullptr);
     EXPECT_EQ(ref->kind(), 2);
     EXPECT_EQ(std::string(ref->name().data()), "0BMSans");
-    EXPECT_EQ(ref->record()->capacity(), 95);
+    // Its codes past 255 go to bank fonts: the face's 95 codes do not bound it.
+    EXPECT_EQ(ref->record()->capacity(), GPcl5e::bitmapCapacityLimit);
     std::string out = job.flushed().substr(before);
     ASSERT_EQ(out.substr(0, 14), ESC + "*c1100D" + ESC + ")s68W");
     EXPECT_EQ(be16(out, 14 + 38), 255u);

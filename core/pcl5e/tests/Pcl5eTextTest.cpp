@@ -308,7 +308,8 @@ TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
     Job job(Backend().caps({0}));
     job.start({{932, 1}, {202, 100}});
     job.page();
-    // Codes 0x8004 .. 0x8122 go first, so the next character gets 0x8123.
+    // Each download numbers its own codes: what the back-end's map handed
+    // out does not move them, and the font's first character gets 0x8004.
     for (std::uint16_t c = 0x3000; c < 0x3000 + 0x11F; ++c)
         (void)job.lang().codeMap().mapCode(c);
     std::unique_ptr<GTTFont> font(trueType(fontInfo("Hinted")));
@@ -316,7 +317,7 @@ TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
     ASSERT_EQ(job.play(run16(new GTTFont(*font), {0x4E00}, 300, 400)), 0);
     const std::string out = after(job.flushed(), at);
     EXPECT_NE(out.find(ESC + "&t38P"), std::string::npos);
-    EXPECT_NE(out.find(ESC + "*p300x475Y\x81\x23"), std::string::npos);
+    EXPECT_NE(out.find(ESC + "*p300x475Y\x80\x04"), std::string::npos);
 }
 
 TEST_F(Pcl5eTextTest, LabelPathKeepsTheVectorRotation)
