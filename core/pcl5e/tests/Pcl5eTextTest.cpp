@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
 #include <thread>
 
 using namespace pcl5etest;
@@ -301,6 +303,45 @@ TEST_F(Pcl5eTextTest, ACutPrinterFontCharacterIsLabelledInThatFont)
         EXPECT_EQ(selection.find('\033'), std::string::npos) << "no PCL escape in the vector language: " << visible(out);
         EXPECT_NE(selection.find(c.definition), std::string::npos) << visible(out);
     }
+}
+
+// More different characters than an 8-bit soft font holds: the codes past
+// 255 go to further fonts of the same face, a byte each. No character is
+// downloaded into an 8-bit font under a code above 255, and text selects
+// only fonts it downloaded.
+TEST_F(Pcl5eTextTest, CharactersPastAnEightBitFontGoToBankFontsOfTheFace)
+{
+    Job job;
+    job.start({{932, 1}, {202, 100}});
+    job.page();
+    std::unique_ptr<GTTFont> font(trueType(fontInfo("Hinted")));
+    const std::size_t at = job.flushed().size();
+    for (const std::uint16_t first : {0x400, 0x4A0}) {
+        std::vector<std::uint16_t> codes;
+        for (std::uint16_t c = first; c < first + 160; ++c)
+            codes.push_back(c);
+        ASSERT_EQ(job.play(run16(new GTTFont(*font), codes, 300, 400)), 0);
+    }
+    const std::string out = after(job.flushed(), at);
+    const std::regex command("\x1B\\*c(\\d+)([DE])");
+    std::set<long> fonts;
+    std::size_t characters = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), command); it != std::sregex_iterator(); ++it) {
+        const long value = std::stol((*it)[1]);
+        if ((*it)[2] == "D") {
+            fonts.insert(value);
+        } else {
+            ++characters;
+            EXPECT_TRUE(value <= 255 || value == 65535) << "character code " << value;
+        }
+    }
+    EXPECT_GE(characters, 320u);
+    EXPECT_GE(fonts.size(), 2u) << "a bank font besides the font itself";
+    const std::regex select("\x1B\\((\\d+)X");
+    std::size_t selections = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), select); it != std::sregex_iterator(); ++it, ++selections)
+        EXPECT_EQ(fonts.count(std::stol((*it)[1])), 1u) << (*it)[0];
+    EXPECT_GE(selections, 2u);
 }
 
 TEST_F(Pcl5eTextTest, WideCodesAfterTheFontFormatCommand)
