@@ -271,6 +271,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
     if (d.maxCopies > 0)
         config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
+    if (d.scaleRange[1] > 0)
+        config->append(new GRangeAttribute(d.scaleRange[0], d.scaleRange[1], 1, 100, 200));
     if (!d.capabilities.empty())
         config->append(new GCapabilities(112, 32, d.capabilities.data(),
                                          static_cast<std::uint16_t>(d.capabilities.size())));
@@ -819,6 +821,16 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
         job->append(new GValueAttribute(value, key));
     for (const auto& [key, text] : d.jobTextDefaults)
         job->append(new GStringAttribute(text.c_str(), key));
+    // With definitions to choose from, the selection a sheet shows: none
+    // selected (383 empty, mode 382 "no watermark") and the entry index 381
+    // the printer side requires.
+    if (!d.watermarks.empty()) {
+        auto* selection = new GAttributeComposite(379);
+        selection->append(new GValueAttribute(2, 382));
+        selection->append(new GValueAttribute(0, 381));
+        selection->append(new GStringAttribute("", 383));
+        job->append(selection);
+    }
     defaults->append(job);
     auto* device = new GState(GDriverInstance::deviceConfigurationKey);
     device->append(formToTrayDatabase(d));

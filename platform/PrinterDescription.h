@@ -196,6 +196,9 @@ struct PrinterDescription {
     std::vector<std::shared_ptr<GPeripheral>> filters;
     /// Copy limit: range item 199 (1 to maxCopies) when above 0.
     std::int16_t maxCopies = 0;
+    /// Scale percent limits: range item 200 (minimum to maximum by 1, 100
+    /// the default) when the maximum is above 0.
+    std::array<std::int16_t, 2> scaleRange{};
     /// Device margins 501 (x) and 502 (y), ten-thousandths of an inch; items
     /// present when either is non-zero.
     std::int16_t deviceMarginX = 0, deviceMarginY = 0;

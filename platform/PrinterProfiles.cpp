@@ -158,7 +158,11 @@ void addSheetDefaults(PrinterDescription& d)
     // The installed memory (hundredths of a megabyte) and DIMM fonts off.
     d.deviceDefaults.emplace_back(307, d.memory);
     d.deviceDefaults.emplace_back(317, 0);
+    // No job holding (More options' Hold jobs).
+    d.deviceDefaults.emplace_back(239, 0);
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
+    // The scale field's limits.
+    d.scaleRange = {25, 400};
 }
 
 constexpr std::int16_t customSizeCodes = 16384;
