@@ -162,6 +162,10 @@ struct PrinterDescription {
     /// Option-set template 375: one value item per settings key a saved set
     /// copies (none when empty).
     std::vector<std::uint32_t> optionSetTemplate{260, 265, 291, 292};
+    /// Instead of those: the template holds every document setting of the
+    /// defaults (the document defaults, the job group's defaults, the
+    /// resolution group and the paper size), each at its default.
+    bool optionSetFromDefaults = false;
     /// Installed-option group 228: memory range (hundredths of a megabyte) and the values 201,
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;

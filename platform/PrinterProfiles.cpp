@@ -163,6 +163,8 @@ void addSheetDefaults(PrinterDescription& d)
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
     // The scale field's limits.
     d.scaleRange = {25, 400};
+    // A quick set keeps every document setting.
+    d.optionSetFromDefaults = true;
 }
 
 constexpr std::int16_t customSizeCodes = 16384;

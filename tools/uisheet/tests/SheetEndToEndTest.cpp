@@ -664,6 +664,59 @@ std::string text(const GObject* parent, std::uint32_t group, std::uint32_t key)
     return t ? std::string(t->value().view()) : "-";
 }
 
+/// dmCopies of a DEVMODE file's public part.
+int publicCopies(const std::string& file)
+{
+    if (file.size() < 16 + 88)
+        return -1;
+    return static_cast<unsigned char>(file[16 + 86]) | static_cast<unsigned char>(file[16 + 87]) << 8;
+}
+
+// A quick set brings back every document setting it was saved with, and the
+// stock "Defaults" every default: two-sided off and one copy, in the
+// DEVMODE's settings and its public part alike.
+TEST(SheetEndToEnd, AQuickSetBringsBackEveryDocumentSetting)
+{
+    drvtest::TempDir folder{"sheetsets"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    writeFile(f + "/save.sheet", "page 2000\nchoose 2015 \"A4\"\n"
+                                 "page 3000\ncheck 3011\n"
+                                 "page 6000\nchoose 6011 \"Draft\"\n"
+                                 "page 1000\ntype 1021 \"2\"\nleave 1021\n"
+                                 "page 3000\ntype 1011 \"Office\"\nclick 1012\nok\n");
+    writeFile(f + "/defaults.sheet", "page 3000\nchoose 1011 \"Defaults\"\nok\n");
+    writeFile(f + "/office.sheet", "page 3000\nchoose 1011 \"Office\"\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/saved.dm " + f + "/save.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/saved.dm -o " + f + "/defaults.dm " + f +
+                                           "/defaults.sheet",
+                         said),
+              0)
+        << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/defaults.dm -o " + f + "/office.dm " + f +
+                                           "/office.sheet",
+                         said),
+              0)
+        << said;
+    const struct {
+        const char* file;
+        std::int16_t paper, twoSided, copies;
+        const char* watermark;
+    } expected[] = {{"saved.dm", 23, 1, 2, "Draft"}, {"defaults.dm", 1, 0, 1, ""}, {"office.dm", 23, 1, 2, "Draft"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.file);
+        const std::string file = readFile(f + "/" + e.file);
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(file);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(value(settings.get(), 362, 260), e.paper);
+        EXPECT_EQ(value(settings.get(), 362, 253) != 0, e.twoSided != 0);
+        EXPECT_EQ(value(settings.get(), 364, 291), e.copies);
+        EXPECT_EQ(publicCopies(file), e.copies);
+        EXPECT_EQ(text(child(settings.get(), 364), 379, 383), e.watermark);
+    }
+}
+
 /// A printer of each language.
 constexpr struct {
     const char* printer;
