@@ -345,17 +345,17 @@ constexpr Glyph markArt(Mark m)
 {
     switch (m) {
     case Mark::grave: return parse("#... .#..");
-    case Mark::acute: return parse("..#. .#..");
+    case Mark::acute: return parse("...# ..#.");
     case Mark::circumflex: return parse(".#.. #.#.");
     case Mark::tilde: return parse(".#.# #.#.");
     case Mark::macron: return parse(".... ####");
     case Mark::breve: return parse("#..# .##.");
     case Mark::dot: return parse(".... .#..");
-    case Mark::diaeresis: return parse(".... #..#");
+    case Mark::diaeresis: return parse("#..#");
     case Mark::ring: return parse(".##. .##.");
     case Mark::doubleAcute: return parse(".#.# #.#.");
     case Mark::caron: return parse("#.#. .#..");
-    case Mark::dialytikaTonos: return parse(".#.. #..#");
+    case Mark::dialytikaTonos: return parse("#.##");
     case Mark::cedilla: return parse(".... .... .... .... .... .... .#.. ##..");
     case Mark::ogonek: return parse(".... .... .... .... .... .... ..#. ...#");
     case Mark::commaBelow: return parse(".... .... .... .... .... .... .#.. #...");
@@ -419,6 +419,7 @@ constexpr Composed composedLetters[] = {
     {0x017A, u'z', M::acute}, {0x017B, u'Z', M::dot}, {0x017C, u'z', M::dot}, {0x017D, u'Z', M::caron},
     {0x017E, u'z', M::caron}, {0x0218, u'S', M::commaBelow}, {0x0219, u's', M::commaBelow},
     {0x021A, u'T', M::commaBelow}, {0x021B, u't', M::commaBelow}, {0x0386, 0x0391, M::acute},
+    {0x0387, 0x00B7, M::none},
     {0x0388, 0x0395, M::acute}, {0x0389, 0x0397, M::acute}, {0x038A, 0x0399, M::acute}, {0x038C, 0x039F, M::acute},
     {0x038E, 0x03A5, M::acute}, {0x038F, 0x03A9, M::acute}, {0x0390, 0x03B9, M::dialytikaTonos},
     {0x03AA, 0x0399, M::diaeresis}, {0x03AB, 0x03A5, M::diaeresis}, {0x03AC, 0x03B1, M::acute},
