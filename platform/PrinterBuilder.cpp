@@ -115,6 +115,8 @@ GState* documentDefaultsState(const PrinterDescription& d)
     GState* document = valueState(documentDefaultsKey, d.documentDefaults);
     if (d.colourModeDefault >= 0)
         document->append(new GValueAttribute(d.colourModeDefault, colourModeKey));
+    for (const auto& [key, text] : d.documentTextDefaults)
+        document->append(new GStringAttribute(text.c_str(), key));
     for (const auto& [key, values] : d.documentDefaultGroups) {
         // A plain group, as a settings tree holds it (not a state).
         auto* group = new GAttributeComposite(key);

@@ -241,6 +241,8 @@ struct PrinterDescription {
     /// none when negative (a printer without the setting prints grey).
     std::int16_t colourModeDefault = -1;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
+    /// Texts of the document defaults (e.g. the held job's names).
+    std::vector<std::pair<std::uint32_t, std::string>> documentTextDefaults;
     /// Groups of values inside the document defaults (e.g. the N-up group
     /// 329); none when empty.
     std::vector<std::pair<std::uint32_t, std::vector<std::pair<std::uint32_t, std::int16_t>>>> documentDefaultGroups;

@@ -77,7 +77,7 @@ struct Control {
     bool device;           ///< on the device sheet
     std::uint16_t page;    ///< the sheet's page (or the page whose button opens `dialog`)
     std::uint16_t dialog;  ///< 0, or the dialog the control sits in
-    std::vector<Act> setup; ///< done on the page first (the control's baseline keeps them)
+    std::vector<Act> setup; ///< done first, on the page or in the dialog (the control's baseline keeps them)
     Act act;
     Effect effect;
     const char* what;
@@ -139,8 +139,10 @@ const std::vector<Control>& controls()
         {"xcp", true, 7000, 7500, {}, spin(7042, 1), E::none,
          "the printer memory only budgets downloaded fonts, which this job's resident font needs none of", 7041},
         {"xcp", true, 7000, 7500, {}, click(7046), E::none,
-         "the printer can hold jobs: the document sheet's job storage may be used; a job is held only "
-         "when its own settings ask"},
+         "the printer can hold jobs: the Destination page offers job storage (SheetEndToEnd's hold test); "
+         "a job is held only when its own settings ask"},
+        {"xcp", true, 7000, 7500, {click(7046)}, click(7061), E::none,
+         "job storage withdrawn from the Destination page"},
         // Configure (7000).
         {"xcp", true, 7000, 0, {}, click(7023), E::none,
          "without the duplex unit two-sided printing is refused by the document sheet; a one-sided job "
@@ -405,7 +407,12 @@ Trial trial(SheetPrinter& p, const Control& c, const DevMode& in, const Act* act
     Trial t;
     const int shown = c.shown != 0 ? c.shown : c.act.id;
     const int index = pageIndex(c.device, p.printer(), c.page);
+    const std::vector<Act> setup = withSetup ? c.setup : std::vector<Act>{};
     const auto inDialog = [&](DialogDriver& d) {
+        // The setup acts on the dialog's own items come first.
+        for (const Act& s : setup)
+            if (c.dialog != 0 && t.refused.empty() && d.exists(s.id) && !perform(d, s))
+                t.refused = "the setup act on item " + std::to_string(s.id) + " was refused";
         t.before = itemState(d, shown);
         if (act != nullptr) {
             if (!isEnabledItem(d, act->id))
@@ -422,8 +429,8 @@ Trial trial(SheetPrinter& p, const Control& c, const DevMode& in, const Act* act
             return;
         }
         DialogDriver page = sheet.page(index);
-        for (const Act& s : withSetup ? c.setup : std::vector<Act>{})
-            if (t.refused.empty() && !perform(page, s))
+        for (const Act& s : setup)
+            if (t.refused.empty() && (c.dialog == 0 || page.exists(s.id)) && !perform(page, s))
                 t.refused = "the setup act on item " + std::to_string(s.id) + " was refused";
         if (c.dialog == 0) {
             inDialog(page);
@@ -692,7 +699,8 @@ TEST_P(SheetControls, EachControlKeepsShowsAndPrintsItsChange)
                                   std::filesystem::copy_options::recursive |
                                       std::filesystem::copy_options::overwrite_existing);
         }
-        const Trial changed = trial(*p, c, {}, &c.act);
+        // The device sheet's setup is the printer's already: its baseline stored it.
+        const Trial changed = trial(*p, c, {}, &c.act, !c.device);
         ASSERT_EQ(changed.refused, "");
         EXPECT_NE(changed.after, changed.before) << "the item did not change";
 

@@ -1114,6 +1114,38 @@ TEST(SheetEndToEnd, MoreOptionsKeepTheMemoryAndDimmFonts)
     }
 }
 
+// Hold jobs on the device sheet stays ticked, leaves the printer's memory as
+// it was and offers job storage on the Destination page: a job stored there
+// is held by the printer (its PJL header says so), and one that is not is
+// printed at once.
+TEST(SheetEndToEnd, HoldJobsOffersJobStorageAndAHeldJobSaysSo)
+{
+    drvtest::TempDir folder{"sheethold"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/look.sheet", "page 4000\ncancel\n");
+    writeFile(f + "/hold.sheet", "page 7000\ndialog 7500\ncheck 7046\nok\nend\nclick 7049\nok\n");
+    writeFile(f + "/more.sheet", "page 7000\ndialog 7500\ncancel\nend\nclick 7049\ncancel\n");
+    writeFile(f + "/store.sheet", "page 4000\ndialog 11000\nclick 11005\ntype 11009 \"report\"\nleave 11009\nok\nend\n"
+                                  "click 4019\nok\n");
+    writeFile(f + "/job.txt", "devmode \"held.dm\"\ndocument \"Held\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/before " + f + "/look.sheet", said), 0) << said;
+    EXPECT_NE(itemLine(readFile(f + "/before/sheet.txt"), 4019).find("hidden"), std::string::npos)
+        << "no job storage before the printer can hold jobs";
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/hold.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device --pages " + f + "/more " + f + "/more.sheet", said), 0)
+        << said;
+    const std::string more = readFile(f + "/more/sheet.txt");
+    EXPECT_NE(itemLine(more, 7046).find("checked"), std::string::npos) << more;
+    EXPECT_NE(itemLine(more, 7041).find("\"8.00\""), std::string::npos) << more;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/held.dm " + f + "/store.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/held.prn " + f + "/job.txt", said), 0) << said;
+    const std::string held = readFile(f + "/held.prn");
+    EXPECT_NE(held.find("@PJL SET HOLD=PROOF"), std::string::npos) << held.substr(0, 400);
+    EXPECT_NE(held.find("JOBNAME=\"REPORT\""), std::string::npos) << held.substr(0, 400);
+}
+
 /// A state folder in `f` whose `printer` has `accessory` installed through
 /// its device sheet, and `f`/job.txt printing one page with the DEVMODE file
 /// `devMode` there; answers the tools' options for that printer.
