@@ -403,8 +403,9 @@ TEST_F(QualityLayoutTest, CopiesClampStepAndLabel)
             EXPECT_EQ(d.text(1021), std::u16string(shown.begin(), shown.end()));
             const auto boxes = winshim::ui::messageBoxes();
             ASSERT_EQ(boxes.size() - before, t.notice ? 1u : 0u);
-            if (t.notice)
+            if (t.notice) {
                 EXPECT_EQ(boxes.back().text, t.notice);
+            }
         }
         EXPECT_FALSE(d.visible(1024));
         EXPECT_TRUE(d.visible(1023));

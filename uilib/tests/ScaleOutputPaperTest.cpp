@@ -233,8 +233,9 @@ TEST_F(ScaleOutputPaperTest, ScrollAndTypeTheScale)
             EXPECT_EQ(d.text(6021), number(t.scale));
             const auto boxes = winshim::ui::messageBoxes();
             ASSERT_EQ(boxes.size() - before, t.notice ? 1u : 0u);
-            if (t.notice)
+            if (t.notice) {
                 EXPECT_EQ(boxes.back().text, t.notice);
+            }
         }
     });
 }

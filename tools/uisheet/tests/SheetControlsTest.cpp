@@ -34,7 +34,6 @@
 #include <optional>
 #include <semaphore>
 #include <set>
-#include <sstream>
 
 extern "C" {
 LONG DrvDocumentProperties(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD) noexcept;
@@ -86,7 +85,12 @@ struct Control {
 
 // The setting each control writes and how the job shows it. A row whose
 // printer lacks the control, or shows it hidden or disabled after its
-// setup, fails: a control is offered where its row says.
+// setup, fails: a control is offered where its row says. A control of
+// another printer or page is a row like these, e.g. a PJL variable
+//     {"xcp", false, 3000, 0, {}, click(3035), E::pjl, "ECONOMODE"},
+// a command in a dialog, set up on its page first
+//     {"p", false, 6500, 6700, {}, click(6701), E::command, "the error handler"},
+// or no effect on the job, with why.
 const std::vector<Control>& controls()
 {
     using E = Effect;
@@ -143,6 +147,8 @@ const std::vector<Control>& controls()
          "a job is held only when its own settings ask"},
         {"xcp", true, 7000, 7500, {click(7046)}, click(7061), E::none,
          "job storage withdrawn from the Destination page"},
+        {"xc", true, 7000, 7500, {}, click(7047), E::none,
+         "DIMM fonts: the font images' faces, which this job's resident font does not use"},
         // Configure (7000).
         {"xcp", true, 7000, 0, {}, click(7023), E::none,
          "without the duplex unit two-sided printing is refused by the document sheet; a one-sided job "
@@ -151,8 +157,9 @@ const std::vector<Control>& controls()
     return rows;
 }
 
-/// Items that hold no setting of their own, with why.
-const std::map<int, const char*>& notSettings()
+/// Items that hold no setting of their own, or whose setting a test of its
+/// own drives end to end, with why.
+const std::map<int, const char*>& elsewhere()
 {
     static const std::map<int, const char*> rows = {
         {1011, "the quick sets apply stored settings (SheetEndToEnd's quick-set tests)"},
@@ -173,16 +180,14 @@ const std::map<int, const char*>& notSettings()
         {5017, "steps the size typed into 5016"},
         {8, "the custom paper size dialog's Use"},
         {7048, "opens the font installer (FontInstallerDialogTest and AddFontsDialogTest)"},
-        {7047, "DIMM fonts: the font installer's fonts (FontInstallerDialogTest)"},
         {7052, "asks the printer for its options: the stand-in printer answers none"},
-        {12009, "puts every tray's paper and media back to the printer's"},
         {2016, "opens the custom paper size dialog"},
-        {2050, "a custom paper size's name (CustomSizeDialogTest)"},
-        {2051, "saves a custom paper size (CustomSizeDialogTest)"},
-        {11411, "a custom paper size's width (CustomSizeDialogTest)"},
-        {11412, "steps a custom paper size's width (CustomSizeDialogTest)"},
-        {11421, "a custom paper size's height (CustomSizeDialogTest)"},
-        {11422, "steps a custom paper size's height (CustomSizeDialogTest)"},
+        {2050, "a custom paper size's name (SheetEndToEnd's custom size tests print one)"},
+        {2051, "saves a custom paper size (SheetEndToEnd's custom size tests print one)"},
+        {11411, "a custom paper size's width (SheetEndToEnd's custom size tests print one)"},
+        {11412, "steps a custom paper size's width (SheetEndToEnd's custom size tests print one)"},
+        {11421, "a custom paper size's height (SheetEndToEnd's custom size tests print one)"},
+        {11422, "steps a custom paper size's height (SheetEndToEnd's custom size tests print one)"},
     };
     return rows;
 }
@@ -211,7 +216,7 @@ const std::map<int, const char*>& pending()
         {6701, "item 1"}, {6702, "item 1"}, {6704, "item 1"}, {6705, "item 1"}, {6706, "item 1"},
         {3031, "item 2"}, {3032, "item 2"}, {3035, "item 2"}, {9014, "item 3"}, {9015, "item 3"},
         {9030, "item 3"}, {9035, "item 3"}, {9016, "item 3"}, {3021, "item 3"}, {9009, "items 8, 9"},
-        {1033, "item 5"}, {2052, "item 6"}, {12003, "item 11"}, {12006, "item 11"}, {12008, "item 11"},
+        {1033, "item 5"}, {2052, "item 6"}, {12003, "item 11"}, {12006, "item 11"}, {12008, "item 11"}, {12009, "item 11"},
         {7022, "item 13"}, {2010, "item 14"}, {2022, "item 14"}, {7039, "item 18"}, {7033, "item 18"},
         {7035, "item 18"}, {3027, "item 18"}, {3029, "item 18"},
     };
@@ -625,7 +630,7 @@ TEST_P(SheetControls, EveryEnabledItemIsNamed)
         for (const auto& [place, ids] : enabledItems(p, device))
             for (const int id : ids) {
                 const bool named =
-                    notSettings().count(id) != 0 || pending().count(id) != 0 ||
+                    elsewhere().count(id) != 0 || pending().count(id) != 0 ||
                     std::any_of(openers().begin(), openers().end(), [&](const Opener& o) { return o.button == id; }) ||
                     std::any_of(controls().begin(), controls().end(), [&](const Control& c) {
                         return forPrinter(c, p.printer()) && c.act.id == id &&
