@@ -401,7 +401,7 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     EXPECT_EQ(child(settings1.get(), 283), nullptr);
     EXPECT_EQ(changes(plain, run1),
               (std::vector<std::string>{"362/260: 1 -> 23", "362/329/266: 1 -> 4", "364/379/383: \"\" -> \"Draft\"",
-                                        "376: \"Untitled\" -> \"Four up draft\"", "377: 1 -> 0"}));
+                                        "376: \"Defaults\" -> \"Four up draft\""}));
 
     // Reopened from it: the sheet shows those values and the saved set.
     ASSERT_EQ(sheet("look1", "cancel\n", "run1"), 0) << said;
@@ -441,8 +441,9 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     const std::unique_ptr<GAttributeComposite> settings2 = privateSettings(run2);
     ASSERT_NE(settings2, nullptr);
     EXPECT_EQ(child(settings2.get(), 283), nullptr);
-    EXPECT_EQ(changes(plain, run2), (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1",
-                                                              "362/280: 0 -> 1", "364/379/382: - -> 0"}));
+    EXPECT_EQ(changes(plain, run2),
+              (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1", "362/280: 0 -> 1",
+                                        "376: \"Defaults\" -> \"Untitled\"", "377: 0 -> 1"}));
     ASSERT_EQ(sheet("look3", "cancel\n", "run2"), 0) << said;
     dump = readFile(f + "/look3/sheet.txt");
     EXPECT_NE(itemLine(dump, 2015).find("\"Letter\""), std::string::npos) << dump;
