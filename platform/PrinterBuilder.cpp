@@ -95,6 +95,7 @@ constexpr std::uint32_t ditherMatrixListKey = 330;
 constexpr std::uint32_t residentFontListKey = 424;
 // The colour mode of the settings.
 constexpr std::uint32_t colourModeKey = 296;
+constexpr std::uint32_t paperSizeKey = 260;
 // The trays' codes in the language's terms.
 constexpr std::uint32_t trayCodeListKey = 85;
 constexpr std::int32_t landscape = 90;
@@ -105,6 +106,91 @@ GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t,
     for (const auto& [k, v] : values)
         state->append(new GValueAttribute(v, k));
     return state;
+}
+
+// The document defaults of the model peripheral: its values, the colour
+// mode and the groups (e.g. N-up 329), as a settings tree holds them.
+GState* documentDefaultsState(const PrinterDescription& d)
+{
+    GState* document = valueState(documentDefaultsKey, d.documentDefaults);
+    if (d.colourModeDefault >= 0)
+        document->append(new GValueAttribute(d.colourModeDefault, colourModeKey));
+    for (const auto& [key, text] : d.documentTextDefaults)
+        document->append(new GStringAttribute(text.c_str(), key));
+    for (const auto& [key, values] : d.documentDefaultGroups) {
+        // A plain group, as a settings tree holds it (not a state).
+        auto* group = new GAttributeComposite(key);
+        for (const auto& [k, v] : values)
+            group->append(new GValueAttribute(v, k));
+        document->append(group);
+    }
+    return document;
+}
+
+// The job group 364 of the default settings.
+GAttributeComposite* jobDefaultsGroup(const PrinterDescription& d)
+{
+    auto* job = new GAttributeComposite(364);
+    job->append(new GValueAttribute(1, 258));
+    job->append(new GValueAttribute(1, 291));
+    job->append(new GValueAttribute(0, 292));
+    for (const auto& [key, value] : d.jobDefaults)
+        job->append(new GValueAttribute(value, key));
+    for (const auto& [key, text] : d.jobTextDefaults)
+        job->append(new GStringAttribute(text.c_str(), key));
+    // With definitions to choose from, the selection a sheet shows: none
+    // selected (383 empty; mode 382 every page, as the selection keeps it
+    // for an empty name) and the entry index 381 the printer side requires.
+    if (!d.watermarks.empty()) {
+        auto* selection = new GAttributeComposite(379);
+        selection->append(new GValueAttribute(0, 382));
+        selection->append(new GValueAttribute(0, 381));
+        selection->append(new GStringAttribute("", 383));
+        job->append(selection);
+    }
+    return job;
+}
+
+// The first entry of the resolution list as the default settings' group 249;
+// none without resolutions.
+GAttributeComposite* resolutionDefaultsGroup(const PrinterDescription& d)
+{
+    if (d.resolutions.empty())
+        return nullptr;
+    auto* resolution = new GAttributeComposite(249);
+    resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
+    resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
+    resolution->append(new GValueAttribute(1, 325));
+    if (!d.qualityCodes.empty())
+        resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
+    return resolution;
+}
+
+// The option-set template 375. From the document defaults it holds every
+// document setting a sheet shows (the page setup, the job group's values and
+// groups, the resolution) at its default, so the stock set brings the
+// defaults back and a saved set every setting it was saved with (the paper
+// size is the session's default paper's). Otherwise the listed keys, each a
+// value 0.
+GAttributeComposite* optionSetTemplate(const PrinterDescription& d)
+{
+    auto* optionSet = new GAttributeComposite(375);
+    if (!d.optionSetFromDefaults) {
+        for (const std::uint32_t key : d.optionSetTemplate)
+            optionSet->append(new GValueAttribute(0, key));
+        return optionSet;
+    }
+    const std::unique_ptr<GState> document(documentDefaultsState(d));
+    const std::unique_ptr<GAttributeComposite> job(jobDefaultsGroup(d));
+    for (const GAttributeComposite* group : {static_cast<const GAttributeComposite*>(document.get()),
+                                             static_cast<const GAttributeComposite*>(job.get())})
+        for (int i = 0; i < group->entries(); ++i)
+            if (const GAttribute* a = group->at(static_cast<std::uint32_t>(i)))
+                optionSet->append(static_cast<GObject*>(a->deepCopy()));
+    optionSet->append(new GValueAttribute(1, paperSizeKey));
+    if (GAttributeComposite* resolution = resolutionDefaultsGroup(d))
+        optionSet->append(resolution);
+    return optionSet;
 }
 
 GMedia* medium(const std::string& name, std::int32_t width, std::int32_t height, std::int32_t left,
@@ -271,6 +357,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     config->append(new GValueAttribute(d.colorCapability, GDriverInstance::colorCapabilityKey));
     if (d.maxCopies > 0)
         config->append(new GRangeAttribute(1, d.maxCopies, 1, 1, 199));
+    if (d.scaleRange[1] > 0)
+        config->append(new GRangeAttribute(d.scaleRange[0], d.scaleRange[1], 1, 100, 200));
     if (!d.capabilities.empty())
         config->append(new GCapabilities(112, 32, d.capabilities.data(),
                                          static_cast<std::uint16_t>(d.capabilities.size())));
@@ -374,12 +462,8 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
             files->append(new GDisplayStringAttribute(0, file.c_str(), "", 0));
         config->append(files);
     }
-    if (!d.optionSetTemplate.empty()) {
-        auto* optionSet = new GAttributeComposite(375);
-        for (const std::uint32_t key : d.optionSetTemplate)
-            optionSet->append(new GValueAttribute(0, key));
-        config->append(optionSet);
-    }
+    if (!d.optionSetTemplate.empty() || d.optionSetFromDefaults)
+        config->append(optionSetTemplate(d));
     config->append(new GValueAttribute(0, 915));
     if (d.manualDuplex != 0)
         config->append(new GValueAttribute(d.manualDuplex, 245));
@@ -477,17 +561,7 @@ GPrinter* PrinterBuilder::buildPrinter(const PrinterDescription& d)
     printer->append(new GPJL(GPrinter::pjlKey));
 
     auto* defaults = new GState(defaultStateKey);
-    GState* document = valueState(documentDefaultsKey, d.documentDefaults);
-    if (d.colourModeDefault >= 0)
-        document->append(new GValueAttribute(d.colourModeDefault, colourModeKey));
-    for (const auto& [key, values] : d.documentDefaultGroups) {
-        // A plain group, as a settings tree holds it (not a state).
-        auto* group = new GAttributeComposite(key);
-        for (const auto& [k, v] : values)
-            group->append(new GValueAttribute(v, k));
-        document->append(group);
-    }
-    defaults->append(document);
+    defaults->append(documentDefaultsState(d));
     defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
     auto* model =
         new GPeripheralComposite(RWCString((d.name + " model").c_str()), defaults, modelConfiguration(d),
@@ -802,24 +876,9 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     addUiLibraryList(*defaults, d);
     // The first entry of the resolution list: the configuration's
     // resolution group (a depth-first 249) stays what it was without one.
-    if (!d.resolutions.empty()) {
-        auto* resolution = new GAttributeComposite(249);
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
-        resolution->append(new GValueAttribute(1, 325));
-        if (!d.qualityCodes.empty())
-            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
+    if (GAttributeComposite* resolution = resolutionDefaultsGroup(d))
         defaults->append(resolution);
-    }
-    auto* job = new GAttributeComposite(364);
-    job->append(new GValueAttribute(1, 258));
-    job->append(new GValueAttribute(1, 291));
-    job->append(new GValueAttribute(0, 292));
-    for (const auto& [key, value] : d.jobDefaults)
-        job->append(new GValueAttribute(value, key));
-    for (const auto& [key, text] : d.jobTextDefaults)
-        job->append(new GStringAttribute(text.c_str(), key));
-    defaults->append(job);
+    defaults->append(jobDefaultsGroup(d));
     auto* device = new GState(GDriverInstance::deviceConfigurationKey);
     device->append(formToTrayDatabase(d));
     device->append(new GValueAttribute(d.duplexUnit, 226));

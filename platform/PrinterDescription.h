@@ -162,6 +162,10 @@ struct PrinterDescription {
     /// Option-set template 375: one value item per settings key a saved set
     /// copies (none when empty).
     std::vector<std::uint32_t> optionSetTemplate{260, 265, 291, 292};
+    /// Instead of those: the template holds every document setting of the
+    /// defaults (the document defaults, the job group's defaults, the
+    /// resolution group and the paper size), each at its default.
+    bool optionSetFromDefaults = false;
     /// Installed-option group 228: memory range (hundredths of a megabyte) and the values 201,
     /// 204, 226, 231, 441.
     std::int16_t memoryMinimum = 0, memoryMaximum = 0, memory = 0;
@@ -196,6 +200,9 @@ struct PrinterDescription {
     std::vector<std::shared_ptr<GPeripheral>> filters;
     /// Copy limit: range item 199 (1 to maxCopies) when above 0.
     std::int16_t maxCopies = 0;
+    /// Scale percent limits: range item 200 (minimum to maximum by 1, 100
+    /// the default) when the maximum is above 0.
+    std::array<std::int16_t, 2> scaleRange{};
     /// Device margins 501 (x) and 502 (y), ten-thousandths of an inch; items
     /// present when either is non-zero.
     std::int16_t deviceMarginX = 0, deviceMarginY = 0;
@@ -234,6 +241,8 @@ struct PrinterDescription {
     /// none when negative (a printer without the setting prints grey).
     std::int16_t colourModeDefault = -1;
     std::vector<std::pair<std::uint32_t, std::int16_t>> pageDefaults;
+    /// Texts of the document defaults (e.g. the held job's names).
+    std::vector<std::pair<std::uint32_t, std::string>> documentTextDefaults;
     /// Groups of values inside the document defaults (e.g. the N-up group
     /// 329); none when empty.
     std::vector<std::pair<std::uint32_t, std::vector<std::pair<std::uint32_t, std::int16_t>>>> documentDefaultGroups;

@@ -155,6 +155,11 @@ void addSheetDefaults(PrinterDescription& d)
 {
     d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
                           {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
+    // The job storage of the Destination page, which the job header reads:
+    // no hold (287), not private (290), and the names and PIN a held job
+    // carries.
+    d.documentDefaults.insert(d.documentDefaults.end(), {{287, 0}, {290, 0}});
+    d.documentTextDefaults = {{282, ""}, {284, ""}, {440, ""}};
     d.jobDefaults = {{263, 1}, {264, 0}};
     d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
@@ -164,7 +169,18 @@ void addSheetDefaults(PrinterDescription& d)
     // The installed memory (hundredths of a megabyte) and DIMM fonts off.
     d.deviceDefaults.emplace_back(307, d.memory);
     d.deviceDefaults.emplace_back(317, 0);
+    // No job holding (More options' Hold jobs, 239), and its job storage
+    // (520) for the Destination page, offered (441) only while jobs can be
+    // held (519).
+    d.deviceDefaults.emplace_back(239, 0);
+    d.deviceDefaults.emplace_back(441, 1);
+    d.deviceDefaults.emplace_back(519, 1);
+    d.deviceDefaults.emplace_back(520, 0);
     d.watermarks = {{"Draft", "DRAFT"}, {"Confidential", "CONFIDENTIAL"}};
+    // The scale field's limits.
+    d.scaleRange = {25, 400};
+    // A quick set keeps every document setting.
+    d.optionSetFromDefaults = true;
 }
 
 constexpr std::int16_t customSizeCodes = 16384;

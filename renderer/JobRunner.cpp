@@ -181,6 +181,53 @@ void applyOverride(GAttributeComposite& settings, const JobEntry& e)
         group->append(new GValueAttribute(static_cast<std::int16_t>(e.numbers.at(0)), key));
 }
 
+// The settings a job text may set besides those the printer's settings
+// hold already: what the sheets write and what the driver core, its page
+// filters, its back-ends and the PJL header read of a job's settings. A key
+// path to any other key names no setting of any printer: it is refused with
+// its line, as an unknown paper is, rather than taken and never read.
+bool isJobSettingKey(std::uint32_t key)
+{
+    static constexpr std::uint16_t keys[] = {
+        // Job control: output bin processing, resolution enhancement,
+        // lighten, hold mode and its names and PIN, economy, smoothing.
+        240, 247, 250, 252, 282, 284, 287, 290, 440, 442, 444, 512, 585,
+        // Paper, sources, layout, copies, colour and quality.
+        248, 249, 251, 253, 255, 257, 258, 260, 261, 262, 263, 264, 265, 266, 267, 268, 269, 270, 271, 272, 273,
+        274, 275, 277, 278, 279, 280, 281, 288, 289, 291, 292, 293, 295, 296, 297, 304, 323, 324, 325, 329, 612,
+        // Watermarks: the selection and the definitions.
+        366, 378, 379, 380, 381, 382, 383, 384, 385, 386, 387, 388, 389, 390, 392, 393, 394, 396, 397, 398, 399,
+        400, 403,
+        // PostScript options.
+        570, 571, 572, 573, 574, 575, 576, 577, 578, 579, 580, 581, 582, 583, 584, 590, 596, 600, 601, 605, 607,
+        608, 609,
+        // Page filters and back-end values: reverse order, margins, the
+        // physical medium, the front panel, the back cover, quality codes.
+        710, 711, 713, 800, 801, 900, 901, 902, 910, 911, 920, 921, 932};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+// Whether every key of the path is there in `settings`, group by group.
+bool pathExists(GAttributeComposite& settings, const std::vector<std::uint32_t>& keys)
+{
+    GAttributeComposite* group = &settings;
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+        if (!(group = directChild(*group, keys[i])))
+            return false;
+    for (int k = 0; k < group->entries(); ++k)
+        if (const GAttribute* a = group->at(static_cast<std::uint32_t>(k)); a && a->key() == keys.back())
+            return true;
+    return false;
+}
+
+std::string keyPathText(const std::vector<std::uint32_t>& keys)
+{
+    std::string out;
+    for (const std::uint32_t key : keys)
+        out += (out.empty() ? "" : "/") + std::to_string(key);
+    return out;
+}
+
 // The first pages' (364/258) and the later pages' (263) paper source, -1
 // where the settings hold none.
 std::array<std::int16_t, 2> sourcesOf(GAttributeComposite& settings)
@@ -989,6 +1036,10 @@ bool Player::applyJobSettings(GAttributeComposite& settings, SettingLines& lines
             if (!takeDevMode(pathFor(e.text), Refusal{e.line, e.text + ": "}, settings))
                 return false;
             continue;
+        }
+        if (!e.keys.empty() && !pathExists(settings, e.keys) && !isJobSettingKey(e.keys.back())) {
+            refuse(e.line, "the printer has no setting " + keyPathText(e.keys));
+            return false;
         }
         applyOverride(settings, e);
         if (e.keys.size() >= 2 && e.keys[0] == 362 && e.keys[1] == 249)

@@ -198,6 +198,24 @@ TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
     const JobResult paper = environment->run(
         "printer colour-pcl5e\nset 362/265 0\nset 362/260 9\ndocument \"P\"\npage\nendpage\n", options);
     EXPECT_EQ(paper.refusal, "line 3: the printer has no paper size 9");
+    // A setting no printer has is refused the same way, in any group; one
+    // the printer reads is taken though its settings lack it until then.
+    const struct {
+        const char* line;
+        const char* refusal;
+    } settings[] = {
+        {"set 364/99999 5", "line 2: the printer has no setting 364/99999"},
+        {"set 362/1234 1", "line 2: the printer has no setting 362/1234"},
+        {"set 366/378/380/9999 \"X\"", "line 2: the printer has no setting 366/378/380/9999"},
+        {"set 362/710 1", ""},
+        {"set 364/291 2", ""},
+    };
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s.line);
+        const JobResult r = environment->run(
+            std::string("printer mono-pclxl\n") + s.line + "\ndocument \"S\"\npage\nendpage\nenddocument\n", options);
+        EXPECT_EQ(r.refusal, s.refusal);
+    }
     std::filesystem::remove(options.outputPath);
 }
 

@@ -544,11 +544,12 @@ bool GMassStorageBinding::hasMassStorageFonts()
 bool GValue239Binding::setValue(std::int16_t a)
 {
     GSettingsAccessor settings = session().settingsAccessor();
+    // A printer that names its memory with and without job storage (336,
+    // 337) gets it; without them the installed memory is the user's own
+    // setting, never a fixed 4.14 or 11.57 MB that holding jobs implies.
     std::int16_t v336 = 0, v337 = 0;
     if (settings.getValue(336, v336) && settings.getValue(337, v337))
         settings.setValue(307, a == 0 ? v336 : v337);
-    else
-        settings.setValue(307, a == 0 ? std::int16_t{414} : std::int16_t{1157});
     std::int16_t v855 = 0;
     if (settings.getValue(855, v855) && v855 == 1) {
         settings.setValue(310, a == 0 ? 0 : 1);

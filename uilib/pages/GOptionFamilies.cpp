@@ -1,5 +1,7 @@
 #include "GOptionFamilies.h"
 
+#include "GNumberField.h"
+
 #include "GSettingsAccessor.h"
 
 #include "GAttributeComposite.h"
@@ -323,12 +325,13 @@ void GNumericSpinControl::load(bool force)
 
 void GNumericSpinControl::store()
 {
-    BOOL translated = FALSE;
-    const UINT typed = GetDlgItemInt(window(), controlId(0), &translated, FALSE);
-    if (!translated)
-        return;
-    const long v = std::clamp<long>(static_cast<long>(typed), minimum_, maximum_);
-    rangeBinding().setValue(static_cast<std::int16_t>(v));
+    // What is kept is said when it is not what was typed: a number outside
+    // the range is held to it, anything else keeps the copies there were.
+    const std::int16_t high = std::max(minimum_, maximum_);
+    const GNumberField::Result read =
+        GNumberField::readItem(window(), controlId(0), minimum_, high, rangeBinding().value());
+    rangeBinding().setValue(static_cast<std::int16_t>(read.value));
+    GNumberField::tell(window(), read, GNumberField::copiesNameId, minimum_, high);
 }
 
 void GNumericSpinControl::step(int delta)

@@ -1,5 +1,7 @@
 #include "GScaleOutputPaper.h"
 
+#include "GNumberField.h"
+
 #include "GMedia.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
@@ -132,11 +134,13 @@ void GScrollNumberControl::store()
 {
     if (!IsWindowEnabled(GetDlgItem(window(), controlId(0))))
         return;
-    BOOL translated = FALSE;
-    const UINT typed = GetDlgItemInt(window(), controlId(0), &translated, FALSE);
-    if (!translated)
-        return;
-    scaleBinding().setValue(clamp(static_cast<std::int32_t>(std::min<UINT>(typed, 0x7FFF))));
+    // Held to the printer's range, and said: a number outside it becomes
+    // the nearer limit, anything else keeps the scale there was.
+    const std::int32_t high = std::max(minimum_, maximum_);
+    const GNumberField::Result read =
+        GNumberField::readItem(window(), controlId(0), minimum_, high, scaleBinding().value());
+    scaleBinding().setValue(static_cast<std::int16_t>(read.value));
+    GNumberField::tell(window(), read, GNumberField::scaleNameId, minimum_, high);
 }
 
 void GScrollNumberControl::updateState()

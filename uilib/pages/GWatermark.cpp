@@ -344,10 +344,13 @@ std::int16_t GWatermarkBinding::commitEdit()
     // The list is recorded before anything leaves it, so a revert brings
     // back the definition replaced here.
     session().recordChange(list, nullptr);
-    if (previous == existingChanged)
-        if (GAttributeComposite* old = definitionNamed(session(), storedSelection(session())))
-            delete list->remove(old);
-    list->append(shared_->buffer.release());
+    // A changed definition stays where it was in the list (the user's
+    // order); a new one goes last.
+    GAttributeComposite* old = previous == existingChanged
+                                   ? definitionNamed(session(), storedSelection(session()))
+                                   : nullptr;
+    if (old == nullptr || list->replace(old, shared_->buffer.get()) == 0)
+        list->append(shared_->buffer.release());
     shared_->buffer = std::move(copy);
     select(name);
     shared_->editState = existingUnchanged;

@@ -1,5 +1,7 @@
 #include "GWatermarkControls.h"
 
+#include "GNumberField.h"
+
 #include "GLayoutPreview.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,13 +188,25 @@ void GWatermarkListControl::fill()
     GWatermarkBinding& b = watermarkBinding();
     list_.resetContent();
     const RWWString none = resourceText(GWatermarkBinding::noWatermarkText);
+    // A definition being changed keeps its place, under the name it will
+    // have; a new one comes last, where committing puts it.
+    const bool changing = b.editState() == GWatermarkBinding::existingChanged;
+    const RWCString selected = b.selectedName();
+    const RWCString edited = b.editedName();
     std::intptr_t index = 0;
-    for (const RWCString& name : b.definitionNames())
+    bool placed = false;
+    for (const RWCString& name : b.definitionNames()) {
+        if (changing && !placed && name.length() != 0 && name == selected) {
+            placed = true;
+            if (edited.length() != 0)
+                list_.addItem(widened(edited), index);
+            ++index;
+            continue;
+        }
         list_.addItem(name.length() == 0 ? none : widened(name), index++);
-    if (b.editState() == GWatermarkBinding::existingChanged)
-        list_.removeByText(widened(b.selectedName()));
-    if (editing() && b.editedName().length() != 0)
-        list_.addItem(widened(b.editedName()), index);
+    }
+    if (editing() && !placed && edited.length() != 0)
+        list_.addItem(widened(edited), index);
 }
 
 void GWatermarkListControl::selectEditedName()
@@ -493,22 +506,6 @@ GWatermarkSizeControl::GWatermarkSizeControl(GSettingsSession& session, const GC
     step_ = 1;
 }
 
-bool GWatermarkSizeControl::parseSize(const char* text, std::int16_t& value)
-{
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    const char* digits = text + ((*text == '+' || *text == '-') ? 1 : 0);
-    if (!std::isdigit(static_cast<unsigned char>(*digits)))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long n = std::strtol(text, &end, 10);
-    if (errno == ERANGE || n < -0x8000 || n > 0x7FFF)
-        return false;
-    value = static_cast<std::int16_t>(n);
-    return true;
-}
-
 void GWatermarkSizeControl::display()
 {
     char text[8];
@@ -530,10 +527,14 @@ void GWatermarkSizeControl::load(bool force)
 
 void GWatermarkSizeControl::store()
 {
-    const RWCString typed = itemText(window(), controlId(0), textLimit);
-    std::int16_t size = 0;
-    if (parseSize(typed.data(), size) && size >= minimum_ && size <= maximum_)
-        watermarkBinding().setSize(size);
+    // Held to the printer's sizes, and said: a number outside them becomes
+    // the nearer limit, anything else keeps the size there was.
+    const std::int32_t high = std::max(minimum_, maximum_);
+    const GNumberField::Result read =
+        GNumberField::readItem(window(), controlId(0), minimum_, high, watermarkBinding().size());
+    if (read.reading != GNumberField::Reading::refused)
+        watermarkBinding().setSize(static_cast<std::int16_t>(read.value));
+    GNumberField::tell(window(), read, GNumberField::watermarkSizeNameId, minimum_, high);
 }
 
 void GWatermarkSizeControl::updateState()

@@ -131,17 +131,14 @@ public:
 
     void init() override;
     void load(bool force) override;
-    /// The typed size when it is a number within the range.
+    /// The typed size held to the range; a notice when it was not taken as
+    /// typed (outside the range, or no whole number, which changes nothing).
     void store() override;
     void updateState() override;
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
     void step(int delta) override;
 
     GWatermarkBinding& watermarkBinding() const { return *static_cast<GWatermarkBinding*>(binding()); }
-
-    /// Leading blanks, a sign and decimal digits; false for anything else
-    /// or a number beyond 16 bits.
-    static bool parseSize(const char* text, std::int16_t& value);
 
 private:
     void display();

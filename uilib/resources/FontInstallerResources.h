@@ -18,7 +18,8 @@
     "  edit 7204 70 6 142 12 tabstop\n"                                                                       \
     "  static 7205 8 26 204 8 \"\"\n"                                                                         \
     "  pushbutton 7201 8 42 60 14 \"Browse...\"\n"                                                            \
-    "  defpushbutton 1 160 60 52 14 \"OK\"\n"                                                                 \
+    "  defpushbutton 1 100 60 52 14 \"OK\"\n"                                                                 \
+    "  pushbutton 2 160 60 52 14 \"Cancel\"\n"                                                                \
     "dialog 7300 260 180 \"Add Fonts Result\"\n"                                                              \
     "  static 7302 8 6 244 8 \"Files that could not be read:\"\n"                                             \
     "  listbox 7303 8 16 244 40\n"                                                                            \

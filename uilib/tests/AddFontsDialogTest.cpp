@@ -193,6 +193,27 @@ TEST_F(AddFontsTest, ThreeMetricsFilesMakeOneImageAndTheUnusableOneIsListed)
     EXPECT_EQ(image.title().str(), u"Office Fonts");
 }
 
+TEST_F(AddFontsTest, CancelInTheAddFontsDialogAddsNothing)
+{
+    place(u"a.pfm", pfmFont("Face One"));
+    screenFonts({u"Face One"});
+    winshim::ui::answerNextOpenFile({fontDir.str(), {u"a.pfm"}, 1});
+    const std::set<std::string> filesBefore = driverFiles();
+    runInstaller([&](winshim::DialogDriver& installer) {
+        winshim::ui::onModal(7200, [&](winshim::DialogDriver& d) {
+            ASSERT_TRUE(d.click(7201));
+            ASSERT_TRUE(d.type(7204, u"Never Added"));
+            ASSERT_TRUE(d.click(IDCANCEL));
+            EXPECT_FALSE(d.open());
+        });
+        ASSERT_TRUE(installer.click(7110));
+        EXPECT_TRUE(installer.items(7105).empty());
+        ASSERT_TRUE(installer.click(IDCANCEL));
+    });
+    EXPECT_EQ(locations(), "xxxx");
+    EXPECT_EQ(driverFiles(), filesBefore);
+}
+
 TEST_F(AddFontsTest, ACartridgeChosenWithTheFirstFilterIsAddedAtOnceAndCancelDeletesItsImage)
 {
     makeImage(6, u"Before", {u"Face B"});

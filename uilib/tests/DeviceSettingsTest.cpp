@@ -250,7 +250,7 @@ TEST_F(DeviceSettingsTest, DependentPairTruthTable)
     runPage(7500, new GDependentCheckPair(*session, kPairTable), [&](winshim::DialogDriver& d) {
         ASSERT_TRUE(d.click(7046));
         EXPECT_EQ(value(239), 1);
-        EXPECT_EQ(value(307), 1157);
+        EXPECT_EQ(value(307), 500) << "the installed memory is not the hold option's";
         EXPECT_EQ(value(520), 1);
         ASSERT_TRUE(d.click(7061));
         EXPECT_EQ(value(520), 0);
@@ -263,7 +263,7 @@ TEST_F(DeviceSettingsTest, DependentPairTruthTable)
         EXPECT_FALSE(d.visible(7061));
         ASSERT_TRUE(d.click(7046));
         EXPECT_EQ(value(239), 0);
-        EXPECT_EQ(value(307), 414);
+        EXPECT_EQ(value(307), 500);
         EXPECT_EQ(value(520), 1);
     });
 }
@@ -380,14 +380,15 @@ TEST_F(DeviceBindingsTest, Value239WritesTheValuesThatGoWithIt)
         std::int16_t v307, v310;
     };
     const Case cases[] = {
-        {{}, 0, 414, 5},
-        {{}, 1, 1157, 5},
-        {{{336, 300}}, 1, 1157, 5},
+        // Without both memories named the installed one (1) stays.
+        {{}, 0, 1, 5},
+        {{}, 1, 1, 5},
+        {{{336, 300}}, 1, 1, 5},
         {{{336, 300}, {337, 900}}, 0, 300, 5},
         {{{336, 300}, {337, 900}}, 1, 900, 5},
-        {{{855, 1}}, 1, 1157, 1},
-        {{{855, 1}}, 0, 414, 0},
-        {{{855, 2}}, 0, 414, 5},
+        {{{855, 1}}, 1, 1, 1},
+        {{{855, 1}}, 0, 1, 0},
+        {{{855, 2}}, 0, 1, 5},
     };
     for (const Case& c : cases) {
         auto values = c.values;

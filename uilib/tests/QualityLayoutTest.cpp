@@ -377,13 +377,36 @@ TEST_F(QualityLayoutTest, CopiesClampStepAndLabel)
     runWith(1000, new GNumericSpinControl(*session, kCopies), [&](winshim::DialogDriver& d) {
         EXPECT_TRUE(d.visible(1024));
         EXPECT_FALSE(d.visible(1023));
-        ASSERT_TRUE(d.type(1021, u"0"));
-        ASSERT_TRUE(d.leave(1021));
-        EXPECT_EQ(value(291), 1);
-        ASSERT_TRUE(d.type(1021, u"5000"));
-        ASSERT_TRUE(d.leave(1021));
-        EXPECT_EQ(value(291), 999);
-        EXPECT_EQ(d.text(1021), u"999");
+        // Outside 1-999 the nearer limit; no whole number keeps the copies.
+        // Each is said, with what is kept.
+        struct Typed {
+            const char16_t* text;
+            std::int16_t copies;
+            const char16_t* notice; // null: none
+        };
+        const Typed typed[] = {
+            {u"0", 1, u"The number of copies must lie between 1 and 999; it is set to 1."},
+            {u"3", 3, nullptr},
+            {u"abc", 3, u"The number of copies takes a whole number between 1 and 999; it stays 3."},
+            {u"-5", 1, u"The number of copies must lie between 1 and 999; it is set to 1."},
+            {u"3.7", 1, u"The number of copies takes a whole number between 1 and 999; it stays 1."},
+            {u"1e3", 1, u"The number of copies takes a whole number between 1 and 999; it stays 1."},
+            {u"5000", 999, u"The number of copies must lie between 1 and 999; it is set to 999."},
+        };
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(std::string(t.text, t.text + std::char_traits<char16_t>::length(t.text)));
+            const std::size_t before = winshim::ui::messageBoxes().size();
+            ASSERT_TRUE(d.type(1021, t.text));
+            ASSERT_TRUE(d.leave(1021));
+            EXPECT_EQ(value(291), t.copies);
+            const std::string shown = std::to_string(t.copies);
+            EXPECT_EQ(d.text(1021), std::u16string(shown.begin(), shown.end()));
+            const auto boxes = winshim::ui::messageBoxes();
+            ASSERT_EQ(boxes.size() - before, t.notice ? 1u : 0u);
+            if (t.notice) {
+                EXPECT_EQ(boxes.back().text, t.notice);
+            }
+        }
         EXPECT_FALSE(d.visible(1024));
         EXPECT_TRUE(d.visible(1023));
         ASSERT_TRUE(d.spin(1022, 1));

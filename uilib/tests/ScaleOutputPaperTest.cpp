@@ -8,6 +8,7 @@
 #include "GScaleOutputPaper.h"
 
 #include "winshim/dialogdriver.h"
+#include "winshim/uicontrol.h"
 
 #include <gtest/gtest.h>
 
@@ -207,16 +208,35 @@ TEST_F(ScaleOutputPaperTest, ScrollAndTypeTheScale)
     openWith({{269, 100}});
     runPage(6000, new GScrollNumberControl(new GScaleBinding(*session), kScaleTable), [&](winshim::DialogDriver& d) {
         EXPECT_EQ(d.position(6023), 100);
-        ASSERT_TRUE(d.type(6021, u"150"));
-        ASSERT_TRUE(d.leave(6021));
-        EXPECT_EQ(value(269), 150);
-        ASSERT_TRUE(d.type(6021, u"999"));
-        ASSERT_TRUE(d.leave(6021));
-        EXPECT_EQ(value(269), 400);
-        EXPECT_EQ(d.text(6021), u"400");
-        ASSERT_TRUE(d.type(6021, u"abc"));
-        ASSERT_TRUE(d.leave(6021));
-        EXPECT_EQ(value(269), 400) << "no number: nothing stored";
+        // Typed: held to 25-400 and said, or kept and said when no whole number.
+        struct Typed {
+            const char16_t* text;
+            std::int16_t scale;
+            const char16_t* notice; // null: none
+        };
+        const Typed typed[] = {
+            {u"150", 150, nullptr},
+            {u"999", 400, u"The scale in per cent must lie between 25 and 400; it is set to 400."},
+            {u"abc", 400, u"The scale in per cent takes a whole number between 25 and 400; it stays 400."},
+            {u"0", 25, u"The scale in per cent must lie between 25 and 400; it is set to 25."},
+            {u"1000", 400, u"The scale in per cent must lie between 25 and 400; it is set to 400."},
+            {u"-1", 25, u"The scale in per cent must lie between 25 and 400; it is set to 25."},
+            {u"99999999999", 400, u"The scale in per cent must lie between 25 and 400; it is set to 400."},
+            {u"12.5", 400, u"The scale in per cent takes a whole number between 25 and 400; it stays 400."},
+        };
+        for (const Typed& t : typed) {
+            SCOPED_TRACE(std::string(t.text, t.text + std::char_traits<char16_t>::length(t.text)));
+            const std::size_t before = winshim::ui::messageBoxes().size();
+            ASSERT_TRUE(d.type(6021, t.text));
+            ASSERT_TRUE(d.leave(6021));
+            EXPECT_EQ(value(269), t.scale);
+            EXPECT_EQ(d.text(6021), number(t.scale));
+            const auto boxes = winshim::ui::messageBoxes();
+            ASSERT_EQ(boxes.size() - before, t.notice ? 1u : 0u);
+            if (t.notice) {
+                EXPECT_EQ(boxes.back().text, t.notice);
+            }
+        }
     });
 }
 

@@ -153,6 +153,33 @@ TEST_F(WatermarkControlsTest, NewThenCancelLeavesTheListAndTheSelection)
     });
 }
 
+// A definition changed in the dialog keeps its place in the list, while it
+// is edited and once committed: the list never reorders itself.
+TEST_F(WatermarkControlsTest, AChangedDefinitionKeepsItsPlace)
+{
+    openWith(false);
+    W watermarks(*session);
+    watermarks.beginEdit(); // the default definitions
+    runPage([&](winshim::DialogDriver& page) {
+        ASSERT_TRUE(page.selectText(6011, u"Draft"));
+        std::vector<std::u16string> shown;
+        winshim::ui::onModal(5000, [&](winshim::DialogDriver& d) {
+            shown = d.items(5002);
+            ASSERT_EQ(shown, (std::vector<std::u16string>{u"<none>", u"Confidential", u"Draft", u"Top Secret"}));
+            ASSERT_TRUE(d.type(5006, u"Draft copy"));
+            EXPECT_EQ(d.items(5002),
+                      (std::vector<std::u16string>{u"<none>", u"Confidential", u"Draft copy", u"Top Secret"}));
+            EXPECT_EQ(d.selection(5002), 2);
+            ASSERT_TRUE(d.click(IDOK));
+        });
+        ASSERT_TRUE(page.click(6013));
+        EXPECT_EQ(strs(watermarks.definitionNames()),
+                  (std::vector<std::string>{"", "Confidential", "Draft copy", "Top Secret"}));
+        EXPECT_EQ(page.items(6011), (std::vector<std::u16string>{u"<none>", u"Confidential", u"Draft copy", u"Top Secret"}));
+        EXPECT_EQ(str(watermarks.selectedName()), "Draft copy");
+    });
+}
+
 TEST_F(WatermarkControlsTest, LimitDisablesNew)
 {
     std::vector<std::string> names;
@@ -271,7 +298,7 @@ TEST_F(WatermarkControlsTest, SizeWithoutTheCapabilitiesRange)
         EXPECT_EQ(watermarks.size(), 72) << "a typed size is taken";
         ASSERT_TRUE(d.type(5016, u"0"));
         ASSERT_TRUE(d.leave(5016));
-        EXPECT_EQ(watermarks.size(), 72) << "0 is refused";
+        EXPECT_EQ(watermarks.size(), 8) << "0 points prints nothing: the smallest size instead";
         ASSERT_TRUE(d.type(5016, u"8"));
         ASSERT_TRUE(d.leave(5016));
         ASSERT_TRUE(d.spin(5017, -1));
@@ -356,18 +383,40 @@ TEST_F(WatermarkControlsTest, SizeWithinTheRange)
     watermarks.setSize(48);
     runDialog([&](winshim::DialogDriver& d) {
         EXPECT_EQ(d.text(5016), u"48");
+        // A size outside 8-300 is held to it and a whole number is needed;
+        // either is said, with what is kept.
         struct Case {
             const char16_t* typed;
             std::int16_t size;
+            const char16_t* notice; // null: none
         };
-        const Case cases[] = {{u"72", 72},  {u" 30pt", 30},      {u"301", 30},  {u"7", 30},
-                              {u"abc", 30}, {u"99999999999", 30}, {u"-65506", 30}, {u"", 30}};
+        const Case cases[] = {
+            {u"72", 72, nullptr},
+            {u" 30 ", 30, nullptr},
+            {u"301", 300, u"The watermark size in points must lie between 8 and 300; it is set to 300."},
+            {u"7", 8, u"The watermark size in points must lie between 8 and 300; it is set to 8."},
+            {u"abc", 8, u"The watermark size in points takes a whole number between 8 and 300; it stays 8."},
+            {u"99999999999", 300, u"The watermark size in points must lie between 8 and 300; it is set to 300."},
+            {u"-65506", 8, u"The watermark size in points must lie between 8 and 300; it is set to 8."},
+            {u" 30pt", 8, u"The watermark size in points takes a whole number between 8 and 300; it stays 8."},
+            {u"", 8, u"The watermark size in points takes a whole number between 8 and 300; it stays 8."},
+        };
         for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+            const std::size_t before = winshim::ui::messageBoxes().size();
             ASSERT_TRUE(d.type(5016, c.typed));
             ASSERT_TRUE(d.leave(5016));
-            EXPECT_EQ(watermarks.size(), c.size) << std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed));
-            EXPECT_EQ(d.text(5016), c.size == 72 ? u"72" : u"30");
+            EXPECT_EQ(watermarks.size(), c.size);
+            const std::string shown = std::to_string(c.size);
+            EXPECT_EQ(d.text(5016), std::u16string(shown.begin(), shown.end()));
+            const auto boxes = winshim::ui::messageBoxes();
+            ASSERT_EQ(boxes.size() - before, c.notice ? 1u : 0u);
+            if (c.notice) {
+                EXPECT_EQ(boxes.back().text, c.notice);
+                EXPECT_EQ(boxes.back().style & MB_TYPEMASK, static_cast<UINT>(MB_OK));
+            }
         }
+        ASSERT_TRUE(d.type(5016, u"30"));
         ASSERT_TRUE(d.spin(5017, 1));
         EXPECT_EQ(watermarks.size(), 31);
         ASSERT_TRUE(d.spin(5017, -1));
@@ -378,11 +427,6 @@ TEST_F(WatermarkControlsTest, SizeWithinTheRange)
         EXPECT_EQ(watermarks.size(), 300) << "the typed text first, then the step within the range";
         EXPECT_EQ(d.text(5016), u"300");
     });
-    std::int16_t v = 0;
-    EXPECT_TRUE(GWatermarkSizeControl::parseSize("  -12", v));
-    EXPECT_EQ(v, -12);
-    EXPECT_FALSE(GWatermarkSizeControl::parseSize("40000", v));
-    EXPECT_FALSE(GWatermarkSizeControl::parseSize("+", v));
 }
 
 TEST_F(WatermarkControlsTest, AngleModes)

@@ -166,6 +166,60 @@ TEST_F(GdiText, StylesAndCharactersOutsideTheTable)
     DeleteObject(g);
 }
 
+// Names typed in Europe's alphabets draw as letters, as a desktop's dialog
+// font draws them: every letter and sign of Latin-1, Latin Extended-A,
+// Greek and Cyrillic has a glyph of its own (a character of another script
+// still draws as the box), and the picture shows them readable.
+TEST_F(GdiText, EuropesAlphabetsDrawAsLetters)
+{
+    const LOGFONTW plain = font(16);
+    HFONT f = CreateFontIndirectW(&plain);
+    const auto picture = [&](std::u16string_view text) {
+        auto surface = std::make_shared<Surface>(Surface::make(12, 16, PixelFormat::Rgb32, 0xFFFFFF));
+        HDC dc = createSurfaceDC(surface);
+        SelectObject(dc, f);
+        TextOutW(dc, 0, 0, text.data(), static_cast<INT>(text.size()));
+        DeleteDC(dc);
+        return surface;
+    };
+    const auto box = picture(u"\u4e2d");
+    const auto same = [](const Surface& a, const Surface& b) {
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (a.colour(x, y) != b.colour(x, y))
+                    return false;
+        return true;
+    };
+    const std::pair<char16_t, char16_t> ranges[] = {{0x00A1, 0x017F}, {0x0386, 0x03CE}, {0x0400, 0x045F}};
+    const std::u16string unassigned = u"\u038B\u038D\u03A2";
+    for (const auto& [first, last] : ranges)
+        for (char16_t c = first; c <= last; ++c) {
+            if (unassigned.find(c) == std::u16string::npos) {
+                EXPECT_FALSE(same(*picture(std::u16string(1, c)), *box)) << "U+" << std::hex << int(c);
+            }
+        }
+    // Accents keep their letters apart.
+    EXPECT_FALSE(same(*picture(u"\u00e9"), *picture(u"\u00e8")));
+    EXPECT_FALSE(same(*picture(u"\u00c9"), *picture(u"E")));
+
+    auto surface = std::make_shared<Surface>(Surface::make(260, 64, PixelFormat::Rgb32, 0xFFFFFF));
+    HDC dc = createSurfaceDC(surface);
+    SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    for (const auto& [y, line] : {std::pair{2, u"B\u00fcro \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+                                                u"\u00c6\u00d8\u00c5 \u00df \u20ac"},
+                                  std::pair{22, u"\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 "
+                                                 u"\u0416\u0428\u0449 \u00abLe\u00e7on\u00bb"},
+                                  std::pair{42, u"\u0141\u00f3d\u017a \u010ce\u0161tina \u0150\u0171 "
+                                                 u"\u011e\u015f\u0131"}}) {
+        const std::u16string_view text(line);
+        TextOutW(dc, 2, y, text.data(), static_cast<INT>(text.size()));
+    }
+    EXPECT_TRUE(winshimtest::matchesGolden(*surface, "text-alphabets"));
+    DeleteDC(dc);
+    DeleteObject(f);
+}
+
 TEST_F(GdiText, WatermarkCentringLandsOnThePageCentre)
 {
     // The layout a watermark makes: the run's centre on the page centre at 53 degrees.

@@ -401,7 +401,7 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     EXPECT_EQ(child(settings1.get(), 283), nullptr);
     EXPECT_EQ(changes(plain, run1),
               (std::vector<std::string>{"362/260: 1 -> 23", "362/329/266: 1 -> 4", "364/379/383: \"\" -> \"Draft\"",
-                                        "376: \"Untitled\" -> \"Four up draft\"", "377: 1 -> 0"}));
+                                        "376: \"Defaults\" -> \"Four up draft\""}));
 
     // Reopened from it: the sheet shows those values and the saved set.
     ASSERT_EQ(sheet("look1", "cancel\n", "run1"), 0) << said;
@@ -441,8 +441,9 @@ TEST(SheetEndToEnd, FourUpWatermarkThenBookletByControlId)
     const std::unique_ptr<GAttributeComposite> settings2 = privateSettings(run2);
     ASSERT_NE(settings2, nullptr);
     EXPECT_EQ(child(settings2.get(), 283), nullptr);
-    EXPECT_EQ(changes(plain, run2), (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1",
-                                                              "362/280: 0 -> 1", "364/379/382: - -> 0"}));
+    EXPECT_EQ(changes(plain, run2),
+              (std::vector<std::string>{"362/253: 0 -> 1", "362/279: 0 -> 1", "362/280: 0 -> 1",
+                                        "376: \"Defaults\" -> \"Untitled\"", "377: 0 -> 1"}));
     ASSERT_EQ(sheet("look3", "cancel\n", "run2"), 0) << said;
     dump = readFile(f + "/look3/sheet.txt");
     EXPECT_NE(itemLine(dump, 2015).find("\"Letter\""), std::string::npos) << dump;
@@ -662,6 +663,59 @@ std::string text(const GObject* parent, std::uint32_t group, std::uint32_t key)
 {
     const auto* t = dynamic_cast<const GStringAttribute*>(child(child(parent, group), key));
     return t ? std::string(t->value().view()) : "-";
+}
+
+/// dmCopies of a DEVMODE file's public part.
+int publicCopies(const std::string& file)
+{
+    if (file.size() < 16 + 88)
+        return -1;
+    return static_cast<unsigned char>(file[16 + 86]) | static_cast<unsigned char>(file[16 + 87]) << 8;
+}
+
+// A quick set brings back every document setting it was saved with, and the
+// stock "Defaults" every default: two-sided off and one copy, in the
+// DEVMODE's settings and its public part alike.
+TEST(SheetEndToEnd, AQuickSetBringsBackEveryDocumentSetting)
+{
+    drvtest::TempDir folder{"sheetsets"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state";
+    writeFile(f + "/save.sheet", "page 2000\nchoose 2015 \"A4\"\n"
+                                 "page 3000\ncheck 3011\n"
+                                 "page 6000\nchoose 6011 \"Draft\"\n"
+                                 "page 1000\ntype 1021 \"2\"\nleave 1021\n"
+                                 "page 3000\ntype 1011 \"Office\"\nclick 1012\nok\n");
+    writeFile(f + "/defaults.sheet", "page 3000\nchoose 1011 \"Defaults\"\nok\n");
+    writeFile(f + "/office.sheet", "page 3000\nchoose 1011 \"Office\"\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/saved.dm " + f + "/save.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/saved.dm -o " + f + "/defaults.dm " + f +
+                                           "/defaults.sheet",
+                         said),
+              0)
+        << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/defaults.dm -o " + f + "/office.dm " + f +
+                                           "/office.sheet",
+                         said),
+              0)
+        << said;
+    const struct {
+        const char* file;
+        std::int16_t paper, twoSided, copies;
+        const char* watermark;
+    } expected[] = {{"saved.dm", 23, 1, 2, "Draft"}, {"defaults.dm", 1, 0, 1, ""}, {"office.dm", 23, 1, 2, "Draft"}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.file);
+        const std::string file = readFile(f + "/" + e.file);
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(file);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(value(settings.get(), 362, 260), e.paper);
+        EXPECT_EQ(value(settings.get(), 362, 253) != 0, e.twoSided != 0);
+        EXPECT_EQ(value(settings.get(), 364, 291), e.copies);
+        EXPECT_EQ(publicCopies(file), e.copies);
+        EXPECT_EQ(text(child(settings.get(), 364), 379, 383), e.watermark);
+    }
 }
 
 /// A printer of each language.
@@ -1059,6 +1113,38 @@ TEST(SheetEndToEnd, MoreOptionsKeepTheMemoryAndDimmFonts)
             << itemLine(dump, 7041);
         EXPECT_EQ(itemLine(dump, 7047).find("checked") != std::string::npos, p.dimmFonts) << itemLine(dump, 7047);
     }
+}
+
+// Hold jobs on the device sheet stays ticked, leaves the printer's memory as
+// it was and offers job storage on the Destination page: a job stored there
+// is held by the printer (its PJL header says so), and one that is not is
+// printed at once.
+TEST(SheetEndToEnd, HoldJobsOffersJobStorageAndAHeldJobSaysSo)
+{
+    drvtest::TempDir folder{"sheethold"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/look.sheet", "page 4000\ncancel\n");
+    writeFile(f + "/hold.sheet", "page 7000\ndialog 7500\ncheck 7046\nok\nend\nclick 7049\nok\n");
+    writeFile(f + "/more.sheet", "page 7000\ndialog 7500\ncancel\nend\nclick 7049\ncancel\n");
+    writeFile(f + "/store.sheet", "page 4000\ndialog 11000\nclick 11005\ntype 11009 \"report\"\nleave 11009\nok\nend\n"
+                                  "click 4019\nok\n");
+    writeFile(f + "/job.txt", "devmode \"held.dm\"\ndocument \"Held\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/before " + f + "/look.sheet", said), 0) << said;
+    EXPECT_NE(itemLine(readFile(f + "/before/sheet.txt"), 4019).find("hidden"), std::string::npos)
+        << "no job storage before the printer can hold jobs";
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/hold.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device --pages " + f + "/more " + f + "/more.sheet", said), 0)
+        << said;
+    const std::string more = readFile(f + "/more/sheet.txt");
+    EXPECT_NE(itemLine(more, 7046).find("checked"), std::string::npos) << more;
+    EXPECT_NE(itemLine(more, 7041).find("\"8.00\""), std::string::npos) << more;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/held.dm " + f + "/store.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/held.prn " + f + "/job.txt", said), 0) << said;
+    const std::string held = readFile(f + "/held.prn");
+    EXPECT_NE(held.find("@PJL SET HOLD=PROOF"), std::string::npos) << held.substr(0, 400);
+    EXPECT_NE(held.find("JOBNAME=\"REPORT\""), std::string::npos) << held.substr(0, 400);
 }
 
 /// A state folder in `f` whose `printer` has `accessory` installed through

@@ -305,6 +305,27 @@ TEST(SheetPages, SubDialogsAndTheAboutBoxMatchTheirGoldens)
     }
 }
 
+// Names typed with accents, in Greek or in Cyrillic are drawn as letters in
+// the sheets' combo boxes: a quick set and a watermark named so, on the
+// watermark page.
+TEST(SheetPages, NamesInEuropesAlphabetsAreDrawnAsLetters)
+{
+    drvtest::TempDir folder{"uisheetnames"};
+    const std::string f = folder.path();
+    const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
+    const std::string quickSet = "B\xC3\xBCro \xD0\x9E\xD1\x82\xD0\xB4\xD0\xB5\xD0\xBB";
+    writeFile(f + "/names.sheet", "page 6000\ndialog 5000\nclick 5003\ntype 5006 \"" + greek +
+                                      "\"\nok\nend\nclick 6013\ntype 1011 \"" + quickSet + "\"\nclick 1012\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/names " + f + "/names.sheet", said), 0) << said;
+    const std::string sheet = readFile(f + "/names/sheet.txt");
+    EXPECT_NE(sheet.find("6011 combobox \"" + greek + "\""), std::string::npos) << sheet;
+    EXPECT_NE(sheet.find("1011 combobox \"" + quickSet + "\""), std::string::npos) << sheet;
+    const std::string png = readFile(f + "/names/page-6000.png");
+    EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/mono-pclxl/page-6000-names.png",
+                                           std::vector<std::uint8_t>(png.begin(), png.end())));
+}
+
 // Each tray chosen on the paper page is painted over in green on the
 // printer's picture, the second tray as well as the first and the manual slot.
 TEST(SheetPages, TheChosenTrayIsHighlightedOnThePicture)

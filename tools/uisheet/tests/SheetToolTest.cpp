@@ -266,12 +266,16 @@ TEST(SheetTool, PagesShowTheDialogsAndTheMessageBoxesAreTold)
                                    "dialog 8000\ntype 2050 \"Mine\"\nclick 2051\ncancel\nend\nclick 2016\n"
                                    "dialog 8000\ntype 2050 \"Mine\"\nanswer no\nclick 2051\ncancel\nend\n"
                                    "click 2016\n"
-                                   "page 1000\ntype 1021 \"99999\"\nleave 1021\nok\n");
+                                   "page 1000\ntype 1021 \"99999\"\nanswer ok\nleave 1021\nok\n");
     std::string said;
     ASSERT_EQ(runProgram(UISHEET_PATH, "--pages " + f + "/pages " + f + "/custom.sheet", said), 0) << said;
     EXPECT_TRUE(contains(said, "uisheet: message box \"Custom Paper Size\": \"A custom paper size of this name "
                                "exists already. Replace it?\", answered no (" +
                                    f + "/custom.sheet:10)"))
+        << said;
+    EXPECT_TRUE(contains(said, "uisheet: message box \"Printing Preferences\": \"The number of copies must lie "
+                               "between 1 and 999; it is set to 999.\", answered ok (" +
+                                   f + "/custom.sheet:17)"))
         << said;
     // The help names what a script writer needs.
     ASSERT_EQ(runProgram(UISHEET_PATH, "--help", said), 0);
