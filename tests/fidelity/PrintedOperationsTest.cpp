@@ -1,0 +1,177 @@
+// Clips, raster operations, thin images and degenerate lines, printed on the
+// three printers at their own settings and read back from the printer's
+// side (gpcl6, gs): each page must show what the operation gives.
+
+#include "GreyPage.h"
+#include "JobRunner.h"
+#include "PageInterpreter.h"
+#include "SuiteJobEnvironment.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using drvtest::GreyPage;
+using drvtest::PageInterpreter;
+using drvtest::PixelBox;
+using Language = PageInterpreter::Language;
+
+struct Printer {
+    Language language;
+    const char* profile;
+};
+constexpr std::array<Printer, 3> printers = {{
+    {Language::pclXl, "mono-pclxl"},
+    {Language::pcl5e, "colour-pcl5e"},
+    {Language::postScript, "postscript"},
+}};
+
+/// Job dots (600 dpi, from the printable area's corner 1/4 inch in) as
+/// pixels at `dpi`.
+int px(int dots, int dpi)
+{
+    return (dots + 150) * dpi / 600;
+}
+
+/// A box of job dots as pixels at `dpi`, grown (or with a negative margin
+/// shrunk) by `margin` pixels on every side.
+PixelBox pixels(int left, int top, int right, int bottom, int dpi, int margin = 0)
+{
+    return {px(left, dpi) - margin, px(top, dpi) - margin, px(right, dpi) + margin, px(bottom, dpi) + margin};
+}
+
+/// Mean darkness (0 white .. 1 black) of a box of pixels.
+double darkness(const GreyPage& page, const PixelBox& b)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(b.top, 0); y < b.bottom && y < page.height(); ++y)
+        for (int x = std::max(b.left, 0); x < b.right && x < page.width(); ++x, ++n)
+            sum += 1.0 - page.at(x, y) / 255.0;
+    return n ? sum / n : 0;
+}
+
+struct Printed {
+    Printer printer;
+    std::vector<GreyPage> pages;
+};
+
+class PrintedOperations : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { jobs_.open("printed-operations-state"); }
+    static void TearDownTestSuite() { jobs_.close(); }
+
+    /// The job on each printer whose interpreter runs, rendered at `dpi`;
+    /// files the job names are looked for in `folder`. A job that does not
+    /// play, an interpreter's complaint or a page count other than `pages`
+    /// fails the test and leaves that printer out.
+    static std::vector<Printed> printEverywhere(const std::string& job, int dpi, const std::string& stem,
+                                                const std::string& folder = {}, std::size_t pages = 1)
+    {
+        std::vector<Printed> out;
+        if (!jobs_.get() || !jobs_.get()->error().empty()) {
+            ADD_FAILURE() << "no job environment";
+            return out;
+        }
+        drvtest::TempDir dir("printed-operations");
+        for (const Printer& p : printers) {
+            bool mustFail = false;
+            if (const std::string why = PageInterpreter::unavailable(p.language, mustFail); !why.empty()) {
+                EXPECT_FALSE(mustFail) << why;
+                continue;
+            }
+            renderer::JobOptions options;
+            options.outputPath = dir / (stem + "." + p.profile + ".prn");
+            options.baseDirectory = folder.empty() ? std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs" : folder;
+            options.printer = p.profile;
+            const renderer::JobResult result = jobs_.get()->run(job, options);
+            const std::string who = std::string(p.profile) + ": ";
+            if (!result.refusal.empty() || result.firstError != 0) {
+                ADD_FAILURE() << who << "the job did not play: " << result.refusal.text() << " "
+                              << result.firstError;
+                continue;
+            }
+            PageInterpreter::Rendering r = PageInterpreter::render(
+                p.language, options.outputPath, dpi, stem + "." + PageInterpreter::name(p.language));
+            if (!r.error.empty() || !r.complaints.empty() || r.pages.size() != pages) {
+                ADD_FAILURE() << who << r.error << " " << r.pages.size() << " page(s)\n" << r.output;
+                continue;
+            }
+            out.push_back({p, std::move(r.pages)});
+        }
+        return out;
+    }
+
+    static drvtest::SuiteJobEnvironment jobs_;
+};
+drvtest::SuiteJobEnvironment PrintedOperations::jobs_;
+
+// ---- Clips ---------------------------------------------------------------------------
+
+TEST_F(PrintedOperations, AClipEndedByThePageStaysEndedAcrossASaveAndRestore)
+{
+    // An ellipse clip, ended by a clip to the page; then a save and a
+    // restore (which must bring back the page, not the ellipse) and a block
+    // whose corners lie outside the ellipse.
+    const std::string job = "document \"Ended clip\"\npage\n"
+                            "  nopen ; brush rgb 0 0 0\n"
+                            "  path begin ; ellipse 600 600 2400 2400 ; clip path 2 ; path end\n"
+                            "  rect 900 900 2100 2100\n"
+                            "  clip page\n"
+                            "  clip path 0 ; clip path 1\n"
+                            "  rect 600 3000 2400 4800\n"
+                            "endpage\nenddocument\n";
+    constexpr int dpi = 100;
+    for (const Printed& p : printEverywhere(job, dpi, "ended-clip")) {
+        SCOPED_TRACE(p.printer.profile);
+        const GreyPage& page = p.pages[0];
+        EXPECT_GT(darkness(page, pixels(600, 3000, 2400, 4800, dpi, -2)), 0.95) << "the whole block prints";
+    }
+}
+
+// ---- Images ----------------------------------------------------------------------------
+
+/// Writes a plain PBM (1 black, 0 white) of `rows`, each a string of 0 and 1.
+void writePbm(const std::string& path, const std::vector<std::string>& rows)
+{
+    std::ofstream out(path);
+    out << "P1\n" << rows.front().size() << " " << rows.size() << "\n";
+    for (const std::string& row : rows) {
+        for (const char bit : row)
+            out << bit << ' ';
+        out << "\n";
+    }
+}
+
+TEST_F(PrintedOperations, AnImageOneColumnWidePrintsEveryRowDownItsColumn)
+{
+    // A column of eight pixels stretched to a bar: each pixel prints as a
+    // block of its own, black or white, the whole way down.
+    const std::vector<std::string> column = {"1", "0", "1", "1", "0", "1", "0", "1"};
+    drvtest::TempDir folder("one-column");
+    writePbm(folder / "column.pbm", column);
+    const std::string job = "document \"Column\"\npage\n"
+                            "  image pbm column.pbm src 0 0 1 8 dst 600 600 900 3000\n"
+                            "endpage\nenddocument\n";
+    constexpr int dpi = 100;
+    for (const Printed& p : printEverywhere(job, dpi, "one-column", folder)) {
+        SCOPED_TRACE(p.printer.profile);
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            const int top = 600 + static_cast<int>(i) * 300;
+            const double ink = darkness(p.pages[0], pixels(600, top, 900, top + 300, dpi, -2));
+            if (column[i] == "1")
+                EXPECT_GT(ink, 0.95) << "pixel " << i;
+            else
+                EXPECT_LT(ink, 0.05) << "pixel " << i;
+        }
+    }
+}
+
+} // namespace
