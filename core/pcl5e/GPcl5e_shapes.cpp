@@ -7,6 +7,7 @@
 #include "GPcl5e.h"
 
 #include "GArcGraphic.h"
+#include "GCap.h"
 #include "GChordGraphic.h"
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
@@ -322,10 +323,15 @@ std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         return *banded;
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
+    const GPoint& start = graphic->startPoint();
+    // The printer strokes a line of no length as a dot even with flat caps.
+    if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
+        setCursorPosition(start.x(), start.y());
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     closeSubFigure();
-    const GPoint& start = graphic->startPoint();
     send(Tpl::encodedFirstPoint, {start.x(), start.y()});
     setCursorPosition(start.x(), start.y());
     if (graphic->pointCount() > 0 && strokeHidden()) {
@@ -826,8 +832,8 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
         send(Tpl::inputWindowReset);
     // A scale below 1/100 would divide the run height by zero.
     const std::int32_t d = std::max(1, tplTruncate(scaleY_ * 100.0f));
-    for (std::uint32_t i = 1; i < graphic->pointCount(); ++i) {
-        std::int32_t x0 = graphic->pointAt(i)->x(), x1 = graphic->pointAt(i)->y();
+    for (const GPoint& run : graphic->coveredRuns()) {
+        std::int32_t x0 = run.x(), x1 = run.y();
         if (clipKind_ == 1) {
             if (x1 < clipRect_[0] || x0 > clipRect_[2])
                 continue;

@@ -229,9 +229,19 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         const GPoint& start = graphic->startPoint();
         writer_->psMoveLine(start.x(), start.y());
         setCurrentPoint(start.x(), start.y());
+        // A line of no length strokes to nothing here whatever its cap;
+        // with a square cap the other printers print the cap's square, so
+        // it goes out one dot long.
+        const bool squareDot = !isInPath() && graphic->hasNoLength() &&
+                               GCap::styleIn(stateFor(graphicStateKey)) == GCap::square;
         enterPath();
-        if (graphic->pointCount() > 0)
+        if (squareDot) {
+            writer_->psPolyLine(1);
+            writer_->psWriteInt(start.x() + 1);
+            writer_->psWriteInt(start.y());
+        } else if (graphic->pointCount() > 0) {
             writePolyLinePoints(graphic);
+        }
         leavePath();
     }
     strokeOpenFigure();
@@ -306,19 +316,17 @@ std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic
 std::int16_t GPostScript::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
     switchMode(drawingMode);
-    const std::uint32_t n = graphic ? graphic->pointCount() : 0;
-    if (n > 1) {
-        // Point 0 holds the row in y; each further point a run, start in x
-        // and end in y. Gaps and widths go out signed, so runs out of order
-        // stay what they are instead of wrapping to 655xx.
+    const std::vector<GPoint> runs = graphic ? graphic->coveredRuns() : std::vector<GPoint>();
+    if (!runs.empty()) {
+        // Point 0 holds the row in y; each run its start in x and its end
+        // in y, here in order and apart.
         const std::int32_t y = graphic->pointAt(0)->y();
-        std::int32_t previousEnd = graphic->pointAt(1)->x();
-        writer_->psScanLine(y, previousEnd, static_cast<std::int32_t>(n - 1));
-        for (std::uint32_t i = 1; i < n; ++i) {
-            const GPoint* run = graphic->pointAt(i);
-            writer_->psWriteInt(run->x() - previousEnd);
-            writer_->psWriteInt(run->y() - run->x());
-            previousEnd = run->y();
+        std::int32_t previousEnd = runs.front().x();
+        writer_->psScanLine(y, previousEnd, static_cast<std::int32_t>(runs.size()));
+        for (const GPoint& run : runs) {
+            writer_->psWriteInt(run.x() - previousEnd);
+            writer_->psWriteInt(run.y() - run.x());
+            previousEnd = run.y();
         }
     }
     return static_cast<std::int16_t>(takeWriteError());

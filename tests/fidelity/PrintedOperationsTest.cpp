@@ -174,4 +174,59 @@ TEST_F(PrintedOperations, AnImageOneColumnWidePrintsEveryRowDownItsColumn)
     }
 }
 
+// ---- Lines ------------------------------------------------------------------------------
+
+TEST_F(PrintedOperations, LinesOfNoLengthAndMalformedScanLinesPrintAlike)
+{
+    // Lines of no length in a pen 60 dots wide, one per cap: a flat cap
+    // prints nothing, a square cap a square and a round cap a dot, the pen's
+    // width across. Then bands of scan lines whose runs overlap, come
+    // reversed or out of order: each row prints the pixels its runs cover,
+    // and a reversed run covers none.
+    std::string job = "document \"No length\"\npage\n"
+                      "  pen 60 rgb 0 0 0\n"
+                      "  cap 2 ; polyline 600 600 600 600\n"
+                      "  cap 1 ; polyline 1200 600 1200 600\n"
+                      "  cap 0 ; polyline 1800 600 1800 600\n"
+                      "  nopen ; brush rgb 0 0 0\n"
+                      "  scan start\n";
+    const struct {
+        int top;
+        const char* runs;
+    } bands[] = {{1200, "600 1500 900 2400"}, {1240, "2400 600"}, {1280, "1800 2400 600 1200"}};
+    for (const auto& band : bands)
+        for (int row = band.top; row < band.top + 20; ++row)
+            job += "  scan " + std::to_string(row) + " " + band.runs + "\n";
+    job += "  scan end\nendpage\nenddocument\n";
+    constexpr int dpi = 300;
+    struct Mark {
+        const char* name;
+        int left, top, right, bottom; ///< job dots
+        bool inked;
+    };
+    const Mark marks[] = {
+        {"flat cap", 560, 560, 640, 640, false},
+        {"square cap", 1175, 575, 1225, 625, true},
+        {"square cap's corner", 1172, 572, 1180, 580, true},
+        {"round cap's middle", 1785, 585, 1815, 615, true},
+        {"round cap's corner", 1770, 570, 1776, 576, false},
+        {"overlapping runs", 604, 1204, 2396, 1216, true},
+        {"reversed run", 300, 1230, 2700, 1270, false},
+        {"runs out of order", 604, 1284, 1196, 1296, true},
+        {"between them", 1210, 1284, 1790, 1296, false},
+        {"runs out of order, right", 1804, 1284, 2396, 1296, true},
+        {"right of every run", 2410, 1190, 3000, 1310, false},
+    };
+    for (const Printed& p : printEverywhere(job, dpi, "no-length")) {
+        SCOPED_TRACE(p.printer.profile);
+        for (const Mark& m : marks) {
+            const double ink = darkness(p.pages[0], pixels(m.left, m.top, m.right, m.bottom, dpi));
+            if (m.inked)
+                EXPECT_GT(ink, 0.9) << m.name;
+            else
+                EXPECT_EQ(ink, 0.0) << m.name;
+        }
+    }
+}
+
 } // namespace
