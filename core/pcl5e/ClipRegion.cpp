@@ -197,6 +197,11 @@ ClipRegion::Rings ClipRegion::cut(const Rings& rings, Rule rule) const
 ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const Pen& pen) const
 {
     Paths centre = pathsOf(lines);
+    // A line of no length has no direction for flat caps: it covers nothing.
+    if (!closed && pen.cap == Pen::Cap::flat)
+        std::erase_if(centre, [](const Path& line) {
+            return std::all_of(line.begin(), line.end(), [&](const IntPoint& p) { return p == line.front(); });
+        });
     if (!pen.dashes.empty()) {
         std::vector<double> pattern;
         for (const std::int32_t d : pen.dashes)

@@ -325,7 +325,10 @@ void GPcl5e::underRegionWindows(const GRect& box, const std::function<void()>& d
 {
     for (const GRect& part : clipRegion_.rectangles(box)) {
         enterVectorMode(0);
-        send(Tpl::inputWindow, {0, 0, part.left(), part.top(), part.right(), part.bottom()});
+        std::string window = "IW";
+        for (const std::int32_t v : {part.left(), part.top(), part.right(), part.bottom()})
+            window += (window.size() > 2 ? "," : "") + std::to_string(v);
+        writeBytes(reinterpret_cast<const std::uint8_t*>(window.data()), rwbytes::clampTo<std::int32_t>(window.size()));
         clipWindowSent_ = 1;
         pendingVector_ &= ~std::uint32_t{pendingClipWindow};
         draw();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,54 @@ TEST_F(PrintedOperations, AClipEndedByThePageStaysEndedAcrossASaveAndRestore)
         SCOPED_TRACE(p.printer.profile);
         const GreyPage& page = p.pages[0];
         EXPECT_GT(darkness(page, pixels(600, 3000, 2400, 4800, dpi, -2)), 0.95) << "the whole block prints";
+    }
+}
+
+TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
+{
+    // Under an ellipse: a filled rectangle, a thick line, an image and
+    // text in a TrueType and a printer font, each running past the
+    // ellipse; then a rectangle under a triangle keeping its outside.
+    // Nothing prints outside the ellipse or inside the triangle, and what
+    // lies inside prints.
+    const std::string job = "document \"Curved clip\"\npage\n"
+                            "  nopen ; brush rgb 0 0 0\n"
+                            "  path begin ; ellipse 600 600 2400 2400 ; clip path 2 ; path end\n"
+                            "  rect 300 300 2700 1200\n"
+                            "  pen 60 rgb 0 0 0 ; nobrush ; polyline 300 1800 2700 1800 ; nopen\n"
+                            "  image pbm blocks.pbm src 0 0 64 64 dst 300 2000 2700 2700\n"
+                            "  font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf 72\n"
+                            "  text enc 16 at 2100 1550 \"HH\"\n"
+                            "  font resident \"Arial Bold\" 72\n"
+                            "  text enc 1 at 300 1550 \"HH\"\n"
+                            "  clip page\n"
+                            "  path begin ; polygon 3000 600 4200 600 3600 1800 ; clip path 3 ; path end\n"
+                            "  brush rgb 0 0 0 ; rect 2900 500 4300 2000\n"
+                            "  clip page\n"
+                            "endpage\nenddocument\n";
+    constexpr int dpi = 100;
+    // How far a pixel's centre lies outside the ellipse, in pixels (below
+    // 0 inside). The printer's windows, which cut the glyphs, reach a dot or
+    // two past the edge they are given.
+    const double r = (px(2400, dpi) - px(600, dpi)) / 2.0, centre = px(600, dpi) + r;
+    const auto beyond = [&](int x, int y) { return (std::hypot(x + 0.5 - centre, y + 0.5 - centre) / r - 1) * r; };
+    constexpr double slack = 2.5;
+    for (const Printed& p : printEverywhere(job, dpi, "curved-clip")) {
+        SCOPED_TRACE(p.printer.profile);
+        const GreyPage& page = p.pages[0];
+        int outside = 0;
+        for (int y = px(200, dpi); y < px(2800, dpi); ++y)
+            for (int x = px(200, dpi); x < px(2800, dpi); ++x)
+                if (page.ink(x, y) && beyond(x, y) > slack)
+                    ++outside;
+        EXPECT_EQ(outside, 0) << "inked pixels outside the ellipse";
+        EXPECT_GT(darkness(page, pixels(1200, 700, 1800, 1100, dpi)), 0.95) << "the rectangle's part";
+        EXPECT_GT(darkness(page, pixels(800, 1780, 2200, 1820, dpi)), 0.9) << "the line's part";
+        EXPECT_TRUE(page.hasInkIn(pixels(1200, 2100, 1800, 2300, dpi))) << "the image's part";
+        EXPECT_TRUE(page.hasInkIn(pixels(2100, 1200, 2400, 1550, dpi))) << "the TrueType text's part";
+        EXPECT_TRUE(page.hasInkIn(pixels(600, 1200, 900, 1550, dpi))) << "the printer font's part";
+        EXPECT_FALSE(page.hasInkIn(pixels(3450, 750, 3750, 1150, dpi))) << "the triangle's hole";
+        EXPECT_GT(darkness(page, pixels(2950, 1300, 3300, 1900, dpi)), 0.95) << "beside the triangle";
     }
 }
 
