@@ -27,9 +27,11 @@
 #include "GRect.h"
 #include "GlyfComponents.h"
 #include "PSLIB.h"
+#include "RasterOperationResult.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -350,6 +352,9 @@ public:
 
 private:
     friend class GPrinterBackEnd<GPostScript>;
+    /// The result of the last image drawn with a raster operation: the
+    /// page under the next one at the same place.
+    std::optional<RasterOperationResult::Layer> lastLayer_;
     /// The fields of this class's part of the stored form, in stored order.
     auto storedFields() noexcept
     {
@@ -401,6 +406,11 @@ private:
     void writePenPaint(GPen* pen);
     /// Page start: the default graphic bundle again, the page's transform.
     void rebuildGraphicState(GObject* pageState);
+    /// The language has no raster operations: an image drawn with one
+    /// other than a copy goes out as the masks of its result, each painting
+    /// one colour and leaving the page elsewhere. False when the operation
+    /// is a copy or the image's pixels cannot be read.
+    bool drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image);
 
     // ---- Text and fonts --------------------------------------------------------
     /// The record the font needs: its own, a listed one, a resident match or

@@ -5,6 +5,12 @@
 #include "GPostScript.h"
 
 #include "GBitmap.h"
+#include "GClassIds.h"
+#include "GAttributeComposite.h"
+#include "GGraphicBundle.h"
+#include "GColor.h"
+#include "GColorPaint.h"
+#include "GBrush.h"
 #include "GBitmapImp.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
@@ -283,8 +289,42 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     d.source = upright.source;
     d.destination = upright.destination;
     d.transparent = transparent ? 1 : 0;
+    auto* composite = dynamic_cast<GAttributeComposite*>(bundle);
+    if (composite && drawOperationResult(*composite, d))
+        return static_cast<std::int16_t>(takeWriteError());
+    lastLayer_.reset();
     writeRaster(d);
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+bool GPostScript::drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image)
+{
+    const auto* rop = dynamic_cast<const GRasterOperation*>(bundle.findByClassId(GClassId::GRasterOperation));
+    if (!rop || rop->codeForm() == 2 || !image.bitmap)
+        return false;
+    // The brush is the operation's pattern: a solid colour, else black.
+    RasterOperationResult::Rgb brush{0, 0, 0};
+    if (const auto* b = dynamic_cast<const GBrush*>(bundle.findByKey(GGraphicBundle::brushKey)))
+        if (const auto* paint = dynamic_cast<const GColorPaint*>(b->paint()); paint && paint->color()) {
+            const GRGBColor rgb = paint->color()->rgb();
+            brush = {rgb.red(), rgb.green(), rgb.blue()};
+        }
+    const RasterOperationResult result(static_cast<std::uint8_t>(rop->code() & 0xFF), brush);
+    if (result.isSourceCopy())
+        return false;
+    std::optional<RasterOperationResult::Layer> layer =
+        result.layerOf(*image.bitmap, image.source, image.destination, lastLayer_ ? &*lastLayer_ : nullptr);
+    if (!layer)
+        return false;
+    for (RasterOperationResult::Mask& mask : RasterOperationResult::masksOf(*layer)) {
+        RasterDescription d = image;
+        d.bitmap = &mask.bitmap;
+        d.source = mask.bitmap.bounds();
+        d.transparent = 1;
+        writeRaster(d);
+    }
+    lastLayer_ = std::move(layer);
+    return true;
 }
 
 std::int32_t GPostScript::downloadPattern(GRasterPaint* paint, std::int32_t value)

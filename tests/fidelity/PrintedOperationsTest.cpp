@@ -185,7 +185,7 @@ TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
     }
 }
 
-// ---- Images ----------------------------------------------------------------------------
+// ---- Raster operations ----------------------------------------------------------------
 
 /// Writes a plain PBM (1 black, 0 white) of `rows`, each a string of 0 and 1.
 void writePbm(const std::string& path, const std::vector<std::string>& rows)
@@ -198,6 +198,117 @@ void writePbm(const std::string& path, const std::vector<std::string>& rows)
         out << "\n";
     }
 }
+
+
+/// The bit a raster operation gives for pattern bit p, source bit s and
+/// page bit d (1 white).
+int ropBit(int rop, int p, int s, int d)
+{
+    return (rop >> (p * 4 + s * 2 + d)) & 1;
+}
+
+TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
+{
+    // Each operation draws an image whose top half is black and bottom half
+    // white, in the black brush images are drawn with, over a black band
+    // down the cell's left half, and again over white paper. Each quarter
+    // of a cell prints the operation's bit for its source and page. PCL
+    // XL and PCL 5e carry the operations; PostScript draws their results,
+    // which it cannot do where a result inverts a page it did not draw
+    // itself (those quarters over the band are left unchecked there).
+    const int rops[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x5A, 0x66, 0x77, 0x88,
+                        0x99, 0xAA, 0xBB, 0xC0, 0xCC, 0xDD, 0xEE, 0xF0, 0xFF};
+    drvtest::TempDir folder("raster-operations");
+    writePbm(folder / "halves.pbm", {"11", "00"});
+    struct Cell {
+        int rop, left, top;
+        bool band;
+    };
+    std::vector<Cell> cells;
+    std::string job = "document \"Raster operations\"\npage\n  nopen ; brush rgb 0 0 0\n";
+    for (const bool band : {true, false})
+        for (std::size_t i = 0; i < std::size(rops); ++i) {
+            const Cell c{rops[i], 100 + static_cast<int>(i % 6) * 750, (band ? 100 : 3100) + static_cast<int>(i / 6) * 750,
+                         band};
+            cells.push_back(c);
+            const std::string l = std::to_string(c.left), t = std::to_string(c.top);
+            const std::string r = std::to_string(c.left + 600), b = std::to_string(c.top + 600);
+            if (band)
+                job += "  rop 240 ; rect " + l + " " + t + " " + std::to_string(c.left + 300) + " " + b + "\n";
+            job += "  rop " + std::to_string(c.rop) + "\n  image pbm halves.pbm src 0 0 2 2 dst " + l + " " + t +
+                   " " + r + " " + b + "\n";
+        }
+    job += "endpage\nenddocument\n";
+    constexpr int dpi = 50;
+    for (const Printed& p : printEverywhere(job, dpi, "raster-operations", folder)) {
+        SCOPED_TRACE(p.printer.profile);
+        for (const Cell& c : cells)
+            for (const int s : {0, 1})
+                for (const int side : {0, 1}) {
+                    const int d = c.band && side == 0 ? 0 : 1;
+                    const bool inverts = ropBit(c.rop, 0, s, 0) == 1 && ropBit(c.rop, 0, s, 1) == 0;
+                    if (p.printer.language == Language::postScript && d == 0 && inverts)
+                        continue;
+                    const int x = c.left + side * 300, y = c.top + (s == 0 ? 0 : 300);
+                    const double ink = darkness(p.pages[0], pixels(x, y, x + 300, y + 300, dpi, -3));
+                    const bool black = ropBit(c.rop, 0, s, d) == 0;
+                    EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1)
+                        << "operation 0x" << std::hex << c.rop << std::dec << (c.band ? " over the band" : " on paper")
+                        << ", source " << (s ? "white" : "black") << ", page " << (d ? "white" : "black") << ": ink "
+                        << ink;
+                }
+    }
+}
+
+TEST_F(PrintedOperations, AnIconsMaskThenItsPicturePrintsTheIcon)
+{
+    // As applications draw icons: the mask ANDed (black where the icon is
+    // opaque, white where the page shows through), then the picture ORed,
+    // XORed or copied over it, on paper and over a black band. The icon's
+    // pixels print where the mask is black, the page elsewhere.
+    drvtest::TempDir folder("icon");
+    writePbm(folder / "mask.pbm", {"10", "10"});
+    writePbm(folder / "picture.pbm", {"01", "11"});
+    struct Case {
+        const char* name;
+        int rop;
+    };
+    const Case cases[] = {{"OR", 0xEE}, {"XOR", 0x66}, {"copy", 0xCC}};
+    std::string job = "document \"Icons\"\npage\n  nopen ; brush rgb 0 0 0\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (const bool band : {false, true}) {
+            const int left = 300 + static_cast<int>(i) * 900, top = band ? 1800 : 300;
+            const std::string l = std::to_string(left), t = std::to_string(top);
+            const std::string r = std::to_string(left + 600), b = std::to_string(top + 600);
+            if (band)
+                job += "  rop 240 ; rect " + std::to_string(left + 300) + " " + t + " " + r + " " + b + "\n";
+            job += "  rop 136 ; image pbm mask.pbm src 0 0 2 2 dst " + l + " " + t + " " + r + " " + b + "\n";
+            job += "  rop " + std::to_string(cases[i].rop) + " ; image pbm picture.pbm src 0 0 2 2 dst " + l + " " +
+                   t + " " + r + " " + b + "\n";
+        }
+    job += "endpage\nenddocument\n";
+    constexpr int dpi = 50;
+    for (const Printed& p : printEverywhere(job, dpi, "icons", folder)) {
+        SCOPED_TRACE(p.printer.profile);
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            for (const bool band : {false, true})
+                for (int q = 0; q < 4; ++q) {
+                    const int column = q % 2, row = q / 2;
+                    // Mask: left column opaque (black, 0); the picture's bits.
+                    const int mask = column == 0 ? 0 : 1, picture = (row == 0 && column == 0) ? 1 : 0;
+                    const int page = band && column == 1 ? 0 : 1;
+                    const int under = ropBit(0x88, 0, mask, page);
+                    const bool black = ropBit(cases[i].rop, 0, picture, under) == 0;
+                    const int x = 300 + static_cast<int>(i) * 900 + column * 300, y = (band ? 1800 : 300) + row * 300;
+                    const double ink = darkness(p.pages[0], pixels(x, y, x + 300, y + 300, dpi, -3));
+                    EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1)
+                        << cases[i].name << (band ? " over the band" : " on paper") << ", quarter " << q << ": ink "
+                        << ink;
+                }
+    }
+}
+
+// ---- Images ----------------------------------------------------------------------------
 
 TEST_F(PrintedOperations, AnImageOneColumnWidePrintsEveryRowDownItsColumn)
 {
