@@ -52,6 +52,7 @@ class GTextStringGraphic;
 class GMedia;
 class GPaletteTable;
 class GPointListGraphic;
+class GRGBColor;
 
 class GPostScript : public GPrinterBackEnd<GPostScript>, public PSLIBCallback {
     GOBJECT_DECLARE(GPostScript)
@@ -411,6 +412,9 @@ private:
     /// one colour and leaving the page elsewhere. False when the operation
     /// is a copy or the image's pixels cannot be read.
     bool drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image);
+    /// The colour a shape or text painted in `rgb` leaves under the graphic
+    /// state's raster operation; none when the operation leaves the page.
+    std::optional<RasterOperationResult::Rgb> paintedColour(const GRGBColor& rgb);
 
     // ---- Text and fonts --------------------------------------------------------
     /// The record the font needs: its own, a listed one, a resident match or

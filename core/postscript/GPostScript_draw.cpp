@@ -3,6 +3,7 @@
 // written as operators of the main procset in device dots.
 
 #include "GPostScript.h"
+#include "GRasterOperation.h"
 
 #include "GArcGraphic.h"
 #include "GBrush.h"
@@ -424,18 +425,40 @@ void GPostScript::setPenPattern(GRasterPaint* paint)
         writer_->psPenNull();
 }
 
+std::optional<RasterOperationResult::Rgb> GPostScript::paintedColour(const GRGBColor& rgb)
+{
+    const RasterOperationResult::Rgb colour{rgb.red(), rgb.green(), rgb.blue()};
+    GAttribute* state = stateFor(graphicStateKey);
+    const auto* rop =
+        state ? dynamic_cast<const GRasterOperation*>(state->findByClassId(GClassId::GRasterOperation)) : nullptr;
+    if (!rop || rop->codeForm() == 2)
+        return colour;
+    // The language has no raster operations: a shape paints what the
+    // operation gives for its own black (the source) under this colour
+    // (the pattern), over white paper where the result depends on the page.
+    const RasterOperationResult result(static_cast<std::uint8_t>(rop->code() & 0xFF), colour);
+    constexpr RasterOperationResult::Rgb black{0, 0, 0}, white{255, 255, 255};
+    if (result.keepsPage(black))
+        return std::nullopt;
+    return result.over(black, white);
+}
+
 void GPostScript::setPenColor(GColorPaint* paint)
 {
     GColor* color = paint ? paint->color() : nullptr;
     if (!color)
         return;
-    const GRGBColor rgb = color->rgb();
+    const std::optional<RasterOperationResult::Rgb> rgb = paintedColour(color->rgb());
+    if (!rgb) {
+        writer_->psPenNull();
+        return;
+    }
     // The pen's colour selects the RGB image colour space in grey output too.
     writer_->psSetImageColorSpace(1);
     if (colorOutput_)
-        writer_->psPenRGB(rgb.red(), rgb.green(), rgb.blue());
+        writer_->psPenRGB((*rgb)[0], (*rgb)[1], (*rgb)[2]);
     else
-        writer_->psPenGray(greyLevel(rgb.red(), rgb.green(), rgb.blue()));
+        writer_->psPenGray(greyLevel((*rgb)[0], (*rgb)[1], (*rgb)[2]));
 }
 
 void GPostScript::setBrushPattern(GRasterPaint* paint)
@@ -451,13 +474,17 @@ void GPostScript::setBrushColor(GColorPaint* paint)
     GColor* color = paint ? paint->color() : nullptr;
     if (!color)
         return;
-    const GRGBColor rgb = color->rgb();
+    const std::optional<RasterOperationResult::Rgb> rgb = paintedColour(color->rgb());
+    if (!rgb) {
+        writer_->psBrushNull();
+        return;
+    }
     if (colorOutput_) {
         writer_->psSetImageColorSpace(1);
-        writer_->psBrushRGB(rgb.red(), rgb.green(), rgb.blue());
+        writer_->psBrushRGB((*rgb)[0], (*rgb)[1], (*rgb)[2]);
     } else {
         writer_->psSetImageColorSpace(0);
-        writer_->psBrushGray(greyLevel(rgb.red(), rgb.green(), rgb.blue()));
+        writer_->psBrushGray(greyLevel((*rgb)[0], (*rgb)[1], (*rgb)[2]));
     }
 }
 

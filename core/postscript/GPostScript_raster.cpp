@@ -11,6 +11,9 @@
 #include "GColor.h"
 #include "GColorPaint.h"
 #include "GBrush.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
+#include "GPen.h"
 #include "GBitmapImp.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
@@ -361,6 +364,17 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
     }
     if (rop)
         rop->setChanged(0);
+    // The brush and pen paint what the operation gives: sent again under it.
+    if (GAttribute* state = stateFor(graphicStateKey)) {
+        GObject* brush = state->findByKey(GGraphicBundle::brushKey);
+        if (auto* solid = dynamic_cast<GBrush*>(brush); solid && !dynamic_cast<GNoBrush*>(brush))
+            if (auto* paint = dynamic_cast<GColorPaint*>(solid->paint()))
+                setBrushColor(paint);
+        GObject* pen = state->findByKey(GGraphicBundle::penKey);
+        if (auto* drawn = dynamic_cast<GPen*>(pen); drawn && !dynamic_cast<GNoPen*>(pen))
+            if (auto* paint = dynamic_cast<GColorPaint*>(drawn->paint()))
+                setPenColor(paint);
+    }
     return static_cast<std::int16_t>(takeWriteError());
 }
 

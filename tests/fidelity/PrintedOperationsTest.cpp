@@ -212,10 +212,12 @@ TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
     // Each operation draws an image whose top half is black and bottom half
     // white, in the black brush images are drawn with, over a black band
     // down the cell's left half, and again over white paper. Each quarter
-    // of a cell prints the operation's bit for its source and page. PCL
-    // XL and PCL 5e carry the operations; PostScript draws their results,
-    // which it cannot do where a result inverts a page it did not draw
-    // itself (those quarters over the band are left unchecked there).
+    // of a cell prints the operation's bit for its source and page. Below
+    // each cell on paper, rectangles in a black and a white brush (the
+    // shape the source, black) print the operation's bit for their brush.
+    // PCL XL and PCL 5e carry the operations; PostScript draws their
+    // results, which it cannot do where a result inverts a page it did not
+    // draw itself (those quarters over the band are left unchecked there).
     const int rops[] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x5A, 0x66, 0x77, 0x88,
                         0x99, 0xAA, 0xBB, 0xC0, 0xCC, 0xDD, 0xEE, 0xF0, 0xFF};
     drvtest::TempDir folder("raster-operations");
@@ -237,6 +239,11 @@ TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
                 job += "  rop 240 ; rect " + l + " " + t + " " + std::to_string(c.left + 300) + " " + b + "\n";
             job += "  rop " + std::to_string(c.rop) + "\n  image pbm halves.pbm src 0 0 2 2 dst " + l + " " + t +
                    " " + r + " " + b + "\n";
+            if (!band)
+                job += "  brush rgb 0 0 0 ; rect " + l + " " + std::to_string(c.top + 620) + " " +
+                       std::to_string(c.left + 290) + " " + std::to_string(c.top + 720) + "\n  brush rgb 255 255 255 ; rect " +
+                       std::to_string(c.left + 310) + " " + std::to_string(c.top + 620) + " " + r + " " +
+                       std::to_string(c.top + 720) + "\n  brush rgb 0 0 0\n";
         }
     job += "endpage\nenddocument\n";
     constexpr int dpi = 50;
@@ -257,6 +264,17 @@ TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
                         << ", source " << (s ? "white" : "black") << ", page " << (d ? "white" : "black") << ": ink "
                         << ink;
                 }
+        for (const Cell& c : cells)
+            for (const int brush : {0, 1}) {
+                if (c.band)
+                    continue;
+                const int x = c.left + brush * 310;
+                const double ink = darkness(p.pages[0], pixels(x, c.top + 620, x + 290, c.top + 720, dpi, -2));
+                const bool black = ropBit(c.rop, brush, 0, 1) == 0;
+                EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1) << "rectangle under 0x" << std::hex << c.rop << std::dec
+                                                           << " in a " << (brush ? "white" : "black") << " brush: ink "
+                                                           << ink;
+            }
     }
 }
 
