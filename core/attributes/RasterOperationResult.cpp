@@ -39,7 +39,8 @@ Rgb pixelAt(const std::uint8_t* row, std::int32_t x, std::int32_t bits, const GP
     else
         value = (row[x / 8] >> (7 - x % 8)) & 1;
     if (palette) {
-        const GColor* c = value < static_cast<std::uint32_t>(palette->entries()) ? palette->at(value) : nullptr;
+        const GColor* c =
+            value < static_cast<std::uint32_t>(palette->entries()) ? palette->at(value) : nullptr;
         if (!c)
             return {0, 0, 0};
         const GRGBColor rgb = c->rgb();
@@ -90,7 +91,8 @@ bool RasterOperationResult::ignoresPage(const Rgb& source) const noexcept
     return true;
 }
 
-std::optional<RasterOperationResult::Layer> RasterOperationResult::layerOf(const GBitmap& bitmap, const GRect& source,
+std::optional<RasterOperationResult::Layer> RasterOperationResult::layerOf(const GBitmap& bitmap,
+                                                                           const GRect& source,
                                                                            const GRect& destination,
                                                                            const Layer* before) const
 {
@@ -116,7 +118,8 @@ std::optional<RasterOperationResult::Layer> RasterOperationResult::layerOf(const
     layer.width = w;
     layer.height = h;
     layer.cells.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    const bool known = before && before->destination == destination && before->width == w && before->height == h;
+    const bool known =
+        before && before->destination == destination && before->width == w && before->height == h;
     const GPaletteTable* palette = pipeline.palette();
     for (std::int32_t y = 0; y < h; ++y) {
         if (!rows.next() || rows.row().size() < (static_cast<std::size_t>(w) * bits + 7) / 8)
@@ -159,7 +162,8 @@ std::vector<RasterOperationResult::Mask> RasterOperationResult::masksOf(const La
                 if (layer.cells[static_cast<std::size_t>(y * layer.width + x)] == colour)
                     d.bits[y * rowBytes + x / 8] &= static_cast<std::uint8_t>(~(0x80 >> (x % 8)));
         d.rowAlignment = 1;
-        d.bounds = GRect(0, 0, static_cast<std::int16_t>(layer.width), static_cast<std::int16_t>(layer.height));
+        d.bounds =
+            GRect(0, 0, static_cast<std::int16_t>(layer.width), static_cast<std::int16_t>(layer.height));
         d.bitsPerPixel = 1;
         RWTPtrOrderedVector<GColor> entries;
         entries.append(new GRGBColor(colour[0], colour[1], colour[2], 0));

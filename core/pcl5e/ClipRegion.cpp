@@ -98,7 +98,8 @@ double areaOf(const Paths& paths)
 
 // The dashes of `line` as open lines: on, off, on ... lengths in quarter
 // dots, starting `offset` into the pattern.
-void appendDashes(const Path& line, bool closed, const std::vector<double>& pattern, double offset, Paths& out)
+void appendDashes(const Path& line, bool closed, const std::vector<double>& pattern, double offset,
+                  Paths& out)
 {
     const double period = std::accumulate(pattern.begin(), pattern.end(), 0.0);
     if (line.size() < 2 || period <= 0) {
@@ -153,8 +154,8 @@ ClipRegion ClipRegion::of(const Rings& rings, Rule rule, bool outside, const GRe
     ClipRegion region;
     region.whole_ = false;
     const Paths shape = pathsOf(rings);
-    const Paths area = outside ? combine(ClipperLib::ctDifference, {boxPath(page)}, ClipperLib::pftNonZero, shape,
-                                         fillOf(rule))
+    const Paths area = outside ? combine(ClipperLib::ctDifference, {boxPath(page)}, ClipperLib::pftNonZero,
+                                         shape, fillOf(rule))
                                : combine(ClipperLib::ctUnion, shape, fillOf(rule), {}, fillOf(rule));
     region.area_ = ringsOf(area);
     bool first = true;
@@ -191,7 +192,8 @@ ClipRegion::Rings ClipRegion::cut(const Rings& rings, Rule rule) const
     const Paths shape = pathsOf(rings);
     if (whole_)
         return ringsOf(combine(ClipperLib::ctUnion, shape, fillOf(rule), {}, fillOf(rule)));
-    return ringsOf(combine(ClipperLib::ctIntersection, shape, fillOf(rule), pathsOf(area_), ClipperLib::pftNonZero));
+    return ringsOf(
+        combine(ClipperLib::ctIntersection, shape, fillOf(rule), pathsOf(area_), ClipperLib::pftNonZero));
 }
 
 ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const Pen& pen) const
@@ -200,7 +202,8 @@ ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const P
     // A line of no length has no direction for flat caps: it covers nothing.
     if (!closed && pen.cap == Pen::Cap::flat)
         std::erase_if(centre, [](const Path& line) {
-            return std::all_of(line.begin(), line.end(), [&](const IntPoint& p) { return p == line.front(); });
+            return std::all_of(line.begin(), line.end(),
+                               [&](const IntPoint& p) { return p == line.front(); });
         });
     if (!pen.dashes.empty()) {
         std::vector<double> pattern;
@@ -221,7 +224,7 @@ ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const P
         const ClipperLib::JoinType join = pen.join == Pen::Join::round   ? ClipperLib::jtRound
                                           : pen.join == Pen::Join::miter ? ClipperLib::jtMiter
                                                                          : ClipperLib::jtSquare;
-        const ClipperLib::EndType end = closed                         ? ClipperLib::etClosedLine
+        const ClipperLib::EndType end = closed                        ? ClipperLib::etClosedLine
                                         : pen.cap == Pen::Cap::round  ? ClipperLib::etOpenRound
                                         : pen.cap == Pen::Cap::square ? ClipperLib::etOpenSquare
                                                                       : ClipperLib::etOpenButt;
@@ -233,8 +236,8 @@ ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const P
     }
     if (whole_)
         return ringsOf(covered);
-    return ringsOf(
-        combine(ClipperLib::ctIntersection, covered, ClipperLib::pftNonZero, pathsOf(area_), ClipperLib::pftNonZero));
+    return ringsOf(combine(ClipperLib::ctIntersection, covered, ClipperLib::pftNonZero, pathsOf(area_),
+                           ClipperLib::pftNonZero));
 }
 
 ClipRegion::Placement ClipRegion::place(const GRect& box) const
@@ -245,8 +248,8 @@ ClipRegion::Placement ClipRegion::place(const GRect& box) const
         return Placement::outside;
     const Paths square{boxPath(box)};
     const double whole = std::abs(areaOf(square));
-    const double in = std::abs(
-        areaOf(combine(ClipperLib::ctIntersection, square, ClipperLib::pftNonZero, pathsOf(area_), ClipperLib::pftNonZero)));
+    const double in = std::abs(areaOf(combine(ClipperLib::ctIntersection, square, ClipperLib::pftNonZero,
+                                              pathsOf(area_), ClipperLib::pftNonZero)));
     if (in <= 0.5)
         return Placement::outside;
     return in >= whole - 0.5 ? Placement::inside : Placement::across;

@@ -31,12 +31,12 @@ public:
 
     /// How a stroke's pen covers its line.
     struct Pen {
-        std::int32_t width = 1;                  ///< dots, 1 at least
+        std::int32_t width = 1; ///< dots, 1 at least
         enum class Cap : std::uint8_t { flat, square, round } cap = Cap::flat;
         enum class Join : std::uint8_t { miter, round, bevel } join = Join::miter;
-        double miterLimit = 10.0;                ///< miter length over the width
-        std::vector<std::int32_t> dashes;        ///< on, off, on ... in dots; empty: solid
-        std::int32_t dashOffset = 0;             ///< dots into the pattern at each line's start
+        double miterLimit = 10.0;         ///< miter length over the width
+        std::vector<std::int32_t> dashes; ///< on, off, on ... in dots; empty: solid
+        std::int32_t dashOffset = 0;      ///< dots into the pattern at each line's start
     };
 
     /// No clip: everything is inside.

@@ -676,7 +676,8 @@ private:
     /// 2 brush) by the even-odd rule.
     void fillRings(const ClipRegion::Rings& rings, std::int32_t kind, std::int32_t type);
     /// Runs `draw` once under each window of the region's rectangles within
-    /// `box` (page coordinates); the window is reset afterwards.
+    /// `box` (page coordinates), the window reset afterwards; without a
+    /// region in force, once as it is (a glyph cut by the window alone).
     void underRegionWindows(const GRect& box, const std::function<void()>& draw);
     /// The region's upright rectangles within `box`, for what the printer
     /// alone can draw (images).

@@ -54,8 +54,9 @@ void appendBezier(Ring& ring, const GPoint& p0, const GPoint& c1, const GPoint& 
 {
     for (int k = 1; k <= bezierSteps; ++k) {
         const double t = static_cast<double>(k) / bezierSteps, u = 1 - t;
-        ring.push_back(rounded(u * u * u * p0.x() + 3 * u * u * t * c1.x() + 3 * u * t * t * c2.x() + t * t * t * p3.x(),
-                               u * u * u * p0.y() + 3 * u * u * t * c1.y() + 3 * u * t * t * c2.y() + t * t * t * p3.y()));
+        ring.push_back(rounded(
+            u * u * u * p0.x() + 3 * u * u * t * c1.x() + 3 * u * t * t * c2.x() + t * t * t * p3.x(),
+            u * u * u * p0.y() + 3 * u * u * t * c1.y() + 3 * u * t * t * c2.y() + t * t * t * p3.y()));
     }
 }
 
@@ -86,8 +87,10 @@ Ring roundedRectangleRing(const GRoundedRectangleGraphic& shape)
 {
     const GRect& b = shape.boundingBox();
     const std::int32_t w = b.right() - b.left(), h = b.bottom() - b.top();
-    const std::int32_t rx = std::clamp<std::int32_t>(std::abs(shape.cornerSize().x()) / 2, 0, std::abs(w) / 2);
-    const std::int32_t ry = std::clamp<std::int32_t>(std::abs(shape.cornerSize().y()) / 2, 0, std::abs(h) / 2);
+    const std::int32_t rx =
+        std::clamp<std::int32_t>(std::abs(shape.cornerSize().x()) / 2, 0, std::abs(w) / 2);
+    const std::int32_t ry =
+        std::clamp<std::int32_t>(std::abs(shape.cornerSize().y()) / 2, 0, std::abs(h) / 2);
     // Quarter ellipses as one Bezier each, clockwise from the top edge.
     const double k = 0.5523;
     const double l = b.left(), t = b.top(), r = b.right(), bo = b.bottom();
@@ -149,7 +152,8 @@ bool GPcl5e::figuresOf(GCommand* command, std::vector<Figure>& figures) const
             {arcRing(arc->boundingBox(), arc->startPoint(), arc->endPoint(), arc->arcDirection()), false});
     } else if (auto* chord = dynamic_cast<GChordGraphic*>(command)) {
         figures.push_back(
-            {arcRing(chord->boundingBox(), chord->startPoint(), chord->endPoint(), chord->arcDirection()), true});
+            {arcRing(chord->boundingBox(), chord->startPoint(), chord->endPoint(), chord->arcDirection()),
+             true});
     } else if (auto* pie = dynamic_cast<GPieGraphic*>(command)) {
         const GRect& box = pie->boundingBox();
         Ring ring{GPoint(static_cast<std::int16_t>((box.left() + box.right()) / 2),
@@ -261,8 +265,9 @@ std::int16_t GPcl5e::drawCut(GCommand* command, bool filled)
         ClipRegion::Rings rings;
         for (const Figure& f : figures)
             rings.push_back(f.points);
-        fillRings(clipRegion_.cut(rings, fillRule_ == 1 ? ClipRegion::Rule::nonZero : ClipRegion::Rule::evenOdd),
-                  brushColorKind_, 2);
+        fillRings(
+            clipRegion_.cut(rings, fillRule_ == 1 ? ClipRegion::Rule::nonZero : ClipRegion::Rule::evenOdd),
+            brushColorKind_, 2);
     }
     if (penBit()) {
         // The pen's outline is filled in its colour: closed and open
@@ -277,7 +282,8 @@ std::int16_t GPcl5e::drawCut(GCommand* command, bool filled)
             fillRings(clipRegion_.cutStroke(openLines, false, pen), penColorKind_, 1);
     }
     // The vector pen ends where the figure does, as an uncut one leaves it.
-    const GPoint end = figures.back().points.empty() ? GPoint(cursorX_, cursorY_) : figures.back().points.back();
+    const GPoint end =
+        figures.back().points.empty() ? GPoint(cursorX_, cursorY_) : figures.back().points.back();
     if (languageMode_ == vectorMode)
         send(Tpl::penUpPoint, {end.x(), end.y()});
     setCursorPosition(end.x(), end.y());
@@ -318,17 +324,23 @@ void GPcl5e::fillRings(const ClipRegion::Rings& rings, std::int32_t kind, std::i
     if (resetClipWindow())
         text.insert(0, "IW");
     text += "PM2FP0";
-    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()), rwbytes::clampTo<std::int32_t>(text.size()));
+    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+               rwbytes::clampTo<std::int32_t>(text.size()));
 }
 
 void GPcl5e::underRegionWindows(const GRect& box, const std::function<void()>& draw)
 {
+    if (!cutsHere()) {
+        draw();
+        return;
+    }
     for (const GRect& part : clipRegion_.rectangles(box)) {
         enterVectorMode(0);
         std::string window = "IW";
         for (const std::int32_t v : {part.left(), part.top(), part.right(), part.bottom()})
             window += (window.size() > 2 ? "," : "") + std::to_string(v);
-        writeBytes(reinterpret_cast<const std::uint8_t*>(window.data()), rwbytes::clampTo<std::int32_t>(window.size()));
+        writeBytes(reinterpret_cast<const std::uint8_t*>(window.data()),
+                   rwbytes::clampTo<std::int32_t>(window.size()));
         clipWindowSent_ = 1;
         pendingVector_ &= ~std::uint32_t{pendingClipWindow};
         draw();

@@ -20,13 +20,13 @@
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPJL.h"
-#include "GPathGraphic.h"
-#include "GRenderSession.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
+#include "GPathGraphic.h"
 #include "GPcl5ePatternTable.h"
 #include "GRangeAttribute.h"
+#include "GRenderSession.h"
 #include "GSelectionString.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -751,7 +751,8 @@ std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
             ClipRegion::Rings rings;
             for (Figure& f : figures)
                 rings.push_back(std::move(f.points));
-            clipTo(rings, clip->fillRule() == 0 ? ClipRegion::Rule::evenOdd : ClipRegion::Rule::nonZero, outside);
+            clipTo(rings, clip->fillRule() == 0 ? ClipRegion::Rule::evenOdd : ClipRegion::Rule::nonZero,
+                   outside);
         } else if (!outside && clip->bounds(bounds)) {
             setClip(1, bounds);
         } else {

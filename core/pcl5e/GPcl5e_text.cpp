@@ -614,13 +614,8 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     };
     const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide) {
         pclPending = true;
-        const auto label = [&] { writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut); };
-        // A region the window cannot carry: the label once under each
-        // window of the region across the glyph's box.
-        if (cutsHere())
-            underRegionWindows(classify.lastBox(), label);
-        else
-            label();
+        underRegionWindows(classify.lastBox(),
+                           [&] { writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut); });
     };
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
@@ -960,11 +955,7 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
                 applySourceTransparency(1);
                 textColour();
             };
-            // A region the window cannot carry: under each of its windows.
-            if (cutsHere())
-                underRegionWindows(classify.lastBox(), drawLabel);
-            else
-                drawLabel();
+            underRegionWindows(classify.lastBox(), drawLabel);
         } else {
             const GPoint device = textPosition(px, py);
             moveCursor(device.x(), device.y(), 1, 1);

@@ -199,8 +199,8 @@ std::int16_t GPcl5e::visitClipToRectangle(GClipToRectangle* clip)
                 GRect r;
                 clip->rectangleAt(i, r);
                 r.normalize();
-                rings.push_back({GPoint(r.left(), r.top()), GPoint(r.right(), r.top()), GPoint(r.right(), r.bottom()),
-                                 GPoint(r.left(), r.bottom())});
+                rings.push_back({GPoint(r.left(), r.top()), GPoint(r.right(), r.top()),
+                                 GPoint(r.right(), r.bottom()), GPoint(r.left(), r.bottom())});
             }
             clipTo(rings, ClipRegion::Rule::nonZero, clip->region() == 1);
         }

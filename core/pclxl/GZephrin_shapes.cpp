@@ -4,11 +4,11 @@
 
 #include "GArcGraphic.h"
 #include "GBitmap.h"
+#include "GCap.h"
 #include "GChordGraphic.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
 #include "GEllipseGraphic.h"
-#include "GCap.h"
 #include "GEndScanLine.h"
 #include "GMedia.h"
 #include "GPieGraphic.h"

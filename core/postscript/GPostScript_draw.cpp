@@ -233,8 +233,8 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         // A line of no length strokes to nothing here whatever its cap;
         // with a square cap the other printers print the cap's square, so
         // it goes out one dot long.
-        const bool squareDot = !isInPath() && graphic->hasNoLength() &&
-                               GCap::styleIn(stateFor(graphicStateKey)) == GCap::square;
+        const bool squareDot =
+            !isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::square;
         enterPath();
         if (squareDot) {
             writer_->psPolyLine(1);
@@ -430,7 +430,8 @@ std::optional<RasterOperationResult::Rgb> GPostScript::paintedColour(const GRGBC
     const RasterOperationResult::Rgb colour{rgb.red(), rgb.green(), rgb.blue()};
     GAttribute* state = stateFor(graphicStateKey);
     const auto* rop =
-        state ? dynamic_cast<const GRasterOperation*>(state->findByClassId(GClassId::GRasterOperation)) : nullptr;
+        state ? dynamic_cast<const GRasterOperation*>(state->findByClassId(GClassId::GRasterOperation))
+              : nullptr;
     if (!rop || rop->codeForm() == 2)
         return colour;
     // The language has no raster operations: a shape paints what the

@@ -90,7 +90,8 @@ protected:
             }
             renderer::JobOptions options;
             options.outputPath = dir / (stem + "." + p.profile + ".prn");
-            options.baseDirectory = folder.empty() ? std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs" : folder;
+            options.baseDirectory =
+                folder.empty() ? std::string(DRV_SOURCE_DIR) + "/tests/fidelity/jobs" : folder;
             options.printer = p.profile;
             const renderer::JobResult result = jobs_.get()->run(job, options);
             const std::string who = std::string(p.profile) + ": ";
@@ -164,7 +165,9 @@ TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
     // 0 inside). The printer's windows, which cut the glyphs, reach a dot or
     // two past the edge they are given.
     const double r = (px(2400, dpi) - px(600, dpi)) / 2.0, centre = px(600, dpi) + r;
-    const auto beyond = [&](int x, int y) { return (std::hypot(x + 0.5 - centre, y + 0.5 - centre) / r - 1) * r; };
+    const auto beyond = [&](int x, int y) {
+        return (std::hypot(x + 0.5 - centre, y + 0.5 - centre) / r - 1) * r;
+    };
     constexpr double slack = 2.5;
     for (const Printed& p : printEverywhere(job, dpi, "curved-clip")) {
         SCOPED_TRACE(p.printer.profile);
@@ -199,7 +202,6 @@ void writePbm(const std::string& path, const std::vector<std::string>& rows)
     }
 }
 
-
 /// The bit a raster operation gives for pattern bit p, source bit s and
 /// page bit d (1 white).
 int ropBit(int rop, int p, int s, int d)
@@ -230,20 +232,22 @@ TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
     std::string job = "document \"Raster operations\"\npage\n  nopen ; brush rgb 0 0 0\n";
     for (const bool band : {true, false})
         for (std::size_t i = 0; i < std::size(rops); ++i) {
-            const Cell c{rops[i], 100 + static_cast<int>(i % 6) * 750, (band ? 100 : 3100) + static_cast<int>(i / 6) * 750,
-                         band};
+            const Cell c{rops[i], 100 + static_cast<int>(i % 6) * 750,
+                         (band ? 100 : 3100) + static_cast<int>(i / 6) * 750, band};
             cells.push_back(c);
             const std::string l = std::to_string(c.left), t = std::to_string(c.top);
             const std::string r = std::to_string(c.left + 600), b = std::to_string(c.top + 600);
             if (band)
-                job += "  rop 240 ; rect " + l + " " + t + " " + std::to_string(c.left + 300) + " " + b + "\n";
-            job += "  rop " + std::to_string(c.rop) + "\n  image pbm halves.pbm src 0 0 2 2 dst " + l + " " + t +
-                   " " + r + " " + b + "\n";
+                job +=
+                    "  rop 240 ; rect " + l + " " + t + " " + std::to_string(c.left + 300) + " " + b + "\n";
+            job += "  rop " + std::to_string(c.rop) + "\n  image pbm halves.pbm src 0 0 2 2 dst " + l + " " +
+                   t + " " + r + " " + b + "\n";
             if (!band)
                 job += "  brush rgb 0 0 0 ; rect " + l + " " + std::to_string(c.top + 620) + " " +
-                       std::to_string(c.left + 290) + " " + std::to_string(c.top + 720) + "\n  brush rgb 255 255 255 ; rect " +
-                       std::to_string(c.left + 310) + " " + std::to_string(c.top + 620) + " " + r + " " +
-                       std::to_string(c.top + 720) + "\n  brush rgb 0 0 0\n";
+                       std::to_string(c.left + 290) + " " + std::to_string(c.top + 720) +
+                       "\n  brush rgb 255 255 255 ; rect " + std::to_string(c.left + 310) + " " +
+                       std::to_string(c.top + 620) + " " + r + " " + std::to_string(c.top + 720) +
+                       "\n  brush rgb 0 0 0\n";
         }
     job += "endpage\nenddocument\n";
     constexpr int dpi = 50;
@@ -260,20 +264,21 @@ TEST_F(PrintedOperations, RasterOperationsPrintWhatTheyGive)
                     const double ink = darkness(p.pages[0], pixels(x, y, x + 300, y + 300, dpi, -3));
                     const bool black = ropBit(c.rop, 0, s, d) == 0;
                     EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1)
-                        << "operation 0x" << std::hex << c.rop << std::dec << (c.band ? " over the band" : " on paper")
-                        << ", source " << (s ? "white" : "black") << ", page " << (d ? "white" : "black") << ": ink "
-                        << ink;
+                        << "operation 0x" << std::hex << c.rop << std::dec
+                        << (c.band ? " over the band" : " on paper") << ", source " << (s ? "white" : "black")
+                        << ", page " << (d ? "white" : "black") << ": ink " << ink;
                 }
         for (const Cell& c : cells)
             for (const int brush : {0, 1}) {
                 if (c.band)
                     continue;
                 const int x = c.left + brush * 310;
-                const double ink = darkness(p.pages[0], pixels(x, c.top + 620, x + 290, c.top + 720, dpi, -2));
+                const double ink =
+                    darkness(p.pages[0], pixels(x, c.top + 620, x + 290, c.top + 720, dpi, -2));
                 const bool black = ropBit(c.rop, brush, 0, 1) == 0;
-                EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1) << "rectangle under 0x" << std::hex << c.rop << std::dec
-                                                           << " in a " << (brush ? "white" : "black") << " brush: ink "
-                                                           << ink;
+                EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1)
+                    << "rectangle under 0x" << std::hex << c.rop << std::dec << " in a "
+                    << (brush ? "white" : "black") << " brush: ink " << ink;
             }
     }
 }
@@ -301,8 +306,8 @@ TEST_F(PrintedOperations, AnIconsMaskThenItsPicturePrintsTheIcon)
             if (band)
                 job += "  rop 240 ; rect " + std::to_string(left + 300) + " " + t + " " + r + " " + b + "\n";
             job += "  rop 136 ; image pbm mask.pbm src 0 0 2 2 dst " + l + " " + t + " " + r + " " + b + "\n";
-            job += "  rop " + std::to_string(cases[i].rop) + " ; image pbm picture.pbm src 0 0 2 2 dst " + l + " " +
-                   t + " " + r + " " + b + "\n";
+            job += "  rop " + std::to_string(cases[i].rop) + " ; image pbm picture.pbm src 0 0 2 2 dst " + l +
+                   " " + t + " " + r + " " + b + "\n";
         }
     job += "endpage\nenddocument\n";
     constexpr int dpi = 50;
@@ -317,11 +322,12 @@ TEST_F(PrintedOperations, AnIconsMaskThenItsPicturePrintsTheIcon)
                     const int page = band && column == 1 ? 0 : 1;
                     const int under = ropBit(0x88, 0, mask, page);
                     const bool black = ropBit(cases[i].rop, 0, picture, under) == 0;
-                    const int x = 300 + static_cast<int>(i) * 900 + column * 300, y = (band ? 1800 : 300) + row * 300;
+                    const int x = 300 + static_cast<int>(i) * 900 + column * 300,
+                              y = (band ? 1800 : 300) + row * 300;
                     const double ink = darkness(p.pages[0], pixels(x, y, x + 300, y + 300, dpi, -3));
                     EXPECT_TRUE(black ? ink > 0.9 : ink < 0.1)
-                        << cases[i].name << (band ? " over the band" : " on paper") << ", quarter " << q << ": ink "
-                        << ink;
+                        << cases[i].name << (band ? " over the band" : " on paper") << ", quarter " << q
+                        << ": ink " << ink;
                 }
     }
 }

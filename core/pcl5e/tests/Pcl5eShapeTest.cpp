@@ -443,8 +443,9 @@ TEST(Pcl5eShape, RectangleUnderSeveralClipRectanglesFillsItsPartOfEach)
     const std::string out = page.next();
     EXPECT_EQ(count(out, "PM1"), 1u) << out;
     std::vector<GPoint> points = polygonPoints(out);
-    std::sort(points.begin(), points.end(),
-              [](const GPoint& a, const GPoint& b) { return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y()); });
+    std::sort(points.begin(), points.end(), [](const GPoint& a, const GPoint& b) {
+        return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    });
     points.erase(std::unique(points.begin(), points.end()), points.end()); // each ring closes on its start
     const std::vector<GPoint> parts{{50, 20},  {50, 40},  {100, 20}, {100, 40},
                                     {200, 20}, {200, 40}, {250, 20}, {250, 40}};
@@ -560,8 +561,8 @@ TEST(Pcl5eShape, RasterUnderEachRectangleOfTheClip)
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
     auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
     ASSERT_NE(state, nullptr);
-    auto* clip =
-        new GClipToRectangle(std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0);
+    auto* clip = new GClipToRectangle(
+        std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0);
     state->append(clip);
     page.lang().visitClipToRectangle(clip);
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
