@@ -614,6 +614,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     };
     const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide) {
         pclPending = true;
+        flushTextRun(); // before the windows leave the language the run is in
         underRegionWindows(classify.lastBox(),
                            [&] { writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut); });
     };

@@ -142,7 +142,7 @@ TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
 {
     // Under an ellipse: a filled rectangle, a thick line, an image and
     // text in a TrueType and a printer font, each running past the
-    // ellipse; then a rectangle under a triangle keeping its outside.
+    // ellipse (the TrueType letters inside it before the one it cuts); then a rectangle under a triangle keeping its outside.
     // Nothing prints outside the ellipse or inside the triangle, and what
     // lies inside prints.
     const std::string job = "document \"Curved clip\"\npage\n"
@@ -152,7 +152,7 @@ TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
                             "  pen 60 rgb 0 0 0 ; nobrush ; polyline 300 1800 2700 1800 ; nopen\n"
                             "  image pbm blocks.pbm src 0 0 64 64 dst 300 2000 2700 2700\n"
                             "  font ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf 72\n"
-                            "  text enc 16 at 2100 1550 \"HH\"\n"
+                            "  text enc 16 at 1250 1550 \"HHH\"\n"
                             "  font resident \"Arial Bold\" 72\n"
                             "  text enc 1 at 300 1550 \"HH\"\n"
                             "  clip page\n"
@@ -181,7 +181,9 @@ TEST_F(PrintedOperations, EveryKindOfDrawingIsCutToACurvedClipExactly)
         EXPECT_GT(darkness(page, pixels(1200, 700, 1800, 1100, dpi)), 0.95) << "the rectangle's part";
         EXPECT_GT(darkness(page, pixels(800, 1780, 2200, 1820, dpi)), 0.9) << "the line's part";
         EXPECT_TRUE(page.hasInkIn(pixels(1200, 2100, 1800, 2300, dpi))) << "the image's part";
-        EXPECT_TRUE(page.hasInkIn(pixels(2100, 1200, 2400, 1550, dpi))) << "the TrueType text's part";
+        // Two letters inside, then one the ellipse cuts.
+        EXPECT_GT(darkness(page, pixels(1250, 1200, 2150, 1550, dpi)), 0.3) << "the TrueType letters inside";
+        EXPECT_TRUE(page.hasInkIn(pixels(2150, 1200, 2400, 1550, dpi))) << "the TrueType letter's part";
         EXPECT_TRUE(page.hasInkIn(pixels(600, 1200, 900, 1550, dpi))) << "the printer font's part";
         EXPECT_FALSE(page.hasInkIn(pixels(3450, 750, 3750, 1150, dpi))) << "the triangle's hole";
         EXPECT_GT(darkness(page, pixels(2950, 1300, 3300, 1900, dpi)), 0.95) << "beside the triangle";
