@@ -189,15 +189,15 @@ public:
     std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
     /// The same polygon again outside a figure only fills and edges it again.
     std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
-    /// Under a clip of several rectangles, each clip rectangle cut to the
-    /// command's rectangle is drawn.
+    /// Under a clip region (see clipRegion), a shape outside a path is cut
+    /// to it before it is sent; a path is cut whole.
     std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
     std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
     std::int16_t visitStartScanLine(GStartScanLine* command) override;
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
     /// Raster and pre-scaled raster: once under the clip, or once under each
-    /// rectangle of a clip of several.
+    /// upright rectangle of a clip region that it covers.
     std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
     /// One raster command under one clip (null allowed).
     std::int16_t drawRaster(GRasterGraphic* graphic, const GClip* clip);
@@ -217,7 +217,9 @@ public:
     std::int16_t visitMiterJoint(GMiterJoint* joint) override;
     std::int16_t visitFillMode(GFillMode* fillMode) override;
     /// The clips set the clip kind (0 page, 1 one rectangle, 2 several) and
-    /// leave the input window pending; clips always keep their inside.
+    /// leave the input window pending. The window keeps the inside of one
+    /// rectangle; any other clip (a path, several rectangles, one keeping
+    /// its outside) becomes the clip region, cut here.
     std::int16_t visitClipToPage(GClipToPage* clip) override;
     std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* clip) override;
     std::int16_t visitClipToRectangle(GClipToRectangle* clip) override;

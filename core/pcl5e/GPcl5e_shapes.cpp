@@ -454,20 +454,7 @@ std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
         return drawCut(graphic, true);
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    const GRect& box = graphic->boundingBox();
-    auto* clip = dynamic_cast<GClipToRectangle*>(stateClip(stateFor(graphicStateKey)));
-    if (clipKind_ == 2 && clip && clip->rectangleCount() >= 2) {
-        for (std::uint32_t i = 0; i < clip->rectangleCount(); ++i) {
-            GRect part;
-            clip->rectangleAt(i, part);
-            part.intersection(box, part);
-            drawRectangle(part);
-            if (sink_.error() != 0)
-                break;
-        }
-    } else {
-        drawRectangle(box);
-    }
+    drawRectangle(graphic->boundingBox());
     return static_cast<std::int16_t>(takeOutputError());
 }
 
