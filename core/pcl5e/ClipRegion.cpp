@@ -16,6 +16,8 @@ using ClipperLib::Paths;
 
 // Work is done in quarter dots: crossings and pen edges fall between dots.
 constexpr double unit = 4.0;
+// The most dashes one stroke is cut into.
+constexpr std::size_t maxDashes = 100000;
 
 Path pathOf(const ClipRegion::Ring& ring)
 {
@@ -127,6 +129,8 @@ void appendDashes(const Path& line, bool closed, const std::vector<double>& patt
                             a.Y + static_cast<cInt>(std::llround(static_cast<double>(b.Y - a.Y) * f)));
         };
         while (at < length) {
+            if (out.size() > maxDashes)
+                return;
             const double step = std::min(left, length - at);
             if (index % 2 == 0) {
                 if (current.empty())
@@ -145,6 +149,63 @@ void appendDashes(const Path& line, bool closed, const std::vector<double>& patt
     }
     if (index % 2 == 0 && current.size() >= 2)
         out.push_back(current);
+}
+
+// An edge of the region's rings that is not level, from its upper end;
+// `direction` is 1 when the ring runs down along it.
+struct Edge {
+    double x0, y0, x1, y1;
+    int direction;
+};
+
+std::vector<Edge> edgesOf(const ClipRegion::Rings& rings)
+{
+    std::vector<Edge> edges;
+    for (const auto& ring : rings)
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const GPoint& a = ring[i];
+            const GPoint& b = ring[(i + 1) % ring.size()];
+            if (a.y() < b.y())
+                edges.push_back({double(a.x()), double(a.y()), double(b.x()), double(b.y()), 1});
+            else if (b.y() < a.y())
+                edges.push_back({double(b.x()), double(b.y()), double(a.x()), double(a.y()), -1});
+        }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    return edges;
+}
+
+// The runs of row `y` among `edges`: the dots whose centres lie where the
+// winding is not 0 (the region's rings never cross, so it is 0 outside).
+std::vector<GPoint> runsAt(const std::vector<Edge>& edges, std::int32_t y)
+{
+    const double c = y + 0.5;
+    std::vector<std::pair<double, int>> crossings;
+    for (const Edge& e : edges)
+        if (e.y0 <= c && c < e.y1)
+            crossings.emplace_back(e.x0 + (c - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.direction);
+    std::sort(crossings.begin(), crossings.end());
+    std::vector<GPoint> runs;
+    int winding = 0;
+    double from = 0;
+    for (const auto& [x, direction] : crossings) {
+        const int before = winding;
+        winding += direction;
+        if (before == 0 && winding != 0) {
+            from = x;
+        } else if (before != 0 && winding == 0) {
+            const auto first = static_cast<std::int32_t>(std::ceil(from - 0.5));
+            const auto end = static_cast<std::int32_t>(std::ceil(x - 0.5));
+            if (end <= first)
+                continue;
+            const auto a = static_cast<std::int16_t>(std::clamp(first, -32768, 32767));
+            const auto b = static_cast<std::int16_t>(std::clamp(end, -32768, 32767));
+            if (!runs.empty() && runs.back().y() >= a)
+                runs.back() = GPoint(runs.back().x(), std::max(runs.back().y(), b));
+            else
+                runs.emplace_back(a, b);
+        }
+    }
+    return runs;
 }
 
 } // namespace
@@ -213,10 +274,14 @@ ClipRegion::Rings ClipRegion::cutStroke(const Rings& lines, bool closed, const P
             if (pattern.size() % 2 != 0) // an odd pattern runs twice, on and off swapped
                 pattern.insert(pattern.end(), pattern.begin(), pattern.end());
             Paths dashes;
-            for (const Path& line : centre)
-                appendDashes(line, closed, pattern, pen.dashOffset * unit, dashes);
-            centre.swap(dashes);
-            closed = false;
+            for (std::size_t i = 0; i < centre.size() && dashes.size() <= maxDashes; ++i)
+                appendDashes(centre[i], closed, pattern, pen.dashOffset * unit, dashes);
+            // Dashes beyond counting (a tiny pattern along long lines) are
+            // drawn as the solid line they make up.
+            if (dashes.size() <= maxDashes) {
+                centre.swap(dashes);
+                closed = false;
+            }
         }
     }
     Paths covered;
@@ -257,46 +322,9 @@ ClipRegion::Placement ClipRegion::place(const GRect& box) const
 
 std::vector<GPoint> ClipRegion::rowRuns(std::int32_t y) const
 {
-    std::vector<GPoint> runs;
-    if (whole_) {
-        runs.emplace_back(std::int16_t{-32768}, std::int16_t{32767});
-        return runs;
-    }
-    // Crossings of the row's centre line, with the edges' directions: the
-    // region's rings never cross, so the winding is 0 outside.
-    const double c = y + 0.5;
-    std::vector<std::pair<double, int>> crossings;
-    for (const Ring& ring : area_)
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            const GPoint& a = ring[i];
-            const GPoint& b = ring[(i + 1) % ring.size()];
-            if ((a.y() <= c) == (b.y() <= c))
-                continue;
-            const double x = a.x() + (c - a.y()) * (b.x() - a.x()) / static_cast<double>(b.y() - a.y());
-            crossings.emplace_back(x, b.y() > a.y() ? 1 : -1);
-        }
-    std::sort(crossings.begin(), crossings.end());
-    int winding = 0;
-    double from = 0;
-    for (const auto& [x, direction] : crossings) {
-        const int before = winding;
-        winding += direction;
-        if (before == 0 && winding != 0) {
-            from = x;
-        } else if (before != 0 && winding == 0) {
-            const auto first = static_cast<std::int32_t>(std::ceil(from - 0.5));
-            const auto end = static_cast<std::int32_t>(std::ceil(x - 0.5));
-            if (end <= first)
-                continue;
-            const auto a = static_cast<std::int16_t>(std::clamp(first, -32768, 32767));
-            const auto b = static_cast<std::int16_t>(std::clamp(end, -32768, 32767));
-            if (!runs.empty() && runs.back().y() >= a)
-                runs.back() = GPoint(runs.back().x(), std::max(runs.back().y(), b));
-            else
-                runs.emplace_back(a, b);
-        }
-    }
-    return runs;
+    if (whole_)
+        return {GPoint(std::int16_t{-32768}, std::int16_t{32767})};
+    return runsAt(edgesOf(area_), y);
 }
 
 std::vector<GRect> ClipRegion::rectangles(const GRect& box) const
@@ -309,10 +337,19 @@ std::vector<GRect> ClipRegion::rectangles(const GRect& box) const
         std::int16_t top;
     };
     std::vector<Open> open;
+    // The edges the rows cross, swept down: the rows of a large image under
+    // a long outline meet a few edges each.
+    const std::vector<Edge> all = whole_ ? std::vector<Edge>() : edgesOf(area_);
+    std::vector<Edge> active;
+    std::size_t next = 0;
     for (std::int32_t y = box.top(); y <= box.bottom(); ++y) {
+        const double c = y + 0.5;
+        for (; next < all.size() && all[next].y0 <= c; ++next)
+            active.push_back(all[next]);
+        std::erase_if(active, [c](const Edge& e) { return e.y1 <= c; });
         std::vector<GPoint> runs;
         if (y < box.bottom())
-            for (const GPoint& run : rowRuns(y)) {
+            for (const GPoint& run : whole_ ? rowRuns(y) : runsAt(active, y)) {
                 const std::int16_t a = std::max(run.x(), box.left()), b = std::min(run.y(), box.right());
                 if (b > a)
                     runs.emplace_back(a, b);
