@@ -356,6 +356,9 @@ private:
     /// The result of the last image drawn with a raster operation: the
     /// page under the next one at the same place.
     std::optional<RasterOperationResult::Layer> lastLayer_;
+    /// The raster operation in force leaves a brush's or pen's colour as it
+    /// is (the printers' own operations).
+    bool paintsPlain_ = true;
     /// The fields of this class's part of the stored form, in stored order.
     auto storedFields() noexcept
     {

@@ -364,8 +364,13 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
     }
     if (rop)
         rop->setChanged(0);
-    // The brush and pen paint what the operation gives: sent again under it.
-    if (GAttribute* state = stateFor(graphicStateKey)) {
+    // The brush and pen paint what the operation gives: sent again when
+    // that differs from their own colours before or after.
+    const std::uint16_t code = rop && rop->codeForm() != 2 ? rop->code() & 0xFF : 0xF0;
+    const bool plain = (code & 0x03) == 0 && (code & 0x30) == 0x30; // paints the pattern over any page
+    const bool resend = !(plain && paintsPlain_);
+    paintsPlain_ = plain;
+    if (GAttribute* state = resend ? stateFor(graphicStateKey) : nullptr) {
         GObject* brush = state->findByKey(GGraphicBundle::brushKey);
         if (auto* solid = dynamic_cast<GBrush*>(brush); solid && !dynamic_cast<GNoBrush*>(brush))
             if (auto* paint = dynamic_cast<GColorPaint*>(solid->paint()))
