@@ -373,11 +373,13 @@ PrinterDescription PrinterProfiles::colourPcl5e()
     d.papers = officePapers();
     d.papers[0].mediaType = "Plain";
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
-    // The printer lays a custom page at the paper's edge, as the paper size
-    // of the job's PJL header tells it, rather than centring it in its
-    // widest paper path: the registration offsets are not halved (bit 4),
-    // and a turned custom page is turned on that paper (bit 8).
-    d.capabilities = {4, 8};
+    // The printer takes the language's logical operations (bit 2), so a
+    // raster operation prints what it gives. It lays a custom page at the
+    // paper's edge, as the paper size of the job's PJL header tells it,
+    // rather than centring it in its widest paper path: the registration
+    // offsets are not halved (bit 4), and a turned custom page is turned on
+    // that paper (bit 8).
+    d.capabilities = {2, 4, 8};
     d.ditherMatrices = true;
     d.deviceFonts = residentFonts(d.language);
     d.devices = {

@@ -1395,13 +1395,17 @@ std::uint16_t Player::onJoin(const JobEntry& e, const Numbers& n)
 
 std::uint16_t Player::onClipRect(const JobEntry&, const Numbers& n)
 {
-    bundle_->setClip(new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey));
+    auto* clip = new GClipToSingleRectangle(boxOf(n), 0, 0, GGraphicBundle::clipKey);
+    bundle_->setClip(clip);
+    // The session keeps the clip in force too, for a later save and restore.
+    session_->setCurrentClip(std::unique_ptr<GClip>(static_cast<GClip*>(clip->copy())));
     return 0;
 }
 
 std::uint16_t Player::onClipPage(const JobEntry&, const Numbers&)
 {
     bundle_->setClip(new GClipToPage(GGraphicBundle::clipKey));
+    session_->setCurrentClip(nullptr);
     return 0;
 }
 

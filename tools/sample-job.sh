@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-liberation)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev zlib1g-dev libpng-dev libpolyclipping-dev libfreetype-dev fonts-dejavu-core fonts-liberation)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

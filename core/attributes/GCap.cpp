@@ -1,5 +1,6 @@
 #include "GCap.h"
 
+#include "GClassIds.h"
 #include "GPeripheral.h"
 
 GOBJECT_DEFINE(GCap)
@@ -37,4 +38,10 @@ int GCap::equalTo(const GObject* other) const
         return 1;
     const auto* o = gfamily::sameClass<GCap>(this, other);
     return o && o->key() == key() && o->capStyle_ == capStyle_ ? 1 : 0;
+}
+
+std::int32_t GCap::styleIn(GObject* state)
+{
+    const auto* cap = state ? dynamic_cast<const GCap*>(state->findByClassId(GClassId::GCap)) : nullptr;
+    return cap ? cap->capStyle() : flat;
 }

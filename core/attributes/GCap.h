@@ -22,6 +22,11 @@ public:
     ~GCap() override;
 
     virtual std::int32_t capStyle() const { return capStyle_; }
+    /// Values of capStyle.
+    enum : std::int32_t { round = 0, square = 1, flat = 2 };
+    /// The cap style of the cap `state` holds (a graphic state, searched by
+    /// class), or flat, the printers' own default, when it holds none.
+    static std::int32_t styleIn(GObject* state);
 
     /// Same class, equal keys and cap styles.
     int equalTo(const GObject* other) const override;

@@ -19,6 +19,16 @@ GPolyLineGraphic& GPolyLineGraphic::operator=(const GPolyLineGraphic& other) = d
 
 GPolyLineGraphic::~GPolyLineGraphic() = default;
 
+bool GPolyLineGraphic::hasNoLength() const noexcept
+{
+    if (pointCount() == 0)
+        return false;
+    for (std::uint32_t i = 0; i < pointCount(); ++i)
+        if (*pointAt(i) != startPoint())
+            return false;
+    return true;
+}
+
 std::int16_t GPolyLineGraphic::accept(GPeripheral* peripheral)
 {
     return peripheral ? peripheral->visitPolyLineGraphic(this) : std::int16_t{0};

@@ -26,6 +26,11 @@ public:
     GPolyLineGraphic& operator=(const GPolyLineGraphic& other);
     ~GPolyLineGraphic() override;
 
+    /// True when it has points and every one lies on its start: a line of
+    /// no length, which a flat cap leaves unprinted and a square cap prints
+    /// as a square of the pen's width.
+    bool hasNoLength() const noexcept;
+
     /// visitPolyLineGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;
 };

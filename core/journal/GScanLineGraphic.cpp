@@ -39,6 +39,27 @@ const GRect& GScanLineGraphic::boundingBox() const
     return box;
 }
 
+std::vector<GPoint> GScanLineGraphic::coveredRuns() const
+{
+    std::vector<GPoint> runs;
+    runs.reserve(runCount());
+    for (std::uint32_t i = 1; i < pointCount(); ++i)
+        if (pointAt(i)->y() > pointAt(i)->x())
+            runs.push_back(*pointAt(i));
+    std::sort(runs.begin(), runs.end(), [](const GPoint& a, const GPoint& b) { return a.x() < b.x(); });
+    std::vector<GPoint> joined;
+    joined.reserve(runs.size());
+    for (const GPoint& run : runs) {
+        if (!joined.empty() && run.x() <= joined.back().y()) {
+            if (run.y() > joined.back().y())
+                joined.back() = GPoint(joined.back().x(), run.y());
+        } else {
+            joined.push_back(run);
+        }
+    }
+    return joined;
+}
+
 std::int16_t GScanLineGraphic::accept(GPeripheral* peripheral)
 {
     return peripheral ? peripheral->visitScanLineGraphic(this) : std::int16_t{0};

@@ -10,6 +10,7 @@
 #include "PointListShape.h"
 
 #include <cstdint>
+#include <vector>
 
 class GScanLineGraphic : public PointListShape<GScanLineGraphic> {
     GOBJECT_DECLARE(GScanLineGraphic)
@@ -34,6 +35,13 @@ public:
     /// left and right the smallest start and largest end of the runs;
     /// (0, 0, 0, 0) without runs. A valid box is returned unchanged.
     const GRect& boundingBox() const override;
+
+    /// The pixels the runs cover, as runs left to right (x the first pixel,
+    /// y the end, not included): runs that overlap or touch become one, and
+    /// a run ending at or before its start covers nothing and is left out.
+    /// So runs given out of order, overlapping or reversed print alike on
+    /// every printer.
+    std::vector<GPoint> coveredRuns() const;
 
     /// visitScanLineGraphic.
     std::int16_t accept(GPeripheral* peripheral) override;

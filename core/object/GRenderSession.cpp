@@ -928,6 +928,12 @@ void GRenderSession::saveClipState()
                    clip_ ? std::unique_ptr<GClip>(static_cast<GClip*>(clip_->copy())) : nullptr});
 }
 
+void GRenderSession::setCurrentClip(std::unique_ptr<GClip> clip) noexcept
+{
+    clip_ = std::move(clip);
+    clipChanged_ = 0;
+}
+
 void GRenderSession::restoreClipState()
 {
     GGraphicBundle* bundle = currentGraphicBundle();

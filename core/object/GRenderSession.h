@@ -137,6 +137,11 @@ public:
     virtual std::int32_t shouldClosePath(std::int32_t mode) = 0;
     virtual void saveClipState();
     virtual void restoreClipState();
+    /// A clip the rendering module set in its graphic bundle itself (a
+    /// rectangle, or the page for null), adopted as the current clip: a
+    /// later save records it, so a restore never brings back a clip it
+    /// ended. The bundle is the caller's to set; clears the clip-changed flag.
+    void setCurrentClip(std::unique_ptr<GClip> clip) noexcept;
 
     // ---- Driver instance -----------------------------------------------------------
 

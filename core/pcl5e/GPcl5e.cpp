@@ -121,9 +121,7 @@ void GPcl5e::copyCachesFrom(const GPcl5e& o)
     clipKind_ = o.clipKind_;
     clipWindowSent_ = o.clipWindowSent_;
     std::memcpy(clipRect_, o.clipRect_, sizeof clipRect_);
-    clipOutline_ = o.clipOutline_;
-    clipOutlineRule_ = o.clipOutlineRule_;
-    clipOutlineOutside_ = o.clipOutlineOutside_;
+    clipRegion_ = o.clipRegion_;
     penColorKind_ = o.penColorKind_;
     brushColorKind_ = o.brushColorKind_;
     paperSizeCode_ = o.paperSizeCode_;

@@ -22,6 +22,7 @@
 // currentPatternId; u16 outputError; i32 outputUsable; u16 xResolution; u16
 // yResolution; i32 colorMode; i32 colorCapability.
 
+#include "ClipRegion.h"
 #include "GChannelSink.h"
 #include "GClassRegistration.h"
 #include "GGlyphMetrics.h"
@@ -188,15 +189,15 @@ public:
     std::int16_t visitPolyLineToGraphic(GPolyLineToGraphic* graphic) override;
     /// The same polygon again outside a figure only fills and edges it again.
     std::int16_t visitPolygonGraphic(GPolygonGraphic* graphic) override;
-    /// Under a clip of several rectangles, each clip rectangle cut to the
-    /// command's rectangle is drawn.
+    /// Under a clip region (see clipRegion), a shape outside a path is cut
+    /// to it before it is sent; a path is cut whole.
     std::int16_t visitRectangleGraphic(GRectangleGraphic* graphic) override;
     std::int16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic) override;
     std::int16_t visitStartScanLine(GStartScanLine* command) override;
     std::int16_t visitEndScanLine(GEndScanLine* command) override;
     std::int16_t visitScanLineGraphic(GScanLineGraphic* graphic) override;
     /// Raster and pre-scaled raster: once under the clip, or once under each
-    /// rectangle of a clip of several.
+    /// upright rectangle of a clip region that it covers.
     std::int16_t visitRasterGraphic(GRasterGraphic* graphic) override;
     /// One raster command under one clip (null allowed).
     std::int16_t drawRaster(GRasterGraphic* graphic, const GClip* clip);
@@ -216,7 +217,9 @@ public:
     std::int16_t visitMiterJoint(GMiterJoint* joint) override;
     std::int16_t visitFillMode(GFillMode* fillMode) override;
     /// The clips set the clip kind (0 page, 1 one rectangle, 2 several) and
-    /// leave the input window pending; clips always keep their inside.
+    /// leave the input window pending. The window keeps the inside of one
+    /// rectangle; any other clip (a path, several rectangles, one keeping
+    /// its outside) becomes the clip region, cut here.
     std::int16_t visitClipToPage(GClipToPage* clip) override;
     std::int16_t visitClipToSingleRectangle(GClipToSingleRectangle* clip) override;
     std::int16_t visitClipToRectangle(GClipToRectangle* clip) override;
@@ -416,10 +419,17 @@ public:
     /// the font stays the same within one).
     class CharacterClassifier {
     public:
-        CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind);
+        /// Under a clip region (not whole), a character is also placed
+        /// against it: partly inside when the region cuts its box.
+        CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind,
+                            const ClipRegion* region = nullptr);
         std::int32_t operator()(std::uint16_t code, std::int32_t x, std::int32_t y);
+        /// The box of the character classified last (right and bottom excluded).
+        const GRect& lastBox() const noexcept { return last_; }
 
     private:
+        const ClipRegion* region_;
+        GRect last_;
         // A bitmap font's implementation, which answers its glyph boxes;
         // found once a run.
         GBitmapFontImp* bitmap_;
@@ -567,6 +577,9 @@ public:
     std::int32_t penColorKind() const noexcept { return penColorKind_; }
     std::int32_t brushColorKind() const noexcept { return brushColorKind_; }
     std::int32_t clipKind() const noexcept { return clipKind_; }
+    /// The clip's area when this back-end cuts what it draws (whole when
+    /// the printer's window carries the clip).
+    const ClipRegion& clipRegion() const noexcept { return clipRegion_; }
     std::int32_t penWidth() const noexcept { return penWidth_; }
     /// The pattern table, or null.
     GPcl5ePatternTable* patternTable() const noexcept { return patternTable_.get(); }
@@ -647,24 +660,46 @@ private:
     /// it only moves the vector pen, up, to its end.
     bool strokeHidden() const noexcept;
     void moveWithoutStroke(const GPoint& to);
-    /// A brush-only rectangle under a path clip: the clip outline cut to
-    /// the rectangle, filled as one polygon set (for a clip keeping the
-    /// outside, with the rectangle's own ring around it, even-odd).
-    void drawClippedRectangle(const GRect& rectangle);
-    /// The rings of `path`'s figures in dots, curves cut into lines; false
-    /// (and rings of no use) when an element has no outline here.
-    static bool outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>>& rings);
     /// Resets a sent input window as part of a brush-only command: true when
     /// the command is to carry the reset.
     bool resetClipWindow();
-    /// The four bands around a keep-outside clip whose outline is one
-    /// upright rectangle; false (and no bands) under any other clip.
-    bool outsideBands(std::vector<GRect>& bands) const;
-    /// Under a keep-outside rectangle (outside a path), runs `draw` once in
-    /// each band around it, the band the clip rectangle of that pass, and
-    /// returns the first pass's error; nothing (and nothing run) under any
-    /// other clip or inside a path, where the caller draws as it is.
-    std::optional<std::int16_t> drawInOutsideBands(const std::function<std::int16_t()>& draw);
+    // ---- Clips the window cannot carry (GPcl5e_clip.cpp) ----------------------------
+    /// A figure a command draws, in dots, curves cut into lines.
+    struct Figure {
+        ClipRegion::Ring points;
+        bool closed = false;
+    };
+    /// Appends the figures `command` draws (a path's elements in order,
+    /// a continuing shape from the end of the figure before, else from
+    /// the cursor); false for a command with no outline here (text, images).
+    bool figuresOf(GCommand* command, std::vector<Figure>& figures) const;
+    /// True when a clip region is in force and the drawing is not part of a
+    /// path (a path is cut whole when it is drawn).
+    bool cutsHere() const;
+    /// The clip's area; a clip the window carries exactly (the page, one
+    /// upright rectangle kept inside) takes the window instead.
+    void setClipRegion(const ClipRegion& region);
+    /// A region for a clip of `rings` (keeping the inside or, with
+    /// `outside`, the rest of the page), or for `bounds` alone when the
+    /// outline is not known.
+    void clipTo(const ClipRegion::Rings& rings, ClipRegion::Rule rule, bool outside);
+    /// The pen of the graphic state as the region cuts strokes: width in
+    /// dots, cap, join, dashes.
+    ClipRegion::Pen strokePen();
+    /// Draws `command` (outside a path) cut to the clip region: the area
+    /// of its figures in the brush when `filled`, the outline of its pen's
+    /// stroke in the pen's colour. The output error.
+    std::int16_t drawCut(GCommand* command, bool filled);
+    /// One polygon set of `rings`, filled in colour `kind` of `type` (1 pen,
+    /// 2 brush) by the even-odd rule.
+    void fillRings(const ClipRegion::Rings& rings, std::int32_t kind, std::int32_t type);
+    /// Runs `draw` once under each window of the region's rectangles within
+    /// `box` (page coordinates), the window reset afterwards; without a
+    /// region in force, once as it is (a glyph cut by the window alone).
+    void underRegionWindows(const GRect& box, const std::function<void()>& draw);
+    /// The region's upright rectangles within `box`, for what the printer
+    /// alone can draw (images).
+    std::vector<GRect> regionRectangles(GRect box) const { return clipRegion_.rectangles(box); }
     /// The rows of one image or pattern (after the LZW expansion); 0 when
     /// written, else the number of strips its rows must be cut into (nothing
     /// is then written).
@@ -705,12 +740,9 @@ private:
     std::int32_t clipKind_ = 0;
     std::int32_t clipWindowSent_ = 0;
     std::int16_t clipRect_[4] = {0, 0, 0, 0};
-    /// The outline of a path clip, in dots, curves cut into lines: one
-    /// ring per figure; empty for any other clip.
-    std::vector<std::vector<GPoint>> clipOutline_;
-    std::int32_t clipOutlineRule_ = 0;
-    /// The outline's clip keeps what lies outside it.
-    bool clipOutlineOutside_ = false;
+    /// The clip's area when the window cannot carry it (whole otherwise):
+    /// what is drawn is cut to it here.
+    ClipRegion clipRegion_;
     std::int32_t penColorKind_ = 3;
     std::int32_t brushColorKind_ = 3;
     std::int16_t paperSizeCode_ = -1;

@@ -20,12 +20,13 @@
 #include "GObjectIterator.h"
 #include "GOutputChannel.h"
 #include "GPJL.h"
-#include "GRenderSession.h"
 #include "GPageEnd.h"
 #include "GPageStart.h"
 #include "GPassThroughCommand.h"
+#include "GPathGraphic.h"
 #include "GPcl5ePatternTable.h"
 #include "GRangeAttribute.h"
+#include "GRenderSession.h"
 #include "GSelectionString.h"
 #include "GState.h"
 #include "GStringAttribute.h"
@@ -740,28 +741,22 @@ void GPcl5e::mergeState(GAttribute* state)
 
 std::int16_t GPcl5e::visitClipToPath(GClipToPath* clip)
 {
-    // The vector language clips to rectangles only: a path keeping its
-    // inside clips to its bounds, so nothing marks beyond them, and a
-    // brush-only rectangle under it is filled as the outline cut to it.
-    // A path keeping its outside has no window; a brush-only rectangle
-    // under it is filled around the outline.
+    // The window carries one upright rectangle: any other outline is a
+    // region, what is drawn under it cut here.
     if (clip) {
+        std::vector<Figure> figures;
         GRect bounds;
-        std::vector<std::vector<GPoint>> rings;
-        const bool outline = clip->path() && outlineOf(*clip->path(), rings);
-        if (clip->region() != 1 && clip->bounds(bounds)) {
+        const bool outside = clip->region() == 1;
+        if (clip->path() && figuresOf(clip->path(), figures) && !figures.empty()) {
+            ClipRegion::Rings rings;
+            for (Figure& f : figures)
+                rings.push_back(std::move(f.points));
+            clipTo(rings, clip->fillRule() == 0 ? ClipRegion::Rule::evenOdd : ClipRegion::Rule::nonZero,
+                   outside);
+        } else if (!outside && clip->bounds(bounds)) {
             setClip(1, bounds);
-            if (outline) {
-                clipOutline_ = std::move(rings);
-                clipOutlineRule_ = clip->fillRule() == 1 ? 1 : 0;
-            }
         } else {
             setClip(0, GRect());
-            if (clip->region() == 1 && outline) {
-                clipOutline_ = std::move(rings);
-                clipOutlineRule_ = 0;
-                clipOutlineOutside_ = true;
-            }
         }
     }
     return cleared(clip, takeOutputError());

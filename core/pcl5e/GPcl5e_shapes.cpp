@@ -7,6 +7,7 @@
 #include "GPcl5e.h"
 
 #include "GArcGraphic.h"
+#include "GCap.h"
 #include "GChordGraphic.h"
 #include "GClipToRectangle.h"
 #include "GClipToSingleRectangle.h"
@@ -224,8 +225,8 @@ void GPcl5e::drawArc(const GRect& box, const GPoint& start, const GPoint& end, s
 
 std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitArcGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, false);
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 openArc);
@@ -234,8 +235,8 @@ std::int16_t GPcl5e::visitArcGraphic(GArcGraphic* graphic)
 
 std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitChordGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 chordArc);
@@ -244,8 +245,8 @@ std::int16_t GPcl5e::visitChordGraphic(GChordGraphic* graphic)
 
 std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitPieGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (graphic)
         drawArc(graphic->boundingBox(), graphic->startPoint(), graphic->endPoint(), graphic->arcDirection(),
                 pieArc);
@@ -254,8 +255,8 @@ std::int16_t GPcl5e::visitPieGraphic(GPieGraphic* graphic)
 
 std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitEllipseGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (graphic) {
         const GRect& box = graphic->boundingBox();
         const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
@@ -266,8 +267,8 @@ std::int16_t GPcl5e::visitEllipseGraphic(GEllipseGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyBezierGraphic(GPolyBezierGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitPolyBezierGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, graphic && graphic->isClosed() != 0);
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -299,6 +300,8 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 {
     if (!graphic || graphic->bezierCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
+    if (cutsHere())
+        return drawCut(graphic, false);
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     const auto n = static_cast<std::int32_t>(graphic->bezierCount() * GPointListGraphic::pointsPerBezier);
@@ -318,14 +321,19 @@ std::int16_t GPcl5e::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolyLineGraphic(GPolyLineGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitPolyLineGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, false);
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
+    const GPoint& start = graphic->startPoint();
+    // The printer strokes a line of no length as a dot even with flat caps.
+    if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
+        setCursorPosition(start.x(), start.y());
+        return static_cast<std::int16_t>(takeOutputError());
+    }
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     closeSubFigure();
-    const GPoint& start = graphic->startPoint();
     send(Tpl::encodedFirstPoint, {start.x(), start.y()});
     setCursorPosition(start.x(), start.y());
     if (graphic->pointCount() > 0 && strokeHidden()) {
@@ -347,6 +355,8 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
+    if (cutsHere())
+        return drawCut(graphic, false);
     enterVectorMode(shapeVectorUpdates);
     pendingPolygon_.clear();
     if (strokeHidden()) {
@@ -364,8 +374,8 @@ std::int16_t GPcl5e::visitPolyLineToGraphic(GPolyLineToGraphic* graphic)
 
 std::int16_t GPcl5e::visitPolygonGraphic(GPolygonGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitPolygonGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -409,70 +419,6 @@ bool GPcl5e::resetClipWindow()
     return true;
 }
 
-bool GPcl5e::outsideBands(std::vector<GRect>& bands) const
-{
-    bands.clear();
-    if (!clipOutlineOutside_ || clipOutline_.size() != 1)
-        return false;
-    std::vector<GPoint> ring = clipOutline_.front();
-    if (ring.size() == 5 && ring.front() == ring.back())
-        ring.pop_back();
-    if (ring.size() != 4)
-        return false;
-    std::int32_t l = ring[0].x(), r = l, t = ring[0].y(), b = t;
-    for (const GPoint& q : ring) {
-        l = std::min<std::int32_t>(l, q.x());
-        r = std::max<std::int32_t>(r, q.x());
-        t = std::min<std::int32_t>(t, q.y());
-        b = std::max<std::int32_t>(b, q.y());
-    }
-    if (r <= l || b <= t)
-        return false;
-    // Every edge runs along the box: a turned or crossed ring is no rectangle.
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const GPoint& p = ring[i];
-        const GPoint& q = ring[(i + 1) % ring.size()];
-        if ((p.x() != l && p.x() != r) || (p.y() != t && p.y() != b) || (p.x() != q.x()) == (p.y() != q.y()))
-            return false;
-    }
-    constexpr std::int16_t far = 32000;
-    const auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(v); };
-    bands = {GRect(-far, -far, far, s16(t)), GRect(-far, s16(b), far, far), GRect(-far, s16(t), s16(l), s16(b)),
-             GRect(s16(r), s16(t), far, s16(b))};
-    return true;
-}
-
-std::optional<std::int16_t> GPcl5e::drawInOutsideBands(const std::function<std::int16_t()>& draw)
-{
-    std::vector<GRect> bands;
-    if (isInPath() || !outsideBands(bands))
-        return std::nullopt;
-    // The vector language has windows, not holes: what lies outside the
-    // rectangle is the four bands around it, each a window.
-    std::vector<std::vector<GPoint>> outline;
-    outline.swap(clipOutline_);
-    clipOutlineOutside_ = false;
-    std::int16_t result = 0;
-    for (const GRect& band : bands) {
-        clipKind_ = 1;
-        clipRect_[0] = band.left();
-        clipRect_[1] = band.top();
-        clipRect_[2] = band.right();
-        clipRect_[3] = band.bottom();
-        pendingVector_ |= pendingClipWindow;
-        pendingPolygon_.clear();
-        if ((result = draw()) != 0)
-            break;
-    }
-    clipKind_ = 0;
-    std::fill(std::begin(clipRect_), std::end(clipRect_), std::int16_t{0});
-    clipOutline_.swap(outline);
-    clipOutlineOutside_ = true;
-    pendingVector_ |= pendingClipWindow;
-    pendingPolygon_.clear();
-    return result;
-}
-
 void GPcl5e::drawRectangle(GRect r)
 {
     if (r.width() <= 0 || r.height() <= 0)
@@ -490,9 +436,7 @@ void GPcl5e::drawRectangle(GRect r)
         GRect cut = r;
         if (clipKind_ == 1)
             r.intersection(GRect(clipRect_[0], clipRect_[1], clipRect_[2], clipRect_[3]), cut);
-        if (cut.width() > 0 && cut.height() > 0 && !clipOutline_.empty()) {
-            drawClippedRectangle(cut);
-        } else if (cut.width() > 0 && cut.height() > 0) {
+        if (cut.width() > 0 && cut.height() > 0) {
             pendingPolygon_.clear();
             enterVectorMode(unclippedVectorUpdates);
             selectWithTransparency(brushColorKind_, 2);
@@ -504,257 +448,20 @@ void GPcl5e::drawRectangle(GRect r)
     setCursorPosition(r.left(), r.top());
 }
 
-namespace {
-
-// The part of `ring` inside `box` (a convex window, so one pass per edge
-// keeps any ring whole: points inside keep their winding).
-std::vector<GPoint> cutToBox(const std::vector<GPoint>& ring, const GRect& box)
-{
-    struct P {
-        double x, y;
-    };
-    std::vector<P> points;
-    points.reserve(ring.size());
-    for (const GPoint& q : ring)
-        points.push_back({static_cast<double>(q.x()), static_cast<double>(q.y())});
-    const double edges[4] = {static_cast<double>(box.left()), static_cast<double>(box.top()),
-                             static_cast<double>(box.right()), static_cast<double>(box.bottom())};
-    for (int e = 0; e < 4 && !points.empty(); ++e) {
-        const bool vertical = e == 0 || e == 2;
-        const bool keepAbove = e < 2; // left and top keep the larger side
-        const auto inside = [&](const P& q) {
-            const double v = vertical ? q.x : q.y;
-            return keepAbove ? v >= edges[e] : v <= edges[e];
-        };
-        const auto crossing = [&](const P& a, const P& b) {
-            const double t = vertical ? (edges[e] - a.x) / (b.x - a.x) : (edges[e] - a.y) / (b.y - a.y);
-            return P{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        };
-        std::vector<P> out;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const P& a = points[i];
-            const P& b = points[(i + 1) % points.size()];
-            if (inside(a)) {
-                out.push_back(a);
-                if (!inside(b))
-                    out.push_back(crossing(a, b));
-            } else if (inside(b)) {
-                out.push_back(crossing(a, b));
-            }
-        }
-        points.swap(out);
-    }
-    std::vector<GPoint> cut;
-    for (const P& q : points) {
-        const GPoint g(static_cast<std::int16_t>(std::lround(q.x)), static_cast<std::int16_t>(std::lround(q.y)));
-        if (cut.empty() || cut.back() != g)
-            cut.push_back(g);
-    }
-    if (cut.size() > 1 && cut.front() == cut.back())
-        cut.pop_back();
-    return cut;
-}
-
-void appendNumber(std::string& text, std::int32_t value)
-{
-    text += std::to_string(value);
-}
-
-} // namespace
-
-namespace {
-
-using Ring = std::vector<GPoint>;
-
-// Curves are cut into this many lines, a few dots long at page sizes.
-constexpr int bezierSteps = 16;
-
-void appendBezier(Ring& ring, const GPoint& p0, const GPoint& c1, const GPoint& c2, const GPoint& p3)
-{
-    for (int k = 1; k <= bezierSteps; ++k) {
-        const double t = static_cast<double>(k) / bezierSteps, u = 1 - t;
-        const double x = u * u * u * p0.x() + 3 * u * u * t * c1.x() + 3 * u * t * t * c2.x() + t * t * t * p3.x();
-        const double y = u * u * u * p0.y() + 3 * u * u * t * c1.y() + 3 * u * t * t * c2.y() + t * t * t * p3.y();
-        ring.emplace_back(static_cast<std::int16_t>(std::lround(x)), static_cast<std::int16_t>(std::lround(y)));
-    }
-}
-
-// Bezier points (a start, then three per curve) appended as lines.
-void appendBeziers(Ring& ring, const GPoint& start, const GPoint* points, std::uint32_t count)
-{
-    GPoint from = start;
-    for (std::uint32_t i = 0; i + 2 < count; i += 3) {
-        appendBezier(ring, from, points[i], points[i + 1], points[i + 2]);
-        from = points[i + 2];
-    }
-}
-
-} // namespace
-
-bool GPcl5e::outlineOf(const GPathGraphic& path, std::vector<std::vector<GPoint>>& rings)
-{
-    rings.clear();
-    std::unique_ptr<GObjectIterator> it(path.children().newIterator());
-    while (it && (*it)()) {
-        GObject* element = it->key();
-        if (auto* ellipse = dynamic_cast<GEllipseGraphic*>(element)) {
-            const GRect& box = ellipse->boundingBox();
-            const GPoint top(static_cast<std::int16_t>((box.left() + box.right()) / 2), box.top());
-            const auto arc = GPcl5eTrigonometry::arc(box, top, top, ellipse->arcDirection());
-            if (arc.count < 4)
-                return false;
-            Ring ring{arc.points[0]};
-            appendBeziers(ring, arc.points[0], &arc.points[1], static_cast<std::uint32_t>(arc.count - 1));
-            rings.push_back(std::move(ring));
-        } else if (auto* rounded = dynamic_cast<GRoundedRectangleGraphic*>(element)) {
-            const GRect& b = rounded->boundingBox();
-            const std::int32_t w = b.right() - b.left(), h = b.bottom() - b.top();
-            const std::int32_t rx = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().x()) / 2, 0, w / 2);
-            const std::int32_t ry = std::clamp<std::int32_t>(std::abs(rounded->cornerSize().y()) / 2, 0, h / 2);
-            // Quarter ellipses as one Bezier each, clockwise from the top edge.
-            const double k = 0.5523;
-            const auto at = [](double x, double y) {
-                return GPoint(static_cast<std::int16_t>(std::lround(x)), static_cast<std::int16_t>(std::lround(y)));
-            };
-            const double l = b.left(), t = b.top(), r = b.right(), bo = b.bottom();
-            Ring ring{at(l + rx, t), at(r - rx, t)};
-            const auto corner = [&ring](const GPoint& c1, const GPoint& c2, const GPoint& end) {
-                const GPoint from = ring.back();
-                appendBezier(ring, from, c1, c2, end);
-            };
-            corner(at(r - rx + k * rx, t), at(r, t + ry - k * ry), at(r, t + ry));
-            ring.push_back(at(r, bo - ry));
-            corner(at(r, bo - ry + k * ry), at(r - rx + k * rx, bo), at(r - rx, bo));
-            ring.push_back(at(l + rx, bo));
-            corner(at(l + rx - k * rx, bo), at(l, bo - ry + k * ry), at(l, bo - ry));
-            ring.push_back(at(l, t + ry));
-            corner(at(l, t + ry - k * ry), at(l + rx - k * rx, t), at(l + rx, t));
-            rings.push_back(std::move(ring));
-        } else if (auto* rectangle = dynamic_cast<GRectangleGraphic*>(element)) {
-            const GRect& b = rectangle->boundingBox();
-            rings.push_back({GPoint(b.left(), b.top()), GPoint(b.right(), b.top()), GPoint(b.right(), b.bottom()),
-                             GPoint(b.left(), b.bottom())});
-        } else if (auto* polygon = dynamic_cast<GPolygonGraphic*>(element)) {
-            if (polygon->pointCount() == 0)
-                continue;
-            rings.emplace_back(polygon->pointAt(0), polygon->pointAt(0) + polygon->pointCount());
-        } else if (auto* curves = dynamic_cast<GPolyBezierGraphic*>(element)) {
-            Ring ring{curves->startPoint()};
-            if (curves->pointCount() > 0)
-                appendBeziers(ring, curves->startPoint(), curves->pointAt(0), curves->pointCount());
-            rings.push_back(std::move(ring));
-        } else if (auto* line = dynamic_cast<GPolyLineGraphic*>(element)) {
-            Ring ring{line->startPoint()};
-            if (line->pointCount() > 0)
-                ring.insert(ring.end(), line->pointAt(0), line->pointAt(0) + line->pointCount());
-            rings.push_back(std::move(ring));
-        } else if (auto* lineTo = dynamic_cast<GPolyLineToGraphic*>(element)) {
-            if (rings.empty())
-                return false;
-            if (lineTo->pointCount() > 0)
-                rings.back().insert(rings.back().end(), lineTo->pointAt(0),
-                                    lineTo->pointAt(0) + lineTo->pointCount());
-        } else if (auto* curvesTo = dynamic_cast<GPolyBezierToGraphic*>(element)) {
-            if (rings.empty() || rings.back().empty())
-                return false;
-            if (curvesTo->pointCount() > 0) {
-                const GPoint from = rings.back().back();
-                appendBeziers(rings.back(), from, curvesTo->pointAt(0), curvesTo->pointCount());
-            }
-        } else {
-            // Arcs, chords and pies keep the bounds alone.
-            return false;
-        }
-    }
-    return !rings.empty();
-}
-
-void GPcl5e::drawClippedRectangle(const GRect& box)
-{
-    std::string text;
-    if (clipOutlineOutside_) {
-        // The rectangle's ring holds the outline's rings; even-odd leaves
-        // their inside unfilled.
-        text += "PU";
-        appendNumber(text, box.left());
-        text += ',';
-        appendNumber(text, box.top());
-        text += "PM0PD";
-        const GPoint corners[4] = {GPoint(box.right(), box.top()), GPoint(box.right(), box.bottom()),
-                                   GPoint(box.left(), box.bottom()), GPoint(box.left(), box.top())};
-        for (int i = 0; i < 4; ++i) {
-            appendNumber(text, corners[i].x());
-            text += ',';
-            appendNumber(text, corners[i].y());
-            if (i < 3)
-                text += ',';
-        }
-    }
-    for (const std::vector<GPoint>& ring : clipOutline_) {
-        const std::vector<GPoint> cut = cutToBox(ring, box);
-        if (cut.size() < 3)
-            continue;
-        const bool first = text.empty();
-        text += first ? "PU" : "PM1PU";
-        appendNumber(text, cut[0].x());
-        text += ',';
-        appendNumber(text, cut[0].y());
-        if (first)
-            text += "PM0";
-        text += "PD";
-        for (std::size_t i = 1; i <= cut.size(); ++i) {
-            const GPoint& q = cut[i % cut.size()];
-            appendNumber(text, q.x());
-            text += ',';
-            appendNumber(text, q.y());
-            if (i < cut.size())
-                text += ',';
-        }
-    }
-    if (text.empty())
-        return;
-    pendingPolygon_.clear();
-    enterVectorMode(unclippedVectorUpdates);
-    selectWithTransparency(brushColorKind_, 2);
-    // The outline is already cut to the clip: a window left by an earlier
-    // clip would cut it again, to nothing when the two lie apart.
-    if (resetClipWindow())
-        text.insert(0, "IW");
-    text += "PM2FP";
-    appendNumber(text, clipOutlineRule_);
-    writeBytes(reinterpret_cast<const std::uint8_t*>(text.data()),
-               rwbytes::clampTo<std::int32_t>(text.size()));
-}
-
 std::int16_t GPcl5e::visitRectangleGraphic(GRectangleGraphic* graphic)
 {
-    if (penBit()) {
-        if (const auto banded = drawInOutsideBands([&] { return visitRectangleGraphic(graphic); }))
-            return *banded;
-    }
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    const GRect& box = graphic->boundingBox();
-    auto* clip = dynamic_cast<GClipToRectangle*>(stateClip(stateFor(graphicStateKey)));
-    if (clipKind_ == 2 && clip && clip->rectangleCount() >= 2) {
-        for (std::uint32_t i = 0; i < clip->rectangleCount(); ++i) {
-            GRect part;
-            clip->rectangleAt(i, part);
-            part.intersection(box, part);
-            drawRectangle(part);
-            if (sink_.error() != 0)
-                break;
-        }
-    } else {
-        drawRectangle(box);
-    }
+    drawRectangle(graphic->boundingBox());
     return static_cast<std::int16_t>(takeOutputError());
 }
 
 std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitRoundedRectangleGraphic(graphic); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(graphic, true);
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
     enterVectorMode(shapeVectorUpdates);
@@ -776,8 +483,8 @@ std::int16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* grap
 
 std::int16_t GPcl5e::visitPathGraphic(GPathGraphic* path)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitPathGraphic(path); }))
-        return *banded;
+    if (cutsHere())
+        return drawCut(path, brushBit() || (path && path->isClosed()));
     if (!path)
         return static_cast<std::int16_t>(takeOutputError());
     const std::uint8_t saved = figureFlags_;
@@ -810,8 +517,6 @@ std::int16_t GPcl5e::visitEndScanLine(GEndScanLine*)
 
 std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
-    if (const auto banded = drawInOutsideBands([&] { return visitScanLineGraphic(graphic); }))
-        return *banded;
     if (!graphic || graphic->pointCount() == 0)
         return static_cast<std::int16_t>(takeOutputError());
     const std::int16_t y = graphic->pointAt(0)->y();
@@ -826,17 +531,21 @@ std::int16_t GPcl5e::visitScanLineGraphic(GScanLineGraphic* graphic)
         send(Tpl::inputWindowReset);
     // A scale below 1/100 would divide the run height by zero.
     const std::int32_t d = std::max(1, tplTruncate(scaleY_ * 100.0f));
-    for (std::uint32_t i = 1; i < graphic->pointCount(); ++i) {
-        std::int32_t x0 = graphic->pointAt(i)->x(), x1 = graphic->pointAt(i)->y();
-        if (clipKind_ == 1) {
-            if (x1 < clipRect_[0] || x0 > clipRect_[2])
-                continue;
-            x0 = std::max<std::int32_t>(x0, clipRect_[0]);
-            x1 = std::min<std::int32_t>(x1, clipRect_[2]);
+    // Under a clip region each run is cut to the region's runs of the row.
+    const std::vector<GPoint> allowed =
+        cutsHere() ? clipRegion_.rowRuns(y) : std::vector<GPoint>{GPoint(-32768, 32767)};
+    for (const GPoint& run : graphic->coveredRuns()) {
+        for (const GPoint& in : allowed) {
+            std::int32_t x0 = std::max(run.x(), in.x()), x1 = std::min(run.y(), in.y());
+            if (clipKind_ == 1) {
+                if (x1 < clipRect_[0] || x0 > clipRect_[2])
+                    continue;
+                x0 = std::max<std::int32_t>(x0, clipRect_[0]);
+                x1 = std::min<std::int32_t>(x1, clipRect_[2]);
+            }
+            if (x1 > x0)
+                send(Tpl::scanLineRun, {x0, y, x1 - x0, d});
         }
-        if (x1 <= x0)
-            continue;
-        send(Tpl::scanLineRun, {x0, y, x1 - x0, d});
     }
     return static_cast<std::int16_t>(takeOutputError());
 }
@@ -847,27 +556,22 @@ std::int16_t GPcl5e::visitRasterGraphic(GRasterGraphic* graphic)
 {
     if (!graphic)
         return static_cast<std::int16_t>(takeOutputError());
-    if (std::vector<GRect> bands; outsideBands(bands)) {
-        for (const GRect& band : bands) {
-            const GClipToSingleRectangle one(band, 0, 1, 0);
-            if (const std::int16_t result = drawRaster(graphic, &one); result != 0)
-                return result;
-        }
-        return static_cast<std::int16_t>(takeOutputError());
-    }
-    GClip* clip = stateClip(stateFor(graphicStateKey));
-    auto* rectangles = dynamic_cast<GClipToRectangle*>(clip);
-    if (rectangles && rectangles->rectangleCount() != 1) {
-        for (std::uint32_t i = 0; i < rectangles->rectangleCount(); ++i) {
-            GRect part;
-            rectangles->rectangleAt(i, part);
+    if (cutsHere()) {
+        // A clipped image is an image: one under each upright rectangle of
+        // the region it covers.
+        GRect destination;
+        graphic->destinationRect(destination);
+        destination.normalize();
+        GRect box;
+        destination.intersection(clipRegion_.bounds(), box);
+        for (const GRect& part : regionRectangles(box)) {
             const GClipToSingleRectangle one(part, 0, 1, 0);
             if (const std::int16_t result = drawRaster(graphic, &one); result != 0)
                 return result;
         }
         return static_cast<std::int16_t>(takeOutputError());
     }
-    return drawRaster(graphic, clip);
+    return drawRaster(graphic, stateClip(stateFor(graphicStateKey)));
 }
 
 std::int16_t GPcl5e::drawRaster(GRasterGraphic* graphic, const GClip* clip)

@@ -477,8 +477,10 @@ GPoint GPcl5e::textPosition(std::int32_t x, std::int32_t y)
                   static_cast<std::int16_t>(truncated(y * double(t.scale.y()) + t.y + T)));
 }
 
-GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind)
-    : bitmap_(nullptr), box_(box), width_(font.maxCharWidth()), ascent_(font.ascent()), height_(font.height())
+GPcl5e::CharacterClassifier::CharacterClassifier(const GFont& font, const TextBox& box, std::int32_t kind,
+                                                 const ClipRegion* region)
+    : region_(region && !region->isWhole() ? region : nullptr), bitmap_(nullptr), box_(box),
+      width_(font.maxCharWidth()), ascent_(font.ascent()), height_(font.height())
 {
     if (kind != GDownloadedFont::residentFont)
         if (const auto* bitmapFont = dynamic_cast<const GBitmapFont*>(&font))
@@ -511,11 +513,24 @@ std::int32_t GPcl5e::CharacterClassifier::operator()(std::uint16_t code, std::in
             bottom = y + m->height - m->top;
         }
     }
+    const auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
+    last_ = GRect(s16(left), s16(top), s16(right), s16(bottom));
     if (box_.left >= right || box_.right < left || box_.top >= bottom || box_.bottom < top)
         return characterOutside;
+    std::int32_t placed = characterInside;
+    if (region_)
+        switch (region_->place(last_)) {
+        case ClipRegion::Placement::outside:
+            return characterOutside;
+        case ClipRegion::Placement::across:
+            placed = characterPartlyInside;
+            break;
+        default:
+            break;
+        }
     if (left < box_.left || right >= box_.right || top < box_.top || bottom >= box_.bottom)
         return characterPartlyInside;
-    return characterInside;
+    return placed;
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -605,7 +620,7 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
 {
     const RunTransform kept(*this);
     const std::int32_t k = record.kind();
-    CharacterClassifier classify(font, textClipBox(), k);
+    CharacterClassifier classify(font, textClipBox(), k, cutsHere() ? &clipRegion_ : nullptr);
     std::int32_t ax = 0, ay = 0, forceX = 1, forceY = 1;
     bool pclPending = true, firstCut = true;
     text_.runLength = 0;
@@ -618,7 +633,10 @@ void GPcl5e::writeText(GPcl5eDownloadedFont& record, std::int32_t x, std::int32_
     const auto cutLabel = [&](std::uint16_t c, std::int32_t px, std::int32_t py, bool wide,
                               std::int32_t labelFontId = -1) {
         pclPending = true;
-        writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, labelFontId);
+        flushTextRun(); // before the windows leave the language the run is in
+        underRegionWindows(classify.lastBox(), [&] {
+            writeCutLabel(record, font, sent.encoding(), c, px, py, wide, firstCut, labelFontId);
+        });
     };
     // A solid colour other than black paints with white in it (white
     // itself, a grey's halftone): opaque, that white covers what lies under
@@ -904,7 +922,8 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
     const std::uint64_t h = scaled.height() > 0 ? static_cast<std::uint64_t>(scaled.height()) : 0;
     makeRoom(h * (h / 8) * m, &record);
 
-    CharacterClassifier classify(font, textClipBox(), GDownloadedFont::bitmapFont);
+    CharacterClassifier classify(font, textClipBox(), GDownloadedFont::bitmapFont,
+                                 cutsHere() ? &clipRegion_ : nullptr);
     const GPoint& at = graphic->startPoint();
     const GTextEscapements* escapements = graphic->escapements();
     std::int32_t ax = 0, ay = 0;
@@ -928,35 +947,38 @@ std::int16_t GPcl5e::drawTextAsLabels(GTextStringGraphic* graphic)
         }
         const auto byte = static_cast<std::uint8_t>(c & 0xFF);
         if (cls == characterPartlyInside) {
-            enterVectorMode(labelVectorUpdates);
-            textColour();
-            send(Tpl::labelDirectionDefaultEnd);
-            text_.labelAngle = 0.0f;
-            char move[32];
-            const int n =
-                std::snprintf(move, sizeof move, "PU%d,%d;", static_cast<int>(px), static_cast<int>(py));
-            writeRaw(move, std::clamp(n, 0, static_cast<int>(sizeof move) - 1));
-            // The bank label: its own font, no rotation, then the rotation in force again.
-            const std::int16_t rotation = vectorRotation_;
-            std::string label = "LO21;";
-            if (vectorRotation_ != 0) {
-                label += "RO;";
-                vectorRotation_ = 0;
-            }
-            char select[32];
-            const int s = std::snprintf(select, sizeof select, "SB1FI%d;LB", static_cast<int>(id));
-            label.append(select,
-                         static_cast<std::size_t>(std::clamp(s, 0, static_cast<int>(sizeof select) - 1)));
-            label.push_back(static_cast<char>(byte));
-            label.push_back(static_cast<char>(etx));
-            label.push_back(';');
-            writeRaw(label.data(), rwbytes::clampTo<std::int32_t>(label.size()));
-            if (rotation >= 0)
-                setVectorRotation(rotation);
-            send(Tpl::afterBankLabel);
-            enterPclMode(pendingLogicalOperation, 0);
-            applySourceTransparency(1);
-            textColour();
+            const auto drawLabel = [&] {
+                enterVectorMode(labelVectorUpdates);
+                textColour();
+                send(Tpl::labelDirectionDefaultEnd);
+                text_.labelAngle = 0.0f;
+                char move[32];
+                const int n =
+                    std::snprintf(move, sizeof move, "PU%d,%d;", static_cast<int>(px), static_cast<int>(py));
+                writeRaw(move, std::clamp(n, 0, static_cast<int>(sizeof move) - 1));
+                // The bank label: its own font, no rotation, then the rotation in force again.
+                const std::int16_t rotation = vectorRotation_;
+                std::string label = "LO21;";
+                if (vectorRotation_ != 0) {
+                    label += "RO;";
+                    vectorRotation_ = 0;
+                }
+                char select[32];
+                const int s = std::snprintf(select, sizeof select, "SB1FI%d;LB", static_cast<int>(id));
+                label.append(select,
+                             static_cast<std::size_t>(std::clamp(s, 0, static_cast<int>(sizeof select) - 1)));
+                label.push_back(static_cast<char>(byte));
+                label.push_back(static_cast<char>(etx));
+                label.push_back(';');
+                writeRaw(label.data(), rwbytes::clampTo<std::int32_t>(label.size()));
+                if (rotation >= 0)
+                    setVectorRotation(rotation);
+                send(Tpl::afterBankLabel);
+                enterPclMode(pendingLogicalOperation, 0);
+                applySourceTransparency(1);
+                textColour();
+            };
+            underRegionWindows(classify.lastBox(), drawLabel);
         } else {
             const GPoint device = textPosition(px, py);
             moveCursor(device.x(), device.y(), 1, 1);

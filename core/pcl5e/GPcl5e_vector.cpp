@@ -155,8 +155,7 @@ std::int16_t GPcl5e::visitFillMode(GFillMode* fillMode)
 void GPcl5e::setClip(std::int32_t kind, const GRect& rectangle)
 {
     clipKind_ = kind;
-    clipOutline_.clear();
-    clipOutlineOutside_ = false;
+    clipRegion_ = ClipRegion();
     clipRect_[0] = rectangle.left();
     clipRect_[1] = rectangle.top();
     clipRect_[2] = rectangle.right();
@@ -172,8 +171,16 @@ std::int16_t GPcl5e::visitClipToPage(GClipToPage* clip)
 
 std::int16_t GPcl5e::visitClipToSingleRectangle(GClipToSingleRectangle* clip)
 {
-    if (clip)
+    // The window keeps its inside; the outside is a region cut here.
+    if (clip && clip->region() == 1) {
+        GRect r = clip->rectangle();
+        r.normalize();
+        clipTo({{GPoint(r.left(), r.top()), GPoint(r.right(), r.top()), GPoint(r.right(), r.bottom()),
+                 GPoint(r.left(), r.bottom())}},
+               ClipRegion::Rule::nonZero, true);
+    } else if (clip) {
         setClip(1, clip->rectangle());
+    }
     return done(clip, takeOutputError());
 }
 
@@ -184,6 +191,19 @@ std::int16_t GPcl5e::visitClipToRectangle(GClipToRectangle* clip)
         if (clip->rectangleCount() >= 1)
             clip->rectangleAt(0, first);
         setClip(clip->rectangleCount() < 2 ? 1 : 2, first);
+        // Several rectangles, or one keeping its outside: their area is
+        // cut here, the window carrying none of it.
+        if (clip->rectangleCount() >= 2 || (clip->rectangleCount() == 1 && clip->region() == 1)) {
+            ClipRegion::Rings rings;
+            for (std::uint32_t i = 0; i < clip->rectangleCount(); ++i) {
+                GRect r;
+                clip->rectangleAt(i, r);
+                r.normalize();
+                rings.push_back({GPoint(r.left(), r.top()), GPoint(r.right(), r.top()),
+                                 GPoint(r.right(), r.bottom()), GPoint(r.left(), r.bottom())});
+            }
+            clipTo(rings, ClipRegion::Rule::nonZero, clip->region() == 1);
+        }
     }
     return done(clip, takeOutputError());
 }

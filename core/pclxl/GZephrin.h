@@ -40,6 +40,7 @@
 
 class GBitmap;
 class GClipToSingleRectangle;
+class GRasterRowReader;
 class GDeviceFontList;
 class GDownloadedFontRef;
 class GScaledFont;
@@ -233,6 +234,10 @@ public:
     /// columns, or no memory for a row (outOfMemory is then made pending).
     RasterSent writeRaster(const GBitmap& bitmap, const GClipToSingleRectangle* clip, const GRect& source,
                            const GRect& destination, std::int32_t pattern, std::int16_t patternId);
+    /// The rows of an image one pixel wide (read plain), each pixel sent
+    /// twice side by side as ReadImage blocks, run-length coded when
+    /// `compressed`.
+    void writeWidenedRows(GRasterRowReader& rows, std::uint8_t bits, bool compressed);
     /// SetColorSpace for rows of `bits` (a palette of 2^depth entries when
     /// the rows index one); 1 when a palette went out.
     std::uint8_t sendColourSpace(const GPaletteTable* palette, std::uint8_t bits, std::uint8_t depth);

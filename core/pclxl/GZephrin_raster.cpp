@@ -75,19 +75,29 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
 
     using Description = GRasterPipelineDescription;
     const bool compressed = rasterCompression_ == 3 && pattern == 0;
-    std::unique_ptr<GRasterStage> finalStage;
-    if (compressed)
-        finalStage = std::make_unique<GPackBitsStage>(4, GRasterEncoderStage::Invert::No);
-    else
-        finalStage = std::make_unique<GUncompressedStage>(4, GRasterEncoderStage::Invert::No);
     // Grey output dithers where the data would shrink, except with two
     // bits per pixel and at 1,200 dpi.
     const bool dither = !colorOutput_ && !twoBits_ && xResolution_ != 1200 && yResolution_ != 1200;
     GRect placed = destination;
-    GRasterPipeline pipeline(Description::forDevice(
-        bitmap, source, placed, clip, std::move(finalStage),
-        colorOutput_ ? Description::Output::colour : Description::Output::grey,
-        dither ? Description::Dithering::whenShrinking : Description::Dithering::off, ditherMatrix()));
+    const auto pipelineFor = [&](bool coded) {
+        std::unique_ptr<GRasterStage> finalStage;
+        if (coded)
+            finalStage = std::make_unique<GPackBitsStage>(4, GRasterEncoderStage::Invert::No);
+        else
+            finalStage = std::make_unique<GUncompressedStage>(4, GRasterEncoderStage::Invert::No);
+        placed = destination;
+        return std::make_unique<GRasterPipeline>(Description::forDevice(
+            bitmap, source, placed, clip, std::move(finalStage),
+            colorOutput_ ? Description::Output::colour : Description::Output::grey,
+            dither ? Description::Dithering::whenShrinking : Description::Dithering::off, ditherMatrix()));
+    };
+    std::unique_ptr<GRasterPipeline> chain = pipelineFor(compressed);
+    // The printer prints an image one column wide as its first rows only:
+    // such an image's rows are read plain and go out two columns wide.
+    const bool widened = pattern == 0 && chain->bounds().width() == 1;
+    if (widened && compressed)
+        chain = pipelineFor(false);
+    GRasterPipeline& pipeline = *chain;
 
     const std::uint8_t bits = pipeline.bitsPerPixel();
     const GPaletteTable* palette = pipeline.palette();
@@ -97,7 +107,7 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     const std::uint8_t mapping = sendColourSpace(palette, bits, depth);
     const GRect out = pipeline.bounds();
     const auto height = static_cast<std::uint16_t>(std::max<std::int16_t>(out.height(), 0));
-    const auto width = static_cast<std::uint16_t>(std::max<std::int16_t>(out.width(), 0));
+    const auto width = static_cast<std::uint16_t>(widened ? 2 : std::max<std::int16_t>(out.width(), 0));
     const auto destinationWidth = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.width(), 0));
     const auto destinationHeight = static_cast<std::uint16_t>(std::max<std::int16_t>(placed.height(), 0));
     // The printer refuses an image of no rows or columns: nothing is visible.
@@ -120,6 +130,11 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     else
         xlBeginImage(stream_, mapping, depth, width, height, destinationWidth, destinationHeight);
     const std::uint8_t compressMode = compressed ? 1 : 0;
+    if (widened) {
+        writeWidenedRows(rows, bits, compressed);
+        xlEndImage(stream_);
+        return RasterSent::written;
+    }
     for (GRasterRowReader::Block block = rows.nextBlock(); block.rows != 0; block = rows.nextBlock()) {
         const auto first = static_cast<std::uint16_t>(block.firstRow);
         const auto count = static_cast<std::uint16_t>(block.rows);
@@ -135,6 +150,47 @@ GZephrin::RasterSent GZephrin::writeRaster(const GBitmap& original, const GClipT
     else
         xlEndImage(stream_);
     return RasterSent::written;
+}
+
+void GZephrin::writeWidenedRows(GRasterRowReader& rows, std::uint8_t bits, bool compressed)
+{
+    // Each plain row holds one pixel; it is repeated beside itself.
+    const std::uint32_t pixelBytes = bits == 24 ? 3 : 1;
+    const std::uint32_t rowBytes = (std::uint32_t{bits} * 2 + 31) / 32 * 4;
+    std::vector<std::uint8_t> row(rowBytes), coded(GPackBitsStage::maxEncodedBytes(rowBytes)), block;
+    std::uint32_t first = 0, count = 0;
+    const auto flush = [&] {
+        if (count == 0)
+            return;
+        xlReadImage(stream_, static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(count),
+                    compressed ? 1 : 0);
+        xlWriteDataLength(stream_, rwbytes::clampTo<std::uint32_t>(block.size()));
+        xlWriteRawBytes(stream_, block.data(), rwbytes::clampTo<std::uint32_t>(block.size()));
+        first += count;
+        count = 0;
+        block.clear();
+    };
+    while (rows.next()) {
+        const std::span<const std::uint8_t> in = rows.row();
+        std::fill(row.begin(), row.end(), std::uint8_t{0});
+        std::copy_n(in.begin(), std::min<std::size_t>(in.size(), pixelBytes), row.begin());
+        if (bits == 1)
+            row[0] = static_cast<std::uint8_t>((row[0] & 0x80) | (row[0] & 0x80) >> 1);
+        else if (bits == 4)
+            row[0] = static_cast<std::uint8_t>((row[0] & 0xF0) | (row[0] & 0xF0) >> 4);
+        else
+            std::copy_n(row.begin(), pixelBytes, row.begin() + pixelBytes);
+        if (compressed) {
+            const std::uint32_t n = GPackBitsStage::encode(row.data(), rowBytes, coded.data());
+            block.insert(block.end(), coded.begin(), coded.begin() + n);
+        } else {
+            block.insert(block.end(), row.begin(), row.end());
+        }
+        ++count;
+        if (block.size() + coded.size() >= imageBlockBytes)
+            flush();
+    }
+    flush();
 }
 
 std::uint8_t GZephrin::sendColourSpace(const GPaletteTable* palette, std::uint8_t bits, std::uint8_t depth)

@@ -4,6 +4,7 @@
 
 #include "GArcGraphic.h"
 #include "GBitmap.h"
+#include "GCap.h"
 #include "GChordGraphic.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
@@ -163,8 +164,13 @@ std::int16_t GZephrin::visitPolyLineGraphic(GPolyLineGraphic* graphic)
 {
     if (!graphic)
         return finish();
-    openPath();
     const GPoint& start = graphic->startPoint();
+    // The printer strokes a line of no length as a dot even with flat caps.
+    if (!isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::flat) {
+        setCurrentPoint(start);
+        return finish();
+    }
+    openPath();
     xlSetCursor(stream_, start.x(), start.y());
     setCurrentPoint(start);
     enterPath();
@@ -255,17 +261,23 @@ std::int16_t GZephrin::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
     if (!graphic || graphic->pointCount() < 2)
         return finish();
-    const std::uint32_t spans = std::min<std::uint32_t>(graphic->pointCount() - 1, 0xFFFF);
-    const GPoint* points = graphic->pointAt(0);
-    xlScanLineRel(stream_, static_cast<std::uint16_t>(points[0].y()),
-                  static_cast<std::uint16_t>(points[1].x()), static_cast<std::uint16_t>(spans));
+    // Gaps and lengths go out unsigned: runs out of order or reversed would
+    // wrap to bars across the page, and the row's x counts from the edge.
+    std::vector<GPoint> runs = graphic->coveredRuns();
+    std::erase_if(runs, [](const GPoint& run) { return run.y() <= 0; });
+    if (runs.empty())
+        return finish();
+    runs.front() = GPoint(std::max<std::int16_t>(runs.front().x(), 0), runs.front().y());
+    const std::uint32_t spans = std::min<std::uint32_t>(rwbytes::clampTo<std::uint32_t>(runs.size()), 0xFFFF);
+    xlScanLineRel(stream_, static_cast<std::uint16_t>(graphic->pointAt(0)->y()),
+                  static_cast<std::uint16_t>(runs.front().x()), static_cast<std::uint16_t>(spans));
     std::vector<std::uint16_t> pairs;
     pairs.reserve(std::size_t{spans} * 2);
-    std::int32_t previousEnd = points[1].x();
-    for (std::uint32_t i = 1; i <= spans; ++i) {
-        pairs.push_back(static_cast<std::uint16_t>(points[i].x() - previousEnd));
-        pairs.push_back(static_cast<std::uint16_t>(points[i].y() - points[i].x()));
-        previousEnd = points[i].y();
+    std::int32_t previousEnd = runs.front().x();
+    for (std::uint32_t i = 0; i < spans; ++i) {
+        pairs.push_back(static_cast<std::uint16_t>(runs[i].x() - previousEnd));
+        pairs.push_back(static_cast<std::uint16_t>(runs[i].y() - runs[i].x()));
+        previousEnd = runs[i].y();
     }
     xlWriteRawUInt16Array(stream_, pairs.data(), rwbytes::clampTo<std::uint32_t>(pairs.size()));
     return finish();

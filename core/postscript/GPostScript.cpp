@@ -390,6 +390,7 @@ std::int16_t GPostScript::visitPageStart(GPageStart* command)
         commandState && commandState->key() == pageStateKey && stateFor(pageStateKey) != commandState)
         mergeState(commandState);
     rebuildGraphicState(stateFor(pageStateKey));
+    lastLayer_.reset();
     PSLIB& w = *writer_;
     GObject* doc = stateFor(documentStateKey);
     GObject* page = stateFor(pageStateKey);

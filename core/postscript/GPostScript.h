@@ -27,9 +27,11 @@
 #include "GRect.h"
 #include "GlyfComponents.h"
 #include "PSLIB.h"
+#include "RasterOperationResult.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,6 +52,7 @@ class GTextStringGraphic;
 class GMedia;
 class GPaletteTable;
 class GPointListGraphic;
+class GRGBColor;
 
 class GPostScript : public GPrinterBackEnd<GPostScript>, public PSLIBCallback {
     GOBJECT_DECLARE(GPostScript)
@@ -350,6 +353,12 @@ public:
 
 private:
     friend class GPrinterBackEnd<GPostScript>;
+    /// The result of the last image drawn with a raster operation: the
+    /// page under the next one at the same place.
+    std::optional<RasterOperationResult::Layer> lastLayer_;
+    /// The raster operation in force leaves a brush's or pen's colour as it
+    /// is (the printers' own operations).
+    bool paintsPlain_ = true;
     /// The fields of this class's part of the stored form, in stored order.
     auto storedFields() noexcept
     {
@@ -401,6 +410,14 @@ private:
     void writePenPaint(GPen* pen);
     /// Page start: the default graphic bundle again, the page's transform.
     void rebuildGraphicState(GObject* pageState);
+    /// The language has no raster operations: an image drawn with one
+    /// other than a copy goes out as the masks of its result, each painting
+    /// one colour and leaving the page elsewhere. False when the operation
+    /// is a copy or the image's pixels cannot be read.
+    bool drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image);
+    /// The colour a shape or text painted in `rgb` leaves under the graphic
+    /// state's raster operation; none when the operation leaves the page.
+    std::optional<RasterOperationResult::Rgb> paintedColour(const GRGBColor& rgb);
 
     // ---- Text and fonts --------------------------------------------------------
     /// The record the font needs: its own, a listed one, a resident match or

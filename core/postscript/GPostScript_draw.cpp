@@ -3,6 +3,7 @@
 // written as operators of the main procset in device dots.
 
 #include "GPostScript.h"
+#include "GRasterOperation.h"
 
 #include "GArcGraphic.h"
 #include "GBrush.h"
@@ -229,9 +230,19 @@ std::int16_t GPostScript::visitPolyLineGraphic(GPolyLineGraphic* graphic)
         const GPoint& start = graphic->startPoint();
         writer_->psMoveLine(start.x(), start.y());
         setCurrentPoint(start.x(), start.y());
+        // A line of no length strokes to nothing here whatever its cap;
+        // with a square cap the other printers print the cap's square, so
+        // it goes out one dot long.
+        const bool squareDot =
+            !isInPath() && graphic->hasNoLength() && GCap::styleIn(stateFor(graphicStateKey)) == GCap::square;
         enterPath();
-        if (graphic->pointCount() > 0)
+        if (squareDot) {
+            writer_->psPolyLine(1);
+            writer_->psWriteInt(start.x() + 1);
+            writer_->psWriteInt(start.y());
+        } else if (graphic->pointCount() > 0) {
             writePolyLinePoints(graphic);
+        }
         leavePath();
     }
     strokeOpenFigure();
@@ -306,19 +317,17 @@ std::int16_t GPostScript::visitPolyBezierToGraphic(GPolyBezierToGraphic* graphic
 std::int16_t GPostScript::visitScanLineGraphic(GScanLineGraphic* graphic)
 {
     switchMode(drawingMode);
-    const std::uint32_t n = graphic ? graphic->pointCount() : 0;
-    if (n > 1) {
-        // Point 0 holds the row in y; each further point a run, start in x
-        // and end in y. Gaps and widths go out signed, so runs out of order
-        // stay what they are instead of wrapping to 655xx.
+    const std::vector<GPoint> runs = graphic ? graphic->coveredRuns() : std::vector<GPoint>();
+    if (!runs.empty()) {
+        // Point 0 holds the row in y; each run its start in x and its end
+        // in y, here in order and apart.
         const std::int32_t y = graphic->pointAt(0)->y();
-        std::int32_t previousEnd = graphic->pointAt(1)->x();
-        writer_->psScanLine(y, previousEnd, static_cast<std::int32_t>(n - 1));
-        for (std::uint32_t i = 1; i < n; ++i) {
-            const GPoint* run = graphic->pointAt(i);
-            writer_->psWriteInt(run->x() - previousEnd);
-            writer_->psWriteInt(run->y() - run->x());
-            previousEnd = run->y();
+        std::int32_t previousEnd = runs.front().x();
+        writer_->psScanLine(y, previousEnd, static_cast<std::int32_t>(runs.size()));
+        for (const GPoint& run : runs) {
+            writer_->psWriteInt(run.x() - previousEnd);
+            writer_->psWriteInt(run.y() - run.x());
+            previousEnd = run.y();
         }
     }
     return static_cast<std::int16_t>(takeWriteError());
@@ -416,18 +425,41 @@ void GPostScript::setPenPattern(GRasterPaint* paint)
         writer_->psPenNull();
 }
 
+std::optional<RasterOperationResult::Rgb> GPostScript::paintedColour(const GRGBColor& rgb)
+{
+    const RasterOperationResult::Rgb colour{rgb.red(), rgb.green(), rgb.blue()};
+    GAttribute* state = stateFor(graphicStateKey);
+    const auto* rop =
+        state ? dynamic_cast<const GRasterOperation*>(state->findByClassId(GClassId::GRasterOperation))
+              : nullptr;
+    if (!rop || rop->codeForm() == 2)
+        return colour;
+    // The language has no raster operations: a shape paints what the
+    // operation gives for its own black (the source) under this colour
+    // (the pattern), over white paper where the result depends on the page.
+    const RasterOperationResult result(static_cast<std::uint8_t>(rop->code() & 0xFF), colour);
+    constexpr RasterOperationResult::Rgb black{0, 0, 0}, white{255, 255, 255};
+    if (result.keepsPage(black))
+        return std::nullopt;
+    return result.over(black, white);
+}
+
 void GPostScript::setPenColor(GColorPaint* paint)
 {
     GColor* color = paint ? paint->color() : nullptr;
     if (!color)
         return;
-    const GRGBColor rgb = color->rgb();
+    const std::optional<RasterOperationResult::Rgb> rgb = paintedColour(color->rgb());
+    if (!rgb) {
+        writer_->psPenNull();
+        return;
+    }
     // The pen's colour selects the RGB image colour space in grey output too.
     writer_->psSetImageColorSpace(1);
     if (colorOutput_)
-        writer_->psPenRGB(rgb.red(), rgb.green(), rgb.blue());
+        writer_->psPenRGB((*rgb)[0], (*rgb)[1], (*rgb)[2]);
     else
-        writer_->psPenGray(greyLevel(rgb.red(), rgb.green(), rgb.blue()));
+        writer_->psPenGray(greyLevel((*rgb)[0], (*rgb)[1], (*rgb)[2]));
 }
 
 void GPostScript::setBrushPattern(GRasterPaint* paint)
@@ -443,13 +475,17 @@ void GPostScript::setBrushColor(GColorPaint* paint)
     GColor* color = paint ? paint->color() : nullptr;
     if (!color)
         return;
-    const GRGBColor rgb = color->rgb();
+    const std::optional<RasterOperationResult::Rgb> rgb = paintedColour(color->rgb());
+    if (!rgb) {
+        writer_->psBrushNull();
+        return;
+    }
     if (colorOutput_) {
         writer_->psSetImageColorSpace(1);
-        writer_->psBrushRGB(rgb.red(), rgb.green(), rgb.blue());
+        writer_->psBrushRGB((*rgb)[0], (*rgb)[1], (*rgb)[2]);
     } else {
         writer_->psSetImageColorSpace(0);
-        writer_->psBrushGray(greyLevel(rgb.red(), rgb.green(), rgb.blue()));
+        writer_->psBrushGray(greyLevel((*rgb)[0], (*rgb)[1], (*rgb)[2]));
     }
 }
 

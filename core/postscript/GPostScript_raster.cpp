@@ -4,14 +4,23 @@
 
 #include "GPostScript.h"
 
+#include "GAttributeComposite.h"
 #include "GBitmap.h"
 #include "GBitmapImp.h"
+#include "GBrush.h"
+#include "GClassIds.h"
 #include "GClip.h"
 #include "GClipToSingleRectangle.h"
+#include "GColor.h"
+#include "GColorPaint.h"
+#include "GGraphicBundle.h"
 #include "GLzwBitmap.h"
 #include "GMedia.h"
+#include "GNoBrush.h"
+#include "GNoPen.h"
 #include "GPackBitsStage.h"
 #include "GPaletteTable.h"
+#include "GPen.h"
 #include "GRGBColor.h"
 #include "GRasterGraphic.h"
 #include "GRasterOperation.h"
@@ -283,8 +292,42 @@ std::int16_t GPostScript::visitRasterGraphic(GRasterGraphic* graphic)
     d.source = upright.source;
     d.destination = upright.destination;
     d.transparent = transparent ? 1 : 0;
+    auto* composite = dynamic_cast<GAttributeComposite*>(bundle);
+    if (composite && drawOperationResult(*composite, d))
+        return static_cast<std::int16_t>(takeWriteError());
+    lastLayer_.reset();
     writeRaster(d);
     return static_cast<std::int16_t>(takeWriteError());
+}
+
+bool GPostScript::drawOperationResult(const GAttributeComposite& bundle, const RasterDescription& image)
+{
+    const auto* rop = dynamic_cast<const GRasterOperation*>(bundle.findByClassId(GClassId::GRasterOperation));
+    if (!rop || rop->codeForm() == 2 || !image.bitmap)
+        return false;
+    // The brush is the operation's pattern: a solid colour, else black.
+    RasterOperationResult::Rgb brush{0, 0, 0};
+    if (const auto* b = dynamic_cast<const GBrush*>(bundle.findByKey(GGraphicBundle::brushKey)))
+        if (const auto* paint = dynamic_cast<const GColorPaint*>(b->paint()); paint && paint->color()) {
+            const GRGBColor rgb = paint->color()->rgb();
+            brush = {rgb.red(), rgb.green(), rgb.blue()};
+        }
+    const RasterOperationResult result(static_cast<std::uint8_t>(rop->code() & 0xFF), brush);
+    if (result.isSourceCopy())
+        return false;
+    std::optional<RasterOperationResult::Layer> layer =
+        result.layerOf(*image.bitmap, image.source, image.destination, lastLayer_ ? &*lastLayer_ : nullptr);
+    if (!layer)
+        return false;
+    for (RasterOperationResult::Mask& mask : RasterOperationResult::masksOf(*layer)) {
+        RasterDescription d = image;
+        d.bitmap = &mask.bitmap;
+        d.source = mask.bitmap.bounds();
+        d.transparent = 1;
+        writeRaster(d);
+    }
+    lastLayer_ = std::move(layer);
+    return true;
 }
 
 std::int32_t GPostScript::downloadPattern(GRasterPaint* paint, std::int32_t value)
@@ -321,6 +364,22 @@ std::int16_t GPostScript::visitRasterOperation(GRasterOperation* rop)
     }
     if (rop)
         rop->setChanged(0);
+    // The brush and pen paint what the operation gives: sent again when
+    // that differs from their own colours before or after.
+    const std::uint16_t code = rop && rop->codeForm() != 2 ? rop->code() & 0xFF : 0xF0;
+    const bool plain = (code & 0x03) == 0 && (code & 0x30) == 0x30; // paints the pattern over any page
+    const bool resend = !(plain && paintsPlain_);
+    paintsPlain_ = plain;
+    if (GAttribute* state = resend ? stateFor(graphicStateKey) : nullptr) {
+        GObject* brush = state->findByKey(GGraphicBundle::brushKey);
+        if (auto* solid = dynamic_cast<GBrush*>(brush); solid && !dynamic_cast<GNoBrush*>(brush))
+            if (auto* paint = dynamic_cast<GColorPaint*>(solid->paint()))
+                setBrushColor(paint);
+        GObject* pen = state->findByKey(GGraphicBundle::penKey);
+        if (auto* drawn = dynamic_cast<GPen*>(pen); drawn && !dynamic_cast<GNoPen*>(pen))
+            if (auto* paint = dynamic_cast<GColorPaint*>(drawn->paint()))
+                setPenColor(paint);
+    }
     return static_cast<std::int16_t>(takeWriteError());
 }
 

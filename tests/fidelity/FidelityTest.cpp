@@ -386,6 +386,13 @@ const std::vector<FidelityJob> jobs = {
        {"bottom left corner", 900, 1800, 1200, 2100},
        {"bottom right corner", 1800, 1800, 2100, 2100}}},
      pass, pass, pass},
+    // An image, strokes, fills and scan lines under an ellipse, around an
+    // ellipse kept out and under a triangle: each within its clip.
+    {"clip-curved", 1, letter, false,
+     {{{"under the ellipse", 600, 600, 2400, 2400},
+       {"around the hole", 2700, 300, 4530, 2130},
+       {"under the triangle", 600, 2700, 2400, 4500}}},
+     pass, pass, pass},
     // Shapes after a clip path whose bracket the job never closed.
     {"clip-path-end", 1, letter, false,
      {{{"clipped ellipse", 600, 600, 2400, 2400},

@@ -41,6 +41,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 using namespace pcl5etest;
 using drvtest::pcl5e::VectorPoint;
 
@@ -305,11 +309,12 @@ std::vector<GPoint> polygonPoints(const std::string& out)
     return points;
 }
 
-TEST(Pcl5eShape, PathClipFillsTheOutlineCutToABrushOnlyRectangle)
+TEST(Pcl5eShape, APathClipCutsEveryShapeToItsOutline)
 {
-    // The vector language has no path clip. A brush-only rectangle under an
-    // ellipse fills the ellipse's outline cut to the rectangle (the bounds
-    // alone printed a square); other shapes keep to the path's bounds.
+    // The vector language clips to one window. Under an ellipse a filled
+    // rectangle is the ellipse's outline cut to it, a stroke the outline of
+    // its pen cut the same way; under a pie the pie's; keeping the outside,
+    // the rectangle with the ellipse cut out (even-odd).
     ShapePage page;
     auto* path = new GPathGraphic(nullptr, 0);
     path->append(new GEllipseGraphic(GRect(100, 300, 400, 600), 0, nullptr, 0));
@@ -320,15 +325,15 @@ TEST(Pcl5eShape, PathClipFillsTheOutlineCutToABrushOnlyRectangle)
     page.lang().visitRectangleGraphic(&rectangle);
     const std::string inside = page.next();
     EXPECT_EQ(inside.find("RR"), std::string::npos) << inside;
-    ASSERT_NE(inside.find("PU250,300PM0PD"), std::string::npos) << inside;
     EXPECT_NE(inside.find("PM2FP0"), std::string::npos) << inside;
+    const auto onEllipse = [](const GPoint& p, double slack) {
+        const double dx = (p.x() - 250) / 150.0, dy = (p.y() - 450) / 150.0;
+        return std::abs(dx * dx + dy * dy - 1.0) <= slack;
+    };
     const std::vector<GPoint> whole = polygonPoints(inside);
     ASSERT_GT(whole.size(), 32u) << inside;
-    for (const GPoint& p : whole) {
-        // On the ellipse, within a dot or two of the curve.
-        const double dx = (p.x() - 250) / 150.0, dy = (p.y() - 450) / 150.0;
-        EXPECT_NEAR(dx * dx + dy * dy, 1.0, 0.03) << p.x() << "," << p.y();
-    }
+    for (const GPoint& p : whole)
+        EXPECT_TRUE(onEllipse(p, 0.03)) << p.x() << "," << p.y();
 
     // The left half of the rectangle keeps the left half of the ellipse.
     GRectangleGraphic left(GRect(0, 0, 250, 1000), nullptr, 0);
@@ -338,7 +343,22 @@ TEST(Pcl5eShape, PathClipFillsTheOutlineCutToABrushOnlyRectangle)
     for (const GPoint& p : half)
         EXPECT_LE(p.x(), 250) << p.x() << "," << p.y();
 
-    // An outline this back-end does not cut (a pie) keeps the bounds.
+    // A line across is its pen's outline within the ellipse, filled.
+    page.penOnly();
+    std::vector<GPoint> across{{0, 450}, {1000, 450}};
+    auto acrossList = borrow(across);
+    GPolyLineGraphic line(*acrossList, nullptr, 0);
+    page.lang().visitPolyLineGraphic(&line);
+    const std::string stroke = page.next();
+    EXPECT_NE(stroke.find("FP0"), std::string::npos) << stroke;
+    for (const GPoint& p : polygonPoints(stroke)) {
+        EXPECT_GE(p.x(), 99) << p.x();
+        EXPECT_LE(p.x(), 401) << p.x();
+        EXPECT_NEAR(p.y(), 450, 1) << p.y();
+    }
+
+    // A pie's outline is cut as exactly.
+    page.brushOnly();
     auto* piePath = new GPathGraphic(nullptr, 0);
     std::vector<GPoint> ends{{400, 450}, {250, 300}};
     auto endList = borrow(ends);
@@ -346,15 +366,33 @@ TEST(Pcl5eShape, PathClipFillsTheOutlineCutToABrushOnlyRectangle)
     GClipToPath pieClip(piePath, 0, 0, 0);
     page.lang().visitClipToPath(&pieClip);
     page.lang().visitRectangleGraphic(&rectangle);
-    const std::string bounded = page.next();
-    EXPECT_NE(bounded.find("PU100,300RR300,300"), std::string::npos) << bounded;
+    const std::vector<GPoint> pie = polygonPoints(page.next());
+    ASSERT_GT(pie.size(), 8u);
+    for (const GPoint& p : pie) {
+        EXPECT_TRUE(onEllipse(p, 0.03) || p.x() == 250 || p.y() == 450) << p.x() << "," << p.y();
+    }
 
-    // A path keeping its outside cannot be a window: the page is the clip.
-    GClipToPath outside(new GPathGraphic(nullptr, 0), 1, 0, 0);
+    // Keeping the outside: the rectangle's ring and the ellipse's.
+    auto* holePath = new GPathGraphic(nullptr, 0);
+    holePath->append(new GEllipseGraphic(GRect(100, 300, 400, 600), 0, nullptr, 0));
+    GClipToPath outside(holePath, 1, 0, 0);
     page.lang().visitClipToPath(&outside);
     page.lang().visitRectangleGraphic(&rectangle);
     const std::string out = page.next();
-    EXPECT_NE(out.find("PU0,0RR1000,1000"), std::string::npos) << out;
+    EXPECT_EQ(count(out, "PM1"), 1u) << out;
+    std::vector<GPoint> corners;
+    std::size_t curve = 0;
+    for (const GPoint& p : polygonPoints(out)) {
+        if ((p.x() == 0 || p.x() == 1000) && (p.y() == 0 || p.y() == 1000)) {
+            if (std::find(corners.begin(), corners.end(), p) == corners.end())
+                corners.push_back(p);
+        } else if (onEllipse(p, 0.03))
+            ++curve;
+        else
+            ADD_FAILURE() << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(corners.size(), 4u);
+    EXPECT_GT(curve, 32u);
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
 }
@@ -401,14 +439,22 @@ TEST(Pcl5eShape, RectangleUnderSeveralClipRectanglesFillsItsPartOfEach)
     page.next();
     GRectangleGraphic rectangle(GRect(50, 20, 250, 40), nullptr, 0);
     page.lang().visitRectangleGraphic(&rectangle);
+    // One polygon set of the two parts.
     const std::string out = page.next();
-    EXPECT_NE(out.find("PU50,20RR50,20"), std::string::npos);
-    EXPECT_NE(out.find("PU200,20RR50,20"), std::string::npos);
-    EXPECT_EQ(count(out, "RR"), 2u);
-    // With a pen the parts are edged rectangles of the polygon buffer.
+    EXPECT_EQ(count(out, "PM1"), 1u) << out;
+    std::vector<GPoint> points = polygonPoints(out);
+    std::sort(points.begin(), points.end(), [](const GPoint& a, const GPoint& b) {
+        return std::pair(a.x(), a.y()) < std::pair(b.x(), b.y());
+    });
+    points.erase(std::unique(points.begin(), points.end()), points.end()); // each ring closes on its start
+    const std::vector<GPoint> parts{{50, 20},  {50, 40},  {100, 20}, {100, 40},
+                                    {200, 20}, {200, 40}, {250, 20}, {250, 40}};
+    EXPECT_EQ(points, parts);
+    // With a pen its stroke is cut the same way.
     page.penOnly();
     page.lang().visitRectangleGraphic(&rectangle);
-    EXPECT_EQ(count(page.next(), "PM0"), 2u);
+    for (const GPoint& p : polygonPoints(page.next()))
+        EXPECT_TRUE(p.x() <= 100 || p.x() >= 200) << p.x();
     EXPECT_TRUE(page.finish().ok());
 }
 
@@ -515,18 +561,21 @@ TEST(Pcl5eShape, RasterUnderEachRectangleOfTheClip)
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
     auto* state = dynamic_cast<GAttributeComposite*>(page.lang().stateFor(GPeripheral::graphicStateKey));
     ASSERT_NE(state, nullptr);
-    state->append(new GClipToRectangle(
-        std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0));
+    auto* clip = new GClipToRectangle(
+        std::vector<GRect>{GRect(300, 300, 310, 320), GRect(320, 300, 340, 310)}, 0, 1, 0);
+    state->append(clip);
+    page.lang().visitClipToRectangle(clip);
     EXPECT_EQ(page.lang().visitRasterGraphic(&image), 0);
     const auto report = page.finish();
     EXPECT_TRUE(report.ok()) << report.summary();
     ASSERT_EQ(report.rasters.size(), 3u);
     EXPECT_EQ(report.rasters[0].width, 32);
     EXPECT_EQ(report.rasters[0].rows.size(), 20u);
-    EXPECT_EQ(report.rasters[1].width, 10);
-    EXPECT_EQ(report.rasters[1].rows.size(), 20u);
-    EXPECT_EQ(report.rasters[2].width, 12);
-    EXPECT_EQ(report.rasters[2].rows.size(), 10u);
+    // Each rectangle's part of the image (the second cut at the image's edge).
+    EXPECT_EQ(report.rasters[1].width, 12);
+    EXPECT_EQ(report.rasters[1].rows.size(), 10u);
+    EXPECT_EQ(report.rasters[2].width, 10);
+    EXPECT_EQ(report.rasters[2].rows.size(), 20u);
 }
 
 namespace {

@@ -290,11 +290,11 @@ TEST_F(PostScriptDrawing, ShapesOutsideAPath)
              return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(10, 20), GPoint(25, 30)});
          },
          "S\r\n10 7 2 0 10 5 5 ", GPoint(0, 0)},
-        {"runs out of order stay signed",
+        {"runs out of order go out in order",
          [] {
              return shapeOf<GScanLineGraphic>({GPoint(0, 7), GPoint(25, 30), GPoint(10, 20)});
          },
-         "S\r\n25 7 2 0 5 -20 10 ", GPoint(0, 0)},
+         "S\r\n10 7 2 0 10 5 5 ", GPoint(0, 0)},
         {"scan line without runs", [] { return shapeOf<GScanLineGraphic>({GPoint(0, 7)}); }, "",
          GPoint(0, 0)},
     };
