@@ -126,8 +126,9 @@ PaperSlotDescription manualFeed()
 
 // The monochrome printer takes the stapler unit as an option, not installed
 // on the shipped printer so its jobs print as they did; the device sheet
-// installs it. Its one bin is the stapling bin (bin value 3).
-constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24};
+// installs it. Its one bin is the stapling bin (bin value 3); its one mode
+// is the stacker's (4), the stack it staples, which the device sheet names.
+constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24, 4};
 
 constexpr PrinterProfile profiles[] = {
     {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true},
@@ -149,6 +150,9 @@ void addSheetDefaults(PrinterDescription& d)
 {
     d.documentDefaults = {{265, 0}, {253, 0}, {269, 100}, {279, 0}, {280, 0}, {289, 0},
                           {270, 0}, {271, 0}, {272, 1}, {248, 1}, {278, 0}};
+    // The unit of the paper sizes shown and typed: the locale's until the
+    // user switches it.
+    d.documentDefaults.emplace_back(285, 0);
     d.jobDefaults = {{263, 1}, {264, 0}};
     d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
@@ -250,6 +254,7 @@ PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
         device.optional = true;
         device.installed = false;
         device.slots = {{std::string(option->bin), option->binId, 0}};
+        device.variantIds = {option->mode};
         d.devices.push_back(std::move(device));
     }
     if (profile.sheetDefaults)
@@ -314,6 +319,13 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     d.colorCapability = 1;
     d.resolutions = {600, 1200};
     d.papers = officePapers();
+    // The envelopes its envelope feeder takes (the manual slot takes them
+    // too), under the spooler's form names and their Windows codes.
+    d.papers.push_back(officePaper("Envelope #10", 8, 20, 413, 950, "COM10", 81));
+    d.papers.push_back(officePaper("Envelope Monarch", 13, 37, 388, 750, "MONARCH", 80));
+    d.papers.push_back(officePaper("Envelope DL", 14, 27, 433, 866, "DL", 90));
+    d.papers.push_back(officePaper("Envelope C5", 15, 28, 638, 902, "C5", 91));
+    d.papers.push_back(officePaper("Envelope B5", 16, 34, 693, 984, "B5", 100));
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {
@@ -330,6 +342,8 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     d.memory = 800;
     d.duplexUnit = 0;
     d.namedSources = {{2, "Transparency"}};
+    // Landscape either way round, as the rotate box of the sheet offers it.
+    d.orientationAngles = {0, 90, 270};
     d.layoutBits = {0};
     d.colorMatchingBits = {0};
     d.documentDefaults = {{265, 0}, {266, 1}};
