@@ -37,6 +37,17 @@ std::vector<PaperDescription> officePapers()
             officePaper("A4", 23, 9, 827, 1169, "A4", 26)};
 }
 
+// The envelopes an envelope feeder takes (the manual slot takes them too),
+// under the spooler's form names and their Windows codes.
+std::vector<PaperDescription> envelopePapers()
+{
+    return {officePaper("Envelope #10", 8, 20, 413, 950, "COM10", 81),
+            officePaper("Envelope Monarch", 13, 37, 388, 750, "MONARCH", 80),
+            officePaper("Envelope DL", 14, 27, 433, 866, "DL", 90),
+            officePaper("Envelope C5", 15, 28, 638, 902, "C5", 91),
+            officePaper("Envelope B5", 16, 34, 693, 984, "B5", 100)};
+}
+
 // Custom sizes from 3 x 5 to 8.5 x 14 inches.
 void takeCustomSizes(PrinterDescription& d, const CustomSizeDescription& custom)
 {
@@ -131,7 +142,7 @@ PaperSlotDescription manualFeed()
 constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24, 4};
 
 constexpr PrinterProfile profiles[] = {
-    {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true},
+    {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true, true},
     {"colour-pcl5e", &PrinterProfiles::colourPcl5e, colourTrayCodes, true, nullptr, true, true},
     {"postscript", &PrinterProfiles::postScript, postScriptTrayCodes, true, nullptr, true, true},
     {"trace", &PrinterProfiles::traceLog, {}, false, nullptr, false, false},
@@ -257,6 +268,10 @@ PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
         device.variantIds = {option->mode};
         d.devices.push_back(std::move(device));
     }
+    if (profile.envelopes) {
+        const std::vector<PaperDescription> envelopes = envelopePapers();
+        d.papers.insert(d.papers.end(), envelopes.begin(), envelopes.end());
+    }
     if (profile.sheetDefaults)
         addSheetDefaults(d);
     // A colour printer prints colour until the settings ask for grey.
@@ -319,13 +334,6 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     d.colorCapability = 1;
     d.resolutions = {600, 1200};
     d.papers = officePapers();
-    // The envelopes its envelope feeder takes (the manual slot takes them
-    // too), under the spooler's form names and their Windows codes.
-    d.papers.push_back(officePaper("Envelope #10", 8, 20, 413, 950, "COM10", 81));
-    d.papers.push_back(officePaper("Envelope Monarch", 13, 37, 388, 750, "MONARCH", 80));
-    d.papers.push_back(officePaper("Envelope DL", 14, 27, 433, 866, "DL", 90));
-    d.papers.push_back(officePaper("Envelope C5", 15, 28, 638, 902, "C5", 91));
-    d.papers.push_back(officePaper("Envelope B5", 16, 34, 693, 984, "B5", 100));
     takeCustomSizes(d, {"Index card", 16385, 256, 300, 500});
     d.deviceFonts = residentFonts(d.language);
     d.devices = {

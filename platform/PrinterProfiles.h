@@ -37,6 +37,9 @@ struct PrinterProfile {
     /// Installed by the spooler, so the sheet tool opens it; the visit-log
     /// printer is the job tool's alone.
     bool spooled = false;
+    /// The envelopes its envelope feeder takes (Envelope #10, Monarch, DL,
+    /// C5 and B5) among its papers.
+    bool envelopes = false;
 };
 
 class PrinterProfiles {

@@ -427,8 +427,9 @@ TEST_F(ExportedOptionsTest, PaperHandlingRowsCloseUpOverHiddenOnes)
         EXPECT_EQ(d.rect(3015).top, group.top + px(c.pagesPerSheet));
         EXPECT_EQ(d.rect(3017).top, group.top + px(c.pagesPerSheet + 1)) << "the label keeps its place in the row";
         EXPECT_EQ(d.rect(3041).top, group.top + px(c.pagesPerSheet + 38));
-        if (c.flip >= 0)
+        if (c.flip >= 0) {
             EXPECT_EQ(d.rect(3012).top, group.top + px(c.flip));
+        }
         EXPECT_TRUE(d.visible(3010));
     }
 }

@@ -27,7 +27,6 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,10 +77,7 @@ struct RuleCase {
 
 template <typename Rule> GConstraintRule* makeRule(GSettingsSession& session)
 {
-    if constexpr (std::is_same_v<Rule, GPagesPerSheetRule>)
-        return new Rule(session, nullptr);
-    else
-        return new Rule(session);
+    return new Rule(session);
 }
 
 /// Runs one rule alone over neutral settings changed by the case.
