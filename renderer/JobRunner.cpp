@@ -283,7 +283,8 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
         const RWCString asked = medium ? medium->value() : RWCString();
         std::int16_t tray = automaticSource;
         for (int n = 0; n < db->associations().entries(); ++n) {
-            const auto* a = dynamic_cast<const GFormToTrayAssociation*>(db->associations().at(static_cast<std::uint32_t>(n)));
+            const auto* a = dynamic_cast<const GFormToTrayAssociation*>(
+                db->associations().at(static_cast<std::uint32_t>(n)));
             if (a && a->form() == paper->value() && takesMedium(a->mediaType(), asked, userNames)) {
                 tray = a->tray();
                 break;

@@ -291,7 +291,8 @@ TEST(PrinterIllustrationBitmaps, TheStorageCabinetStandsUnderThePrinter)
     };
     const Entry entries[] = {DRVUI_ILLUSTRATION_BITMAPS};
     const auto drawn = [&entries](int id) {
-        const Entry* e = std::find_if(std::begin(entries), std::end(entries), [id](const Entry& x) { return x.id == id; });
+        const Entry* e =
+            std::find_if(std::begin(entries), std::end(entries), [id](const Entry& x) { return x.id == id; });
         std::optional<winshim::gdi::Surface> s;
         if (e != std::end(entries))
             s = winshim::gdi::decodePng(std::span<const BYTE>(e->bytes, e->size));
