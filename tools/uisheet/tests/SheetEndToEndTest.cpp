@@ -1565,8 +1565,9 @@ TEST(SheetEndToEnd, APlainJobNeverGoesToATrayAssignedAMedium)
 // With the envelope feeder installed the paper page offers the envelopes it
 // feeds; one chosen while a tray that cannot feed it is the source goes to
 // the feeder, and the job asks the feeder for that envelope (PCL XL media
-// source 6, its size by name) and prints on it. A printer without the
-// feeder has no box for it.
+// source 6, its size by name) and prints on it; on an envelope the feeder
+// chosen as the source is taken. A printer without the feeder has no box
+// for it.
 TEST(SheetEndToEnd, EnvelopesFromTheEnvelopeFeeder)
 {
     drvtest::TempDir folder{"sheetenvelopes"};
@@ -1616,6 +1617,15 @@ TEST(SheetEndToEnd, EnvelopesFromTheEnvelopeFeeder)
         EXPECT_NEAR(pages[0].width(), e.width * 50, 1.5);
         EXPECT_NEAR(pages[0].height(), e.height * 50, 1.5);
     }
+    // On an envelope the feeder is taken when chosen, as the manual slot is.
+    writeFile(f + "/choose.sheet", "page 2000\nchoose 2020 \"Manual feed\"\nchoose 2020 \"Envelope feeder\"\nok\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/envelope.dm --pages " + f + "/chosen " + f +
+                                           "/choose.sheet",
+                         said),
+              0)
+        << said;
+    EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+    EXPECT_NE(itemLine(readFile(f + "/chosen/sheet.txt"), 2020).find("\"Envelope feeder\""), std::string::npos);
     writeFile(f + "/look.sheet", "page 7000\ncancel\n");
     for (const char* printer : {"colour-pcl5e", "postscript"}) {
         SCOPED_TRACE(printer);
