@@ -887,6 +887,14 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     device->append(new GValueAttribute(0, 310));
     for (const auto& [key, value] : d.deviceDefaults)
         device->append(new GValueAttribute(value, key));
+    // The printer's own media types, which the sheets offer after the
+    // standard ones (the printer settings' list 701 maps them for the spooler).
+    if (!d.userMediaTypes.empty()) {
+        auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
+        for (const std::string& name : d.userMediaTypes)
+            names->append(new GStringAttribute(name.c_str(), 0));
+        device->append(names);
+    }
     defaults->append(device);
     defaults->append(PrinterBuilder::buildWatermarkGroup(d));
     defaults->append(new GState(368));

@@ -37,6 +37,17 @@ std::vector<PaperDescription> officePapers()
             officePaper("A4", 23, 9, 827, 1169, "A4", 26)};
 }
 
+// The envelopes an envelope feeder takes (the manual slot takes them too),
+// under the spooler's form names and their Windows codes.
+std::vector<PaperDescription> envelopePapers()
+{
+    return {officePaper("Envelope #10", 8, 20, 413, 950, "COM10", 81),
+            officePaper("Envelope Monarch", 13, 37, 388, 750, "MONARCH", 80),
+            officePaper("Envelope DL", 14, 27, 433, 866, "DL", 90),
+            officePaper("Envelope C5", 15, 28, 638, 902, "C5", 91),
+            officePaper("Envelope B5", 16, 34, 693, 984, "B5", 100)};
+}
+
 // Custom sizes from 3 x 5 to 8.5 x 14 inches.
 void takeCustomSizes(PrinterDescription& d, const CustomSizeDescription& custom)
 {
@@ -132,11 +143,12 @@ PaperSlotDescription manualFeed()
 
 // The monochrome printer takes the stapler unit as an option, not installed
 // on the shipped printer so its jobs print as they did; the device sheet
-// installs it. Its one bin is the stapling bin (bin value 3).
-constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24};
+// installs it. Its one bin is the stapling bin (bin value 3); its one mode
+// is the stacker's (4), the stack it staples, which the device sheet names.
+constexpr OptionalOutputDescription stapler{"R6218", "Stapler bin", 24, 4};
 
 constexpr PrinterProfile profiles[] = {
-    {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true},
+    {"mono-pclxl", &PrinterProfiles::monochromePclXl, monoTrayCodes, true, &stapler, true, true, true},
     {"colour-pcl5e", &PrinterProfiles::colourPcl5e, colourTrayCodes, true, nullptr, true, true},
     {"postscript", &PrinterProfiles::postScript, postScriptTrayCodes, true, nullptr, true, true},
     {"trace", &PrinterProfiles::traceLog, {}, false, nullptr, false, false},
@@ -160,6 +172,9 @@ void addSheetDefaults(PrinterDescription& d)
     // carries.
     d.documentDefaults.insert(d.documentDefaults.end(), {{287, 0}, {290, 0}});
     d.documentTextDefaults = {{282, ""}, {284, ""}, {440, ""}};
+    // The unit of the paper sizes shown and typed: the locale's until the
+    // user switches it.
+    d.documentDefaults.emplace_back(285, 0);
     d.jobDefaults = {{263, 1}, {264, 0}};
     d.jobTextDefaults = {{261, ""}, {262, ""}};
     d.documentDefaultGroups = {{329, {{266, 1}, {267, 0}, {268, 0}}}};
@@ -272,7 +287,12 @@ PrinterDescription PrinterProfiles::describe(const PrinterProfile& profile)
         device.optional = true;
         device.installed = false;
         device.slots = {{std::string(option->bin), option->binId, 0}};
+        device.variantIds = {option->mode};
         d.devices.push_back(std::move(device));
+    }
+    if (profile.envelopes) {
+        const std::vector<PaperDescription> envelopes = envelopePapers();
+        d.papers.insert(d.papers.end(), envelopes.begin(), envelopes.end());
     }
     if (profile.sheetDefaults)
         addSheetDefaults(d);
@@ -352,6 +372,8 @@ PrinterDescription PrinterProfiles::monochromePclXl()
     d.memory = 800;
     d.duplexUnit = 0;
     d.namedSources = {{2, "Transparency"}};
+    // Landscape either way round, as the rotate box of the sheet offers it.
+    d.orientationAngles = {0, 90, 270};
     d.layoutBits = {0};
     d.colorMatchingBits = {0};
     d.documentDefaults = {{265, 0}, {266, 1}};

@@ -20,6 +20,7 @@ struct OptionalOutputDescription {
     std::string_view device; ///< the device's name ("R6218")
     std::string_view bin;    ///< its one bin
     std::int16_t binId = 0;  ///< the bin's value
+    std::uint16_t mode = 1;  ///< its one operating mode (the device sheet's Mode shows it)
 };
 
 /// One printer of the tools.
@@ -36,6 +37,9 @@ struct PrinterProfile {
     /// Installed by the spooler, so the sheet tool opens it; the visit-log
     /// printer is the job tool's alone.
     bool spooled = false;
+    /// The envelopes its envelope feeder takes (Envelope #10, Monarch, DL,
+    /// C5 and B5) among its papers.
+    bool envelopes = false;
 };
 
 class PrinterProfiles {

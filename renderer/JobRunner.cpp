@@ -34,6 +34,7 @@
 #include "GJoint.h"
 #include "GManualDuplexFirstHalf.h"
 #include "GMedia.h"
+#include "GMediaTypeNames.h"
 #include "GMiterJoint.h"
 #include "GNoBrush.h"
 #include "GNoPen.h"
@@ -265,16 +266,51 @@ std::vector<std::int16_t> installedTrayIds(GDriverInstance& instance)
     return ids;
 }
 
+// The user's own media type names (list 701 of the settings), in order:
+// an assignment names the n-th of them by the id 11133 + n.
+std::vector<RWCString> userMediaTypeNames(GAttributeComposite& settings)
+{
+    std::vector<RWCString> names;
+    const GObject* list = settings.findByKey(701);
+    if (list == nullptr || list->isComposite() == nullptr)
+        return names;
+    const std::unique_ptr<GObjectIterator> it(const_cast<GObject*>(list)->newIterator());
+    while (it && (*it)())
+        if (const auto* name = dynamic_cast<const GStringAttribute*>(it->key()))
+            names.push_back(name->value());
+    return names;
+}
+
+// Whether a tray assigned `assigned` takes a job asking for the medium
+// `asked`: one that asks for no special medium ("" or plain paper) only a
+// tray assigned none, any or plain paper; a named medium only a tray
+// assigned that medium.
+bool takesMedium(std::int16_t assigned, const RWCString& asked, const std::vector<RWCString>& userNames)
+{
+    constexpr std::int16_t plain = firstStandardMediaType + 1;
+    const std::int16_t wanted = mediaTypeId(asked);
+    if (wanted == firstStandardMediaType || wanted == plain)
+        return assigned == GFormToTrayDatabase::defaultMediaTypeId || assigned == firstStandardMediaType ||
+               assigned == plain;
+    if (wanted != firstUserMediaType)
+        return assigned == wanted;
+    const auto at = std::find(userNames.begin(), userNames.end(), asked);
+    return at != userNames.end() && assigned == firstUserMediaType + (at - userNames.begin());
+}
+
 // A printer whose trays have forms assigned feeds a job from the tray its
-// paper is assigned to where the job leaves the choice to the printer: a
-// source that is automatic, the form source, absent, the printer's own
-// default (`printerSources`), the first tray every printer is installed
-// with (the default of a DEVMODE made before the assignment, which moved the
-// printer's own to automatic) or a tray the printer does not have (a
-// DEVMODE's stale number, as the sheet would turn it to automatic) becomes
-// that tray. A source the job's text or its DEVMODE names (manual feed,
-// another tray) stands; `named` tells which of the two the job's own lines
-// set.
+// paper and medium are assigned to where the job leaves the choice to the
+// printer: a source that is automatic, the form source, absent, the
+// printer's own default (`printerSources`), the first tray every printer is
+// installed with (the default of a DEVMODE made before the assignment, which
+// moved the printer's own to automatic) or a tray the printer does not have
+// (a DEVMODE's stale number, as the sheet would turn it to automatic)
+// becomes that tray. The first pages ask with their media type (261), the
+// later ones with theirs (262): a page that asks for no special medium never
+// goes to a tray assigned one, and without a tray for its paper and medium
+// the printer chooses (automatic). A source the job's text or its DEVMODE
+// names (manual feed, another tray) stands; `named` tells which of the two
+// the job's own lines set.
 void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>& printerSources,
                 const std::array<bool, 2>& named, const std::vector<std::int16_t>& trays)
 {
@@ -285,13 +321,23 @@ void feedByForm(GAttributeComposite& settings, const std::array<std::int16_t, 2>
     if (!db || !db->hasAssignments() || !pageSetup || !job)
         return;
     const GValueAttribute* paper = directChild<GValueAttribute>(*pageSetup, 260);
-    const GFormToTrayAssociation* assigned = paper && paper->value() != 0 ? db->findByForm(paper->value()) : nullptr;
-    if (!assigned)
+    if (!paper || paper->value() == 0 || !db->isFormAssigned(paper->value()))
         return;
-    const auto tray = static_cast<std::int16_t>(assigned->tray());
+    const std::vector<RWCString> userNames = userMediaTypeNames(settings);
     constexpr std::int16_t automaticSource = 19, formSource = 15, installedSource = 1;
     for (std::size_t i = 0; i < 2; ++i) {
         const std::uint32_t key = i == 0 ? 258u : 263u;
+        const auto* medium = directChild<GStringAttribute>(*job, i == 0 ? 261u : 262u);
+        const RWCString asked = medium ? medium->value() : RWCString();
+        std::int16_t tray = automaticSource;
+        for (int n = 0; n < db->associations().entries(); ++n) {
+            const auto* a = dynamic_cast<const GFormToTrayAssociation*>(
+                db->associations().at(static_cast<std::uint32_t>(n)));
+            if (a && a->form() == paper->value() && takesMedium(a->mediaType(), asked, userNames)) {
+                tray = a->tray();
+                break;
+            }
+        }
         auto* source = directChild<GValueAttribute>(*job, key);
         if (!source) {
             if (i == 0)

@@ -850,12 +850,18 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
     }
 
     setBits(DM_DEFAULTSOURCE, false);
-    if (std::int16_t source = 0; readNumber(settings, kSource, source) && instance_ && instance_->inputBinMappings())
+    std::int16_t source = 0;
+    const bool hasSource = readNumber(settings, kSource, source);
+    if (hasSource && instance_ && instance_->inputBinMappings())
         if (const GResourceMapping* m = instance_->inputBinMappings()->findByDriverId(source)) {
             setField16(View::offDefaultSource, static_cast<std::int16_t>(m->systemId()));
             setBits(DM_DEFAULTSOURCE, true);
         }
-    if (const auto* sourceName = findAs<GStringAttribute>(settings, kSourceName)) {
+    // The name is the media type as well: it names the source only when the
+    // settings leave the tray to it, else a tray chosen by the user (the
+    // manual slot for transparencies) would go out as the name's bin.
+    if (const auto* sourceName = findAs<GStringAttribute>(settings, kSourceName);
+        sourceName != nullptr && (!hasSource || source == namedSource)) {
         std::int16_t code = 0;
         if (findSourceByName(config, sourceName->value(), code)) {
             setField16(View::offDefaultSource, code);

@@ -339,6 +339,14 @@ private:
         bool done = true;
         switch (act.kind) {
         case Act::Kind::click:
+            // A click on a strip of tabs lands on no tab in particular.
+            if (const HWND item = d.item(act.id);
+                item != nullptr && SendMessageW(item, TCM_GETITEMCOUNT, 0, 0) > 0) {
+                fail(act.line, what + ": a strip of tabs: choose its tab by the label (choose " +
+                                   std::to_string(act.id) + " \"...\") or its position (select " +
+                                   std::to_string(act.id) + " N)");
+                return;
+            }
             done = d.click(act.id);
             break;
         case Act::Kind::check:
@@ -791,8 +799,10 @@ int help()
                  "  page TEMPLATE          show that page (the first page is shown at the start)\n"
                  "  click ID               a button, check box or radio button\n"
                  "  check ID | uncheck ID  a check box, clicked only when it is not so already\n"
-                 "  select ID INDEX        a combo or list box entry by position (0 first)\n"
-                 "  choose ID \"TEXT\"       a combo or list box entry by its exact text\n"
+                 "  select ID INDEX        a combo or list box entry, or a tab of a strip of\n"
+                 "                         tabs (sheet.txt lists its tabs=[...]), by position\n"
+                 "                         (0 first)\n"
+                 "  choose ID \"TEXT\"       a combo or list box entry, or a tab, by its exact text\n"
                  "  type ID \"TEXT\"         text typed over an edit, in UTF-8 (\\\" and \\\\ escaped);\n"
                  "                         names (quick sets, watermarks) are stored in the\n"
                  "                         system's ANSI code page, UTF-8 unless system.ini's\n"

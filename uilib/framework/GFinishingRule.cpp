@@ -127,36 +127,9 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
         setSetting(s, kStapleOption, kNoStapleOption);
     }
 
-    // Stapling and the stapling bin go together.
-    const std::int16_t staplingBin = mailbox ? 4 : 3;
-    if (changed(changedKeys, kBin)) {
-        const std::int16_t bin = settingValue(s, kBin);
-        if (settingValue(s, kStapling) == 1 && bin != staplingBin)
-            setSetting(s, kStapling, 0);
-        else if (settingValue(s, kStapling) != 1 && bin == 3)
-            setSetting(s, kStapling, 1);
-    } else {
-        if (settingValue(s, kStapling) == 1) {
-            if (settingValue(s, kBin) != staplingBin)
-                setSetting(s, kBin, staplingBin);
-        } else if (settingValue(s, kBin) == 3) {
-            setSetting(s, kBin, 1);
-        }
-    }
-
-    if (changed(changedKeys, 253) || changed(changedKeys, kStapling) || changed(changedKeys, 260) ||
-        changed(changedKeys, kStapleOption)) {
-        const std::int16_t duplex = settingValue(s, 253);
-        const std::int16_t paper = settingValue(s, 260);
-        const bool standard = paper == 1 || paper == 23;
-        if (stapler && duplex != 0 && settingValue(s, kStapling) == 1 &&
-            isOneOf(settingValue(s, kStapleOption), {3, 4, 5, 6}) &&
-            ((duplex == 2 && !standard) || (duplex == 1 && standard)))
-            questions_.ask(5152);
-    }
-
-    const bool bookletConflict = settingValue(s, 279) != 0 && (stapler || small);
-
+    // Size and media first: a test that turns stapling off leaves the bin
+    // where the bin rule put it, so that the user is not asked about the
+    // bin again for the stapling that is already off.
     auto sizeConflict = [&]() {
         const std::int16_t p = normalisedPaperId(s, selectedPaper(s));
         return (small && p != 1 && p != 23) || (stapler && staplerRefuses(s, p)) || (mailbox && mailboxRefuses(s, p));
@@ -186,6 +159,36 @@ void GFinishingRule::check(const GKeyList& changedKeys, bool)
             mediaRefused = true;
         }
     }
+
+    // Stapling and the stapling bin go together.
+    const std::int16_t staplingBin = mailbox ? 4 : 3;
+    if (changed(changedKeys, kBin)) {
+        const std::int16_t bin = settingValue(s, kBin);
+        if (settingValue(s, kStapling) == 1 && bin != staplingBin)
+            setSetting(s, kStapling, 0);
+        else if (settingValue(s, kStapling) != 1 && bin == 3)
+            setSetting(s, kStapling, 1);
+    } else {
+        if (settingValue(s, kStapling) == 1) {
+            if (settingValue(s, kBin) != staplingBin)
+                setSetting(s, kBin, staplingBin);
+        } else if (settingValue(s, kBin) == 3) {
+            setSetting(s, kBin, 1);
+        }
+    }
+
+    if (changed(changedKeys, 253) || changed(changedKeys, kStapling) || changed(changedKeys, 260) ||
+        changed(changedKeys, kStapleOption)) {
+        const std::int16_t duplex = settingValue(s, 253);
+        const std::int16_t paper = settingValue(s, 260);
+        const bool standard = paper == 1 || paper == 23;
+        if (stapler && duplex != 0 && settingValue(s, kStapling) == 1 &&
+            isOneOf(settingValue(s, kStapleOption), {3, 4, 5, 6}) &&
+            ((duplex == 2 && !standard) || (duplex == 1 && standard)))
+            questions_.ask(5152);
+    }
+
+    const bool bookletConflict = settingValue(s, 279) != 0 && (stapler || small);
 
     std::int16_t message = 0;
     if (mediaRefused)

@@ -133,8 +133,20 @@ void GPaperSourceRule::check(const GKeyList& changedKeys, bool force)
                 questions_.ask(5104);
         }
         if (refusesPaper(s, source, selectedPaper(s))) {
-            setSetting(s, kSource, fallbackSource);
+            setSetting(s, kSource, sourceFor(s, selectedPaper(s)));
             raiseUIState(stateKey, 1);
         }
     }
+}
+
+std::int16_t GPaperSourceRule::sourceFor(GSettingsSession& session, std::int16_t paperId)
+{
+    // An envelope goes to the envelope feeder when the printer has it
+    // installed; anything else to the slot that feeds every paper.
+    if (refusesPaper(session, envelopeSource, paperId) || refusesMedia(envelopeSource, settingString(session, 261)))
+        return fallbackSource;
+    for (const GInstalledTray& tray : installedTrays(session))
+        if (tray.tray->id() == envelopeSource)
+            return envelopeSource;
+    return fallbackSource;
 }

@@ -137,7 +137,7 @@ std::int16_t buildPages(UI_CONTEXT& context, std::int16_t firstPage, GPageCatalo
             if (entry.build != nullptr)
                 entry.build(made, session, language);
             if (entry.templateId == GPageCatalogue::layoutPage)
-                session.addRule(new GPagesPerSheetRule(session, &made));
+                session.addRule(new GPagesPerSheetRule(session));
         }
         if (!built->pages.empty())
             GRuleCatalogue::addRuleSet(session);

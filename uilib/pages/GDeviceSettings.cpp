@@ -125,6 +125,14 @@ void GValueCheckBox::updateState()
     setState(valueBinding().state());
 }
 
+std::int16_t GAccessoryFlagBinding::state()
+{
+    // The box installs the envelope feeder (the input device the device
+    // configuration names by it); a printer that takes none shows no box.
+    return findDevice(session(), RWCString(envelopeFeederName)) != nullptr ? GValueBinding::state()
+                                                                           : std::int16_t{2};
+}
+
 bool GConfigurationValueBinding::setValue(std::int16_t value)
 {
     const bool written = GValueBinding::setValue(value);

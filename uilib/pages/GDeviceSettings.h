@@ -43,9 +43,13 @@ public:
     bool setValue(std::int16_t value) override;
 };
 
+/// The envelope feeder (275): hidden on a printer whose devices have none.
 class GAccessoryFlagBinding : public GConfigurationValueBinding {
 public:
+    /// The name of the envelope feeder's input device.
+    static constexpr const char* envelopeFeederName = "R6106";
     explicit GAccessoryFlagBinding(GSettingsSession& session) : GConfigurationValueBinding(session, 275) {}
+    std::int16_t state() override;
 };
 class GAccessoryFlagCheckBox : public GValueCheckBox {
 public:

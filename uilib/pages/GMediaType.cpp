@@ -187,7 +187,8 @@ void GMediaTypeControl::fill()
     RWCString name;
     std::int16_t id = GMediaTypeBinding::firstUserId;
     for (int n = 0; n < GMediaTypeBinding::userTypesOffered && b.nextUserName(name); ++n, ++id)
-        if (!assigned || b.isAssigned(id))
+        // A user type named as a standard one is that one, listed already.
+        if ((!assigned || b.isAssigned(id)) && mediaTypeId(name) == firstUserMediaType)
             combo_.addItem(RWWString(name.data(), RWWString::multiByte), id);
 }
 

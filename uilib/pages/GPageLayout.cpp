@@ -1,5 +1,9 @@
 #include "GPageLayout.h"
 
+#include "GBinderRule.h"
+#include "GBookletRule.h"
+#include "GDuplexRule.h"
+#include "GFinishingRule.h"
 #include "GSettingsAccessor.h"
 #include "GSettingsSession.h"
 #include "GStringIdTables.h"
@@ -331,12 +335,24 @@ bool GStapleOptionBinding::subOptionAllowed()
 
 // ---- GItemPlacementBinding ------------------------------------------------------------------
 
-std::int16_t GItemPlacementBinding::verticalPosition()
+bool GItemPlacementBinding::rowShown(PaperHandlingRow row)
 {
-    const bool has245 = session().capabilitiesAccessor().hasAttribute(245);
-    if (settingValue(308) != 0 || settingValue(311) != 0 || settingValue(613) != 0)
-        return settingValue(308) == 1 || has245 ? 46 : 103;
-    return has245 ? 46 : 115;
+    GSettingsAccessor uiState = session().uiStateAccessor();
+    const auto hidden = [&uiState](std::uint32_t stateKey) {
+        std::int16_t state = 0;
+        return uiState.getValue(stateKey, state) && state == 2;
+    };
+    switch (row) {
+    case PaperHandlingRow::twoSided:
+    case PaperHandlingRow::flip:
+        return !hidden(GDuplexRule::stateKey);
+    case PaperHandlingRow::booklet:
+        return !hidden(GBookletRule::stateKey);
+    case PaperHandlingRow::finishing:
+        return !hidden(GFinishingRule::stateKey) || !hidden(GBinderRule::stateKey);
+    default:
+        return true;
+    }
 }
 
 // ---- GPagesPerSheetControl ------------------------------------------------------------------

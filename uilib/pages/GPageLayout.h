@@ -86,11 +86,27 @@ public:
     bool subOptionAllowed();
 };
 
+/// The rows of page 3000's "Paper handling" group, top to bottom.
+enum class PaperHandlingRow : std::uint8_t {
+    twoSided,      ///< print on both sides and its conflict indicator
+    flip,          ///< flip pages up
+    booklet,       ///< the booklet label, list and indicator
+    finishing,     ///< staple (with its options button) or bind, and their indicators
+    pagesPerSheet, ///< the number, its spinner, label and indicator
+    borders,
+    orderLabel,
+    order,
+};
+
+/// Which rows of the group show: a row whose options are hidden (their
+/// display states, which the rules set, say 2) takes no room.
 class GItemPlacementBinding : public GOptionBinding {
 public:
     using GOptionBinding::GOptionBinding;
-    /// In dialog units.
-    std::int16_t verticalPosition();
+    /// False for the two-sided rows without a duplex unit, the booklet row
+    /// without booklet printing and the finishing row without a stapling
+    /// or binding accessory.
+    bool rowShown(PaperHandlingRow row);
 };
 
 /// Edit 0, spin 1, label 2, borders 3, label 4, page-order combo box 5.

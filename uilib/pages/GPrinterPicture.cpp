@@ -690,15 +690,15 @@ bool GPrinterPictureControl::compose()
     const struct {
         std::uint16_t id;
         std::uint32_t bits;
-    } overlays[] = {{2101, bit(0)},  {2109, bit(8)},  {2102, bit(1)},  {2103, bit(2)},
-                    {2110, bit(9)},  {2106, bit(5)},  {2108, bit(7)},  {2104, bit(3)},
-                    {2119, GAccessoryPictureBinding::finisherBits},    {2113, bit(11)},
-                    {2114, bit(12)}, {2115, bit(13)}, {2116, bit(14)}, {2117, bit(15)},
-                    {2122, bit(20)}};
+    } overlays[] = {{2101, bit(0)},  {2109, bit(8)},  {2122, bit(20)}, {2102, bit(1)},
+                    {2103, bit(2)},  {2110, bit(9)},  {2106, bit(5)},  {2108, bit(7)},
+                    {2104, bit(3)},  {2119, GAccessoryPictureBinding::finisherBits},   {2113, bit(11)},
+                    {2114, bit(12)}, {2115, bit(13)}, {2116, bit(14)}, {2117, bit(15)}};
     for (std::size_t i = 0; i < std::size(overlays); ++i) {
-        // After the stand (2109) the printer's own parts, so that they sit on
-        // it and the paper decks and output units come in front of them.
-        if (i == 2)
+        // The storage cabinet goes under the printer with the stand; then
+        // the printer's own parts, so that they sit on them and the paper
+        // decks and output units come in front of them.
+        if (i == 3)
             for (std::size_t k = 0; k < std::size(GAccessoryPictureBinding::ownPartBitmaps); ++k)
                 if ((ownParts_ & (1u << k)) != 0)
                     overlay(GAccessoryPictureBinding::ownPartBitmaps[k]);

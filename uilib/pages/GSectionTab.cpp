@@ -443,6 +443,29 @@ std::intptr_t GSectionTabControl::subclassProcedure(HWND__* window, std::uint32_
     case WM_GETDLGCODE:
         result |= DLGC_WANTARROWS;
         break;
+    // What a tab control tells about its tabs, so that a reader of the page
+    // (a screen reader, the sheet tool) finds them.
+    case TCM_GETITEMCOUNT:
+        return control->strip_.count();
+    case TCM_GETCURSEL:
+        return control->strip_.selection();
+    case TCM_GETITEMRECT:
+        if (lParam == 0 || wParam >= static_cast<std::uintptr_t>(control->strip_.count()))
+            return FALSE;
+        control->strip_.tabRect(static_cast<int>(wParam), *reinterpret_cast<RECT*>(lParam));
+        return TRUE;
+    case TCM_GETITEMW: {
+        auto* tab = reinterpret_cast<TCITEMW*>(lParam);
+        if (tab == nullptr || wParam >= static_cast<std::uintptr_t>(control->strip_.count()))
+            return FALSE;
+        if ((tab->mask & TCIF_TEXT) != 0 && tab->pszText != nullptr && tab->cchTextMax > 0) {
+            const RWWString label = control->strip_.label(static_cast<int>(wParam));
+            const std::size_t n = std::min<std::size_t>(label.length(), static_cast<std::size_t>(tab->cchTextMax - 1));
+            std::copy_n(label.data(), n, tab->pszText);
+            tab->pszText[n] = u'\0';
+        }
+        return TRUE;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         control->onMessage(message, wParam, lParam);

@@ -173,8 +173,10 @@ void GTrayMediaTypeControl::fillMedia()
     trayBinding().resetUserNames();
     RWCString name;
     std::int32_t id = kFirstUserType;
-    while (id <= 0x7FFF && trayBinding().nextUserName(name))
-        media_.addItem(RWWString(name.data(), RWWString::multiByte), id++);
+    for (; id <= 0x7FFF && trayBinding().nextUserName(name); ++id)
+        // A user type named as a standard one is that one, listed already.
+        if (mediaTypeId(name) == firstUserMediaType)
+            media_.addItem(RWWString(name.data(), RWWString::multiByte), id);
 }
 
 void GTrayMediaTypeControl::load(bool force)

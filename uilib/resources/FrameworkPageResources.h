@@ -30,26 +30,26 @@
     "  ownerdrawbutton 1013 166 198 12 12\n" \
     "  ownerdrawbutton 11525 206 196 40 16\n" \
     "dialog 3000 252 218 \"Finishing\"\n" \
-    "  static 3030 8 34 144 8 \"\"\n" \
-    "  groupbox 3010 4 46 164 134 \"Paper handling\"\n" \
-    "  autocheckbox 3011 8 58 140 10 tabstop \"Print on both sides\"\n" \
-    "  ownerdrawbutton 3013 154 57 12 12\n" \
-    "  autocheckbox 3012 18 70 130 10 \"Flip pages up\"\n" \
-    "  static 3024 8 88 40 8 \"Booklet:\"\n" \
-    "  combobox 3025 50 86 102 12 tabstop\n" \
-    "  ownerdrawbutton 3026 154 86 12 12\n" \
-    "  autocheckbox 3027 8 109 96 10 tabstop \"Staple\"\n" \
-    "  pushbutton 3029 106 108 46 12 \"Options...\"\n" \
-    "  ownerdrawbutton 3028 154 108 12 12\n" \
-    "  autocheckbox 3036 8 109 144 10 tabstop \"Bind\"\n" \
-    "  ownerdrawbutton 3037 154 108 12 12\n" \
-    "  edit 3015 8 127 30 12 tabstop\n" \
-    "  updown 3016 38 127 10 12\n" \
-    "  ownerdrawbutton 3018 154 127 12 12\n" \
-    "  static 3017 52 128 100 8 \"pages per sheet\"\n" \
-    "  autocheckbox 3019 8 143 144 10 \"Print page borders\"\n" \
-    "  static 3040 8 155 144 8 \"Page order:\"\n" \
-    "  combobox 3041 8 165 144 12 tabstop\n" \
+    "  static 3030 8 184 144 8 \"\"\n" \
+    "  groupbox 3010 4 4 164 134 \"Paper handling\"\n" \
+    "  autocheckbox 3011 8 16 140 10 tabstop \"Print on both sides\"\n" \
+    "  ownerdrawbutton 3013 154 15 12 12\n" \
+    "  autocheckbox 3012 18 28 130 10 \"Flip pages up\"\n" \
+    "  static 3024 8 46 40 8 \"Booklet:\"\n" \
+    "  combobox 3025 50 44 102 12 tabstop\n" \
+    "  ownerdrawbutton 3026 154 44 12 12\n" \
+    "  autocheckbox 3027 8 67 96 10 tabstop \"Staple\"\n" \
+    "  pushbutton 3029 106 66 46 12 \"Options...\"\n" \
+    "  ownerdrawbutton 3028 154 66 12 12\n" \
+    "  autocheckbox 3036 8 67 144 10 tabstop \"Bind\"\n" \
+    "  ownerdrawbutton 3037 154 66 12 12\n" \
+    "  edit 3015 8 85 30 12 tabstop\n" \
+    "  updown 3016 38 85 10 12\n" \
+    "  ownerdrawbutton 3018 154 85 12 12\n" \
+    "  static 3017 52 86 100 8 \"pages per sheet\"\n" \
+    "  autocheckbox 3019 8 101 144 10 \"Print page borders\"\n" \
+    "  static 3040 8 113 144 8 \"Page order:\"\n" \
+    "  combobox 3041 8 123 144 12 tabstop\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  autoradiobutton 3031 176 92 72 10 group \"Best quality\"\n" \
     "  autoradiobutton 3032 176 104 72 10 \"Faster printing\"\n" \

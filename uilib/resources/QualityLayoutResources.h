@@ -61,8 +61,8 @@
     "  autocheckbox 3503 20 20 108 10 \"Angled\"\n"                                                           \
     "  autoradiobutton 3504 8 32 120 10 \"Two staples\"\n"                                                    \
     "  autoradiobutton 3505 8 44 120 10 \"Three staples\"\n"                                                  \
-    "  autoradiobutton 3506 8 56 120 10 \"Saddle\"\n"                                                         \
-    "  autoradiobutton 3507 8 68 120 10 \"Edge\"\n"                                                           \
+    "  autoradiobutton 3506 8 56 120 10 \"Six staples\"\n"                                                    \
+    "  autoradiobutton 3507 8 68 120 10 \"Custom\"\n"                                                         \
     "  ownerdrawstatic 1070 136 8 56 56 notify\n"                                                          \
     "  ownerdrawbutton 1014 136 68 12 12\n"                                                           \
     "  defpushbutton 1 80 88 50 14 \"OK\"\n"                                                                  \

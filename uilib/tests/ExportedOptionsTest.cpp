@@ -1,7 +1,11 @@
 // The exported option classes and the framework controls of pages 3000
 // and 6000, on page 3000's items.
 
+#include "GBinderRule.h"
+#include "GBookletRule.h"
+#include "GDuplexRule.h"
 #include "GExportedOptions.h"
+#include "GFinishingRule.h"
 #include "GFrameworkPageControls.h"
 #include "GResourceModule.h"
 #include "PaperPageSupport.h"
@@ -380,25 +384,54 @@ TEST_F(ExportedOptionsTest, AssociationComboListsNamedChoices)
 
 // ---- Framework controls of pages 3000 and 6000 ---------------------------------------------------
 
-TEST_F(ExportedOptionsTest, ItemPlacementMovesOnlyTheTopEdge)
+// The "Paper handling" group keeps its top; its rows close up over the
+// ones whose options are hidden and it ends under its last row.
+TEST_F(ExportedOptionsTest, PaperHandlingRowsCloseUpOverHiddenOnes)
 {
-    reopen(0, 0, {{308, 2}});
-    GItemPlacementBinding probe(*session);
-    ASSERT_EQ(probe.verticalPosition(), 103);
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> hidden; // display states at 2
+        int pagesPerSheet;                 // top of 3015 below the group's top, dialog units
+        int flip;                          // of 3012; -1 hidden
+        int bottom;                        // the group's height
+    };
+    const Case cases[] = {
+        {"every row", {}, 81, 24, 134},
+        {"no duplex unit", {GDuplexRule::stateKey, GBookletRule::stateKey}, 30, -1, 83},
+        {"no stapling or binding accessory", {GFinishingRule::stateKey, GBinderRule::stateKey}, 62, 24, 115},
+        {"a stapler but no binder", {GBinderRule::stateKey}, 81, 24, 134},
+        {"neither", {GDuplexRule::stateKey, GBookletRule::stateKey, GFinishingRule::stateKey, GBinderRule::stateKey},
+         11, -1, 64},
+    };
     HWND before = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(3000), nullptr, nullptr, 0);
     const RECT original = winshim::DialogDriver(before).rect(3010);
     DestroyWindow(before);
-
-    auto* placement = new GItemPlacementControl(new GItemPlacementBinding(*session), kPlacementTable);
-    Page3000 page(*session, {placement});
-    RECT expected{0, 103, 0, 0};
-    MapDialogRect(page.window(), &expected);
-    const RECT moved = page.driver().rect(3010);
-    EXPECT_EQ(moved.top, expected.top);
-    EXPECT_EQ(moved.bottom, original.bottom);
-    EXPECT_EQ(moved.left, original.left);
-    EXPECT_EQ(moved.right, original.right);
-    EXPECT_TRUE(page.driver().visible(3010));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen();
+        for (const std::uint32_t key : c.hidden)
+            session->uiStateAccessor().setValue(key, 2);
+        auto* placement = new GItemPlacementControl(new GItemPlacementBinding(*session), kPlacementTable);
+        Page3000 page(*session, {placement});
+        const auto px = [&page](int units) {
+            RECT r{0, 0, 0, units};
+            MapDialogRect(page.window(), &r);
+            return static_cast<int>(r.bottom);
+        };
+        const winshim::DialogDriver d = page.driver();
+        const RECT group = d.rect(3010);
+        EXPECT_EQ(group.top, original.top);
+        EXPECT_EQ(group.left, original.left);
+        EXPECT_EQ(group.right, original.right);
+        EXPECT_EQ(group.bottom - group.top, px(c.bottom));
+        EXPECT_EQ(d.rect(3015).top, group.top + px(c.pagesPerSheet));
+        EXPECT_EQ(d.rect(3017).top, group.top + px(c.pagesPerSheet + 1)) << "the label keeps its place in the row";
+        EXPECT_EQ(d.rect(3041).top, group.top + px(c.pagesPerSheet + 38));
+        if (c.flip >= 0) {
+            EXPECT_EQ(d.rect(3012).top, group.top + px(c.flip));
+        }
+        EXPECT_TRUE(d.visible(3010));
+    }
 }
 
 TEST_F(ExportedOptionsTest, CheckPairFollowsTheLockedHelper)

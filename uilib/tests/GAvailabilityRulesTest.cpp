@@ -5,7 +5,6 @@
 #include "GAccessRule.h"
 #include "GAttributeComposite.h"
 #include "GConflictIndicatorBinding.h"
-#include "GDialogPage.h"
 #include "GExclusiveOptionRule.h"
 #include "GInstalledOptionsRule.h"
 #include "GJobHoldRule.h"
@@ -28,7 +27,6 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,10 +77,7 @@ struct RuleCase {
 
 template <typename Rule> GConstraintRule* makeRule(GSettingsSession& session)
 {
-    if constexpr (std::is_same_v<Rule, GPagesPerSheetRule>)
-        return new Rule(session, nullptr);
-    else
-        return new Rule(session);
+    return new Rule(session);
 }
 
 /// Runs one rule alone over neutral settings changed by the case.
@@ -291,7 +286,7 @@ TEST_F(AvailabilityRulesTest, ScaledDocumentRestrictsTheLayoutOptionsButNotScali
     for (const auto& [key, value] : kNeutral)
         put(session, key, value);
     put(session, 269, 150);
-    session.addRule(new GPagesPerSheetRule(session, nullptr));
+    session.addRule(new GPagesPerSheetRule(session));
     GRuleCatalogue::addRuleSet(session);
     session.evaluateRules(true);
     EXPECT_EQ(uiState(session, GPagesPerSheetRule::stateKey), 1);
@@ -380,78 +375,6 @@ TEST_F(AvailabilityRulesTest, JobHoldAgainstTheDefaults)
     }
 }
 
-// ---- Page 3000's layout -----------------------------------------------------------------
-
-INT_PTR quietProcedure(HWND, UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
-RECT itemRect(HWND dialog, int id)
-{
-    RECT r{};
-    GetWindowRect(GetDlgItem(dialog, id), &r);
-    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-    MapWindowPoints(nullptr, dialog, corners, 2);
-    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
-TEST_F(AvailabilityRulesTest, PagesPerSheetLaysOutPage3000)
-{
-    uitest::ResourceUse resources;
-    ASSERT_TRUE(resources.loaded());
-    struct Case {
-        const char* name;
-        Values values;
-        int gap; // dialog units
-    };
-    const std::vector<Case> cases = {
-        {"neither", {{311, 0}, {613, 0}}, 12},
-        {"311 on", {{311, 1}, {613, 0}}, 18},
-        {"613 on", {{311, 0}, {613, 1}}, 18},
-        {"311 at 2 is not on", {{311, 2}}, 12},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        drvtest::UiTestHost host;
-        GSettingsSession session(host.context());
-        for (const auto& [key, value] : c.values)
-            put(session, key, value);
-        GDialogPage page(3000, session, 0, GDialogPage::noPageHelp);
-        session.addRule(new GPagesPerSheetRule(session, &page));
-        session.evaluateRules(true); // no window yet: nothing to lay out
-        HWND dialog = CreateDialogParamW(GResourceModule::instance(), MAKEINTRESOURCEW(3000), nullptr,
-                                         &quietProcedure, 0);
-        ASSERT_NE(dialog, nullptr);
-        page.setWindow(dialog);
-        const RECT before3016 = itemRect(dialog, 3016);
-        session.evaluateRules(true);
-
-        const auto px = [dialog](int units) {
-            RECT r{0, 0, 0, units};
-            MapDialogRect(dialog, &r);
-            return static_cast<int>(r.bottom);
-        };
-        const int top3015 = itemRect(dialog, 3036).top + px(c.gap);
-        const int top3019 = top3015 + px(16);
-        const int top3040 = top3019 + px(12);
-        const std::vector<std::pair<int, int>> tops = {
-            {3015, top3015}, {3016, top3015}, {3018, top3015}, {3017, top3015 + px(1)},
-            {3019, top3019}, {3040, top3040}, {3041, top3040 + px(10)}};
-        for (const auto& [id, top] : tops)
-            EXPECT_EQ(itemRect(dialog, id).top, top) << id;
-        const RECT after3016 = itemRect(dialog, 3016);
-        EXPECT_EQ(after3016.left, before3016.left);
-        EXPECT_EQ(after3016.right - after3016.left, before3016.right - before3016.left);
-        EXPECT_EQ(after3016.bottom - after3016.top, before3016.bottom - before3016.top);
-
-        // Laying out again changes nothing.
-        session.evaluateRules(true);
-        EXPECT_EQ(itemRect(dialog, 3041).top, top3040 + px(10));
-        DestroyWindow(dialog);
-    }
-}
-
 // ---- The whole set ----------------------------------------------------------------------
 
 TEST_F(AvailabilityRulesTest, TheRuleSetSettlesOnDefaultAndConflictingSettings)
@@ -470,7 +393,7 @@ TEST_F(AvailabilityRulesTest, TheRuleSetSettlesOnDefaultAndConflictingSettings)
                 put(session, key, value);
             for (const auto& [key, value] : values)
                 put(session, key, value);
-            session.addRule(new GPagesPerSheetRule(session, nullptr));
+            session.addRule(new GPagesPerSheetRule(session));
             GRuleCatalogue::addRuleSet(session);
             session.evaluateRules(true);
             EXPECT_LT(session.lastPassCount(), GSettingsSession::maxRulePasses);
@@ -496,7 +419,7 @@ TEST_F(AvailabilityRulesTest, RandomSettingsAlwaysSettle)
         GSettingsSession session(host.context());
         for (const std::uint32_t key : keys)
             put(session, key, 0);
-        session.addRule(new GPagesPerSheetRule(session, nullptr));
+        session.addRule(new GPagesPerSheetRule(session));
         GRuleCatalogue::addRuleSet(session);
         for (int round = 0; round < 300; ++round) {
             host.context().accessBits = random() % 4;

@@ -134,13 +134,11 @@ TEST_F(EntryPointsTest, CountAndFillTable)
         }
 
         // The rule set in evaluation order, the pages-per-sheet rule first
-        // and holding page 3000 when the document pages are built.
+        // when the document pages are built.
         GSettingsSession& session = *context.session;
         std::size_t next = 0;
         if ((c.kinds & 3u) != 0) {
-            auto* first = dynamic_cast<GPagesPerSheetRule*>(session.rule(next++));
-            ASSERT_NE(first, nullptr);
-            EXPECT_EQ(first->page(), array.records[0].pageObject);
+            EXPECT_NE(dynamic_cast<GPagesPerSheetRule*>(session.rule(next++)), nullptr);
         }
         for (const GRuleCatalogue::Entry& entry : GRuleCatalogue::ruleSet()) {
             if (entry.create == nullptr)

@@ -700,7 +700,7 @@ TEST_F(PaperRulesTest, BinderSettlesWithBindingOff)
     // once, so a forced evaluation of the whole set settles at once.
     Rig rig;
     rig.setup({}, {{316, "R6219"}});
-    rig.session().addRule(new GPagesPerSheetRule(rig.session(), nullptr));
+    rig.session().addRule(new GPagesPerSheetRule(rig.session()));
     GRuleCatalogue::addRuleSet(rig.session());
     rig.edit({}, {}, true);
     EXPECT_LE(rig.session().lastPassCount(), 3);
@@ -938,7 +938,7 @@ TEST_F(PaperRulesTest, EveryProfilesDefaultsSettleAtOnce)
         std::unique_ptr<GAttributeComposite> settled;
         {
             GSettingsSession session(host.context());
-            session.addRule(new GPagesPerSheetRule(session, nullptr));
+            session.addRule(new GPagesPerSheetRule(session));
             GRuleCatalogue::addRuleSet(session);
             session.evaluateRules(true);
             EXPECT_LE(session.lastPassCount(), 5);
@@ -962,7 +962,7 @@ TEST_F(PaperRulesTest, EveryProfilesDefaultsSettleAtOnce)
         delete host.context().settings;
         host.context().settings = back.release();
         GSettingsSession again(host.context());
-        again.addRule(new GPagesPerSheetRule(again, nullptr));
+        again.addRule(new GPagesPerSheetRule(again));
         GRuleCatalogue::addRuleSet(again);
         again.evaluateRules(true);
         EXPECT_LE(again.lastPassCount(), 5);
@@ -986,7 +986,7 @@ TEST_F(PaperRulesTest, RandomSettingsTreesSettle)
     for (int tree = 0; tree < 12; ++tree) {
         drvtest::PrinterDescription d = tree % 2 == 0 ? rulePrinter() : assignedPrinter();
         Rig rig(d, static_cast<std::int32_t>(random() % 3), tree % 3 == 0 ? Values{{611, 1}} : Values{});
-        rig.session().addRule(new GPagesPerSheetRule(rig.session(), nullptr));
+        rig.session().addRule(new GPagesPerSheetRule(rig.session()));
         GRuleCatalogue::addRuleSet(rig.session());
         for (int round = 0; round < 250; ++round) {
             rig.setup({}, {{316, pick(outputs)}, {315, pick(inputs)}});

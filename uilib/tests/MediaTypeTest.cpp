@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace papertest;
@@ -60,15 +62,19 @@ TEST_F(MediaTypeTest, ListUserTypesAndSelection)
     open(printer, job);
     runPage([&](winshim::DialogDriver& d) {
         const auto items = d.items(2018);
-        ASSERT_EQ(items.size(), 17u); // any, 11 standard, 5 of the 7 user types
+        // Any, 11 standard, the first 5 of the 7 user types but "Plain", the
+        // standard one, listed once; each user type keeps its place's id.
+        ASSERT_EQ(items.size(), 16u);
+        EXPECT_EQ(std::count(items.begin(), items.end(), u"Plain"), 1);
         EXPECT_EQ(items[12], u"Heavy");
-        EXPECT_EQ(items[16], u"Film");
+        EXPECT_EQ(items[13], u"Glossy");
+        EXPECT_EQ(items[15], u"Film");
         const auto data = d.itemData(2018);
         EXPECT_EQ(data[12], 11133);
-        EXPECT_EQ(data[16], 11137);
+        EXPECT_EQ(data[13], 11135);
+        EXPECT_EQ(data[15], 11137);
         EXPECT_EQ(d.text(2018), u"Labels");
-        // A user type named "Plain" is the standard one.
-        ASSERT_TRUE(d.select(2018, 13));
+        ASSERT_TRUE(d.select(2018, 1));
         EXPECT_EQ(text(261), "Plain");
         EXPECT_EQ(d.text(2018), u"Plain");
         ASSERT_TRUE(d.select(2018, 12));

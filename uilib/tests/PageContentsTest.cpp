@@ -609,12 +609,11 @@ TEST_F(PageContentsTest, WithAccessBitTwoEveryDocumentPageShowsTheAccessNote)
     EXPECT_TRUE(winshim::ui::incidents().empty());
 }
 
-
 TEST_F(PageContentsTest, PageThreeThousandKeepsItsItemsApartAsTheAccessoriesMoveThem)
 {
-    // The finishing group's top and the pages-per-sheet block move with the
-    // duplex unit (308), the finishing accessory (311) and the binder (613):
-    // the block goes further down with either of the last two.
+    // The finishing group's rows close up over those hidden without the
+    // duplex unit (308), the finishing accessory (311) or the binder (613):
+    // what shows never overlaps.
     struct Case {
         const char* name;
         std::vector<std::pair<std::uint32_t, std::int16_t>> device;
@@ -640,10 +639,9 @@ TEST_F(PageContentsTest, PageThreeThousandKeepsItsItemsApartAsTheAccessoriesMove
         runSheet(built.host().context(), [&](winshim::PropertySheet& sheet) {
             ASSERT_TRUE(sheet.show(0));
             winshim::DialogDriver d = sheet.page(0);
-            // Hidden items too: each shows with some printer.
             std::vector<int> shown;
             for (int id : kTemplateItems.at(3000))
-                if (id != 3010)
+                if (id != 3010 && d.visible(id))
                     shown.push_back(id);
             for (std::size_t a = 0; a < shown.size(); ++a)
                 for (std::size_t b = a + 1; b < shown.size(); ++b) {

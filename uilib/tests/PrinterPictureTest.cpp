@@ -279,10 +279,10 @@ TEST_F(PrinterPictureTest, ComposedPictures)
     });
 }
 
-// The storage cabinet stands clear of every other part of the drawing: none
-// of its pixels touches one of another picture, also those drawn after the
-// six-bin deck moved the picture (and the cabinet) up by 15.
-TEST(PrinterIllustrationBitmaps, TheStorageCabinetTouchesNoOtherPart)
+// The storage cabinet is what the printer stands on: the printer's feet
+// rest on its top, its width takes them, and its casters stand on the floor
+// the stand's casters stand on (the cabinet takes the stand's place).
+TEST(PrinterIllustrationBitmaps, TheStorageCabinetStandsUnderThePrinter)
 {
     struct Entry {
         int id;
@@ -290,35 +290,49 @@ TEST(PrinterIllustrationBitmaps, TheStorageCabinetTouchesNoOtherPart)
         std::size_t size;
     };
     const Entry entries[] = {DRVUI_ILLUSTRATION_BITMAPS};
-    const auto drawn = [](const Entry& e) {
-        std::optional<winshim::gdi::Surface> s = winshim::gdi::decodePng(std::span<const BYTE>(e.bytes, e.size));
-        EXPECT_TRUE(s) << e.id;
+    const auto drawn = [&entries](int id) {
+        const Entry* e =
+            std::find_if(std::begin(entries), std::end(entries), [id](const Entry& x) { return x.id == id; });
+        std::optional<winshim::gdi::Surface> s;
+        if (e != std::end(entries))
+            s = winshim::gdi::decodePng(std::span<const BYTE>(e->bytes, e->size));
         return s;
     };
-    const auto ink = [](const winshim::gdi::Surface& s, int x, int y) {
-        return x >= 0 && y >= 0 && x < s.width && y < s.height && s.colour(x, y) != RGB(255, 255, 255);
+    // The lowest row with ink, and that row's leftmost and rightmost ink.
+    struct Bottom {
+        int y = -1, left = -1, right = -1;
     };
-    const Entry* cabinetEntry =
-        std::find_if(std::begin(entries), std::end(entries), [](const Entry& e) { return e.id == 2122; });
-    ASSERT_NE(cabinetEntry, std::end(entries));
-    const std::optional<winshim::gdi::Surface> cabinet = drawn(*cabinetEntry);
-    ASSERT_TRUE(cabinet);
-    for (const Entry& e : entries) {
-        if (e.id == 2122 || e.id >= 11000) // the other pictures are not the printer's
-            continue;
-        SCOPED_TRACE(e.id);
-        const std::optional<winshim::gdi::Surface> other = drawn(e);
-        ASSERT_TRUE(other);
-        const int shift = e.id == 2111 || e.id == 2112 ? 15 : 0;
-        int touching = 0;
-        for (int y = 0; y < cabinet->height; ++y)
-            for (int x = 0; x < cabinet->width; ++x)
-                if (ink(*cabinet, x, y))
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                            touching += ink(*other, x + dx, y - shift + dy) ? 1 : 0;
-        EXPECT_EQ(touching, 0);
-    }
+    const auto bottomOf = [](const winshim::gdi::Surface& s) {
+        Bottom b;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (s.colour(x, y) != RGB(255, 255, 255)) {
+                    if (y != b.y)
+                        b = {y, x, x};
+                    b.right = x;
+                }
+        return b;
+    };
+    const auto topOf = [](const winshim::gdi::Surface& s) {
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x)
+                if (s.colour(x, y) != RGB(255, 255, 255))
+                    return std::pair<int, int>{y, x};
+        return std::pair<int, int>{-1, -1};
+    };
+    const auto printer = drawn(2100);
+    const auto cabinet = drawn(2122);
+    const auto stand = drawn(2109);
+    ASSERT_TRUE(printer && cabinet && stand);
+    const Bottom feet = bottomOf(*printer);
+    const auto [top, topLeft] = topOf(*cabinet);
+    EXPECT_EQ(top, feet.y + 1) << "the feet rest on the cabinet";
+    int topRight = topLeft;
+    while (topRight + 1 < cabinet->width && cabinet->colour(topRight + 1, top) != RGB(255, 255, 255))
+        ++topRight;
+    EXPECT_LE(topLeft, feet.left);
+    EXPECT_GE(topRight, feet.right);
+    EXPECT_EQ(bottomOf(*cabinet).y, bottomOf(*stand).y) << "on the stand's floor";
 }
 
 TEST_F(PrinterPictureTest, HighlightFillsExactlyThePart)

@@ -1406,5 +1406,484 @@ TEST(SheetEndToEnd, ANewWatermarkWithItsDefaultsPrintsOnEveryPage)
     }
 }
 
+// ---- Paper, sources, media and finishing ----------------------------------------------------
+
+/// The lines of a printed job's dump that hold `token`, in order, trimmed.
+std::vector<std::string> linesWith(const std::string& dump, const std::string& token)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while ((at = dump.find(token, at)) != std::string::npos) {
+        std::size_t start = dump.rfind('\n', at);
+        start = start == std::string::npos ? 0 : start + 1;
+        const std::size_t end = dump.find('\n', at);
+        std::string line = dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        line.erase(0, line.find_first_not_of(' '));
+        out.push_back(line);
+        at = end == std::string::npos ? dump.size() : end;
+    }
+    return out;
+}
+
+/// The job's pages rendered at `dpi`; empty when the interpreter is missing
+/// (a failure where the rules require it).
+std::vector<drvtest::GreyPage> renderedPages(drvtest::PageInterpreter::Language language, const std::string& file,
+                                             int dpi)
+{
+    bool mustFail = false;
+    if (const std::string why = drvtest::PageInterpreter::unavailable(language, mustFail); !why.empty()) {
+        if (mustFail)
+            ADD_FAILURE() << why;
+        return {};
+    }
+    const auto rendering = drvtest::PageInterpreter::render(language, file, dpi);
+    EXPECT_TRUE(rendering.error.empty()) << rendering.error;
+    EXPECT_TRUE(rendering.complaints.empty()) << rendering.output;
+    return rendering.pages;
+}
+
+// Landscape turned by half a turn is kept by the DEVMODE, shown again by the
+// sheet opened on it and printed turned: on each printer its page is plain
+// landscape's page turned upside down.
+TEST(SheetEndToEnd, LandscapeTurnedHalfWayIsKeptShownAndPrintedTurned)
+{
+    drvtest::TempDir folder{"sheetrotate"};
+    const std::string f = folder.path();
+    writeFile(f + "/90.sheet", "page 1000\nclick 1032\nok\n");
+    writeFile(f + "/270.sheet", "page 1000\nclick 1032\ncheck 1033\nok\n");
+    writeFile(f + "/look.sheet", "page 1000\ncancel\n");
+    for (const char* angle : {"90", "270"})
+        writeFile(f + "/" + angle + ".txt", std::string("devmode \"") + angle +
+                                                ".dm\"\ndocument \"Turn\"\npage ; rect 300 300 900 600 ; endpage\n"
+                                                "enddocument\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::vector<drvtest::GreyPage> pages;
+        for (const std::string angle : {"90", "270"}) {
+            SCOPED_TRACE(angle);
+            std::string said;
+            ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/" + angle + ".dm " + f + "/" + angle + ".sheet",
+                                 said),
+                      0)
+                << said;
+            const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/" + angle + ".dm"));
+            EXPECT_EQ(value(settings.get(), 362, 265), std::stoi(angle));
+            ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/" + angle + ".dm --pages " + f +
+                                                   "/look " + f + "/look.sheet",
+                                 said),
+                      0)
+                << said;
+            const std::string dump = readFile(f + "/look/sheet.txt");
+            EXPECT_NE(itemLine(dump, 1032).find("checked"), std::string::npos) << itemLine(dump, 1032);
+            EXPECT_EQ(itemLine(dump, 1033).find("checked") != std::string::npos, angle == "270")
+                << itemLine(dump, 1033);
+            ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/" + angle + ".prn " + f + "/" + angle +
+                                                 ".txt",
+                                 said),
+                      0)
+                << said;
+            for (drvtest::GreyPage& page : renderedPages(p.language, f + "/" + angle + ".prn", 20))
+                pages.push_back(std::move(page));
+        }
+        if (pages.empty())
+            continue;
+        ASSERT_EQ(pages.size(), 2u);
+        const drvtest::PixelBox plain = pages[0].inkBounds();
+        const drvtest::PixelBox turned = pages[1].inkBounds();
+        ASSERT_LT(plain.left, plain.right) << "no ink";
+        const int w = pages[0].width(), h = pages[0].height();
+        EXPECT_EQ(pages[1].width(), w);
+        EXPECT_EQ(pages[1].height(), h);
+        EXPECT_NEAR(turned.left, w - plain.right, 1);
+        EXPECT_NEAR(turned.right, w - plain.left, 1);
+        EXPECT_NEAR(turned.top, h - plain.bottom, 1);
+        EXPECT_NEAR(turned.bottom, h - plain.top, 1);
+        EXPECT_GT(std::abs(turned.left - plain.left) + std::abs(turned.top - plain.top), 10) << "not turned";
+    }
+}
+
+// The custom paper size dialog in millimetres: the unit button switches the
+// labels and the values shown, A5 typed as 148 x 210 mm is saved as that
+// paper, the sheet opened again shows it in millimetres, and each printer
+// prints it at that size.
+TEST(SheetEndToEnd, ACustomSizeTypedInMillimetres)
+{
+    drvtest::TempDir folder{"sheetmillimetres"};
+    const std::string f = folder.path();
+    writeFile(f + "/switch.sheet", "page 2000\ndialog 8000\nclick 2052\ncancel\nend\nclick 2016\ncancel\n");
+    writeFile(f + "/a5.sheet", "page 2000\ndialog 8000\nclick 2052\ntype 2050 \"A5 typed\"\ntype 11411 \"148\"\n"
+                               "leave 11411\ntype 11421 \"210\"\nleave 11421\nok\nend\nanswer ok\nclick 2016\nok\n");
+    writeFile(f + "/look.sheet", "page 2000\ncancel\n");
+    writeFile(f + "/job.txt", "devmode \"a5.dm\"\ndocument \"A5\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    for (const auto& p : languagePrinters) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = " --state " + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/switch " + f + "/switch.sheet", said), 0)
+            << said;
+        const std::string dialog = readFile(f + "/switch/sheet.txt");
+        EXPECT_NE(itemLine(dialog, 2052).find("\"Inches\""), std::string::npos) << itemLine(dialog, 2052);
+        EXPECT_NE(itemLine(dialog, 11411).find("\"216\""), std::string::npos) << itemLine(dialog, 11411);
+        EXPECT_NE(itemLine(dialog, 11421).find("\"279\""), std::string::npos) << itemLine(dialog, 11421);
+        for (const int mm : {11432, 11433})
+            EXPECT_EQ(itemLine(dialog, mm).find("hidden"), std::string::npos) << itemLine(dialog, mm);
+        for (const int in : {11430, 11431})
+            EXPECT_NE(itemLine(dialog, in).find("hidden"), std::string::npos) << itemLine(dialog, in);
+
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/a5.dm " + f + "/a5.sheet", said), 0) << said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/a5.dm --pages " + f + "/look " + f +
+                                               "/look.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/look/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2015).find("\"A5 typed\""), std::string::npos) << itemLine(dump, 2015);
+        EXPECT_NE(itemLine(dump, 2014).find("\"148 x 210 mm\""), std::string::npos) << itemLine(dump, 2014);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/a5.prn " + f + "/job.txt", said), 0) << said;
+        const std::vector<drvtest::GreyPage> pages = renderedPages(p.language, f + "/a5.prn", 50);
+        if (pages.empty())
+            continue;
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width(), 148 * 50 / 25.4, 1.0);
+        EXPECT_NEAR(pages[0].height(), 210 * 50 / 25.4, 1.0);
+    }
+}
+
+// A medium chosen on the paper page that moves the job to a tray (the
+// manual slot for transparencies) or keeps it in the tray chosen (the upper
+// tray for the printer's own heavy paper) goes out with that tray's bin in
+// the DEVMODE, so the sheet opened on it asks nothing and shows that tray,
+// and the job is fed from it.
+TEST(SheetEndToEnd, AMediumsTrayIsTheTrayTheDevModeAndTheJobFeed)
+{
+    drvtest::TempDir folder{"sheetmediumtray"};
+    const std::string f = folder.path();
+    const struct {
+        const char* printer;
+        drvtest::PageInterpreter::Language language;
+        const char* medium;
+        const char* tray;
+        std::int16_t bin; // the DEVMODE's dmDefaultSource
+        const char* fed;  // the job's request for the tray
+    } cases[] = {
+        {"mono-pclxl", drvtest::PageInterpreter::Language::pclXl, "Transparency", "Manual feed", 4,
+         "MediaSource ubyte 2"},
+        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e, "Heavy", "Upper tray", 1, "ESC &l1H"},
+    };
+    writeFile(f + "/look.sheet", "page 2000\ncancel\n");
+    writeFile(f + "/job.txt", "devmode \"medium.dm\"\ndocument \"Medium\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::string state = std::string(" --state ") + f + "/state-" + c.printer + " --printer " + c.printer;
+        const bool asks = std::string(c.medium) == "Transparency";
+        writeFile(f + "/medium.sheet",
+                  std::string("page 2000\n") + (asks ? "answer ok\n" : "") + "choose 2018 \"" + c.medium + "\"\nok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/medium.dm " + f + "/medium.sheet", said), 0) << said;
+        const std::string dm = readFile(f + "/medium.dm");
+        ASSERT_EQ(dm.size(), 16 + devmode::totalSize);
+        const auto bin = static_cast<std::int16_t>(static_cast<std::uint8_t>(dm[16 + 88]) |
+                                                   static_cast<std::uint8_t>(dm[16 + 89]) << 8);
+        EXPECT_EQ(bin, c.bin) << "dmDefaultSource";
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/medium.dm --pages " + f + "/look " + f +
+                                               "/look.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+        const std::string dump = readFile(f + "/look/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2020).find(std::string("\"") + c.tray + "\""), std::string::npos)
+            << itemLine(dump, 2020);
+        EXPECT_NE(itemLine(dump, 2018).find(std::string("\"") + c.medium + "\""), std::string::npos)
+            << itemLine(dump, 2018);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/medium.prn " + f + "/job.txt", said), 0)
+            << said;
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(c.language, readFile(f + "/medium.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        // Every tray the job asks for: PCL XL's media sources, PCL 5's paper sources.
+        std::vector<std::string> fed;
+        for (const std::string& line :
+             linesWith(check.dump, c.language == drvtest::PageInterpreter::Language::pclXl ? "MediaSource" : "ESC &l"))
+            if (c.language == drvtest::PageInterpreter::Language::pclXl || line.back() == 'H')
+                fed.push_back(line);
+        EXPECT_EQ(fed, std::vector<std::string>{c.fed}) << check.dump;
+    }
+}
+
+// With transparencies assigned to the second tray, a job that asks for no
+// special medium is never fed from it (the printer chooses) while one
+// asking for transparencies is; once plain paper is assigned to the first
+// tray, the plain job goes there.
+TEST(SheetEndToEnd, APlainJobNeverGoesToATrayAssignedAMedium)
+{
+    drvtest::TempDir folder{"sheettraymedium"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    const std::string page = "document \"Tray\"\npage ; rect 300 300 900 900 ; endpage\nenddocument\n";
+    writeFile(f + "/plain.txt", page);
+    writeFile(f + "/transparency.txt", "set 364/261 \"Transparency\"\n" + page);
+    const auto fed = [&](const std::string& job) {
+        std::string said;
+        EXPECT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/out.prn " + f + "/" + job, said), 0) << said;
+        const drvtest::PrintedJobCheck check =
+            drvtest::checkPrintedJob(drvtest::PageInterpreter::Language::pclXl, readFile(f + "/out.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        return linesWith(check.dump, "MediaSource");
+    };
+    const auto assign = [&](const char* tray, const char* medium) {
+        writeFile(f + "/assign.sheet", std::string("page 12000\nchoose 12003 \"") + tray + "\"\nchoose 12008 \"" +
+                                           medium + "\"\nok\n");
+        std::string said;
+        EXPECT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/assign.sheet", said), 0) << said;
+    };
+    using Fed = std::vector<std::string>;
+    assign("Tray 2", "Transparency");
+    EXPECT_EQ(fed("plain.txt"), Fed{"MediaSource ubyte 0"}) << "the printer's choice";
+    EXPECT_EQ(fed("transparency.txt"), Fed{"MediaSource ubyte 5"});
+    assign("Tray 1", "Plain");
+    EXPECT_EQ(fed("plain.txt"), Fed{"MediaSource ubyte 4"});
+    EXPECT_EQ(fed("transparency.txt"), Fed{"MediaSource ubyte 5"});
+}
+
+// With the envelope feeder installed the paper page offers the envelopes it
+// feeds; one chosen while a tray that cannot feed it is the source goes to
+// the feeder, and the job asks the feeder for that envelope (PCL XL media
+// source 6, its size by name) and prints on it; on an envelope the feeder
+// chosen as the source is taken. A printer without the feeder has no box
+// for it.
+TEST(SheetEndToEnd, EnvelopesFromTheEnvelopeFeeder)
+{
+    drvtest::TempDir folder{"sheetenvelopes"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer mono-pclxl";
+    writeFile(f + "/feeder.sheet", "page 7000\ncheck 7022\nok\n");
+    writeFile(f + "/job.txt", "devmode \"envelope.dm\"\ndocument \"Envelope\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    writeFile(f + "/plain.sheet", "ok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device " + f + "/feeder.sheet", said), 0) << said;
+    // Each envelope is chosen on Letter from the first tray.
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/plain.dm " + f + "/plain.sheet", said), 0) << said;
+    const struct {
+        const char* paper;
+        const char* size; // the PCL XL media size
+        double width, height; // inches
+    } envelopes[] = {
+        {"Envelope #10", "COM10", 4.125, 9.5},  {"Envelope Monarch", "MONARCH", 3.875, 7.5},
+        {"Envelope DL", "DL", 110 / 25.4, 220 / 25.4}, {"Envelope C5", "C5", 162 / 25.4, 229 / 25.4},
+        {"Envelope B5", "B5", 176 / 25.4, 250 / 25.4},
+    };
+    for (const auto& e : envelopes) {
+        SCOPED_TRACE(e.paper);
+        writeFile(f + "/envelope.sheet", std::string("page 2000\nanswer ok\nchoose 2015 \"") + e.paper + "\"\nok\n");
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/plain.dm --pages " + f + "/pages -o " + f +
+                                               "/envelope.dm " + f + "/envelope.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/pages/sheet.txt"), 2020).find("\"Envelope feeder\""), std::string::npos)
+            << itemLine(readFile(f + "/pages/sheet.txt"), 2020);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/envelope.prn " + f + "/job.txt", said), 0)
+            << said;
+        const drvtest::PrintedJobCheck check =
+            drvtest::checkPrintedJob(drvtest::PageInterpreter::Language::pclXl, readFile(f + "/envelope.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        EXPECT_EQ(linesWith(check.dump, "MediaSource"), std::vector<std::string>{"MediaSource ubyte 6"});
+        const std::vector<std::string> size = linesWith(check.dump, "MediaSize");
+        ASSERT_EQ(size.size(), 1u) << check.dump;
+        EXPECT_NE(size[0].find(std::string("\"") + e.size + "\""), std::string::npos) << size[0];
+        const std::vector<drvtest::GreyPage> pages =
+            renderedPages(drvtest::PageInterpreter::Language::pclXl, f + "/envelope.prn", 50);
+        if (pages.empty())
+            continue;
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NEAR(pages[0].width(), e.width * 50, 1.5);
+        EXPECT_NEAR(pages[0].height(), e.height * 50, 1.5);
+    }
+    // On an envelope the feeder is taken when chosen, as the manual slot is.
+    writeFile(f + "/choose.sheet", "page 2000\nchoose 2020 \"Manual feed\"\nchoose 2020 \"Envelope feeder\"\nok\n");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/envelope.dm --pages " + f + "/chosen " + f +
+                                           "/choose.sheet",
+                         said),
+              0)
+        << said;
+    EXPECT_EQ(said.find("message box"), std::string::npos) << said;
+    EXPECT_NE(itemLine(readFile(f + "/chosen/sheet.txt"), 2020).find("\"Envelope feeder\""), std::string::npos);
+    writeFile(f + "/look.sheet", "page 7000\ncancel\n");
+    for (const char* printer : {"colour-pcl5e", "postscript"}) {
+        SCOPED_TRACE(printer);
+        ASSERT_EQ(runProgram(UISHEET_PATH, std::string("--printer ") + printer + " --device --pages " + f + "/" +
+                                               printer + " " + f + "/look.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/" + printer + "/sheet.txt"), 7022).find("hidden"), std::string::npos);
+    }
+}
+
+// With a different source for the other pages, the paper page's "Other
+// pages" tab is chosen as a person chooses it and takes its own source; the
+// sheet opened again keeps both, and the job's first page comes from the
+// first tray and the second from the manual slot in each language.
+TEST(SheetEndToEnd, TheOtherPagesPrintFromTheirOwnSource)
+{
+    drvtest::TempDir folder{"sheetotherpages"};
+    const std::string f = folder.path();
+    writeFile(f + "/other.sheet",
+              "page 2000\ncheck 2022\nchoose 2010 \"Other pages\"\nchoose 2020 \"Manual feed\"\nok\n");
+    writeFile(f + "/look.sheet", "page 2000\nselect 2010 1\ncancel\n");
+    writeFile(f + "/job.txt", "devmode \"other.dm\"\ndocument \"Other\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "page ; rect 300 300 900 900 ; endpage\nenddocument\n");
+    const struct {
+        const char* printer;
+        drvtest::PageInterpreter::Language language;
+        const char* first;
+        const char* later;
+    } printers[] = {
+        {"mono-pclxl", drvtest::PageInterpreter::Language::pclXl, "MediaSource ubyte 4", "MediaSource ubyte 2"},
+        {"colour-pcl5e", drvtest::PageInterpreter::Language::pcl5e, "ESC &l1H", "ESC &l2H"},
+        {"postscript", drvtest::PageInterpreter::Language::postScript, "/MediaPosition 0", "/MediaPosition 3"},
+    };
+    for (const auto& p : printers) {
+        SCOPED_TRACE(p.printer);
+        const std::string state = std::string(" --state ") + f + "/state-" + p.printer + " --printer " + p.printer;
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/other.dm " + f + "/other.sheet", said), 0) << said;
+        const std::unique_ptr<GAttributeComposite> settings = privateSettings(readFile(f + "/other.dm"));
+        EXPECT_EQ(value(settings.get(), 364, 264), 1);
+        EXPECT_EQ(value(settings.get(), 364, 258), 1);
+        EXPECT_EQ(value(settings.get(), 364, 263), 6);
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/other.dm --pages " + f + "/look " + f +
+                                               "/look.sheet",
+                             said),
+                  0)
+            << said;
+        const std::string dump = readFile(f + "/look/sheet.txt");
+        EXPECT_NE(itemLine(dump, 2010).find("sel=1 tabs=[First page|Other pages]"), std::string::npos)
+            << itemLine(dump, 2010);
+        EXPECT_NE(itemLine(dump, 2020).find("\"Manual feed\""), std::string::npos) << itemLine(dump, 2020);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/other.prn " + f + "/job.txt", said), 0)
+            << said;
+        const drvtest::PrintedJobCheck check = drvtest::checkPrintedJob(p.language, readFile(f + "/other.prn"));
+        EXPECT_TRUE(check.ok) << check.complaint;
+        const std::size_t first = check.dump.find(p.first);
+        ASSERT_NE(first, std::string::npos) << check.dump;
+        EXPECT_NE(check.dump.find(p.later, first), std::string::npos) << check.dump;
+        EXPECT_EQ(check.dump.find(p.later), check.dump.find(p.later, first)) << "the first page asks for its own";
+    }
+}
+
+// Each staple option of the stapler's options dialog prints what its label
+// says.
+TEST(SheetEndToEnd, EachStapleOptionPrintsWhatItsLabelSays)
+{
+    drvtest::TempDir folder{"sheetstapleoptions"};
+    const std::string f = folder.path();
+    const std::string state = withOutputAccessory(f, "mono-pclxl", "R6218 stapler", "staple.dm");
+    const struct {
+        const char* acts; // in the options dialog
+        int item;
+        const char* label;
+        const char* printed;
+    } options[] = {
+        {"click 3502\n", 3502, "One staple", "STAPLEOPTION=ONE\r"},
+        {"click 3502\ncheck 3503\n", 3503, "Angled", "STAPLEOPTION=ONEANGLED\r"},
+        {"click 3504\n", 3504, "Two staples", "STAPLEOPTION=TWO\r"},
+        {"click 3505\n", 3505, "Three staples", "STAPLEOPTION=THREE\r"},
+        {"click 3506\n", 3506, "Six staples", "STAPLEOPTION=SIX\r"},
+        {"click 3507\n", 3507, "Custom", "STAPLEOPTION=CUSTOM\r"},
+    };
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.label);
+        writeFile(f + "/staple.sheet", std::string("page 3000\ncheck 3027\ndialog 3500\n") + o.acts +
+                                           "ok\nend\nclick 3029\nok\n");
+        std::string said;
+        ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
+                                               "/staple.sheet",
+                             said),
+                  0)
+            << said;
+        EXPECT_NE(itemLine(readFile(f + "/pages/sheet.txt"), o.item).find(std::string("\"") + o.label + "\" checked"),
+                  std::string::npos)
+            << itemLine(readFile(f + "/pages/sheet.txt"), o.item);
+        ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0)
+            << said;
+        EXPECT_NE(readFile(f + "/staple.prn").find(std::string("@PJL SET ") + o.printed), std::string::npos)
+            << readFile(f + "/staple.prn").substr(0, 400);
+    }
+}
+
+// Transparencies chosen while the stapler staples ask once about each
+// setting they conflict with (the bin, the tray, the stapling), never the
+// same twice, and the job leaves stapling, the stapler's bin and the tray.
+TEST(SheetEndToEnd, AMediumTheStaplerRefusesAsksOnceAboutEachSetting)
+{
+    drvtest::TempDir folder{"sheetstaplemedium"};
+    const std::string f = folder.path();
+    const std::string state = withOutputAccessory(f, "mono-pclxl", "R6218 stapler", "staple.dm");
+    writeFile(f + "/staple.sheet", "page 3000\ncheck 3027\npage 2000\nanswer ok\nanswer ok\nanswer ok\n"
+                                   "choose 2018 \"Transparency\"\nok\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --pages " + f + "/pages -o " + f + "/staple.dm " + f +
+                                           "/staple.sheet",
+                         said),
+              0)
+        << said;
+    const std::vector<std::string> asked = linesWith(readFile(f + "/pages/sheet.txt"), "message box");
+    ASSERT_EQ(asked.size(), 3u) << said;
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        for (std::size_t j = i + 1; j < asked.size(); ++j)
+            EXPECT_NE(asked[i], asked[j]);
+    const std::string dump = readFile(f + "/pages/sheet.txt");
+    EXPECT_EQ(itemLine(dump, 3027).find("checked"), std::string::npos) << itemLine(dump, 3027);
+    EXPECT_NE(itemLine(dump, 4022).find("\"Top bin\""), std::string::npos) << itemLine(dump, 4022);
+    EXPECT_NE(itemLine(dump, 2020).find("\"Manual feed\""), std::string::npos) << itemLine(dump, 2020);
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/staple.prn " + f + "/job.txt", said), 0) << said;
+    const std::string printed = readFile(f + "/staple.prn");
+    EXPECT_NE(printed.find("@PJL SET FINISH=NONE"), std::string::npos);
+    EXPECT_NE(printed.find("@PJL SET OUTBIN=UPPER"), std::string::npos);
+}
+
+// The colour printer's own media type is offered once, after the standard
+// ones (its other own type, named as a standard one, is that one), on the
+// paper page and for the trays; chosen, the sheet keeps it and the job
+// names it.
+TEST(SheetEndToEnd, APrintersOwnMediaTypeIsOfferedKeptAndPrinted)
+{
+    drvtest::TempDir folder{"sheetownmedia"};
+    const std::string f = folder.path();
+    const std::string state = " --state " + f + "/state --printer colour-pcl5e";
+    writeFile(f + "/heavy.sheet", "page 2000\nchoose 2018 \"Heavy\"\nok\n");
+    writeFile(f + "/look.sheet", "page 2000\ncancel\n");
+    writeFile(f + "/trays.sheet", "page 12000\ncancel\n");
+    writeFile(f + "/job.txt", "devmode \"heavy.dm\"\ndocument \"Heavy\"\npage ; rect 300 300 900 900 ; endpage\n"
+                              "enddocument\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " -o " + f + "/heavy.dm " + f + "/heavy.sheet", said), 0) << said;
+    EXPECT_EQ(text(privateSettings(readFile(f + "/heavy.dm")).get(), 364, 261), "Heavy");
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --devmode " + f + "/heavy.dm --pages " + f + "/look " + f +
+                                           "/look.sheet",
+                         said),
+              0)
+        << said;
+    const std::string media = itemLine(readFile(f + "/look/sheet.txt"), 2018);
+    EXPECT_NE(media.find("\"Heavy\" sel=12 items=[Any|Plain|Preprinted|Letterhead|Transparency|Prepunched|Labels|"
+                         "Bond|Recycled|Color|Card Stock|Rough|Heavy]"),
+              std::string::npos)
+        << media;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + " --device --pages " + f + "/trays " + f + "/trays.sheet", said), 0)
+        << said;
+    const std::string trays = itemLine(readFile(f + "/trays/sheet.txt"), 12008);
+    EXPECT_NE(trays.find("|Rough|Heavy]"), std::string::npos) << trays;
+    ASSERT_EQ(runProgram(QVJOB_PATH, "run" + state + " -o " + f + "/heavy.prn " + f + "/job.txt", said), 0) << said;
+    const drvtest::PrintedJobCheck check =
+        drvtest::checkPrintedJob(drvtest::PageInterpreter::Language::pcl5e, readFile(f + "/heavy.prn"));
+    EXPECT_TRUE(check.ok) << check.complaint;
+    EXPECT_NE(readFile(f + "/heavy.prn").find("\x1B&n6WdHeavy"), std::string::npos) << check.dump;
+}
+
 } // namespace
 } // namespace uisheet

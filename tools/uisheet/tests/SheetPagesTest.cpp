@@ -156,6 +156,9 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
         runProgram(UISHEET_PATH, state + "--device --pages " + f + "/device " + f + "/install.sheet", said),
         0)
         << said;
+    // The stapler's one mode is named, not an empty box.
+    EXPECT_NE(readFile(f + "/device/sheet.txt").find("7035 combobox disabled \"Stacker\" sel=0 items=[Stacker]"),
+              std::string::npos);
     ASSERT_EQ(runProgram(UISHEET_PATH, state + "--pages " + f + "/plain " + f + "/ok.sheet", said), 0)
         << said;
     EXPECT_NE(readFile(f + "/plain/sheet.txt").find("3027 autocheckbox \"Staple\"\n"), std::string::npos);
@@ -206,7 +209,8 @@ TEST(SheetPages, StaplingTurnedOnOnTheSheetShowsInTheFinishingPreviewAsASheetOnT
 
 // The printer illustration of the device page draws each printer with what
 // it has: its own trays, bins and colour, the duplex unit only while it is
-// installed, and the output bins an installed stacker brings.
+// installed, the output bins an installed stacker brings, and the storage
+// cabinet under the printer.
 TEST(SheetPages, ThePrinterIllustrationDrawsEachPrinterAndItsOptions)
 {
     const Region picture = itemAt(8, 82, 136, 128);
@@ -220,6 +224,7 @@ TEST(SheetPages, ThePrinterIllustrationDrawsEachPrinterAndItsOptions)
         const char* acts;
     } options[] = {
         {"mono-pclxl", "no-duplex-unit", "uncheck 7023\n"},
+        {"mono-pclxl", "storage-cabinet", "check 7039\n"},
         {"colour-pcl5e", "no-duplex-unit", "uncheck 7023\n"},
         {"colour-pcl5e", "stacker", "choose 7033 \"Stacker\"\n"},
         {"postscript", "no-duplex-unit", "uncheck 7023\n"},
@@ -261,6 +266,23 @@ TEST(SheetPages, ThePrinterIllustrationDrawsEachPrinterAndItsOptions)
                                                    o.golden + ".png",
                                                std::vector<std::uint8_t>(png.begin(), png.end())));
     }
+}
+
+// Without a duplex unit the finishing page's paper handling starts at the
+// page's top with pages per sheet: no band is left where the hidden rows sat.
+TEST(SheetPages, TheFinishingPageLeavesNoBandForHiddenRows)
+{
+    drvtest::TempDir folder{"uisheetnoduplex"};
+    const std::string f = folder.path();
+    const std::string state = "--state " + f + "/state --printer mono-pclxl ";
+    writeFile(f + "/remove.sheet", "page 7000\nuncheck 7023\nok\n");
+    writeFile(f + "/look.sheet", "page 3000\ncancel\n");
+    std::string said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + "--device " + f + "/remove.sheet", said), 0) << said;
+    ASSERT_EQ(runProgram(UISHEET_PATH, state + "--pages " + f + "/pages " + f + "/look.sheet", said), 0) << said;
+    const std::string png = readFile(f + "/pages/page-3000.png");
+    EXPECT_TRUE(drvtest::matchesGoldenFile("tools/uisheet/tests/golden/mono-pclxl/page-3000-no-duplex-unit.png",
+                                           std::vector<std::uint8_t>(png.begin(), png.end())));
 }
 
 // What the more-options dialog and the about box say: the memory edit has

@@ -196,8 +196,8 @@ std::vector<Picture> draw()
     parts(keldran6, {shifted({164, 161, 176, 177}, -15), shifted({150, 167, 163, 178}, -15)});
     out.push_back({2111, keldran6});
 
-    // Bit 10 with an output accessory; drawn after the picture moved up, so
-    // low enough to stay clear of the storage cabinet moved with it.
+    // Bit 10 with an output accessory; drawn after the picture moved up, at
+    // the left under the output units.
     Surface link = blank();
     housing(link, {10, 170, 70, 185}, RGB(95, 95, 95), {14, 174, 20, 180});
     out.push_back({2112, link});
@@ -223,8 +223,10 @@ std::vector<Picture> draw()
         out.push_back({id, tall});
     }
 
-    Surface finisher = blank(); // bits 16, 17 and 19
-    housing(finisher, {20, 34, 80, 135}, RGB(115, 115, 100), {65, 70, 72, 80});
+    Surface finisher = blank(); // bits 16, 17 and 19: a tower standing on the floor
+    housing(finisher, {20, 34, 80, 178}, RGB(115, 115, 100), {65, 70, 72, 80});
+    fill(finisher, {24, 178, 32, 182}, RGB(50, 50, 56)); // casters
+    fill(finisher, {68, 178, 76, 182}, RGB(50, 50, 56));
     part(finisher, {26, 36, 76, 59});
     part(finisher, {25, 102, 59, 129});
     out.push_back({2119, finisher});
@@ -282,13 +284,15 @@ std::vector<Picture> draw()
         fill(colour, {133 + 5 * i, 57, 137 + 5 * i, 65}, inks[i]);
     out.push_back({2133, colour});
 
-    // Bit 20: the storage cabinet, on the floor the stand's casters stand on,
-    // at the left clear of the stand and of the tall output units above it.
+    // Bit 20: the storage cabinet the printer stands on, where the stand
+    // would be (the picture draws it over the stand, and the printer's own
+    // drawer and the paper decks in front of it).
     Surface option918 = blank();
-    housing(option918, {4, 158, 76, 178}, RGB(80, 100, 120), {36, 163, 44, 166});
-    fill(option918, {40, 159, 41, 177}, darker(RGB(80, 100, 120))); // the doors' seam
-    fill(option918, {8, 178, 16, 182}, RGB(50, 50, 56));            // casters
-    fill(option918, {64, 178, 72, 182}, RGB(50, 50, 56));
+    housing(option918, {82, 116, 185, 178}, RGB(80, 100, 120), {128, 150, 131, 158});
+    fill(option918, {133, 117, 134, 177}, darker(RGB(80, 100, 120))); // the doors' seam
+    fill(option918, {136, 150, 139, 158}, kWhite);                      // the other door's handle
+    fill(option918, {86, 178, 94, 182}, RGB(50, 50, 56));               // casters
+    fill(option918, {173, 178, 181, 182}, RGB(50, 50, 56));
     out.push_back({2122, option918});
 
     // The watermark page's picture (11253) and its mask (11254): a sheet

@@ -29,9 +29,11 @@ public:
     [[nodiscard]] bool click(INT id);
     /// A combo box or list box entry: selection (and the combo text), then
     /// CBN_SELCHANGE, or LBN_SELCHANGE from a list box with LBS_NOTIFY. In a
-    /// multiple-selection list the entry's selection toggles.
+    /// multiple-selection list the entry's selection toggles. On a strip of
+    /// tabs (an item answering TCM_GETITEMCOUNT): the mouse onto the tab and
+    /// a click, refused when the strip does not then show that tab.
     [[nodiscard]] bool select(INT id, INT index);
-    /// The first entry whose text is `text` exactly.
+    /// The first entry (or tab) whose text is `text` exactly.
     [[nodiscard]] bool selectText(INT id, std::u16string_view text);
     /// A list box entry double-clicked: selected, then LBN_DBLCLK.
     [[nodiscard]] bool doubleClick(INT id, INT index);
@@ -98,10 +100,12 @@ public:
     ///     dialog 3000 "Finishing" 378x327
     ///       1011 combobox "Letter" sel=1 items=[A4|Letter]
     ///       1012 checkbox hidden disabled "Staple" checked
+    ///       2010 ownerdrawbutton "" sel=0 tabs=[First page|Other pages]
     std::string dump() const;
 
 private:
     bool refuse(const char* act, INT id, const char* why) const;
+    bool selectTab(INT id, INT index);
     HWND usable(const char* act, INT id) const;
 
     HWND dialog_;

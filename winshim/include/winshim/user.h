@@ -278,6 +278,15 @@ using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR id, DWORD time);
 #define UDM_GETPOS32 0x0472u
 #define UDN_DELTAPOS (-722)
 
+/// Tab strip queries: what a strip of tabs answers about its tabs (a window
+/// that is no strip answers 0 to each). TCM_GETITEMRECT fills the RECT of
+/// lParam with tab wParam in the strip's client coordinates.
+#define TCM_GETITEMCOUNT 0x1304u
+#define TCM_GETITEMRECT 0x130Au
+#define TCM_GETCURSEL 0x130Bu
+#define TCM_GETITEMW 0x133Cu
+#define TCIF_TEXT 0x0001u
+
 /// Default push button of a dialog; DM_GETDEFID answers MAKELONG(id, DC_HASDEFID).
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
@@ -311,6 +320,16 @@ struct NMUPDOWN {
     NMHDR hdr;
     INT iPos;   ///< current position
     INT iDelta; ///< proposed change
+};
+/// TCM_GETITEMW: the tab's label into pszText (cchTextMax characters with the NUL).
+struct TCITEMW {
+    UINT mask;        ///< TCIF_TEXT
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;   ///< the caller's buffer
+    INT cchTextMax;   ///< its size in characters
+    INT iImage;
+    LPARAM lParam;
 };
 #define HELPINFO_WINDOW 1
 /// WM_HELP: the item help was asked on.

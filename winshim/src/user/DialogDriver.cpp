@@ -55,6 +55,24 @@ void checkInGroup(HWND dialog, HWND item)
     }
 }
 
+// A strip of tabs says how many tabs it has; any other window answers 0.
+INT tabCount(HWND h)
+{
+    return h ? static_cast<INT>(SendMessageW(h, TCM_GETITEMCOUNT, 0, 0)) : 0;
+}
+
+std::u16string tabText(HWND h, INT index)
+{
+    char16_t buffer[256] = {};
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = buffer;
+    tab.cchTextMax = static_cast<INT>(std::size(buffer));
+    if (!SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab)))
+        return {};
+    return std::u16string(buffer);
+}
+
 } // namespace
 
 DialogDriver::DialogDriver(HWND dialog) : dialog_(dialog) {}
@@ -134,8 +152,10 @@ bool DialogDriver::select(INT id, INT index)
     if (!h)
         return false;
     const Window* w = find(h);
+    if (w->kind != Kind::ComboBox && w->kind != Kind::ListBox && tabCount(h) > 0)
+        return selectTab(id, index);
     if (w->kind != Kind::ComboBox && w->kind != Kind::ListBox)
-        return refuse("select", id, "not a combo box or list box");
+        return refuse("select", id, "not a combo box, list box or strip of tabs");
     if (index < 0 || static_cast<std::size_t>(index) >= w->entries.size())
         return refuse("select", id, "no such entry");
     SetFocus(h);
@@ -159,9 +179,33 @@ bool DialogDriver::select(INT id, INT index)
     return true;
 }
 
+bool DialogDriver::selectTab(INT id, INT index)
+{
+    const HWND h = item(id);
+    if (index < 0 || index >= tabCount(h))
+        return refuse("select", id, "no such tab");
+    RECT tab{};
+    if (!SendMessageW(h, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab)))
+        return refuse("select", id, "the tab has no place");
+    // A person clicks the tab where it is drawn.
+    POINT p{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2};
+    ClientToScreen(h, &p);
+    SetCursorPos(p.x, p.y);
+    if (!click(id))
+        return false;
+    const HWND after = item(id);
+    if (after && tabCount(after) > 0 && SendMessageW(after, TCM_GETCURSEL, 0, 0) != index)
+        return refuse("select", id, "the tab did not take the click");
+    return true;
+}
+
 bool DialogDriver::selectText(INT id, std::u16string_view text)
 {
     const Window* w = find(item(id));
+    if (w && w->kind != Kind::ComboBox && w->kind != Kind::ListBox)
+        for (INT i = 0; i < tabCount(w->handle); ++i)
+            if (tabText(w->handle, i) == text)
+                return select(id, i);
     if (w)
         for (std::size_t i = 0; i < w->entries.size(); ++i)
             if (w->entries[i].text == text)
@@ -528,7 +572,20 @@ std::string DialogDriver::dump() const
     std::string out = "dialog " + std::to_string(d->templateId) + " " + quoted(d->text) + " " +
                       std::to_string(d->rect.right - d->rect.left) + "x" + std::to_string(d->rect.bottom - d->rect.top) +
                       "\n";
-    for (HWND child : d->children) {
+    const std::vector<HWND> children = d->children;
+    for (HWND child : children) {
+        const Window* peek = find(child);
+        if (!peek)
+            continue;
+        // Asked first: the strip's procedure answers, and the window is then looked up again.
+        std::string tabs;
+        if (peek->kind != Kind::ComboBox && peek->kind != Kind::ListBox)
+            if (const INT count = tabCount(child); count > 0) {
+                tabs = " sel=" + std::to_string(SendMessageW(child, TCM_GETCURSEL, 0, 0)) + " tabs=[";
+                for (INT i = 0; i < count; ++i)
+                    tabs += (i ? "|" : "") + narrow(tabText(child, i));
+                tabs += "]";
+            }
         const Window* w = find(child);
         if (!w)
             continue;
@@ -559,6 +616,7 @@ std::string DialogDriver::dump() const
                 out += (i ? "|" : "") + narrow(w->entries[i].text);
             out += "]";
         }
+        out += tabs;
         if (w->kind == Kind::UpDown)
             out += " pos=" + std::to_string(w->udPos);
         if (w->kind == Kind::ScrollBar)

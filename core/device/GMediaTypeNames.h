@@ -1,7 +1,8 @@
 #pragma once
 // How the settings name media types: the standard ones by their English
-// names, user types by their own names, "" for any. The rules and the
-// pages both turn names into the display string ids 11101-11112 and back.
+// names, user types by their own names, "" for any. The user interface's
+// rules and pages turn names into the display string ids 11101-11112 and
+// back; a job finds the tray assigned its media type by the same ids.
 
 #include "RWCString.h"
 
