@@ -11,6 +11,7 @@
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
+#include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDriverInstance.h"
 #include "GEmulateMarginsFilter.h"
@@ -97,6 +98,7 @@ constexpr std::uint32_t residentFontListKey = 424;
 constexpr std::uint32_t colourModeKey = 296;
 // The trays' codes in the language's terms.
 constexpr std::uint32_t trayCodeListKey = 85;
+constexpr std::uint32_t resolutionGroupKey = 249;
 constexpr std::int32_t landscape = 90;
 
 GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t, std::int16_t>>& values)
@@ -265,6 +267,30 @@ void addUiLibraryList(GAttributeComposite& defaults, const PrinterDescription& d
     defaults.append(list);
 }
 
+// The print-quality presets 326 and 327: plain groups of the settings
+// values they install, the resolution in their sub-group 222.
+void addQualityPresets(GConfiguration& config, const PrinterDescription& d)
+{
+    std::uint32_t key = 326;
+    for (const QualityPresetDescription& p : d.qualityPresets) {
+        if (key > 327)
+            break;
+        auto* preset = new GAttributeComposite(key++);
+        for (const auto& [k, v] : p.values)
+            preset->append(new GValueAttribute(v, k));
+        auto* resolution = new GAttributeComposite(222);
+        resolution->append(new GValueAttribute(p.xResolution, 223));
+        resolution->append(new GValueAttribute(p.yResolution, 224));
+        resolution->append(new GValueAttribute(p.depth, 225));
+        preset->append(resolution);
+        if (p.nameId != 0)
+            preset->append(new GValueAttribute(static_cast<std::int16_t>(p.nameId), 550));
+        if (p.captionId != 0)
+            preset->append(new GValueAttribute(static_cast<std::int16_t>(p.captionId), 551));
+        config.append(preset);
+    }
+}
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -359,6 +385,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
         }
         config->append(presets);
     }
+    addQualityPresets(*config, d);
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     if (!d.helpFile.empty())
@@ -487,6 +514,18 @@ GPrinter* PrinterBuilder::buildPrinter(const PrinterDescription& d)
             group->append(new GValueAttribute(v, k));
         document->append(group);
     }
+    // The resolution group of the first resolution: the document part of
+    // the settings holds it, where the sheets change it and a job reads it
+    // (one group only, so a look-up by key finds that one).
+    if (!d.resolutions.empty() && !directMember(document, resolutionGroupKey)) {
+        auto* resolution = new GAttributeComposite(resolutionGroupKey);
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
+        resolution->append(new GValueAttribute(1, 325));
+        if (!d.qualityCodes.empty())
+            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
+        document->append(resolution);
+    }
     defaults->append(document);
     defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
     auto* model =
@@ -558,7 +597,7 @@ GAttributeComposite* PrinterBuilder::buildPrinterSettings(const PrinterDescripti
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, 277));
+                                           c.width, c.height, GCustomMediaSize::listEntryKey));
     settings->append(sizes);
     if (!d.userMediaTypes.empty()) {
         auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
@@ -797,20 +836,9 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, 277));
+                                           c.width, c.height, GCustomMediaSize::listEntryKey));
     defaults->append(sizes);
     addUiLibraryList(*defaults, d);
-    // The first entry of the resolution list: the configuration's
-    // resolution group (a depth-first 249) stays what it was without one.
-    if (!d.resolutions.empty()) {
-        auto* resolution = new GAttributeComposite(249);
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
-        resolution->append(new GValueAttribute(1, 325));
-        if (!d.qualityCodes.empty())
-            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
-        defaults->append(resolution);
-    }
     auto* job = new GAttributeComposite(364);
     job->append(new GValueAttribute(1, 258));
     job->append(new GValueAttribute(1, 291));

@@ -868,8 +868,16 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
     if (readNumber(group, kResX, x) && readNumber(group, kResY, y)) {
         std::int16_t quality = 0;
         if (readNumber(group, kQualityCode, quality) && quality <= 0) {
-            const std::int16_t level = numberOr(settings, kQualityLevel, -1);
-            setPrintQualityCode(level == 0 ? -3 : level == 1 ? -4 : -2);
+            // The code of the resolution the settings hold: a sheet changes
+            // the resolution, not the code, and the public part must name
+            // the same resolution or reading it back undoes the change.
+            std::int16_t code = 0, cx = 0, cy = 0, index = 0;
+            if (findQualityCode(x, code) && resolveQuality(code, cx, cy, index) && cx == x && cy == y) {
+                setPrintQualityCode(code);
+            } else {
+                const std::int16_t level = numberOr(settings, kQualityLevel, -1);
+                setPrintQualityCode(level == 0 ? -3 : level == 1 ? -4 : -2);
+            }
         } else {
             setPrintQuality(x);
         }

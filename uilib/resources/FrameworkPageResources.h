@@ -101,7 +101,7 @@
     "dialog 6500 252 218 \"PostScript\"\n" \
     "  static 6528 8 8 60 8 \"Output:\"\n" \
     "  combobox 6514 70 6 96 12 tabstop\n" \
-    "  static 6529 8 26 60 8 \"Protocol:\"\n" \
+    "  static 6529 8 26 60 8 \"Fonts:\"\n" \
     "  combobox 6515 70 24 96 12 tabstop\n" \
     "  static 6527 8 44 60 8 \"Data:\"\n" \
     "  combobox 6523 70 42 96 12 tabstop\n" \

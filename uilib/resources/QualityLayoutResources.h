@@ -13,7 +13,7 @@
     "  autoradiobutton 9014 8 42 110 10 group \"Resolution enhancement\"\n"                                   \
     "  autoradiobutton 9015 128 42 110 10 \"No enhancement\"\n"                                               \
     "  autocheckbox 9030 8 58 200 10 group \"Smoothing\"\n"                                                   \
-    "  autocheckbox 9035 8 72 200 10 \"Economy\"\n"                                                           \
+    "  autocheckbox 9035 8 72 200 10 \"Edge-to-edge printing\"\n"                                             \
     "  autocheckbox 9016 8 86 200 10 \"Scale fill patterns\"\n"                                               \
     "  autocheckbox 3021 8 100 200 10 \"Direct print (full size only)\"\n"                                    \
     "  ownerdrawbutton 3023 212 99 12 12\n"                                                                   \
@@ -35,7 +35,7 @@
     "  autoradiobutton 9014 8 58 110 10 group \"Resolution enhancement\"\n"                                   \
     "  autoradiobutton 9015 128 58 110 10 \"No enhancement\"\n"                                               \
     "  autocheckbox 9016 8 72 200 10 group \"Scale fill patterns\"\n"                                         \
-    "  autocheckbox 9035 8 86 200 10 \"Economy\"\n"                                                           \
+    "  autocheckbox 9035 8 86 200 10 \"Edge-to-edge printing\"\n"                                             \
     "  autoradiobutton 9036 8 104 160 10 group \"Printer halftone\"\n"                                        \
     "  autoradiobutton 9037 8 116 120 10 \"Own halftone\"\n"                                                  \
     "  static 9033 20 132 66 8 \"Frequency:\"\n"                                                              \
@@ -74,8 +74,9 @@
         {11038, u"Right binding, Ledger"}, {11039, u"Right binding, A4"}, {11040, u"Right binding, A3"},      \
         {13524, u"Left binding, Legal"}, {13525, u"Right binding, Legal"}, {11047, u"Right, then down"},      \
         {11048, u"Down, then right"}, {11049, u"Left, then down"}, {11050, u"Down, then left"},               \
-        {11051, u"4"}, {11903, u"Best quality"}, {11908, u"Custom"}, {12120, u"600 dpi, enhanced"},          \
+        {11051, u"4"}, {11903, u"Best quality"}, {11905, u"Faster printing"}, {11908, u"Custom"},             \
+        {12120, u"600 dpi, enhanced"},                                                                        \
         {12121, u"1200 dpi"}, {12122, u"600 dpi"}, {12123, u"300 dpi"}, {12130, u"1200 dpi, fine"},           \
         {12131, u"1200 dpi, finer"}, {12132, u"1200 dpi, finest"}, {13501, u"Standard"},                      \
-        {13502, u"Compatible"}, {13503, u"Automatic"}, {13504, u"None"}, {13505, u"Binary"},                  \
-        {13506, u"Tagged binary"}, {13508, u"ASCII"}, {13509, u"Binary data"},
+        {13502, u"Compatible"}, {13503, u"Automatic"}, {13504, u"Resident and added"},                       \
+        {13506, u"Resident only"}, {13508, u"Binary"}, {13509, u"ASCII"},
