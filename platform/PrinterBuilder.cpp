@@ -11,7 +11,6 @@
 #include "GDeviceFontDescription.h"
 #include "GDeviceFontList.h"
 #include "GDeviceFontListComposite.h"
-#include "GDirectMember.h"
 #include "GDitherMatrix.h"
 #include "GDriverInstance.h"
 #include "GEmulateMarginsFilter.h"
@@ -98,7 +97,9 @@ constexpr std::uint32_t residentFontListKey = 424;
 constexpr std::uint32_t colourModeKey = 296;
 // The trays' codes in the language's terms.
 constexpr std::uint32_t trayCodeListKey = 85;
-constexpr std::uint32_t resolutionGroupKey = 249;
+// A custom size's key in a settings list (a local copy: the constructors
+// take keys by reference).
+constexpr std::uint32_t customSizeEntryKey = GCustomMediaSize::listEntryKey;
 constexpr std::int32_t landscape = 90;
 
 GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t, std::int16_t>>& values)
@@ -514,18 +515,6 @@ GPrinter* PrinterBuilder::buildPrinter(const PrinterDescription& d)
             group->append(new GValueAttribute(v, k));
         document->append(group);
     }
-    // The resolution group of the first resolution: the document part of
-    // the settings holds it, where the sheets change it and a job reads it
-    // (one group only, so a look-up by key finds that one).
-    if (!d.resolutions.empty() && !directMember(document, resolutionGroupKey)) {
-        auto* resolution = new GAttributeComposite(resolutionGroupKey);
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
-        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
-        resolution->append(new GValueAttribute(1, 325));
-        if (!d.qualityCodes.empty())
-            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
-        document->append(resolution);
-    }
     defaults->append(document);
     defaults->append(valueState(pageDefaultsKey, d.pageDefaults));
     auto* model =
@@ -597,7 +586,7 @@ GAttributeComposite* PrinterBuilder::buildPrinterSettings(const PrinterDescripti
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, GCustomMediaSize::listEntryKey));
+                                           c.width, c.height, customSizeEntryKey));
     settings->append(sizes);
     if (!d.userMediaTypes.empty()) {
         auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
@@ -836,9 +825,21 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, GCustomMediaSize::listEntryKey));
+                                           c.width, c.height, customSizeEntryKey));
     defaults->append(sizes);
     addUiLibraryList(*defaults, d);
+    // The first entry of the resolution list: the configuration's
+    // resolution group (a depth-first 249) stays what it was without one.
+    // The settings made from these defaults keep it in their document part.
+    if (!d.resolutions.empty()) {
+        auto* resolution = new GAttributeComposite(249);
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 323));
+        resolution->append(new GValueAttribute(static_cast<std::int16_t>(d.resolutions.front()), 324));
+        resolution->append(new GValueAttribute(1, 325));
+        if (!d.qualityCodes.empty())
+            resolution->append(new GValueAttribute(d.qualityCodes.front(), 902));
+        defaults->append(resolution);
+    }
     auto* job = new GAttributeComposite(364);
     job->append(new GValueAttribute(1, 258));
     job->append(new GValueAttribute(1, 291));

@@ -243,9 +243,7 @@ struct PrinterDescription {
     /// Form-to-tray assignments 510 (tray, form, media type), in the
     /// configuration and in the device configuration 365.
     std::vector<std::array<std::int16_t, 3>> formToTray;
-    /// Document (246) and page (256) defaults of the model peripheral; the
-    /// document defaults also hold the resolution group 249 of the first
-    /// resolution (unless a group of documentDefaultGroups is 249).
+    /// Document (246) and page (256) defaults of the model peripheral.
     std::vector<std::pair<std::uint32_t, std::int16_t>> documentDefaults;
     /// The colour mode of the document defaults (296: 0 colour, 1 grey);
     /// none when negative (a printer without the setting prints grey).
@@ -270,7 +268,8 @@ struct PrinterDescription {
     std::vector<std::string> userMediaTypes; ///< list 701
 
     // Stored settings: the configuration's default settings 359 (list 276
-    // of the custom sizes, job group 364, groups 366 and 368, and a device
+    // of the custom sizes, resolution group 249 of the first resolution,
+    // job group 364, groups 366 and 368, and a device
     // group 365 with the form-to-tray database and the installed-option
     // values below), its installed-option associations 950, collation 310
     // and the mass-storage font file 317/445; the printer-data "Base" names

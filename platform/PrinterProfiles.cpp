@@ -205,9 +205,10 @@ void addQualityOptions(PrinterDescription& d)
          Values{{574, 1}, {575, 0}, {576, 0}, {577, 0}, {578, 0}, {579, 1}, {580, 0}, {581, 0}})
         d.documentDefaults.emplace_back(key, value);
     // TrueType fonts sent as Type 1 outlines (570 2; 0 sends Type 42, 1 also
-    // forbids page layouts through 293) and only the resident fonts used
-    // (571 2).
-    for (const auto& [key, value] : Values{{570, 2}, {571, 2}, {293, 0}})
+    // forbids page layouts through 293). The printer takes no fonts besides
+    // its resident ones (the font images the PCL printers add are PCL fonts),
+    // so it leaves out the choice of 571, which would admit them.
+    for (const auto& [key, value] : Values{{570, 2}, {293, 0}})
         d.jobDefaults.emplace_back(key, value);
 }
 
