@@ -268,10 +268,21 @@ void addUiLibraryList(GAttributeComposite& defaults, const PrinterDescription& d
     defaults.append(list);
 }
 
-// The print-quality presets 326 and 327: plain groups of the settings
-// values they install, the resolution in their sub-group 222.
-void addQualityPresets(GConfiguration& config, const PrinterDescription& d)
+// The named presets (369) and the print-quality presets 326 and 327: plain
+// groups of the settings values they install, a quality preset's
+// resolution in its sub-group 222.
+void addPresets(GConfiguration& config, const PrinterDescription& d)
 {
+    if (!d.presets.empty()) {
+        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
+        for (const PresetDescription& p : d.presets) {
+            auto* entry = new GAttributeComposite(368);
+            entry->append(new GStringAttribute(p.name.c_str(), 370));
+            entry->append(valueState(360, p.values));
+            presets->append(entry);
+        }
+        config.append(presets);
+    }
     std::uint32_t key = 326;
     for (const QualityPresetDescription& p : d.qualityPresets) {
         if (key > 327)
@@ -376,17 +387,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     addUiLibraryItems(*config, *options, d);
     addAgentItems(*options, d);
 
-    if (!d.presets.empty()) {
-        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
-        for (const PresetDescription& p : d.presets) {
-            auto* entry = new GAttributeComposite(368);
-            entry->append(new GStringAttribute(p.name.c_str(), 370));
-            entry->append(valueState(360, p.values));
-            presets->append(entry);
-        }
-        config->append(presets);
-    }
-    addQualityPresets(*config, d);
+    addPresets(*config, d);
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     if (!d.helpFile.empty())

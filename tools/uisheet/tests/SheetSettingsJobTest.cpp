@@ -36,11 +36,11 @@ enum class Page {
 struct Case {
     const char* name;
     const char* printer;
-    const char* from;   ///< the case whose DEVMODE the sheet starts from; null: an untouched sheet's
-    const char* script; ///< the acts before OK
-    int item;           ///< the control that shows the change when the sheet opens again
-    const char* shown;  ///< in its line of sheet.txt then (null: nothing asked)
-    int checked;        ///< 1 or 0: it is (not) checked then; -1 not asked
+    const char* from;    ///< the case whose DEVMODE the sheet starts from; null: an untouched sheet's
+    const char* script;  ///< the acts before OK
+    int item;            ///< the control that shows the change when the sheet opens again
+    const char* shown;   ///< in its line of sheet.txt then (null: nothing asked)
+    int checked;         ///< 1 or 0: it is (not) checked then; -1 not asked
     const char* printed; ///< in the job printed with the change, not in the starting one's (null: none)
     const char* dropped; ///< in the starting job, not in the changed one (null: none)
     Page page;
@@ -55,20 +55,20 @@ struct Case {
 const Case cases[] = {
     // Finishing: Lighten is the printer's economy mode; the two quality
     // presets differ in resolution enhancement.
-    {"mono lighten", "mono-pclxl", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1, "@PJL SET ECONOMODE=ON",
-     "@PJL SET ECONOMODE=OFF", Page::unchecked},
+    {"mono lighten", "mono-pclxl", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
+     "@PJL SET ECONOMODE=ON", "@PJL SET ECONOMODE=OFF", Page::unchecked},
     {"mono faster", "mono-pclxl", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1, "@PJL SET RET=OFF",
      "@PJL SET RET=ON", Page::unchecked},
     {"mono best", "mono-pclxl", "mono faster", "page 3000\nclick 3031\n", 3031, nullptr, 1, "@PJL SET RET=ON",
      "@PJL SET RET=OFF", Page::unchecked},
     {"colour lighten", "colour-pcl5e", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
      "@PJL SET ECONOMODE=ON", nullptr, Page::unchecked},
-    {"colour faster", "colour-pcl5e", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1, "@PJL SET RET=OFF",
-     nullptr, Page::unchecked},
+    {"colour faster", "colour-pcl5e", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1,
+     "@PJL SET RET=OFF", nullptr, Page::unchecked},
     {"colour best", "colour-pcl5e", "colour faster", "page 3000\nclick 3031\n", 3031, nullptr, 1,
      "@PJL SET RET=ON", nullptr, Page::unchecked},
-    {"postscript lighten", "postscript", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1, "/EconoMode true",
-     "/EconoMode false", Page::unchecked},
+    {"postscript lighten", "postscript", nullptr, "page 3000\ncheck 3035\n", 3035, nullptr, 1,
+     "/EconoMode true", "/EconoMode false", Page::unchecked},
     {"postscript faster", "postscript", nullptr, "page 3000\nclick 3032\n", 3032, nullptr, 1,
      "/PostRenderingEnhance false", "@PJL SET RET=ON", Page::unchecked},
     {"postscript best", "postscript", "postscript faster", "page 3000\nclick 3031\n", 3031, nullptr, 1,
@@ -82,16 +82,16 @@ const Case cases[] = {
      "DestinationSize uint16_xy 128 128", "DestinationSize uint16_xy 512 512", Page::differs},
     {"mono edge to edge", "mono-pclxl", nullptr, PCL_DETAILS("check 9035\n"), 9035, nullptr, 1,
      "@PJL SET EDGETOEDGE=YES", "@PJL SET EDGETOEDGE=NO", Page::outwards},
-    {"mono 1200 dpi", "mono-pclxl", nullptr, PCL_DETAILS("choose 9009 \"1200 dpi\"\n"), 9009, "\"1200 dpi\"", -1,
-     "UnitsPerMeasure uint16_xy 1200 1200", "@PJL SET RESOLUTION=600", Page::same},
+    {"mono 1200 dpi", "mono-pclxl", nullptr, PCL_DETAILS("choose 9009 \"1200 dpi\"\n"), 9009, "\"1200 dpi\"",
+     -1, "UnitsPerMeasure uint16_xy 1200 1200", "@PJL SET RESOLUTION=600", Page::same},
     {"colour grey", "colour-pcl5e", nullptr, "page 3000\nclick 3043\n", 3043, nullptr, 1, nullptr, nullptr,
      Page::unchecked},
-    {"colour patterns unscaled", "colour-pcl5e", "colour grey", PCL_DETAILS("uncheck 9016\n"), 9016, nullptr, 0,
-     nullptr, nullptr, Page::differs},
+    {"colour patterns unscaled", "colour-pcl5e", "colour grey", PCL_DETAILS("uncheck 9016\n"), 9016, nullptr,
+     0, nullptr, nullptr, Page::differs},
     {"colour no enhancement", "colour-pcl5e", nullptr, PCL_DETAILS("click 9015\n"), 9015, nullptr, 1,
      "@PJL SET RET=OFF", nullptr, Page::unchecked},
-    {"colour 600 dpi enhanced", "colour-pcl5e", nullptr, PCL_DETAILS("choose 9009 \"600 dpi, enhanced\"\n"), 9009,
-     "\"600 dpi, enhanced\"", -1, "@PJL SET RESOLUTION=600", "@PJL SET RESOLUTION=300", Page::same},
+    {"colour 600 dpi enhanced", "colour-pcl5e", nullptr, PCL_DETAILS("choose 9009 \"600 dpi, enhanced\"\n"),
+     9009, "\"600 dpi, enhanced\"", -1, "@PJL SET RESOLUTION=600", "@PJL SET RESOLUTION=300", Page::same},
     {"postscript no enhancement", "postscript", nullptr, PS_DETAILS("click 9015\n"), 9015, nullptr, 1,
      "/PostRenderingEnhance false", nullptr, Page::unchecked},
     {"postscript patterns unscaled", "postscript", nullptr, PS_DETAILS("uncheck 9016\n"), 9016, nullptr, 0,
@@ -100,16 +100,16 @@ const Case cases[] = {
      "/ExtendedPrintArea true", "/ExtendedPrintArea false", Page::outwards},
 
     // The PostScript page and its advanced options.
-    {"postscript type 42", "postscript", nullptr, "page 6500\nchoose 6514 \"Standard\"\n", 6514, "\"Standard\"", -1,
-     "/sfnts", "eexec", Page::same},
-    {"postscript binary", "postscript", nullptr, "page 6500\nchoose 6523 \"Binary\"\n", 6523, "\"Binary\"", -1,
-     "\x01M%!PS-Adobe-3.0", nullptr, Page::same},
+    {"postscript type 42", "postscript", nullptr, "page 6500\nchoose 6514 \"Standard\"\n", 6514,
+     "\"Standard\"", -1, "/sfnts", "eexec", Page::same},
+    {"postscript binary", "postscript", nullptr, "page 6500\nchoose 6523 \"Binary\"\n", 6523, "\"Binary\"",
+     -1, "\x01M%!PS-Adobe-3.0", nullptr, Page::same},
     {"postscript mirror", "postscript", nullptr, "page 6500\ncheck 6531\n", 6531, nullptr, 1,
      "[-1 0 0 1 612 0] concat", nullptr, Page::mirrored},
     {"postscript negative", "postscript", nullptr, "page 6500\ncheck 6532\n", 6532, nullptr, 1,
      "{1 exch sub} settransfer erasepage", nullptr, Page::negative},
-    {"postscript ascii85", "postscript", nullptr, PS_ADVANCED("check 6701\n"), 6701, nullptr, 1, "<~", nullptr,
-     Page::same},
+    {"postscript ascii85", "postscript", nullptr, PS_ADVANCED("check 6701\n"), 6701, nullptr, 1, "<~",
+     nullptr, Page::same},
     {"postscript error handler", "postscript", nullptr, PS_ADVANCED("check 6702\n"), 6702, nullptr, 1,
      "%%BeginResource: file QV_PS_ErrorHandler 1.0 0", nullptr, Page::same},
     {"postscript ctrl-d before", "postscript", nullptr, PS_ADVANCED("check 6704\n"), 6704, nullptr, 1,
@@ -131,8 +131,9 @@ std::string lookScript(const std::string& printer)
 
 Language languageOf(const std::string& printer)
 {
-    return printer == "mono-pclxl" ? Language::pclXl : printer == "colour-pcl5e" ? Language::pcl5e
-                                                                                 : Language::postScript;
+    return printer == "mono-pclxl"     ? Language::pclXl
+           : printer == "colour-pcl5e" ? Language::pcl5e
+                                       : Language::postScript;
 }
 
 // A filled bar, a scaled 1-bit image, a pattern brush and TrueType text:
@@ -143,8 +144,12 @@ std::string richJob()
     return "document \"Settings\"\n"
            "page\n"
            "  nopen ; brush rgb 0 0 0 ; rect 300 300 1500 900\n"
-           "  image pbm \"" + jobs + "checks.pbm\" src 0 0 8 8 dst 600 1200 1800 2400\n"
-           "  brush pattern \"" + jobs + "diagonals.pbm\"\n"
+           "  image pbm \"" +
+           jobs +
+           "checks.pbm\" src 0 0 8 8 dst 600 1200 1800 2400\n"
+           "  brush pattern \"" +
+           jobs +
+           "diagonals.pbm\"\n"
            "  rect 2400 1200 4200 3000\n"
            "  font ttf \"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf\" 24\n"
            "  text enc 4 at 600 3600 \"Settings reach the job\"\n"
@@ -158,8 +163,8 @@ struct SheetRun {
     std::string said, dump, printed;
 };
 
-SheetRun play(const std::string& folder, const std::string& name, const std::string& printer, const std::string& from,
-         const std::string& script)
+SheetRun play(const std::string& folder, const std::string& name, const std::string& printer,
+              const std::string& from, const std::string& script)
 {
     SheetRun r;
     const std::string at = folder + "/" + name;
@@ -167,14 +172,17 @@ SheetRun play(const std::string& folder, const std::string& name, const std::str
     writeFile(at + "-look.sheet", lookScript(printer));
     const std::string start = from.empty() ? std::string() : " --devmode " + folder + "/" + from + ".dm";
     std::string said;
-    r.sheet = runProgram(UISHEET_PATH, "--printer " + printer + start + " -o " + at + ".dm " + at + ".sheet", said);
+    r.sheet =
+        runProgram(UISHEET_PATH, "--printer " + printer + start + " -o " + at + ".dm " + at + ".sheet", said);
     r.said += said;
-    r.look = runProgram(UISHEET_PATH, "--printer " + printer + " --devmode " + at + ".dm --pages " + at + "-look " +
-                                          at + "-look.sheet",
+    r.look = runProgram(UISHEET_PATH,
+                        "--printer " + printer + " --devmode " + at + ".dm --pages " + at + "-look " + at +
+                            "-look.sheet",
                         said);
     r.said += said;
-    r.job = runProgram(QVJOB_PATH, "run --printer " + printer + " --devmode " + at + ".dm -o " + at + ".prn " +
-                                       folder + "/job.txt",
+    r.job = runProgram(QVJOB_PATH,
+                       "run --printer " + printer + " --devmode " + at + ".dm -o " + at + ".prn " + folder +
+                           "/job.txt",
                        said);
     r.said += said;
     r.dump = readFile(at + "-look/sheet.txt");
@@ -317,10 +325,13 @@ TEST(SheetSettingsJob, EachSettingIsKeptShownAgainAndPrinted)
         ASSERT_EQ(u.sheet + u.look + u.job, 0) << u.said;
         EXPECT_NE(itemLine(u.dump, 9030).find(" hidden "), std::string::npos) << itemLine(u.dump, 9030);
         const int notOffered = std::string(printers[i]) != "postscript" ? 3021 : 6515;
-        EXPECT_NE(itemLine(u.dump, notOffered).find(" hidden "), std::string::npos) << itemLine(u.dump, notOffered);
+        EXPECT_NE(itemLine(u.dump, notOffered).find(" hidden "), std::string::npos)
+            << itemLine(u.dump, notOffered);
         const bool edge = std::string(printers[i]) != "colour-pcl5e";
-        EXPECT_EQ(itemLine(u.dump, 9035).find(" hidden ") == std::string::npos, edge) << itemLine(u.dump, 9035);
-        EXPECT_NE(itemLine(u.dump, 3031).find("checked"), std::string::npos) << "the defaults are the best quality";
+        EXPECT_EQ(itemLine(u.dump, 9035).find(" hidden ") == std::string::npos, edge)
+            << itemLine(u.dump, 9035);
+        EXPECT_NE(itemLine(u.dump, 3031).find("checked"), std::string::npos)
+            << "the defaults are the best quality";
     }
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -370,7 +381,8 @@ TEST(SheetSettingsJob, EachSettingIsKeptShownAgainAndPrinted)
                 ADD_FAILURE() << why;
             continue;
         }
-        checkPage(c.page, render(language, beforeFile), render(language, f + "/" + fileName(c.name) + ".prn"));
+        checkPage(c.page, render(language, beforeFile),
+                  render(language, f + "/" + fileName(c.name) + ".prn"));
     }
 }
 
