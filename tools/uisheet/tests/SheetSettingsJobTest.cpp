@@ -364,7 +364,7 @@ TEST(SheetSettingsJob, EachSettingIsKeptShownAgainAndPrinted)
         const drvtest::PrintedJobCheck was = drvtest::checkPrintedJob(language, before);
         const drvtest::PrintedJobCheck is = drvtest::checkPrintedJob(language, r.printed);
         EXPECT_TRUE(is.ok) << is.complaint;
-        EXPECT_NE(r.printed, before) << "the job prints the change";
+        EXPECT_TRUE(r.printed != before) << "the job prints the change";
         if (c.printed) {
             EXPECT_TRUE(holds(r.printed, is.dump, c.printed)) << c.printed;
             EXPECT_FALSE(holds(before, was.dump, c.printed)) << c.printed;
