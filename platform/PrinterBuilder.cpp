@@ -98,6 +98,9 @@ constexpr std::uint32_t colourModeKey = 296;
 constexpr std::uint32_t paperSizeKey = 260;
 // The trays' codes in the language's terms.
 constexpr std::uint32_t trayCodeListKey = 85;
+// A custom size's key in a settings list (a local copy: the constructors
+// take keys by reference).
+constexpr std::uint32_t customSizeEntryKey = GCustomMediaSize::listEntryKey;
 constexpr std::int32_t landscape = 90;
 
 GState* valueState(std::uint32_t key, const std::vector<std::pair<std::uint32_t, std::int16_t>>& values)
@@ -351,6 +354,41 @@ void addUiLibraryList(GAttributeComposite& defaults, const PrinterDescription& d
     defaults.append(list);
 }
 
+// The named presets (369) and the print-quality presets 326 and 327: plain
+// groups of the settings values they install, a quality preset's
+// resolution in its sub-group 222.
+void addPresets(GConfiguration& config, const PrinterDescription& d)
+{
+    if (!d.presets.empty()) {
+        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
+        for (const PresetDescription& p : d.presets) {
+            auto* entry = new GAttributeComposite(368);
+            entry->append(new GStringAttribute(p.name.c_str(), 370));
+            entry->append(valueState(360, p.values));
+            presets->append(entry);
+        }
+        config.append(presets);
+    }
+    std::uint32_t key = 326;
+    for (const QualityPresetDescription& p : d.qualityPresets) {
+        if (key > 327)
+            break;
+        auto* preset = new GAttributeComposite(key++);
+        for (const auto& [k, v] : p.values)
+            preset->append(new GValueAttribute(v, k));
+        auto* resolution = new GAttributeComposite(222);
+        resolution->append(new GValueAttribute(p.xResolution, 223));
+        resolution->append(new GValueAttribute(p.yResolution, 224));
+        resolution->append(new GValueAttribute(p.depth, 225));
+        preset->append(resolution);
+        if (p.nameId != 0)
+            preset->append(new GValueAttribute(static_cast<std::int16_t>(p.nameId), 550));
+        if (p.captionId != 0)
+            preset->append(new GValueAttribute(static_cast<std::int16_t>(p.captionId), 551));
+        config.append(preset);
+    }
+}
+
 GConfiguration* modelConfiguration(const PrinterDescription& d)
 {
     auto* config = new GConfiguration(GPeripheral::configurationKey);
@@ -437,16 +475,7 @@ GConfiguration* modelConfiguration(const PrinterDescription& d)
     addUiLibraryItems(*config, *options, d);
     addAgentItems(*options, d);
 
-    if (!d.presets.empty()) {
-        auto* presets = new MPersistentComposite(GDriverInstance::presetListKey);
-        for (const PresetDescription& p : d.presets) {
-            auto* entry = new GAttributeComposite(368);
-            entry->append(new GStringAttribute(p.name.c_str(), 370));
-            entry->append(valueState(360, p.values));
-            presets->append(entry);
-        }
-        config->append(presets);
-    }
+    addPresets(*config, d);
     if (!d.resourceLibrary.empty())
         config->append(new GStringAttribute(d.resourceLibrary.c_str(), GDriverInstance::resourceLibraryKey));
     if (!d.helpFile.empty())
@@ -632,7 +661,7 @@ GAttributeComposite* PrinterBuilder::buildPrinterSettings(const PrinterDescripti
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, 277));
+                                           c.width, c.height, customSizeEntryKey));
     settings->append(sizes);
     if (!d.userMediaTypes.empty()) {
         auto* names = new GAttributeComposite(GDriverInstance::userMediaTypesKey);
@@ -871,11 +900,12 @@ void addStoredSettingGroups(GConfiguration& config, const PrinterDescription& d)
     auto* sizes = new GAttributeComposite(GDriverInstance::customPaperSizesKey);
     for (const CustomSizeDescription& c : d.customSizes)
         sizes->append(new GCustomMediaSize(c.id, RWCString(c.name.c_str()), GCustomMediaSize::hundredthInch,
-                                           c.width, c.height, 277));
+                                           c.width, c.height, customSizeEntryKey));
     defaults->append(sizes);
     addUiLibraryList(*defaults, d);
     // The first entry of the resolution list: the configuration's
     // resolution group (a depth-first 249) stays what it was without one.
+    // The settings made from these defaults keep it in their document part.
     if (GAttributeComposite* resolution = resolutionDefaultsGroup(d))
         defaults->append(resolution);
     defaults->append(jobDefaultsGroup(d));

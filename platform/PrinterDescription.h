@@ -17,7 +17,8 @@
 //                   192 page-size table in the language's own terms, 228
 //                   installed options (201, 202 memory range, 204, 226, 231,
 //                   441, 313 status, 701 media names and the 90 device
-//                   list), 98 holding a copy of the language (101), 369 presets, 401 resource
+//                   list), 98 holding a copy of the language (101), 369 presets, 326 and
+//                   327 print-quality presets, 401 resource
 //                   library, 374 help file, 375 option-set template, 915,
 //                   and when asked 199 copy range, 501/502
 //                   device margins, 331 custom-size margins and 330 dither
@@ -116,6 +117,18 @@ struct PresetDescription {
     std::vector<std::pair<std::uint32_t, std::int16_t>> values; ///< settings it installs
 };
 
+/// A print-quality preset of the capabilities (the first 326, the second
+/// 327): the settings it installs, by preset key (218 resolution
+/// enhancement for 250, 589 smoothing for 585, ...), and its resolution
+/// (sub-group 222: 223, 224, 225).
+struct QualityPresetDescription {
+    std::vector<std::pair<std::uint32_t, std::int16_t>> values;
+    std::int16_t xResolution = 600, yResolution = 600, depth = 1;
+    /// String ids of its name (550) and of the caption the quality details
+    /// show for it (551); none when 0. Only the second preset's are read.
+    std::uint16_t nameId = 0, captionId = 0;
+};
+
 struct CustomSizeDescription {
     std::string name;
     std::int16_t id = 0;          ///< custom size id (16385 and up)
@@ -156,6 +169,8 @@ struct PrinterDescription {
     std::vector<PaperDeviceDescription> devices;
     std::vector<MediaTypeDescription> mediaTypes;
     std::vector<PresetDescription> presets;
+    /// The print-quality presets (at most two; none when empty).
+    std::vector<QualityPresetDescription> qualityPresets;
     std::string resourceLibrary;
     /// Help file name, string item 374 (none when empty).
     std::string helpFile = "qvprint.hlp";

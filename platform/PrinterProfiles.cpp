@@ -154,6 +154,8 @@ constexpr PrinterProfile profiles[] = {
     {"trace", &PrinterProfiles::traceLog, {}, false, nullptr, false, false},
 };
 
+void addQualityOptions(PrinterDescription& d);
+
 // What a document sheet opened on the printer starts from, as a shipped
 // printer has it: every setting the sheet's controls write, since a setting
 // the defaults lack takes no change (pages per sheet in its group 329, the
@@ -196,6 +198,55 @@ void addSheetDefaults(PrinterDescription& d)
     d.scaleRange = {25, 400};
     // A quick set keeps every document setting.
     d.optionSetFromDefaults = true;
+    addQualityOptions(d);
+}
+
+// ---- Print quality and the PostScript page ------------------------------------------
+// What the quality details and the PostScript page of a sheet change, with
+// the printers' defaults; each reaches the job as noted.
+
+// The name and caption of the second quality preset (the first's are the
+// sheets' own "Best quality").
+constexpr std::uint16_t fasterPrintingString = 11905;
+
+void addQualityOptions(PrinterDescription& d)
+{
+    using Values = std::vector<std::pair<std::uint32_t, std::int16_t>>;
+    // Resolution enhancement on (PJL RET, PostScript PostRenderingEnhance),
+    // economy mode off (PJL ECONOMODE, PostScript EconoMode) and fill
+    // patterns scaled with the resolution.
+    for (const auto& [key, value] : Values{{250, 4}, {252, 0}, {277, 1}})
+        d.documentDefaults.emplace_back(key, value);
+    // Edge-to-edge printing (PJL EDGETOEDGE, PostScript ExtendedPrintArea),
+    // off: on, the page's printable area reaches out to the device margins
+    // of 0.1 inch. The PCL 5e printer has no such mode, so its sheet hides
+    // the option (no 444).
+    if (d.language != PrinterDescription::Language::pcl5e) {
+        d.jobDefaults.emplace_back(442, 0);
+        d.deviceDefaults.emplace_back(444, 0);
+        d.deviceMarginX = 1000;
+        d.deviceMarginY = 1000;
+    }
+    // Best quality is the printer's first resolution enhanced, as its
+    // defaults are; faster printing the same without enhancement.
+    const auto dpi = static_cast<std::int16_t>(d.resolutions.empty() ? 600 : d.resolutions.front());
+    d.qualityPresets = {{{{218, 4}}, dpi, dpi, 1, 0, 0},
+                        {{{218, 0}}, dpi, dpi, 1, fasterPrintingString, fasterPrintingString}};
+    if (d.language != PrinterDescription::Language::postScript)
+        return;
+    // The PostScript page: data as ASCII (574 1; 0 sends it binary), no
+    // mirror (575) or negative (576) image, no Ctrl-D before (577) or after
+    // (578) the job, the PJL wrapper on (579), hexadecimal rather than
+    // ASCII85 data (580), no error handler (581).
+    for (const auto& [key, value] :
+         Values{{574, 1}, {575, 0}, {576, 0}, {577, 0}, {578, 0}, {579, 1}, {580, 0}, {581, 0}})
+        d.documentDefaults.emplace_back(key, value);
+    // TrueType fonts sent as Type 1 outlines (570 2; 0 sends Type 42, 1 also
+    // forbids page layouts through 293). The printer takes no fonts besides
+    // its resident ones (the font images the PCL printers add are PCL fonts),
+    // so it leaves out the choice of 571, which would admit them.
+    for (const auto& [key, value] : Values{{570, 2}, {293, 0}})
+        d.jobDefaults.emplace_back(key, value);
 }
 
 constexpr std::int16_t customSizeCodes = 16384;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -54,7 +55,7 @@ constexpr std::uint32_t kOrientation = 265, kPaperSize = 260, kCopies = 291, kSo
                         kLayoutOption = 293, kAngles = 205, kResolutions = 206, kCollateSupport = 231,
                         kUncheckedSizes = 915, kKeepRotation = 929, kCapabilityGroup = 112,
                         kLayoutBits = 135, kIcmBits = 137, kNamedSources = 193, kCopyRange = 199,
-                        kDuplexRange = 203, kFormToTray = 510, kRawJobText = 240;
+                        kDuplexRange = 203, kFormToTray = 510, kRawJobText = 240, kDocumentPart = 362;
 constexpr std::int16_t namedSource = 19;
 constexpr std::int16_t formSource = 15;
 
@@ -538,13 +539,38 @@ GAttributeComposite* GDriverDevMode::restoreSettings()
     std::unique_ptr<GAttributeComposite> tree(deserializeSettings(d.data, length));
     if (!tree)
         return nullptr;
+    // Trees stored before the document part held the group keep it at top.
+    keepResolutionInDocumentPart(*tree);
     if (readPublicFields(buffer(), tree.get()) == 0) {
         tree.reset(deserializeSettings(d.data, length));
         if (!tree)
             return nullptr;
+        keepResolutionInDocumentPart(*tree);
     }
     dropForeignJobTexts(*tree);
     return tree.release();
+}
+
+void GDriverDevMode::keepResolutionInDocumentPart(GAttributeComposite& tree)
+{
+    GAttributeComposite* top = nullptr;
+    GAttributeComposite* document = nullptr;
+    for (int i = 0; i < tree.entries(); ++i) {
+        auto* group = dynamic_cast<GAttributeComposite*>(tree.at(static_cast<std::uint32_t>(i)));
+        if (group && group->key() == kResolution && !top)
+            top = group;
+        else if (group && group->key() == kDocumentPart && !document)
+            document = group;
+    }
+    if (!top || !document)
+        return;
+    std::unique_ptr<GObject> moved(tree.remove(top));
+    bool held = false;
+    for (int i = 0; i < document->entries(); ++i)
+        if (const GAttribute* a = document->at(static_cast<std::uint32_t>(i)); a && a->key() == kResolution)
+            held = true;
+    if (!held)
+        document->append(moved.release());
 }
 
 RWWString GDriverDevMode::deviceName() const
@@ -874,8 +900,18 @@ std::int32_t GDriverDevMode::writePublicFields(GAttributeComposite* settings, st
     if (readNumber(group, kResX, x) && readNumber(group, kResY, y)) {
         std::int16_t quality = 0;
         if (readNumber(group, kQualityCode, quality) && quality <= 0) {
-            const std::int16_t level = numberOr(settings, kQualityLevel, -1);
-            setPrintQualityCode(level == 0 ? -3 : level == 1 ? -4 : -2);
+            // Without a quality level, the code of the resolution the
+            // settings hold (the level's rule gives -2, which names no
+            // entry): a sheet changes the resolution, not the code, and the
+            // public part must name it or reading it back undoes the change.
+            std::int16_t code = 0, cx = 0, cy = 0, index = 0;
+            if (!has(settings, kQualityLevel) && findQualityCode(x, code) &&
+                resolveQuality(code, cx, cy, index) && cx == x && cy == y) {
+                setPrintQualityCode(code);
+            } else {
+                const std::int16_t level = numberOr(settings, kQualityLevel, -1);
+                setPrintQualityCode(level == 0 ? -3 : level == 1 ? -4 : -2);
+            }
         } else {
             setPrintQuality(x);
         }

@@ -77,6 +77,13 @@ public:
     /// The largest serialised settings tree.
     static constexpr std::size_t streamBlockSize = 4096;
 
+    /// Moves a resolution group (249) standing at the top of a settings tree
+    /// into its document part (362), where a sheet changes it and a job
+    /// reads it; one the document part holds already wins and the other is
+    /// dropped (two would hide one another from a look-up by key). Trees
+    /// without a document part are left alone.
+    static void keepResolutionInDocumentPart(GAttributeComposite& tree);
+
     explicit GDriverDevMode(GDriverInstance* instance);
     GDriverDevMode(const GDriverDevMode& other) = default;
     ~GDriverDevMode() override;

@@ -36,6 +36,7 @@ constexpr std::uint32_t orientationKey = 265;
 constexpr std::uint16_t defaultResolution = 600;
 // Local copies of the instance's keys: lookups take keys by reference.
 constexpr std::uint32_t customSizesKey = GDriverInstance::customPaperSizesKey;
+constexpr std::uint32_t sizeEntryKey = GCustomMediaSize::listEntryKey;
 
 std::int16_t numberIn(const GObject* in, std::uint32_t key, std::int16_t fallback)
 {
@@ -337,7 +338,8 @@ std::int32_t GPrinterUI::collectUserForms(GObject* list)
         const auto w = static_cast<std::uint32_t>(std::max<LONG>(0, std::min(f.width, f.height)));
         const auto h = static_cast<std::uint32_t>(std::max<LONG>(0, std::max(f.width, f.height)));
         list->append(new GCustomMediaSize(static_cast<std::int16_t>(formCodeBase + i + 1), narrow(f.name),
-                                          GCustomMediaSize::micrometre, w, h, 277));
+                                          GCustomMediaSize::micrometre, w, h,
+                                          sizeEntryKey));
         ++count;
     }
     return count;
@@ -399,7 +401,7 @@ std::int32_t GPrinterUI::addOrUpdateFormForMedium(HANDLE printer, const GMedia& 
     if (w < 0 || h < 0)
         return 0;
     const GCustomMediaSize size(0, narrow(name), GCustomMediaSize::micrometre, static_cast<std::uint32_t>(w),
-                                static_cast<std::uint32_t>(h), 277);
+                                static_cast<std::uint32_t>(h), sizeEntryKey);
     return addOrUpdateForm(printer, size, FORM_PRINTER, update);
 }
 
@@ -563,7 +565,7 @@ GMedia* GPrinterUI::mediumForFormIndex(std::int32_t index, std::int32_t orientat
     const auto w = static_cast<std::uint32_t>(std::max<LONG>(0, std::min(form.width, form.height)));
     const auto h = static_cast<std::uint32_t>(std::max<LONG>(0, std::max(form.width, form.height)));
     const GCustomMediaSize size(GPaperSizeCode::firstCustom, narrow(form.name), GCustomMediaSize::micrometre, w, h,
-                                277);
+                                sizeEntryKey);
     return makeCustomMedium(&size, configuration(), x, y, orientation);
 }
 

@@ -90,6 +90,10 @@ GAttributeComposite* GPrinterUI::createDefaultSettings()
             result->append(copy.release());
         }
     }
+    // The configuration keeps its resolution group among the defaults; the
+    // settings keep it in their document part, the one group a sheet changes
+    // and a job prints with.
+    GDriverDevMode::keepResolutionInDocumentPart(*result);
 
     if (GOSFactory* factory = GOSFactory::instance()) {
         const RWWString none(u"<none>");

@@ -26,6 +26,11 @@ public:
     static constexpr std::int32_t tenThousandthInch = 2;
     static constexpr std::int32_t micrometre = 3;
 
+    /// The key of a size in a settings' list of custom sizes (276). No
+    /// setting has it: a look-up by key searches the whole settings tree
+    /// and takes the first match, so a size keyed like a setting hides it.
+    static constexpr std::uint32_t listEntryKey = 0;
+
     /// A width and height in one unit.
     struct Size {
         std::uint32_t width = 0;

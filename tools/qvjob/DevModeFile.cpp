@@ -7,6 +7,8 @@
 #include "GDevModeFileHeader.h"
 #include "GDevModePrivate.h"
 #include "GDevModeView.h"
+#include "GDriverInstance.h"
+#include "GValueAttribute.h"
 #include "JobRunner.h"
 #include "RWByteOrder.h"
 
@@ -90,6 +92,36 @@ void merge(GAttributeComposite& from, GAttributeComposite& into, bool top)
     }
 }
 
+/// The group of `parent` under `key`; null when there is none.
+GAttributeComposite* groupOf(GAttributeComposite* parent, std::uint32_t key)
+{
+    for (int i = 0; parent && i < parent->entries(); ++i)
+        if (auto* g = dynamic_cast<GAttributeComposite*>(parent->at(static_cast<std::uint32_t>(i))); g && g->key() == key)
+            return g;
+    return nullptr;
+}
+
+/// Drops the document part's resolution group (362/249) when the printer
+/// has no such resolution: a DEVMODE of another printer leaves the job its
+/// own, as the driver's merge of a caller's DEVMODE does.
+void dropForeignResolution(GAttributeComposite& tree, GDriverInstance& instance)
+{
+    GAttributeComposite* document = groupOf(&tree, 362);
+    GAttributeComposite* group = groupOf(document, 249);
+    if (!group)
+        return;
+    std::int16_t x = 0, y = 0;
+    for (int i = 0; i < group->entries(); ++i)
+        if (const auto* v = dynamic_cast<const GValueAttribute*>(group->at(static_cast<std::uint32_t>(i)))) {
+            if (v->key() == 323)
+                x = v->value();
+            else if (v->key() == 324)
+                y = v->value();
+        }
+    if (instance.isResolutionSupported(x, y) == 0)
+        delete document->remove(group);
+}
+
 } // namespace
 
 std::string readDevModeFile(const std::string& path, GDriverInstance& instance, GAttributeComposite& settings)
@@ -115,6 +147,7 @@ std::string applyDevModeFile(const std::vector<std::uint8_t>& bytes, GDriverInst
         std::unique_ptr<GAttributeComposite> tree(devMode.restoreSettings());
         if (!tree)
             return "the DEVMODE's private settings cannot be read";
+        dropForeignResolution(*tree, instance);
         merge(*tree, settings, true);
         return {};
     }

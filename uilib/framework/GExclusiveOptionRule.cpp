@@ -15,6 +15,10 @@ void GExclusiveOptionRule::reset()
 void GExclusiveOptionRule::check(const GKeyList&, bool)
 {
     GSettingsSession& s = session();
+    // A printer that does not offer the option has nothing to conflict with
+    // it, and no indicator beside its hidden box.
+    if (s.settingsAccessor().findValueAttribute(293) == nullptr)
+        return;
     std::int16_t message = 0;
     if (capabilityBit(s)) {
         if (settingValue(s, 255) == 3)

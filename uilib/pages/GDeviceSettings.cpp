@@ -174,6 +174,8 @@ void GValue451CheckBox::load(bool force)
 
 std::int16_t GExclusiveOptionBinding::state()
 {
+    if (session().settingsAccessor().findValueAttribute(key()) == nullptr)
+        return 2;
     return readValue(session().uiStateAccessor(), 0x4000004c);
 }
 

@@ -102,6 +102,9 @@ public:
     void load(bool force) override;
 };
 
+/// The exclusive option (293), "direct print": UI-state 0x4000004c as its
+/// display state; hidden (2) on a printer whose settings lack the key, as
+/// no printer language gives it a command of its own.
 class GExclusiveOptionBinding : public GValueBinding {
 public:
     explicit GExclusiveOptionBinding(GSettingsSession& session) : GValueBinding(session, 293) {}

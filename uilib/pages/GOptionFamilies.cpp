@@ -78,9 +78,14 @@ std::int16_t GResolutionOptionBinding::resolutionType()
 
 std::int16_t GOptionalValueBinding::visibility()
 {
+    // Absent reads as -1 (hidden); the accessor would answer 0.
     std::int16_t value = -1;
-    session().settingsAccessor().getValue(444, value);
-    return value;
+    return session().settingsAccessor().getValue(444, value) ? value : -1;
+}
+
+std::int16_t GPlainValueBinding::state()
+{
+    return session().settingsAccessor().findValueAttribute(key()) != nullptr ? 0 : 2;
 }
 
 std::int16_t GFourChoiceBinding::offered()

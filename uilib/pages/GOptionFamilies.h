@@ -83,9 +83,13 @@ public:
     std::int16_t greyValue();
 };
 
+/// Smoothing (585). No printer language has a command for it, so a
+/// printer offers it by holding the key; without it the box is hidden (2)
+/// rather than shown taking changes that never print.
 class GPlainValueBinding : public GValueBinding {
 public:
     explicit GPlainValueBinding(GSettingsSession& session) : GValueBinding(session, 585) {}
+    std::int16_t state() override;
 };
 
 class GBinderOptionBinding : public GUiStateValueBinding {

@@ -55,6 +55,11 @@ void GPairedChoiceBinding::setThird(std::int16_t v)
     session().settingsAccessor().setValue(572, v);
 }
 
+bool GPairedChoiceBinding::offersSecond()
+{
+    return session().settingsAccessor().findValueAttribute(571) != nullptr;
+}
+
 bool GPairedChoiceBinding::isChanged()
 {
     return changedAny(session(), {570, 571, 572});
@@ -161,6 +166,13 @@ void GPairedChoiceControl::store()
 {
     storeFirst();
     storeSecond();
+}
+
+void GPairedChoiceControl::updateState()
+{
+    const bool offered = pairBinding().offersSecond();
+    showItem(2, offered);
+    showItem(3, offered);
 }
 
 int GPairedChoiceControl::onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam)

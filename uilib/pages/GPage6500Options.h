@@ -19,6 +19,8 @@ public:
     std::int16_t first() const { return settingValue(570); }
     std::int16_t second() const { return settingValue(571); }
     std::int16_t third() const { return settingValue(572); }
+    /// Whether the settings hold 571: the printer offers the choice.
+    bool offersSecond();
     bool isChanged();
 };
 
@@ -55,7 +57,9 @@ public:
     void init() override;
     void load(bool force) override;
     void store() override;
-    void updateState() override {}
+    /// The second combo box and its label are hidden on a printer that
+    /// does not offer their choice (its settings lack 571).
+    void updateState() override;
     int onMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override;
     GPairedChoiceBinding& pairBinding() const { return *static_cast<GPairedChoiceBinding*>(binding()); }
 

@@ -64,7 +64,7 @@ class GCustomPaperSizeBinding : public GValueBinding {
 public:
     static constexpr std::uint32_t editedSizeKey = 0x40000019;
     static constexpr std::uint32_t buttonDisabledKey = 0x40000049;
-    static constexpr std::uint32_t savedEntryKey = 277;
+    static constexpr std::uint32_t savedEntryKey = GCustomMediaSize::listEntryKey;
 
     explicit GCustomPaperSizeBinding(GSettingsSession& session);
     ~GCustomPaperSizeBinding() override;

@@ -101,13 +101,13 @@
     "dialog 6500 252 218 \"PostScript\"\n" \
     "  static 6528 8 8 60 8 \"Output:\"\n" \
     "  combobox 6514 70 6 96 12 tabstop\n" \
-    "  static 6529 8 26 60 8 \"Protocol:\"\n" \
-    "  combobox 6515 70 24 96 12 tabstop\n" \
-    "  static 6527 8 44 60 8 \"Data:\"\n" \
-    "  combobox 6523 70 42 96 12 tabstop\n" \
-    "  autocheckbox 6531 8 62 158 10 \"Mirror image\"\n" \
-    "  autocheckbox 6532 8 74 158 10 \"Negative image\"\n" \
-    "  pushbutton 6530 8 92 80 14 \"Advanced...\"\n" \
+    "  static 6527 8 26 60 8 \"Data:\"\n" \
+    "  combobox 6523 70 24 96 12 tabstop\n" \
+    "  autocheckbox 6531 8 44 158 10 \"Mirror image\"\n" \
+    "  autocheckbox 6532 8 56 158 10 \"Negative image\"\n" \
+    "  pushbutton 6530 8 74 80 14 \"Advanced...\"\n" \
+    "  static 6529 8 98 60 8 \"Fonts:\"\n" \
+    "  combobox 6515 70 96 96 12 tabstop\n" \
     "  ownerdrawstatic 1070 172 6 76 80 notify\n" \
     "  combobox 1011 8 198 110 12 editable tabstop\n" \
     "  pushbutton 1012 122 197 40 14 \"Save\"\n" \

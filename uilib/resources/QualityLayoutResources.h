@@ -1,7 +1,8 @@
 #pragma once
 // The quality details sub-dialogs 9000 (PCL) and 13000 (PostScript: the
-// groups a printer may not offer, toner and dithering, or the halftone,
-// come last, so hiding them leaves no gap between rows), the
+// options a printer may not offer, edge-to-edge printing, smoothing and
+// direct print, then toner and dithering, or the halftone, come last, so
+// hiding them leaves no gap between rows), the
 // staple options 3500, the advanced PostScript options 6700 and the strings
 // of orientation, copies, layout and print quality.
 
@@ -12,9 +13,9 @@
     "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
     "  autoradiobutton 9014 8 42 110 10 group \"Resolution enhancement\"\n"                                   \
     "  autoradiobutton 9015 128 42 110 10 \"No enhancement\"\n"                                               \
-    "  autocheckbox 9030 8 58 200 10 group \"Smoothing\"\n"                                                   \
-    "  autocheckbox 9035 8 72 200 10 \"Economy\"\n"                                                           \
-    "  autocheckbox 9016 8 86 200 10 \"Scale fill patterns\"\n"                                               \
+    "  autocheckbox 9016 8 58 200 10 group \"Scale fill patterns\"\n"                                         \
+    "  autocheckbox 9035 8 72 200 10 \"Edge-to-edge printing\"\n"                                             \
+    "  autocheckbox 9030 8 86 200 10 \"Smoothing\"\n"                                                         \
     "  autocheckbox 3021 8 100 200 10 \"Direct print (full size only)\"\n"                                    \
     "  ownerdrawbutton 3023 212 99 12 12\n"                                                                   \
     "  static 9025 8 118 70 8 \"Toner:\"\n"                                                                   \
@@ -31,11 +32,11 @@
     "  static 9002 8 8 244 10 \"\"\n"                                                                         \
     "  static 9008 8 26 80 8 \"Resolution:\"\n"                                                               \
     "  combobox 9009 90 24 120 12 tabstop\n"                                                                  \
-    "  autocheckbox 9030 8 44 200 10 group \"Smoothing\"\n"                                                   \
-    "  autoradiobutton 9014 8 58 110 10 group \"Resolution enhancement\"\n"                                   \
-    "  autoradiobutton 9015 128 58 110 10 \"No enhancement\"\n"                                               \
-    "  autocheckbox 9016 8 72 200 10 group \"Scale fill patterns\"\n"                                         \
-    "  autocheckbox 9035 8 86 200 10 \"Economy\"\n"                                                           \
+    "  autoradiobutton 9014 8 44 110 10 group \"Resolution enhancement\"\n"                                   \
+    "  autoradiobutton 9015 128 44 110 10 \"No enhancement\"\n"                                               \
+    "  autocheckbox 9016 8 58 200 10 group \"Scale fill patterns\"\n"                                         \
+    "  autocheckbox 9035 8 72 200 10 \"Edge-to-edge printing\"\n"                                             \
+    "  autocheckbox 9030 8 86 200 10 \"Smoothing\"\n"                                                         \
     "  autoradiobutton 9036 8 104 160 10 group \"Printer halftone\"\n"                                        \
     "  autoradiobutton 9037 8 116 120 10 \"Own halftone\"\n"                                                  \
     "  static 9033 20 132 66 8 \"Frequency:\"\n"                                                              \
@@ -74,8 +75,9 @@
         {11038, u"Right binding, Ledger"}, {11039, u"Right binding, A4"}, {11040, u"Right binding, A3"},      \
         {13524, u"Left binding, Legal"}, {13525, u"Right binding, Legal"}, {11047, u"Right, then down"},      \
         {11048, u"Down, then right"}, {11049, u"Left, then down"}, {11050, u"Down, then left"},               \
-        {11051, u"4"}, {11903, u"Best quality"}, {11908, u"Custom"}, {12120, u"600 dpi, enhanced"},          \
+        {11051, u"4"}, {11903, u"Best quality"}, {11905, u"Faster printing"}, {11908, u"Custom"},             \
+        {12120, u"600 dpi, enhanced"},                                                                        \
         {12121, u"1200 dpi"}, {12122, u"600 dpi"}, {12123, u"300 dpi"}, {12130, u"1200 dpi, fine"},           \
         {12131, u"1200 dpi, finer"}, {12132, u"1200 dpi, finest"}, {13501, u"Standard"},                      \
-        {13502, u"Compatible"}, {13503, u"Automatic"}, {13504, u"None"}, {13505, u"Binary"},                  \
-        {13506, u"Tagged binary"}, {13508, u"ASCII"}, {13509, u"Binary data"},
+        {13502, u"Compatible"}, {13503, u"Automatic"}, {13504, u"Resident and added"},                       \
+        {13506, u"Resident only"}, {13508, u"Binary"}, {13509, u"ASCII"},

@@ -334,9 +334,9 @@ TEST_F(DeviceBindingsTest, CheckBoxFamily)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Saved custom sizes carry key 277 of their own.
+        // The printer keeps a saved custom size, whose key is none of these.
         drvtest::PrinterDescription printer = papertest::paperPrinter();
-        printer.customSizes.clear();
+        ASSERT_FALSE(printer.customSizes.empty());
         open(printer, papertest::paperJob({{c.key, c.initial}}));
         runPage(7500, c.make(*session), [&](winshim::DialogDriver& d) {
             EXPECT_EQ(d.checked(7046), c.checkedAtStart ? 1u : 0u);

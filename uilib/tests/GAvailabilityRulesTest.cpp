@@ -184,16 +184,25 @@ TEST_F(AvailabilityRulesTest, ExclusiveOptionAndItsCorrection)
         // The write of 220 is one more pass, then the evaluation settles.
         EXPECT_LE(session.lastPassCount(), 3);
     }
-    // Without value 220 the correction writes nothing and still settles.
-    drvtest::UiTestHost host(printerWithCapability(false));
-    GSettingsSession session(host.context());
-    while (GObject* value = session.documentSettings()->removeByKey(220))
-        delete value;
-    put(session, 269, 150);
-    session.addRule(new GExclusiveOptionRule(session));
-    session.evaluateRules(true);
-    EXPECT_FALSE(session.settingsAccessor().hasAttribute(220));
-    EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), 5108);
+    // Without value 220 the correction writes nothing and still settles. A
+    // printer whose settings lack the option itself does not offer it:
+    // nothing conflicts with it and its indicator stays hidden.
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered);
+        drvtest::UiTestHost host(printerWithCapability(false));
+        GSettingsSession session(host.context());
+        for (const std::uint32_t key : {220u, 293u})
+            while (GObject* value = session.documentSettings()->removeByKey(key))
+                delete value;
+        if (offered)
+            put(session, 293, 0);
+        put(session, 269, 150);
+        session.addRule(new GExclusiveOptionRule(session));
+        session.evaluateRules(true);
+        EXPECT_FALSE(session.settingsAccessor().hasAttribute(220));
+        EXPECT_EQ(uiState(session, GExclusiveOptionRule::stateKey), offered ? 1 : 0);
+        EXPECT_EQ(uiState(session, GExclusiveOptionRule::messageKey), offered ? 5108 : 0);
+    }
 }
 
 TEST_F(AvailabilityRulesTest, Resolution)

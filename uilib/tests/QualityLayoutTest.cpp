@@ -675,7 +675,8 @@ TEST_F(QualityLayoutTest, Page6500Options)
     page.addControl(new GSubDialogOpener(new GOptionBinding(*session), advanced, kOpener));
     run(page, [&](winshim::DialogDriver& d) {
         EXPECT_EQ(d.itemData(6514), (std::vector<LONG>{2, 0, 1}));
-        EXPECT_EQ(d.itemData(6515), (std::vector<LONG>{0, 2, 1}));
+        // String 13505 (data 1) has no text: 0 and 1 admit the same fonts.
+        EXPECT_EQ(d.itemData(6515), (std::vector<LONG>{0, 2}));
         EXPECT_EQ(d.selection(6514), 1);
         ASSERT_TRUE(d.select(6514, 0));
         EXPECT_EQ(value(570), 2);

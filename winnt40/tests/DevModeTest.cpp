@@ -181,6 +181,41 @@ TEST_F(DevModeTest, FormNameFollowsThePaperSizeAndQualityCodesResolveThroughTheL
     EXPECT_EQ(dm2->xResolution(), 300) << "the first entry's x";
 }
 
+// A sheet changes the resolution, not its quality code: without a quality
+// level the public part names the code of the resolution held, so reading
+// the DEVMODE back keeps it. A tree stored when the resolution group stood at
+// its top has the group moved into the document part, where a job reads it.
+TEST_F(DevModeTest, ThePublicResolutionIsTheOneTheSettingsHold)
+{
+    auto dm = fresh();
+    auto s = settings();
+    putValue(s.get(), 249, 902, -3);
+    putValue(s.get(), 249, 323, 600);
+    putValue(s.get(), 249, 324, 600);
+    putValue(s.get(), 249, 325, 2);
+    ASSERT_EQ(dm->storeSettings(s.get()), 1);
+    EXPECT_EQ(dm->printQuality(), -4) << "the 600-dpi entry's code";
+    std::unique_ptr<GAttributeComposite> back(dm->restoreSettings());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(valueIn(back.get(), 323)->value(), 600);
+    EXPECT_EQ(valueIn(back.get(), 325)->value(), 2);
+
+    auto old = settings();
+    std::unique_ptr<GObject> group(old->findByKey(362)->removeByKey(249));
+    ASSERT_NE(group, nullptr);
+    old->append(group.release());
+    putValue(old.get(), 249, 323, 600);
+    putValue(old.get(), 249, 324, 600);
+    ASSERT_EQ(dm->storeSettings(old.get()), 1);
+    back.reset(dm->restoreSettings());
+    ASSERT_NE(back, nullptr);
+    for (int i = 0; i < back->entries(); ++i)
+        EXPECT_NE(back->at(static_cast<std::uint32_t>(i))->key(), 249u) << "no group left at the top";
+    const GObject* document = back->findByKey(362);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(valueIn(document->findByKey(249), 323)->value(), 600);
+}
+
 // Random printable text compresses to about six bits a character, so a
 // search over its length finds trees whose compressed form is exactly n bytes.
 std::unique_ptr<GAttributeComposite> treeCompressingTo(const std::unique_ptr<GAttributeComposite>& base,

@@ -105,6 +105,10 @@ TEST_F(PrinterSettings, DefaultsAreItem359WithTheModelsPartsThePaperSizeAndTheBa
         ASSERT_NE(valueIn(document, 260), nullptr) << c.what;
         EXPECT_EQ(valueIn(document, 260)->value(), ui_->defaultPaperSize()) << c.what;
         EXPECT_EQ(valueIn(document, 265)->value(), 90) << c.what;
+        // The defaults' resolution group, in the one place a sheet changes it.
+        EXPECT_NE(document->findByKey(249), nullptr) << c.what;
+        for (int i = 0; i < s->entries(); ++i)
+            EXPECT_NE(s->at(static_cast<std::uint32_t>(i))->key(), 249u) << c.what;
         ASSERT_NE(s->findByKey(363), nullptr) << c.what;
         EXPECT_EQ(valueIn(s->findByKey(363), 266)->value(), 1) << c.what;
         for (const std::uint32_t group : {276u, 364u, 365u, 366u, 368u})

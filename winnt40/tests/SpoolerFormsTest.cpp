@@ -16,6 +16,9 @@
 namespace drvuitest {
 namespace {
 
+// The key a custom size of a settings list carries.
+constexpr std::uint32_t sizeKey = GCustomMediaSize::listEntryKey;
+
 class SpoolerForms : public DevModeTest {};
 
 // 8.5 x 11 inches in thousandths of a millimetre.
@@ -177,7 +180,7 @@ TEST_F(SpoolerForms, ARequestReadsTheFormListOnceAndAgainAfterItsOwnChange)
         ASSERT_EQ(held->size(), count);
         ASSERT_GT(addUserForm(handle_, u"Elsewhere", 100000, 150000), 0u);
         EXPECT_EQ(ui_->keptSpoolerForms(), held);
-        const GCustomMediaSize own(0, "Own form", GCustomMediaSize::micrometre, 120000, 170000, 277);
+        const GCustomMediaSize own(0, "Own form", GCustomMediaSize::micrometre, 120000, 170000, sizeKey);
         ASSERT_EQ(ui_->addOrUpdateForm(handle_, own, FORM_USER, 1), 1);
         const GPrinterUI::SpoolerFormList after = ui_->keptSpoolerForms();
         ASSERT_EQ(after->size(), count + 2);
@@ -232,12 +235,12 @@ TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
     GObject* list = s->findByKey(276);
     ASSERT_NE(list, nullptr);
     list->clear();
-    auto* size = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 150000, 200000, 277);
+    auto* size = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 150000, 200000, sizeKey);
     ASSERT_EQ(ui_->addCustomPaperSize(size, list, 0), 1);
     const std::int16_t id = size->id();
     EXPECT_GE(id, 0x4000);
     // Adding it again under the same name replaces the entry.
-    auto* again = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 160000, 210000, 277);
+    auto* again = new GCustomMediaSize(16385, RWCString("Poster"), GCustomMediaSize::micrometre, 160000, 210000, sizeKey);
     ASSERT_EQ(ui_->addCustomPaperSize(again, list, 0), 1);
     EXPECT_EQ(again->id(), id);
     std::size_t entries = 0;
@@ -246,16 +249,16 @@ TEST_F(SpoolerForms, CustomSizesBecomeUserFormsAndTheListFollowsTheSpooler)
         ++entries;
     EXPECT_EQ(entries, 1u);
 
-    GCustomMediaSize missing(0, RWCString("Never added"), GCustomMediaSize::micrometre, 1, 1, 277);
+    GCustomMediaSize missing(0, RWCString("Never added"), GCustomMediaSize::micrometre, 1, 1, sizeKey);
     EXPECT_EQ(ui_->removeCustomPaperSize(&missing, list, 0), 0);
-    EXPECT_NE(list->findByKey(277), nullptr) << "a failed delete leaves the list";
-    GCustomMediaSize poster(0, RWCString("Poster"), GCustomMediaSize::micrometre, 1, 1, 277);
+    EXPECT_NE(list->findByKey(sizeKey), nullptr) << "a failed delete leaves the list";
+    GCustomMediaSize poster(0, RWCString("Poster"), GCustomMediaSize::micrometre, 1, 1, sizeKey);
     EXPECT_EQ(ui_->removeCustomPaperSize(&poster, list, 0), 1);
-    EXPECT_EQ(list->findByKey(277), nullptr);
+    EXPECT_EQ(list->findByKey(sizeKey), nullptr);
 
     const std::size_t n = addUserForm(handle_, u"Synced", 120000, 100000);
     ASSERT_EQ(ui_->syncUserForms(s.get()), 1);
-    const auto* synced = dynamic_cast<const GCustomMediaSize*>(list->findByKey(277));
+    const auto* synced = dynamic_cast<const GCustomMediaSize*>(list->findByKey(sizeKey));
     ASSERT_NE(synced, nullptr);
     EXPECT_EQ(synced->id(), static_cast<std::int16_t>(0x3FFF + n));
     EXPECT_EQ(synced->size().width, 100000u) << "the smaller side is the width";
@@ -288,20 +291,20 @@ TEST_F(SpoolerForms, ARenameIsOneChangeAndARefusedOneKeepsTheOldForm)
     };
     for (const char* name : {"Card", "Other"})
         ASSERT_EQ(ui_->addCustomPaperSize(new GCustomMediaSize(0, RWCString(name), GCustomMediaSize::micrometre,
-                                                               127000, 177800, 277),
+                                                               127000, 177800, sizeKey),
                                           list, 0),
                   1);
     const std::int16_t cardId = named("Card")->id();
     const std::vector<std::u16string> before = formNames();
     ASSERT_EQ(before, (std::vector<std::u16string>{u"Card", u"Other"}));
 
-    GCustomMediaSize refused(0, RWCString("Letter"), GCustomMediaSize::micrometre, 127000, 177800, 277);
+    GCustomMediaSize refused(0, RWCString("Letter"), GCustomMediaSize::micrometre, 127000, 177800, sizeKey);
     EXPECT_EQ(ui_->replaceCustomPaperSize(named("Card"), &refused, list), 0);
     EXPECT_EQ(formNames(), before);
     ASSERT_NE(named("Card"), nullptr);
     EXPECT_EQ(named("Card")->id(), cardId);
 
-    auto* renamed = new GCustomMediaSize(0, RWCString("Postcard"), GCustomMediaSize::micrometre, 127000, 177800, 277);
+    auto* renamed = new GCustomMediaSize(0, RWCString("Postcard"), GCustomMediaSize::micrometre, 127000, 177800, sizeKey);
     ASSERT_EQ(ui_->replaceCustomPaperSize(named("Card"), renamed, list), 1);
     EXPECT_EQ(formNames(), (std::vector<std::u16string>{u"Other", u"Postcard"}));
     EXPECT_EQ(named("Card"), nullptr);
