@@ -37,7 +37,8 @@ namespace {
 constexpr std::uint32_t firstFaceHandle = 0x7F00;
 constexpr const char* faceFiles[4][4] = {
     // regular, bold, italic, bold italic
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
      "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf",
      "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf"},
     {"/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
@@ -115,21 +116,30 @@ bool cellOf(const FontBytes& font, std::int32_t height, std::int32_t& ascent, st
     return cell > 0;
 }
 
+// The em's height in dots, 1 to 32767 (the description gives it negated,
+// as a font request asks for a character height rather than a cell's).
+std::int32_t dotsHigh(const GWatermarkDescription& d)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::abs(std::int64_t{d.height}), 1, 32767));
+}
+
 } // namespace
 
 StandInWatermark::StandInWatermark(const GWatermarkDescription& description, GObject* deviceFontLists,
                                    std::int16_t resolution, GRenderSession* session)
-    : description_(description), resolution_(resolution < 1 ? std::int16_t{300} : resolution), session_(session)
+    : description_(description), resolution_(resolution < 1 ? std::int16_t{300} : resolution),
+      session_(session)
 {
     const std::string face = narrowFace(description.faceName);
     const std::uint16_t weight = description.weight >= 600 ? 700 : 400;
     const bool italic = description.italic != 0;
     // Resident faces carry Windows Latin 1: other text goes in a face sent
     // with it.
-    std::vector<std::uint32_t> unicode(description.text.data(), description.text.data() + description.text.length());
+    std::vector<std::uint32_t> unicode(description.text.data(),
+                                       description.text.data() + description.text.length());
     const EncodedText latin = encodeText(unicode, "resident", 1, GUnicodeConverter::instance());
-    const bool residentText = latin.error.empty() &&
-                              std::none_of(latin.codes.begin(), latin.codes.end(), [](std::uint16_t c) { return c < 0x20; });
+    const bool residentText = latin.error.empty() && std::none_of(latin.codes.begin(), latin.codes.end(),
+                                                                  [](std::uint16_t c) { return c < 0x20; });
     // A face of no kind the printer's faces are known by (a name of
     // another script, the module's own "Bitmap") prints in the module's
     // face, sent with the job.
@@ -148,7 +158,8 @@ StandInWatermark::StandInWatermark(const GWatermarkDescription& description, GOb
 
 StandInWatermark::~StandInWatermark() = default;
 
-void StandInWatermark::chooseResident(GObject* lists, const std::string& face, std::uint16_t weight, bool italic)
+void StandInWatermark::chooseResident(GObject* lists, const std::string& face, std::uint16_t weight,
+                                      bool italic)
 {
     std::optional<GDeviceFontDescription> d = residentFontNamed(lists, face, weight);
     if (!d)
@@ -161,7 +172,7 @@ void StandInWatermark::chooseResident(GObject* lists, const std::string& face, s
     // glyphs itself (a language that cannot turn a printer font), they come
     // from the metric-compatible face in the style asked for.
     const Face twin = faceFor(residentFamily(face_), weight >= 700, italic);
-    const std::int16_t height = static_cast<std::int16_t>(std::clamp(std::abs(description_.height), 1, 32767));
+    const auto height = static_cast<std::int16_t>(dotsHigh(description_));
     ResidentFontStyle style;
     style.requestedWeight = weight;
     style.requestedItalic = italic ? 1 : 0;
@@ -181,8 +192,9 @@ void StandInWatermark::chooseTrueType(const std::string& face, std::uint16_t wei
     const Face file = faceFor(residentFamily(face), weight >= 700, italic);
     if (file.handle == 0)
         return;
-    const std::int32_t height = std::clamp(std::abs(description_.height), 1, 32767);
-    font_.reset(makeTrueTypeFont(file.handle, file.bytes, double(height) * 72.0 / resolution_, resolution_, session_));
+    const std::int32_t height = dotsHigh(description_);
+    font_.reset(makeTrueTypeFont(file.handle, file.bytes, double(height) * 72.0 / resolution_, resolution_,
+                                 session_));
     face_ = file.path;
     kind_ = Kind::trueType;
     encoding_ = 16;
@@ -208,32 +220,42 @@ void StandInWatermark::measure()
     const auto count = static_cast<std::uint16_t>(codes_.size());
     std::vector<std::uint8_t> narrow;
     const void* codes = codesOf(narrow);
-    const GTextStringGraphic probe(static_cast<GFont*>(font_->copy()), encoding_, codes, nullptr, count, GPoint(0, 0),
-                                   nullptr, nullptr);
+    const GTextStringGraphic probe(static_cast<GFont*>(font_->copy()), encoding_, codes, nullptr, count,
+                                   GPoint(0, 0), nullptr, nullptr);
     width_ = probe.advance();
 }
 
 bool StandInWatermark::draws(const GWatermarkDescription& d, std::int16_t resolution) const
 {
     const GWatermarkDescription& o = description_;
-    return resolution == resolution_ && d.text == o.text && d.faceName == o.faceName && d.height == o.height &&
-           d.width == o.width && d.characterSet == o.characterSet && d.weight == o.weight && d.italic == o.italic &&
-           d.underline == o.underline && d.strikeOut == o.strikeOut && d.angleMode == o.angleMode &&
-           d.angle == o.angle;
+    return resolution == resolution_ && d.text == o.text && d.faceName == o.faceName &&
+           d.height == o.height && d.width == o.width && d.characterSet == o.characterSet &&
+           d.weight == o.weight && d.italic == o.italic && d.underline == o.underline &&
+           d.strikeOut == o.strikeOut && d.angleMode == o.angleMode && d.angle == o.angle;
 }
 
-std::int16_t StandInWatermark::escapement(std::int32_t mode, std::int32_t angle, std::int32_t width, std::int32_t height)
+std::int16_t StandInWatermark::escapement(std::int32_t mode, std::int32_t angle, std::int32_t width,
+                                          std::int32_t height)
 {
-    const double diagonal = width > 0 && height > 0
-                                ? std::atan2(static_cast<double>(height) / width, 1.0) * 180.0 * 0.3183098861837907
-                                : 0.0;
+    const double diagonal = width > 0 && height > 0 ? std::atan2(static_cast<double>(height) / width, 1.0) *
+                                                          180.0 * 0.3183098861837907
+                                                    : 0.0;
     double degrees = 0;
     switch (mode) {
-    case 1: degrees = diagonal; break;
-    case 2: degrees = 90; break;
-    case 3: degrees = -diagonal; break;
-    case 4: degrees = angle; break;
-    default: break;
+    case 1:
+        degrees = diagonal;
+        break;
+    case 2:
+        degrees = 90;
+        break;
+    case 3:
+        degrees = -diagonal;
+        break;
+    case 4:
+        degrees = angle;
+        break;
+    default:
+        break;
     }
     // A negative angle turns the other way round; whole degrees, as a
     // transform carries them.
@@ -249,7 +271,7 @@ GCommand* StandInWatermark::render(const GRGBColor& colour, const GMedia& medium
         return nullptr;
     const std::int16_t w = medium.size().x(), h = medium.size().y();
     Layout& l = layout_;
-    if (!l.bundle || l.mediumWidth != w || l.mediumHeight != h || l.red != colour.red() ||
+    if (!l.run || l.mediumWidth != w || l.mediumHeight != h || l.red != colour.red() ||
         l.green != colour.green() || l.blue != colour.blue() || l.alpha != colour.alpha()) {
         auto bundle = std::make_unique<GGraphicBundle>();
         bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(colour)), GGraphicBundle::brushKey));
@@ -257,20 +279,24 @@ GCommand* StandInWatermark::render(const GRGBColor& colour, const GMedia& medium
         // The watermark crosses the whole page, whatever clip the page left.
         bundle->setClip(new GClipToPage(GGraphicBundle::clipKey));
         const GPoint centre(static_cast<std::int16_t>(w / 2), static_cast<std::int16_t>(h / 2));
-        bundle->append(new GTransformAttribute(escapement(description_.angleMode, description_.angle, w, h), centre,
-                                               GScaleFactors(1.0f, 1.0f)));
-        l = Layout{w, h, colour.red(), colour.green(), colour.blue(), colour.alpha(), std::move(bundle)};
+        bundle->append(new GTransformAttribute(escapement(description_.angleMode, description_.angle, w, h),
+                                               centre, GScaleFactors(1.0f, 1.0f)));
+        // The transform turns about the medium's centre, so the run is placed
+        // relative to it: its cell (ascent over descent) centred there.
+        const GPoint start(static_cast<std::int16_t>(std::max<std::int32_t>(-width_ / 2, -32768)),
+                           static_cast<std::int16_t>(ascent_ - cellHeight_ / 2));
+        const auto count = static_cast<std::uint16_t>(codes_.size());
+        std::vector<std::uint8_t> narrow;
+        const void* codes = codesOf(narrow);
+        auto run = std::make_unique<GTextStringGraphic>(static_cast<GFont*>(font_->copy()), encoding_, codes,
+                                                        nullptr, count, start, nullptr, nullptr);
+        // Its glyphs are prepared here, once: every page's run is a copy.
+        run->ownData();
+        l = Layout{w, h, colour.red(), colour.green(), colour.blue(), colour.alpha(), std::move(bundle),
+                   std::move(run)};
     }
-    // The transform turns about the medium's centre, so the run is placed
-    // relative to it: its cell (ascent over descent) centred there.
-    const GPoint start(static_cast<std::int16_t>(std::max<std::int32_t>(-width_ / 2, -32768)),
-                       static_cast<std::int16_t>(ascent_ - cellHeight_ / 2));
-    const auto count = static_cast<std::uint16_t>(codes_.size());
-    std::vector<std::uint8_t> narrow;
-    const void* codes = codesOf(narrow);
-    auto* run = new GTextStringGraphic(static_cast<GFont*>(font_->copy()), encoding_, codes, nullptr, count, start,
-                                       nullptr, new GGraphicBundle(*l.bundle));
-    run->ownData();
+    auto* run = new GTextStringGraphic(*l.run);
+    run->setState(new GGraphicBundle(*l.bundle));
     return run;
 }
 

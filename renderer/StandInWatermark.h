@@ -19,6 +19,7 @@ class GMedia;
 class GObject;
 class GRGBColor;
 class GRenderSession;
+class GTextStringGraphic;
 
 namespace renderer {
 
@@ -41,8 +42,8 @@ public:
     /// the kind, else the module's own face, DejaVu Sans, each in the style
     /// asked for. `deviceFontLists` is the printer configuration's
     /// device-font lists (null: no resident face).
-    StandInWatermark(const GWatermarkDescription& description, GObject* deviceFontLists, std::int16_t resolution,
-                     GRenderSession* session);
+    StandInWatermark(const GWatermarkDescription& description, GObject* deviceFontLists,
+                     std::int16_t resolution, GRenderSession* session);
     ~StandInWatermark();
     StandInWatermark(const StandInWatermark&) = delete;
     StandInWatermark& operator=(const StandInWatermark&) = delete;
@@ -68,7 +69,8 @@ public:
     /// The escapement of angle mode `mode` (custom angle `angle`) on a
     /// medium `width` by `height` dots, in whole degrees 0..359, as the
     /// driver's own drawing of a watermark takes it.
-    static std::int16_t escapement(std::int32_t mode, std::int32_t angle, std::int32_t width, std::int32_t height);
+    static std::int16_t escapement(std::int32_t mode, std::int32_t angle, std::int32_t width,
+                                   std::int32_t height);
 
 private:
     void chooseResident(GObject* deviceFontLists, const std::string& face, std::uint16_t weight, bool italic);
@@ -89,12 +91,14 @@ private:
     std::int32_t ascent_ = 0;
     std::int32_t cellHeight_ = 0;
 
-    // The state of the last medium and colour drawn on, handed to every page
-    // of the same (each page's run gets a copy sharing its members).
+    // The run and state of the last medium and colour drawn on: every page
+    // of the same gets a copy of the run (sharing its font) under a copy of
+    // the state (sharing its members).
     struct Layout {
         std::int16_t mediumWidth = 0, mediumHeight = 0;
         std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
         std::unique_ptr<GGraphicBundle> bundle;
+        std::unique_ptr<GTextStringGraphic> run;
     };
     Layout layout_;
 };

@@ -33,8 +33,8 @@ std::int32_t ceilOf(double v)
 
 GPcl5eTurnedFont::~GPcl5eTurnedFont() = default;
 
-GPcl5eTurnedFont::Key GPcl5eTurnedFont::keyOf(const GFont& font, std::int32_t encoding, std::int32_t angle, float sx,
-                                              float sy)
+GPcl5eTurnedFont::Key GPcl5eTurnedFont::keyOf(const GFont& font, std::int32_t encoding, std::int32_t angle,
+                                              float sx, float sy)
 {
     Key k;
     k.face = font.faceName();
@@ -59,7 +59,8 @@ GPcl5eTurnedFont::Glyph GPcl5eTurnedFont::turn(const GGlyphMetrics& m, const std
 {
     Glyph g;
     const std::uint32_t stride = GGlyphMetrics::rowBytes(m.width);
-    if (!bits || m.width <= 0 || m.height <= 0 || std::uint64_t{stride} * static_cast<std::uint32_t>(m.height) > length)
+    if (!bits || m.width <= 0 || m.height <= 0 ||
+        std::uint64_t{stride} * static_cast<std::uint32_t>(m.height) > length)
         return g;
     const double radians = degrees * 3.14159265358979323846 / 180.0;
     const double c = std::cos(radians), s = std::sin(radians);
@@ -83,17 +84,26 @@ GPcl5eTurnedFont::Glyph GPcl5eTurnedFont::turn(const GGlyphMetrics& m, const std
     const auto inked = [&](std::int32_t col, std::int32_t row) {
         if (col < 0 || row < 0 || col >= m.width || row >= m.height)
             return false;
-        return (bits[std::size_t{stride} * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) / 8] &
+        return (bits[std::size_t{stride} * static_cast<std::uint32_t>(row) +
+                     static_cast<std::uint32_t>(col) / 8] &
                 (0x80 >> (col % 8))) != 0;
     };
-    std::vector<std::uint8_t> dots(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    // The turned box in packed rows first; only its inked part is kept,
+    // less to send and to hold.
+    const std::size_t boxRow = (static_cast<std::size_t>(w) + 7) / 8;
+    std::vector<std::uint8_t> box(boxRow * static_cast<std::size_t>(h));
+    const auto boxDot = [&](std::int32_t x, std::int32_t y) {
+        return (box[boxRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) / 8] &
+                (0x80 >> (x % 8))) != 0;
+    };
     std::int32_t inkLeft = w, inkTop = h, inkRight = -1, inkBottom = -1;
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x) {
             const double dx = left + x + 0.5, dy = top + y + 0.5;
             const double lx = dx * c - dy * s, ly = dx * s + dy * c;
             if (inked(floorOf(lx - m.left), floorOf(ly + m.top))) {
-                dots[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
+                box[boxRow * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) / 8] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
                 inkLeft = std::min(inkLeft, x);
                 inkRight = std::max(inkRight, x);
                 inkTop = std::min(inkTop, y);
@@ -102,7 +112,6 @@ GPcl5eTurnedFont::Glyph GPcl5eTurnedFont::turn(const GGlyphMetrics& m, const std
         }
     if (inkRight < 0)
         return g;
-    // Only the inked box is kept: less to send and to hold.
     g.left = left + inkLeft;
     g.top = top + inkTop;
     g.width = inkRight - inkLeft + 1;
@@ -111,8 +120,7 @@ GPcl5eTurnedFont::Glyph GPcl5eTurnedFont::turn(const GGlyphMetrics& m, const std
     g.rows.assign(rowBytes * static_cast<std::size_t>(g.height), 0);
     for (std::int32_t y = 0; y < g.height; ++y)
         for (std::int32_t x = 0; x < g.width; ++x)
-            if (dots[static_cast<std::size_t>(y + inkTop) * static_cast<std::size_t>(w) +
-                     static_cast<std::size_t>(x + inkLeft)])
+            if (boxDot(x + inkLeft, y + inkTop))
                 g.rows[rowBytes * static_cast<std::size_t>(y) + static_cast<std::size_t>(x) / 8] |=
                     static_cast<std::uint8_t>(0x80 >> (x % 8));
     return g;

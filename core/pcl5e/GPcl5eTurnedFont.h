@@ -58,7 +58,9 @@ public:
     /// Codes each soft font carries: 33..255, none a control code or the space.
     static constexpr std::uint32_t firstCode = 33;
     static constexpr std::uint32_t codesPerFont = 256 - firstCode;
-    /// Glyphs larger than a PCL bitmap character on either axis stay images.
+    /// The most dots a turned glyph spans on either axis, the most a PCL
+    /// bitmap character holds; a larger one (more than any rasterizer glyph
+    /// turned) draws nothing.
     static constexpr std::int32_t maxExtent = 16384;
 
     explicit GPcl5eTurnedFont(Key key) : key_(std::move(key)) {}
@@ -78,7 +80,8 @@ public:
     /// rasterizer's layout; `length` bytes) turned counter-clockwise by
     /// `degrees` on a page whose y grows downward, the pen at a whole dot:
     /// each dot takes the glyph pixel under its centre.
-    static Glyph turn(const GGlyphMetrics& metrics, const std::uint8_t* bits, std::uint64_t length, double degrees);
+    static Glyph turn(const GGlyphMetrics& metrics, const std::uint8_t* bits, std::uint64_t length,
+                      double degrees);
 
     /// The soft font of slot group `index` (null when none was made yet or
     /// it was made for another list); the back-end keeps it here.

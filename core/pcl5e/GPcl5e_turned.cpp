@@ -72,7 +72,8 @@ std::int32_t GPcl5e::sendTurnedGlyph(GPcl5eTurnedFont& turned, const GPcl5eTurne
                                      const GScaledFont& scaled)
 {
     const std::uint32_t index = glyph.slot / GPcl5eTurnedFont::codesPerFont;
-    const auto code = static_cast<std::uint16_t>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
+    const auto code =
+        static_cast<std::uint16_t>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
     GPcl5eDownloadedFontRef* ref = turned.record(index);
     // A list made anew (a new document) lets go of the fonts it held.
     if (!ref || !ref->isValid() || ref->record()->pcl5e() != this) {
@@ -89,12 +90,15 @@ std::int32_t GPcl5e::sendTurnedGlyph(GPcl5eTurnedFont& turned, const GPcl5eTurne
     }
     GPcl5eDownloadedFont& record = *ref->record();
     record.setSequence(nextUseSequence());
+    // A run of placed characters may be pending: it goes before what is sent.
     if (record.memory() == 0) {
+        flushTextRun();
         downloadBitmapFont(scaled, record);
         record.setCapacity(static_cast<std::uint16_t>(GPcl5eTurnedFont::codesPerFont));
         text_.selectedFontId = -1;
     }
     if (!record.hasCode(code)) {
+        flushTextRun();
         makeRoom(16 + glyph.rows.size(), &record);
         enterPclMode(0, 0);
         send(Tpl::fontId, {record.pclFontId()});
@@ -124,8 +128,8 @@ void GPcl5e::placeTurnedImage(const GPcl5eTurnedFont::Glyph& glyph, std::int32_t
         for (std::int32_t col = 0; col < w; ++col) {
             const std::size_t c = static_cast<std::size_t>(col + skipX);
             if (glyph.rows[from * static_cast<std::size_t>(row + skipY) + c / 8] & (0x80 >> (c % 8)))
-                bits[std::size_t{rowBytes} * static_cast<std::uint32_t>(row) + static_cast<std::uint32_t>(col) / 8] |=
-                    static_cast<std::uint8_t>(0x80 >> (col % 8));
+                bits[std::size_t{rowBytes} * static_cast<std::uint32_t>(row) +
+                     static_cast<std::uint32_t>(col) / 8] |= static_cast<std::uint8_t>(0x80 >> (col % 8));
         }
     // Ink is palette entry 1, black, which the printer paints with the
     // text colour selected below (its colour or its pattern). An entry in
@@ -152,8 +156,8 @@ void GPcl5e::placeTurnedImage(const GPcl5eTurnedFont::Glyph& glyph, std::int32_t
     applySourceTransparency(1);
     selectColor(brushColorKind_, 2);
     writeRaster(image, nullptr, d.bounds,
-                GRect(static_cast<std::int16_t>(l), static_cast<std::int16_t>(t - T), static_cast<std::int16_t>(l + w),
-                      static_cast<std::int16_t>(t + h - T)),
+                GRect(static_cast<std::int16_t>(l), static_cast<std::int16_t>(t - T),
+                      static_cast<std::int16_t>(l + w), static_cast<std::int16_t>(t + h - T)),
                 0, 0, 0);
 }
 
@@ -191,6 +195,7 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
     brushColour(red, green, blue);
     const bool opaqueColour = brushColorKind_ == 0 && (red != 0 || green != 0 || blue != 0);
     bool pclPending = true;
+    text_.runLength = 0;
     const GPoint& at = graphic->startPoint();
     double ax = 0, ay = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -209,30 +214,39 @@ std::int16_t GPcl5e::drawTurnedText(GTextStringGraphic* graphic, std::int32_t an
         // origin turn counter-clockwise on the page (y grows downward).
         const std::int32_t x = rounded(px * c + py * s + t.x);
         const std::int32_t y = rounded(-px * s + py * c + t.y + T);
-        const std::int32_t id = x >= 0 && y >= 0 && x <= 32767 && y <= 32767 ? sendTurnedGlyph(turned, glyph, scaled) : 0;
+        const std::int32_t id =
+            x >= 0 && y >= 0 && x <= 32767 && y <= 32767 ? sendTurnedGlyph(turned, glyph, scaled) : 0;
         if (id == 0) {
+            flushTextRun();
             pclPending = true;
             placeTurnedImage(glyph, x, y);
             continue;
         }
-        if (pclPending) {
-            enterPclMode(pendingLogicalOperation, 0);
-            applySourceTransparency(1);
-            if (opaqueColour)
-                applyPatternTransparency(0);
-            selectColor(brushColorKind_, 2);
-            pclPending = false;
+        if (pclPending || id != text_.selectedFontId) {
+            flushTextRun();
+            if (pclPending) {
+                enterPclMode(pendingLogicalOperation, 0);
+                applySourceTransparency(1);
+                if (opaqueColour)
+                    applyPatternTransparency(0);
+                selectColor(brushColorKind_, 2);
+                pclPending = false;
+            }
+            text_.currentFontName = GPcl5eTextState::noFont;
+            text_.currentFontId = id;
+            text_.currentHeight = scaled.height();
+            text_.currentSymbolSet = symbolSetValue(GTextString::downloadedFontEncoding);
+            selectFontId(id);
         }
-        text_.currentFontName = GPcl5eTextState::noFont;
-        text_.currentFontId = id;
-        text_.currentHeight = scaled.height();
-        text_.currentSymbolSet = symbolSetValue(GTextString::downloadedFontEncoding);
-        selectFontId(id);
-        moveCursor(x, y, 1, 1);
+        // Consecutive characters share one buffered run of cursor moves and codes.
+        formatCursorMove(text_.run, GPcl5eTextState::runCapacity, text_.runLength, x, y, 1, 1);
         const auto byte =
-            static_cast<std::uint8_t>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
-        writeRaw(&byte, 1);
+            static_cast<char>(GPcl5eTurnedFont::firstCode + glyph.slot % GPcl5eTurnedFont::codesPerFont);
+        appendToRun(&byte, 1);
+        if (text_.runLength > GPcl5eTextState::runFlushLimit)
+            flushTextRun();
     }
+    flushTextRun();
     if (opaqueColour && languageMode_ == pclMode)
         applyPatternTransparency(patternTransparent_);
     return static_cast<std::int16_t>(takeOutputError());

@@ -54,11 +54,12 @@ const std::string liberation = "/usr/share/fonts/truetype/liberation/Liberation"
 std::string watermarkJob(const std::string& face, int style, const std::string& words, int pages)
 {
     const std::string d = "set 366/378/380/";
-    std::string job = "set 364/379/382 0 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n" + d + "384 \"W\" ; " + d +
-                      "385 \"" + words + "\" ; " + d + "386 \"" + face + "\" ; " + d + "387 0 ; " + d + "388 " +
-                      std::to_string(style) + "\n" + d + "390 " + std::to_string(points) + " ; " + d + "392 0 ; " +
-                      d + "393 4 ; " + d + "394 " + std::to_string(angle) + " ; " + d + "396 0 ; " + d + "397 0\n" +
-                      d + "398 0 ; " + d + "399 0 ; " + d + "400 0 ; " + d + "403 0\ndocument \"Watermark\"\n";
+    std::string job = "set 364/379/382 0 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n" + d + "384 \"W\" ; " +
+                      d + "385 \"" + words + "\" ; " + d + "386 \"" + face + "\" ; " + d + "387 0 ; " + d +
+                      "388 " + std::to_string(style) + "\n" + d + "390 " + std::to_string(points) + " ; " +
+                      d + "392 0 ; " + d + "393 4 ; " + d + "394 " + std::to_string(angle) + " ; " + d +
+                      "396 0 ; " + d + "397 0\n" + d + "398 0 ; " + d + "399 0 ; " + d + "400 0 ; " + d +
+                      "403 0\ndocument \"Watermark\"\n";
     for (int p = 0; p < pages; ++p)
         job += "page\nendpage\n";
     return job + "enddocument\n";
@@ -124,8 +125,9 @@ Ink referenceInk(const std::string& fontFile, const std::string& words)
     if (FT_New_Face(library, fontFile.c_str(), 0, &face) == 0) {
         FT_Set_Char_Size(face, 0, points * 64, dpi, dpi);
         const double r = angle * 3.14159265358979323846 / 180.0;
-        FT_Matrix turn{static_cast<FT_Fixed>(std::cos(r) * 65536), static_cast<FT_Fixed>(-std::sin(r) * 65536),
-                       static_cast<FT_Fixed>(std::sin(r) * 65536), static_cast<FT_Fixed>(std::cos(r) * 65536)};
+        FT_Matrix turn{
+            static_cast<FT_Fixed>(std::cos(r) * 65536), static_cast<FT_Fixed>(-std::sin(r) * 65536),
+            static_cast<FT_Fixed>(std::sin(r) * 65536), static_cast<FT_Fixed>(std::cos(r) * 65536)};
         FT_Vector pen{0, 0};
         for (const unsigned char c : words) {
             FT_Set_Transform(face, &turn, &pen);
@@ -166,7 +168,8 @@ double overlap(const GreyPage& page, const Ink& printed, const Ink& reference)
             for (const auto& [rx, ry] : reference.dots) {
                 const int x = rx + baseX + dx, y = ry + baseY + dy;
                 if (x >= 0 && y >= 0 && x < w && y < h)
-                    shared += on[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+                    shared += on[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(x)];
             }
             const double both = static_cast<double>(printed.dots.size() + reference.dots.size() - shared);
             best = std::max(best, static_cast<double>(shared) / both);
@@ -182,8 +185,8 @@ protected:
     /// The job on `printer` rendered at the test's resolution; no pages
     /// when the interpreter is missing (a failure where it must be there)
     /// or the job did not play (a failure).
-    static std::vector<GreyPage> print(const Printer& printer, const std::string& job, const std::string& stem,
-                                       long long* bytes = nullptr)
+    static std::vector<GreyPage> print(const Printer& printer, const std::string& job,
+                                       const std::string& stem, long long* bytes = nullptr)
     {
         bool mustFail = false;
         if (const std::string why = PageInterpreter::unavailable(printer.language, mustFail); !why.empty()) {
@@ -203,8 +206,8 @@ protected:
             std::error_code ec;
             *bytes = static_cast<long long>(std::filesystem::file_size(options.outputPath, ec));
         }
-        PageInterpreter::Rendering r = PageInterpreter::render(printer.language, options.outputPath, dpi,
-                                                               stem + "." + PageInterpreter::name(printer.language));
+        PageInterpreter::Rendering r = PageInterpreter::render(
+            printer.language, options.outputPath, dpi, stem + "." + PageInterpreter::name(printer.language));
         EXPECT_TRUE(r.error.empty() && r.complaints.empty()) << r.error << "\n" << r.output;
         return std::move(r.pages);
     }
@@ -239,8 +242,8 @@ TEST_F(Watermark, TheFaceAndStyleChosenPrintTurnedToTheAngle)
     for (const Printer& printer : printers) {
         for (const Row& row : rows) {
             SCOPED_TRACE(std::string(printer.profile) + ", " + row.label);
-            const std::vector<GreyPage> pages =
-                print(printer, watermarkJob(row.face, row.style, text, 1), std::string("face-") + row.reference);
+            const std::vector<GreyPage> pages = print(printer, watermarkJob(row.face, row.style, text, 1),
+                                                      std::string("face-") + row.reference);
             if (pages.size() != 1)
                 continue;
             const Ink ink = pageInk(pages[0]);
