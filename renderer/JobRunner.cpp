@@ -72,6 +72,7 @@
 #include "PrinterBuilder.h"
 #include "PrinterProfiles.h"
 #include "ResidentFontMetrics.h"
+#include "ResidentFonts.h"
 #include "SfntDirectory.h"
 #include "SfntMemoryReader.h"
 #include "SfntOutlineReader.h"
@@ -473,23 +474,6 @@ std::string trueTypeFault(const std::string& path, const std::vector<std::uint8_
     return {};
 }
 
-// True when `faceName` (one name, or names each ended by a comma) names `name`.
-bool facesInclude(const RWCString& faceName, const std::string& name)
-{
-    const std::string_view faces = faceName.view();
-    if (faces == name)
-        return true;
-    for (std::size_t at = 0; at < faces.size();) {
-        const std::size_t end = faces.find(',', at);
-        if (end == std::string_view::npos)
-            return false;
-        if (faces.substr(at, end - at) == name)
-            return true;
-        at = end + 1;
-    }
-    return false;
-}
-
 // Text is laid out as an application lays it out: each character where
 // the unhinted advances of the characters before it put it at the font's
 // exact size (not its size in whole pixels), rounded once per position, so
@@ -552,101 +536,6 @@ std::vector<double> residentEms(const std::string& face, std::uint16_t weight, c
     for (const std::uint16_t c : codes)
         ems.push_back(c >= 0x20 && c - 0x20u < table.size() ? table[c - 0x20] : table[0]);
     return ems;
-}
-
-// The printer's resident font named `name` at `weight`, from the device-font
-// lists of its configuration (one list or a composite of lists); with
-// `installedOnly`, a font of its mass storage (a location of its own).
-std::optional<GDeviceFontDescription> residentFontNamed(GObject* lists, const std::string& name,
-                                                        std::uint16_t weight, bool installedOnly = false)
-{
-    const auto search = [&](GObject* o) -> std::optional<GDeviceFontDescription> {
-        const auto* list = dynamic_cast<const GDeviceFontList*>(o);
-        GDeviceFontDescription d;
-        for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0; ++i)
-            if (d.weight() == weight && d.italic() == 0 && (!installedOnly || d.location() != 0) &&
-                facesInclude(d.faceName(), name))
-                return d;
-        return std::nullopt;
-    };
-    if (auto found = search(lists))
-        return found;
-    if (!lists || !lists->isComposite())
-        return std::nullopt;
-    std::unique_ptr<GObjectIterator> it(lists->newIterator());
-    while (it && (*it)())
-        if (auto found = search(it->key()))
-            return found;
-    return std::nullopt;
-}
-
-// The resident face nearest to `name`, which the printer lacks: one of the
-// same kind (fixed pitch, serif or sans serif) and weight, else the first
-// of its weight.
-std::optional<GDeviceFontDescription> nearestResidentFont(GObject* lists, const std::string& name)
-{
-    static constexpr std::string_view bold = " Bold";
-    const std::uint16_t weight = name.ends_with(bold) ? 700 : 400;
-    const std::int32_t family = residentFamily(name);
-    std::optional<GDeviceFontDescription> first;
-    std::optional<GDeviceFontDescription> same;
-    const auto search = [&](GObject* o) {
-        const auto* list = dynamic_cast<const GDeviceFontList*>(o);
-        GDeviceFontDescription d;
-        for (std::uint32_t i = 0; list && list->descriptionAt(i, d) != 0 && !same; ++i) {
-            if (d.weight() != weight || d.italic() != 0 || d.faceName().length() == 0)
-                continue;
-            if (!first)
-                first = d;
-            if (family != 0 && (d.family() & 0xF0) == family)
-                same = d;
-        }
-    };
-    search(lists);
-    if (lists && lists->isComposite()) {
-        std::unique_ptr<GObjectIterator> it(lists->newIterator());
-        while (!same && it && (*it)())
-            search(it->key());
-    }
-    return same ? same : first;
-}
-
-// A font the printer has resident: the info names the description's face,
-// weight and default symbol set, so a back-end selects the printer's font;
-// the stand-in glyphs serve a back-end that sends the font instead.
-GFont* residentFont(const GDeviceFontDescription& d, const std::string& face, double points,
-                    std::int16_t resolution, GRenderSession* session)
-{
-    constexpr std::uint32_t residentFontHandle = 0x20;
-    const auto height = static_cast<std::int16_t>(std::clamp<std::int64_t>(std::llround(points * resolution / 72), 1, 32767));
-    GFontInfo info{};
-    info.faceName = face.c_str();
-    info.xResolution = resolution;
-    info.yResolution = resolution;
-    info.height = height;
-    info.ascent = static_cast<std::int16_t>(height * 3 / 4);
-    info.weight = d.weight();
-    info.italic = d.italic();
-    info.characterSet = d.defaultSymbolSet();
-    info.xScale = 1.0f;
-    info.yScale = 1.0f;
-    info.extraValue1 = d.fixedPitch() != 0 ? 1 : 0;
-    info.averageCharWidth = StandInGlyphSource::advanceFor(height);
-    info.maxCharWidth = height;
-    info.firstChar = 0x20;
-    info.lastChar = 0xFF;
-    info.defaultChar = 0x20;
-    info.breakChar = 0x20;
-    GFontRequest request{};
-    request.requestedWeight = d.weight();
-    request.requestValue1 = d.defaultSymbolSet();
-    // The printer's own widths where a metric-compatible face is known.
-    std::unique_ptr<SfntGlyphSource> metrics(residentGlyphSource(face, d.weight(), height, info));
-    auto* font = new GBitmapFont(residentFontHandle, info, request, session);
-    if (GBitmapFontImp* imp = font->bitmapImplementation())
-        imp->setGlyphSource(metrics ? static_cast<GFontGlyphSource*>(metrics.release())
-                                    : new StandInGlyphSource(height));
-    return font;
 }
 
 } // namespace
@@ -1186,7 +1075,9 @@ GFont* Player::realizedFont()
                                       std::llround(fontPoints(fontSize_) * resolution_ / 72), 1, 32767)),
                                   resolution_, session_);
         } else {
-            made = residentFont(*residentFont_, fontFace_, fontPoints(fontSize_), resolution_, session_);
+            const auto height = static_cast<std::int16_t>(
+                std::clamp<std::int64_t>(std::llround(fontPoints(fontSize_) * resolution_ / 72), 1, 32767));
+            made = residentFont(*residentFont_, fontFace_, height, resolution_, session_);
         }
         found = fonts_.emplace(std::move(key), std::unique_ptr<GFont>(made)).first;
     }

@@ -720,8 +720,10 @@ std::uint16_t breakCharFor(const GFontInfo& info) noexcept
 
 void tellSize(GBitmapFontImp* imp, std::int16_t height)
 {
-    if (auto* r = imp ? dynamic_cast<StandInGlyphRasterizer*>(imp->rasterizer()) : nullptr)
+    if (auto* r = imp ? dynamic_cast<StandInGlyphRasterizer*>(imp->rasterizer()) : nullptr) {
         r->setSize(height, 1.0f, 1.0f);
+        r->setPoolHandle(imp->fontHandle());
+    }
 }
 
 } // namespace

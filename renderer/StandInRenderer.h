@@ -112,6 +112,10 @@ public:
                           GGlyphMetrics& metrics) override;
     /// The size glyphBox uses until a glyph is rendered.
     void setSize(std::int32_t height, float xScale, float yScale) noexcept;
+    /// The pool's font file a handle-0 call draws until another handle is
+    /// drawn: an implementation whose first handle goes before it drew
+    /// anything (a copy of its font released first) still draws its file.
+    void setPoolHandle(std::uint32_t handle) noexcept { poolHandle_ = handle; }
 
     /// The base's form + u32 version (1), the pool handle of the font drawn
     /// (u32, 0 for the bitmap face), the size (i32 height, two float

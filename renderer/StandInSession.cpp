@@ -2,17 +2,12 @@
 
 #include "RWFile.h"
 
-#include "GBitmapFont.h"
-#include "GBrush.h"
-#include "GClipToPage.h"
-#include "GColorPaint.h"
-#include "GGraphicBundle.h"
+#include "GConfiguration.h"
 #include "GMedia.h"
-#include "GNoPen.h"
+#include "GPrinterLanguage.h"
 #include "GRGBColor.h"
-#include "GTextStringGraphic.h"
-#include "GTransformAttribute.h"
 #include "GWatermarkDescription.h"
+#include "StandInWatermark.h"
 #include "QvStateDirectory.h"
 #include "StandInRenderer.h"
 
@@ -39,29 +34,32 @@ int StandInPrinterKey::isSameDriver(const GPrinterKey& other) const
     return o && o->driver_ == driver_ ? 1 : 0;
 }
 
+StandInRenderSession::StandInRenderSession(std::u16string driver) : driver_(std::move(driver)) {}
+
+StandInRenderSession::~StandInRenderSession() = default;
+
+void StandInRenderSession::clearFontDatabase()
+{
+    watermark_.reset();
+    BasicRenderSession::clearFontDatabase();
+}
+
 // ---- Watermark -----------------------------------------------------------------------
 
-std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t* size,
+std::uint32_t StandInRenderSession::beginWatermark(GWatermarkDescription* description, std::int16_t*,
                                                    std::uint32_t* renderValue)
 {
     if (!description || description->text.length() == 0)
         return 0;
-    // The escapement as the driver's own drawing of a watermark takes it
-    // from the angle mode: the diagonals follow the sheet.
-    const double diagonal = size != nullptr && size[0] > 0 && size[1] > 0
-                                ? std::atan2(static_cast<double>(size[1]) / size[0], 1.0) * 180.0 / 3.14159265358979323846
-                                : 0.0;
-    double angle = 0;
-    switch (description->angleMode) {
-    case 1: angle = diagonal; break;
-    case 2: angle = 90; break;
-    case 3: angle = 360 - diagonal; break;
-    case 4: angle = description->angle; break;
-    default: angle = 0; break;
+    // The font is realized once a job (and again only for another face,
+    // size or text), so every page draws with the same one.
+    if (!watermark_ || !watermark_->draws(*description, resolution_)) {
+        GConfiguration* configuration = this->configuration();
+        GObject* lists = configuration ? configuration->findByKey(GPrinterLanguage::deviceFontListKey) : nullptr;
+        watermark_ = std::make_unique<StandInWatermark>(*description, lists, resolution_, this);
     }
-    watermarkAngle_ = static_cast<std::int16_t>(static_cast<std::int32_t>(angle) % 360);
-    const std::int32_t height = description->height < 0 ? -description->height : description->height;
-    watermarkHeight_ = static_cast<std::int16_t>(std::clamp(height, 1, 2000));
+    if (!watermark_->usable())
+        return 0;
     if (renderValue)
         *renderValue = 0;
     if (++watermarkHandles_ == 0)
@@ -73,31 +71,9 @@ GCommand* StandInRenderSession::renderWatermark(const RWWString& text, std::uint
                                                 std::uint32_t, const GRGBColor* colour, const GMedia* medium,
                                                 std::int32_t)
 {
-    if (renderHandle == 0 || text.length() == 0 || !medium)
+    if (renderHandle == 0 || text.length() == 0 || !medium || !watermark_)
         return nullptr;
-    const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.length(), 1024));
-    std::vector<std::uint16_t> codes(text.data(), text.data() + count);
-    auto* bundle = new GGraphicBundle();
-    bundle->setBrush(
-        new GBrush(new GColorPaint(colour ? new GRGBColor(*colour) : new GRGBColor(192, 192, 192, 255)),
-                   GGraphicBundle::brushKey));
-    bundle->setPen(new GNoPen(GGraphicBundle::penKey));
-    // The watermark crosses the whole page, whatever clip the page left.
-    bundle->setClip(new GClipToPage(GGraphicBundle::clipKey));
-    // The transform moves the origin to the medium's centre and turns about
-    // it, so the run is placed relative to that origin: half its stand-in
-    // width to the left, and its baseline lowered so the glyph cells (the
-    // stand-in font's ascent is 3/4 of its height) straddle the centre.
-    const std::int32_t advance = StandInGlyphSource::advanceFor(watermarkHeight_);
-    const GPoint centre(static_cast<std::int16_t>(medium->size().x() / 2),
-                        static_cast<std::int16_t>(medium->size().y() / 2));
-    bundle->append(new GTransformAttribute(watermarkAngle_, centre, GScaleFactors(1.0f, 1.0f)));
-    const GPoint start(static_cast<std::int16_t>(std::max<std::int32_t>(-advance * count / 2, -32768)),
-                       static_cast<std::int16_t>(watermarkHeight_ * 3 / 4 - watermarkHeight_ / 2));
-    auto* run = new GTextStringGraphic(makeBitmapFont(watermarkHeight_, resolution_, this), 16, codes.data(),
-                                       nullptr, count, start, nullptr, bundle);
-    run->ownData();
-    return run;
+    return watermark_->render(colour ? *colour : GRGBColor(192, 192, 192, 255), *medium);
 }
 
 void StandInRenderSession::endWatermark(std::uint32_t* renderHandle)

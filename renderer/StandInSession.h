@@ -19,6 +19,8 @@
 
 namespace renderer {
 
+class StandInWatermark;
+
 /// Names the driver a session is for; keys compare by that name.
 class StandInPrinterKey : public GPrinterKey {
 public:
@@ -36,22 +38,26 @@ private:
 /// the job end clears the font database.
 class StandInRenderSession : public qvplatform::BasicRenderSession {
 public:
-    explicit StandInRenderSession(std::u16string driver) : driver_(std::move(driver)) {}
+    explicit StandInRenderSession(std::u16string driver);
+    ~StandInRenderSession() override;
 
     void setHandle(std::uint32_t handle) noexcept { handle_ = handle; }
     std::uint32_t jobHandle() override { return handle_; }
     GPrinterKey* makeKey() override { return new StandInPrinterKey(driver_); }
     void loadApplicationFlags() override {}
 
-    /// The watermark: a handle while the description has text; the text
-    /// drawn in the stand-in bitmap font, centred on the medium, turned by
-    /// the description's angle, in its colour.
+    /// The watermark (StandInWatermark): a handle while the description's
+    /// text can be drawn; the text in the face, style and size it names,
+    /// centred on the medium, turned by its angle, in its colour. The font
+    /// is realized at the first page and serves the rest of the job.
     std::uint32_t beginWatermark(GWatermarkDescription* description, std::int16_t* mediumSize,
                                  std::uint32_t* renderValue) override;
     GCommand* renderWatermark(const RWWString& text, std::uint32_t renderHandle, std::uint32_t renderValue,
                               const GRGBColor* colour, const GMedia* medium,
                               std::int32_t characterSet) override;
     void endWatermark(std::uint32_t* renderHandle) override;
+    /// Lets go of the watermark's font too, as the job's other fonts go.
+    void clearFontDatabase() override;
 
     /// The job's resolution in dpi, for the watermark's font.
     void setResolution(std::int16_t dpi) noexcept { resolution_ = dpi; }
@@ -87,8 +93,7 @@ private:
     RWWString dataFile_;
     std::function<GOutputChannel*(const RWWString&)> channelMaker_;
     std::uint32_t watermarkHandles_ = 0;
-    std::int16_t watermarkAngle_ = 0;
-    std::int16_t watermarkHeight_ = 0;
+    std::unique_ptr<StandInWatermark> watermark_;
     std::int16_t resolution_ = 300;
     std::map<std::string, std::pair<char, std::string>> printerValues_;
     bool ownValues_ = false;

@@ -28,6 +28,7 @@
 #include "GGlyphMetrics.h"
 #include "GMedia.h"
 #include "GPcl5eTextState.h"
+#include "GPcl5eTurnedFont.h"
 #include "GPrinterBackEnd.h"
 #include "GRasterPipelineDescription.h"
 #include "GRect.h"
@@ -440,11 +441,24 @@ public:
         std::bitset<256> asked_, glyph_;
     };
     TextBox textClipBox();
-    /// A run under a transform turned off the quarter turns: the language
-    /// turns characters only by quarter turns, so each glyph goes out as a
-    /// raster image turned by the transform's angle, placed along the
-    /// turned baseline. The output error.
+    /// A run under a transform turned off the quarter turns (GPcl5e_turned.cpp):
+    /// the language turns characters only by quarter turns, so each glyph
+    /// is turned here by the transform's angle, once for the job, and sent
+    /// as a character of a bitmap soft font placed at its pen along the
+    /// turned baseline (as a raster image where the pen is off the page's
+    /// positive quarter). The output error.
     std::int16_t drawTurnedText(GTextStringGraphic* graphic, std::int32_t angle);
+    /// The turned glyphs of `font`'s codes of `encoding` at `angle` under
+    /// the transform's `scale`, kept until the fonts are reset.
+    GPcl5eTurnedFont& turnedFont(const GFont& font, std::int32_t encoding, std::int32_t angle,
+                                 const GScaleFactors& scale);
+    /// The soft font holding `glyph`, its header and the glyph sent when the
+    /// printer lacks them; its PCL font id.
+    std::int32_t sendTurnedGlyph(GPcl5eTurnedFont& turned, const GPcl5eTurnedFont::Glyph& glyph,
+                                 const GScaledFont& scaled);
+    /// `glyph` as a raster image with its pen at device dot (x, y), cut to
+    /// the page's positive quarter, in the text colour.
+    void placeTurnedImage(const GPcl5eTurnedFont::Glyph& glyph, std::int32_t x, std::int32_t y);
     /// The colour a solid brush selection would make current.
     void brushColour(std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) const;
     /// Device position of a page position under the current transform.
@@ -825,6 +839,9 @@ private:
     /// The job's document settings, kept for the page set-up.
     std::unique_ptr<GState> documentSettings_;
     GPcl5eTextState text_;
+    /// Turned glyphs of the document's fonts (drawTurnedText); a new font
+    /// list lets them go.
+    std::vector<std::unique_ptr<GPcl5eTurnedFont>> turnedFonts_;
     /// Run of PCL text being collected (cursor moves and characters).
     void flushTextRun();
     void appendToRun(const char* bytes, std::int32_t length);

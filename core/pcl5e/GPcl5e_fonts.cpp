@@ -87,6 +87,7 @@ void GPcl5e::resetFonts()
     setDownloadedFontList(new GPcl5eDownloadedFontList);
     setCharCodeMap(new GPcl5eCodeMap);
     text_ = GPcl5eTextState{};
+    turnedFonts_.clear();
 }
 
 void GPcl5e::unloadFonts()

@@ -151,16 +151,19 @@ TEST_F(FilterTrace, PageChangingFiltersPerCommand)
         std::vector<std::string> expected;
     } cases[] = {
         // The run is placed relative to the transform's origin, the medium's
-        // centre: half its width (5 x 120) to the left, its baseline a quarter
-        // of its height (48 points at 300 dpi: 200) down, so the cells of the
-        // stand-in font (ascent 3/4) straddle the centre.
+        // centre: half its width to the left, its baseline so far down that
+        // its cell is centred there. A definition naming no face prints in
+        // the module's own, DejaVu Sans, sent with the job: at 48 points and
+        // 300 dpi its advances add up to 667, its cell is 186 over 47.
         {"watermark on page 1 only",
          "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
          "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; set 366/378/380/390 48 ; "
          "set 366/378/380/393 4 ; set 366/378/380/394 45\n",
          {"PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1", "Rect box=1,1,100,100 halftone=-1 colormap=-1",
           "Text at=5,5 enc=1 \"t\" font=bitmap halftone=-1 colormap=-1",
-          "Text at=-300,50 enc=16 \"DRAFT\" font=bitmap xform=45@1275,1650x1,1", "PageEnd",
+          "Text at=-333,70 enc=16 \"DRAFT\" font=truetype glyphs=39,53,36,41,55 advances=154,139,137,115,122 "
+          "xform=45@1275,1650x1,1",
+          "PageEnd",
           "PageStart media=Letter/0 2550x3300 xform=0@75,75x1,1 source=1",
           "Rect box=2,1,100,100 halftone=-1 colormap=-1", "PageEnd", "DocumentEnd"}},
         {"fit to A4, scaled",

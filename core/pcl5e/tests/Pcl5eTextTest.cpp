@@ -403,13 +403,41 @@ std::vector<CursorMove> imageStarts(const std::string& out)
     return starts;
 }
 
+// The characters placed with a cursor move ("*p#x#Y" and the code byte), in order.
+std::vector<CursorMove> placedCharacters(const std::string& out, std::string* codes = nullptr)
+{
+    std::vector<CursorMove> placed;
+    for (std::size_t at = out.find(ESC + "*p"); at != std::string::npos; at = out.find(ESC + "*p", at + 1)) {
+        int x = 0, y = 0, used = 0;
+        if (std::sscanf(out.c_str() + at + 3, "%dx%dY%n", &x, &y, &used) == 2 && used > 0) {
+            const std::size_t next = at + 3 + static_cast<std::size_t>(used);
+            if (next < out.size() && out[next] != '\x1b') {
+                placed.push_back({x, y});
+                if (codes)
+                    codes->push_back(out[next]);
+            }
+        }
+    }
+    return placed;
+}
+
+std::size_t countOf(const std::string& out, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = out.find(what); at != std::string::npos; at = out.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 } // namespace
 
-TEST_F(Pcl5eTextTest, TextUnderATurnedTransformGoesOutAsTurnedGlyphImages)
+TEST_F(Pcl5eTextTest, TextUnderATurnedTransformPlacesGlyphsTurnedOnce)
 {
     // A watermark's run: the origin at the paper's centre, turned 45
-    // degrees. The language turns characters by quarter turns only, so the
-    // glyphs go out as images along the turned baseline, none left out.
+    // degrees. The language turns characters by quarter turns only, so each
+    // glyph is turned here, once, and sent as a character of a bitmap soft
+    // font; the run places it at each pen along the turned baseline, and
+    // the next page's run only places it again.
     Job job;
     job.start({{932, 1}, {202, 100}});
     job.page();
@@ -420,24 +448,35 @@ TEST_F(Pcl5eTextTest, TextUnderATurnedTransformGoesOutAsTurnedGlyphImages)
     std::unique_ptr<GTTFont> outlines(trueType(fontInfo("Hinted", 40)));
     std::size_t at = job.flushed().size();
     ASSERT_EQ(job.play(run8(new GTTFont(*outlines), "aaaa", -60, 10)), 0);
-    EXPECT_EQ(imageStarts(after(job.flushed(), at)).size(), 4u) << "TrueType glyphs turn too";
-    at = job.flushed().size();
-    ASSERT_EQ(job.play(run8(new GBitmapFont(font), "aaaa", -60, 10)), 0);
-    const std::string out = after(job.flushed(), at);
-    EXPECT_EQ(out.find(ESC + ")s"), std::string::npos) << "no soft font: " << visible(out);
-    const std::vector<CursorMove> starts = imageStarts(out);
-    ASSERT_EQ(starts.size(), 4u) << "one image per glyph, the ones left of the origin too: " << visible(out);
-    for (std::size_t i = 1; i < starts.size(); ++i) {
-        // An advance of 30 along a baseline rising at 45 degrees.
-        EXPECT_NEAR(starts[i].x - starts[i - 1].x, 21, 1) << i;
-        EXPECT_NEAR(starts[i].y - starts[i - 1].y, -21, 1) << i;
+    std::string out = after(job.flushed(), at);
+    EXPECT_EQ(placedCharacters(out).size(), 4u) << "TrueType glyphs turn too: " << visible(out);
+    EXPECT_EQ(countOf(out, ESC + ")s"), 1u) << "one soft font: " << visible(out);
+    EXPECT_EQ(countOf(out, ESC + "(s"), 1u) << "one character, turned once: " << visible(out);
+
+    for (const int page : {1, 2}) {
+        SCOPED_TRACE(page);
+        at = job.flushed().size();
+        ASSERT_EQ(job.play(run8(new GBitmapFont(font), "abab", -60, 10)), 0);
+        out = after(job.flushed(), at);
+        EXPECT_EQ(countOf(out, ESC + ")s"), page == 1 ? 1u : 0u) << "the soft font's header: " << visible(out);
+        EXPECT_EQ(countOf(out, ESC + "(s"), page == 1 ? 2u : 0u) << "its two characters: " << visible(out);
+        EXPECT_TRUE(imageStarts(out).empty()) << visible(out);
+        std::string codes;
+        const std::vector<CursorMove> placed = placedCharacters(out, &codes);
+        ASSERT_EQ(placed.size(), 4u) << "every character, the ones left of the origin too: " << visible(out);
+        EXPECT_EQ(codes[0], codes[2]);
+        EXPECT_EQ(codes[1], codes[3]);
+        EXPECT_NE(codes[0], codes[1]);
+        for (std::size_t i = 1; i < placed.size(); ++i) {
+            // An advance of 30 along a baseline rising at 45 degrees.
+            EXPECT_NEAR(placed[i].x - placed[i - 1].x, 21, 1) << i;
+            EXPECT_NEAR(placed[i].y - placed[i - 1].y, -21, 1) << i;
+        }
+        // The first pen position, 60 left of and 10 below the origin, turns
+        // to (-35, +49) from the paper's centre (cursor 2475, 3300).
+        EXPECT_NEAR(placed[0].x, 2475 - 35, 1);
+        EXPECT_NEAR(placed[0].y, 3300 + 49, 1);
     }
-    // The first pen position, 60 left of and 10 below the origin, turns to
-    // (-35, +49) from the paper's centre (cursor 2475, 3300); the glyph's
-    // image rises from there.
-    EXPECT_LT(starts[0].x, 2475 - 35);
-    EXPECT_GT(starts[0].y, 3300);
-    EXPECT_LT(starts[0].y, 3300 + 49);
     EXPECT_TRUE(drvtest::pcl5e::passesPcl5eChecker(
         std::span(reinterpret_cast<const std::uint8_t*>(job.flushed().data()), job.flushed().size()),
         drvtest::pcl5e::Options::bare()));

@@ -111,27 +111,34 @@ TEST_F(ZephrinSampleJob, TheReadmeSampleJobIsAWholePclXlJob)
     EXPECT_NE(report.dump.find("\nText\n"), std::string::npos);
 }
 
-// A watermark on the first page is drawn in the same kind of bitmap font.
-TEST_F(ZephrinSampleJob, AWatermarkPrintsInABitmapFont)
+// A watermark on the first page prints in the printer's font its
+// definition names, which the printer turns: nothing is downloaded for it.
+TEST_F(ZephrinSampleJob, AWatermarkPrintsInThePrintersFontItNames)
 {
     std::string text = sampleJob();
     const std::size_t at = text.find("printer mono-pclxl\n");
     ASSERT_NE(at, std::string::npos);
     text.insert(at + 19, "set 364/379/382 1 ; set 364/379/381 0 ; set 364/379/383 \"W\"\n"
                          "set 366/378/380/384 \"W\" ; set 366/378/380/385 \"DRAFT\" ; "
+                         "set 366/378/380/386 \"Arial\" ; set 366/378/380/388 1 ; "
                          "set 366/378/380/390 48 ; set 366/378/380/393 4 ; set 366/378/380/394 45\n");
     const drvtest::pclxl::Report report = play(text);
     EXPECT_EQ(report.pages, 2);
     const std::size_t draft = report.dump.find("TextData ubyte_array[5] \"DRAFT\"");
     ASSERT_NE(draft, std::string::npos) << report.dump;
+    const std::size_t font = report.dump.rfind("FontName ubyte_array[16] \"Arial         Bd\"", draft);
+    const std::size_t turn = report.dump.rfind("PageAngle sint16 45", draft);
+    EXPECT_NE(font, std::string::npos) << report.dump;
+    EXPECT_NE(turn, std::string::npos) << report.dump;
+    EXPECT_EQ(report.dump.find("TextData ubyte_array[5] \"DRAFT\"", draft + 1), std::string::npos)
+        << "the first page only";
     std::set<std::uint16_t> codes;
-    for (const auto& font : report.fonts) {
-        EXPECT_EQ(font.scaling, 254);
-        for (const auto& glyph : font.chars)
+    for (const auto& f : report.fonts) {
+        EXPECT_EQ(f.scaling, 254);
+        for (const auto& glyph : f.chars)
             codes.insert(glyph.code);
     }
-    for (const char c : std::string("DRAFT Sample job"))
-        EXPECT_TRUE(codes.count(static_cast<std::uint8_t>(c))) << "character " << c;
+    EXPECT_FALSE(codes.count('D')) << "nothing of the watermark downloaded";
 }
 
 // The same job with its text in DejaVu Sans: a TrueType download.
