@@ -164,7 +164,8 @@ inline double fontPoints(std::int32_t hundredths)
 /// One line per entry of the job text with its arguments, for help texts.
 const char* jobTextEntries();
 
-/// Reads a whole job text; never throws on bad input.
+/// Reads a whole job text (a byte-order mark before it skipped); never
+/// throws on bad input.
 JobText readJobText(std::string_view text);
 
 /// Whether a job's entries stand in an order it can be played in: empty, or
@@ -173,11 +174,18 @@ JobText readJobText(std::string_view text);
 /// document began.
 Refusal checkJobOrder(const std::vector<JobEntry>& entries);
 
-/// Reads a job text from a stream a page at a time, so a long job is never
-/// held whole: each `next` hands out the entries up to and including the
-/// next `endpage` (the rest at the end). Lines are checked as readJobText
-/// checks them; a line longer than maxJobTextBytes is refused. Refusing a
-/// line ends the reading; error() then says which and why.
+/// The most entries one JobTextStream::next hands out, less the entries of
+/// its last line (a line of many entries is handed out whole).
+inline constexpr std::size_t maxStreamEntries = 1024;
+
+/// Reads a job text from a stream a page at a time, and a long page a part
+/// at a time, so neither a long job nor a long page is ever held whole:
+/// each `next` hands out the entries up to and including the next
+/// `endpage`, or those of the lines read once maxStreamEntries are reached
+/// (the rest at the end). A byte-order mark before the first line is
+/// skipped. Lines are checked as readJobText checks them; a line longer
+/// than maxJobTextBytes is refused. Refusing a line ends the reading;
+/// error() then says which and why.
 class JobTextStream {
 public:
     explicit JobTextStream(std::istream& in) : in_(in) {}
@@ -192,11 +200,15 @@ public:
 
 private:
     bool readLine(std::string_view& line);
+    /// The next piece of the text to read (of the line begun, else of the
+    /// next line): false at the end; `error` says why a line is refused whole.
+    bool nextPiece(std::string_view& piece, std::string& error);
 
     std::istream& in_;
     std::vector<char> buffer_;
     std::size_t at_ = 0;
     std::string lineText_;
+    std::string_view rest_; ///< of the line begun, not read yet
     std::uint32_t line_ = 0;
     bool done_ = false;
     bool order_ = false;
