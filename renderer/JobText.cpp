@@ -1490,9 +1490,6 @@ std::string jobTextEncodings()
     return out;
 }
 
-namespace {
-
-// "'é' (U+00E9)" for messages; a control character only by its number.
 std::string characterName(std::uint32_t v)
 {
     char number[16];
@@ -1501,8 +1498,6 @@ std::string characterName(std::uint32_t v)
         return number;
     return "'" + utf8Of(v) + "' (" + number + ")";
 }
-
-} // namespace
 
 EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
                        GUnicodeConverter* converter)
@@ -1568,11 +1563,13 @@ const char* jobTextEntries()
            "  set GROUP/KEY[/KEY...] VALUE     settings override: a number or a \"string\"\n"
            "  set GROUP/KEY treatment TM TH GM GH RM RH   colour treatment (colour map and\n"
            "                                   halftone for text, graphics, raster)\n"
-           "  appflags FLAGS ; copies N ; output FILE | -\n"
+           "  appflags FLAGS ; output FILE | - ; copies N   (1 to the printer's most, 999)\n"
            "  devmode FILE                     the settings of a saved DEVMODE (read only;\n"
            "                                   `set` lines after it change them further)\n"
            "  units N                          N units per inch from here on (600 at the start)\n"
-           "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort\n"
+           "  document [\"NAME\"] ; page ; endpage ; firsthalf ; enddocument ; abort   (what\n"
+           "      draws stands between a page and its endpage: shapes, paths, scan lines,\n"
+           "      images, text; a page ends before the next page or enddocument)\n"
            "  pen WIDTH rgb R G B | nopen ; brush rgb R G B | nobrush   (pen: black, 1 unit;\n"
            "                                   brush: solid white, until these lines)\n"
            "  textcolor R G B                  the colour of text (black at the start)\n"
@@ -1587,10 +1584,11 @@ const char* jobTextEntries()
            "  scan start [Y] ; scan Y X1 X2 [X1 X2 ...] ; scan end\n"
            "  image pbm FILE src X Y W H dst L T R B [prescaled] [bare] [transparent]\n"
            "      (PBM 1 black, 0 white, whatever the brush; transparent: 0 bits leave what\n"
-           "      lies under them, on the PCL XL printer only: the others print them white);\n"
-           "      src in the image's pixels; prescaled: already at the printer's resolution,\n"
-           "      placed at L T, R and B only giving its size in printer dots;\n"
-           "      bare: no palette, the bits in the platform's 1-bit convention, 0 black)\n"
+           "      lies under them); src: an area in the image's pixels, holding some of\n"
+           "      it (only that part prints, at the scale of the whole area); prescaled:\n"
+           "      already at the printer's resolution, placed at L T, R and B only giving\n"
+           "      its size in printer dots; bare: no palette, the bits in the platform's\n"
+           "      1-bit convention, 0 black)\n"
            "  font resident \"FACE\" SIZE | font ttf FILE SIZE | font bitmap SIZE   (SIZE in\n"
            "      points to 1/100, 0.01-1000: 9.5, 11.04; every printer takes the nearest\n"
            "      printer dot, 0.12 pt at 600 dpi, and the PCL 5e printer's own fonts the\n"
@@ -1604,7 +1602,12 @@ const char* jobTextEntries()
            "      start of the baseline, each character where the advances before it\n"
            "      put it at SIZE (a resident or ttf font's own, not rounded to dots);\n"
            "      pos: one position per character; TEXT is UTF-8,\n"
-           "      with \\xHH and \\uHHHH for codes as they are: see the encodings below)\n"
+           "      with \\xHH and \\uHHHH for codes as they are: see the encodings below.\n"
+           "      A character the font has no glyph for prints as its empty box, and\n"
+           "      standard error names such characters once for each font. Hebrew and\n"
+           "      Arabic print in the order their characters are given, left to right,\n"
+           "      and Arabic letters unjoined: give them in the order they are seen,\n"
+           "      Arabic in its presentation forms, U+FB50-U+FEFF)\n"
            "  passthrough CLASSID hex BYTES\n";
 }
 

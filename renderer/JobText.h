@@ -151,6 +151,10 @@ struct EncodedText {
 EncodedText encodeText(const std::vector<std::uint32_t>& codes, std::string_view font, std::int32_t encoding,
                        GUnicodeConverter* converter);
 
+/// A character for messages: "'é' (U+00E9)", a control character by its
+/// number alone.
+std::string characterName(std::uint32_t v);
+
 /// A UTF-8 text (a name of the job text) as UTF-16; nothing when it is not
 /// UTF-8.
 std::optional<std::u16string> utf16Of(std::string_view utf8);
