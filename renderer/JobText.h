@@ -178,8 +178,9 @@ JobText readJobText(std::string_view text);
 /// document began.
 Refusal checkJobOrder(const std::vector<JobEntry>& entries);
 
-/// The most entries one JobTextStream::next hands out, less the entries of
-/// its last line (a line of many entries is handed out whole).
+/// The entries one JobTextStream::next hands out at most, but for those of
+/// the last part read: a long line of many entries is read in parts of
+/// about 64 KiB, each ending at a ';'.
 inline constexpr std::size_t maxStreamEntries = 1024;
 
 /// Reads a job text from a stream a page at a time, and a long page a part

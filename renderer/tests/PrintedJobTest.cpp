@@ -14,6 +14,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -186,6 +187,36 @@ TEST_F(PrintedJob, TheJobRunsAtTheResolutionOfItsSettings)
         ASSERT_TRUE(ink);
         EXPECT_NEAR((*ink)[3] - (*ink)[1] + 1, 11, 3);
     }
+}
+
+// The job text the README opens with prints its page on every printer: the
+// grey box, 1 to 7.5 inches across, its ink 130 pixels wide at 20 dpi.
+TEST_F(PrintedJob, TheReadmesFirstJobTextPrintsOnEveryPrinter)
+{
+    std::ifstream readme(std::string(DRV_SOURCE_DIR) + "/README.md");
+    const std::string text{std::istreambuf_iterator<char>(readme), std::istreambuf_iterator<char>()};
+    const std::size_t from = text.find("```\n");
+    const std::size_t to = text.find("```\n", from + 4);
+    ASSERT_NE(to, std::string::npos);
+    const std::string job = text.substr(from + 4, to - from - 4);
+    const std::string output = folder.path() + "/readme.prn";
+    for (const char* profile : {"postscript", "colour-pcl5e", "mono-pclxl"}) {
+        SCOPED_TRACE(profile);
+        if (!interpreterFor(profile))
+            continue;
+        JobOptions options;
+        options.outputPath = output;
+        options.printer = profile;
+        const JobResult result = environment->run(job, options);
+        ASSERT_EQ(result.refusal, "");
+        ASSERT_EQ(result.firstError, 0);
+        const PageInterpreter::Rendering r = PageInterpreter::render(languageOf(profile), output, 20);
+        ASSERT_EQ(r.pages.size(), 1u) << r.output;
+        const auto ink = inkOf(r.pages[0]);
+        ASSERT_TRUE(ink);
+        EXPECT_NEAR((*ink)[2] - (*ink)[0], 130, 3);
+    }
+    std::filesystem::remove(output);
 }
 
 // What no printer can print as written is refused with its line before
