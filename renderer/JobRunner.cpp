@@ -272,8 +272,11 @@ std::pair<std::int16_t, std::int16_t> resolutionOf(GAttributeComposite& settings
     return {value(323), value(324)};
 }
 
-// The copy count of a job's settings (364/291).
-constexpr std::uint32_t copiesKey = 291;
+// Whether a `set` entry sets the job's copy count (364/291).
+bool setsCopies(const JobEntry& e)
+{
+    return e.kind == Kind::set && e.keys.size() == 2 && e.keys[0] == 364 && e.keys[1] == 291;
+}
 
 // The paper size entry of the settings' page setup (362/260); null when absent.
 GAttribute* paperOf(GAttributeComposite& settings)
@@ -909,7 +912,7 @@ bool Player::open(std::uint32_t line)
         return false;
     }
     for (const JobEntry& e : overrides_) {
-        if (e.kind != Kind::set || e.keys.back() != copiesKey)
+        if (!setsCopies(e))
             continue;
         if (std::string why = copiesFault(e); !why.empty()) {
             refuse(e.line, std::move(why));
@@ -948,8 +951,8 @@ std::string Player::copiesFault(const JobEntry& e) const
     std::string what = e.kind == Kind::copies ? "copies" : "set ";
     for (std::size_t i = 0; e.kind == Kind::set && i < e.keys.size(); ++i)
         what += (i == 0 ? "" : "/") + std::to_string(e.keys[i]);
-    if (e.flag)
-        return what + " takes a number, not \"" + e.text + '"';
+    if (e.flag || e.text == "treatment")
+        return what + " takes a number, not " + (e.flag ? '"' + e.text + '"' : e.text);
     const std::int32_t count = e.numbers.at(0);
     if (count >= 1 && count <= most)
         return {};

@@ -245,6 +245,8 @@ TEST_F(PrintedJob, RefusesWhatThePrinterDoesNotHaveWithTheLine)
         {nullptr, "set 364/291 9999\ndocument \"C\"\npage\nendpage\n",
          "line 2: set 364/291 9999: the printer prints 1 to 999 copies"},
         {nullptr, "set 364/291 \"2\"\ndocument \"C\"\npage\nendpage\n", "line 2: set 364/291 takes a number, not \"2\""},
+        {nullptr, "set 364/291 treatment 1 2 3 4 5 6\ndocument \"C\"\npage\nendpage\n",
+         "line 2: set 364/291 takes a number, not treatment"},
         {nullptr, "document \"I\"\n" + image + "src 4 0 1 1 dst 0 0 100 100\nendpage\n",
          "line 4: src 4 0 1 1 holds no pixel of the image (4 x 2 pixels)"},
         {nullptr, "document \"I\"\n" + image + "src 0 0 4 0 dst 0 0 100 100\nendpage\n",
